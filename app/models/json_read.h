@@ -1,0 +1,207 @@
+#pragma once
+// Reading the service's JSON into records.
+//
+// The service is loose about types: numbers come as numbers or text, booleans as
+// booleans, 1 or "1", optional texts as "". Two families of readers live here:
+//  - tolerant readers (int_, num_, bool_, ...) that take one value and never fail;
+//  - reading rules (textOr, objectList, strictDate, ...) that read one key of an
+//    object and throw RecordReadError when the value has a kind they refuse, which
+//    ends the reading of the whole answer.
+// A missing key and a JSON null are the same everywhere ("absent").
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kv {
+
+using Json = nlohmann::ordered_json;
+
+// A failed strict read. Never an ApiException: the client passes it on unchanged.
+class RecordReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A JSON number that keeps its kind: 3 and 3.0 are different values to the service.
+class JsonNumber {
+public:
+    JsonNumber() = default;
+    JsonNumber(std::int64_t v) : m_int(v), m_isInt(true) {}
+    JsonNumber(int v) : m_int(v), m_isInt(true) {}
+    JsonNumber(double v) : m_double(v), m_isInt(false) {}
+
+    bool isInteger() const { return m_isInt; }
+    std::int64_t toInt() const; // a fraction is truncated toward zero (0 for NaN or out of range)
+    double toDouble() const { return m_isInt ? static_cast<double>(m_int) : m_double; }
+    Json toJson() const { return m_isInt ? Json(m_int) : Json(m_double); }
+
+    bool operator==(const JsonNumber& o) const
+    {
+        return m_isInt == o.m_isInt && (m_isInt ? m_int == o.m_int : m_double == o.m_double);
+    }
+
+private:
+    std::int64_t m_int = 0;
+    double m_double = 0.0;
+    bool m_isInt = true;
+};
+
+namespace json {
+
+// ---- access -------------------------------------------------------------------
+
+// The value under `key`, or nullptr when `obj` is no object, the key is missing or null.
+const Json* at(const Json& obj, std::string_view key);
+inline bool absent(const Json* v) { return v == nullptr || v->is_null(); }
+
+// The value's text as the service's own language prints it: 12, 3.0, true, null.
+QString textOf(const Json* v);
+inline QString textOf(const Json& v) { return textOf(&v); }
+
+QString fromUtf8(const std::string& s);
+std::string toUtf8(const QString& s);
+
+// Parses a whole integer: surrounding blanks, optional sign, decimal digits or 0x hex.
+std::optional<std::int64_t> parseInteger(const QString& text);
+// Parses an integer as above or a decimal with an optional exponent.
+std::optional<JsonNumber> parseNumber(const QString& text);
+
+// ---- tolerant readers (never fail) --------------------------------------------
+
+std::int64_t int_(const Json* v);
+std::optional<std::int64_t> intOrNull_(const Json* v);
+JsonNumber num_(const Json* v);
+bool bool_(const Json* v, bool fallback = false);
+std::optional<QString> strOrNull_(const Json* v);
+std::optional<QDateTime> dateOrNull_(const Json* v);
+std::optional<Json> mapOrNull_(const Json* v);
+QStringList stringList_(const Json* v);
+
+inline std::int64_t int_(const Json& v) { return int_(&v); }
+inline std::optional<std::int64_t> intOrNull_(const Json& v) { return intOrNull_(&v); }
+inline JsonNumber num_(const Json& v) { return num_(&v); }
+inline bool bool_(const Json& v, bool fallback = false) { return bool_(&v, fallback); }
+inline std::optional<QString> strOrNull_(const Json& v) { return strOrNull_(&v); }
+inline std::optional<QDateTime> dateOrNull_(const Json& v) { return dateOrNull_(&v); }
+inline std::optional<Json> mapOrNull_(const Json& v) { return mapOrNull_(&v); }
+inline QStringList stringList_(const Json& v) { return stringList_(&v); }
+
+// Picks the label of the interface language ("fr", "nl", "de", "en"; exact codes);
+// falls back to `label` when that one is missing or empty.
+QString localized_(const QString& language, const QString& label,
+                   const std::optional<QString>& fr, const std::optional<QString>& nl,
+                   const std::optional<QString>& de, const std::optional<QString>& en);
+
+struct LookupStatus {
+    std::optional<QString> code;
+    std::optional<QString> label;
+    std::optional<bool> active;
+};
+LookupStatus lookupStatus_(const Json* v);
+inline LookupStatus lookupStatus_(const Json& v) { return lookupStatus_(&v); }
+bool statusActive_(std::optional<bool> active, const std::optional<QString>& status);
+
+// ISO 8601 date or date-time: UTC when the text has a zone, local time otherwise.
+std::optional<QDateTime> parseIsoDate(const QString& text);
+
+// ---- reading rules for one key of an object (may throw RecordReadError) --------
+
+QString textOr(const Json& obj, std::string_view key, const QString& fallback = {});
+std::optional<QString> textOrNone(const Json& obj, std::string_view key);
+std::optional<QString> nonEmptyTextOrNone(const Json& obj, std::string_view key);
+QString textForm(const Json& obj, std::string_view key, const QString& fallback = {});
+std::optional<QString> textFormOrNone(const Json& obj, std::string_view key);
+std::optional<QDateTime> strictDate(const Json& obj, std::string_view key);
+QDateTime requiredDate(const Json& obj, std::string_view key);
+std::optional<QDateTime> lenientDate(const Json& obj, std::string_view key);
+std::optional<std::int64_t> idOrNone(const Json& obj, std::string_view key);
+std::optional<bool> strictBoolOrNone(const Json& obj, std::string_view key);
+
+// Fails the read unless the value under `key` is absent or a list.
+const Json* listOrNone(const Json& obj, std::string_view key);
+
+[[noreturn]] void fail(std::string_view key, std::string_view expected);
+
+// Every element must be an object; empty when absent; a non-list fails the read.
+template <typename R, typename Reader>
+std::vector<R> objectList(const Json& obj, std::string_view key, Reader&& read)
+{
+    std::vector<R> out;
+    const Json* list = listOrNone(obj, key);
+    if (!list)
+        return out;
+    out.reserve(list->size());
+    for (const Json& e : *list) {
+        if (!e.is_object())
+            fail(key, "a list of objects");
+        out.push_back(read(e));
+    }
+    return out;
+}
+template <typename R>
+std::vector<R> objectList(const Json& obj, std::string_view key)
+{
+    return objectList<R>(obj, key, [](const Json& e) { return R::fromJson(e); });
+}
+
+// Elements that are not objects are skipped; empty when absent; a non-list fails.
+template <typename R, typename Reader>
+std::vector<R> skippingList(const Json& obj, std::string_view key, Reader&& read)
+{
+    std::vector<R> out;
+    const Json* list = listOrNone(obj, key);
+    if (!list)
+        return out;
+    for (const Json& e : *list)
+        if (e.is_object())
+            out.push_back(read(e));
+    return out;
+}
+template <typename R>
+std::vector<R> skippingList(const Json& obj, std::string_view key)
+{
+    return skippingList<R>(obj, key, [](const Json& e) { return R::fromJson(e); });
+}
+
+// Never fails on the list itself: a non-list is empty, non-objects are skipped.
+template <typename R, typename Reader>
+std::vector<R> tolerantList(const Json* list, Reader&& read)
+{
+    std::vector<R> out;
+    if (!list || !list->is_array())
+        return out;
+    for (const Json& e : *list)
+        if (e.is_object())
+            out.push_back(read(e));
+    return out;
+}
+template <typename R>
+std::vector<R> tolerantList(const Json& obj, std::string_view key)
+{
+    return tolerantList<R>(at(obj, key), [](const Json& e) { return R::fromJson(e); });
+}
+
+// None unless the value is an object.
+template <typename R>
+std::optional<R> nestedOrNone(const Json& obj, std::string_view key)
+{
+    const Json* v = at(obj, key);
+    if (!v || !v->is_object())
+        return std::nullopt;
+    return R::fromJson(*v);
+}
+
+// Absent or the empty object when `obj` holds no object there (for "the empty map when none").
+Json mapOrEmpty(const Json& obj, std::string_view key);
+
+} // namespace json
+} // namespace kv

@@ -1,0 +1,41 @@
+#pragma once
+// One page of any list answer of the service.
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "models/json_read.h"
+
+namespace kv {
+
+template <typename R>
+struct PagedResult {
+    std::vector<R> data;
+    std::int64_t total = 0;
+    std::int64_t currentPage = 0;
+    std::int64_t lastPage = 0;
+    // Counters by name over the whole filtered list ("pending", "booked", ...).
+    QMap<QString, std::int64_t> counts;
+
+    // Every element of "data" must be an object; the page is built whole or not at all.
+    static PagedResult fromJson(const Json& json, const std::function<R(const Json&)>& readItem)
+    {
+        PagedResult page;
+        page.data = json::objectList<R>(json, "data", readItem);
+        page.total = json::int_(json::at(json, "total"));
+        page.currentPage = json::int_(json::at(json, "current_page"));
+        page.lastPage = json::int_(json::at(json, "last_page"));
+        if (const Json* c = json::at(json, "counts"); c && c->is_object())
+            for (auto it = c->begin(); it != c->end(); ++it)
+                page.counts.insert(json::fromUtf8(it.key()), json::int_(&it.value()));
+        return page;
+    }
+    static PagedResult fromJson(const Json& json)
+    {
+        return fromJson(json, [](const Json& e) { return R::fromJson(e); });
+    }
+};
+
+} // namespace kv

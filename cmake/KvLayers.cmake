@@ -1,0 +1,52 @@
+# One static library per layer, made of every source found in the layer's folders.
+# A layer without sources yet becomes an interface library so dependants link regardless.
+#
+#   kv_layer(NAME kv_models DIRS models DEPS Qt6::Core PCH <QString>)
+function(kv_layer)
+  cmake_parse_arguments(L "" "NAME" "DIRS;DEPS;PCH" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS L_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h"
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc")
+    list(APPEND sources ${found})
+  endforeach()
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|qrc)$")
+  if(sources)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${L_NAME} STATIC ${sources})
+    target_include_directories(${L_NAME} PUBLIC ${KV_APP_INCLUDE_DIRS})
+    target_link_libraries(${L_NAME} PUBLIC ${L_DEPS})
+    target_compile_definitions(${L_NAME} PUBLIC "KV_DEFAULT_API_URL=\"${KV_DEFAULT_API_URL}\"")
+    if(L_PCH)
+      target_precompile_headers(${L_NAME} PRIVATE ${L_PCH})
+    endif()
+  else()
+    add_library(${L_NAME} INTERFACE)
+    target_include_directories(${L_NAME} INTERFACE ${KV_APP_INCLUDE_DIRS})
+    target_link_libraries(${L_NAME} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# One test program per test folder; every case is registered with CTest.
+#   kv_test_folder(FOLDER models LIBS kv_models LABELS headless)
+function(kv_test_folder)
+  cmake_parse_arguments(T "" "FOLDER" "LIBS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${T_FOLDER}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "tests_${T_FOLDER}")
+  add_executable(${name} ${sources})
+  if("gui" IN_LIST T_LABELS)
+    set(main_lib kv_test_main_gui)
+  else()
+    set(main_lib kv_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_support ${main_lib} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY KV_TEST_TARGETS ${name})
+endfunction()

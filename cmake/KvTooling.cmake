@@ -1,0 +1,27 @@
+# Compiler settings shared by every target of the project.
+
+find_program(KV_CCACHE ccache)
+if(KV_CCACHE)
+  # Precompiled headers need these sloppiness flags or ccache never hits.
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      ${KV_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+if(KV_ASSERTIONS)
+  # Release with assertions: drop the NDEBUG that CMake adds to optimised builds.
+  foreach(cfg RELEASE RELWITHDEBINFO)
+    string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_${cfg} "${CMAKE_CXX_FLAGS_${cfg}}")
+  endforeach()
+endif()
+
+if(KV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Qt: no implicit conversions from ASCII, no keywords that clash with other libraries.
+add_compile_definitions(QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+                        QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)

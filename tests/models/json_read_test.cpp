@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include "models/json_read.h"
+#include "models/paged_result.h"
+
+using namespace kv;
+using namespace kv::json;
+
+namespace {
+
+Json parse(const char* text) { return Json::parse(text); }
+
+struct IntCase {
+    const char* json;
+    std::int64_t expected;
+};
+
+TEST(JsonReadInt, ReadsIntegersAndIntegerTexts)
+{
+    const IntCase cases[] = {
+        {"42", 42},      {"\"42\"", 42},   {"\" 42 \"", 42}, {"\"0x1F\"", 31}, {"\"-0x1F\"", -31},
+        {"\"4.5\"", 0},  {"3.0", 0},       {"true", 0},      {"null", 0},      {"\"\"", 0},
+        {"\"+7\"", 7},   {"\"9223372036854775807\"", 9223372036854775807LL},
+        {"\"9223372036854775808\"", 0},  {"18446744073709551615", 0}, {"[1]", 0},
+    };
+    for (const auto& c : cases) {
+        const Json v = parse(c.json);
+        EXPECT_EQ(int_(v), c.expected) << c.json;
+    }
+    EXPECT_EQ(int_(nullptr), 0);
+    EXPECT_EQ(int_(parse("\"-9223372036854775808\"")), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(JsonReadInt, IntOrNullRoundsHalvesAwayFromZero)
+{
+    struct C {
+        const char* json;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"\"3.0\"", 3}, {"2.5", 3}, {"-2.5", -3}, {"\"abc\"", std::nullopt}, {"null", std::nullopt},
+        {"7", 7},       {"\"1e3\"", 1000}, {"\"NaN\"", std::nullopt}, {"\"Infinity\"", std::nullopt},
+        {"1e300", std::nullopt}, {"18446744073709551615", std::nullopt}, {"\" 12 \"", 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(intOrNull_(parse(c.json)), c.expected) << c.json;
+    EXPECT_EQ(intOrNull_(nullptr), std::nullopt);
+}
+
+TEST(JsonReadNum, KeepsTheKindOfNumber)
+{
+    EXPECT_EQ(num_(parse("\"12,5\"")), JsonNumber(std::int64_t(0)));
+    EXPECT_EQ(num_(parse("\"1e3\"")), JsonNumber(1000.0));
+    EXPECT_TRUE(num_(parse("7")).isInteger());
+    EXPECT_FALSE(num_(parse("3.0")).isInteger());
+    EXPECT_EQ(num_(parse("\" 2.25 \"")), JsonNumber(2.25));
+    EXPECT_EQ(num_(parse("\"0x10\"")), JsonNumber(std::int64_t(16)));
+    EXPECT_EQ(num_(nullptr), JsonNumber(std::int64_t(0)));
+    EXPECT_EQ(num_(parse("true")), JsonNumber(std::int64_t(0)));
+}
+
+TEST(JsonReadBool, AcceptsOneAndTrueOnly)
+{
+    struct C {
+        const char* json;
+        bool expected;
+    } cases[] = {
+        {"\"true\"", true}, {"\"TRUE\"", false}, {"\"yes\"", false}, {"1", true},   {"1.0", true},
+        {"0", false},       {"\"0\"", false},    {"\"1\"", true},    {"true", true}, {"false", false},
+        {"2", false},       {"[]", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bool_(parse(c.json)), c.expected) << c.json;
+    EXPECT_TRUE(bool_(nullptr, true));
+    EXPECT_TRUE(bool_(parse("null"), true));
+    EXPECT_FALSE(bool_(parse("\"no\""), true)); // the fallback is only for an absent value
+}
+
+TEST(JsonReadText, StrOrNullGivesTheServicesText)
+{
+    EXPECT_EQ(strOrNull_(parse("\"\"")), std::nullopt);
+    EXPECT_EQ(strOrNull_(parse("\"  \"")), QStringLiteral("  "));
+    EXPECT_EQ(strOrNull_(parse("[\"a\"]")), std::nullopt);
+    EXPECT_EQ(strOrNull_(parse("{}")), std::nullopt);
+    EXPECT_EQ(strOrNull_(parse("0")), QStringLiteral("0"));
+    EXPECT_EQ(strOrNull_(parse("12")), QStringLiteral("12"));
+    EXPECT_EQ(strOrNull_(parse("3.0")), QStringLiteral("3.0"));
+    EXPECT_EQ(strOrNull_(parse("0.1")), QStringLiteral("0.1"));
+    EXPECT_EQ(strOrNull_(parse("true")), QStringLiteral("true"));
+}
+
+TEST(JsonReadDate, ParsesIsoDatesWithAndWithoutZone)
+{
+    const auto localMidnight = dateOrNull_(parse("\"2024-03-31\""));
+    ASSERT_TRUE(localMidnight);
+    EXPECT_EQ(localMidnight->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(localMidnight->date(), QDate(2024, 3, 31));
+    EXPECT_EQ(localMidnight->time(), QTime(0, 0));
+
+    const auto utc = dateOrNull_(parse("\"2024-03-31T10:00:00Z\""));
+    ASSERT_TRUE(utc);
+    EXPECT_EQ(utc->timeSpec(), Qt::UTC);
+    EXPECT_EQ(*utc, QDateTime(QDate(2024, 3, 31), QTime(10, 0), QTimeZone::utc()));
+
+    const auto offset = dateOrNull_(parse("\"2024-03-31T10:00:00+02:00\""));
+    ASSERT_TRUE(offset);
+    EXPECT_EQ(offset->timeSpec(), Qt::UTC);
+    EXPECT_EQ(offset->toUTC().time(), QTime(8, 0));
+
+    EXPECT_EQ(dateOrNull_(parse("\"\"")), std::nullopt);
+    EXPECT_EQ(dateOrNull_(parse("\"31/03/2024\"")), std::nullopt);
+    EXPECT_EQ(dateOrNull_(nullptr), std::nullopt);
+}
+
+TEST(JsonReadDate, AcceptsTheOtherIsoForms)
+{
+    struct C {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"20240331", QDateTime(QDate(2024, 3, 31), QTime(0, 0))},
+        {"2024-03-31 08:15", QDateTime(QDate(2024, 3, 31), QTime(8, 15))},
+        {"2024-03-31T081530", QDateTime(QDate(2024, 3, 31), QTime(8, 15, 30))},
+        {"2024-03-31T08:15:30.1234567Z", QDateTime(QDate(2024, 3, 31), QTime(8, 15, 30, 123), QTimeZone::utc())},
+        {"2024-03-31T08:15:30,5-0130", QDateTime(QDate(2024, 3, 31), QTime(9, 45, 30, 500), QTimeZone::utc())},
+        {"2023-02-30", QDateTime(QDate(2023, 3, 2), QTime(0, 0))},
+        {"2023-13-01", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+        {"2024-01-01T24:00:00Z", QDateTime(QDate(2024, 1, 2), QTime(0, 0), QTimeZone::utc())},
+        {"+002024-01-01", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+    };
+    for (const auto& c : cases) {
+        const auto d = parseIsoDate(QString::fromUtf8(c.text));
+        ASSERT_TRUE(d) << c.text;
+        EXPECT_EQ(*d, c.expected) << c.text;
+    }
+    for (const char* bad : {"2024-3-31", "2024-03-31T8:00", "yesterday", "2024-03-31Tnoon", "2024-03-31T10:00:00+2"})
+        EXPECT_EQ(parseIsoDate(QString::fromUtf8(bad)), std::nullopt) << bad;
+}
+
+TEST(JsonReadLists, StringListDropsEmptyTexts)
+{
+    EXPECT_EQ(stringList_(parse(R"(["a", "", 3, {"id": 7}, {"name": "x"}, {}])")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("x")}));
+    EXPECT_TRUE(stringList_(parse(R"({"a": 1})")).isEmpty());
+    EXPECT_EQ(stringList_(parse("[null]")), QStringList{QStringLiteral("null")});
+}
+
+TEST(JsonReadLabels, LocalizedFallsBackToTheDefault)
+{
+    const auto fr = std::optional<QString>(QStringLiteral("Banque"));
+    const auto nl = std::optional<QString>(QString());
+    const auto de = std::optional<QString>(QStringLiteral("Bank (de)"));
+    const std::optional<QString> en;
+    const QString label = QStringLiteral("Bank");
+    EXPECT_EQ(localized_(QStringLiteral("it"), label, fr, nl, de, en), label);
+    EXPECT_EQ(localized_(QStringLiteral("nl"), label, fr, nl, de, en), label);
+    EXPECT_EQ(localized_(QStringLiteral("fr"), label, fr, nl, de, en), QStringLiteral("Banque"));
+    EXPECT_EQ(localized_(QStringLiteral("de"), label, fr, nl, de, en), QStringLiteral("Bank (de)"));
+    EXPECT_EQ(localized_(QStringLiteral("en"), label, fr, nl, de, en), label);
+    EXPECT_EQ(localized_(QStringLiteral("FR"), label, fr, nl, de, en), label);
+}
+
+TEST(JsonReadStatus, LookupStatusAndActiveFlag)
+{
+    const auto plain = lookupStatus_(parse("\"active\""));
+    EXPECT_EQ(plain.code, QStringLiteral("active"));
+    EXPECT_EQ(plain.label, QStringLiteral("active"));
+    EXPECT_EQ(plain.active, std::nullopt);
+
+    const auto obj = lookupStatus_(parse(R"({"code": "ST", "active": 0})"));
+    EXPECT_EQ(obj.code, QStringLiteral("ST"));
+    EXPECT_EQ(obj.label, std::nullopt);
+    EXPECT_EQ(obj.active, false);
+
+    EXPECT_TRUE(statusActive_(std::nullopt, std::nullopt));
+    EXPECT_TRUE(statusActive_(std::nullopt, QStringLiteral("Actief")));
+    EXPECT_FALSE(statusActive_(std::nullopt, QStringLiteral("stopped")));
+    EXPECT_FALSE(statusActive_(false, QStringLiteral("active")));
+    EXPECT_TRUE(statusActive_(std::nullopt, QString()));
+}
+
+TEST(JsonReadRules, StrictRulesFailTheReadOnAWrongKind)
+{
+    const Json obj = parse(R"({"t": "x", "n": 5, "d": "2024-01-02", "bad": "soon", "l": {}, "b": "true"})");
+    EXPECT_EQ(textOr(obj, "missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_THROW(textOr(obj, "n"), RecordReadError);
+    EXPECT_THROW(textOrNone(obj, "n"), RecordReadError);
+    EXPECT_EQ(textForm(obj, "n"), QStringLiteral("5"));
+    EXPECT_EQ(strictDate(obj, "bad"), std::nullopt);
+    EXPECT_THROW(strictDate(obj, "n"), RecordReadError);
+    EXPECT_THROW(requiredDate(obj, "bad"), RecordReadError);
+    EXPECT_THROW(requiredDate(obj, "missing"), RecordReadError);
+    EXPECT_EQ(lenientDate(obj, "n"), std::nullopt);
+    EXPECT_EQ(strictBoolOrNone(obj, "b"), std::nullopt);
+    EXPECT_EQ(idOrNone(obj, "t"), 0);
+    EXPECT_EQ(idOrNone(obj, "missing"), std::nullopt);
+    EXPECT_THROW(listOrNone(obj, "l"), RecordReadError);
+}
+
+struct Item {
+    QString name;
+    static Item fromJson(const Json& j) { return {textOr(j, "name")}; }
+};
+
+TEST(PagedResultRead, ReadsAPageAndItsCounters)
+{
+    const auto page = PagedResult<Item>::fromJson(
+        parse(R"({"data": [{"name": "a"}, {"name": "b"}], "total": "12", "current_page": 2,
+                  "last_page": 3, "counts": {"pending": "4", "booked": 1}})"));
+    ASSERT_EQ(page.data.size(), 2u);
+    EXPECT_EQ(page.data[1].name, QStringLiteral("b"));
+    EXPECT_EQ(page.total, 12);
+    EXPECT_EQ(page.currentPage, 2);
+    EXPECT_EQ(page.lastPage, 3);
+    EXPECT_EQ(page.counts.value(QStringLiteral("pending")), 4);
+    EXPECT_EQ(page.counts.value(QStringLiteral("booked")), 1);
+}
+
+TEST(PagedResultRead, DefaultsAndFailures)
+{
+    const auto empty = PagedResult<Item>::fromJson(parse("{}"));
+    EXPECT_TRUE(empty.data.empty());
+    EXPECT_TRUE(empty.counts.isEmpty());
+    EXPECT_EQ(empty.total, 0);
+    EXPECT_EQ(empty.currentPage, 0);
+    EXPECT_EQ(empty.lastPage, 0);
+    EXPECT_TRUE(PagedResult<Item>::fromJson(parse(R"({"counts": [1]})")).counts.isEmpty());
+    EXPECT_THROW(PagedResult<Item>::fromJson(parse(R"({"data": {}})")), RecordReadError);
+    EXPECT_THROW(PagedResult<Item>::fromJson(parse(R"({"data": [1]})")), RecordReadError);
+    EXPECT_THROW(PagedResult<Item>::fromJson(parse(R"({"data": [{"name": 3}]})")), RecordReadError);
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+// Test programs of headless folders run inside a QCoreApplication so that timers,
+// network replies and coroutines have an event loop.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
