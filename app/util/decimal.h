@@ -1,0 +1,64 @@
+#pragma once
+// Money and other exact decimal quantities.
+//
+// Sums of amounts, balances and VAT previews must add up to the cent the way the
+// service's books do, which binary floating point cannot promise. A Decimal is a
+// signed 64-bit count of millionths: six decimals cover unit prices and rates,
+// and the range (about nine thousand billion) covers any dossier's totals.
+#include <QString>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+namespace kv {
+
+class Decimal {
+public:
+    static constexpr int kScaleDigits = 6;
+    static constexpr std::int64_t kScale = 1'000'000;
+
+    constexpr Decimal() = default;
+    // Whole units: Decimal(12) is 12.000000.
+    constexpr explicit Decimal(std::int64_t whole) : m_micros(whole * kScale) {}
+
+    // `units` counted in 10^-digits (fromUnits(1234, 2) is 12.34); digits 0..6.
+    static Decimal fromUnits(std::int64_t units, int digits);
+    static Decimal fromMicros(std::int64_t micros);
+    // Goes through the shortest text of the double, so 0.1 becomes exactly 0.1.
+    // NaN and infinities give none.
+    static std::optional<Decimal> fromDouble(double value);
+    // Plain decimal text: optional sign, digits, optional point and digits, optional
+    // exponent; blanks around it allowed. Digits beyond six decimals are rounded
+    // half away from zero. None on anything else or out of range.
+    static std::optional<Decimal> parse(const QString& text);
+
+    std::int64_t micros() const { return m_micros; }
+    double toDouble() const { return static_cast<double>(m_micros) / static_cast<double>(kScale); }
+    // Fixed number of decimals (rounded half away from zero); -1 trims trailing zeros.
+    QString toString(int decimals = -1) const;
+
+    // Half away from zero to `digits` decimals (0..6), as the books round.
+    Decimal rounded(int digits) const;
+    Decimal abs() const { return m_micros < 0 ? fromMicros(-m_micros) : *this; }
+    int sign() const { return (m_micros > 0) - (m_micros < 0); }
+    bool isZero() const { return m_micros == 0; }
+
+    // Arithmetic throws std::overflow_error past the range instead of wrapping.
+    Decimal operator+(Decimal o) const;
+    Decimal operator-(Decimal o) const;
+    Decimal operator-() const;
+    // Products and quotients keep six decimals, rounded half away from zero.
+    Decimal operator*(Decimal o) const;
+    // Division by zero throws std::domain_error.
+    Decimal operator/(Decimal o) const;
+    Decimal& operator+=(Decimal o) { return *this = *this + o; }
+    Decimal& operator-=(Decimal o) { return *this = *this - o; }
+
+    auto operator<=>(const Decimal&) const = default;
+
+private:
+    std::int64_t m_micros = 0;
+};
+
+} // namespace kv

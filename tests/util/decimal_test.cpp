@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "util/decimal.h"
+
+using kv::Decimal;
+
+namespace {
+
+Decimal d(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+TEST(Decimal, ParsesAndPrintsPlainDecimals)
+{
+    struct C {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"12", "12"},           {"-12.50", "-12.5"},  {" +0.1 ", "0.1"},      {".5", "0.5"},
+        {"5.", "5"},            {"1e3", "1000"},      {"1.5E-2", "0.015"},    {"0.0000005", "0.000001"},
+        {"-0.0000005", "-0.000001"}, {"0.00000049", "0"}, {"-0", "0"},         {"123456789.123456", "123456789.123456"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(d(c.in).toString(), QString::fromLatin1(c.out)) << c.in;
+    for (const char* bad : {"", "abc", "1,5", "--1", "1e", ".", "12 34", "1e99999"})
+        EXPECT_FALSE(Decimal::parse(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(Decimal, SumsOfTenthsAreExact)
+{
+    Decimal sum;
+    for (int i = 0; i < 10; ++i)
+        sum += *Decimal::fromDouble(0.1);
+    EXPECT_EQ(sum, Decimal(1));
+    EXPECT_EQ((*Decimal::fromDouble(0.1) + *Decimal::fromDouble(0.2)).toString(), QStringLiteral("0.3"));
+    EXPECT_FALSE(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST(Decimal, RoundsHalfAwayFromZero)
+{
+    struct C {
+        const char* in;
+        int digits;
+        const char* out;
+    } cases[] = {
+        {"2.345", 2, "2.35"}, {"-2.345", 2, "-2.35"}, {"2.344999", 2, "2.34"}, {"0.5", 0, "1"},
+        {"-0.5", 0, "-1"},    {"1.005", 2, "1.01"},   {"7", 2, "7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(d(c.in).rounded(c.digits), d(c.out)) << c.in;
+    EXPECT_EQ(d("1.5").toString(2), QStringLiteral("1.50"));
+    EXPECT_EQ(d("-0.004").toString(2), QStringLiteral("0.00"));
+}
+
+TEST(Decimal, MultipliesAndDividesWithRounding)
+{
+    // VAT of 21% on 19.99: 4.1979 -> 4.20 at the cent.
+    EXPECT_EQ((d("19.99") * d("0.21")).rounded(2), d("4.20"));
+    EXPECT_EQ(d("100") / d("3"), d("33.333333"));
+    EXPECT_EQ(d("-2") / d("3"), d("-0.666667"));
+    EXPECT_EQ(d("1") / d("-8"), d("-0.125"));
+    EXPECT_THROW(d("1") / Decimal(), std::domain_error);
+}
+
+TEST(Decimal, RefusesToOverflow)
+{
+    const Decimal big = Decimal::fromMicros(std::numeric_limits<std::int64_t>::max());
+    EXPECT_THROW(big + Decimal::fromMicros(1), std::overflow_error);
+    EXPECT_THROW(big * Decimal(2), std::overflow_error);
+    EXPECT_THROW(-Decimal::fromMicros(std::numeric_limits<std::int64_t>::min()), std::overflow_error);
+}
+
+TEST(Decimal, FromUnitsAndOrdering)
+{
+    EXPECT_EQ(Decimal::fromUnits(1234, 2), d("12.34"));
+    EXPECT_LT(d("-1"), d("0.000001"));
+    EXPECT_EQ(d("-3.2").abs(), d("3.2"));
+    EXPECT_EQ(d("-3.2").sign(), -1);
+}
+
+} // namespace
