@@ -20,6 +20,17 @@ std::int64_t JsonNumber::toInt() const
     return static_cast<std::int64_t>(m_double);
 }
 
+Decimal JsonNumber::toDecimal() const
+{
+    if (m_isInt) {
+        if (m_int > std::numeric_limits<std::int64_t>::max() / Decimal::kScale
+            || m_int < std::numeric_limits<std::int64_t>::min() / Decimal::kScale)
+            return Decimal();
+        return Decimal(m_int);
+    }
+    return Decimal::fromDouble(m_double).value_or(Decimal());
+}
+
 namespace json {
 
 namespace {

@@ -21,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/decimal.h"
+
 namespace kv {
 
 using Json = nlohmann::ordered_json;
@@ -43,6 +45,9 @@ public:
     std::int64_t toInt() const; // a fraction is truncated toward zero (0 for NaN or out of range)
     double toDouble() const { return m_isInt ? static_cast<double>(m_int) : m_double; }
     Json toJson() const { return m_isInt ? Json(m_int) : Json(m_double); }
+    // The exact decimal the service meant (through the shortest text of a fraction);
+    // zero for NaN, infinities and values beyond the decimal range.
+    Decimal toDecimal() const;
 
     bool operator==(const JsonNumber& o) const
     {

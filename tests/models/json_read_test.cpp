@@ -58,6 +58,9 @@ TEST(JsonReadNum, KeepsTheKindOfNumber)
     EXPECT_EQ(num_(parse("\"0x10\"")), JsonNumber(std::int64_t(16)));
     EXPECT_EQ(num_(nullptr), JsonNumber(std::int64_t(0)));
     EXPECT_EQ(num_(parse("true")), JsonNumber(std::int64_t(0)));
+    EXPECT_EQ(num_(parse("0.1")).toDecimal().toString(), QStringLiteral("0.1"));
+    EXPECT_EQ(num_(parse("\"12\"")).toDecimal(), Decimal(12));
+    EXPECT_EQ(JsonNumber(std::int64_t(1) << 62).toDecimal(), Decimal()); // beyond the decimal range
 }
 
 TEST(JsonReadBool, AcceptsOneAndTrueOnly)
