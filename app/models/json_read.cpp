@@ -369,6 +369,13 @@ std::optional<QDateTime> parseIsoDate(const QString& text)
     const QDate date = first.addDays(day - 1);
     const qint64 offsetMs = ((hour * 60 + minute) * 60 + second) * 1000 + millis;
 
+    // Local times are built from their wall-clock parts, not by adding elapsed time to
+    // midnight, so that a time on a daylight-saving day reads as written.
+    const qint64 dayMs = 24LL * 3600 * 1000;
+    const qint64 extraDays = offsetMs / dayMs;
+    const QTime wallTime = QTime::fromMSecsSinceStartOfDay(static_cast<int>(offsetMs % dayMs));
+    const QDate wallDate = date.addDays(extraDays);
+
     const bool hasZone = !m.captured(8).isEmpty();
     if (hasZone) {
         qint64 zoneMinutes = 0;
@@ -377,11 +384,9 @@ std::optional<QDateTime> parseIsoDate(const QString& text)
             if (m.captured(9) == u"-")
                 zoneMinutes = -zoneMinutes;
         }
-        QDateTime utc(date, QTime(0, 0), Qt::UTC);
-        return utc.addMSecs(offsetMs - zoneMinutes * 60 * 1000);
+        return QDateTime(wallDate, wallTime, Qt::UTC).addSecs(-zoneMinutes * 60);
     }
-    QDateTime local(date, QTime(0, 0), Qt::LocalTime);
-    return local.addMSecs(offsetMs);
+    return QDateTime(wallDate, wallTime, Qt::LocalTime);
 }
 
 // ---- reading rules ------------------------------------------------------------

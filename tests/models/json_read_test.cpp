@@ -123,6 +123,7 @@ TEST(JsonReadDate, AcceptsTheOtherIsoForms)
         QDateTime expected;
     } cases[] = {
         {"20240331", QDateTime(QDate(2024, 3, 31), QTime(0, 0))},
+        // 31 March 2024 is a daylight-saving day in Brussels: wall-clock times read as written.
         {"2024-03-31 08:15", QDateTime(QDate(2024, 3, 31), QTime(8, 15))},
         {"2024-03-31T081530", QDateTime(QDate(2024, 3, 31), QTime(8, 15, 30))},
         {"2024-03-31T08:15:30.1234567Z", QDateTime(QDate(2024, 3, 31), QTime(8, 15, 30, 123), QTimeZone::utc())},
