@@ -396,6 +396,11 @@ void fail(std::string_view key, std::string_view expected)
     throw RecordReadError("\"" + std::string(key) + "\": expected " + std::string(expected));
 }
 
+void rethrowIn(const char* record, const RecordReadError& inner)
+{
+    throw RecordReadError(std::string(record) + ": " + inner.what());
+}
+
 QString textOr(const Json& obj, std::string_view key, const QString& fallback)
 {
     const Json* v = at(obj, key);

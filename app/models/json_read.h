@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -135,6 +136,22 @@ std::optional<bool> strictBoolOrNone(const Json& obj, std::string_view key);
 const Json* listOrNone(const Json& obj, std::string_view key);
 
 [[noreturn]] void fail(std::string_view key, std::string_view expected);
+
+// Rethrows `inner` with the record's name in front, so that a failure deep in an
+// answer reads as a path: "Company: FiscalYear: \"periods\": expected a list".
+[[noreturn]] void rethrowIn(const char* record, const RecordReadError& inner);
+
+// Runs a record's reading `body`; a failed read leaves it named after `record`.
+// Nothing is allocated unless the read fails.
+template <typename F>
+auto readRecord(const char* record, F&& body) -> decltype(std::forward<F>(body)())
+{
+    try {
+        return std::forward<F>(body)();
+    } catch (const RecordReadError& e) {
+        rethrowIn(record, e);
+    }
+}
 
 // Every element must be an object; empty when absent; a non-list fails the read.
 template <typename R, typename Reader>

@@ -22,15 +22,17 @@ struct PagedResult {
     // Every element of "data" must be an object; the page is built whole or not at all.
     static PagedResult fromJson(const Json& json, const std::function<R(const Json&)>& readItem)
     {
-        PagedResult page;
-        page.data = json::objectList<R>(json, "data", readItem);
-        page.total = json::int_(json::at(json, "total"));
-        page.currentPage = json::int_(json::at(json, "current_page"));
-        page.lastPage = json::int_(json::at(json, "last_page"));
-        if (const Json* c = json::at(json, "counts"); c && c->is_object())
-            for (auto it = c->begin(); it != c->end(); ++it)
-                page.counts.insert(json::fromUtf8(it.key()), json::int_(&it.value()));
-        return page;
+        return json::readRecord("PagedResult", [&] {
+            PagedResult page;
+            page.data = json::objectList<R>(json, "data", readItem);
+            page.total = json::int_(json::at(json, "total"));
+            page.currentPage = json::int_(json::at(json, "current_page"));
+            page.lastPage = json::int_(json::at(json, "last_page"));
+            if (const Json* c = json::at(json, "counts"); c && c->is_object())
+                for (auto it = c->begin(); it != c->end(); ++it)
+                    page.counts.insert(json::fromUtf8(it.key()), json::int_(&it.value()));
+            return page;
+        });
     }
     static PagedResult fromJson(const Json& json)
     {

@@ -1,0 +1,176 @@
+#include "models/firm.h"
+
+#include <QStringList>
+
+namespace kv {
+
+namespace {
+
+// The first `count` characters of `text`, never cutting a surrogate pair in half.
+QString leading(const QString& text, int count)
+{
+    qsizetype end = 0;
+    for (int taken = 0; taken < count && end < text.size(); ++taken)
+        end += (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
+    return text.left(end);
+}
+
+QStringList words(const QString& text) { return text.simplified().split(u' ', Qt::SkipEmptyParts); }
+
+// The value's text form (the empty text when absent) as an ISO 8601 date, none when it does not parse.
+std::optional<QDateTime> textFormDate(const Json& obj, std::string_view key)
+{
+    return json::parseIsoDate(json::textForm(obj, key));
+}
+
+} // namespace
+
+// ---- FirmCompanyMember / FirmCompany ------------------------------------------------
+
+FirmCompanyMember FirmCompanyMember::fromJson(const Json& json)
+{
+    return json::readRecord("FirmCompanyMember", [&] {
+        FirmCompanyMember r;
+        r.id = json::int_(json::at(json, "id"));
+        r.name = json::textOr(json, "name");
+        (void)json::textOr(json, "email"); // not kept, but a wrong kind still fails
+        r.role = json::textOr(json, "role", QStringLiteral("encoder"));
+        r.isActive = json::bool_(json::at(json, "is_active"), true);
+        return r;
+    });
+}
+
+FirmCompany FirmCompany::fromJson(const Json& json)
+{
+    return json::readRecord("FirmCompany", [&] {
+        FirmCompany r;
+        r.publicToken = json::textOr(json, "public_token");
+        r.name = json::textOr(json, "name");
+        r.code = json::textOrNone(json, "code");
+        r.iconUrl = json::nonEmptyTextOrNone(json, "icon_url");
+        r.logoUrl = json::nonEmptyTextOrNone(json, "logo_url");
+        r.members = json::objectList<FirmCompanyMember>(json, "members");
+        return r;
+    });
+}
+
+QString FirmCompany::initials() const { return leading((code ? *code : name).trimmed(), 2).toUpper(); }
+
+// ---- FirmMemberCompany / FirmMember ---------------------------------------------------
+
+FirmMemberCompany FirmMemberCompany::fromJson(const Json& json)
+{
+    return json::readRecord("FirmMemberCompany", [&] {
+        FirmMemberCompany r;
+        r.publicToken = json::textOr(json, "public_token");
+        r.name = json::textOr(json, "name");
+        (void)json::textOrNone(json, "code"); // not kept
+        r.role = json::textOr(json, "role", QStringLiteral("encoder"));
+        return r;
+    });
+}
+
+FirmMember FirmMember::fromJson(const Json& json)
+{
+    return json::readRecord("FirmMember", [&] {
+        FirmMember r;
+        r.id = json::int_(json::at(json, "id"));
+        r.name = json::textOr(json, "name");
+        r.email = json::textOr(json, "email");
+        (void)json::textOrNone(json, "locale"); // not kept
+        r.authSource = json::textOr(json, "auth_source", QStringLiteral("local"));
+        r.role = json::textOr(json, "role", QStringLiteral("encoder"));
+        r.isActive = json::bool_(json::at(json, "is_active"), true);
+        r.allCompanies = json::bool_(json::at(json, "all_companies"));
+        r.companies = json::objectList<FirmMemberCompany>(json, "companies");
+        if (const Json* reset = json::at(json, "password_reset"); reset && reset->is_object()) {
+            r.passwordResetAllowed = json::bool_(json::at(*reset, "allowed"));
+            r.passwordResetReason = json::textOrNone(*reset, "reason");
+        }
+        if (const Json* temp = json::at(json, "temp_password"); temp && temp->is_object()) {
+            r.tempPasswordExpiresAt = textFormDate(*temp, "expires_at");
+            r.tempPasswordExpired = json::bool_(json::at(*temp, "expired"));
+        }
+        return r;
+    });
+}
+
+QString FirmMember::initials() const
+{
+    const QStringList parts = words(name);
+    if (parts.size() >= 2)
+        return (leading(parts.front(), 1) + leading(parts.back(), 1)).toUpper();
+    if (parts.size() == 1)
+        return leading(parts.front(), 2).toUpper();
+    return leading(email, 2).toUpper();
+}
+
+bool FirmMember::isBrevalund() const { return authSource == u"brevalund"; }
+
+// ---- Firm ---------------------------------------------------------------------------
+
+Firm Firm::fromJson(const Json& json)
+{
+    return json::readRecord("Firm", [&] {
+        Firm r;
+        r.publicToken = json::textOr(json, "public_token");
+        r.name = json::textOr(json, "name");
+        r.enterpriseNumber = json::textOrNone(json, "enterprise_number");
+        r.vatNumber = json::textOrNone(json, "vat_number");
+        r.countryCode = json::textOr(json, "country_code", QStringLiteral("BE"));
+        r.locale = json::textOr(json, "locale", QStringLiteral("fr"));
+        r.email = json::textOrNone(json, "email");
+        r.phone = json::textOrNone(json, "phone");
+        r.itaaNumber = json::textOrNone(json, "itaa_number");
+        r.itaaStatus = json::textOrNone(json, "itaa_status");
+        r.itaaQuality = json::textOrNone(json, "itaa_quality");
+        r.address = json::textOrNone(json, "address");
+        r.postalCode = json::textOrNone(json, "postal_code");
+        r.city = json::textOrNone(json, "city");
+        r.website = json::textOrNone(json, "website");
+        r.logoUrl = json::nonEmptyTextOrNone(json, "logo_url");
+        r.isPartner = json::bool_(json::at(json, "is_partner"));
+        r.source = json::textOr(json, "source", QStringLiteral("local"));
+        r.syncedAt = json::lenientDate(json, "synced_at");
+        r.canManage = json::bool_(json::at(json, "can_manage"));
+        r.members = json::objectList<FirmMember>(json, "members");
+        r.companies = json::objectList<FirmCompany>(json, "companies");
+        return r;
+    });
+}
+
+QString Firm::initials() const
+{
+    const QStringList parts = words(name);
+    if (parts.isEmpty())
+        return QStringLiteral("?");
+    QString out;
+    for (qsizetype i = 0; i < parts.size() && i < 2; ++i)
+        out += leading(parts.at(i), 1);
+    return out.toUpper();
+}
+
+bool Firm::isLinkedToBrevalund() const { return source == u"brevalund"; }
+
+bool Firm::itaaFound() const { return itaaStatus == QStringLiteral("found"); }
+
+// ---- GeneratedMemberPassword ------------------------------------------------------------
+
+GeneratedMemberPassword GeneratedMemberPassword::fromJson(const Json& json)
+{
+    return json::readRecord("GeneratedMemberPassword", [&] {
+        GeneratedMemberPassword r;
+        r.emailSent = json::bool_(json::at(json, "email_sent"));
+        r.password = json::textOrNone(json, "password");
+        r.expiresAt = textFormDate(json, "expires_at");
+        (void)json::textOr(json, "delivery", QStringLiteral("show")); // not kept
+        // The member the password was made for must come along; it is read, not kept.
+        const Json* member = json::at(json, "member");
+        if (!member || !member->is_object())
+            json::fail("member", "an object");
+        (void)FirmMember::fromJson(*member);
+        return r;
+    });
+}
+
+} // namespace kv

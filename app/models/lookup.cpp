@@ -1,0 +1,243 @@
+#include "models/lookup.h"
+
+#include "models/name_initials.h"
+
+namespace kv {
+
+using namespace json;
+
+namespace {
+
+// `_strOrNull` of the first of `keys` that gives a text.
+std::optional<QString> firstText(const Json& obj, std::initializer_list<std::string_view> keys)
+{
+    for (std::string_view key : keys)
+        if (auto t = strOrNull_(at(obj, key)))
+            return t;
+    return std::nullopt;
+}
+
+// The preferred name when it is there, else the other one; empty when both are missing.
+QString frOrNl(const QString& language, const std::optional<QString>& fr, const std::optional<QString>& nl)
+{
+    if (language == u"nl")
+        return nl.value_or(fr.value_or(QString()));
+    return fr.value_or(nl.value_or(QString()));
+}
+
+} // namespace
+
+LegalForm LegalForm::fromJson(const Json& json)
+{
+    return json::readRecord("LegalForm", [&] {
+        LegalForm f;
+        f.code = textForm(json, "code");
+        f.label = firstText(json, {"label", "label_fr"}).value_or(QString());
+        f.labelFr = strOrNull_(at(json, "label_fr"));
+        f.labelNl = strOrNull_(at(json, "label_nl"));
+        f.labelDe = strOrNull_(at(json, "label_de"));
+        f.labelEn = strOrNull_(at(json, "label_en"));
+        f.abbreviation = strOrNull_(at(json, "abbreviation"));
+        f.isCommon = bool_(at(json, "is_common"));
+        return f;
+    });
+}
+
+QString LegalForm::localizedLabel(const QString& language) const
+{
+    return localized_(language, label, labelFr, labelNl, labelDe, labelEn);
+}
+
+QString LegalForm::short_(const QString& language) const
+{
+    if (abbreviation && !abbreviation->isEmpty())
+        return *abbreviation;
+    return localizedLabel(language);
+}
+
+NaceCode NaceCode::fromJson(const Json& json)
+{
+    return json::readRecord("NaceCode", [&] {
+        NaceCode n;
+        n.code = textForm(json, "code");
+        n.label = firstText(json, {"label", "label_fr"}).value_or(QString());
+        n.labelFr = strOrNull_(at(json, "label_fr"));
+        n.labelNl = strOrNull_(at(json, "label_nl"));
+        n.labelDe = strOrNull_(at(json, "label_de"));
+        n.labelEn = strOrNull_(at(json, "label_en"));
+        n.level = idOrNone(json, "level");
+        return n;
+    });
+}
+
+QString NaceCode::localizedLabel(const QString& language) const
+{
+    return localized_(language, label, labelFr, labelNl, labelDe, labelEn);
+}
+
+LookupCapabilities LookupCapabilities::fromJson(const Json& json)
+{
+    return json::readRecord("LookupCapabilities", [&] {
+        LookupCapabilities c;
+        c.search = bool_(at(json, "search"));
+        c.cities = bool_(at(json, "cities"));
+        c.streets = bool_(at(json, "streets"));
+        c.source = strOrNull_(at(json, "source")).value_or(QStringLiteral("vies"));
+        c.providerConfigured = bool_(at(json, "provider_configured"), true);
+        return c;
+    });
+}
+
+LookupCapabilities LookupCapabilities::fallback(const QString& country)
+{
+    const QString code = country.toUpper();
+    LookupCapabilities c;
+    c.search = code == u"BE" || code == u"FR";
+    c.cities = code == u"BE";
+    c.streets = code == u"BE";
+    c.source = c.search ? QStringLiteral("companysearch") : QStringLiteral("vies");
+    c.providerConfigured = true;
+    return c;
+}
+
+CompanyLookupHit CompanyLookupHit::fromJson(const Json& json)
+{
+    return json::readRecord("CompanyLookupHit", [&] {
+        CompanyLookupHit h;
+        const Json address = mapOrEmpty(json, "address");
+        const LookupStatus status = lookupStatus_(at(json, "status"));
+        h.status = status.label ? status.label : status.code;
+        h.activeFlag = status.active;
+        h.rawIdentifier = strOrNull_(at(json, "identifier"));
+        h.peppolRegistered = strictBoolOrNone(json, "peppol_registered");
+        h.viesValid = strictBoolOrNone(json, "vies_valid");
+        h.registryActive = strictBoolOrNone(json, "registry_active");
+        h.country = firstText(json, {"country"}).value_or(strOrNull_(at(address, "country")).value_or(QStringLiteral("BE")));
+        h.enterpriseNumber = strOrNull_(at(json, "enterprise_number"));
+        h.vatNumber = firstText(json, {"vat_number_formatted", "vat_number", "vat"});
+        h.name = strOrNull_(at(json, "name")).value_or(QString());
+        h.postalCode = strOrNull_(at(address, "postal_code"));
+        if (!h.postalCode)
+            h.postalCode = firstText(json, {"postal_code", "zipcode"});
+        h.city = strOrNull_(at(address, "city"));
+        if (!h.city)
+            h.city = firstText(json, {"city", "municipality"});
+        h.logoUrl = strOrNull_(at(json, "logo_url"));
+        return h;
+    });
+}
+
+QString CompanyLookupHit::identifier() const
+{
+    if (rawIdentifier && !rawIdentifier->isEmpty())
+        return *rawIdentifier;
+    if (enterpriseNumber && !enterpriseNumber->isEmpty())
+        return *enterpriseNumber;
+    return vatNumber.value_or(QString());
+}
+
+bool CompanyLookupHit::isActive() const { return statusActive_(activeFlag, status); }
+
+QString CompanyLookupHit::initials() const { return detail::badgeInitials(name); }
+
+CompanyLookupResult CompanyLookupResult::fromJson(const Json& json)
+{
+    return json::readRecord("CompanyLookupResult", [&] {
+        CompanyLookupResult r;
+        r.data = tolerantList<CompanyLookupHit>(json, "data");
+        r.providerConfigured = bool_(at(json, "provider_configured"), true);
+        r.searchSupported = bool_(at(json, "search_supported"), true);
+        return r;
+    });
+}
+
+QuickVerifyResult QuickVerifyResult::fromJson(const Json& json)
+{
+    return json::readRecord("QuickVerifyResult", [&] {
+        const Json* data = at(json, "data");
+        const Json& source = data && data->is_object() ? *data : json;
+        QuickVerifyResult r;
+        r.peppolRegistered = strictBoolOrNone(source, "peppol_registered");
+        r.viesValid = strictBoolOrNone(source, "vies_valid");
+        r.registryActive = strictBoolOrNone(source, "registry_active");
+        return r;
+    });
+}
+
+StreetHit StreetHit::fromJson(const Json& json)
+{
+    return json::readRecord("StreetHit", [&] {
+        StreetHit s;
+        s.streetFr = firstText(json, {"street_fr", "street"});
+        s.streetNl = strOrNull_(at(json, "street_nl"));
+        s.postalCode = firstText(json, {"postal_code", "zipcode"});
+        s.cityFr = firstText(json, {"city_fr", "municipality_fr", "city"});
+        s.cityNl = firstText(json, {"city_nl", "municipality_nl"});
+        return s;
+    });
+}
+
+QString StreetHit::street(const QString& language) const { return frOrNl(language, streetFr, streetNl); }
+
+QString StreetHit::municipality(const QString& language) const { return frOrNl(language, cityFr, cityNl); }
+
+CityHit CityHit::fromJson(const Json& json)
+{
+    return json::readRecord("CityHit", [&] {
+        CityHit c;
+        if (const Json* postal = at(json, "postal_code"))
+            c.postalCode = textOf(postal);
+        else
+            c.postalCode = textForm(json, "zipcode");
+        c.cityFr = firstText(json, {"city_fr", "municipality_fr", "city", "municipality"});
+        c.cityNl = firstText(json, {"city_nl", "municipality_nl"});
+        return c;
+    });
+}
+
+QString CityHit::municipality(const QString& language) const { return frOrNl(language, cityFr, cityNl); }
+
+VatCheckResult VatCheckResult::fromJson(const Json& json)
+{
+    return json::readRecord("VatCheckResult", [&] {
+        VatCheckResult r;
+        r.valid = bool_(at(json, "valid"));
+        r.message = strOrNull_(at(json, "message"));
+        r.name = strOrNull_(at(json, "name"));
+        return r;
+    });
+}
+
+SheetMap SheetMap::fromJson(const Json& json)
+{
+    return json::readRecord("SheetMap", [&] {
+        SheetMap m;
+        m.query = strOrNull_(at(json, "query"));
+        m.appleUrl = strOrNull_(at(json, "apple_url"));
+        m.googleUrl = strOrNull_(at(json, "google_url"));
+        m.staticUrl = strOrNull_(at(json, "static_url"));
+        return m;
+    });
+}
+
+SheetResponse SheetResponse::fromJson(const Json& json)
+{
+    return json::readRecord("SheetResponse", [&] {
+        SheetResponse r;
+        const Json* sheet = at(json, "sheet");
+        if (sheet && sheet->is_object() && !sheet->empty())
+            r.sheet = CompanySheet::fromJson(*sheet);
+        r.sheetAt = dateOrNull_(at(json, "sheet_at"));
+        if (!r.sheetAt)
+            r.sheetAt = dateOrNull_(at(json, "fetched_at"));
+        if (!r.sheetAt && sheet)
+            r.sheetAt = dateOrNull_(at(*sheet, "fetched_at"));
+        auto map = mapOrNull_(at(json, "map"));
+        if (!map && sheet)
+            map = mapOrNull_(at(*sheet, "map"));
+        r.map = SheetMap::fromJson(map.value_or(Json::object()));
+        return r;
+    });
+}
+
+} // namespace kv

@@ -1,0 +1,270 @@
+#include "models/third_party_ledger.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kv {
+
+using namespace json;
+
+namespace {
+
+// The first of two keys that holds a value; the service renamed several ledger keys
+// and still sends either form.
+const Json* firstPresent(const Json& obj, std::string_view key, std::string_view fallbackKey)
+{
+    if (const Json* v = at(obj, key))
+        return v;
+    return at(obj, fallbackKey);
+}
+
+// Adds `amount` under `period`, keeping the periods in order of first appearance.
+void addToPeriod(std::vector<std::pair<std::int64_t, Decimal>>& sums, std::int64_t period, Decimal amount)
+{
+    auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == period; });
+    if (it == sums.end())
+        sums.emplace_back(period, amount);
+    else
+        it->second += amount;
+}
+
+void setLabel(std::vector<std::pair<std::int64_t, QString>>& labels, std::int64_t period, const QString& label)
+{
+    auto it = std::find_if(labels.begin(), labels.end(), [&](const auto& e) { return e.first == period; });
+    if (it == labels.end())
+        labels.emplace_back(period, label);
+    else
+        it->second = label;
+}
+
+} // namespace
+
+// ---- ThirdPartyEntryLine -------------------------------------------------------
+
+ThirdPartyEntryLine ThirdPartyEntryLine::fromJson(const Json& json)
+{
+    return json::readRecord("ThirdPartyEntryLine", [&] {
+        ThirdPartyEntryLine l;
+        l.id = int_(firstPresent(json, "line_id", "id"));
+        l.entryId = int_(firstPresent(json, "entry_id", "journal_entry_id"));
+        if (const Json* code = at(json, "journal_code")) {
+            l.journalCode = textOf(code);
+        } else if (const Json* journal = at(json, "journal"); journal && journal->is_object()) {
+            l.journalCode = textOr(*journal, "code");
+        }
+        l.entryNumber = int_(firstPresent(json, "entry_number", "number"));
+        l.documentNumber = textFormOrNone(json, "document_number");
+        l.periodNumber = idOrNone(json, "period_number");
+        // A line without a date still has to sort and show somewhere: it takes the time it was read.
+        l.entryDate = lenientDate(json, "entry_date").value_or(QDateTime::currentDateTime());
+        l.dueDate = lenientDate(json, "due_date");
+        l.amount = num_(at(json, "amount"));
+        l.reconciliationCode = nonEmptyTextOrNone(json, "reconciliation_code");
+        l.label = textOrNone(json, "label");
+        l.reminderLevel = int_(at(json, "reminder_level"));
+        l.reminderSentAt = lenientDate(json, "reminder_sent_at");
+        if (const Json* lettered = at(json, "is_lettered"))
+            l.isLettered = bool_(lettered);
+        else
+            l.isLettered = l.reconciliationCode.has_value();
+        return l;
+    });
+}
+
+QString ThirdPartyEntryLine::document() const
+{
+    if (documentNumber && !documentNumber->isEmpty())
+        return *documentNumber;
+    return journalCode + u' ' + QString::number(entryNumber).rightJustified(6, u'0');
+}
+
+bool ThirdPartyEntryLine::isOverdue() const { return isOverdueAt(QDateTime::currentDateTime()); }
+
+bool ThirdPartyEntryLine::isOverdueAt(const QDateTime& now) const
+{
+    if (isLettered || !dueDate)
+        return false;
+    return *dueDate < now;
+}
+
+// ---- ThirdPartyEntries ---------------------------------------------------------
+
+ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
+{
+    return json::readRecord("ThirdPartyEntries", [&] {
+        ThirdPartyEntries e;
+        const Json* list = nullptr;
+        std::string_view listKey = "lines";
+        if (value.is_array()) {
+            list = &value;
+        } else if (value.is_object()) {
+            for (std::string_view key : {"rows", "items", "data"}) {
+                if (const Json* v = at(value, key)) {
+                    list = v;
+                    listKey = key;
+                    break;
+                }
+            }
+        }
+        if (list) {
+            if (!list->is_array())
+                fail(listKey, "a list");
+            e.lines.reserve(list->size());
+            for (const Json& item : *list) {
+                if (!item.is_object())
+                    fail(listKey, "a list of objects");
+                e.lines.push_back(ThirdPartyEntryLine::fromJson(item));
+            }
+        }
+
+        Decimal openSum;
+        std::int64_t open = 0;
+        std::int64_t lettered = 0;
+        for (const auto& line : e.lines) {
+            if (line.isLettered) {
+                ++lettered;
+            } else {
+                ++open;
+                openSum += line.amount.toDecimal();
+            }
+        }
+
+        const Json* summary = value.is_object() ? at(value, "summary") : nullptr;
+        if (summary && !summary->is_object())
+            summary = nullptr;
+        const Json* balance = summary ? at(*summary, "balance") : nullptr;
+        const Json* openCount = summary ? at(*summary, "open_count") : nullptr;
+        const Json* letteredCount = summary ? at(*summary, "lettered_count") : nullptr;
+        e.balance = balance ? num_(balance).toDecimal() : openSum;
+        e.openCount = openCount ? int_(openCount) : open;
+        e.letteredCount = letteredCount ? int_(letteredCount) : lettered;
+        return e;
+    });
+}
+
+// ---- LetterResult --------------------------------------------------------------
+
+LetterResult LetterResult::fromJson(const Json& json)
+{
+    return json::readRecord("LetterResult", [&] {
+        LetterResult r;
+        if (const Json* code = at(json, "code"))
+            r.codes << textOf(code);
+        if (const Json* codes = at(json, "codes"); codes && codes->is_array())
+            for (const Json& c : *codes)
+                r.codes << textOf(&c);
+        if (const Json* ids = listOrNone(json, "line_ids")) {
+            r.lineIds.reserve(ids->size());
+            for (const Json& id : *ids)
+                r.lineIds.push_back(int_(&id));
+        }
+        r.groups = int_(at(json, "groups"));
+        return r;
+    });
+}
+
+// ---- Aged balance --------------------------------------------------------------
+
+AgedBalanceRow AgedBalanceRow::fromJson(const Json& json)
+{
+    return json::readRecord("AgedBalanceRow", [&] {
+        AgedBalanceRow r;
+        r.thirdPartyId = idOrNone(json, "third_party_id");
+        r.code = textForm(json, "code");
+        r.name = textOr(json, "name");
+        r.buckets.reserve(std::size(kAgedBalanceBuckets));
+        for (const char* key : kAgedBalanceBuckets)
+            r.buckets.emplace_back(QString::fromLatin1(key), num_(at(json, key)));
+        r.total = num_(at(json, "total"));
+        return r;
+    });
+}
+
+AgedBalance AgedBalance::fromJson(const Json& json)
+{
+    return json::readRecord("AgedBalance", [&] {
+        AgedBalance b;
+        b.rows = objectList<AgedBalanceRow>(json, "rows");
+        if (const Json* totals = at(json, "totals"); totals && totals->is_object())
+            for (auto it = totals->begin(); it != totals->end(); ++it)
+                b.totals.emplace_back(fromUtf8(it.key()), num_(&it.value()));
+        return b;
+    });
+}
+
+// ---- ThirdPartyTotals ----------------------------------------------------------
+
+ThirdPartyTotals ThirdPartyTotals::fromJson(const Json& json)
+{
+    return json::readRecord("ThirdPartyTotals", [&] {
+        ThirdPartyTotals t;
+        if (const Json* rows = listOrNone(json, "rows")) {
+            for (const Json& row : *rows) {
+                if (!row.is_object())
+                    fail("rows", "a list of objects");
+                const std::int64_t period = int_(at(row, "period_number"));
+                addToPeriod(t.amountsByPeriod, period, num_(at(row, "amount")).toDecimal());
+                if (auto label = textOrNone(row, "period_label"); label && !label->isEmpty())
+                    setLabel(t.labelsByPeriod, period, *label);
+            }
+        }
+        if (const Json* total = at(json, "total")) {
+            t.total = num_(total).toDecimal();
+        } else {
+            for (const auto& [period, amount] : t.amountsByPeriod)
+                t.total += amount;
+        }
+        return t;
+    });
+}
+
+// ---- PeriodBucket --------------------------------------------------------------
+
+PeriodBucket PeriodBucket::fromJson(const Json& json)
+{
+    return json::readRecord("PeriodBucket", [&] {
+        PeriodBucket b;
+        b.year = int_(at(json, "year"));
+        b.quarter = idOrNone(json, "quarter");
+        b.count = int_(at(json, "count"));
+        return b;
+    });
+}
+
+std::vector<PeriodBucket> PeriodBucket::listFromJson(const Json& value)
+{
+    std::vector<PeriodBucket> out;
+    const Json* list = value.is_object() ? at(value, "years") : &value;
+    if (!list || !list->is_array())
+        return out;
+    for (const Json& element : *list) {
+        if (!element.is_object())
+            continue;
+        const PeriodBucket bucket = fromJson(element);
+        if (bucket.quarter) {
+            if (bucket.count > 0)
+                out.push_back(bucket);
+            continue;
+        }
+        // An empty year hides its quarters too: the menus offer only periods with records.
+        if (bucket.year < 1 || bucket.count < 1)
+            continue;
+        out.push_back(bucket);
+        const Json* quarters = at(element, "quarters");
+        if (!quarters || !quarters->is_array())
+            continue;
+        for (const Json& q : *quarters) {
+            if (!q.is_object())
+                continue;
+            PeriodBucket quarter;
+            quarter.year = bucket.year;
+            quarter.quarter = int_(at(q, "quarter"));
+            quarter.count = int_(at(q, "count"));
+            if (*quarter.quarter >= 1 && *quarter.quarter <= 4 && quarter.count > 0)
+                out.push_back(quarter);
+        }
+    }
+    return out;
+}
+
+} // namespace kv
