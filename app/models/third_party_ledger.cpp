@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 namespace kv {
 
@@ -18,6 +19,26 @@ const Json* firstPresent(const Json& obj, std::string_view key, std::string_view
     return at(obj, fallbackKey);
 }
 
+// a + b, or none once the sum leaves the decimal range (trillions of euros: no real ledger).
+std::optional<Decimal> checkedSum(Decimal a, Decimal b)
+{
+    try {
+        return a + b;
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
+    }
+}
+
+// a + b; a sum out of the decimal range fails the read under `key` rather than escaping
+// the reader as an arithmetic error.
+Decimal sumOrFail(Decimal a, Decimal b, std::string_view key)
+{
+    const auto sum = checkedSum(a, b);
+    if (!sum)
+        fail(key, "amounts within the decimal range");
+    return *sum;
+}
+
 // Adds `amount` under `period`, keeping the periods in order of first appearance.
 void addToPeriod(std::vector<std::pair<std::int64_t, Decimal>>& sums, std::int64_t period, Decimal amount)
 {
@@ -25,7 +46,7 @@ void addToPeriod(std::vector<std::pair<std::int64_t, Decimal>>& sums, std::int64
     if (it == sums.end())
         sums.emplace_back(period, amount);
     else
-        it->second += amount;
+        it->second = sumOrFail(it->second, amount, "rows");
 }
 
 void setLabel(std::vector<std::pair<std::int64_t, QString>>& labels, std::int64_t period, const QString& label)
@@ -117,7 +138,9 @@ ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
             }
         }
 
-        Decimal openSum;
+        // None once the open amounts leave the decimal range; only an answer without a
+        // balance of its own then fails.
+        std::optional<Decimal> openSum = Decimal();
         std::int64_t open = 0;
         std::int64_t lettered = 0;
         for (const auto& line : e.lines) {
@@ -125,7 +148,8 @@ ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
                 ++lettered;
             } else {
                 ++open;
-                openSum += line.amount.toDecimal();
+                if (openSum)
+                    openSum = checkedSum(*openSum, line.amount.toDecimal());
             }
         }
 
@@ -135,7 +159,9 @@ ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
         const Json* balance = summary ? at(*summary, "balance") : nullptr;
         const Json* openCount = summary ? at(*summary, "open_count") : nullptr;
         const Json* letteredCount = summary ? at(*summary, "lettered_count") : nullptr;
-        e.balance = balance ? num_(balance).toDecimal() : openSum;
+        if (!balance && !openSum)
+            fail(listKey, "amounts within the decimal range");
+        e.balance = balance ? num_(balance).toDecimal() : *openSum;
         e.openCount = openCount ? int_(openCount) : open;
         e.letteredCount = letteredCount ? int_(letteredCount) : lettered;
         return e;
@@ -212,7 +238,7 @@ ThirdPartyTotals ThirdPartyTotals::fromJson(const Json& json)
             t.total = num_(total).toDecimal();
         } else {
             for (const auto& [period, amount] : t.amountsByPeriod)
-                t.total += amount;
+                t.total = sumOrFail(t.total, amount, "rows");
         }
         return t;
     });

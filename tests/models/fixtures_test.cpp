@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QTimeZone>
 
 #include <functional>
 #include <string>
@@ -63,7 +62,7 @@ QString amount(const Decimal& d) { return d.toString(2); }
 
 QDateTime utc(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min, s), QTimeZone::UTC);
+    return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::UTC);
 }
 QDateTime local(int y, int m, int d, int h = 0, int min = 0)
 {
