@@ -6,8 +6,14 @@ class QWidget;
 
 namespace kv {
 
-// Builds the application's root view inside `parent` (the host's main window).
-// `launchLinks` are the process arguments that begin with "kestravon://".
-QWidget* startApplication(const QStringList& launchLinks, QWidget* parent);
+class ChannelMessenger;
+
+// Starts the application inside `parent` (the host's main window) and answers its root
+// view, which the host makes its central widget. `messenger` carries the channels
+// between the host and the application for this window; `launchLinks` are the process
+// arguments that begin with "kestravon://". The host must have its channel handlers in
+// place before the event loop next runs: the application's first calls are delivered
+// from there.
+QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent);
 
 } // namespace kv

@@ -1,18 +1,29 @@
+// The host program: one main window with the application inside, one running program
+// per user (a later launch hands its kestravon:// links over and exits).
 #include <QApplication>
-#include <QMainWindow>
 
-#include "app_entry.h"
+#include "host_instance.h"
+#include "main_window.h"
+#include "single_instance.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QMainWindow window;
-    QStringList links;
-    for (const QString& arg : application.arguments().mid(1))
-        if (arg.startsWith(QStringLiteral("kestravon://")))
-            links << arg;
-    window.setCentralWidget(kv::startApplication(links, &window));
-    window.resize(1324, 805);
-    window.show();
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestravon"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kestravon"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestravon"));
+
+    kv::host::HostInstance host;
+    switch (host.start(kv::host::launchLinksFrom(QCoreApplication::arguments()), kv::host::instanceSocketPath())) {
+    case kv::host::HostInstance::Start::Forwarded:
+        return 0;
+    case kv::host::HostInstance::Start::Failed:
+        return 1;
+    case kv::host::HostInstance::Start::Primary:
+    case kv::host::HostInstance::Start::Standalone:
+        break;
+    }
+    host.window()->show();
     return application.exec();
 }

@@ -1,0 +1,102 @@
+#pragma once
+// Starting coroutines from slots, timers and callbacks.
+//
+// A QCoro::Task that nobody awaits keeps running: its frame frees itself when the
+// coroutine ends (the Task's destructor only marks it detached). What it does with a
+// failure, though, is keep the exception in the frame and drop it silently. Every
+// coroutine started from outside another coroutine therefore goes through launch(),
+// which awaits it, catches whatever it throws and turns that into one log line
+// "what: message", so that no exception ever reaches the event loop or goes unseen.
+//
+// Prefer the callable form when the coroutine is a lambda with captures: the lambda
+// object is then kept alive in launch()'s own frame until the coroutine ends, whereas
+// `launch([x] () -> QCoro::Task<> {...}(), ...)` would leave the running coroutine
+// reading the captures of a destroyed temporary.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <concepts>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace kv {
+
+namespace detail {
+
+void logLaunchFailure(const QString& what, const QString& message);
+
+template <typename T>
+QCoro::Task<> awaitGuarded(QCoro::Task<T> task, QString what)
+{
+    try {
+        co_await task;
+    } catch (const std::exception& e) {
+        logLaunchFailure(what, QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLaunchFailure(what, QStringLiteral("unknown failure"));
+    }
+}
+
+template <typename F>
+QCoro::Task<> invokeGuarded(F callable, QString what)
+{
+    try {
+        co_await std::invoke(callable);
+    } catch (const std::exception& e) {
+        logLaunchFailure(what, QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLaunchFailure(what, QStringLiteral("unknown failure"));
+    }
+}
+
+template <typename T>
+struct IsTask : std::false_type {};
+template <typename T>
+struct IsTask<QCoro::Task<T>> : std::true_type {};
+
+} // namespace detail
+
+// Runs `task` to its end without anyone awaiting it. `what` names the work in the log
+// line written when it fails; it must never hold a secret.
+template <typename T>
+void launch(QCoro::Task<T> task, QString what)
+{
+    detail::awaitGuarded(std::move(task), std::move(what));
+}
+
+// Calls `callable` (which returns a QCoro::Task) and runs the coroutine to its end;
+// the callable, with its captures, lives until then. A failure thrown by the call
+// itself is logged the same way.
+template <typename F>
+    requires std::invocable<F&> && detail::IsTask<std::invoke_result_t<F&>>::value
+void launch(F callable, QString what)
+{
+    detail::invokeGuarded(std::move(callable), std::move(what));
+}
+
+// co_await yieldToEventLoop(): resumes the coroutine from the event loop, after the
+// events already queued. Used wherever a step must not run inside its caller's stack.
+class yieldToEventLoop {
+public:
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        // The application object lives as long as the event loop, so the posted call is
+        // never dropped with a receiver that went away.
+        QCoreApplication* app = QCoreApplication::instance();
+        Q_ASSERT(app);
+        if (!app) {
+            handle.resume();
+            return;
+        }
+        QMetaObject::invokeMethod(app, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace kv

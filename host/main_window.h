@@ -1,0 +1,54 @@
+#pragma once
+// The host's main window: holds the application's root view and serves the channels
+// that belong to the window.
+#include <QMainWindow>
+#include <QRect>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+#include "util/method_channel.h"
+
+namespace kv::host {
+
+class SsoLinkChannel;
+
+// The window's frame on a screen whose available area is `available`:
+// min(1760, 0.92 x width) by min(1100, 0.92 x height), rounded to whole pixels and
+// centred on that area.
+QRect mainWindowGeometry(const QRect& available);
+
+inline constexpr QSize kMainWindowMinimumSize{1024, 680};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `launchLinks` go to the application as received links; `links` is the receiver of
+    // links that arrive later (the process-wide one unless a test brings its own).
+    explicit MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ChannelMessenger* messenger() const { return m_messenger; }
+
+    // Shows the window, restores it when minimised, raises it and asks for the focus.
+    void bringToFront();
+
+    // {"fullScreen": bool, "titlebarHeight": number}. On this platform the window
+    // manager draws the title bar outside the application's view, so there is nothing
+    // to leave free: the height is 0.0 (the integer 0 in full screen).
+    QVariantMap windowStateMap(std::optional<bool> fullScreen = std::nullopt) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void registerWindowChannel();
+
+    ChannelMessenger* m_messenger = nullptr;
+    std::optional<MethodChannel> m_windowChannel;
+    bool m_wasFullScreen = false;
+};
+
+} // namespace kv::host

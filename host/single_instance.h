@@ -1,0 +1,85 @@
+#pragma once
+// One running program per user: a later launch hands its kestravon:// links to the
+// running one over a local socket and exits.
+//
+// The socket lives in a folder only the user can enter (XDG_RUNTIME_DIR, else a 0700
+// folder in the user's cache folder), is itself readable by the user only, and the
+// running program talks only to peers of its own user id. A message is small and
+// bounded: a header line, one link per line, an empty line; the answer is "OK".
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <chrono>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace kv::host {
+
+// The socket's path: in XDG_RUNTIME_DIR when that folder is the user's own and private,
+// else in a private folder under the user's cache folder. Empty when neither can be
+// had (the program then runs without forwarding).
+QString instanceSocketPath();
+
+// Whether `folder` is a directory owned by the current user that no one else may enter
+// or list. With `repair`, a folder of the user's with wider rights is narrowed first.
+bool isPrivateFolder(const QString& folder, bool repair = false);
+
+// Whether the process at the other end of the connected local socket `descriptor` runs
+// under `uid`.
+bool peerHasUid(qintptr descriptor, uid_t uid);
+
+// What became of a later launch's attempt to reach the running program.
+enum class ForwardOutcome {
+    Forwarded,  // the running program took the links (or the request to come forward)
+    NoInstance, // nobody at that path
+    Stale,      // a socket file that nobody answers on
+    Failed,     // someone is there but did not take the message, or is not this user
+};
+
+// Hands `links` (those that begin with "kestravon://"; others are left out) to the
+// program listening at `socketPath`. Waits at most `timeout` in all; no event loop.
+ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QStringList& links,
+                                        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+// The running program's side: listens at the path and reports each message.
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+    static constexpr qsizetype kMaxLinks = 16;
+    static constexpr int kMaxPeers = 8;
+
+    explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Listens at `socketPath`. Fails when the path is taken, even by a stale socket:
+    // removing one is the caller's decision.
+    bool listen(const QString& socketPath);
+    QString socketPath() const;
+
+    // How long a peer may take to send its whole message (5 s).
+    void setPeerDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+    // The user id peers must run under (the current one); tests change it.
+    void setExpectedPeerUid(uid_t uid) { m_expectedUid = uid; }
+
+Q_SIGNALS:
+    // A link a later launch forwarded, in the order it was given.
+    void linkReceived(const QString& link);
+    // A later launch without links: the window should come to the front.
+    void activationRequested();
+
+private:
+    void acceptConnections();
+    void readFrom(QLocalSocket* socket);
+
+    QLocalServer* m_server = nullptr;
+    std::chrono::milliseconds m_deadline{5000};
+    uid_t m_expectedUid;
+    int m_peers = 0;
+};
+
+} // namespace kv::host
