@@ -1,0 +1,36 @@
+#include "security/session_context.h"
+
+#include <QCoreApplication>
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+const QString SessionContext::kBuildToken = u"kv7qa"_s;
+std::optional<QString> SessionContext::authHint;
+
+QString SessionContext::appVersion()
+{
+    const QString installed = QCoreApplication::applicationVersion();
+    return installed.isEmpty() ? u"2.1.4"_s : installed;
+}
+
+HttpHeaders SessionContext::headers()
+{
+    HttpHeaders h;
+    h.set(u"X-App-Version"_s, appVersion());
+    h.set(u"X-Build-Token"_s, kBuildToken);
+    h.set(u"X-App-Platform"_s, platform());
+    return h;
+}
+
+Json SessionContext::loginExtras()
+{
+    Json extras = Json::object();
+    if (authHint)
+        extras["auth_hint"] = authHint->toStdString();
+    authHint.reset();
+    return extras;
+}
+
+} // namespace kv

@@ -1,0 +1,507 @@
+#include "services/api_client.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QUrl>
+
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "security/screen_tracker.h"
+#include "security/secure_vault.h"
+#include "security/session_context.h"
+#include "services/api_client_accounts.h"
+#include "services/api_client_cloud.h"
+#include "services/api_client_demo.h"
+#include "services/api_client_device.h"
+#include "util/app_preferences.h"
+#include "util/demo_mode.h"
+#include "util/help_hints.h"
+#include "util/preferences.h"
+#include "util/preferences_sync.h"
+#include "util/user_time.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+const QString ApiClient::kTokenKey = u"kestravon.token"_s;
+const QString ApiClient::kDemoTokenKey = u"kestravon.demo_token"_s;
+const QString ApiClient::kApiUrlKey = u"kestravon.api_url"_s;
+
+namespace {
+
+const QString kAuthorization = u"Authorization"_s;
+
+// Runs before every request: the interface language, the locale query of the families the
+// service words in the user's language, and the application headers.
+class CommonRequestHook : public HttpInterceptor {
+public:
+    QCoro::Task<HookOutcome> onRequest(HttpRequest& request) override
+    {
+        const QString language = AppLocale::instance().code.value();
+        request.headers.set(u"Accept-Language"_s, language);
+        if (ApiClient::userLocalePath().match(request.path).hasMatch()
+            && (!request.query.is_object() || !request.query.contains("locale"))) {
+            Json query = request.query.is_object() ? request.query : Json::object();
+            const bool known = AppLocale::offered().contains(language);
+            query["locale"] = (known ? language : u"en"_s).toStdString();
+            request.query = std::move(query);
+        }
+        request.headers.merge(SessionContext::headers());
+        co_return HookOutcome::next();
+    }
+};
+
+QString trimAddress(QString address)
+{
+    address = address.trimmed();
+    while (address.endsWith(u'/'))
+        address.chop(1);
+    return address;
+}
+
+// https anywhere, http only to this computer.
+bool acceptableAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https"_s)
+        return true;
+    if (scheme != u"http"_s)
+        return false;
+    const QString host = url.host().toLower();
+    if (host == u"localhost"_s)
+        return true;
+    const QHostAddress ip(host);
+    return !ip.isNull() && ip.isLoopback();
+}
+
+} // namespace
+
+// ---- paths ---------------------------------------------------------------------------
+
+QString seg(const QString& value)
+{
+    if (value.isEmpty() || value == u"."_s || value == u".."_s)
+        throw ApiException(Strings::of(u"error.invalid_request"_s));
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString seg(std::int64_t value)
+{
+    return QString::number(value);
+}
+
+// ---- construction ----------------------------------------------------------------------
+
+ApiClient::ApiClient(HttpClient* http, Preferences& prefs, SecretStore& vault, DeviceIdentity& device,
+                     std::optional<QString> storedToken, QObject* parent)
+    : QObject(parent), m_http(http), m_prefs(prefs), m_vault(vault), m_device(device),
+      m_demo(std::make_unique<ApiClientDemo>(*this)), m_deviceCalls(std::make_unique<ApiClientDevice>(*this)),
+      m_cloud(std::make_unique<ApiClientCloud>(*this)),
+      m_uiPreferences(std::make_unique<ApiClientUiPreferences>(*this)),
+      m_accounts(std::make_unique<ApiClientAccounts>(*this)), m_sso(std::make_unique<ApiClientSso>(*this)),
+      m_security(std::make_unique<ApiClientSecurity>(*this)),
+      m_accountDeletion(std::make_unique<ApiClientAccountDeletion>(*this))
+{
+    m_http->setParent(this);
+    // An empty token is no token.
+    if (storedToken && !storedToken->isEmpty()) {
+        token = storedToken;
+        setAuthorization_(token);
+        loggedIn.set(true);
+    }
+}
+
+ApiClient::~ApiClient() = default;
+
+HttpClient* ApiClient::dioFor(const QString& address)
+{
+    auto* http = new HttpClient(address + u"/v1"_s);
+    http->headers().set(u"Accept"_s, u"application/json"_s);
+    http->addInterceptor(std::make_shared<CommonRequestHook>());
+    http->addInterceptor(std::make_shared<RateLimitRetryInterceptor>(http));
+    return http;
+}
+
+RateLimitRetryInterceptor* ApiClient::rateLimitRetry() const
+{
+    for (const auto& hook : m_http->interceptors())
+        if (auto* retry = dynamic_cast<RateLimitRetryInterceptor*>(hook.get()))
+            return retry;
+    return nullptr;
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::loadToken(Preferences& prefs, SecretStore& vault)
+{
+    if (auto legacy = prefs.string(kTokenKey)) {
+        const QString found = *legacy;
+        co_await vault.write(kTokenKey, found);
+        // Removed whatever the keychain answered: the token never stays in the clear.
+        prefs.remove(kTokenKey);
+        if (found.isEmpty())
+            co_return std::nullopt;
+        co_return found;
+    }
+    auto stored = co_await vault.read(kTokenKey);
+    if (stored && stored->isEmpty())
+        co_return std::nullopt;
+    co_return stored;
+}
+
+QCoro::Task<ApiClient*> ApiClient::create()
+{
+    Preferences& prefs = Preferences::shared();
+    AppLocale::instance().setPreferences(&prefs);
+    UserTime::instance().setPreferences(&prefs);
+    QString address = prefs.string(kApiUrlKey).value_or(QString());
+    if (address.isEmpty() || !acceptableAddress(address))
+        address = QString::fromUtf8(KV_DEFAULT_API_URL);
+    HttpClient* http = dioFor(address);
+    auto storedToken = co_await loadToken(prefs, SecureVault::instance());
+    auto* client = new ApiClient(http, prefs, SecureVault::instance(), DeviceIdentity::instance(), storedToken);
+    QPointer<ApiClient> guard(client);
+    ScreenTracker::instance().setSender([guard](Json views) -> QCoro::Task<bool> {
+        if (!guard)
+            co_return false;
+        co_return co_await guard->security().sendScreenViews(std::move(views));
+    });
+    co_return client;
+}
+
+QString ApiClient::baseUrl() const
+{
+    QString base = m_http->baseUrl();
+    if (base.endsWith(u"/v1"_s))
+        base.chop(3);
+    return base;
+}
+
+QCoro::Task<void> ApiClient::changeUrl(QString address)
+{
+    const QString cleaned = trimAddress(address);
+    if (!acceptableAddress(cleaned))
+        throw ApiException(Strings::of(u"error.invalid_address"_s));
+    m_http->setBaseUrl(cleaned + u"/v1"_s);
+    m_prefs.setString(kApiUrlKey, cleaned);
+    co_return;
+}
+
+QString ApiClient::deviceName_()
+{
+    return u"Linux"_s;
+}
+
+const QRegularExpression& ApiClient::userLocalePath()
+{
+    static const QRegularExpression pattern(
+        u"(^|/)(compliance|brevalund-zorv|activity|history|trash|document-batches|brevalund/(inventory|payroll)|"
+        "brevalund-history|deadlines|belcotax|corporate-tax|self-employed-summary|advance-payments|appropriation|"
+        "annual-accounts|aml|engagement-letters|integrity|access-log|backups|gdpr-export|mandates|vat-declarations|"
+        "intervat|dossier-migration)(/|\\.|$)"_s);
+    return pattern;
+}
+
+// ---- requests ------------------------------------------------------------------------------
+
+ApiClient::Send ApiClient::send_(HttpRequest request) const
+{
+    HttpClient* http = m_http;
+    return [http, request = std::move(request)]() { return http->fetch(request); };
+}
+
+HttpRequest ApiClient::request_(const QString& method, const QString& path, std::optional<Json> body, Json query)
+{
+    HttpRequest r;
+    r.method = method;
+    r.path = path;
+    r.json = std::move(body);
+    r.query = std::move(query);
+    return r;
+}
+
+HttpRequest ApiClient::live_(HttpRequest request)
+{
+    request.extra.offlineBypass = true;
+    return request;
+}
+
+// ---- readers ---------------------------------------------------------------------------------
+
+QString ApiClient::scope_(const QString& company)
+{
+    return company.isEmpty() ? QString() : u"/companies/"_s + seg(company);
+}
+
+std::vector<Json> ApiClient::dataList_(const Json& body)
+{
+    std::vector<Json> out;
+    if (!body.is_object())
+        return out;
+    const Json* data = json::at(body, "data");
+    if (!data || !data->is_array())
+        return out;
+    for (const Json& e : *data)
+        if (e.is_object())
+            out.push_back(e);
+    return out;
+}
+
+std::vector<Json> ApiClient::rows_(const Json& body, const QStringList& keys)
+{
+    std::vector<Json> out;
+    const Json* list = nullptr;
+    if (body.is_array()) {
+        list = &body;
+    } else if (body.is_object()) {
+        for (const QString& key : keys) {
+            const Json* v = json::at(body, key.toStdString());
+            if (v && v->is_array()) {
+                list = v;
+                break;
+            }
+        }
+    }
+    if (!list)
+        return out;
+    for (const Json& e : *list)
+        if (e.is_object())
+            out.push_back(e);
+    return out;
+}
+
+Json ApiClient::row_(const Json& body)
+{
+    if (!body.is_object())
+        return Json::object();
+    Json out = body;
+    if (const Json* data = json::at(body, "data"); data && data->is_object())
+        for (auto it = data->begin(); it != data->end(); ++it)
+            out[it.key()] = it.value();
+    return out;
+}
+
+Json ApiClient::map_(const Json& body)
+{
+    return body.is_object() ? body : Json::object();
+}
+
+Json ApiClient::strictMap_(const Json& body)
+{
+    if (!body.is_object())
+        throw RecordReadError("the answer is not an object");
+    return body;
+}
+
+std::int64_t ApiClient::int_(const Json* value)
+{
+    return json::int_(value);
+}
+
+bool ApiClient::bool_(const Json* value)
+{
+    if (json::absent(value))
+        return false;
+    if (value->is_boolean())
+        return value->get<bool>();
+    if (value->is_number())
+        return value->get<double>() == 1.0;
+    if (value->is_string()) {
+        const auto& s = value->get_ref<const std::string&>();
+        return s == "1" || s == "true";
+    }
+    return false;
+}
+
+// ---- failure translation ---------------------------------------------------------------------
+
+void ApiClient::noteApiError_(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body)
+{
+    try {
+        if (code == u"demo_mode"_s) {
+            DemoMode::instance().noteBlocked();
+            HelpHints::instance().show(u"demo.action_disabled"_s, u"getting-started/demo"_s);
+            return;
+        }
+        const Json* errors = body && body->is_object() ? json::at(*body, "errors") : nullptr;
+        bool locked = code == u"period_locked"_s || (errors && errors->is_object() && errors->contains("period_locked"));
+        if (!locked && status == 422 && body && body->is_object()) {
+            QStringList parts;
+            if (const Json* m = json::at(*body, "message"); m && m->is_string())
+                parts << json::fromUtf8(m->get<std::string>());
+            if (errors && errors->is_object())
+                if (const Json* d = json::at(*errors, "entry_date"))
+                    parts << json::textOf(d);
+            static const QRegularExpression words(u"verrouill|vergrendel|locked|gesperrt"_s,
+                                                  QRegularExpression::CaseInsensitiveOption);
+            locked = words.match(parts.join(u' ')).hasMatch();
+        }
+        if (locked)
+            HelpHints::instance().show(u"help.hint.period_locked"_s, u"closing/periods"_s);
+    } catch (...) {
+        // Hints never change the error that is raised.
+    }
+}
+
+QCoro::Task<ApiException> ApiClient::translate_(HttpError failure)
+{
+    // 1. The offline layer's own refusal.
+    std::optional<OfflineException> offlineRefusal;
+    if (failure.cause) {
+        try {
+            std::rethrow_exception(failure.cause);
+        } catch (const OfflineException& e) {
+            offlineRefusal = e;
+        } catch (...) {
+        }
+    }
+    if (offlineRefusal)
+        co_return ApiException(Strings::of(offlineRefusal->messageKey), std::nullopt, {},
+                               offlineRefusal->requiresConnection ? u"requires_connection"_s : u"offline"_s);
+
+    // 2. Status and decoded body.
+    std::optional<int> status;
+    if (failure.response && failure.response->status > 0)
+        status = failure.response->status;
+    const std::optional<Json> decoded = RateLimitRetryInterceptor::body(failure.response);
+    const Json body = decoded.value_or(Json());
+
+    // 3. Session expired. Only an answer to a request that carried the token in use ends the
+    // session: an answer to an older token, or to a request sent while a demo swapped the
+    // header, must not sign the user out.
+    if (status == 401) {
+        const QString sent = failure.request.sentHeaders.value(kAuthorization).value_or(QString());
+        if (!sent.isEmpty() && sent == authorization_()) {
+            co_await clearToken_();
+            if (onSessionExpired)
+                onSessionExpired();
+        }
+        co_return ApiException(Strings::of(u"error.session_expired"_s), 401);
+    }
+
+    // 4. Code.
+    std::optional<QString> code;
+    if (body.is_object())
+        if (const Json* c = json::at(body, "code"); c && c->is_string())
+            code = json::fromUtf8(c->get<std::string>());
+
+    // 5. Forced password change.
+    if (status == 403 && code == u"password_change_required"_s)
+        mustChangePassword.set(true);
+
+    // 6. Help hints.
+    noteApiError_(status, code, body.is_object() ? std::optional<Json>(body) : std::nullopt);
+
+    const std::optional<Json> bodyCopy = body.is_object() ? std::optional<Json>(body) : std::nullopt;
+
+    // 7. Rate limited.
+    if (status == 429) {
+        const auto delay = RateLimitRetryInterceptor::retryAfter(failure.response);
+        const std::int64_t secs = delay ? delay->count() / 1000000 : 0;
+        const QString message = secs < 1 ? Strings::of(u"error.too_many_requests_soon"_s)
+                                         : Strings::of(u"error.too_many_requests"_s, {{u"s"_s, QString::number(secs)}});
+        co_return ApiException(message, 429, {}, code.value_or(u"too_many_requests"_s), bodyCopy);
+    }
+
+    // 8. Refused by the demo session.
+    if (code == u"demo_mode"_s)
+        co_return ApiException(Strings::of(u"demo.action_disabled"_s), status, {}, code);
+
+    // 9. Field errors.
+    if (body.is_object()) {
+        if (const Json* errors = json::at(body, "errors"); errors && errors->is_object()) {
+            FieldErrors fields;
+            QStringList all;
+            for (auto it = errors->begin(); it != errors->end(); ++it) {
+                QStringList messages;
+                if (it.value().is_array()) {
+                    for (const Json& m : it.value())
+                        messages << json::textOf(m);
+                } else {
+                    messages << json::textOf(it.value());
+                }
+                all << messages;
+                fields.append({json::fromUtf8(it.key()), messages});
+            }
+            co_return ApiException(all.join(u'\n'), status, fields, code, bodyCopy);
+        }
+        // 10. The service's own message.
+        if (const Json* m = json::at(body, "message"); m && m->is_string())
+            co_return ApiException(json::fromUtf8(m->get<std::string>()), status, {}, code, bodyCopy);
+    }
+
+    // 11. No code: transport failures and other answers.
+    if (!code) {
+        QString message;
+        if (failure.kind == HttpError::Kind::ConnectionError || failure.kind == HttpError::Kind::ConnectionTimeout)
+            message = Strings::of(u"error.cannot_reach_server"_s, {{u"url"_s, baseUrl()}});
+        else if (!failure.description.isEmpty())
+            message = failure.description;
+        else
+            message = Strings::of(u"error.network"_s);
+        co_return ApiException(message, status);
+    }
+
+    // 12. A code of the service.
+    co_return ApiException(Strings::of(u"lookup.error."_s + *code), status, {}, code);
+}
+
+// ---- session token ------------------------------------------------------------------------------
+
+QString ApiClient::authorization_() const
+{
+    return m_http->headers().value(kAuthorization).value_or(QString());
+}
+
+void ApiClient::setAuthorization_(const std::optional<QString>& bearerToken)
+{
+    if (bearerToken && !bearerToken->isEmpty())
+        m_http->headers().set(kAuthorization, u"Bearer "_s + *bearerToken);
+    else
+        m_http->headers().remove(kAuthorization);
+}
+
+QCoro::Task<bool> ApiClient::storeToken_(QString newToken)
+{
+    if (newToken.isEmpty()) {
+        // An empty token is no token: nothing to keep.
+        co_await clearToken_();
+        co_return false;
+    }
+    const quint64 signOutsBefore = m_signOuts;
+    token = newToken;
+    const bool kept = co_await m_vault.write(kTokenKey, newToken);
+    if (m_signOuts != signOutsBefore) {
+        // A sign-out ran while the keychain wrote; its delete is queued behind this write,
+        // so the keychain ends empty, and the session is not put back in use here.
+        co_return false;
+    }
+    if (kept)
+        m_prefs.remove(kTokenKey);
+    if (!m_demo->isDemo())
+        setAuthorization_(token);
+    loggedIn.set(true);
+    co_return true;
+}
+
+QCoro::Task<void> ApiClient::clearToken_()
+{
+    const bool demoEnded = co_await m_demo->endDemoSession_();
+    if (demoEnded)
+        co_return;
+    ++m_signOuts;
+    PreferencesSync::instance().disconnect();
+    token.reset();
+    m_prefs.remove(kTokenKey);
+    setAuthorization_(std::nullopt);
+    user.reset();
+    mustChangePassword.set(false);
+    pendingPassword.reset();
+    loggedIn.set(false);
+    co_await m_vault.remove(kTokenKey);
+}
+
+} // namespace kv

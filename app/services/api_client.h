@@ -1,0 +1,231 @@
+#pragma once
+// The application's one client of the accounting service. Every endpoint method hands a
+// request builder and an answer reader to call_(), which runs the request and turns every
+// failure of the HTTP layer into the one ApiException; a reader's own error passes unchanged.
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/company.h"
+#include "models/json_read.h"
+#include "services/api_exception.h"
+#include "services/http_client.h"
+#include "services/offline_access.h"
+#include "services/rate_limit_retry.h"
+#include "util/notifier.h"
+
+namespace kv {
+
+class Preferences;
+class SecretStore;
+class DeviceIdentity;
+class ApiClientDemo;
+class ApiClientDevice;
+class ApiClientCloud;
+class ApiClientUiPreferences;
+class ApiClientAccounts;
+class ApiClientSso;
+class ApiClientSecurity;
+class ApiClientAccountDeletion;
+
+// A file fetched from the service.
+struct DownloadedFile {
+    QString fileName;
+    QByteArray bytes;
+    bool fromCache = false;
+};
+
+// A path segment: percent-encoded; "." and ".." (and the empty text) are refused with an
+// ApiException, so a value from outside never changes which resource a path names.
+QString seg(const QString& value);
+QString seg(std::int64_t value);
+
+// Second-factor fields of a password sign-in; empty texts are not sent.
+struct LoginCodes {
+    std::optional<QString> totpCode;
+    std::optional<QString> smsCode;
+    std::optional<QString> mfaToken;
+};
+
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    static const QString kTokenKey;     // "kestravon.token"
+    static const QString kDemoTokenKey; // "kestravon.demo_token"
+    static const QString kApiUrlKey;    // "kestravon.api_url"
+
+    ApiClient(HttpClient* http, Preferences& prefs, SecretStore& vault, DeviceIdentity& device,
+              std::optional<QString> token = std::nullopt, QObject* parent = nullptr);
+    ~ApiClient() override;
+
+    // The application's client: address from the preferences (or the built-in default),
+    // token from the keychain, registered as the sender of the screen-view log.
+    static QCoro::Task<ApiClient*> create();
+    // The HTTP client of an address: base URL address + "/v1", time-outs, "Accept", and the
+    // hooks in order: the common request hook, then the rate-limit retry.
+    static HttpClient* dioFor(const QString& address);
+    // The stored session token; a token an earlier build left in the preferences moves to the keychain.
+    static QCoro::Task<std::optional<QString>> loadToken(Preferences& prefs, SecretStore& vault);
+    static const QRegularExpression& userLocalePath();
+
+    // ---- state -----------------------------------------------------------------------
+    std::optional<QString> token;
+    Notifier<bool> loggedIn{false};
+    Notifier<bool> mustChangePassword{false};
+    std::optional<CurrentUser> user;
+    std::function<void()> onSessionExpired;
+    std::optional<QString> pendingPassword;
+    // The offline layer once it started (it also attaches its hook to httpClient()).
+    OfflineAccess* offline = nullptr;
+    // Deletes the local mirror of dossier cloud documents (installed by the cloud mirror).
+    std::function<QCoro::Task<void>()> purgeCloudMirror;
+
+    HttpClient* httpClient() const { return m_http; }
+    Preferences& preferences() const { return m_prefs; }
+    SecretStore& vault() const { return m_vault; }
+    DeviceIdentity& deviceIdentity() const { return m_device; }
+    RateLimitRetryInterceptor* rateLimitRetry() const;
+
+    // The service's address as configured: the base URL without its final "/v1".
+    QString baseUrl() const;
+    // Trims the address and its trailing "/", then uses and stores it. Only https, or http
+    // to this computer, is accepted; anything else is refused and the address stays.
+    QCoro::Task<void> changeUrl(QString address);
+    // The device name sent with every sign-in and registration: the platform family.
+    static QString deviceName_();
+
+    // ---- the call wrapper ----------------------------------------------------------
+    using Send = std::function<QCoro::Task<HttpResponse>()>;
+
+    template <typename Reader>
+    auto call_(Send send, Reader read) -> QCoro::Task<std::invoke_result_t<Reader&, const HttpResponse&>>
+    {
+        using T = std::invoke_result_t<Reader&, const HttpResponse&>;
+        std::optional<HttpError> failure;
+        std::optional<HttpResponse> answer;
+        try {
+            answer = co_await send();
+        } catch (const HttpError& e) {
+            failure = e;
+        }
+        if (failure) {
+            // Named first: GCC 12 mishandles the temporary of `throw co_await ...`.
+            ApiException translated = co_await translate_(std::move(*failure));
+            throw translated;
+        }
+        if constexpr (std::is_void_v<T>) {
+            read(*answer);
+            co_return;
+        } else {
+            co_return read(*answer);
+        }
+    }
+    // Turns a failure of the HTTP layer into the client's exception (signing out on a 401
+    // that carried the token in use).
+    QCoro::Task<ApiException> translate_(HttpError failure);
+
+    // A builder that sends `request` through the HTTP client.
+    Send send_(HttpRequest request) const;
+    static HttpRequest request_(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
+                                Json query = Json::object());
+    static HttpRequest live_(HttpRequest request);
+
+    // ---- shared readers ------------------------------------------------------------
+    static QString scope_(const QString& company);
+    static std::vector<Json> dataList_(const Json& body);
+    static std::vector<Json> rows_(const Json& body, const QStringList& keys);
+    static Json row_(const Json& body);
+    static Json map_(const Json& body); // a copy of an object, the empty object otherwise
+    static Json strictMap_(const Json& body); // a copy of an object; anything else fails the read
+    static std::int64_t int_(const Json* value);
+    static bool bool_(const Json* value);
+    static void ignore_(const HttpResponse&) {}
+    // Help hints for refused demo actions and locked periods; never fails.
+    static void noteApiError_(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body);
+
+    // ---- session token ---------------------------------------------------------------
+    // Puts a new session token in use; false when a sign-out overtook it while the keychain wrote.
+    QCoro::Task<bool> storeToken_(QString newToken);
+    QCoro::Task<void> clearToken_();
+    // The "Authorization" value in use, empty when none.
+    QString authorization_() const;
+    void setAuthorization_(const std::optional<QString>& bearerToken);
+
+    // ---- session, sign-in and account ------------------------------------------------
+    QCoro::Task<CurrentUser> login(QString email, QString password, LoginCodes codes = {});
+    QCoro::Task<CurrentUser> me();
+    QCoro::Task<void> changePassword(QString currentPassword, QString newPassword);
+    QCoro::Task<void> logout();
+    QCoro::Task<CurrentUser> openSession_(QString newToken, CurrentUser newUser);
+    // {"token": text, "user": object} of a sign-in answer; a wrong shape fails the read.
+    static std::pair<QString, CurrentUser> signInAnswer_(const HttpResponse& answer);
+    // Adds "device_name" and the device fields to a sign-in body.
+    QCoro::Task<Json> withDevice_(Json body);
+
+    // ---- sign-in aids, second factor, profile and sign-up ------------------------------
+    QCoro::Task<QString> requestLoginSms(QString mfaToken);
+    QCoro::Task<QString> forgotPassword(QString email, QString locale);
+    QCoro::Task<QString> resetPassword(QString email, QString password, QString passwordConfirmation, QString token);
+    QCoro::Task<QString> sms2faSetup(QString phone);
+    QCoro::Task<QString> sms2faConfirm(QString code);
+    QCoro::Task<void> sms2faDisable(QString password);
+    struct TotpSetup {
+        QString otpauthUrl;
+        QString secret;
+    };
+    QCoro::Task<TotpSetup> totpSetup();
+    QCoro::Task<QStringList> totpConfirm(QString totpCode);
+    QCoro::Task<void> totpDisable(QString totpCode);
+    QCoro::Task<CurrentUser> updateProfile(std::optional<QString> name, std::optional<QString> phone,
+                                           std::optional<QString> phoneCountry);
+    QCoro::Task<void> submitSignupRequest(Json fields);
+    QCoro::Task<std::vector<Json>> signupFiduciaries(QString q);
+
+    // ---- downloads, previews and signed files ------------------------------------------
+    static QString downloadKey(const QString& path, const Json& query = Json::object());
+    static std::optional<QString> dispositionFilename_(const QString& header);
+    QCoro::Task<DownloadedFile> download_(QString path, QString defaultName, std::chrono::milliseconds receiveTimeout,
+                                          Json query = Json::object());
+    QCoro::Task<QString> previewUrl(QString company, QString url);
+    QCoro::Task<QString> relayPreviewUrl_(QString company, QString url);
+    QCoro::Task<QByteArray> fetchSignedBytes(QString url);
+
+    // ---- method groups ---------------------------------------------------------------
+    ApiClientDemo& demo() { return *m_demo; }
+    ApiClientDevice& device() { return *m_deviceCalls; }
+    ApiClientCloud& cloud() { return *m_cloud; }
+    ApiClientUiPreferences& uiPreferences() { return *m_uiPreferences; }
+    ApiClientAccounts& accounts() { return *m_accounts; }
+    ApiClientSso& sso() { return *m_sso; }
+    ApiClientSecurity& security() { return *m_security; }
+    ApiClientAccountDeletion& accountDeletion() { return *m_accountDeletion; }
+
+private:
+    HttpClient* m_http;
+    Preferences& m_prefs;
+    SecretStore& m_vault;
+    DeviceIdentity& m_device;
+    // Raised by every sign-out, so a sign-in still writing its token knows it was overtaken.
+    quint64 m_signOuts = 0;
+
+    std::unique_ptr<ApiClientDemo> m_demo;
+    std::unique_ptr<ApiClientDevice> m_deviceCalls;
+    std::unique_ptr<ApiClientCloud> m_cloud;
+    std::unique_ptr<ApiClientUiPreferences> m_uiPreferences;
+    std::unique_ptr<ApiClientAccounts> m_accounts;
+    std::unique_ptr<ApiClientSso> m_sso;
+    std::unique_ptr<ApiClientSecurity> m_security;
+    std::unique_ptr<ApiClientAccountDeletion> m_accountDeletion;
+};
+
+} // namespace kv

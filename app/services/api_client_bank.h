@@ -1,0 +1,78 @@
+#pragma once
+// A dossier's bank side: statement lines with the service's matching proposals, booking
+// them one by one or all matched lines at once, setting them aside; the CODA statement
+// files (list, readable PDF, raw file, a period's ZIP, generation); the payment-card
+// statements with their lines and files. The single-file downloads are kept by the offline
+// layer so that they open again without a connection.
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "models/bank.h"
+#include "models/card_statement.h"
+#include "models/paged_result.h"
+#include "services/api_client.h"
+#include "util/decimal.h"
+
+namespace kv {
+
+struct BankTransactionFilter {
+    std::optional<QString> accountPrefix{}; // not sent when empty
+    std::optional<Decimal> amountMax{};
+    std::optional<Decimal> amountMin{};
+    QDate from{};
+    std::optional<std::int64_t> journalId{};
+    QString q{}; // not sent when empty
+    std::optional<QString> status{}; // "pending", "booked", "ignored"
+    QDate to{};
+    bool unmatched = false;
+};
+
+class ApiClientBank {
+public:
+    explicit ApiClientBank(ApiClient& api) : m_api(api) {}
+
+    // Always the first page of 200 lines.
+    QCoro::Task<PagedResult<BankTransaction>> bankTransactions(QString company, BankTransactionFilter filter);
+    // The number of proposals the service's automatic matching made.
+    QCoro::Task<std::int64_t> matchBankTransactions(QString company);
+    QCoro::Task<BankTransaction> bookBankTransaction(QString company, std::int64_t transactionId,
+                                                     std::optional<std::int64_t> accountId,
+                                                     std::optional<QString> label,
+                                                     std::optional<std::int64_t> thirdPartyId);
+    QCoro::Task<BankTransaction> ignoreBankTransaction(QString company, std::int64_t transactionId, bool restore);
+    // `includeMedium` also books the medium-confidence proposals.
+    QCoro::Task<BookMatchedResult> bookMatchedBankTransactions(QString company, bool includeMedium);
+
+    // Always the first 50 files.
+    QCoro::Task<PagedResult<CodaFile>> codaFiles(QString company, QDate from, std::optional<std::int64_t> journalId,
+                                                 QDate to);
+    QCoro::Task<QByteArray> codaFilePdf(QString company, std::int64_t fileId);
+    QCoro::Task<QByteArray> downloadCodaFile(QString company, std::int64_t fileId);
+    QCoro::Task<QByteArray> downloadCodaZip(QString company, QDate from, QDate to);
+    // How many files the service generated; 0 for none.
+    QCoro::Task<std::int64_t> generateCoda(QString company);
+
+    QCoro::Task<CardStatementsResult> cardStatements(QString company, QDate from, QDate to);
+    QCoro::Task<CardStatement> cardStatement(QString company, std::int64_t statementId);
+    QCoro::Task<QByteArray> downloadCardStatement(QString company, std::int64_t statementId);
+
+    // ---- pieces, public for their tests ---------------------------------------------
+    static Json transactionsQuery_(const BankTransactionFilter& filter);
+    static Json bookBody_(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
+                          std::optional<std::int64_t> thirdPartyId);
+    static std::int64_t proposals_(const Json& answer);
+    static std::int64_t generated_(const Json& answer);
+    static CardStatement statement_(const Json& answer);
+
+private:
+    // A byte download of `path` that the offline layer keeps under the path's download key.
+    QCoro::Task<QByteArray> keptBytes_(QString path);
+
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,31 @@
+#pragma once
+// Batch actions the service runs over many selected documents (a ZIP archive, or a PDF the
+// application then prints), polled until ready and fetched. Every call reaches the service
+// directly: none is answered from the offline cache or queued.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientBatches {
+public:
+    explicit ApiClientBatches(ApiClient& api) : m_api(api) {}
+
+    // `items` are selection keys: "document:" or "import:" followed by an id.
+    QCoro::Task<Json> createDocumentBatch(QString company, QString action, QStringList items);
+    QCoro::Task<Json> documentBatch(QString company, QString batchToken);
+    // The file of a ready batch; waits up to ten minutes for it.
+    QCoro::Task<QByteArray> documentBatchBytes(QString company, QString batchToken);
+    QCoro::Task<void> cancelDocumentBatch(QString company, QString batchToken);
+
+    // A copy of an object answer; anything else fails the read.
+    static Json map_(const HttpResponse& answer);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,79 @@
+#pragma once
+// A dossier's books on the service: journal entries, journals and their assignment rules,
+// document numbering series, accounts, VAT codes, recurring entry models, and the writes
+// outside the document flow (depreciation bookings, invoice entries, closing a fiscal year,
+// locking a period). Every call goes through the offline hook like any ordinary request.
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "models/bookkeeping.h"
+#include "models/company.h"
+#include "models/fixed_asset.h"
+#include "models/recurring_entry.h"
+#include "services/api_client.h"
+#include "util/decimal.h"
+
+namespace kv {
+
+// The optional filters of one page of the entry register.
+struct EntryFilter {
+    std::optional<QString> account{};
+    std::optional<Decimal> amountMax{};
+    std::optional<Decimal> amountMin{};
+    std::optional<QDate> from{};
+    std::optional<std::int64_t> journalId{};
+    int page = 1;
+    std::optional<std::int64_t> thirdPartyId{};
+    std::optional<QDate> to{};
+};
+
+class ApiClientBookkeeping {
+public:
+    explicit ApiClientBookkeeping(ApiClient& api) : m_api(api) {}
+
+    // One page of 100 entries; the register asks for the next page itself.
+    QCoro::Task<std::vector<JournalEntry>> entries(QString company, bool ascending, std::int64_t fiscalYearId,
+                                                   std::optional<QString> sort, EntryFilter filter = {});
+    QCoro::Task<JournalEntry> entry(QString company, std::int64_t entryId);
+    // The reversing entry.
+    QCoro::Task<JournalEntry> reverseEntry(QString company, std::int64_t entryId);
+    QCoro::Task<JournalEntry> recordEntry(QString company, Json fields);
+    QCoro::Task<std::vector<Journal>> journals(QString company);
+    QCoro::Task<Journal> createJournal(QString company, Json fields);
+    QCoro::Task<Journal> updateJournal(QString company, std::int64_t journalId, Json fields);
+    QCoro::Task<void> deleteJournal(QString company, std::int64_t journalId);
+    QCoro::Task<std::vector<JournalRule>> journalRules(QString company);
+    QCoro::Task<std::vector<DocumentSeries>> documentSeries(QString company);
+    // Only the accounts that can be posted to.
+    QCoro::Task<std::vector<Account>> accounts(QString company);
+    QCoro::Task<std::vector<VatCode>> vatCodes(QString company);
+    QCoro::Task<std::vector<RecurringEntry>> recurringEntries(QString company);
+
+    // ---- writes --------------------------------------------------------------------------
+    QCoro::Task<FixedAsset> bookDepreciation(QString company, std::int64_t assetId, std::int64_t fiscalYearId);
+    QCoro::Task<PeriodBookingResult> bookDepreciationPeriod(QString company, std::int64_t fiscalYearId,
+                                                            std::int64_t periodNumber);
+    QCoro::Task<JournalRule> updateJournalRule(QString company, std::int64_t ruleId, Json fields);
+    QCoro::Task<void> deleteJournalRule(QString company, std::int64_t ruleId);
+    QCoro::Task<JournalEntry> recordInvoice(QString company, Json invoice);
+    QCoro::Task<RecurringEntry> updateRecurringEntry(QString company, std::int64_t templateId, Json fields);
+    QCoro::Task<void> deleteRecurringEntry(QString company, std::int64_t templateId);
+    // Every due model, or only the given one.
+    QCoro::Task<GenerateResult> generateRecurringEntries(QString company,
+                                                         std::optional<std::int64_t> templateId = std::nullopt);
+    QCoro::Task<FiscalYear> closeFiscalYear(QString company, std::int64_t fiscalYearId, bool reopen = false);
+    // The period is named by its id, not its number.
+    QCoro::Task<Period> updatePeriod(QString company, std::int64_t fiscalYearId, std::int64_t periodId, bool locked);
+
+    static Json entriesQuery_(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
+                              const EntryFilter& filter);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,31 @@
+#pragma once
+// The firm agenda: events and the client dossiers' filing deadlines over a range of days,
+// and the events' creation, change and removal. Answers stay raw JSON objects (anything
+// else becomes the empty object). Every call reaches the service directly.
+#include <QDate>
+#include <QString>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientCalendar {
+public:
+    explicit ApiClientCalendar(ApiClient& api) : m_api(api) {}
+
+    // "events" of the range and, when asked, the dossiers' filing "deadlines".
+    QCoro::Task<Json> calendar(QString firm, QDate from, QDate to, bool includeDeadlines);
+    QCoro::Task<Json> createCalendarEvent(QString firm, Json body);
+    // Also marks an event done.
+    QCoro::Task<Json> updateCalendarEvent(QString firm, std::int64_t eventId, Json body);
+    QCoro::Task<void> deleteCalendarEvent(QString firm, std::int64_t eventId);
+
+    static Json calMap_(const Json& body);
+    // YYYY-MM-DD, the year padded to four digits.
+    static QString day_(const QDate& date);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,219 @@
+#include "services/api_client_cloud.h"
+
+#include <QDebug>
+
+#include "util/demo_mode.h"
+#include "util/preferences_sync.h"
+#include "util/user_time.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::string u8(const QString& s) { return s.toStdString(); }
+std::string isoDate(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
+
+HttpRequest liveRequest(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
+                        Json query = Json::object())
+{
+    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
+}
+
+Json strictMap(const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); }
+
+QString companyPath(const QString& company, const QString& tail)
+{
+    return u"/companies/"_s + seg(company) + tail;
+}
+} // namespace
+
+QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
+{
+    bool applied = false;
+    try {
+        const Json answer = co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, u"/me/timezone"_s)), &strictMap);
+        const Json* zone = json::at(answer, "timezone");
+        if (zone && !zone->is_string())
+            throw RecordReadError("\"timezone\" is not a text");
+        UserTime::instance().remember(zone ? json::fromUtf8(zone->get<std::string>()) : u"Europe/Brussels"_s);
+        applied = true;
+    } catch (...) {
+    }
+    if (!applied)
+        UserTime::instance().restore();
+    // Started without waiting; its own failures end in the synchroniser.
+    [](ApiClientCloud* self) -> QCoro::Task<void> {
+        try {
+            co_await self->refreshUiPreferences();
+        } catch (...) {
+        }
+    }(this);
+}
+
+QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
+{
+    auto& sync = PreferencesSync::instance();
+    if (!m_api.user || m_api.user->isDemo || DemoMode::instance().active.value()) {
+        sync.disconnect();
+        co_return;
+    }
+    ApiClient* api = &m_api;
+    PreferencesSync::Fetch fetch = [api]() -> QCoro::Task<std::optional<Json>> {
+        const Json answer = co_await api->call_(api->send_(liveRequest(u"GET"_s, u"/me/ui-preferences"_s)), &strictMap);
+        const Json* p = json::at(answer, "preferences");
+        if (p && p->is_object())
+            co_return *p;
+        co_return std::nullopt;
+    };
+    PreferencesSync::Save save = [api](Json preferences) -> QCoro::Task<void> {
+        Json body = Json::object();
+        body["preferences"] = std::move(preferences);
+        co_await api->call_(api->send_(liveRequest(u"PUT"_s, u"/me/ui-preferences"_s, body)), &strictMap);
+    };
+    co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user->id));
+}
+
+QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
+{
+    Json body = Json::object();
+    body["timezone"] = u8(zone);
+    co_await m_api.call_(m_api.send_(liveRequest(u"PUT"_s, u"/me/timezone"_s, body)), &ApiClient::ignore_);
+    UserTime::instance().remember(zone);
+}
+
+Json ApiClientCloud::auditQuery_(const AuditFilter& filter)
+{
+    Json query = Json::object();
+    if (filter.family)
+        query["family"] = u8(*filter.family);
+    if (!filter.search.isEmpty())
+        query["q"] = u8(filter.search);
+    if (filter.userId)
+        query["user_id"] = *filter.userId;
+    if (filter.from)
+        query["from"] = isoDate(*filter.from);
+    if (filter.to)
+        query["to"] = isoDate(*filter.to);
+    return query;
+}
+
+QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter, int page)
+{
+    Json query = auditQuery_(filter);
+    query["page"] = page;
+    query["per_page"] = 50;
+    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)),
+                                   &strictMap);
+}
+
+QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString format, AuditFilter filter)
+{
+    Json query = Json::object();
+    query["format"] = u8(format);
+    const Json rest = auditQuery_(filter);
+    for (auto it = rest.begin(); it != rest.end(); ++it)
+        query[it.key()] = it.value();
+    HttpRequest r = liveRequest(u"GET"_s, companyPath(company, u"/audit/export"_s), std::nullopt, query);
+    r.responseType = ResponseType::Bytes;
+    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+        if (a.body.kind != HttpBody::Kind::Bytes)
+            throw RecordReadError("the export is not bytes");
+        return a.body.bytes;
+    });
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter, int page)
+{
+    Json query = Json::object();
+    if (filter.category)
+        query["category"] = u8(*filter.category);
+    if (filter.year)
+        query["year"] = *filter.year;
+    if (filter.thirdParty)
+        query["third_party"] = u8(*filter.thirdParty);
+    if (filter.tag)
+        query["tag"] = u8(*filter.tag);
+    if (!filter.search.isEmpty())
+        query["q"] = u8(filter.search);
+    query["page"] = page;
+    query["per_page"] = 50;
+    co_return co_await m_api.call_(
+        m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)), &strictMap);
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudTree(QString company)
+{
+    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/tree"_s))), &strictMap);
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudManifest(QString company)
+{
+    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/manifest"_s))),
+                                   &strictMap);
+}
+
+QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(QString company, std::int64_t documentId)
+{
+    HttpRequest r = liveRequest(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
+    r.responseType = ResponseType::Bytes;
+    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+        if (a.body.kind != HttpBody::Kind::Bytes)
+            throw RecordReadError("the document is not bytes");
+        return a.body.bytes;
+    });
+}
+
+QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t documentId)
+{
+    co_return co_await m_api.call_(
+        m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))),
+        [](const HttpResponse& a) {
+            const Json* u = json::at(a.body.value(), "url");
+            if (!u || !u->is_string())
+                throw RecordReadError("no download address");
+            return json::fromUtf8(u->get<std::string>());
+        });
+}
+
+QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t documentId, QString filePath)
+{
+    HttpRequest r = liveRequest(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
+    r.responseType = ResponseType::Bytes;
+    r.saveTo = filePath;
+    co_await m_api.httpClient()->fetch(std::move(r));
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudSyncSettings(QString firm)
+{
+    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s)),
+                                   &strictMap);
+}
+
+QCoro::Task<Json> ApiClientCloud::saveCloudSyncSettings(QString firm, Json settings)
+{
+    co_return co_await m_api.call_(
+        m_api.send_(liveRequest(u"PUT"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s, std::move(settings))), &strictMap);
+}
+
+QCoro::Task<Json> ApiClientUiPreferences::uiPreferences()
+{
+    HttpRequest r = ApiClient::request_(u"GET"_s, u"/me/ui-preferences"_s);
+    r.extra.offlineBypass = true;
+    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+        const Json answer = ApiClient::strictMap_(a.body.value());
+        const Json* p = json::at(answer, "preferences");
+        return p && p->is_object() ? *p : Json::object();
+    });
+}
+
+QCoro::Task<void> ApiClientUiPreferences::saveUiPreferences(Json preferences)
+{
+    Json body = Json::object();
+    body["preferences"] = std::move(preferences);
+    HttpRequest r = ApiClient::request_(u"PUT"_s, u"/me/ui-preferences"_s, body);
+    r.extra.offlineBypass = true;
+    co_await m_api.call_(m_api.send_(std::move(r)), &ApiClient::ignore_);
+}
+
+} // namespace kv

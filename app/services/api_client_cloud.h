@@ -1,0 +1,64 @@
+#pragma once
+// The user's server-side settings (time zone, interface preferences) and the dossier's cloud
+// archive and audit trail. All of these reach the service directly.
+#include <QDate>
+#include <QString>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+struct AuditFilter {
+    std::optional<QString> family;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    QString search;
+    std::optional<std::int64_t> userId;
+};
+
+struct CloudFilter {
+    std::optional<QString> category;
+    std::optional<int> year;
+    std::optional<QString> thirdParty;
+    std::optional<QString> tag;
+    QString search;
+};
+
+class ApiClientCloud {
+public:
+    explicit ApiClientCloud(ApiClient& api) : m_api(api) {}
+
+    // Never fails: any failure restores the locally stored zone; the preference
+    // synchronisation is started afterwards in every case.
+    QCoro::Task<void> refreshUserTimezone();
+    QCoro::Task<void> refreshUiPreferences();
+    QCoro::Task<void> saveUserTimezone(QString zone);
+    QCoro::Task<Json> auditTrail(QString company, AuditFilter filter = {}, int page = 1);
+    QCoro::Task<QByteArray> auditExport(QString company, QString format, AuditFilter filter = {});
+    QCoro::Task<Json> cloudItems(QString company, CloudFilter filter = {}, int page = 1);
+    QCoro::Task<Json> cloudTree(QString company);
+    QCoro::Task<Json> cloudManifest(QString company);
+    QCoro::Task<QByteArray> cloudFileBytes(QString company, std::int64_t documentId);
+    QCoro::Task<QString> cloudFileUrl(QString company, std::int64_t documentId);
+    // Straight into the file; failures are the HTTP layer's own (HttpError), not ApiException.
+    QCoro::Task<void> cloudDownloadTo(QString company, std::int64_t documentId, QString filePath);
+    QCoro::Task<Json> cloudSyncSettings(QString firm);
+    QCoro::Task<Json> saveCloudSyncSettings(QString firm, Json settings);
+
+    static Json auditQuery_(const AuditFilter& filter);
+
+private:
+    ApiClient& m_api;
+};
+
+class ApiClientUiPreferences {
+public:
+    explicit ApiClientUiPreferences(ApiClient& api) : m_api(api) {}
+    QCoro::Task<Json> uiPreferences();
+    QCoro::Task<void> saveUiPreferences(Json preferences);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,168 @@
+#include "services/api_client_companies.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::string u8(const QString& s) { return s.toStdString(); }
+
+QString companyPath(const QString& company, const QString& tail = {})
+{
+    return u"/companies/"_s + seg(company) + tail;
+}
+
+// A list answer whose every element is an object.
+template <typename R>
+std::vector<R> objectArray(const Json& body, const char* what)
+{
+    if (!body.is_array())
+        throw RecordReadError(std::string(what) + " answer is not a list");
+    std::vector<R> out;
+    out.reserve(body.size());
+    for (const Json& e : body) {
+        if (!e.is_object())
+            throw RecordReadError(std::string(what) + " answer holds an element that is not an object");
+        out.push_back(R::fromJson(e));
+    }
+    return out;
+}
+
+template <typename R>
+R objectAnswer(const HttpResponse& r)
+{
+    return R::fromJson(ApiClient::strictMap_(r.body.value()));
+}
+
+Company companyAnswer(const HttpResponse& r) { return objectAnswer<Company>(r); }
+
+// The rows of a reference list: the objects of a bare list, or of the list under "data".
+template <typename R>
+std::vector<R> referenceRows(const HttpResponse& r)
+{
+    const Json& body = r.body.value();
+    std::vector<R> out;
+    if (body.is_array()) {
+        for (const Json& e : body)
+            if (e.is_object())
+                out.push_back(R::fromJson(e));
+        return out;
+    }
+    for (const Json& row : ApiClient::dataList_(body))
+        out.push_back(R::fromJson(row));
+    return out;
+}
+
+} // namespace
+
+Json ApiClientCompanies::appliedCompany_(const Json& body)
+{
+    if (body.is_object()) {
+        if (const Json* c = json::at(body, "company"); c && c->is_object())
+            return *c;
+        if (const Json* d = json::at(body, "data"); d && d->is_object())
+            return *d;
+    }
+    return ApiClient::strictMap_(body);
+}
+
+QCoro::Task<std::vector<Company>> ApiClientCompanies::companies()
+{
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/companies"_s)),
+                                   [](const HttpResponse& r) { return objectArray<Company>(r.body.value(), "dossier"); });
+}
+
+QCoro::Task<Company> ApiClientCompanies::company(QString company)
+{
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company))), &companyAnswer);
+}
+
+QCoro::Task<Company> ApiClientCompanies::createCompany(Json body)
+{
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"POST"_s, u"/companies"_s, std::move(body))),
+                                   &companyAnswer);
+}
+
+QCoro::Task<Company> ApiClientCompanies::updateCompany(QString company, Json body)
+{
+    co_return co_await m_api.call_(
+        m_api.send_(ApiClient::request_(u"PATCH"_s, companyPath(company), std::move(body))), &companyAnswer);
+}
+
+QCoro::Task<CompanySettings> ApiClientCompanies::companySettings(QString company)
+{
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company, u"/settings"_s))),
+                                   &objectAnswer<CompanySettings>);
+}
+
+QCoro::Task<SheetResponse> ApiClientCompanies::companySheet(QString company)
+{
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company, u"/sheet"_s))),
+                                   &objectAnswer<SheetResponse>);
+}
+
+QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(QString company, QString identifier, bool refresh)
+{
+    Json body = Json::object();
+    body["identifier"] = u8(identifier);
+    if (refresh)
+        body["refresh"] = true;
+    body["overwrite"] = true;
+    HttpRequest r = ApiClient::request_(u"POST"_s, companyPath(company, u"/apply-sheet"_s), std::move(body));
+    // The register may be slow to answer.
+    r.receiveTimeout = std::chrono::seconds(40);
+    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+        return Company::fromJson(appliedCompany_(a.body.value()));
+    });
+}
+
+QCoro::Task<std::vector<CountryPack>> ApiClientCompanies::countryPacks()
+{
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/country-packs"_s)),
+                                   [](const HttpResponse& r) {
+                                       return objectArray<CountryPack>(r.body.value(), "country pack");
+                                   });
+}
+
+QCoro::Task<Firm> ApiClientCompanies::firm(QString firm)
+{
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm))),
+                                   &objectAnswer<Firm>);
+}
+
+QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(QString company, QString country)
+{
+    Json query = Json::object();
+    query["country"] = u8(country);
+    const QString path = ApiClient::scope_(company) + u"/reference/legal-forms"_s;
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))),
+                                   &referenceRows<LegalForm>);
+}
+
+QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company, QString country, int limit, QString q)
+{
+    Json query = Json::object();
+    query["country"] = u8(country);
+    query["q"] = u8(q);
+    query["limit"] = limit;
+    const QString path = ApiClient::scope_(company) + u"/reference/nace"_s;
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))),
+                                   &referenceRows<NaceCode>);
+}
+
+QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString country, QString company)
+{
+    Json query = Json::object();
+    query["country"] = u8(country);
+    const QString path = ApiClient::scope_(company) + u"/lookup/capabilities"_s;
+    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))),
+                                   [](const HttpResponse& r) {
+                                       const Json& body = r.body.value();
+                                       if (const Json* data = json::at(body, "data"); data && data->is_object())
+                                           return LookupCapabilities::fromJson(*data);
+                                       return LookupCapabilities::fromJson(ApiClient::strictMap_(body));
+                                   });
+}
+
+} // namespace kv

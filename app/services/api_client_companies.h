@@ -1,0 +1,46 @@
+#pragma once
+// Dossiers, firms and the reference data of the dossier forms. None of these calls is live:
+// the offline layer may answer a read from its cache and queue a write.
+#include <QString>
+
+#include <vector>
+
+#include "models/company.h"
+#include "models/company_settings.h"
+#include "models/firm.h"
+#include "models/lookup.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientCompanies {
+public:
+    explicit ApiClientCompanies(ApiClient& api) : m_api(api) {}
+
+    // The dossiers the signed-in user may open; the answer must be a list.
+    QCoro::Task<std::vector<Company>> companies();
+    QCoro::Task<Company> company(QString company);
+    // The caller chooses the keys of `body`; it is sent as given.
+    QCoro::Task<Company> createCompany(Json body);
+    QCoro::Task<Company> updateCompany(QString company, Json body);
+    QCoro::Task<CompanySettings> companySettings(QString company);
+    QCoro::Task<SheetResponse> companySheet(QString company);
+    // Copies the official register data onto the dossier (always overwriting).
+    QCoro::Task<Company> applyCompanySheet(QString company, QString identifier, bool refresh = false);
+    QCoro::Task<std::vector<CountryPack>> countryPacks();
+    QCoro::Task<Firm> firm(QString firm);
+
+    // Reference reads, scoped to the dossier when a token is given.
+    QCoro::Task<std::vector<LegalForm>> legalForms(QString company, QString country);
+    QCoro::Task<std::vector<NaceCode>> naceCodes(QString company, QString country, int limit, QString q);
+    QCoro::Task<LookupCapabilities> lookupCapabilities(QString country, QString company);
+
+    // The dossier of an apply-sheet answer: its "company" object, else its "data" object,
+    // else the answer itself, which must then be an object.
+    static Json appliedCompany_(const Json& body);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

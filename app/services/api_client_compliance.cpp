@@ -1,0 +1,89 @@
+#include "services/api_client_compliance.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string u8(const QString& s) { return s.toStdString(); }
+
+HttpRequest liveRequest(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
+                        Json query = Json::object())
+{
+    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
+}
+
+QString companyPath(const QString& company, const QString& tail) { return u"/companies/"_s + seg(company) + tail; }
+
+} // namespace
+
+Json ApiClientCompliance::map_(const HttpResponse& answer)
+{
+    return ApiClient::strictMap_(answer.body.value());
+}
+
+Json ApiClientCompliance::data_(const HttpResponse& answer)
+{
+    const Json body = ApiClient::strictMap_(answer.body.value());
+    const Json* data = json::at(body, "data");
+    if (!data || !data->is_object())
+        json::fail("data", "an object");
+    return *data;
+}
+
+QCoro::Task<Json> ApiClientCompliance::compliance(QString company)
+{
+    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/compliance"_s))), &data_);
+}
+
+QCoro::Task<Json> ApiClientCompliance::refreshCompliance(QString company)
+{
+    HttpRequest r = liveRequest(u"POST"_s, companyPath(company, u"/compliance/refresh"_s));
+    r.receiveTimeout = 90s;
+    co_return co_await m_api.call_(m_api.send_(std::move(r)), &data_);
+}
+
+QCoro::Task<Json> ApiClientCompliance::complianceDashboard(std::optional<QString> firm)
+{
+    Json query = Json::object();
+    if (firm)
+        query["firm"] = u8(*firm);
+    HttpRequest r = liveRequest(u"GET"_s, u"/compliance"_s, std::nullopt, std::move(query));
+    r.receiveTimeout = 60s;
+    co_return co_await m_api.call_(m_api.send_(std::move(r)), &map_);
+}
+
+QCoro::Task<Json> ApiClientCompliance::refreshComplianceBatch(QStringList companies)
+{
+    Json body = Json::object();
+    body["companies"] = Json::array();
+    for (const QString& company : companies)
+        body["companies"].push_back(u8(company));
+    HttpRequest r = liveRequest(u"POST"_s, u"/compliance/refresh"_s, std::move(body));
+    r.receiveTimeout = 120s;
+    co_return co_await m_api.call_(m_api.send_(std::move(r)), &map_);
+}
+
+QCoro::Task<Json> ApiClientCompliance::complianceNotifications()
+{
+    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, u"/compliance/notifications"_s)), &map_);
+}
+
+QCoro::Task<DownloadedFile> ApiClientCompliance::downloadComplianceExport(QString alert, std::optional<QString> firm,
+                                                                          QString format, QString search, QString sort)
+{
+    Json query = Json::object();
+    query["format"] = u8(format);
+    query["alert"] = u8(alert);
+    query["sort"] = u8(sort);
+    if (!search.isEmpty())
+        query["q"] = u8(search);
+    if (firm)
+        query["firm"] = u8(*firm);
+    co_return co_await m_api.download_(u"/compliance/export"_s, u"alertes-conformite."_s + format, 120s,
+                                       std::move(query));
+}
+
+} // namespace kv

@@ -1,0 +1,40 @@
+#pragma once
+// The compliance state the service keeps per dossier (register status, VAT validity,
+// retention obligation, Peppol registration, alerts): one dossier's state, the firm-wide
+// overview, the user's notifications, recomputing one or several dossiers, and the export of
+// the alerts list. Compliance always comes from the service itself: every call is live, so
+// the offline layer neither answers it from its cache nor queues it.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientCompliance {
+public:
+    explicit ApiClientCompliance(ApiClient& api) : m_api(api) {}
+
+    // The dossier's state: the answer's "data" object.
+    QCoro::Task<Json> compliance(QString company);
+    QCoro::Task<Json> refreshCompliance(QString company);
+    // Every dossier the user may see, or those of one firm.
+    QCoro::Task<Json> complianceDashboard(std::optional<QString> firm = std::nullopt);
+    // The alerts screen sends at most 200 dossiers per call.
+    QCoro::Task<Json> refreshComplianceBatch(QStringList companies);
+    QCoro::Task<Json> complianceNotifications();
+    QCoro::Task<DownloadedFile> downloadComplianceExport(QString alert, std::optional<QString> firm, QString format,
+                                                         QString search, QString sort);
+
+    // The answer, which must be an object.
+    static Json map_(const HttpResponse& answer);
+    // The answer's "data", which must be an object.
+    static Json data_(const HttpResponse& answer);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

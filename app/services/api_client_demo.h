@@ -1,0 +1,42 @@
+#pragma once
+// Demo sessions: a throw-away demo account beside (never instead of) the user's own session,
+// and the firm's developer-access reads.
+#include <QStringList>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientDemo {
+public:
+    explicit ApiClientDemo(ApiClient& api) : m_api(api) {}
+
+    QCoro::Task<CurrentUser> startDemo();
+    QCoro::Task<void> exitDemo();
+    bool isDemo() const;
+    // At start-up: a demo token left by an earlier run is removed (keychain and preferences).
+    QCoro::Task<void> initDemo();
+
+    struct Webhooks {
+        QStringList events;
+        std::vector<Json> webhooks;
+    };
+    QCoro::Task<Webhooks> firmWebhooks(QString firm);
+    QCoro::Task<std::vector<Json>> firmWebhookDeliveries(QString firm, std::int64_t webhookId);
+    QCoro::Task<std::vector<Json>> integrationTokens();
+
+    // Ends a running demo session and returns to the user's own session (with its user
+    // loaded again); false when no demo ran.
+    QCoro::Task<bool> endDemoSession_();
+    void useDemoToken_(const QString& demoToken);
+    bool noteDemoUser_(const CurrentUser& user);
+
+    // Time limit of the service sign-out when the demo ends.
+    std::chrono::milliseconds exitLimit{std::chrono::seconds(5)};
+
+private:
+    ApiClient& m_api;
+    std::optional<QString> m_demoToken;
+};
+
+} // namespace kv

@@ -1,0 +1,40 @@
+#pragma once
+// Programs' access to the firm's data: personal API tokens with abilities, an expiry and a
+// dossier scope, and the webhooks the service calls on business events. The lists of tokens,
+// webhooks and deliveries are read by the demo group (ApiClientDemo).
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientDeveloper {
+public:
+    explicit ApiClientDeveloper(ApiClient& api) : m_api(api) {}
+
+    // abilities from "read", "write", "sync"; the expiry goes out as the same instant in UTC;
+    // companies: dossier tokens, none for every dossier. The answer holds the new token,
+    // shown once and never kept by the client.
+    QCoro::Task<Json> createIntegrationToken(QStringList abilities, std::optional<QStringList> companies,
+                                             std::optional<QDateTime> expiresAt, QString name);
+    QCoro::Task<void> deleteIntegrationToken(std::int64_t tokenId);
+    // fields: {"url", "events", "is_active"}; the answer holds the signing secret, shown once.
+    QCoro::Task<Json> createFirmWebhook(QString firm, Json fields);
+    // The dialog's fields, or {"is_active"} alone from the on/off switch.
+    QCoro::Task<Json> updateFirmWebhook(QString firm, std::int64_t webhookId, Json fields);
+    // The service's report of a test delivery.
+    QCoro::Task<Json> testFirmWebhook(QString firm, std::int64_t webhookId);
+    QCoro::Task<void> deleteFirmWebhook(QString firm, std::int64_t webhookId);
+
+    // An instant as the service reads it: ISO 8601 in UTC with milliseconds and "Z".
+    static QString utcText_(const QDateTime& instant);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,95 @@
+#pragma once
+// Uploaded files that the service analyses before a user validates them into documents:
+// upload, list, fetch, (re)start the analysis, correct, validate, merge, delete, the address
+// of the uploaded file, the analysis engines, duplicate candidates, and the dossier's e-mail
+// invoice inbox settings. None of these calls skips the offline layer.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "models/document_import.h"
+#include "models/duplicate.h"
+#include "models/paged_result.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+// A file picked for upload: streamed from `path`, or, for a file held in memory (no path),
+// sent from `bytes`.
+struct ImportFile {
+    QString path{};
+    QByteArray bytes{};
+};
+
+// A picked file that cannot be read: the upload is not sent. It is not an ApiException,
+// since no request was made.
+class UploadFileError : public std::runtime_error {
+public:
+    explicit UploadFileError(const QString& path);
+    QString path;
+};
+
+struct DocumentImportListOptions {
+    std::optional<QString> batchId{};             // not sent when empty
+    std::optional<QString> brevalundDocumentId{}; // not sent when empty
+    int perPage = 100;
+    std::optional<QString> status{};              // not sent when empty
+};
+
+// The choices of a merge of an import into a document or another import.
+struct ImportMerge {
+    QString targetType{}; // the candidate's "type"
+    std::int64_t targetId = 0;
+    QString strategy{};
+    std::optional<QString> keepLines{};    // only with a strategy that changes data
+    std::optional<bool> pushToBrevalund{}; // only when the candidate lives in the sibling product
+};
+
+class ApiClientDocumentImports {
+public:
+    explicit ApiClientDocumentImports(ApiClient& api) : m_api(api) {}
+
+    // Always the first page.
+    QCoro::Task<PagedResult<DocumentImport>> documentImports(QString company, DocumentImportListOptions options = {});
+    QCoro::Task<DocumentImport> documentImport(QString company, std::int64_t importId);
+    QCoro::Task<DocumentImport> processDocumentImport(QString company, std::int64_t importId);
+    QCoro::Task<DocumentImport> retryDocumentImport(QString company, std::int64_t importId);
+    QCoro::Task<void> deleteDocumentImport(QString company, std::int64_t importId);
+    // Files are streamed from disk, not loaded; a file that cannot be read fails with
+    // UploadFileError before anything is sent.
+    QCoro::Task<DocumentImportBatch> uploadDocumentImports(QString company, std::vector<ImportFile> files,
+                                                           std::optional<QString> batchId);
+    // The absolute address of the uploaded file; no request.
+    QString documentImportFileUrl(const QString& company, std::int64_t importId) const;
+    QCoro::Task<std::vector<ImportEngine>> documentImportEngines(QString company);
+    // Fresh candidates on every call.
+    QCoro::Task<DuplicatesResponse> documentImportDuplicates(QString company, std::int64_t importId);
+    QCoro::Task<Json> invoiceInboxConfig(QString company);
+    QCoro::Task<Json> updateInvoiceInboxConfig(QString company, Json settings);
+
+    QCoro::Task<DocumentImport> updateDocumentImport(QString company, std::int64_t importId, Json extracted);
+    QCoro::Task<ImportValidationResult> validateDocumentImport(QString company, std::int64_t importId, Json reviewed);
+    QCoro::Task<MergeResult> mergeDocumentImport(QString company, std::int64_t importId, ImportMerge merge);
+
+    // The object of an import answer: its "data" object, else the answer object, else the
+    // empty object. Never fails.
+    static Json importMap_(const Json& answer);
+
+    // ---- pieces, public for their tests ---------------------------------------------
+    static Json listQuery_(const DocumentImportListOptions& options);
+    static Json mergeBody_(const ImportMerge& merge);
+    // The standard type of the name's extension (compared in lower case), else
+    // "application/octet-stream".
+    static QString contentTypeOf_(const QString& fileName);
+    static QString uploadName_(const QString& path);
+    static std::vector<ImportEngine> engines_(const Json& answer);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

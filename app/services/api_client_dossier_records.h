@@ -1,0 +1,39 @@
+#pragma once
+// Creating records inside one dossier: fixed assets, journal rules, recurring entries, VAT
+// returns, third parties and their categories, customer invoices. The calling forms build
+// the bodies. None is live: while the service cannot be reached the offline layer decides
+// whether such a write waits in the outbox or is refused.
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "models/bookkeeping.h"
+#include "models/fixed_asset.h"
+#include "models/recurring_entry.h"
+#include "models/third_party.h"
+#include "models/vat.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientDossierRecords {
+public:
+    explicit ApiClientDossierRecords(ApiClient& api) : m_api(api) {}
+
+    QCoro::Task<FixedAsset> createFixedAsset(QString company, Json fields);
+    QCoro::Task<JournalRule> createJournalRule(QString company, Json fields);
+    QCoro::Task<RecurringEntry> createRecurringEntry(QString company, Json fields);
+    // A draft of that period; the service recomputes one that already exists.
+    QCoro::Task<VatDeclaration> createVatDeclaration(QString company, int year, int period);
+    QCoro::Task<ThirdParty> createThirdParty(QString company, Json fields);
+    // Every category of the dossier after the addition.
+    QCoro::Task<std::vector<ThirdPartyCategory>> createThirdPartyCategory(QString company, QString name);
+    // The number the service gave the invoice or credit note; none when it sent no text.
+    QCoro::Task<std::optional<QString>> createCustomerInvoice(QString company, Json fields);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

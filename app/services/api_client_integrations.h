@@ -1,0 +1,75 @@
+#pragma once
+// A dossier's connections to outside software through the service's integration catalogue:
+// the catalogue, runs and overview of an integration, activation, settings, tests,
+// synchronisations, actions and their progress; the sibling product's synchronisation,
+// inventory and payroll; the accounting-software connector's documents; and the
+// document-sharing settings. These reads and writes pass through the offline layer.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "models/integration.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientIntegrations {
+public:
+    explicit ApiClientIntegrations(ApiClient& api) : m_api(api) {}
+
+    // ---- catalogue, runs and the sibling product ------------------------------------------
+    QCoro::Task<std::vector<Integration>> integrations(QString company);
+    // The 20 most recent runs.
+    QCoro::Task<std::vector<IntegrationRun>> integrationRuns(QString company, QString slug);
+    QCoro::Task<Json> integrationOverview(QString company, QString slug);
+    QCoro::Task<SyncResult> syncBrevalund(QString company);
+    // method: "wac" or "last".
+    QCoro::Task<Json> brevalundInventory(QString company, QDate date, QString method,
+                                         std::optional<QString> warehouseId = std::nullopt);
+    QCoro::Task<DownloadedFile> downloadBrevalundInventoryCsv(QString company, QDate date, QString method,
+                                                              std::optional<QString> warehouseId = std::nullopt);
+    QCoro::Task<Json> brevalundPayroll(QString company, int year);
+    // kind: "payslip" or "company" (the employer's documents).
+    QCoro::Task<QByteArray> brevalundPayrollFile(QString company, QString kind, std::int64_t documentId);
+    QCoro::Task<Json> winauditorDocuments(QString company);
+    QCoro::Task<Json> carrowbyConfig(QString company);
+
+    // ---- activation, settings and runs ----------------------------------------------------
+    // "config" is sent only when given and not empty, "consent" only when given.
+    QCoro::Task<Integration> activateIntegration(QString company, QString slug,
+                                                 std::optional<Json> config = std::nullopt,
+                                                 std::optional<Json> consent = std::nullopt);
+    QCoro::Task<Integration> updateIntegrationConfig(QString company, QString slug, Json config);
+    QCoro::Task<IntegrationTestResult> testIntegration(QString company, QString slug);
+    // With a file, the file alone is uploaded (as "file", named after the path's last piece);
+    // fails with code "sync_in_progress" when a synchronisation is already running.
+    QCoro::Task<IntegrationSyncResult> syncIntegration(QString company, QString slug,
+                                                       std::optional<QString> filePath = std::nullopt,
+                                                       bool full = false);
+    QCoro::Task<Json> integrationAction(QString company, QString slug, QString action,
+                                        std::optional<std::int64_t> documentId = std::nullopt);
+    QCoro::Task<Json> integrationProgress(QString company, QString slug);
+    // Whether the interest was registered; an answer that is not an object counts as yes.
+    QCoro::Task<bool> integrationInterest(QString company, QString slug);
+    QCoro::Task<Integration> deactivateIntegration(QString company, QString slug);
+    QCoro::Task<Json> updateCarrowbyConfig(QString company, Json settings);
+    QCoro::Task<Json> winauditorSendDocuments(QString company, std::vector<std::int64_t> documentIds);
+    QCoro::Task<Json> winauditorIgnoreDocuments(QString company, QStringList keys, bool ignored);
+    QCoro::Task<Json> winauditorRetryDocument(QString company, std::int64_t documentId);
+
+    // ---- readers ------------------------------------------------------------------------------
+    // The "integration" object, else the "data" object, else the answer itself (an object).
+    static Integration integration_(const Json& body);
+    static std::vector<Integration> integrationList_(const Json& body);
+    static std::vector<IntegrationRun> runList_(const Json& body);
+    // The last piece of a local path, split at "/" and "\".
+    static QString uploadName_(const QString& filePath);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,35 @@
+#pragma once
+// Register look-ups behind the lookup fields: company search, the official company sheet,
+// VAT number checks and address completion. Each is asked under a dossier's path when a
+// dossier token is given, at account level otherwise. None is live.
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "models/company_sheet.h"
+#include "models/lookup.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientLookups {
+public:
+    explicit ApiClientLookups(ApiClient& api) : m_api(api) {}
+
+    // The number is trimmed and sent as one percent-encoded path segment.
+    QCoro::Task<CompanySheet> lookupCompany(QString number, QString company, QString country);
+    QCoro::Task<CompanyLookupResult> lookupSearch(QString q, QString company, QString country);
+    QCoro::Task<VatCheckResult> lookupVat(QString vat, QString company, QString country);
+    // Always in a dossier's name.
+    QCoro::Task<QuickVerifyResult> lookupQuickVerify(QString company, QString country,
+                                                     std::optional<QString> enterpriseNumber = std::nullopt,
+                                                     std::optional<QString> vat = std::nullopt);
+    QCoro::Task<std::vector<StreetHit>> lookupStreets(QString company, QString country, QString q, QString zipcode);
+    QCoro::Task<std::vector<CityHit>> lookupCities(QString q, QString company, QString country);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,31 @@
+#pragma once
+// Reports mailed from a dossier: who may receive them, the templates, the history, and
+// previewing and sending one. Every call reaches the service directly and may wait three
+// minutes, since the service may render the reports first.
+#include <QString>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientMailReports {
+public:
+    explicit ApiClientMailReports(ApiClient& api) : m_api(api) {}
+
+    QCoro::Task<Json> mailReportRecipients(QString company);
+    QCoro::Task<Json> mailReportTemplates(QString company);
+    // The first 50 mailed reports.
+    QCoro::Task<Json> mailReportHistory(QString company);
+    QCoro::Task<Json> mailReportPreview(QString company, Json reportMail);
+    QCoro::Task<Json> mailReportSend(QString company, Json reportMail);
+
+    // Live, with a receive time-out of 180 s.
+    static HttpRequest mailReportLive_(HttpRequest request);
+    // A copy of an object answer, the empty object otherwise; never fails.
+    static Json mailReportMap_(const HttpResponse& answer);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

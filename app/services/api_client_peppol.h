@@ -1,0 +1,47 @@
+#pragma once
+// The dossier's registration on the Peppol e-invoicing network: its state, the provider's
+// log, the document types it receives, participant look-ups, a third party's reachability,
+// requests about a registration the sibling product holds, and registering, rechecking,
+// changing delivery settings and deregistering.
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "models/peppol.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+// A participant look-up: by identifier, or by VAT number and country. Empty texts are not sent.
+struct PeppolLookupQuery {
+    std::optional<QString> identifier{};
+    std::optional<QString> vat{};
+    std::optional<QString> country{};
+};
+
+class ApiClientPeppol {
+public:
+    explicit ApiClientPeppol(ApiClient& api) : m_api(api) {}
+
+    QCoro::Task<PeppolStatus> peppolStatus(QString company);
+    QCoro::Task<std::vector<PeppolApiLog>> peppolLogs(QString company);
+    QCoro::Task<std::vector<PeppolDocumentType>> peppolDocumentTypes(QString company);
+    QCoro::Task<PeppolLookupResult> peppolLookup(QString company, PeppolLookupQuery lookup);
+    QCoro::Task<PeppolLookupResult> thirdPartyPeppol(QString company, std::int64_t thirdPartyId, bool refresh);
+    // The answer as sent; the view shows its "message".
+    QCoro::Task<Json> peppolBrevalundRequest(QString company, QString type);
+
+    // ---- registration ---------------------------------------------------------------------
+    QCoro::Task<PeppolStatus> peppolRegister(QString company, QString email, Json options,
+                                             std::optional<QString> phone = std::nullopt);
+    QCoro::Task<PeppolStatus> peppolRefresh(QString company);
+    QCoro::Task<PeppolStatus> peppolUpdateTransport(QString company, Json settings);
+    QCoro::Task<PeppolStatus> peppolDelete(QString company, std::optional<QString> customReason, QString reasonType);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

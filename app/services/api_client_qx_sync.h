@@ -1,0 +1,21 @@
+#pragma once
+// What the sibling product knows of one of the dossier's documents. Live: always asked of
+// the service.
+#include <QString>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientQxSync {
+public:
+    explicit ApiClientQxSync(ApiClient& api) : m_api(api) {}
+
+    // The document's history on the sibling product's side; the answer must be an object.
+    QCoro::Task<Json> brevalundDocumentHistory(QString company, std::int64_t documentId);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,73 @@
+#pragma once
+// A dossier's customers and suppliers: lists, one party, categories and logos, balances and
+// aged balances, the register activity check and its history, the party's ledger lines
+// (reminders, lettering by hand or automatically, totals per period), and the writes: saving
+// and deleting a party, its register sheet, the Peppol recheck of stale parties, and
+// renaming or deleting a category (categories are named, not numbered).
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "models/lookup.h"
+#include "models/peppol.h"
+#include "models/third_party.h"
+#include "models/third_party_ledger.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+// The filters of the party list; an empty text that is given is sent.
+struct ThirdPartyQuery {
+    std::optional<QString> type{}; // "customer" or "supplier"
+    std::optional<QString> q{};
+};
+
+class ApiClientThirdParties {
+public:
+    explicit ApiClientThirdParties(ApiClient& api) : m_api(api) {}
+
+    QCoro::Task<std::vector<ThirdParty>> thirdParties(QString company, ThirdPartyQuery query = {});
+    QCoro::Task<ThirdParty> thirdParty(QString company, std::int64_t id);
+    QCoro::Task<std::vector<ThirdPartyCategory>> thirdPartyCategories(QString company);
+    // Rows with "id", "name" and "url", as sent.
+    QCoro::Task<std::vector<Json>> thirdPartyLogos(QString company);
+    // Tests the party again in the company register and VIES; the party as updated.
+    QCoro::Task<ThirdParty> checkThirdPartyActivity(QString company, std::int64_t id);
+    QCoro::Task<ThirdPartyActivityHistory> thirdPartyActivityHistory(QString company, std::int64_t id);
+    QCoro::Task<std::vector<ThirdPartyBalance>> thirdPartyBalance(QString company, QString type);
+    QCoro::Task<AgedBalance> agedBalance(QString company, QString type, std::optional<QDate> to = std::nullopt);
+    // `lettered`: "all", "no" (open lines) or "yes"; no fiscal year means every year.
+    QCoro::Task<ThirdPartyEntries> thirdPartyEntries(QString company, std::int64_t id,
+                                                     std::optional<std::int64_t> fiscalYearId, QString lettered);
+    QCoro::Task<ThirdPartyEntryLine> remindLine(QString company, std::int64_t id, std::int64_t lineId);
+    QCoro::Task<LetterResult> letterLines(QString company, std::int64_t id, std::vector<std::int64_t> lineIds);
+    QCoro::Task<LetterResult> unletterLines(QString company, std::int64_t id, std::vector<std::int64_t> lineIds);
+    QCoro::Task<LetterResult> letterAuto(QString company, std::int64_t id);
+    // `mode`: "balance", "debit" or "credit".
+    QCoro::Task<ThirdPartyTotals> thirdPartyTotals(QString company, std::int64_t id, std::int64_t fiscalYearId,
+                                                   QString mode);
+
+    // ---- writes ---------------------------------------------------------------------------
+    QCoro::Task<SheetResponse> thirdPartySheet(QString company, std::int64_t id);
+    // Replaces the party's fields with the register's; `identifier` is the enterprise number,
+    // else the VAT number.
+    QCoro::Task<ThirdParty> applyThirdPartySheet(QString company, std::int64_t id, QString identifier,
+                                                 bool refresh = false);
+    QCoro::Task<ThirdParty> updateThirdParty(QString company, std::int64_t id, Json fields);
+    QCoro::Task<void> deleteThirdParty(QString company, std::int64_t id);
+    // One batch of at most 8 stale parties; the caller repeats while "remaining" is not 0.
+    QCoro::Task<PeppolCheckAllResult> thirdPartiesPeppolCheckAll(QString company);
+    QCoro::Task<std::vector<ThirdPartyCategory>> renameThirdPartyCategory(QString company, QString from, QString to);
+    QCoro::Task<std::vector<ThirdPartyCategory>> deleteThirdPartyCategory(QString company, QString name);
+
+    // The party of an activity-check answer: its "third_party", else its "data" object, else
+    // the answer itself (the empty object when the answer is not one).
+    static ThirdParty checkedParty_(const Json& answer);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

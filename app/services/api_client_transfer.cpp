@@ -1,0 +1,90 @@
+#include "services/api_client_transfer.h"
+
+#include "services/api_client_bytes.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString transfersPath(const QString& firm)
+{
+    return u"/firms/"_s + seg(firm) + u"/dossier-transfers"_s;
+}
+
+QString importPath(const QString& company, const QString& kind)
+{
+    return u"/companies/"_s + seg(company) + u"/dossier-import/"_s + seg(kind);
+}
+
+Json readTransferMap(const HttpResponse& r)
+{
+    return ApiClientTransfer::trMap_(r.body.value());
+}
+
+HttpRequest live(const QString& method, const QString& path, std::optional<Json> body = std::nullopt)
+{
+    return ApiClient::live_(ApiClient::request_(method, path, std::move(body)));
+}
+
+} // namespace
+
+// ---- transfers -----------------------------------------------------------------------------------
+
+QCoro::Task<Json> ApiClientTransfer::dossierTransfers(QString firm)
+{
+    co_return co_await m_api.call_(m_api.send_(live(u"GET"_s, transfersPath(firm))), readTransferMap);
+}
+
+QCoro::Task<Json> ApiClientTransfer::claimDossierTransfer(QString firm, QString code)
+{
+    Json body = Json::object();
+    body["code"] = code.toStdString();
+    co_return co_await m_api.call_(m_api.send_(live(u"POST"_s, transfersPath(firm) + u"/claim"_s, std::move(body))),
+                                   readTransferMap);
+}
+
+QCoro::Task<Json> ApiClientTransfer::acceptDossierTransfer(QString firm, QString transferToken)
+{
+    co_return co_await m_api.call_(
+        m_api.send_(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/accept"_s)), readTransferMap);
+}
+
+QCoro::Task<Json> ApiClientTransfer::refuseDossierTransfer(QString firm, QString transferToken)
+{
+    co_return co_await m_api.call_(
+        m_api.send_(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/refuse"_s)), readTransferMap);
+}
+
+QCoro::Task<Json> ApiClientTransfer::formerFirmAccesses()
+{
+    co_return co_await m_api.call_(m_api.send_(live(u"GET"_s, u"/former-firm-accesses"_s)), readTransferMap);
+}
+
+QCoro::Task<Json> ApiClientTransfer::dossierImport(QString company, QString kind, bool commit, QString fileName,
+                                                   QString filePath, bool updateExisting)
+{
+    MultipartForm form;
+    form.fields.append({u"commit"_s, commit ? u"1"_s : u"0"_s});
+    form.fields.append({u"update_existing"_s, updateExisting ? u"1"_s : u"0"_s});
+    MultipartFile file;
+    file.field = u"file"_s;
+    file.path = filePath;
+    file.fileName = fileName;
+    form.files.append(std::move(file));
+    HttpRequest request = live(u"POST"_s, importPath(company, kind));
+    request.multipart = std::move(form);
+    request.sendTimeout = std::chrono::seconds(300);
+    request.receiveTimeout = std::chrono::seconds(300);
+    co_return co_await m_api.call_(m_api.send_(std::move(request)), readTransferMap);
+}
+
+QCoro::Task<QByteArray> ApiClientTransfer::dossierImportTemplate(QString company, QString kind)
+{
+    HttpRequest request = live(u"GET"_s, importPath(company, kind) + u"/template"_s);
+    request.responseType = ResponseType::Bytes;
+    co_return co_await m_api.call_(m_api.send_(std::move(request)), bytesAnswer_);
+}
+
+} // namespace kv

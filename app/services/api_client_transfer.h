@@ -1,0 +1,36 @@
+#pragma once
+// Moving dossiers between accounting firms, the dossiers a user still reaches through firms
+// he has left, and importing a dossier's accounts, third parties or entries from a file.
+// Every call is live: never answered from the offline cache nor queued.
+#include <QByteArray>
+#include <QString>
+
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientTransfer {
+public:
+    explicit ApiClientTransfer(ApiClient& api) : m_api(api) {}
+
+    // The dialog reads the rows from "items" and the right to act from "can_manage".
+    QCoro::Task<Json> dossierTransfers(QString firm);
+    QCoro::Task<Json> claimDossierTransfer(QString firm, QString code);
+    QCoro::Task<Json> acceptDossierTransfer(QString firm, QString transferToken);
+    QCoro::Task<Json> refuseDossierTransfer(QString firm, QString transferToken);
+    QCoro::Task<Json> formerFirmAccesses();
+    // kind: "accounts", "third-parties" or "entries". A dry run (commit false) gives the report
+    // the dialog shows before the real import. Up to 300 s to send and 300 s for the answer.
+    QCoro::Task<Json> dossierImport(QString company, QString kind, bool commit, QString fileName, QString filePath,
+                                    bool updateExisting);
+    // The CSV template of a kind.
+    QCoro::Task<QByteArray> dossierImportTemplate(QString company, QString kind);
+
+    // The answer object, an empty object for any other answer.
+    static Json trMap_(const Json& body) { return ApiClient::map_(body); }
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

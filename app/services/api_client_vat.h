@@ -1,0 +1,41 @@
+#pragma once
+// A dossier's periodic VAT returns (the year's periods, one return, marking it filed, locking
+// its figures), the movements behind one grid, the annual customer listing, and the
+// corporate tax preparation of a fiscal year. Returns are never transmitted from here.
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "models/vat.h"
+#include "services/api_client.h"
+
+namespace kv {
+
+class ApiClientVat {
+public:
+    explicit ApiClientVat(ApiClient& api) : m_api(api) {}
+
+    QCoro::Task<VatYear> vatYear(QString company, int year);
+    QCoro::Task<VatDeclaration> vatDeclaration(QString company, std::int64_t declarationId);
+    // Records that the return was filed; the reference is sent only when it is not empty.
+    QCoro::Task<VatDeclaration> submitVatDeclaration(QString company, std::int64_t declarationId, QString reference);
+    // With a return id, that return's grid (year and period are then not sent); without
+    // one, the grid for the given year and period.
+    QCoro::Task<VatGridDetail> vatGridMovements(QString company, QString grid,
+                                                std::optional<std::int64_t> declarationId,
+                                                std::optional<int> period, std::optional<int> year);
+    QCoro::Task<ClientListing> clientListing(QString company, int year);
+    // Always asked of the service itself; an answer that is not an object gives the empty map.
+    QCoro::Task<Json> biztaxPreparation(QString company, std::int64_t fiscalYearId);
+    QCoro::Task<VatDeclaration> validateVatDeclaration(QString company, std::int64_t declarationId);
+
+    // "locale" (the interface language when the service words it, else "en") and "format"
+    // when one is given.
+    static Json biztaxQuery_(std::optional<QString> format = std::nullopt);
+
+private:
+    ApiClient& m_api;
+};
+
+} // namespace kv

@@ -1,0 +1,51 @@
+#pragma once
+// The one failure of a service call: its message is already in the user's language (or the
+// service's own text), with the HTTP status, the field errors in the service's order, the
+// machine code and, on some paths, a copy of the decoded error answer.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "models/duplicate.h"
+#include "models/json_read.h"
+
+namespace kv {
+
+// Field name to its messages, in the order the service sent them.
+using FieldErrors = QList<std::pair<QString, QStringList>>;
+
+class ApiException : public std::exception {
+public:
+    ApiException(QString message, std::optional<int> statusCode = std::nullopt, FieldErrors fieldErrors = {},
+                 std::optional<QString> code = std::nullopt, std::optional<Json> body = std::nullopt);
+
+    QString message;
+    std::optional<int> statusCode;
+    FieldErrors fieldErrors;
+    std::optional<QString> code;
+    std::optional<Json> body;
+
+    bool isDuplicate() const { return code == QStringLiteral("duplicate"); }
+    bool isProviderNotConfigured() const
+    {
+        return code == QStringLiteral("provider_not_configured") || (!code && statusCode == 503);
+    }
+    std::vector<DuplicateCandidate> duplicates() const;
+    std::vector<MergeOption> mergeOptions() const;
+
+    // The messages of one field, empty when it has none.
+    QStringList fieldMessages(const QString& field) const;
+
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    std::string m_what;
+};
+
+} // namespace kv

@@ -1,0 +1,166 @@
+// Downloads, previews and signed files.
+#include "services/api_client.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "l10n/strings.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A name from the service, made safe to use as a file name on this computer: no folders,
+// no leading dots, no control characters, "." and ".." refused, bounded length.
+std::optional<QString> cleanFileName(const QString& raw)
+{
+    QString name = raw;
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (cut >= 0)
+        name = name.mid(cut + 1);
+    QString out;
+    for (const QChar c : name)
+        out += (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u':') ? u'_' : c;
+    out = out.trimmed();
+    while (out.startsWith(u'.'))
+        out.remove(0, 1);
+    out = out.trimmed();
+    if (out.isEmpty())
+        return std::nullopt;
+    if (out.size() > 180) {
+        const QString suffix = QFileInfo(out).suffix().left(16);
+        out = out.left(180 - (suffix.isEmpty() ? 0 : suffix.size() + 1)) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+    }
+    return out;
+}
+
+std::optional<QString> percentDecodeUtf8(const QString& text)
+{
+    const QByteArray raw = text.toUtf8();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == '%') {
+            if (i + 2 >= raw.size())
+                return std::nullopt;
+            bool ok = false;
+            const int v = raw.mid(i + 1, 2).toInt(&ok, 16);
+            if (!ok || !std::isxdigit(static_cast<unsigned char>(raw.at(i + 1)))
+                || !std::isxdigit(static_cast<unsigned char>(raw.at(i + 2))))
+                return std::nullopt;
+            bytes.append(static_cast<char>(v));
+            i += 2;
+        } else {
+            bytes.append(raw.at(i));
+        }
+    }
+    QString decoded = QString::fromUtf8(bytes);
+    if (decoded.toUtf8() != bytes)
+        return std::nullopt; // not valid UTF-8
+    return decoded;
+}
+
+} // namespace
+
+std::optional<QString> ApiClient::dispositionFilename_(const QString& header)
+{
+    static const QRegularExpression extended(u"filename\\*\\s*=\\s*(?:UTF-8|utf-8)''([^;]+)"_s);
+    if (const auto m = extended.match(header); m.hasMatch()) {
+        if (auto decoded = percentDecodeUtf8(m.captured(1).trimmed()))
+            return cleanFileName(*decoded);
+    }
+    static const QRegularExpression plain(u"filename\\s*=\\s*\"?([^\";]*)"_s);
+    if (const auto m = plain.match(header); m.hasMatch()) {
+        const QString name = m.captured(1).trimmed();
+        if (!name.isEmpty())
+            return cleanFileName(name);
+    }
+    return std::nullopt;
+}
+
+QString ApiClient::downloadKey(const QString& path, const Json& query)
+{
+    QString key = u"download|"_s + path;
+    if (!query.is_object() || query.empty())
+        return key;
+    QList<std::pair<std::string, QString>> entries;
+    for (auto it = query.begin(); it != query.end(); ++it)
+        entries.append({it.key(), json::textOf(it.value())});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList parts;
+    for (const auto& [k, v] : entries)
+        parts << QString::fromStdString(k) + u'=' + v;
+    return key + u'?' + parts.join(u'&');
+}
+
+QCoro::Task<DownloadedFile> ApiClient::download_(QString path, QString defaultName, std::chrono::milliseconds timeout,
+                                                 Json query)
+{
+    const QString key = downloadKey(path, query);
+    HttpRequest r = request_(u"GET"_s, path, std::nullopt, query);
+    r.responseType = ResponseType::Bytes;
+    r.receiveTimeout = timeout;
+    r.extra.cacheFile = key;
+    const HttpResponse answer = co_await call_(send_(std::move(r)), [](const HttpResponse& a) {
+        if (a.body.kind != HttpBody::Kind::Bytes || a.body.bytes.isEmpty())
+            throw ApiException(Strings::of(u"exports.error_empty"_s));
+        return a;
+    });
+    const bool fromCache = answer.extra.fromCache;
+    std::optional<QString> name;
+    if (!fromCache)
+        name = dispositionFilename_(answer.headers.value(u"content-disposition"_s).value_or(QString()));
+    const QString metaKey = u"dlname|"_s + key;
+    if (name) {
+        if (offline)
+            offline->writeMeta(metaKey, Json(name->toStdString()));
+    } else if (offline) {
+        if (auto stored = offline->readMeta(metaKey); stored && stored->is_string() && !stored->get<std::string>().empty())
+            name = cleanFileName(json::fromUtf8(stored->get<std::string>()));
+    }
+    co_return DownloadedFile{name.value_or(defaultName), answer.body.bytes, fromCache};
+}
+
+QCoro::Task<QString> ApiClient::previewUrl(QString company, QString url)
+{
+    // Same origin as the service, not a text prefix: "https://api.example.evil" must not pass
+    // for "https://api.example".
+    const QUrl target(url);
+    if (target.isValid() && m_http->isServiceOrigin(target))
+        co_return url;
+    co_return co_await relayPreviewUrl_(company, url);
+}
+
+QCoro::Task<QString> ApiClient::relayPreviewUrl_(QString company, QString url)
+{
+    Json query = Json::object();
+    query["url"] = url.toStdString();
+    co_return co_await call_(send_(request_(u"GET"_s, u"/companies/"_s + seg(company) + u"/files/preview-url"_s,
+                                            std::nullopt, query)),
+                             [](const HttpResponse& r) {
+                                 const Json* u = json::at(r.body.value(), "url");
+                                 if (!u || !u->is_string())
+                                     throw RecordReadError("preview answer without an address");
+                                 return json::fromUtf8(u->get<std::string>());
+                             });
+}
+
+QCoro::Task<QByteArray> ApiClient::fetchSignedBytes(QString url)
+{
+    // Another origin gets neither the bearer token nor the device headers (the HTTP layer
+    // drops them for any address outside the service's origin).
+    HttpRequest r = request_(u"GET"_s, url);
+    r.responseType = ResponseType::Bytes;
+    r.receiveTimeout = std::chrono::seconds(300);
+    co_return co_await call_(send_(std::move(r)), [](const HttpResponse& a) {
+        if (a.body.kind != HttpBody::Kind::Bytes)
+            throw RecordReadError("signed download is not bytes");
+        return a.body.bytes;
+    });
+}
+
+} // namespace kv

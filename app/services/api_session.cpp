@@ -1,0 +1,274 @@
+// Session, sign-in and account calls of the client, and the sign-in aids around them.
+#include "services/api_client.h"
+
+#include "l10n/app_locale.h"
+#include "security/credential_vault.h"
+#include "security/device_identity.h"
+#include "security/screen_tracker.h"
+#include "security/session_context.h"
+#include "services/api_client_cloud.h"
+#include "services/api_client_demo.h"
+#include "util/demo_mode.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::string u8(const QString& s) { return s.toStdString(); }
+
+QString textMember(const Json& body, std::string_view key)
+{
+    const Json* v = json::at(body, key);
+    return v && v->is_string() ? json::fromUtf8(v->get<std::string>()) : QString();
+}
+
+// The member's text form, empty when absent.
+QString textFormMember(const Json& body, std::string_view key)
+{
+    const Json* v = json::at(body, key);
+    return json::absent(v) ? QString() : json::textOf(v);
+}
+
+void applyLanguage(const CurrentUser& u)
+{
+    if (u.locale)
+        AppLocale::instance().set(*u.locale);
+}
+} // namespace
+
+std::pair<QString, CurrentUser> ApiClient::signInAnswer_(const HttpResponse& answer)
+{
+    const Json& body = answer.body.value();
+    const Json* t = json::at(body, "token");
+    if (!t || !t->is_string() || t->get_ref<const std::string&>().empty())
+        throw RecordReadError("sign-in answer without a token");
+    const Json* u = json::at(body, "user");
+    if (!u || !u->is_object())
+        throw RecordReadError("sign-in answer without a user");
+    return {json::fromUtf8(t->get<std::string>()), CurrentUser::fromJson(*u)};
+}
+
+QCoro::Task<Json> ApiClient::withDevice_(Json body)
+{
+    body["device_name"] = u8(deviceName_());
+    const Json fields = co_await m_device.params();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        body[it.key()] = it.value();
+    co_return body;
+}
+
+QCoro::Task<CurrentUser> ApiClient::openSession_(QString newToken, CurrentUser newUser)
+{
+    const bool current = co_await storeToken_(newToken);
+    if (!current)
+        co_return newUser;
+    user = newUser;
+    applyLanguage(newUser);
+    co_await m_cloud->refreshUserTimezone();
+    co_return newUser;
+}
+
+QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, LoginCodes codes)
+{
+    Json body = Json::object();
+    body["email"] = u8(email);
+    body["password"] = u8(password);
+    body = co_await withDevice_(std::move(body));
+    const Json extras = SessionContext::loginExtras();
+    for (auto it = extras.begin(); it != extras.end(); ++it)
+        body[it.key()] = it.value();
+    if (codes.totpCode && !codes.totpCode->isEmpty())
+        body["totp_code"] = u8(*codes.totpCode);
+    if (codes.smsCode && !codes.smsCode->isEmpty())
+        body["sms_code"] = u8(*codes.smsCode);
+    if (codes.mfaToken && !codes.mfaToken->isEmpty())
+        body["mfa_token"] = u8(*codes.mfaToken);
+
+    auto [newToken, newUser] = co_await call_(send_(request_(u"POST"_s, u"/auth/login"_s, body)), &ApiClient::signInAnswer_);
+
+    const bool mustChange = newUser.mustChangePassword;
+    if (mustChange) {
+        pendingPassword = password;
+        CredentialVault::pendingSaveOffer.reset();
+    } else {
+        pendingPassword.reset();
+    }
+    mustChangePassword.set(mustChange);
+    const bool current = co_await storeToken_(newToken);
+    if (!current)
+        co_return newUser;
+    user = newUser;
+    applyLanguage(newUser);
+    co_await m_cloud->refreshUserTimezone();
+    co_return newUser;
+}
+
+QCoro::Task<CurrentUser> ApiClient::me()
+{
+    CurrentUser loaded = co_await call_(send_(request_(u"GET"_s, u"/auth/me"_s)), [](const HttpResponse& r) {
+        return CurrentUser::fromJson(strictMap_(r.body.value()));
+    });
+    user = loaded;
+    mustChangePassword.set(loaded.mustChangePassword);
+    if (!m_demo->noteDemoUser_(loaded))
+        applyLanguage(loaded);
+    co_await m_cloud->refreshUserTimezone();
+    co_return loaded;
+}
+
+QCoro::Task<void> ApiClient::changePassword(QString currentPassword, QString newPassword)
+{
+    Json body = Json::object();
+    body["current_password"] = u8(currentPassword);
+    body["password"] = u8(newPassword);
+    body["password_confirmation"] = u8(newPassword);
+    co_await call_(send_(request_(u"POST"_s, u"/auth/change-password"_s, body)), &ApiClient::ignore_);
+    pendingPassword.reset();
+    mustChangePassword.set(false);
+    if (user) {
+        try {
+            co_await me();
+        } catch (const ApiException&) {
+            // The password did change; the user is reloaded at the next occasion.
+        }
+    }
+}
+
+QCoro::Task<void> ApiClient::logout()
+{
+    co_await ScreenTracker::instance().flush();
+    ScreenTracker::instance().reset();
+    try {
+        co_await m_http->fetch(request_(u"POST"_s, u"/auth/logout"_s));
+    } catch (...) {
+        // The local sign-out happens whatever the service says.
+    }
+    if (purgeCloudMirror) {
+        try {
+            co_await purgeCloudMirror();
+        } catch (...) {
+        }
+    }
+    co_await clearToken_();
+}
+
+// ---- sign-in aids, second factor, profile and sign-up ---------------------------------------
+
+QCoro::Task<QString> ApiClient::requestLoginSms(QString mfaToken)
+{
+    Json body = Json::object();
+    body["mfa_token"] = u8(mfaToken);
+    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/mfa/sms"_s, body)),
+                             [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); });
+}
+
+QCoro::Task<QString> ApiClient::forgotPassword(QString email, QString locale)
+{
+    Json body = Json::object();
+    body["email"] = u8(email);
+    body["locale"] = u8(locale);
+    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/forgot-password"_s, body)),
+                             [](const HttpResponse& r) { return textMember(r.body.value(), "message"); });
+}
+
+QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, QString passwordConfirmation, QString resetToken)
+{
+    Json body = Json::object();
+    body["token"] = u8(resetToken);
+    body["email"] = u8(email);
+    body["password"] = u8(password);
+    body["password_confirmation"] = u8(passwordConfirmation);
+    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/reset-password"_s, body)),
+                             [](const HttpResponse& r) { return textMember(r.body.value(), "message"); });
+}
+
+QCoro::Task<QString> ApiClient::sms2faSetup(QString phone)
+{
+    Json body = Json::object();
+    body["phone"] = u8(phone);
+    co_return co_await call_(send_(request_(u"POST"_s, u"/account/2fa/sms/setup"_s, body)),
+                             [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); });
+}
+
+QCoro::Task<QString> ApiClient::sms2faConfirm(QString code)
+{
+    Json body = Json::object();
+    body["code"] = u8(code);
+    co_return co_await call_(send_(request_(u"POST"_s, u"/account/2fa/sms/confirm"_s, body)),
+                             [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); });
+}
+
+QCoro::Task<void> ApiClient::sms2faDisable(QString password)
+{
+    Json body = Json::object();
+    body["password"] = u8(password);
+    co_await call_(send_(request_(u"DELETE"_s, u"/account/2fa/sms"_s, body)), &ApiClient::ignore_);
+}
+
+QCoro::Task<ApiClient::TotpSetup> ApiClient::totpSetup()
+{
+    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/totp/setup"_s)), [](const HttpResponse& r) {
+        const Json& b = r.body.value();
+        const Json* url = json::at(b, "otpauth_url");
+        const Json* secret = json::at(b, "secret");
+        if (!url || !url->is_string() || !secret || !secret->is_string())
+            throw RecordReadError("authenticator setup answer without its texts");
+        return TotpSetup{json::fromUtf8(url->get<std::string>()), json::fromUtf8(secret->get<std::string>())};
+    });
+}
+
+QCoro::Task<QStringList> ApiClient::totpConfirm(QString totpCode)
+{
+    Json body = Json::object();
+    body["totp_code"] = u8(totpCode);
+    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/totp/confirm"_s, body)), [](const HttpResponse& r) {
+        const Json* codes = json::at(r.body.value(), "recovery_codes");
+        if (!codes || !codes->is_array())
+            throw RecordReadError("authenticator confirmation without recovery codes");
+        QStringList out;
+        for (const Json& c : *codes) {
+            if (!c.is_string())
+                throw RecordReadError("recovery code is not a text");
+            out << json::fromUtf8(c.get<std::string>());
+        }
+        return out;
+    });
+}
+
+QCoro::Task<void> ApiClient::totpDisable(QString totpCode)
+{
+    Json body = Json::object();
+    body["totp_code"] = u8(totpCode);
+    co_await call_(send_(request_(u"DELETE"_s, u"/auth/totp"_s, body)), &ApiClient::ignore_);
+}
+
+QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, std::optional<QString> phone,
+                                                  std::optional<QString> phoneCountry)
+{
+    auto orNull = [](const std::optional<QString>& v) { return v ? Json(u8(*v)) : Json(); };
+    Json body = Json::object();
+    body["name"] = orNull(name);
+    body["phone"] = orNull(phone);
+    body["phone_country"] = orNull(phoneCountry);
+    CurrentUser updated = co_await call_(send_(request_(u"PUT"_s, u"/me/profile"_s, body)), [](const HttpResponse& r) {
+        return CurrentUser::fromJson(strictMap_(r.body.value()));
+    });
+    user = updated;
+    co_return updated;
+}
+
+QCoro::Task<void> ApiClient::submitSignupRequest(Json fields)
+{
+    co_await call_(send_(request_(u"POST"_s, u"/signup/requests"_s, std::move(fields))), &ApiClient::ignore_);
+}
+
+QCoro::Task<std::vector<Json>> ApiClient::signupFiduciaries(QString q)
+{
+    Json query = Json::object();
+    query["q"] = u8(q);
+    co_return co_await call_(send_(request_(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)),
+                             [](const HttpResponse& r) { return dataList_(r.body.value()); });
+}
+
+} // namespace kv

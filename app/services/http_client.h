@@ -1,0 +1,217 @@
+#pragma once
+// Our HTTP layer over QNetworkAccessManager: one client per service address with a base URL,
+// default headers, connect and receive time-outs, and a list of hooks that run in list order
+// in each phase (request, answer, failure). Query strings and JSON bodies are built here, not
+// by Qt, so that "+" is always encoded, a null value is written as the bare key and JSON
+// bodies keep the order their keys were written in.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/json_read.h"
+
+class QNetworkAccessManager;
+
+namespace kv {
+
+// Header names compare without regard to case. A header set to the empty text is sent
+// empty; a header that was never set (or was removed) is not sent at all.
+class HttpHeaders {
+public:
+    void set(const QString& name, const QString& value);
+    void remove(const QString& name);
+    std::optional<QString> value(const QString& name) const;
+    bool contains(const QString& name) const { return value(name).has_value(); }
+    // Every header of `over` replaces the one of the same name here.
+    void merge(const HttpHeaders& over);
+    const QList<std::pair<QString, QString>>& entries() const { return m_entries; }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    QList<std::pair<QString, QString>> m_entries;
+};
+
+enum class ResponseType { Json, Bytes, Text };
+
+// Flags that travel with one request (also when a hook sends it again).
+struct RequestExtras {
+    bool offlineBypass = false;                 // "offline_bypass"
+    int rateLimitAttempt = 0;                   // "rate_limit_attempt"
+    bool rateLimitNoRetry = false;              // "rate_limit_no_retry"
+    std::optional<QString> cacheFile;           // "cache_file"
+    std::optional<QString> clientMutationId;    // "client_mutation_id"
+    bool offlineRefresh = false;                // "offline_refresh"
+};
+
+// Flags an answer carries besides its body.
+struct ResponseExtras {
+    bool fromCache = false; // "from_cache": served from the local file store
+};
+
+struct MultipartFile {
+    QString field;
+    QString path;        // local file, streamed while sending
+    QString fileName;    // the name the service sees
+    QString contentType; // empty: application/octet-stream
+    QByteArray bytes{};  // sent from memory when `path` is empty
+};
+
+struct MultipartForm {
+    QList<std::pair<QString, QString>> fields;
+    QList<MultipartFile> files;
+    // Some forms must carry their file parts ahead of the plain fields.
+    bool filesFirst = false;
+};
+
+struct HttpRequest {
+    QString method = QStringLiteral("GET");
+    // Relative to the base URL (already percent-encoded, see ApiPath), or an absolute address.
+    QString path;
+    // Query parameters in order; a null value is written as the bare key, a list repeats the key.
+    Json query = Json::object();
+    std::optional<Json> json;                 // JSON body, keys in their order
+    std::optional<MultipartForm> multipart;   // multipart body (an upload)
+    HttpHeaders headers;                      // per-request headers over the client's defaults
+    ResponseType responseType = ResponseType::Json;
+    std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> sendTimeout;
+    RequestExtras extra;
+    QString saveTo; // when set, the answer's bytes go into this file instead of the body
+    std::function<void(qint64 done, qint64 total)> onSendProgress;
+    std::function<void(qint64 done, qint64 total)> onReceiveProgress;
+
+    // Filled when the request is sent: the full address and the headers that went out.
+    QUrl url;
+    HttpHeaders sentHeaders;
+};
+
+// The decoded body of an answer, as the request's response type made it.
+struct HttpBody {
+    enum class Kind { None, Json, Text, Bytes };
+    Kind kind = Kind::None;
+    Json json;        // Kind::Json
+    QString text;     // Kind::Text (also a JSON answer that did not parse)
+    QByteArray bytes; // Kind::Bytes
+
+    bool isJson() const { return kind == Kind::Json; }
+    bool isObject() const { return kind == Kind::Json && json.is_object(); }
+    // The JSON value, or null for any other kind.
+    const Json& value() const;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    HttpBody body;
+    ResponseExtras extra;
+    HttpRequest request;
+};
+
+// A failure of the HTTP layer: a transport failure, a time-out, or an answer whose status
+// is not 2xx (then `response` holds it).
+class HttpError : public std::exception {
+public:
+    enum class Kind {
+        ConnectionError,
+        ConnectionTimeout,
+        SendTimeout,
+        ReceiveTimeout,
+        BadCertificate,
+        BadResponse,
+        Cancelled,
+        Unknown
+    };
+
+    HttpError(Kind kind, HttpRequest request, QString description,
+              std::optional<HttpResponse> response = std::nullopt, std::exception_ptr cause = nullptr);
+
+    Kind kind;
+    HttpRequest request;
+    std::optional<HttpResponse> response;
+    std::exception_ptr cause; // e.g. the offline layer's own refusal
+    QString description;      // the layer's own wording, may be empty
+
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    std::string m_what;
+};
+
+// What a hook decides in one phase.
+struct HookOutcome {
+    enum class Kind { Next, Resolve, Reject };
+    Kind kind = Kind::Next;
+    std::optional<HttpResponse> response; // Resolve
+    std::optional<HttpError> error;       // Reject
+
+    static HookOutcome next() { return {}; }
+    static HookOutcome resolve(HttpResponse r) { return {Kind::Resolve, std::move(r), std::nullopt}; }
+    static HookOutcome reject(HttpError e) { return {Kind::Reject, std::nullopt, std::move(e)}; }
+};
+
+// A request hook. Request phase: may change the request, answer it (Resolve) or refuse it
+// (Reject); either ends the request there. Answer phase: Next or Reject (the caller gets the
+// failure). Failure phase: Next passes the (possibly changed) failure on, Resolve turns it
+// into an answer, Reject ends the chain with the given failure.
+class HttpInterceptor {
+public:
+    virtual ~HttpInterceptor() = default;
+    virtual QCoro::Task<HookOutcome> onRequest(HttpRequest& request);
+    virtual QCoro::Task<HookOutcome> onResponse(HttpResponse& response);
+    virtual QCoro::Task<HookOutcome> onError(HttpError& error);
+};
+
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(const QString& baseUrl, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    QString baseUrl() const { return m_baseUrl; }
+    void setBaseUrl(const QString& baseUrl);
+
+    // Default headers of every request sent to the service's own origin.
+    HttpHeaders& headers() { return m_headers; }
+    const HttpHeaders& headers() const { return m_headers; }
+
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds receiveTimeout{std::chrono::seconds(30)};
+
+    void addInterceptor(std::shared_ptr<HttpInterceptor> hook) { m_hooks.push_back(std::move(hook)); }
+    const std::vector<std::shared_ptr<HttpInterceptor>>& interceptors() const { return m_hooks; }
+
+    // Sends the request through every hook; yields a 2xx answer or throws HttpError.
+    QCoro::Task<HttpResponse> fetch(HttpRequest request);
+
+    // The full address of a request: base URL + path (or the absolute path) + our query.
+    QUrl resolve(const HttpRequest& request) const;
+    // True when the address has the scheme, host and port of the base URL.
+    bool isServiceOrigin(const QUrl& url) const;
+
+    static QString encodeQuery(const Json& query);
+
+    QNetworkAccessManager* network() const { return m_network; }
+
+private:
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    QString m_baseUrl;
+    HttpHeaders m_headers;
+    std::vector<std::shared_ptr<HttpInterceptor>> m_hooks;
+    QNetworkAccessManager* m_network;
+};
+
+} // namespace kv

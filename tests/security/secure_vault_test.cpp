@@ -1,0 +1,65 @@
+// The vault against the real Secret Service (CI starts gnome-keyring in a D-Bus session).
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+#include <gtest/gtest.h>
+
+#include "security/secure_vault.h"
+#include "support/run_task.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool secretServiceAnswers()
+{
+    auto bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+           && bus.interface()->isServiceRegistered(u"org.freedesktop.secrets"_s).value();
+}
+
+class SecureVaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!secretServiceAnswers())
+            GTEST_SKIP() << "no Secret Service on the session bus";
+    }
+    // Items of these tests live under a service name of their own.
+    kv::SecureVault vault{u"Kestravon tests"_s};
+    const QString key = u"kestravon.test_item"_s;
+};
+
+} // namespace
+
+TEST_F(SecureVaultTest, WritesReadsBackAndRemoves)
+{
+    auto written = kvtest::run(vault.write(key, u"s3cr3t é"_s));
+    ASSERT_TRUE(written.value);
+    EXPECT_TRUE(*written.value);
+    auto read = kvtest::run(vault.read(key));
+    EXPECT_EQ(*read.value, std::optional<QString>(u"s3cr3t é"_s));
+    kvtest::run(vault.remove(key));
+    read = kvtest::run(vault.read(key));
+    EXPECT_EQ(*read.value, std::nullopt);
+}
+
+TEST_F(SecureVaultTest, ARemovalQueuedBehindAWriteHasTheLastWord)
+{
+    auto writing = vault.write(key, u"token"_s);
+    auto removing = vault.remove(key);
+    auto reading = vault.read(key);
+    auto w = kvtest::run(std::move(writing));
+    kvtest::run(std::move(removing));
+    auto r = kvtest::run(std::move(reading));
+    EXPECT_TRUE(w.value && *w.value);
+    EXPECT_EQ(*r.value, std::nullopt);
+}
+
+TEST_F(SecureVaultTest, ProbeLeavesNothingBehind)
+{
+    auto ok = kvtest::run(vault.available());
+    EXPECT_TRUE(ok.value && *ok.value);
+    auto probe = kvtest::run(vault.read(u"kestravon.vault_probe"_s));
+    EXPECT_EQ(*probe.value, std::nullopt);
+}

@@ -1,0 +1,490 @@
+// The client against the in-process test service: headers and the locale rule, the address,
+// the token's keeping, the translation of failures, the rate-limit retry, sign-in with a
+// second factor, demo sessions, and the faults mended on the way.
+#include <gtest/gtest.h>
+
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/api_client_demo.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+#include "util/demo_mode.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using kv::ApiClient;
+using kv::ApiException;
+using kv::Json;
+
+namespace {
+
+class ClientTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        kv::AppLocale::instance().code.set(u"fr"_s);
+        kv::DemoMode::instance().active.set(false);
+        makeClient(std::nullopt);
+    }
+
+    void makeClient(std::optional<QString> token)
+    {
+        client.reset();
+        auto* http = ApiClient::dioFor(rootUrl());
+        client = std::make_unique<ApiClient>(http, prefs, vault, device, token);
+        if (auto* retry = client->rateLimitRetry()) {
+            retry->sleep = [this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+                waits.push_back(d);
+                co_return;
+            };
+            retry->random = [](int) { return 0; };
+        }
+    }
+
+    QString rootUrl() const { return baseUrl().chopped(3); }
+
+    template <typename T>
+    std::optional<ApiException> failureOf(QCoro::Task<T> task)
+    {
+        auto out = kvtest::run(std::move(task));
+        EXPECT_TRUE(out.done);
+        return out.template errorAs<ApiException>();
+    }
+
+    QCoro::Task<kv::HttpResponse> get(const QString& path, Json query = Json::object())
+    {
+        return client->httpClient()->fetch(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query)));
+    }
+
+    QCoro::Task<Json> call(const QString& path)
+    {
+        return client->call_(client->send_(ApiClient::request_(u"GET"_s, path)),
+                             [](const kv::HttpResponse& r) { return r.body.value(); });
+    }
+
+    kv::Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    kv::DeviceIdentity device{vault, prefs};
+    std::unique_ptr<ApiClient> client;
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+} // namespace
+
+TEST_F(ClientTest, HeadersAndTheLocaleRule)
+{
+    struct Case {
+        QString language;
+        QString path;
+        std::optional<std::string> locale;
+    };
+    const std::vector<Case> cases{
+        {u"fr"_s, u"/companies/abc/compliance/alerts"_s, "fr"},
+        {u"de"_s, u"/companies/abc/compliance"_s, "de"},
+        {u"nl"_s, u"/companies/abc/compliance-report"_s, std::nullopt},
+        {u"en"_s, u"/companies/abc/brevalund/inventory/items"_s, "en"},
+        {u"fr"_s, u"/companies/abc/brevalund/orders"_s, std::nullopt},
+        {u"it"_s, u"/companies/abc/history"_s, "en"},
+    };
+    for (const auto& c : cases) {
+        service().clearRequests();
+        kv::AppLocale::instance().code.set(c.language);
+        kvtest::run(get(c.path));
+        const auto logged = service().requests();
+        ASSERT_EQ(logged.size(), 1u) << s(c.path);
+        EXPECT_EQ(logged[0].header("Accept-Language"), s(c.language));
+        EXPECT_EQ(logged[0].header("Accept"), "application/json");
+        EXPECT_EQ(logged[0].header("X-App-Platform"), "macos");
+        EXPECT_EQ(logged[0].header("X-Build-Token")->size(), 5u);
+        EXPECT_TRUE(logged[0].header("X-App-Version").has_value());
+        EXPECT_FALSE(logged[0].header("Authorization").has_value());
+        EXPECT_EQ(logged[0].queryValue("locale"), c.locale) << s(c.path);
+    }
+    // A locale the method gives stays.
+    service().clearRequests();
+    Json own = Json::object();
+    own["locale"] = "nl";
+    kvtest::run(get(u"/companies/abc/history"_s, own));
+    EXPECT_EQ(service().requests().at(0).queryValue("locale"), "nl");
+}
+
+TEST_F(ClientTest, QueryGoesOutAsBuilt)
+{
+    Json q = Json::object();
+    q["q"] = "a+b";
+    q["bare"] = nullptr;
+    auto r = ApiClient::request_(u"GET"_s, u"/ping"_s, std::nullopt, q);
+    kvtest::run(client->httpClient()->fetch(r));
+    const auto logged = service().requests().at(0);
+    EXPECT_EQ(logged.rawQuery, "q=a%2Bb&bare");
+    EXPECT_EQ(logged.queryValue("q"), "a+b");
+}
+
+TEST_F(ClientTest, ChangeUrlAcceptsHttpsOrLoopbackOnly)
+{
+    const QString port = QString::number(baseQUrl().port());
+    struct Case {
+        QString typed;
+        bool accepted;
+        QString stored;
+    };
+    const std::vector<Case> cases{
+        {u"  https://books.example.com/// "_s, true, u"https://books.example.com"_s},
+        {u"http://127.0.0.1:"_s + port + u"///"_s, true, u"http://127.0.0.1:"_s + port},
+        {u"http://localhost:"_s + port, true, u"http://localhost:"_s + port},
+        {u"http://books.example.com"_s, false, {}},
+        {u"ftp://127.0.0.1"_s, false, {}},
+        {u"not an address"_s, false, {}},
+        {QString(), false, {}},
+    };
+    for (const auto& c : cases) {
+        const QString before = client->baseUrl();
+        auto out = kvtest::run(client->changeUrl(c.typed));
+        EXPECT_EQ(!out.error, c.accepted) << s(c.typed);
+        if (c.accepted) {
+            EXPECT_EQ(client->baseUrl(), c.stored);
+            EXPECT_EQ(prefs.string(ApiClient::kApiUrlKey), c.stored);
+        } else {
+            EXPECT_EQ(client->baseUrl(), before) << s(c.typed);
+            EXPECT_FALSE(out.errorAs<ApiException>()->message.isEmpty());
+        }
+    }
+    // The next request goes to the stored address followed by "/v1".
+    kvtest::run(client->changeUrl(u" http://127.0.0.1:"_s + port + u"///"_s));
+    service().clearRequests();
+    kvtest::run(get(u"/ping"_s));
+    EXPECT_EQ(service().requests().at(0).path, "/v1/ping");
+}
+
+TEST_F(ClientTest, LegacyTokenMovesIntoTheKeychain)
+{
+    prefs.setString(ApiClient::kTokenKey, u"legacy-token"_s);
+    auto out = kvtest::run(ApiClient::loadToken(prefs, vault));
+    EXPECT_EQ(*out.value, std::optional<QString>(u"legacy-token"_s));
+    EXPECT_FALSE(prefs.contains(ApiClient::kTokenKey));
+    EXPECT_EQ(vault.items.value(ApiClient::kTokenKey), u"legacy-token"_s);
+
+    // Removed from the preferences even when the keychain refuses it.
+    vault.items.clear();
+    vault.failWrites = true;
+    prefs.setString(ApiClient::kTokenKey, u"legacy-2"_s);
+    out = kvtest::run(ApiClient::loadToken(prefs, vault));
+    EXPECT_EQ(*out.value, std::optional<QString>(u"legacy-2"_s));
+    EXPECT_FALSE(prefs.contains(ApiClient::kTokenKey));
+
+    // No token anywhere, or an empty one: signed out, no bearer.
+    vault.failWrites = false;
+    vault.items.insert(ApiClient::kTokenKey, QString());
+    out = kvtest::run(ApiClient::loadToken(prefs, vault));
+    EXPECT_EQ(*out.value, std::nullopt);
+    makeClient(QString());
+    EXPECT_FALSE(client->loggedIn.value());
+    EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
+}
+
+TEST_F(ClientTest, TranslatesFailures)
+{
+    using kvts::ForcedAnswer;
+    struct Case {
+        const char* name;
+        ForcedAnswer answer;
+        QString message;
+        std::optional<int> status;
+        std::optional<QString> code;
+        bool keepsBody;
+    };
+    const QString en = u"en"_s;
+    kv::AppLocale::instance().code.set(en);
+    const std::vector<Case> cases{
+        {"field errors", {.status = 422, .body = Json::parse(R"({"errors": {"email": ["a", "b"], "name": "c"}})")},
+         u"a\nb\nc"_s, 422, std::nullopt, true},
+        {"empty errors", {.status = 422, .body = Json::parse(R"({"errors": {}})")}, QString(), 422, std::nullopt, true},
+        {"message", {.status = 422, .body = Json::parse(R"({"message": "Période verrouillée"})")},
+         u"Période verrouillée"_s, 422, std::nullopt, true},
+        {"429 announced", {.status = 429, .retryAfter = "30"}, kv::Strings::in(en, u"error.too_many_requests"_s, {{u"s"_s, u"30"_s}}),
+         429, u"too_many_requests"_s, true},
+        {"429 soon", {.status = 429, .retryAfter = "0", .code = "quota"}, kv::Strings::in(en, u"error.too_many_requests_soon"_s),
+         429, u"quota"_s, true},
+        {"demo refusal", {.status = 403, .code = "demo_mode"}, kv::Strings::in(en, u"demo.action_disabled"_s), 403,
+         u"demo_mode"_s, false},
+        {"html 500", {.status = 500, .body = Json("<html>oops</html>"), .contentType = "text/html"},
+         u"The service answered with HTTP status 500."_s, 500, std::nullopt, false},
+        {"unknown code",
+         {.status = 503, .body = Json::parse(R"({"code": "provider_not_configured"})")},
+         kv::Strings::in(en, u"lookup.error.provider_not_configured"_s), 503, u"provider_not_configured"_s, false},
+        {"code without text", {.status = 409, .body = Json::parse(R"({"code": "zz_unknown"})")}, u"lookup.error.zz_unknown"_s,
+         409, u"zz_unknown"_s, false},
+    };
+    for (const auto& c : cases) {
+        service().clearFaults();
+        service().forceAnswer("/v1/things", c.answer);
+        auto e = failureOf(call(u"/things"_s));
+        ASSERT_TRUE(e) << c.name;
+        EXPECT_EQ(e->message, c.message) << c.name;
+        EXPECT_EQ(e->statusCode, c.status) << c.name;
+        EXPECT_EQ(e->code, c.code) << c.name;
+        EXPECT_EQ(e->body.has_value(), c.keepsBody) << c.name;
+    }
+    service().clearFaults();
+}
+
+TEST_F(ClientTest, FieldErrorsKeepTheServiceOrder)
+{
+    service().forceAnswer("/v1/things", {.status = 422, .body = Json::parse(R"({"errors": {"name": "c", "email": ["a", "b"]}})")});
+    auto e = failureOf(call(u"/things"_s));
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->fieldErrors.size(), 2);
+    EXPECT_EQ(e->fieldErrors[0].first, u"name"_s);
+    EXPECT_EQ(e->fieldErrors[1].second, (QStringList{u"a"_s, u"b"_s}));
+}
+
+TEST_F(ClientTest, CannotReachAndTimeOuts)
+{
+    kv::AppLocale::instance().code.set(u"en"_s);
+    // A port where nobody listens: the "cannot reach" text names the address without "/v1".
+    makeClient(std::nullopt);
+    client->httpClient()->setBaseUrl(u"http://127.0.0.1:1/v1"_s);
+    auto e = failureOf(call(u"/ping"_s));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, kv::Strings::in(u"en"_s, u"error.cannot_reach_server"_s, {{u"url"_s, u"http://127.0.0.1:1"_s}}));
+    EXPECT_FALSE(e->statusCode);
+
+    // A receive time-out of its own for one request.
+    makeClient(std::nullopt);
+    service().addDelay("/v1/ping", std::chrono::milliseconds(400), 1);
+    auto r = ApiClient::request_(u"GET"_s, u"/ping"_s);
+    r.receiveTimeout = std::chrono::milliseconds(100);
+    auto timedOut = failureOf(client->call_(client->send_(r), &ApiClient::ignore_));
+    ASSERT_TRUE(timedOut);
+    EXPECT_FALSE(timedOut->statusCode);
+    EXPECT_FALSE(timedOut->code);
+}
+
+TEST_F(ClientTest, OfflineRefusalBecomesItsCodeAndNeverSignsOut)
+{
+    makeClient(adminToken());
+    kv::HttpRequest r = ApiClient::request_(u"GET"_s, u"/x"_s);
+    kv::HttpError refused(kv::HttpError::Kind::Unknown, r, QString(), std::nullopt,
+                          std::make_exception_ptr(kv::OfflineException(u"offline.requires_connection"_s, true)));
+    auto e = kvtest::run(client->translate_(refused));
+    EXPECT_EQ(e.value->code, u"requires_connection"_s);
+    EXPECT_FALSE(e.value->statusCode);
+    EXPECT_TRUE(client->loggedIn.value());
+}
+
+TEST_F(ClientTest, Status401SignsOutOnlyForTheTokenInUse)
+{
+    const QString token = adminToken();
+    vault.items.insert(ApiClient::kTokenKey, token);
+    makeClient(token);
+    int expired = 0;
+    client->onSessionExpired = [&] { ++expired; };
+
+    // An answer to a request sent with an older token leaves the session alone.
+    auto r = ApiClient::request_(u"GET"_s, u"/auth/me"_s);
+    r.headers.set(u"Authorization"_s, u"Bearer old-token"_s);
+    auto stale = failureOf(client->call_(client->send_(r), &ApiClient::ignore_));
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->statusCode, 401);
+    EXPECT_TRUE(client->loggedIn.value());
+    EXPECT_EQ(expired, 0);
+
+    // The token in use refused: signed out everywhere, the callback once, no code.
+    service().forceAnswer("/v1/auth/me", {.status = 401, .message = "Unauthenticated."}, 1);
+    auto e = failureOf(client->me());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, kv::Strings::of(u"error.session_expired"_s));
+    EXPECT_FALSE(e->code);
+    EXPECT_EQ(expired, 1);
+    EXPECT_FALSE(client->loggedIn.value());
+    EXPECT_FALSE(client->token);
+    EXPECT_FALSE(vault.items.contains(ApiClient::kTokenKey));
+    EXPECT_FALSE(prefs.contains(ApiClient::kTokenKey));
+    EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
+}
+
+TEST_F(ClientTest, PasswordChangeDemandRaisesTheFlag)
+{
+    service().forceAnswer("/v1/things", {.status = 403, .code = "password_change_required", .message = "Change it."});
+    auto e = failureOf(call(u"/things"_s));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, u"password_change_required"_s);
+    EXPECT_EQ(e->message, u"Change it."_s);
+    EXPECT_TRUE(client->mustChangePassword.value());
+}
+
+TEST_F(ClientTest, RateLimitRetryWaitsAndGivesUp)
+{
+    using namespace std::chrono;
+    // No announcement: 2 s then 4 s (plus the spread), a third 429 reaches the caller.
+    service().forceAnswer("/v1/things", {.status = 429, .body = Json::object()});
+    auto e = failureOf(call(u"/things"_s));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->statusCode, 429);
+    EXPECT_EQ(waits, (std::vector<milliseconds>{milliseconds(2150), milliseconds(4150)}));
+    EXPECT_EQ(service().requestsTo("/v1/things").size(), 3u);
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> retryAfter;
+        Json body;
+        std::vector<milliseconds> waited;
+        size_t sent;
+    };
+    const std::vector<Case> cases{
+        {"header 20 is waited", "20", Json::object(), {milliseconds(20150)}, 2},
+        {"header 21 is not", "21", Json::object(), {}, 1},
+        {"header 0", "0", Json::object(), {milliseconds(150)}, 2},
+        {"body text", std::nullopt, Json::parse(R"({"retry_after": "3"})"), {milliseconds(3150)}, 2},
+        {"other code", std::nullopt, Json::parse(R"({"code": "quota"})"), {}, 1},
+    };
+    for (const auto& c : cases) {
+        service().clearFaults();
+        service().clearRequests();
+        waits.clear();
+        service().forceAnswer("/v1/things", {.status = 429, .body = c.body, .retryAfter = c.retryAfter}, 1);
+        kvtest::run(call(u"/things"_s));
+        EXPECT_EQ(waits, c.waited) << c.name;
+        EXPECT_EQ(service().requestsTo("/v1/things").size(), c.sent) << c.name;
+    }
+
+    // A 429 then a 503: the caller gets the 503.
+    service().clearFaults();
+    service().forceAnswer("/v1/things", {.status = 429, .body = Json::object()}, 1);
+    service().forceAnswer("/v1/things", {.status = 503, .body = Json::object()}, 1);
+    auto second = failureOf(call(u"/things"_s));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->statusCode, 503);
+
+    // Never repeated: sign-in, an opt-out.
+    service().clearFaults();
+    service().clearRequests();
+    waits.clear();
+    service().forceAnswer("/v1/auth/login", {.status = 429, .body = Json::object()});
+    failureOf(client->login(u"a@b.c"_s, u"pw"_s));
+    EXPECT_EQ(service().requestsTo("/v1/auth/login").size(), 1u);
+    service().forceAnswer("/v1/things", {.status = 429, .body = Json::object()});
+    auto r = ApiClient::request_(u"GET"_s, u"/things"_s);
+    r.extra.rateLimitNoRetry = true;
+    failureOf(client->call_(client->send_(r), &ApiClient::ignore_));
+    EXPECT_EQ(service().requestsTo("/v1/things").size(), 1u);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(ClientTest, SignInWithTheAuthenticatorCode)
+{
+    const auto& pw = service().options().seed.password;
+    const QString email = QString::fromStdString(seed().totpUser.email);
+    auto first = failureOf(client->login(email, QString::fromStdString(pw)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->code, u"totp_required"_s);
+    EXPECT_FALSE(client->loggedIn.value());
+    const Json* mfa = first->body ? kv::json::at(*first->body, "mfa_token") : nullptr;
+
+    kv::LoginCodes codes;
+    codes.totpCode = QString::fromStdString(service().options().seed.totpCode);
+    if (mfa && mfa->is_string())
+        codes.mfaToken = QString::fromStdString(mfa->get<std::string>());
+    codes.smsCode = QString(); // empty: not sent
+    auto out = kvtest::run(client->login(email, QString::fromStdString(pw), codes));
+    ASSERT_TRUE(out.value) << (out.error ? "failed" : "");
+    EXPECT_EQ(out.value->email, email);
+    EXPECT_TRUE(client->loggedIn.value());
+    EXPECT_TRUE(vault.items.contains(ApiClient::kTokenKey));
+    const auto sent = service().requestsTo("/v1/auth/login").back().jsonBody();
+    EXPECT_FALSE(sent.contains("sms_code"));
+    EXPECT_EQ(sent.value("device_name", ""), "Linux");
+    EXPECT_EQ(sent.value("platform", ""), "macos");
+    EXPECT_EQ(sent.value("device_id", "").size(), 43u);
+    // Body keys in the order the sign-in request writes them.
+    std::vector<std::string> keys;
+    for (auto it = sent.begin(); it != sent.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 6),
+              (std::vector<std::string>{"email", "password", "device_name", "device_id", "device_title", "platform"}));
+}
+
+TEST_F(ClientTest, DemoOverOwnSessionEndsBackInIt)
+{
+    const auto& pw = service().options().seed.password;
+    const QString email = QString::fromStdString(seed().admin.email);
+    auto signedIn = kvtest::run(client->login(email, QString::fromStdString(pw)));
+    ASSERT_TRUE(signedIn.value);
+    const QString own = *client->token;
+
+    auto demo = kvtest::run(client->demo().startDemo());
+    ASSERT_TRUE(demo.value);
+    EXPECT_TRUE(kv::DemoMode::instance().active.value());
+    EXPECT_EQ(client->token, own);
+    EXPECT_EQ(vault.items.value(ApiClient::kTokenKey), own);
+    EXPECT_NE(client->authorization_(), u"Bearer "_s + own);
+
+    kvtest::run(client->demo().exitDemo());
+    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+    EXPECT_EQ(client->authorization_(), u"Bearer "_s + own);
+    EXPECT_TRUE(client->loggedIn.value());
+    // The own user is loaded again.
+    ASSERT_TRUE(client->user);
+    EXPECT_EQ(client->user->email, email);
+    EXPECT_FALSE(vault.items.contains(ApiClient::kDemoTokenKey));
+}
+
+TEST_F(ClientTest, DemoWhileSignedOutEndsSignedOut)
+{
+    auto demo = kvtest::run(client->demo().startDemo());
+    ASSERT_TRUE(demo.value);
+    EXPECT_TRUE(client->loggedIn.value());
+    kvtest::run(client->demo().exitDemo());
+    EXPECT_FALSE(client->loggedIn.value());
+    EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
+}
+
+TEST_F(ClientTest, DemoStartFailureRestoresTheOwnBearer)
+{
+    makeClient(adminToken());
+    const QString before = client->authorization_();
+    service().forceAnswer("/v1/auth/demo", {.status = 200, .body = Json::parse(R"({"user": {}})")}, 1);
+    auto e = failureOf(client->demo().startDemo());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, kv::Strings::of(u"demo.start_failed"_s));
+    EXPECT_EQ(e->statusCode, 200);
+    EXPECT_EQ(client->authorization_(), before);
+    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+}
+
+TEST_F(ClientTest, SignOutWinsOverATokenStillBeingWritten)
+{
+    auto storing = client->storeToken_(u"fresh-token"_s);
+    auto clearing = client->clearToken_();
+    kvtest::run(std::move(clearing));
+    kvtest::run(std::move(storing));
+    kvtest::drainEvents();
+    EXPECT_FALSE(client->loggedIn.value());
+    EXPECT_FALSE(client->token);
+    EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
+    EXPECT_FALSE(vault.items.contains(ApiClient::kTokenKey));
+}
+
+TEST_F(ClientTest, BearerOnlyToTheServiceOrigin)
+{
+    makeClient(adminToken());
+    // "localhost" is another origin than "127.0.0.1" for the same service.
+    const QString other = u"http://localhost:"_s + QString::number(baseQUrl().port()) + u"/v1/ping"_s;
+    kvtest::run(client->fetchSignedBytes(other));
+    const auto logged = service().requestsTo("/v1/ping");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_FALSE(logged[0].header("Authorization").has_value());
+
+    // A document address merely starting like the service's is not the service's.
+    service().forceAnswer("/v1/companies/abc/files/preview-url", {.status = 200, .body = Json::parse(R"({"url": "x"})")});
+    const QString lookalike = rootUrl() + u"0/doc.pdf"_s;
+    auto out = kvtest::run(client->previewUrl(u"abc"_s, lookalike));
+    EXPECT_EQ(out.value, std::optional<QString>(u"x"_s));
+    auto own = kvtest::run(client->previewUrl(u"abc"_s, rootUrl() + u"/v1/doc.pdf"_s));
+    EXPECT_EQ(own.value, std::optional<QString>(rootUrl() + u"/v1/doc.pdf"_s));
+}

@@ -1,0 +1,171 @@
+// The client's small routines: file names, download keys, queries, path segments, the
+// readers of retry delays and the integer and boolean readers.
+#include <gtest/gtest.h>
+
+#include "services/api_client.h"
+#include "services/rate_limit_retry.h"
+
+using namespace Qt::StringLiterals;
+using kv::ApiClient;
+using kv::Json;
+
+TEST(DispositionFilename, Table)
+{
+    struct Case {
+        QString header;
+        std::optional<QString> name;
+    };
+    const std::vector<Case> cases{
+        {u"attachment; filename*=UTF-8''r%C3%A9sum%C3%A9.pdf"_s, u"résumé.pdf"_s},
+        {u"attachment; filename=\"plain.pdf\"; filename*=utf-8''r%C3%A9sum%C3%A9.pdf"_s, u"résumé.pdf"_s},
+        {u"attachment; filename=\"my report 2024.csv\""_s, u"my report 2024.csv"_s},
+        {u"attachment; filename=\"a;b.csv\""_s, u"a"_s},
+        {u"attachment; filename*=UTF-8''bad%ZZname.pdf"_s, std::nullopt},
+        {u"attachment; filename*=UTF-8''a+b.pdf"_s, u"a+b.pdf"_s},
+        {u"inline"_s, std::nullopt},
+        {QString(), std::nullopt},
+        // Names from outside never leave the chosen folder nor hide themselves.
+        {u"attachment; filename=\"../../etc/passwd\""_s, u"passwd"_s},
+        {u"attachment; filename*=UTF-8''..%2F..%2Fx.txt"_s, u"x.txt"_s},
+        {u"attachment; filename=\"..\""_s, std::nullopt},
+        {u"attachment; filename=\".bashrc\""_s, u"bashrc"_s},
+        {u"attachment; filename=\"C:\\\\tmp\\\\evil.exe\""_s, u"evil.exe"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ApiClient::dispositionFilename_(c.header), c.name) << c.header.toStdString();
+}
+
+TEST(DownloadKey, SortsQueryEntries)
+{
+    Json ab = Json::object();
+    ab["b"] = 2;
+    ab["a"] = 1;
+    Json ba = Json::object();
+    ba["a"] = 1;
+    ba["b"] = 2;
+    EXPECT_EQ(ApiClient::downloadKey(u"/x"_s, ab), ApiClient::downloadKey(u"/x"_s, ba));
+    EXPECT_EQ(ApiClient::downloadKey(u"/x"_s, ab), u"download|/x?a=1&b=2"_s);
+    EXPECT_EQ(ApiClient::downloadKey(u"/x"_s), u"download|/x"_s);
+    Json withNull = Json::object();
+    withNull["k"] = nullptr;
+    EXPECT_EQ(ApiClient::downloadKey(u"/x"_s, withNull), u"download|/x?k=null"_s);
+}
+
+TEST(Query, EncodesPlusAndWritesNullAsBareKey)
+{
+    Json q = Json::object();
+    q["q"] = "a+b c&d";
+    q["flag"] = nullptr;
+    q["n"] = 3;
+    q["ok"] = true;
+    EXPECT_EQ(kv::HttpClient::encodeQuery(q), u"q=a%2Bb%20c%26d&flag&n=3&ok=true"_s);
+}
+
+TEST(PathSegment, EncodesAndRefusesDotSegments)
+{
+    EXPECT_EQ(kv::seg(u"a/b c"_s), u"a%2Fb%20c"_s);
+    for (const QString& bad : {u"."_s, u".."_s, QString()})
+        EXPECT_THROW(kv::seg(bad), kv::ApiException) << bad.toStdString();
+}
+
+namespace {
+kv::HttpResponse answer(int status, std::optional<QString> retryAfterHeader, Json body)
+{
+    kv::HttpResponse r;
+    r.status = status;
+    if (retryAfterHeader)
+        r.headers.set(u"Retry-After"_s, *retryAfterHeader);
+    r.body.kind = kv::HttpBody::Kind::Json;
+    r.body.json = std::move(body);
+    return r;
+}
+} // namespace
+
+TEST(RetryAfter, Table)
+{
+    using std::chrono::seconds;
+    struct Case {
+        std::optional<QString> header;
+        Json body;
+        std::optional<std::int64_t> secs;
+    };
+    const std::vector<Case> cases{
+        {u" 30 "_s, Json::object(), 30},
+        {u"0"_s, Json::object(), 0},
+        {u"-5"_s, Json::object(), 0},
+        {u"Wed, 21 Oct 2015 07:28:00 GMT"_s, Json::parse(R"({"retry_after": 7})"), 7},
+        {std::nullopt, Json::parse(R"({"retry_after": 2.9})"), 2},
+        {std::nullopt, Json::parse(R"({"retry_after": "7"})"), 7},
+        {std::nullopt, Json::parse(R"({"retry_after": -3})"), 0},
+        {std::nullopt, Json::parse(R"({"retry_after": "soon"})"), std::nullopt},
+        {std::nullopt, Json::object(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto d = kv::RateLimitRetryInterceptor::retryAfter(answer(429, c.header, c.body));
+        ASSERT_EQ(d.has_value(), c.secs.has_value()) << c.body.dump();
+        if (d) {
+            EXPECT_EQ(std::chrono::duration_cast<seconds>(*d).count(), *c.secs) << c.body.dump();
+        }
+    }
+    EXPECT_FALSE(kv::RateLimitRetryInterceptor::retryAfter(std::nullopt));
+}
+
+TEST(Retryable, Table)
+{
+    struct Case {
+        QString path;
+        bool multipart;
+        bool optOut;
+        Json body;
+        bool retryable;
+    };
+    const std::vector<Case> cases{
+        {u"/v1/companies"_s, false, false, Json::object(), true},
+        {u"/v1/companies"_s, false, false, Json::parse(R"({"code":"too_many_requests"})"), true},
+        {u"/v1/companies"_s, false, false, Json::parse(R"({"code":"quota"})"), false},
+        {u"/v1/companies"_s, false, true, Json::object(), false},
+        {u"/v1/companies"_s, true, false, Json::object(), false},
+        {u"/v1/auth/login"_s, false, false, Json::object(), false},
+        {u"/v1/auth/login-challenges/x/verify"_s, false, false, Json::object(), false},
+        {u"/v1/auth/sso/totp"_s, false, false, Json::object(), false},
+        {u"/v1/signup/requests"_s, false, false, Json::object(), false},
+    };
+    for (const auto& c : cases) {
+        kv::HttpRequest r;
+        r.url = QUrl(u"http://127.0.0.1:1"_s + c.path);
+        if (c.multipart)
+            r.multipart = kv::MultipartForm{};
+        r.extra.rateLimitNoRetry = c.optOut;
+        EXPECT_EQ(kv::RateLimitRetryInterceptor::retryable(r, answer(429, std::nullopt, c.body)), c.retryable)
+            << c.path.toStdString() << " " << c.body.dump();
+    }
+}
+
+TEST(Readers, IntAndBool)
+{
+    const Json text42 = " 42 ", text45 = "4.5", float3 = 3.0, one = 1, zero = 0, oneFloat = 1.0;
+    const Json trueText = "true", trueUpper = "TRUE", trueBool = true;
+    EXPECT_EQ(ApiClient::int_(&text42), 42);
+    EXPECT_EQ(ApiClient::int_(&text45), 0);
+    EXPECT_EQ(ApiClient::int_(&float3), 0);
+    EXPECT_EQ(ApiClient::int_(nullptr), 0);
+    EXPECT_TRUE(ApiClient::bool_(&trueText));
+    EXPECT_FALSE(ApiClient::bool_(&trueUpper));
+    EXPECT_TRUE(ApiClient::bool_(&trueBool));
+    EXPECT_TRUE(ApiClient::bool_(&one));
+    EXPECT_TRUE(ApiClient::bool_(&oneFloat));
+    EXPECT_FALSE(ApiClient::bool_(&zero));
+    EXPECT_FALSE(ApiClient::bool_(nullptr));
+}
+
+TEST(Readers, DataListAndScope)
+{
+    EXPECT_TRUE(ApiClient::dataList_(Json::parse(R"({"data": null})")).empty());
+    EXPECT_TRUE(ApiClient::dataList_(Json::parse(R"({"data": {"a": 1}})")).empty());
+    EXPECT_TRUE(ApiClient::dataList_(Json::parse(R"({})")).empty());
+    const auto one = ApiClient::dataList_(Json::parse(R"({"data": [1, {"a": 1}]})"));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0], Json::parse(R"({"a": 1})"));
+    EXPECT_EQ(ApiClient::scope_(QString()), QString());
+    EXPECT_EQ(ApiClient::scope_(u"abc"_s), u"/companies/abc"_s);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The stand-in service, started in-process on a free port for one test.
+//
+//     TEST_F(MyClientTest, ...) {        // class MyClientTest : public kvtest::TestServiceTest {};
+//         client.setBaseUrl(baseUrl());  // "http://127.0.0.1:<port>/v1"
+//         service().forceAnswer("/v1/companies", {.status = 429, .retryAfter = "1"}, 1);
+//         ...
+//         EXPECT_EQ(service().requestsTo("/v1/companies").size(), 2u);
+//     }
+//
+// Or as a plain object where a fixture does not fit: `kvtest::TestServiceRunner runner;`.
+// The seeded accounts and dossiers are in seed(); the password and the second-factor code
+// in service().options().seed. See tools/test-service/src/test_service.h for the whole API.
+#include <QString>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_service.h"
+
+namespace kvtest {
+
+class TestServiceRunner {
+public:
+    TestServiceRunner();
+    explicit TestServiceRunner(kvts::TestService::Options options);
+
+    kvts::TestService& service() { return m_service; }
+    const kvts::SeedFacts& seed() const { return m_service.seed(); }
+
+    QString baseUrl() const;   // "http://127.0.0.1:<port>/v1"
+    QUrl baseQUrl() const;
+    QString rootUrl() const;   // without "/v1"
+
+    // A bearer token for a seeded account, without signing in over HTTP.
+    QString tokenFor(const std::string& email);
+
+private:
+    kvts::TestService m_service;
+};
+
+class TestServiceTest : public ::testing::Test {
+protected:
+    kvts::TestService& service() { return m_runner.service(); }
+    const kvts::SeedFacts& seed() const { return m_runner.seed(); }
+    QString baseUrl() const { return m_runner.baseUrl(); }
+    QUrl baseQUrl() const { return m_runner.baseQUrl(); }
+    QString tokenFor(const std::string& email) { return m_runner.tokenFor(email); }
+    // Signed in as the firm's admin, who may open every dossier.
+    QString adminToken() { return tokenFor(seed().admin.email); }
+
+private:
+    TestServiceRunner m_runner;
+};
+
+} // namespace kvtest

@@ -1,0 +1,168 @@
+// The dossier list: who sees which dossiers, and the shape of each.
+#include "http_helpers.h"
+
+#include "support/test_service_fixture.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+using namespace tstest;
+
+namespace {
+
+class DossierRoutes : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override { client = clientFor(service()); }
+
+    Json dossiersOf(const std::string& email)
+    {
+        const auto result = client->Get("/v1/companies", bearer(tokenFor(email).toStdString()));
+        EXPECT_TRUE(result);
+        if (!result)
+            return nullptr;
+        EXPECT_EQ(result->status, 200) << result->body;
+        return bodyOf(result);
+    }
+
+    std::unique_ptr<httplib::Client> client;
+};
+
+std::set<std::string> tokensOf(const Json& list)
+{
+    std::set<std::string> tokens;
+    for (const auto& company : list)
+        tokens.insert(company.at("public_token").get<std::string>());
+    return tokens;
+}
+
+} // namespace
+
+TEST_F(DossierRoutes, TheAdminSeesEveryDossierOfTheFirm)
+{
+    const Json list = dossiersOf(seed().admin.email);
+    ASSERT_TRUE(list.is_array());
+    ASSERT_EQ(list.size(), 7u);
+
+    std::map<std::string, int> packs;
+    for (const auto& company : list)
+        ++packs[company.at("country_pack").get<std::string>()];
+    EXPECT_EQ(packs, (std::map<std::string, int>{{"BE", 5}, {"FR", 1}, {"LU", 1}}));
+
+    std::vector<std::string> names;
+    for (const auto& company : list)
+        names.push_back(company.at("name"));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+TEST_F(DossierRoutes, EachDossierCarriesItsYearsPeriodsAndJournals)
+{
+    const Json list = dossiersOf(seed().admin.email);
+    ASSERT_FALSE(list.empty());
+    const std::vector<const char*> keyOrder = {
+        "id", "public_token", "name", "code", "legal_form", "enterprise_number", "vat_number", "address",
+        "country_pack", "vat_regime", "currency", "locale", "firm", "journal_entries_count", "fiscal_years",
+        "journals", "source", "logo_url", "icon_url", "settings", "legal_form_code", "street", "house_number",
+        "box", "postal_code", "city", "country", "nace_codes", "main_nace_code", "company_sheet_at",
+    };
+    for (const auto& company : list) {
+        SCOPED_TRACE(company.at("name").get<std::string>());
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : company.items())
+            keys.push_back(key);
+        std::size_t at = 0;
+        for (const char* key : keyOrder) {
+            const auto found = std::find(keys.begin() + static_cast<long>(at), keys.end(), key);
+            ASSERT_NE(found, keys.end()) << key << " missing or out of order";
+            at = static_cast<std::size_t>(found - keys.begin());
+        }
+        EXPECT_TRUE(company["id"].is_number_integer());
+        EXPECT_EQ(company["firm"]["public_token"], seed().firmToken);
+        EXPECT_GT(company["journal_entries_count"].get<int>(), 0);
+        EXPECT_TRUE(company["settings"].is_object());
+        EXPECT_EQ(company["nace_codes"][0]["classification"], "MAIN");
+
+        ASSERT_EQ(company["fiscal_years"].size(), 2u);
+        int closed = 0;
+        for (const auto& year : company["fiscal_years"]) {
+            EXPECT_TRUE(year["starts_on"].is_string());
+            EXPECT_TRUE(year["ends_on"].is_string());
+            EXPECT_LT(year["starts_on"].get<std::string>(), year["ends_on"].get<std::string>());
+            ASSERT_EQ(year["periods"].size(), 12u);
+            EXPECT_EQ(year["periods"][0]["starts_on"], year["starts_on"]);
+            EXPECT_EQ(year["periods"][11]["ends_on"], year["ends_on"]);
+            closed += year["is_closed"].get<bool>() ? 1 : 0;
+            if (year["is_closed"].get<bool>()) {
+                EXPECT_TRUE(year["closed_at"].is_string());
+            }
+        }
+        EXPECT_EQ(closed, 1);
+
+        std::set<std::string> types;
+        for (const auto& journal : company["journals"]) {
+            types.insert(journal["type"].get<std::string>());
+            EXPECT_TRUE(journal["is_active"].is_boolean());
+            if (journal["type"] == "sale" || journal["type"] == "purchase" || journal["type"] == "financial") {
+                ASSERT_TRUE(journal["control_account"].is_object());
+                EXPECT_TRUE(journal["control_account"]["number"].is_string());
+            }
+        }
+        EXPECT_EQ(types, (std::set<std::string>{"sale", "purchase", "sale_credit_note", "purchase_credit_note",
+                                                "financial", "miscellaneous"}));
+    }
+}
+
+TEST_F(DossierRoutes, TheBelgianChartUsesItsAccountNumbers)
+{
+    const Json list = dossiersOf(seed().admin.email);
+    for (const auto& company : list) {
+        if (company["country_pack"] != "BE")
+            continue;
+        std::map<std::string, std::string> controls;
+        for (const auto& journal : company["journals"])
+            if (journal["control_account"].is_object())
+                controls[journal["type"]] = journal["control_account"]["number"];
+        EXPECT_EQ(controls["sale"], "400000");
+        EXPECT_EQ(controls["purchase"], "440000");
+        EXPECT_EQ(controls["financial"], "550000");
+    }
+}
+
+TEST_F(DossierRoutes, OthersSeeOnlyTheirAssignedDossiers)
+{
+    struct Case {
+        const char* who;
+        std::string email;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"collaborator", seed().collaborator.email, seed().collaboratorDossiers},
+        {"company user", seed().totpUser.email, seed().totpUserDossiers},
+        {"demo account", seed().demoUser.email, seed().demoDossiers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        const Json list = dossiersOf(c.email);
+        EXPECT_EQ(tokensOf(list), std::set<std::string>(c.expected.begin(), c.expected.end()));
+    }
+    EXPECT_EQ(seed().collaboratorDossiers.size(), 3u);
+}
+
+TEST_F(DossierRoutes, TheListNeedsASession)
+{
+    const auto result = client->Get("/v1/companies");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 401);
+    EXPECT_EQ(bodyOf(result), (Json{{"message", "Unauthenticated."}}));
+}
+
+TEST_F(DossierRoutes, SeedIsTheSameOnEveryStart)
+{
+    kvts::TestService other;
+    other.start();
+    auto otherClient = clientFor(other);
+    const Json mine = dossiersOf(seed().admin.email);
+    const Json theirs = bodyOf(otherClient->Get(
+        "/v1/companies", bearer(other.issueToken(other.seed().admin.email))));
+    EXPECT_EQ(mine, theirs);
+}

@@ -1,0 +1,164 @@
+// Starting, stopping and restarting the service, its file database, and the answers of
+// paths no route takes.
+#include "http_helpers.h"
+
+#include "database.h"
+#include "support/test_service_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+using namespace tstest;
+
+TEST(TestServiceLifecycle, StartsOnAFreeLoopbackPortAndAnswersPing)
+{
+    kvts::TestService service;
+    EXPECT_FALSE(service.isRunning());
+    service.start();
+    ASSERT_GT(service.port(), 0);
+    EXPECT_TRUE(service.isRunning());
+    EXPECT_EQ(service.baseUrl(), "http://127.0.0.1:" + std::to_string(service.port()) + "/v1");
+
+    auto client = clientFor(service);
+    const auto result = client->Get("/v1/ping");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(bodyOf(result), (Json{{"status", "ok"}}));
+}
+
+TEST(TestServiceLifecycle, RunsBesideAnotherAndRestartsWithItsData)
+{
+    kvts::TestService first;
+    kvts::TestService second;
+    first.start();
+    second.start();
+    EXPECT_NE(first.port(), second.port());
+
+    const std::string token = first.issueToken(first.seed().admin.email);
+    first.stop();
+    EXPECT_EQ(first.port(), 0);
+    first.stop(); // a second stop is harmless
+
+    first.start();
+    auto client = clientFor(first);
+    const auto me = client->Get("/v1/auth/me", bearer(token));
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->status, 200) << "sessions outlive a restart of the same service";
+
+    // The other service never noticed.
+    auto other = clientFor(second);
+    const auto ping = other->Get("/v1/ping");
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->status, 200);
+}
+
+TEST(TestServiceLifecycle, RefusesATakenPortAndASecondStart)
+{
+    kvts::TestService first;
+    first.start();
+    EXPECT_THROW(first.start(), std::logic_error);
+
+    kvts::TestService second;
+    EXPECT_THROW(second.start(first.port()), std::runtime_error);
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_THROW(second.start(70000), std::invalid_argument);
+}
+
+TEST(TestServiceLifecycle, StopEndsARunningDelayAtOnce)
+{
+    kvts::TestService service;
+    service.start();
+    service.addDelay("/v1/ping", std::chrono::minutes(5));
+
+    std::thread caller([&] {
+        auto client = clientFor(service);
+        client->Get("/v1/ping"); // answered or cut off: either is fine once stop() ran
+    });
+    ASSERT_TRUE(eventually([&] { return service.requestsTo("/v1/ping").size() == 1; }));
+
+    const auto before = std::chrono::steady_clock::now();
+    service.stop();
+    const auto took = std::chrono::steady_clock::now() - before;
+    caller.join();
+    EXPECT_LT(took, std::chrono::seconds(30)) << "stop() waited for the five-minute delay";
+}
+
+TEST(TestServiceLifecycle, AnswersUnknownPathsAndMethodsWithJsonErrors)
+{
+    kvtest::TestServiceRunner runner;
+    auto client = clientFor(runner.service());
+
+    const auto unknown = client->Get("/v1/nowhere");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+    const Json notFound = bodyOf(unknown);
+    EXPECT_TRUE(notFound["message"].is_string());
+    EXPECT_FALSE(notFound.contains("errors")) << "an empty \"errors\" would blank the client's message";
+
+    const auto wrongMethod = client->Get("/v1/auth/login");
+    ASSERT_TRUE(wrongMethod);
+    EXPECT_EQ(wrongMethod->status, 405);
+    EXPECT_EQ(wrongMethod->get_header_value("Content-Type"), "application/json");
+}
+
+TEST(TestServiceLifecycle, FileDatabaseIsSeededAfreshAtEveryStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kvts::TestService::Options options;
+    options.databasePath = dir.filePath(QStringLiteral("service.sqlite")).toStdString();
+
+    std::string token;
+    std::vector<std::string> tokens;
+    {
+        kvts::TestService service(options);
+        service.start();
+        token = service.issueToken(service.seed().admin.email);
+        for (const auto& d : service.seed().dossiers)
+            tokens.push_back(d.publicToken);
+    }
+    kvts::TestService again(options);
+    again.start();
+    auto client = clientFor(again);
+    const auto me = client->Get("/v1/auth/me", bearer(token));
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->status, 401) << "the file was wiped, sessions included";
+    std::vector<std::string> againTokens;
+    for (const auto& d : again.seed().dossiers)
+        againTokens.push_back(d.publicToken);
+    EXPECT_EQ(againTokens, tokens);
+}
+
+TEST(TestServiceLifecycle, RefusesToWipeSomeoneElsesDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("other.sqlite")).toStdString();
+    {
+        kvts::Database other(path);
+        other.execScript("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('keep me');");
+    }
+    kvts::TestService::Options options;
+    options.databasePath = path;
+    EXPECT_THROW(kvts::TestService service(options), kvts::DatabaseError);
+
+    kvts::Database check(path);
+    auto q = check.prepare("SELECT text FROM notes;");
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.text(0), "keep me");
+}
+
+class FixtureUse : public kvtest::TestServiceTest {};
+
+TEST_F(FixtureUse, GivesARunningServiceAndTokens)
+{
+    EXPECT_TRUE(baseUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(baseUrl().endsWith(QStringLiteral("/v1")));
+    auto client = clientFor(service());
+    const auto me = client->Get("/v1/auth/me", bearer(adminToken().toStdString()));
+    ASSERT_TRUE(me);
+    EXPECT_EQ(bodyOf(me)["email"], seed().admin.email);
+    EXPECT_THROW(tokenFor("nobody@example.test"), std::invalid_argument);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The service's endpoints, one file per feature group (routes_<group>.cpp), all
+// registered from registerServiceRoutes(). A new group adds its file and one line there.
+//
+// Handlers reach the data through RouteContext::store (one lock for every use) and
+// answer with the helpers of http_util.h. Paths are registered with their "/v1" prefix.
+namespace httplib {
+class Server;
+}
+
+namespace kvts {
+
+class DataStore;
+class FaultTable;
+class RequestLog;
+class Router;
+struct SeedOptions;
+
+struct RouteContext {
+    DataStore& store;
+    const SeedOptions& secrets;
+};
+
+// Every group of /v1 routes.
+void registerServiceRoutes(Router& router, RouteContext& context);
+
+void registerPingRoutes(Router& router, RouteContext& context);
+void registerAuthRoutes(Router& router, RouteContext& context);
+void registerDossierRoutes(Router& router, RouteContext& context);
+void registerFirmTeamRoutes(Router& router, RouteContext& context);
+void registerIntegrationRoutes(Router& router, RouteContext& context);
+void registerTransferRoutes(Router& router, RouteContext& context);
+void registerDeveloperRoutes(Router& router, RouteContext& context);
+void registerAccountingRoutes(Router& router, RouteContext& context);
+void registerDocumentRoutes(Router& router, RouteContext& context);
+void registerWorkspaceRoutes(Router& router, RouteContext& context);
+
+// The test controls under "/__control/": fault switches and the request log. They are
+// registered on the server directly, so they are neither logged nor faulted.
+void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log);
+
+} // namespace kvts

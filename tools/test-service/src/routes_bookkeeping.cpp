@@ -1,0 +1,857 @@
+// Bookkeeping calls of a dossier.
+//
+// GET    entries                         one page {"data", "current_page", "last_page", "per_page", "total"};
+//                                        filters fiscal_year_id, journal_id, third_party_id, from, to,
+//                                        account (number prefix), amount_min / amount_max (the entry's
+//                                        total); "dir" = "desc" reverses the date order
+// GET    entries/{id}                    one entry
+// POST   entries                         a balanced entry {"journal_id", "entry_date", "label", "reference",
+//                                        "lines": [{"account_id", "third_party_id", "label", "debit",
+//                                        "credit"}]} -> 201 entry; 422 with "errors"; a closed year or a
+//                                        locked period -> 422 "period_locked"
+// POST   entries/invoice                 the invoice form's map ("journal_id", "third_party_id",
+//                                        "entry_date", "lines": [{"account_id", "amount", "vat_code_id",
+//                                        "label"}]) booked with its VAT and the party's total -> 201 entry
+// POST   entries/{id}/reverse            the reversing entry -> 201; an entry already reversed -> 422
+// GET    journals / POST / PATCH {id} / DELETE {id} (refused while the journal holds entries)
+// GET    journal-rules, PATCH / DELETE journal-rules/{id}   one canned rule per sale and purchase journal
+//                                        (id 700000 + the journal's), then those created (workspace items)
+// GET    documents/series                {"data": [...]}
+// GET    accounts                        the chart (every account can be posted to)
+// GET    vat-codes                       {"data": [...]}
+// GET    recurring-entries, PATCH / DELETE recurring-entries/{id}, POST recurring-entries[/{id}]/generate
+//                                        two canned models (ids 901 and 902), then those created
+// POST   fixed-assets/{id}/book/{fy}     the asset with that year's line booked
+// POST   fixed-assets/book-period/{fy}   {"period_number"} -> {"entry", "period"}
+// POST   fiscal-years/{id}/close         {} closes, {"reopen": true} reopens -> the fiscal year
+// PATCH  fiscal-years/{fy}/periods/{id}  {"is_locked": bool} -> the period
+#include "accounting_routes.h"
+
+#include "http_util.h"
+#include "records_json.h"
+#include "router.h"
+#include "routes.h"
+#include "sessions.h"
+#include "workspace_items.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kvts {
+
+namespace {
+
+struct Line {
+    std::int64_t accountId = 0;
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+    std::optional<std::string> label;
+    std::optional<std::int64_t> thirdPartyId;
+};
+
+struct NewEntry {
+    std::int64_t journalId = 0;
+    std::int64_t fiscalYearId = 0;
+    std::string date;
+    std::string label;
+    std::optional<std::string> reference;
+    std::optional<std::string> dueDate;
+    std::optional<std::int64_t> thirdPartyId;
+    std::optional<std::int64_t> reversedEntryId;
+    std::vector<Line> lines;
+};
+
+std::optional<std::string> param(const httplib::Request& req, const char* key)
+{
+    if (!req.has_param(key))
+        return std::nullopt;
+    return req.get_param_value(key);
+}
+
+std::optional<std::int64_t> intParam(const httplib::Request& req, const char* key)
+{
+    const auto text = param(req, key);
+    if (!text || text->empty())
+        return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(*text, &used);
+        if (used == text->size())
+            return value;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> idField(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+std::optional<std::string> textField(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_string() || it->get<std::string>().empty())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+// The member of an object, or nullptr (also when `value` is no object).
+const Json* member(const Json& value, const char* key)
+{
+    if (!value.is_object())
+        return nullptr;
+    const auto it = value.find(key);
+    return it == value.end() ? nullptr : &*it;
+}
+
+bool isIsoDate(const std::string& text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// The year must be open and the entry's period unlocked.
+bool periodOpen(Database& db, std::int64_t fiscalYearId, const std::string& date)
+{
+    auto year = db.prepare("SELECT is_closed FROM fiscal_years WHERE id = ?;");
+    if (!year.with(fiscalYearId).step() || year.flag(0))
+        return false;
+    auto period = db.prepare(R"sql(
+        SELECT is_locked FROM periods WHERE fiscal_year_id = ? AND starts_on <= ?2 AND ends_on >= ?2;)sql");
+    period.bind(1, fiscalYearId).bind(2, date);
+    return !period.step() || !period.flag(0);
+}
+
+std::int64_t insertEntry(Database& db, const Dossier& dossier, const NewEntry& entry)
+{
+    auto number = db.prepare("SELECT COALESCE(MAX(number), 0) + 1 FROM journal_entries WHERE journal_id = ?;");
+    number.with(entry.journalId).step();
+    db.prepare(R"sql(
+        INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, due_date, label,
+                                     reference, third_party_id, status, reversed_entry_id, posted_at, created_by)
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'posted', ?, ?, ?);)sql")
+        .with(dossier.id, entry.journalId, entry.fiscalYearId, number.integer(0), entry.date, entry.dueDate,
+              entry.label, entry.reference, entry.thirdPartyId, entry.reversedEntryId, nowIso(), dossier.userId)
+        .run();
+    const std::int64_t id = db.lastInsertId();
+    auto insertLine = db.prepare(R"sql(
+        INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label, third_party_id)
+        VALUES (?, ?, ?, ?, ?, ?, ?);)sql");
+    int position = 0;
+    for (const Line& line : entry.lines) {
+        insertLine.with(id, ++position, line.accountId, line.debit, line.credit, line.label, line.thirdPartyId).run();
+        insertLine.reset();
+    }
+    return id;
+}
+
+// Checks the date and the year of a new entry; answers the failure itself.
+bool placeEntry(Database& db, const Dossier& dossier, NewEntry& entry, FieldErrors& errors, httplib::Response& res)
+{
+    if (!isIsoDate(entry.date)) {
+        errors.add("entry_date", "The entry date must be a date (YYYY-MM-DD).");
+        errors.send(res);
+        return false;
+    }
+    const auto year = fiscalYearOn(db, dossier.id, entry.date);
+    if (!year) {
+        errors.add("entry_date", "No fiscal year of this dossier covers this date.");
+        errors.send(res);
+        return false;
+    }
+    if (!periodOpen(db, *year, entry.date)) {
+        sendError(res, 422, "This period is locked.", "period_locked");
+        return false;
+    }
+    entry.fiscalYearId = *year;
+    return true;
+}
+
+// Canned rules have ids of their own range, apart from the rules that were created (kept
+// as workspace items under "journal_rule").
+constexpr std::int64_t kRuleIds = 700000;
+
+Json journalRuleJson(Database& db, std::int64_t journalId, const Json& changes = Json::object())
+{
+    auto q = db.prepare("SELECT type FROM journals WHERE id = ?;");
+    q.with(journalId).step();
+    const std::string direction = q.text(0) == "sale" ? "sale" : "purchase";
+    Json rule = {{"id", kRuleIds + journalId},
+                 {"journal", journalJson(db, journalId)},
+                 {"direction", direction},
+                 {"match_field", "number_series"},
+                 {"match_value", direction == "sale" ? "F" : "A"},
+                 {"priority", 100},
+                 {"is_active", true}};
+    for (const char* key : {"match_field", "match_value", "priority", "is_active"})
+        if (changes.contains(key))
+            rule[key] = changes.at(key);
+    return rule;
+}
+
+// The sale and purchase journals, each with one canned rule.
+std::vector<std::int64_t> ruleJournals(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare(R"sql(
+        SELECT id FROM journals WHERE company_id = ? AND type IN ('sale', 'purchase') ORDER BY id;)sql");
+    q.with(companyId);
+    std::vector<std::int64_t> ids;
+    while (q.step())
+        ids.push_back(q.integer(0));
+    return ids;
+}
+
+bool isCannedRule(Database& db, std::int64_t companyId, std::int64_t ruleId)
+{
+    const auto ids = ruleJournals(db, companyId);
+    return std::find(ids.begin(), ids.end(), ruleId - kRuleIds) != ids.end();
+}
+
+// A created rule as the service answers it: with its journal.
+Json withJournal(Database& db, Json rule)
+{
+    if (rule.contains("journal_id") && rule.at("journal_id").is_number_integer())
+        rule["journal"] = journalJson(db, rule.at("journal_id").get<std::int64_t>());
+    return rule;
+}
+
+// Merges the editable keys of `changes` into a created item and stores it.
+Json changeItem(Database& db, Json item, const Json& changes, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (changes.contains(key))
+            item[key] = changes.at(key);
+    workspace::replaceItem(db, item.at("id").get<std::int64_t>(), item);
+    return item;
+}
+
+std::optional<std::int64_t> accountLike(Database& db, std::int64_t companyId, const char* prefix)
+{
+    auto q = db.prepare(R"sql(
+        SELECT id FROM accounts WHERE company_id = ? AND number LIKE ? || '%' ORDER BY number LIMIT 1;)sql");
+    if (!q.with(companyId, prefix).step())
+        return std::nullopt;
+    return q.integer(0);
+}
+
+Json accountBrief(Database& db, std::int64_t accountId)
+{
+    auto q = db.prepare("SELECT id, number, label FROM accounts WHERE id = ?;");
+    q.with(accountId).step();
+    return Json{{"account_id", q.integer(0)}, {"account_number", q.text(1)}, {"account_label", q.text(2)}};
+}
+
+// Two canned models per dossier (ids 901 and 902): a monthly rent and a quarterly insurance
+// premium; the models that were created are workspace items under "recurring_entry".
+std::vector<Json> cannedModels(Database& db, std::int64_t companyId)
+{
+    std::vector<Json> models;
+    auto journal = db.prepare(R"sql(
+        SELECT id, code FROM journals WHERE company_id = ? AND type = 'miscellaneous' ORDER BY id LIMIT 1;)sql");
+    const auto expense = accountLike(db, companyId, "61");
+    const auto bank = accountLike(db, companyId, "5");
+    if (!journal.with(companyId).step() || !expense || !bank)
+        return models;
+    const std::int64_t journalId = journal.integer(0);
+    const std::string code = journal.text(1);
+    struct Spec {
+        std::int64_t id;
+        const char* label;
+        const char* frequency;
+        double amount;
+        const char* next;
+    };
+    for (const Spec& spec : {Spec{901, "Loyer bureau", "monthly", 1200.0, "2025-04-01"},
+                             Spec{902, "Assurance incendie", "quarterly", 310.5, "2025-07-01"}}) {
+        Json debit = accountBrief(db, *expense);
+        debit["label"] = spec.label;
+        debit["debit"] = spec.amount;
+        debit["credit"] = 0;
+        Json credit = accountBrief(db, *bank);
+        credit["label"] = spec.label;
+        credit["debit"] = 0;
+        credit["credit"] = spec.amount;
+        models.push_back(Json{{"id", spec.id},
+                              {"journal_id", journalId},
+                              {"label", spec.label},
+                              {"reference", nullptr},
+                              {"frequency", spec.frequency},
+                              {"next_date", spec.next},
+                              {"end_date", nullptr},
+                              {"is_active", true},
+                              {"lines", Json::array({debit, credit})},
+                              {"generated_count", 3},
+                              {"last_generated_on", "2025-03-01"},
+                              {"journal", Json{{"id", journalId}, {"code", code}}},
+                              {"third_party", nullptr}});
+    }
+    return models;
+}
+
+std::optional<Json> cannedModel(Database& db, std::int64_t companyId, std::int64_t id)
+{
+    for (Json& model : cannedModels(db, companyId))
+        if (model.at("id") == id)
+            return model;
+    return std::nullopt;
+}
+
+constexpr const char* kModelKeys[] = {"label", "reference", "frequency", "next_date", "end_date", "is_active"};
+
+void listEntries(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const std::int64_t perPage = std::clamp<std::int64_t>(intParam(req, "per_page").value_or(100), 1, 500);
+    const std::int64_t page = std::max<std::int64_t>(intParam(req, "page").value_or(1), 1);
+    const auto centsParam = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto text = param(req, key);
+        if (!text)
+            return std::nullopt;
+        const Json value = *text;
+        return centsOf(&value);
+    };
+    auto q = db.prepare(R"sql(
+        SELECT e.id FROM journal_entries e
+        WHERE e.company_id = ?1
+          AND (?2 IS NULL OR e.fiscal_year_id = ?2)
+          AND (?3 IS NULL OR e.journal_id = ?3)
+          AND (?4 IS NULL OR e.third_party_id = ?4)
+          AND (?5 IS NULL OR e.entry_date >= ?5)
+          AND (?6 IS NULL OR e.entry_date <= ?6)
+          AND (?7 IS NULL OR EXISTS (SELECT 1 FROM entry_lines l JOIN accounts a ON a.id = l.account_id
+                                     WHERE l.entry_id = e.id AND a.number LIKE ?7 || '%'))
+          AND (?8 IS NULL OR (SELECT SUM(debit_cents) FROM entry_lines WHERE entry_id = e.id) >= ?8)
+          AND (?9 IS NULL OR (SELECT SUM(debit_cents) FROM entry_lines WHERE entry_id = e.id) <= ?9)
+        ORDER BY e.entry_date, e.number, e.id;)sql");
+    q.bind(1, dossier.id)
+        .bind(2, intParam(req, "fiscal_year_id"))
+        .bind(3, intParam(req, "journal_id"))
+        .bind(4, intParam(req, "third_party_id"))
+        .bind(5, param(req, "from"))
+        .bind(6, param(req, "to"))
+        .bind(7, param(req, "account"))
+        .bind(8, centsParam("amount_min"))
+        .bind(9, centsParam("amount_max"));
+    std::vector<std::int64_t> ids;
+    while (q.step())
+        ids.push_back(q.integer(0));
+    if (param(req, "dir") == std::optional<std::string>("desc"))
+        std::reverse(ids.begin(), ids.end());
+    const auto total = static_cast<std::int64_t>(ids.size());
+    Json data = Json::array();
+    for (std::int64_t i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+        data.push_back(journalEntryJson(db, ids[static_cast<std::size_t>(i)]));
+    sendJson(res, 200,
+             Json{{"data", data},
+                  {"current_page", page},
+                  {"last_page", std::max<std::int64_t>(1, (total + perPage - 1) / perPage)},
+                  {"per_page", perPage},
+                  {"total", total}});
+}
+
+void recordEntry(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    FieldErrors errors;
+    NewEntry entry;
+    const auto journalId = idField(*body, "journal_id");
+    if (!journalId || !journalOf(db, *journalId, dossier.id))
+        errors.add("journal_id", "Choose a journal of this dossier.");
+    const auto label = stringField(*body, "label", errors);
+    if (!label || label->empty())
+        errors.add("label", "The label is required.");
+    entry.reference = stringField(*body, "reference", errors);
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+    const auto lines = body->find("lines");
+    if (lines == body->end() || !lines->is_array() || lines->size() < 2) {
+        errors.add("lines", "An entry needs at least two lines.");
+    } else {
+        for (const Json& line : *lines) {
+            Line l;
+            const auto account = idField(line, "account_id");
+            const auto d = centsOf(member(line, "debit"));
+            const auto c = centsOf(member(line, "credit"));
+            if (!account || !accountOf(db, *account, dossier.id) || !d || !c || *d < 0 || *c < 0) {
+                errors.add("lines", "Every line needs an account of this dossier, a debit and a credit.");
+                break;
+            }
+            l.accountId = *account;
+            l.debit = *d;
+            l.credit = *c;
+            l.label = textField(line, "label");
+            l.thirdPartyId = idField(line, "third_party_id");
+            debit += l.debit;
+            credit += l.credit;
+            entry.lines.push_back(l);
+        }
+        if (errors.empty() && (debit != credit || debit == 0))
+            errors.add("lines", "The entry is not balanced.");
+    }
+    if (!errors.empty()) {
+        errors.send(res);
+        return;
+    }
+    entry.journalId = *journalId;
+    entry.label = *label;
+    entry.date = textField(*body, "entry_date").value_or(std::string());
+    if (!placeEntry(db, dossier, entry, errors, res))
+        return;
+    sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
+}
+
+void recordInvoice(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    FieldErrors errors;
+    const auto journalId = idField(*body, "journal_id");
+    std::string journalType;
+    std::optional<std::int64_t> control;
+    if (journalId && journalOf(db, *journalId, dossier.id)) {
+        auto q = db.prepare("SELECT type, control_account_id FROM journals WHERE id = ?;");
+        q.with(*journalId).step();
+        journalType = q.text(0);
+        control = q.integerOrNull(1);
+    }
+    const bool sale = journalType == "sale" || journalType == "sale_credit_note";
+    const bool purchase = journalType == "purchase" || journalType == "purchase_credit_note";
+    if (!sale && !purchase)
+        errors.add("journal_id", "Choose a sales or purchase journal of this dossier.");
+    const auto partyId = idField(*body, "third_party_id");
+    if (!partyId || !thirdPartyOf(db, *partyId, dossier.id))
+        errors.add("third_party_id", "Choose a customer or supplier of this dossier.");
+    const auto vatAccount = accountLike(db, dossier.id, sale ? "451" : "411");
+    const auto lines = body->find("lines");
+    NewEntry entry;
+    std::int64_t total = 0;
+    if (lines == body->end() || !lines->is_array() || lines->empty()) {
+        errors.add("lines", "An invoice needs at least one line.");
+    } else if (errors.empty()) {
+        for (const Json& line : *lines) {
+            const auto account = idField(line, "account_id");
+            const auto base = centsOf(member(line, "amount"));
+            if (!account || !accountOf(db, *account, dossier.id) || !base) {
+                errors.add("lines", "Every line needs an account of this dossier and an amount.");
+                break;
+            }
+            double rate = 0;
+            if (const auto vatCode = idField(line, "vat_code_id")) {
+                auto q = db.prepare("SELECT rate FROM vat_codes WHERE id = ? AND company_id = ?;");
+                if (q.with(*vatCode, dossier.id).step())
+                    rate = q.real(0);
+            }
+            const auto vat = static_cast<std::int64_t>(std::llround(static_cast<double>(*base) * rate / 100.0));
+            const auto label = textField(line, "label");
+            // A sale credits its base and VAT; a purchase debits them. Negative bases swap sides.
+            const auto put = [&](std::int64_t accountId, std::int64_t cents) {
+                if (cents == 0)
+                    return;
+                const bool onDebit = (cents > 0) == purchase;
+                entry.lines.push_back(Line{accountId, onDebit ? std::llabs(cents) : 0, onDebit ? 0 : std::llabs(cents),
+                                           label, std::nullopt});
+            };
+            put(*account, *base);
+            if (vatAccount)
+                put(*vatAccount, vat);
+            total += *base + (vatAccount ? vat : 0);
+        }
+    }
+    if (errors.empty() && (!control || total == 0))
+        errors.add("lines", "The invoice has no amount to book.");
+    if (!errors.empty()) {
+        errors.send(res);
+        return;
+    }
+    const bool onDebit = (total > 0) == sale;
+    entry.lines.insert(entry.lines.begin(),
+                       Line{*control, onDebit ? std::llabs(total) : 0, onDebit ? 0 : std::llabs(total), std::nullopt,
+                            partyId});
+    entry.journalId = *journalId;
+    entry.thirdPartyId = partyId;
+    entry.reference = textField(*body, "reference");
+    entry.dueDate = textField(*body, "due_date");
+    entry.label = textField(*body, "label").value_or(sale ? "Facture de vente" : "Facture d'achat");
+    entry.date = textField(*body, "entry_date").value_or(std::string());
+    if (!placeEntry(db, dossier, entry, errors, res))
+        return;
+    sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
+}
+
+void reverseEntry(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const std::int64_t id = captureId(req, 2);
+    if (!entryOf(db, id, dossier.id)) {
+        sendError(res, 404);
+        return;
+    }
+    if (db.prepare("SELECT 1 FROM journal_entries WHERE reversed_entry_id = ?;").with(id).step()) {
+        sendError(res, 422, "This entry has already been reversed.", "already_reversed");
+        return;
+    }
+    auto q = db.prepare(R"sql(
+        SELECT journal_id, entry_date, label, reference, third_party_id FROM journal_entries WHERE id = ?;)sql");
+    q.with(id).step();
+    NewEntry entry;
+    entry.journalId = q.integer(0);
+    entry.date = q.text(1);
+    entry.label = "Extourne : " + q.text(2);
+    entry.reference = q.textOrNull(3);
+    entry.thirdPartyId = q.integerOrNull(4);
+    entry.reversedEntryId = id;
+    auto lines = db.prepare(R"sql(
+        SELECT account_id, debit_cents, credit_cents, label, third_party_id
+        FROM entry_lines WHERE entry_id = ? ORDER BY position, id;)sql");
+    lines.with(id);
+    while (lines.step())
+        entry.lines.push_back(Line{lines.integer(0), lines.integer(2), lines.integer(1), lines.textOrNull(3),
+                                   lines.integerOrNull(4)});
+    FieldErrors errors;
+    if (!placeEntry(db, dossier, entry, errors, res))
+        return;
+    sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
+}
+
+void createJournal(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    FieldErrors errors;
+    const auto code = stringField(*body, "code", errors);
+    const auto label = stringField(*body, "label", errors);
+    const auto type = stringField(*body, "type", errors);
+    const auto iban = stringField(*body, "iban", errors);
+    const auto description = stringField(*body, "description", errors);
+    if (!code || code->empty())
+        errors.add("code", "The code is required.");
+    else if (db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ?;").with(dossier.id, *code).step())
+        errors.add("code", "This code is already taken.");
+    if (!label || label->empty())
+        errors.add("label", "The label is required.");
+    static const std::vector<std::string> kTypes = {"sale",      "purchase",          "sale_credit_note",
+                                                    "purchase_credit_note", "financial", "miscellaneous"};
+    if (!type || std::find(kTypes.begin(), kTypes.end(), *type) == kTypes.end())
+        errors.add("type", "Choose a journal type.");
+    const auto control = idField(*body, "control_account_id");
+    if (control && !accountOf(db, *control, dossier.id))
+        errors.add("control_account_id", "Choose an account of this dossier.");
+    if (!errors.empty()) {
+        errors.send(res);
+        return;
+    }
+    db.prepare(R"sql(
+        INSERT INTO journals (company_id, code, label, type, control_account_id, iban, description)
+        VALUES (?, ?, ?, ?, ?, ?, ?);)sql")
+        .with(dossier.id, *code, *label, *type, control, iban, description)
+        .run();
+    sendJson(res, 201, journalJson(db, db.lastInsertId()));
+}
+
+void updateJournal(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const std::int64_t id = captureId(req, 2);
+    if (!journalOf(db, id, dossier.id)) {
+        sendError(res, 404);
+        return;
+    }
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    FieldErrors errors;
+    const auto label = stringField(*body, "label", errors);
+    const auto code = stringField(*body, "code", errors);
+    const auto description = stringField(*body, "description", errors);
+    if (body->contains("is_active") && !body->at("is_active").is_boolean())
+        errors.add("is_active", "The is_active field must be true or false.");
+    if (code && db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ? AND id <> ?;")
+                    .with(dossier.id, *code, id)
+                    .step())
+        errors.add("code", "This code is already taken.");
+    if (!errors.empty()) {
+        errors.send(res);
+        return;
+    }
+    if (label)
+        db.prepare("UPDATE journals SET label = ? WHERE id = ?;").with(*label, id).run();
+    if (code)
+        db.prepare("UPDATE journals SET code = ? WHERE id = ?;").with(*code, id).run();
+    if (description)
+        db.prepare("UPDATE journals SET description = ? WHERE id = ?;").with(*description, id).run();
+    if (body->contains("is_active"))
+        db.prepare("UPDATE journals SET is_active = ? WHERE id = ?;").with(body->at("is_active").get<bool>(), id).run();
+    sendJson(res, 200, journalJson(db, id));
+}
+
+void deleteJournal(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const std::int64_t id = captureId(req, 2);
+    if (!journalOf(db, id, dossier.id)) {
+        sendError(res, 404);
+        return;
+    }
+    if (db.prepare("SELECT 1 FROM journal_entries WHERE journal_id = ?;").with(id).step()) {
+        sendError(res, 422, "This journal holds entries and cannot be deleted.", "journal_in_use");
+        return;
+    }
+    db.prepare("DELETE FROM journals WHERE id = ?;").with(id).run();
+    res.status = 204;
+}
+
+Json seriesJson(Database& db, std::int64_t companyId, const char* direction, const char* prefix)
+{
+    auto journal = db.prepare(R"sql(
+        SELECT id FROM journals WHERE company_id = ? AND type = ? ORDER BY is_default DESC, id LIMIT 1;)sql");
+    const bool hasJournal = journal.with(companyId, direction).step();
+    auto counts = db.prepare(R"sql(
+        SELECT COUNT(*), COALESCE(SUM(status = 'pending'), 0) FROM documents
+        WHERE company_id = ? AND direction = ? AND is_credit_note = 0;)sql");
+    counts.with(companyId, direction).step();
+    return Json{{"direction", direction},
+                {"is_credit_note", false},
+                {"number_series", prefix},
+                {"payment_provider", nullptr},
+                {"documents", counts.integer(0)},
+                {"pending", counts.integer(1)},
+                {"sample_number", std::string(prefix) + "-2025-0001"},
+                {"journal", hasJournal ? journalJson(db, journal.integer(0)) : Json(nullptr)}};
+}
+
+} // namespace
+
+void registerBookkeepingRoutes(Router& router, RouteContext& context)
+{
+    onDossier(router, context, "GET", "/entries", listEntries);
+    onDossier(router, context, "POST", "/entries", recordEntry);
+    onDossier(router, context, "POST", "/entries/invoice", recordInvoice);
+    onDossier(router, context, "GET", "/entries/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  if (!entryOf(db, id, dossier.id))
+                      return sendError(res, 404);
+                  sendJson(res, 200, journalEntryJson(db, id));
+              });
+    onDossier(router, context, "POST", "/entries/(\\d+)/reverse", reverseEntry);
+
+    onDossier(router, context, "GET", "/journals",
+              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+                  auto q = db.prepare("SELECT id FROM journals WHERE company_id = ? ORDER BY id;");
+                  q.with(dossier.id);
+                  std::vector<std::int64_t> ids;
+                  while (q.step())
+                      ids.push_back(q.integer(0));
+                  Json list = Json::array();
+                  for (const auto id : ids)
+                      list.push_back(journalJson(db, id));
+                  sendJson(res, 200, list);
+              });
+    onDossier(router, context, "POST", "/journals", createJournal);
+    onDossier(router, context, "PATCH", "/journals/(\\d+)", updateJournal);
+    onDossier(router, context, "DELETE", "/journals/(\\d+)", deleteJournal);
+
+    onDossier(router, context, "GET", "/journal-rules",
+              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+                  Json list = Json::array();
+                  for (const auto id : ruleJournals(db, dossier.id))
+                      list.push_back(journalRuleJson(db, id));
+                  for (Json& rule : workspace::listItems(db, dossier.token, "journal_rule"))
+                      list.push_back(withJournal(db, std::move(rule)));
+                  sendJson(res, 200, list);
+              });
+    onDossier(router, context, "PATCH", "/journal-rules/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  const auto created = workspace::findItem(db, dossier.token, "journal_rule", id);
+                  if (!created && !isCannedRule(db, dossier.id, id))
+                      return sendError(res, 404);
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  if (created)
+                      return sendJson(res, 200,
+                                      withJournal(db,
+                                                  changeItem(db, *created, *body,
+                                                             {"match_field", "match_value", "priority", "is_active"})));
+                  sendJson(res, 200, journalRuleJson(db, id - kRuleIds, *body));
+              });
+    onDossier(router, context, "DELETE", "/journal-rules/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  if (!workspace::removeItem(db, dossier.token, "journal_rule", id)
+                      && !isCannedRule(db, dossier.id, id))
+                      return sendError(res, 404);
+                  res.status = 204;
+              });
+
+    onDossier(router, context, "GET", "/documents/series",
+              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200,
+                           Json{{"data", Json::array({seriesJson(db, dossier.id, "sale", "F"),
+                                                      seriesJson(db, dossier.id, "purchase", "A")})}});
+              });
+    onDossier(router, context, "GET", "/accounts",
+              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+                  auto q = db.prepare("SELECT id FROM accounts WHERE company_id = ? ORDER BY number;");
+                  q.with(dossier.id);
+                  std::vector<std::int64_t> ids;
+                  while (q.step())
+                      ids.push_back(q.integer(0));
+                  Json list = Json::array();
+                  for (const auto id : ids)
+                      list.push_back(accountJson(db, id));
+                  sendJson(res, 200, list);
+              });
+    onDossier(router, context, "GET", "/vat-codes",
+              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+                  auto q = db.prepare("SELECT id FROM vat_codes WHERE company_id = ? ORDER BY id;");
+                  q.with(dossier.id);
+                  std::vector<std::int64_t> ids;
+                  while (q.step())
+                      ids.push_back(q.integer(0));
+                  Json list = Json::array();
+                  for (const auto id : ids)
+                      list.push_back(vatCodeJson(db, id));
+                  sendJson(res, 200, Json{{"data", list}});
+              });
+
+    onDossier(router, context, "GET", "/recurring-entries",
+              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+                  Json list = Json::array();
+                  for (Json& model : cannedModels(db, dossier.id))
+                      list.push_back(std::move(model));
+                  for (Json& model : workspace::listItems(db, dossier.token, "recurring_entry"))
+                      list.push_back(std::move(model));
+                  sendJson(res, 200, list);
+              });
+    onDossier(router, context, "POST", "/recurring-entries/generate",
+              [](Database&, const Dossier&, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, Json{{"generated", 0}, {"entries", Json::array()}});
+              });
+    onDossier(router, context, "PATCH", "/recurring-entries/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  const auto created = workspace::findItem(db, dossier.token, "recurring_entry", id);
+                  auto model = created ? created : cannedModel(db, dossier.id, id);
+                  if (!model)
+                      return sendError(res, 404);
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  if (created)
+                      return sendJson(
+                          res, 200,
+                          changeItem(db, *created, *body,
+                                     {"label", "reference", "frequency", "next_date", "end_date", "is_active"}));
+                  for (const char* key : kModelKeys)
+                      if (body->contains(key))
+                          (*model)[key] = body->at(key);
+                  sendJson(res, 200, *model);
+              });
+    onDossier(router, context, "DELETE", "/recurring-entries/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  if (!workspace::removeItem(db, dossier.token, "recurring_entry", id)
+                      && !cannedModel(db, dossier.id, id))
+                      return sendError(res, 404);
+                  res.status = 204;
+              });
+    onDossier(router, context, "POST", "/recurring-entries/(\\d+)/generate",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  auto model = workspace::findItem(db, dossier.token, "recurring_entry", id);
+                  if (!model)
+                      model = cannedModel(db, dossier.id, id);
+                  if (!model)
+                      return sendError(res, 404);
+                  sendJson(res, 200,
+                           Json{{"generated", 1},
+                                {"entries", Json::array({Json{{"id", nullptr}, {"reference", "OD 000100"}}})}});
+              });
+
+    onDossier(router, context, "POST", "/fixed-assets/(\\d+)/book/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t assetId = captureId(req, 2);
+                  const std::int64_t yearId = captureId(req, 3);
+                  if (!fiscalYearOf(db, yearId, dossier.id))
+                      return sendError(res, 404);
+                  if (fixedAssetOf(assetId))
+                      return sendJson(res, 200, fixedAssetJson(db, dossier.id, assetId, yearId));
+                  const auto created = workspace::findItem(db, dossier.token, "fixed_asset", assetId);
+                  if (!created)
+                      return sendError(res, 404);
+                  sendJson(res, 200, *created);
+              });
+    onDossier(router, context, "POST", "/fixed-assets/book-period/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t yearId = captureId(req, 2);
+                  if (!fiscalYearOf(db, yearId, dossier.id))
+                      return sendError(res, 404);
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  const auto number = idField(*body, "period_number");
+                  auto q = db.prepare("SELECT label FROM periods WHERE fiscal_year_id = ? AND number = ?;");
+                  if (!number || !q.with(yearId, *number).step()) {
+                      FieldErrors errors;
+                      errors.add("period_number", "Choose a period of this fiscal year.");
+                      return errors.send(res);
+                  }
+                  sendJson(
+                      res, 200,
+                      Json{{"entry", Json{{"id", nullptr}, {"reference", "OD 000" + std::to_string(200 + *number)}}},
+                           {"period", q.text(0)}});
+              });
+
+    onDossier(router, context, "POST", "/fiscal-years/(\\d+)/close",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  if (!fiscalYearOf(db, id, dossier.id))
+                      return sendError(res, 404);
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  const bool reopen = body->contains("reopen") && body->at("reopen") == true;
+                  db.prepare("UPDATE fiscal_years SET is_closed = ?, closed_at = ? WHERE id = ?;")
+                      .with(!reopen, reopen ? std::optional<std::string>() : std::optional<std::string>(nowIso()), id)
+                      .run();
+                  sendJson(res, 200, fiscalYearJson(db, id));
+              });
+    onDossier(router, context, "PATCH", "/fiscal-years/(\\d+)/periods/(\\d+)",
+              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t yearId = captureId(req, 2);
+                  const std::int64_t periodId = captureId(req, 3);
+                  if (!fiscalYearOf(db, yearId, dossier.id)
+                      || !db.prepare("SELECT 1 FROM periods WHERE id = ? AND fiscal_year_id = ?;")
+                              .with(periodId, yearId)
+                              .step())
+                      return sendError(res, 404);
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  if (!body->contains("is_locked") || !body->at("is_locked").is_boolean()) {
+                      FieldErrors errors;
+                      errors.add("is_locked", "The is_locked field must be true or false.");
+                      return errors.send(res);
+                  }
+                  db.prepare("UPDATE periods SET is_locked = ? WHERE id = ?;")
+                      .with(body->at("is_locked").get<bool>(), periodId)
+                      .run();
+                  sendJson(res, 200, periodJson(db, periodId));
+              });
+}
+
+} // namespace kvts

@@ -1,0 +1,385 @@
+// One dossier (read, create, change, settings, official sheet and its application), the
+// country packs, a firm, and the reference data of the dossier forms (legal forms, NACE
+// codes, what register look-up a country offers), at account level and under a dossier.
+#include "database.h"
+#include "http_util.h"
+#include "records_json.h"
+#include "router.h"
+#include "routes.h"
+#include "routes_workspace.h"
+#include "secrets.h"
+#include "sessions.h"
+#include "workspace_items.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace kvts {
+
+using namespace workspace;
+
+namespace {
+
+struct LegalFormSpec {
+    const char* country;
+    const char* code;
+    const char* fr;
+    const char* nl;
+    const char* abbreviation;
+    bool common;
+};
+
+const std::vector<LegalFormSpec> kLegalForms = {
+    {"BE", "610", "Société à responsabilité limitée", "Besloten vennootschap", "SRL", true},
+    {"BE", "014", "Société anonyme", "Naamloze vennootschap", "SA", true},
+    {"BE", "706", "Société coopérative", "Coöperatieve vennootschap", "SC", false},
+    {"BE", "017", "Association sans but lucratif", "Vereniging zonder winstoogmerk", "ASBL", false},
+    {"BE", "001", "Personne physique", "Natuurlijk persoon", nullptr, true},
+    {"FR", "5499", "Société à responsabilité limitée", nullptr, "SARL", true},
+    {"FR", "5710", "Société par actions simplifiée", nullptr, "SAS", true},
+    {"LU", "SARL", "Société à responsabilité limitée", nullptr, "SARL", true},
+};
+
+struct NaceSpec {
+    const char* code;
+    const char* fr;
+    const char* nl;
+    int level;
+};
+
+const std::vector<NaceSpec> kNace = {
+    {"10711", "Fabrication de pain et de pâtisserie fraîche", "Vervaardiging van brood en van vers banketbakkerswerk", 5},
+    {"11050", "Fabrication de bière", "Vervaardiging van bier", 5},
+    {"45201", "Entretien et réparation de véhicules automobiles légers", "Onderhoud en reparatie van lichte auto's", 5},
+    {"56101", "Restauration à service complet", "Eetgelegenheden met volledige bediening", 5},
+    {"69201", "Activités des experts-comptables", "Activiteiten van accountants", 5},
+    {"70220", "Conseil pour les affaires et autres conseils de gestion", "Adviesbureaus op het gebied van bedrijfsbeheer", 5},
+    {"86210", "Activités des médecins généralistes", "Praktijken van huisartsen", 5},
+};
+
+Json legalFormsOf(const std::string& country)
+{
+    Json rows = Json::array();
+    for (const auto& f : kLegalForms) {
+        if (country != f.country)
+            continue;
+        rows.push_back({{"code", f.code},
+                        {"label", f.fr},
+                        {"label_fr", f.fr},
+                        {"label_nl", f.nl ? Json(f.nl) : Json(nullptr)},
+                        {"label_de", nullptr},
+                        {"label_en", nullptr},
+                        {"abbreviation", f.abbreviation ? Json(f.abbreviation) : Json(nullptr)},
+                        {"is_common", f.common}});
+    }
+    return rows;
+}
+
+Json naceRows(const std::string& q, long long limit)
+{
+    const std::string needle = lowered(q);
+    Json rows = Json::array();
+    for (const auto& n : kNace) {
+        if (static_cast<long long>(rows.size()) >= limit)
+            break;
+        const bool hit = needle.empty() || std::string(n.code).rfind(needle, 0) == 0
+                         || lowered(n.fr).find(needle) != std::string::npos
+                         || lowered(n.nl).find(needle) != std::string::npos;
+        if (hit)
+            rows.push_back({{"code", n.code}, {"label", n.fr}, {"label_fr", n.fr}, {"label_nl", n.nl},
+                            {"level", n.level}});
+    }
+    return rows;
+}
+
+Json capabilitiesOf(const std::string& country)
+{
+    const bool be = country == "BE";
+    const bool search = be || country == "FR";
+    return {{"search", search},
+            {"cities", be},
+            {"streets", be},
+            {"source", search ? "companysearch" : "vies"},
+            {"provider_configured", true}};
+}
+
+// The dossier's official sheet, made from what the register would say about it.
+Json sheetOf(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare(R"sql(
+        SELECT name, enterprise_number, vat_number, legal_form, street, house_number, postal_code, city, country_pack,
+               main_nace_code, company_sheet_at
+        FROM companies WHERE id = ?;)sql");
+    q.with(companyId).step();
+    Json sheet = nullptr;
+    if (!q.isNull(1)) {
+        sheet = {{"name", q.text(0)},
+                 {"enterprise_number", q.text(1)},
+                 {"enterprise_number_formatted", q.text(1)},
+                 {"vat_number", q.isNull(2) ? Json(nullptr) : Json(q.text(2))},
+                 {"status", {{"code", "AC"}, {"label", "Active"}, {"active", true}}},
+                 {"legal_form", q.isNull(3) ? Json(nullptr) : Json(q.text(3))},
+                 {"address",
+                  {{"street", q.isNull(4) ? Json(nullptr) : Json(q.text(4))},
+                   {"house_number", q.isNull(5) ? Json(nullptr) : Json(q.text(5))},
+                   {"postal_code", q.isNull(6) ? Json(nullptr) : Json(q.text(6))},
+                   {"city", q.isNull(7) ? Json(nullptr) : Json(q.text(7))},
+                   {"country", q.text(8)}}},
+                 {"main_nace_code", q.isNull(9) ? Json(nullptr) : Json(q.text(9))},
+                 {"source", "companysearch"}};
+    }
+    const Json at = q.isNull(10) ? Json(nullptr) : Json(q.text(10));
+    const std::string city = q.isNull(7) ? std::string() : q.text(7);
+    return {{"sheet", sheet},
+            {"sheet_at", at},
+            {"map", city.empty() ? Json(nullptr) : Json{{"query", city}, {"static_url", nullptr}}}};
+}
+
+// The texts a dossier form may change.
+const std::vector<std::string> kEditableTexts = {
+    "name",       "code",       "legal_form",   "legal_form_code", "enterprise_number", "vat_number",
+    "address",    "street",     "house_number", "box",             "postal_code",       "city",
+    "country",    "vat_regime", "currency",     "locale",          "main_nace_code",
+};
+
+// Applies the known keys of `body`; gives false after answering 422.
+bool applyCompanyFields(Database& db, std::int64_t companyId, const Json& body, httplib::Response& res)
+{
+    FieldErrors errors;
+    for (const auto& key : kEditableTexts) {
+        const auto it = body.find(key);
+        if (it == body.end())
+            continue;
+        if (!it->is_null() && !it->is_string()) {
+            errors.add(key, "The " + key + " must be a text.");
+            continue;
+        }
+        if (key == "name" && (it->is_null() || it->get<std::string>().empty()))
+            errors.add(key, "The name is required.");
+    }
+    const auto settings = body.find("settings");
+    if (settings != body.end() && !settings->is_object())
+        errors.add("settings", "The settings must be an object.");
+    if (!errors.empty()) {
+        errors.send(res);
+        return false;
+    }
+    for (const auto& key : kEditableTexts) {
+        const auto it = body.find(key);
+        if (it == body.end())
+            continue;
+        const std::optional<std::string> value =
+            it->is_null() ? std::nullopt : std::optional<std::string>(it->get<std::string>());
+        // Column names come from the fixed list above, never from the request.
+        static const std::map<std::string, Sql> updates = {
+            {"name", Sql("UPDATE companies SET name = ? WHERE id = ?;")},
+            {"code", Sql("UPDATE companies SET code = ? WHERE id = ?;")},
+            {"legal_form", Sql("UPDATE companies SET legal_form = ? WHERE id = ?;")},
+            {"legal_form_code", Sql("UPDATE companies SET legal_form_code = ? WHERE id = ?;")},
+            {"enterprise_number", Sql("UPDATE companies SET enterprise_number = ? WHERE id = ?;")},
+            {"vat_number", Sql("UPDATE companies SET vat_number = ? WHERE id = ?;")},
+            {"address", Sql("UPDATE companies SET address = ? WHERE id = ?;")},
+            {"street", Sql("UPDATE companies SET street = ? WHERE id = ?;")},
+            {"house_number", Sql("UPDATE companies SET house_number = ? WHERE id = ?;")},
+            {"box", Sql("UPDATE companies SET box = ? WHERE id = ?;")},
+            {"postal_code", Sql("UPDATE companies SET postal_code = ? WHERE id = ?;")},
+            {"city", Sql("UPDATE companies SET city = ? WHERE id = ?;")},
+            {"country", Sql("UPDATE companies SET country = ? WHERE id = ?;")},
+            {"vat_regime", Sql("UPDATE companies SET vat_regime = COALESCE(?, vat_regime) WHERE id = ?;")},
+            {"currency", Sql("UPDATE companies SET currency = COALESCE(?, currency) WHERE id = ?;")},
+            {"locale", Sql("UPDATE companies SET locale = COALESCE(?, locale) WHERE id = ?;")},
+            {"main_nace_code", Sql("UPDATE companies SET main_nace_code = ? WHERE id = ?;")},
+        };
+        db.prepare(updates.at(key)).with(value, companyId).run();
+    }
+    if (settings != body.end()) {
+        auto q = db.prepare("SELECT settings FROM companies WHERE id = ?;");
+        q.with(companyId).step();
+        Json merged = Json::parse(q.text(0), nullptr, false);
+        if (!merged.is_object())
+            merged = Json::object();
+        for (auto it = settings->begin(); it != settings->end(); ++it)
+            merged[it.key()] = it.value();
+        db.prepare("UPDATE companies SET settings = ? WHERE id = ?;").with(dumpJson(merged), companyId).run();
+    }
+    return true;
+}
+
+// Serves a reference route at account level and under a dossier.
+void bothScopes(Router& router, RouteContext& context, const std::string& tail,
+                std::function<void(const httplib::Request&, httplib::Response&)> answer)
+{
+    router.get("/v1" + tail, [&context, answer](const httplib::Request& req, httplib::Response& res) {
+        const bool allowed = context.store.run([&](Database& db) { return requireSession(db, req, res).has_value(); });
+        if (allowed)
+            answer(req, res);
+    });
+    router.get("/v1/companies/([^/]+)" + tail, [&context, answer](const httplib::Request& req, httplib::Response& res) {
+        const bool allowed = context.store.run(
+            [&](Database& db) { return requireDossier(db, req, res, req.matches[1]).has_value(); });
+        if (allowed)
+            answer(req, res);
+    });
+}
+
+std::string countryOf(const httplib::Request& req)
+{
+    std::string country = queryText(req, "country");
+    std::transform(country.begin(), country.end(), country.begin(), [](unsigned char c) { return std::toupper(c); });
+    return country.empty() ? "BE" : country;
+}
+
+} // namespace
+
+void registerCompanyRoutes(Router& router, RouteContext& context)
+{
+    router.get("/v1/companies/([^/]+)", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            if (const auto access = requireDossier(db, req, res, req.matches[1]))
+                sendJson(res, 200, companyJson(db, access->companyId));
+        });
+    });
+
+    router.post("/v1/companies", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            const auto session = requireSession(db, req, res);
+            if (!session)
+                return;
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            auto firm = db.prepare(R"sql(
+                SELECT firm_id, all_companies FROM firm_members
+                WHERE user_id = ? AND is_active = 1 AND role IN ('admin', 'manager') ORDER BY firm_id LIMIT 1;)sql");
+            if (!firm.with(session->userId).step()) {
+                sendError(res, 403, "Only a firm's managers may create dossiers.", "forbidden");
+                return;
+            }
+            const std::int64_t firmId = firm.integer(0);
+            const bool seesAll = firm.flag(1);
+            const auto name = body->find("name");
+            if (name == body->end() || !name->is_string() || name->get<std::string>().empty()) {
+                FieldErrors errors;
+                errors.add("name", "The name is required.");
+                errors.send(res);
+                return;
+            }
+            std::string pack = "BE";
+            if (const auto p = body->find("country_pack"); p != body->end() && p->is_string())
+                pack = p->get<std::string>();
+            if (pack != "BE" && pack != "FR" && pack != "LU") {
+                FieldErrors errors;
+                errors.add("country_pack", "Unknown country pack.");
+                errors.send(res);
+                return;
+            }
+            Transaction transaction(db);
+            db.prepare("INSERT INTO companies (public_token, firm_id, name, country_pack) VALUES (?, ?, ?, ?);")
+                .with(randomHex(10), firmId, name->get<std::string>(), pack)
+                .run();
+            const std::int64_t id = db.lastInsertId();
+            if (!applyCompanyFields(db, id, *body, res))
+                return;
+            if (!seesAll)
+                db.prepare("INSERT INTO company_users (company_id, user_id, role) VALUES (?, ?, 'admin');")
+                    .with(id, session->userId)
+                    .run();
+            transaction.commit();
+            sendJson(res, 201, companyJson(db, id));
+        });
+    });
+
+    router.patch("/v1/companies/([^/]+)", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            const auto access = requireDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            Transaction transaction(db);
+            if (!applyCompanyFields(db, access->companyId, *body, res))
+                return;
+            transaction.commit();
+            sendJson(res, 200, companyJson(db, access->companyId));
+        });
+    });
+
+    router.get("/v1/companies/([^/]+)/settings", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            const auto access = requireDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const Json company = companyJson(db, access->companyId);
+            sendJson(res, 200, {{"settings", company["settings"]}, {"journals", company["journals"]}});
+        });
+    });
+
+    router.get("/v1/companies/([^/]+)/sheet", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            if (const auto access = requireDossier(db, req, res, req.matches[1]))
+                sendJson(res, 200, sheetOf(db, access->companyId));
+        });
+    });
+
+    router.post("/v1/companies/([^/]+)/apply-sheet", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            const auto access = requireDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            const auto identifier = body->find("identifier");
+            if (identifier == body->end() || !identifier->is_string() || identifier->get<std::string>().empty()) {
+                FieldErrors errors;
+                errors.add("identifier", "The identifier is required.");
+                errors.send(res);
+                return;
+            }
+            const bool overwrite = body->value("overwrite", false) == true;
+            if (overwrite)
+                db.prepare("UPDATE companies SET enterprise_number = ? WHERE id = ?;")
+                    .with(identifier->get<std::string>(), access->companyId)
+                    .run();
+            db.prepare("UPDATE companies SET company_sheet_at = ? WHERE id = ?;").with(nowIso(), access->companyId).run();
+            sendJson(res, 200,
+                     {{"company", companyJson(db, access->companyId)},
+                      {"data", {{"refreshed", body->value("refresh", false) == true}}}});
+        });
+    });
+
+    router.get("/v1/country-packs", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            if (!requireSession(db, req, res))
+                return;
+            sendJson(res, 200,
+                     Json::array({{{"code", "BE"}, {"vat_regimes", {"monthly", "quarterly", "franchise"}}},
+                                  {{"code", "FR"}, {"vat_regimes", {"monthly", "quarterly"}}},
+                                  {{"code", "LU"}, {"vat_regimes", {"monthly", "quarterly"}}}}));
+        });
+    });
+
+    router.get("/v1/firms/([^/]+)", [&context](const httplib::Request& req, httplib::Response& res) {
+        context.store.run([&](Database& db) {
+            if (const auto access = requireFirmMember(db, req, res, req.matches[1]))
+                sendJson(res, 200, firmJson(db, access->firmId, access->userId));
+        });
+    });
+
+    bothScopes(router, context, "/reference/legal-forms", [](const httplib::Request& req, httplib::Response& res) {
+        sendJson(res, 200, {{"data", legalFormsOf(countryOf(req))}});
+    });
+    bothScopes(router, context, "/reference/nace", [](const httplib::Request& req, httplib::Response& res) {
+        const long long limit = std::clamp(queryInt(req, "limit").value_or(30), 0LL, 100LL);
+        sendJson(res, 200, {{"data", naceRows(queryText(req, "q"), limit)}});
+    });
+    bothScopes(router, context, "/lookup/capabilities", [](const httplib::Request& req, httplib::Response& res) {
+        sendJson(res, 200, {{"data", capabilitiesOf(countryOf(req))}});
+    });
+}
+
+} // namespace kvts

@@ -1,0 +1,142 @@
+// The test controls, for runs where the service is a separate process. JSON in, JSON out:
+//
+// POST   /__control/delay   {"path": pattern, "ms": n, "times": n?}
+// POST   /__control/status  {"path": pattern, "status": n, "times": n?, "retry_after": text or n?,
+//                            "code": text?, "message": text?, "body": any?, "content_type": text?}
+// POST   /__control/drop    {"path": pattern, "times": n?}
+// POST   /__control/clear   clears every fault switch
+// GET    /__control/requests  {"data": [logged requests]}
+// DELETE /__control/requests  empties the request log
+//
+// Patterns and switches are those of faults.h; without "times" a switch stays until cleared.
+#include "faults.h"
+#include "http_util.h"
+#include "request_log.h"
+#include "routes.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+namespace kvts {
+
+namespace {
+
+struct CommonFields {
+    std::string pattern;
+    std::optional<int> times;
+};
+
+std::optional<int> positiveInt(const Json& body, const char* key, FieldErrors& errors, int minimum)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number_integer() || it->get<long long>() < minimum || it->get<long long>() > 1000000000LL) {
+        errors.add(key, std::string("The ") + key + " field must be a whole number of at least "
+                            + std::to_string(minimum) + ".");
+        return std::nullopt;
+    }
+    return static_cast<int>(it->get<long long>());
+}
+
+// Reads "path" and "times"; a value that does not read goes to `errors` and gives none.
+std::optional<CommonFields> readCommon(const Json& body, FieldErrors& errors)
+{
+    const auto pattern = stringField(body, "path", errors);
+    if (!pattern || pattern->empty())
+        errors.add("path", "The path field is required.");
+    const auto times = positiveInt(body, "times", errors, 1);
+    if (!errors.empty())
+        return std::nullopt;
+    return CommonFields{*pattern, times};
+}
+
+void ok(httplib::Response& res)
+{
+    sendJson(res, 200, Json{{"status", "ok"}});
+}
+
+template <class Apply>
+void withBody(const httplib::Request& req, httplib::Response& res, Apply apply)
+{
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    FieldErrors errors;
+    const auto common = readCommon(*body, errors);
+    if (common)
+        apply(*body, *common, errors);
+    if (!errors.empty()) {
+        errors.send(res);
+        return;
+    }
+    ok(res);
+}
+
+} // namespace
+
+void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log)
+{
+    server.Post("/__control/delay", [&faults](const httplib::Request& req, httplib::Response& res) {
+        withBody(req, res, [&](const Json& body, const CommonFields& common, FieldErrors& errors) {
+            const auto ms = positiveInt(body, "ms", errors, 0);
+            if (!ms)
+                errors.add("ms", "The ms field is required.");
+            if (errors.empty())
+                faults.addDelay(common.pattern, std::chrono::milliseconds(*ms), common.times);
+        });
+    });
+
+    server.Post("/__control/status", [&faults](const httplib::Request& req, httplib::Response& res) {
+        withBody(req, res, [&](const Json& body, const CommonFields& common, FieldErrors& errors) {
+            ForcedAnswer answer;
+            const auto status = positiveInt(body, "status", errors, 100);
+            if (!status || *status > 599)
+                errors.add("status", "The status field must be an HTTP status between 100 and 599.");
+            else
+                answer.status = *status;
+            if (const auto it = body.find("retry_after"); it != body.end() && !it->is_null()) {
+                if (it->is_string())
+                    answer.retryAfter = it->get<std::string>();
+                else if (it->is_number_integer())
+                    answer.retryAfter = std::to_string(it->get<long long>());
+                else
+                    errors.add("retry_after", "The retry_after field must be a text or a whole number.");
+            }
+            answer.code = stringField(body, "code", errors);
+            answer.message = stringField(body, "message", errors);
+            if (const auto type = stringField(body, "content_type", errors))
+                answer.contentType = *type;
+            if (const auto it = body.find("body"); it != body.end())
+                answer.body = *it;
+            if (errors.empty())
+                faults.addAnswer(common.pattern, std::move(answer), common.times);
+        });
+    });
+
+    server.Post("/__control/drop", [&faults](const httplib::Request& req, httplib::Response& res) {
+        withBody(req, res, [&](const Json&, const CommonFields& common, FieldErrors&) {
+            faults.addDrop(common.pattern, common.times);
+        });
+    });
+
+    server.Post("/__control/clear", [&faults](const httplib::Request&, httplib::Response& res) {
+        faults.clear();
+        ok(res);
+    });
+
+    server.Get("/__control/requests", [&log](const httplib::Request&, httplib::Response& res) {
+        Json list = Json::array();
+        for (const auto& entry : log.entries())
+            list.push_back(entry.toJson());
+        sendJson(res, 200, Json{{"data", std::move(list)}});
+    });
+
+    server.Delete("/__control/requests", [&log](const httplib::Request&, httplib::Response& res) {
+        log.clear();
+        ok(res);
+    });
+}
+
+} // namespace kvts

@@ -1,0 +1,665 @@
+// Document calls of a dossier's inbox, answered from the seeded documents:
+//
+// GET   /v1/companies/{c}/documents ?sort&dir&type&direction&status&q&from&to&third_party_id
+//                                    &amount_min&amount_max&page&per_page  -> one page, with "counts"
+// POST  /v1/companies/{c}/documents/{id}/book         -> {"document", "journal_entry"}; 422 unless pending
+// POST  /v1/companies/{c}/documents/{id}/ignore       {"restore"} -> the document
+// PATCH /v1/companies/{c}/documents/{id}/lines/{line} {"account_id"} -> the line
+// GET   /v1/companies/{c}/documents/{id}/duplicates   -> {"duplicates": [...]} (same party and amount)
+// POST  /v1/companies/{c}/documents/{id}/duplicates/{other}/dismiss
+// POST  /v1/companies/{c}/documents/{id}/merge-into/{target} {"strategy"} -> {"data": target document}
+// GET   /v1/companies/{c}/documents/{id}/editor       -> the editable content (as last saved)
+// PUT   /v1/companies/{c}/documents/{id}/editor       -> the stored content
+// POST  /v1/companies/{c}/documents/book-all ?type&direction -> {"booked", "skipped", "skipped_documents"}
+// POST  /v1/companies/{c}/documents/export-zip {"ids", "format"} -> a ZIP of one PDF per document
+// POST  /v1/companies/{c}/documents/export {"format", filters} -> CSV, or a ZIP holding it; other formats 422
+// POST  /v1/companies/{c}/mail/documents {"to", "cc", "subject", "message", "document_ids", "export",
+//                                          "as_link"} -> {"sent", "recipients", "documents"}
+//
+// Booking marks the document booked and answers the entry it would get (its journal and the
+// journal's next number); the stand-in writes no entry lines.
+#include "routes_documents.h"
+
+#include "database.h"
+#include "http_util.h"
+#include "records_json.h"
+#include "router.h"
+#include "routes.h"
+#include "sessions.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvts {
+
+namespace {
+
+const char* kDocs = "/v1/companies/([^/]+)/documents";
+
+std::string route(const char* tail) { return std::string(kDocs) + tail; }
+
+bool documentOfCompany(Database& db, std::int64_t companyId, std::int64_t documentId)
+{
+    auto q = db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;");
+    return q.with(documentId, companyId).step();
+}
+
+// The document of the path's second capture, or a 404.
+std::optional<std::int64_t> pathDocument(Database& db, const httplib::Request& req, httplib::Response& res,
+                                         std::int64_t companyId, std::size_t capture = 2)
+{
+    const auto id = wholeNumber(req.matches[capture].str());
+    if (!id || !documentOfCompany(db, companyId, *id)) {
+        sendError(res, 404, "Document not found.");
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::vector<Json> companyDocuments(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare(
+        "SELECT id FROM documents WHERE company_id = ? ORDER BY document_date DESC, id DESC;");
+    q.with(companyId);
+    std::vector<std::int64_t> ids;
+    while (q.step())
+        ids.push_back(q.integer(0));
+    std::vector<Json> out;
+    for (const auto id : ids)
+        out.push_back(documentJson(db, id));
+    return out;
+}
+
+// A member of an object the routes wrote themselves; null when missing.
+const Json& field(const Json& object, const char* key)
+{
+    static const Json none;
+    const auto it = object.find(key);
+    return it != object.end() ? *it : none;
+}
+
+std::string text(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+double number(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The filters of the inbox list and of the filtered export, read from the query or the body.
+struct DocumentFilter {
+    std::optional<std::string> type, direction, status, q, from, to;
+    std::optional<std::int64_t> thirdPartyId;
+    std::optional<double> amountMin, amountMax;
+
+    bool matches(const Json& d) const
+    {
+        if (type && text(d, "type") != *type)
+            return false;
+        if (direction && text(d, "direction") != *direction)
+            return false;
+        if (status && text(d, "status") != *status)
+            return false;
+        const std::string date = text(d, "document_date");
+        if (from && date < *from)
+            return false;
+        if (to && date > *to)
+            return false;
+        if (thirdPartyId && (!field(d, "third_party_id").is_number() || field(d, "third_party_id").get<std::int64_t>() != *thirdPartyId))
+            return false;
+        const double gross = number(d, "amount_gross");
+        if (amountMin && gross < *amountMin - 0.005)
+            return false;
+        if (amountMax && gross > *amountMax + 0.005)
+            return false;
+        if (q) {
+            const std::string needle = lower(*q);
+            const std::string hay =
+                lower(text(d, "number") + " " + text(d, "third_party_name") + " " + text(d, "subject"));
+            if (hay.find(needle) == std::string::npos)
+                return false;
+        }
+        return true;
+    }
+};
+
+std::optional<double> decimalText(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const double v = std::stod(*text, &used);
+        if (used == text->size() && std::isfinite(v))
+            return v;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+DocumentFilter filterFromQuery(const httplib::Request& req)
+{
+    DocumentFilter f;
+    f.type = queryText(req, "type");
+    f.direction = queryText(req, "direction");
+    f.status = queryText(req, "status");
+    f.q = queryText(req, "q");
+    f.from = queryText(req, "from");
+    f.to = queryText(req, "to");
+    if (const auto party = queryText(req, "third_party_id"))
+        f.thirdPartyId = wholeNumber(*party);
+    f.amountMin = decimalText(queryText(req, "amount_min"));
+    f.amountMax = decimalText(queryText(req, "amount_max"));
+    return f;
+}
+
+DocumentFilter filterFromBody(const Json& body)
+{
+    auto opt = [&](const char* key) -> std::optional<std::string> {
+        const std::string v = text(body, key);
+        return v.empty() ? std::nullopt : std::optional<std::string>(v);
+    };
+    DocumentFilter f;
+    f.type = opt("type");
+    f.direction = opt("direction");
+    f.status = opt("status");
+    f.q = opt("q");
+    f.from = opt("from");
+    f.to = opt("to");
+    if (const auto it = body.find("third_party_id"); it != body.end() && it->is_number_integer())
+        f.thirdPartyId = it->get<std::int64_t>();
+    f.amountMin = decimalText(opt("amount_min"));
+    f.amountMax = decimalText(opt("amount_max"));
+    return f;
+}
+
+std::string csvField(const std::string& value)
+{
+    if (value.find_first_of(";\"\n") == std::string::npos)
+        return value;
+    std::string out = "\"";
+    for (const char c : value) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string documentsCsv(const std::vector<Json>& documents)
+{
+    std::string out = "id;type;direction;number;date;third_party;net;vat;gross;status\n";
+    for (const auto& d : documents) {
+        out += std::to_string(field(d, "id").get<std::int64_t>()) + ";" + text(d, "type") + ";" + text(d, "direction") + ";"
+               + csvField(text(d, "number")) + ";" + text(d, "document_date") + ";"
+               + csvField(text(d, "third_party_name")) + ";" + dumpJson(field(d, "amount_net")) + ";"
+               + dumpJson(field(d, "amount_vat")) + ";" + dumpJson(field(d, "amount_gross")) + ";" + text(d, "status") + "\n";
+    }
+    return out;
+}
+
+std::string documentPdf(const Json& d)
+{
+    return simplePdf({text(d, "number").empty() ? "Document #" + std::to_string(field(d, "id").get<std::int64_t>())
+                                                : "Document " + text(d, "number"),
+                      "Date: " + text(d, "document_date"), "Party: " + text(d, "third_party_name"),
+                      "Total: " + dumpJson(field(d, "amount_gross")) + " " + text(d, "currency")});
+}
+
+std::string documentFileName(const Json& d)
+{
+    std::string name = text(d, "number");
+    if (name.empty())
+        name = "document-" + std::to_string(field(d, "id").get<std::int64_t>());
+    for (char& c : name)
+        if (c == '/' || c == '\\')
+            c = '-';
+    return name + ".pdf";
+}
+
+// The journal that books a document of this direction, with the entry number it would take.
+Json entryFor(Database& db, std::int64_t companyId, const std::string& direction)
+{
+    auto q = db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = ? ORDER BY id LIMIT 1;");
+    if (!q.with(companyId, direction == "purchase" ? "purchase" : "sale").step())
+        return nullptr;
+    const Json journal = journalJson(db, q.integer(0));
+    return Json{{"id", nullptr},
+                {"number", field(journal, "next_number")},
+                {"journal", {{"id", field(journal, "id")}, {"code", field(journal, "code")}, {"label", field(journal, "label")}}}};
+}
+
+// Why booking this document cannot proceed; empty when it can.
+std::string bookingRefusal(const Json& d)
+{
+    if (text(d, "status") != "pending")
+        return "Only a pending document can be booked.";
+    if (!field(d, "third_party_id").is_number())
+        return "The document has no third party.";
+    for (const auto& line : field(d, "lines"))
+        if (!field(line, "actual_account").is_object())
+            return "A line has no account.";
+    return {};
+}
+
+void setStatus(Database& db, std::int64_t documentId, const char* status)
+{
+    db.prepare("UPDATE documents SET status = ? WHERE id = ?;").with(status, documentId).run();
+}
+
+std::string pairKey(std::int64_t a, std::int64_t b)
+{
+    return std::to_string(std::min(a, b)) + ":" + std::to_string(std::max(a, b));
+}
+
+Json editorContent(Database& db, std::int64_t documentId)
+{
+    if (const auto saved = findKeptByKey(db, "document_editor", std::to_string(documentId)))
+        return saved->body;
+    const Json d = documentJson(db, documentId);
+    Json lines = Json::array();
+    for (const auto& line : field(d, "lines"))
+        lines.push_back(Json{{"id", field(line, "id")},
+                             {"description", field(line, "description")},
+                             {"quantity", field(line, "quantity")},
+                             {"unit_price", field(line, "unit_price")},
+                             {"tax_rate", field(line, "tax_rate")},
+                             {"account_id", field(line, "actual_account").is_object() ? field(field(line, "actual_account"), "id")
+                                                                                : Json(nullptr)}});
+    return Json{{"id", documentId},
+                {"type", field(d, "type")},
+                {"direction", field(d, "direction")},
+                {"number", field(d, "number")},
+                {"document_date", field(d, "document_date")},
+                {"due_date", field(d, "due_date")},
+                {"third_party_id", field(d, "third_party_id")},
+                {"currency", field(d, "currency")},
+                {"communication", field(d, "communication")},
+                {"lines", std::move(lines)},
+                {"totals", {{"net", field(d, "amount_net")}, {"vat", field(d, "amount_vat")}, {"gross", field(d, "amount_gross")}}}};
+}
+
+} // namespace
+
+void registerDocumentRoutes(Router& router, RouteContext& context)
+{
+    DataStore& store = context.store;
+
+    router.get(kDocs, [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const DocumentFilter filter = filterFromQuery(req);
+            std::vector<Json> all = companyDocuments(db, access->companyId);
+            Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
+            std::vector<Json> found;
+            for (auto& d : all) {
+                if (!filter.matches(d))
+                    continue;
+                const std::string status = text(d, "status");
+                counts[status] = counts.value(status, 0) + 1;
+                found.push_back(std::move(d));
+            }
+            if (const auto sort = queryText(req, "sort")) {
+                const bool ascending = req.get_param_value("dir") == "asc";
+                const std::string key = *sort == "amount" ? "amount_gross" : *sort == "number" ? "number"
+                                                                                               : "document_date";
+                std::stable_sort(found.begin(), found.end(), [&](const Json& a, const Json& b) {
+                    const bool less = key == "amount_gross" ? number(a, "amount_gross") < number(b, "amount_gross")
+                                                            : text(a, key.c_str()) < text(b, key.c_str());
+                    const bool greater = key == "amount_gross" ? number(b, "amount_gross") < number(a, "amount_gross")
+                                                               : text(b, key.c_str()) < text(a, key.c_str());
+                    return ascending ? less : greater;
+                });
+            }
+            sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
+        });
+    });
+
+    router.post(route("/book-all"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            DocumentFilter filter;
+            filter.type = queryText(req, "type");
+            filter.direction = queryText(req, "direction");
+            filter.status = "pending";
+            std::int64_t booked = 0;
+            Json skipped = Json::array();
+            for (const auto& d : companyDocuments(db, access->companyId)) {
+                if (!filter.matches(d))
+                    continue;
+                if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
+                    skipped.push_back(Json{{"id", field(d, "id")},
+                                           {"number", field(d, "number")},
+                                           {"third_party", field(d, "third_party_name")},
+                                           {"reason", refusal}});
+                    continue;
+                }
+                setStatus(db, field(d, "id").get<std::int64_t>(), "booked");
+                ++booked;
+            }
+            const auto skippedCount = static_cast<std::int64_t>(skipped.size());
+            sendJson(res, 200, Json{{"booked", booked}, {"skipped", skippedCount}, {"skipped_documents", skipped}});
+        });
+    });
+
+    router.post(route("/export-zip"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const auto ids = body->find("ids");
+            if (ids == body->end() || !ids->is_array() || ids->empty()) {
+                FieldErrors errors;
+                errors.add("ids", "Select at least one document.");
+                errors.send(res);
+                return;
+            }
+            std::vector<std::pair<std::string, std::string>> files;
+            for (const auto& id : *ids) {
+                if (!id.is_number_integer() || !documentOfCompany(db, access->companyId, id.get<std::int64_t>())) {
+                    sendError(res, 404, "Document not found.");
+                    return;
+                }
+                const Json d = documentJson(db, id.get<std::int64_t>());
+                files.emplace_back(documentFileName(d), documentPdf(d));
+            }
+            sendFile(res, zipArchive(files), "application/zip", "documents.zip");
+        });
+    });
+
+    router.post(route("/export"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const std::string format = text(*body, "format");
+            if (format != "csv" && format != "zip") {
+                FieldErrors errors;
+                errors.add("format", "This format is not available here.");
+                errors.send(res);
+                return;
+            }
+            const DocumentFilter filter = filterFromBody(*body);
+            std::vector<Json> found;
+            for (auto& d : companyDocuments(db, access->companyId))
+                if (filter.matches(d))
+                    found.push_back(std::move(d));
+            const std::string csv = documentsCsv(found);
+            if (format == "csv")
+                sendFile(res, csv, "text/csv; charset=utf-8", "documents.csv");
+            else
+                sendFile(res, zipArchive({{"documents.csv", csv}}), "application/zip", "documents.zip");
+        });
+    });
+
+    router.post(route("/(\\d+)/book"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            const Json d = documentJson(db, *id);
+            if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
+                sendError(res, 422, refusal, "not_bookable");
+                return;
+            }
+            const Json entry = entryFor(db, access->companyId, text(d, "direction"));
+            setStatus(db, *id, "booked");
+            sendJson(res, 200, Json{{"document", documentJson(db, *id)}, {"journal_entry", entry}});
+        });
+    });
+
+    router.post(route("/(\\d+)/ignore"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const bool restore = body->value("restore", false);
+            const std::string status = text(documentJson(db, *id), "status");
+            if (status == "booked" || status == "merged") {
+                sendError(res, 422, "A booked or merged document cannot be set aside.", "not_ignorable");
+                return;
+            }
+            setStatus(db, *id, restore ? "pending" : "ignored");
+            sendJson(res, 200, documentJson(db, *id));
+        });
+    });
+
+    router.patch(route("/(\\d+)/lines/(\\d+)"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            const auto lineId = wholeNumber(req.matches[3].str());
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const auto account = body->find("account_id");
+            if (account == body->end() || !account->is_number_integer()
+                || !db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
+                        .with(account->get<std::int64_t>(), access->companyId)
+                        .step()) {
+                FieldErrors errors;
+                errors.add("account_id", "Choose an account of this dossier.");
+                errors.send(res);
+                return;
+            }
+            db.prepare("UPDATE document_lines SET account_id = ? WHERE id = ? AND document_id = ?;")
+                .with(account->get<std::int64_t>(), lineId.value_or(0), *id)
+                .run();
+            if (db.changes() == 0) {
+                sendError(res, 404, "Line not found.");
+                return;
+            }
+            const Json document = documentJson(db, *id);
+            for (const auto& line : field(document, "lines")) {
+                if (field(line, "id") == *lineId) {
+                    Json corrected = line;
+                    corrected["corrected_at"] = nowIso();
+                    sendJson(res, 200, corrected);
+                    return;
+                }
+            }
+            sendError(res, 404, "Line not found.");
+        });
+    });
+
+    router.get(route("/(\\d+)/duplicates"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            const Json self = documentJson(db, *id);
+            Json candidates = Json::array();
+            for (const auto& d : companyDocuments(db, access->companyId)) {
+                const std::int64_t otherId = field(d, "id").get<std::int64_t>();
+                if (otherId == *id || field(d, "third_party_id") != field(self, "third_party_id") || text(d, "status") == "merged")
+                    continue;
+                if (findKeptByKey(db, "dismissed_duplicate", pairKey(*id, otherId)))
+                    continue;
+                const bool sameAmount = std::fabs(number(d, "amount_gross") - number(self, "amount_gross")) < 0.005;
+                const bool sameNumber = !text(d, "number").empty() && text(d, "number") == text(self, "number");
+                if (!sameAmount && !sameNumber)
+                    continue;
+                Json reasons = Json::array({"same_counterparty"});
+                if (sameAmount)
+                    reasons.push_back("same_amount");
+                if (sameNumber)
+                    reasons.push_back("same_number");
+                const int score = sameNumber && sameAmount ? 98 : sameNumber ? 80 : 60;
+                candidates.push_back(Json{{"type", "document"},
+                                          {"id", otherId},
+                                          {"score", score},
+                                          {"level", score >= 95 ? "exact" : score >= 75 ? "probable" : "possible"},
+                                          {"reasons", reasons},
+                                          {"number", field(d, "number")},
+                                          {"date", field(d, "document_date")},
+                                          {"counterparty", {{"id", field(d, "third_party_id")}, {"name", field(d, "third_party_name")}}},
+                                          {"amount_gross", field(d, "amount_gross")},
+                                          {"status", field(d, "status")},
+                                          {"booked", text(d, "status") == "booked"}});
+            }
+            sendJson(res, 200, Json{{"duplicates", candidates}});
+        });
+    });
+
+    router.post(route("/(\\d+)/duplicates/(\\d+)/dismiss"), [&store](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            const auto other = pathDocument(db, req, res, access->companyId, 3);
+            if (!other)
+                return;
+            const std::string key = pairKey(*id, *other);
+            if (!findKeptByKey(db, "dismissed_duplicate", key))
+                keepRecord(db, "dismissed_duplicate", access->companyId, access->userId,
+                           Json{{"document_id", *id}, {"other_id", *other}}, key);
+            sendJson(res, 200, Json{{"dismissed", true}});
+        });
+    });
+
+    router.post(route("/(\\d+)/merge-into/(\\d+)"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            const auto target = pathDocument(db, req, res, access->companyId, 3);
+            if (!target)
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            if (*target == *id || text(*body, "strategy").empty()) {
+                FieldErrors errors;
+                errors.add(*target == *id ? "target_id" : "strategy",
+                           *target == *id ? "A document cannot be merged into itself." : "Choose how to merge.");
+                errors.send(res);
+                return;
+            }
+            setStatus(db, *id, "merged");
+            sendJson(res, 200, Json{{"data", documentJson(db, *target)}});
+        });
+    });
+
+    router.get(route("/(\\d+)/editor"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            sendJson(res, 200, editorContent(db, *id));
+        });
+    });
+
+    router.put(route("/(\\d+)/editor"), [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto id = pathDocument(db, req, res, access->companyId);
+            if (!id)
+                return;
+            auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            Json stored = std::move(*body);
+            stored["id"] = *id;
+            stored["updated_at"] = nowIso();
+            const std::string key = std::to_string(*id);
+            if (const auto saved = findKeptByKey(db, "document_editor", key))
+                updateKept(db, saved->id, stored);
+            else
+                keepRecord(db, "document_editor", access->companyId, access->userId, stored, key);
+            sendJson(res, 200, stored);
+        });
+    });
+
+    router.post("/v1/companies/([^/]+)/mail/documents", [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            FieldErrors errors;
+            const auto to = body->find("to");
+            if (to == body->end() || !to->is_array() || to->empty())
+                errors.add("to", "Give at least one recipient.");
+            else
+                for (const auto& address : *to)
+                    if (!address.is_string() || address.get<std::string>().find('@') == std::string::npos)
+                        errors.add("to", "Each recipient must be an e-mail address.");
+            std::int64_t documents = 0;
+            if (const auto ids = body->find("document_ids"); ids != body->end() && ids->is_array()) {
+                for (const auto& id : *ids) {
+                    if (!id.is_number_integer() || !documentOfCompany(db, access->companyId, id.get<std::int64_t>()))
+                        errors.add("document_ids", "A document does not belong to this dossier.");
+                    ++documents;
+                }
+            }
+            if (!errors.empty()) {
+                errors.send(res);
+                return;
+            }
+            sendJson(res, 200,
+                     Json{{"sent", true},
+                          {"recipients", to->size()},
+                          {"documents", documents},
+                          {"as_link", body->value("as_link", false)}});
+        });
+    });
+
+    registerDocumentImportRoutes(router, context);
+    registerDocumentFlowRoutes(router, context);
+    registerBankRoutes(router, context);
+    registerExportRoutes(router, context);
+}
+
+} // namespace kvts

@@ -1,0 +1,336 @@
+// The pieces that the document, bank and export routes share: dossier access, the kept
+// records, pages, file answers, and the ZIP and PDF files they hand out.
+#include "routes_documents.h"
+
+#include "database.h"
+#include "http_util.h"
+#include "route_access.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+namespace kvts {
+
+namespace {
+
+KeptRecord keptFrom(Statement& row)
+{
+    KeptRecord r;
+    r.id = row.integer(0);
+    r.companyId = row.integerOrNull(1);
+    r.userId = row.integerOrNull(2);
+    r.key = row.text(3);
+    r.body = Json::parse(row.text(4), nullptr, false);
+    if (!r.body.is_object())
+        r.body = Json::object();
+    r.content = row.blob(5);
+    return r;
+}
+
+std::vector<KeptRecord> keptRows(Statement& q)
+{
+    std::vector<KeptRecord> out;
+    while (q.step())
+        out.push_back(keptFrom(q));
+    return out;
+}
+
+void putLe(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+std::uint32_t crc32(std::string_view data)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xffffffffu;
+    for (const char ch : data)
+        c = table[(c ^ static_cast<unsigned char>(ch)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+std::string pdfText(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '(' || c == ')' || c == '\\')
+            out.push_back('\\');
+        // The standard font has no glyphs beyond ASCII: other bytes become "?".
+        out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- access ------------------------------------------------------------------------------
+
+std::optional<DossierAccess> openDossier(Database& db, const httplib::Request& req, httplib::Response& res,
+                                         const std::string& publicToken)
+{
+    const auto access = requireCompany(db, req, res, publicToken);
+    if (!access)
+        return std::nullopt;
+    return DossierAccess{access->companyId, access->userId};
+}
+
+// ---- kept records ----------------------------------------------------------------------------
+
+void createKeptRecords(Database& db)
+{
+    db.execScript(R"sql(
+CREATE TABLE IF NOT EXISTS kept_records (
+    id         INTEGER PRIMARY KEY,
+    kind       TEXT NOT NULL,
+    company_id INTEGER REFERENCES companies(id),
+    user_id    INTEGER REFERENCES users(id),
+    key        TEXT NOT NULL DEFAULT '',
+    body       TEXT NOT NULL,
+    content    BLOB NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS kept_records_kind ON kept_records(kind, company_id);
+CREATE INDEX IF NOT EXISTS kept_records_key ON kept_records(kind, key);
+)sql");
+}
+
+KeptRecord keepRecord(Database& db, std::string_view kind, std::optional<std::int64_t> companyId,
+                      std::optional<std::int64_t> userId, Json body, std::string key, std::string content)
+{
+    auto insert = db.prepare(
+        "INSERT INTO kept_records (kind, company_id, user_id, key, body, content) VALUES (?, ?, ?, ?, '{}', ?);");
+    insert.with(kind, companyId, userId, key);
+    insert.bindBlob(5, content);
+    insert.run();
+    KeptRecord r;
+    r.id = db.lastInsertId();
+    r.companyId = companyId;
+    r.userId = userId;
+    r.key = std::move(key);
+    r.content = std::move(content);
+    if (!body.is_object())
+        body = Json::object();
+    if (!body.contains("id"))
+        body["id"] = r.id;
+    r.body = std::move(body);
+    updateKept(db, r.id, r.body);
+    return r;
+}
+
+std::optional<KeptRecord> findKept(Database& db, std::string_view kind, std::int64_t id)
+{
+    auto q = db.prepare(
+        "SELECT id, company_id, user_id, key, body, content FROM kept_records WHERE kind = ? AND id = ?;");
+    q.with(kind, id);
+    if (!q.step())
+        return std::nullopt;
+    return keptFrom(q);
+}
+
+std::optional<KeptRecord> findKeptByKey(Database& db, std::string_view kind, std::string_view key)
+{
+    auto q = db.prepare(
+        "SELECT id, company_id, user_id, key, body, content FROM kept_records WHERE kind = ? AND key = ?;");
+    q.with(kind, key);
+    if (!q.step())
+        return std::nullopt;
+    return keptFrom(q);
+}
+
+std::vector<KeptRecord> keptOfCompany(Database& db, std::string_view kind, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT id, company_id, user_id, key, body, content FROM kept_records "
+                        "WHERE kind = ? AND company_id = ? ORDER BY id;");
+    q.with(kind, companyId);
+    return keptRows(q);
+}
+
+std::vector<KeptRecord> keptOfUser(Database& db, std::string_view kind, std::int64_t userId)
+{
+    auto q = db.prepare("SELECT id, company_id, user_id, key, body, content FROM kept_records "
+                        "WHERE kind = ? AND user_id = ? ORDER BY id;");
+    q.with(kind, userId);
+    return keptRows(q);
+}
+
+void updateKept(Database& db, std::int64_t id, const Json& body)
+{
+    db.prepare("UPDATE kept_records SET body = ? WHERE id = ?;").with(dumpJson(body), id).run();
+}
+
+void removeKept(Database& db, std::int64_t id)
+{
+    db.prepare("DELETE FROM kept_records WHERE id = ?;").with(id).run();
+}
+
+// ---- answers ---------------------------------------------------------------------------------
+
+std::optional<std::int64_t> wholeNumber(std::string_view text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> queryText(const httplib::Request& req, const char* key)
+{
+    if (!req.has_param(key))
+        return std::nullopt;
+    std::string value = req.get_param_value(key);
+    if (value.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::int64_t queryInt(const httplib::Request& req, const char* key, std::int64_t fallback)
+{
+    const auto text = queryText(req, key);
+    if (!text)
+        return fallback;
+    return wholeNumber(*text).value_or(fallback);
+}
+
+Json pageOf(const std::vector<Json>& items, std::int64_t page, std::int64_t perPage, Json counts)
+{
+    page = std::max<std::int64_t>(page, 1);
+    perPage = std::clamp<std::int64_t>(perPage, 1, 500);
+    const auto total = static_cast<std::int64_t>(items.size());
+    const std::int64_t lastPage = std::max<std::int64_t>(1, (total + perPage - 1) / perPage);
+    Json data = Json::array();
+    for (std::int64_t i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+        data.push_back(items[static_cast<std::size_t>(i)]);
+    Json out = {{"data", std::move(data)},
+                {"current_page", page},
+                {"last_page", lastPage},
+                {"per_page", perPage},
+                {"total", total}};
+    if (!counts.is_null())
+        out["counts"] = std::move(counts);
+    return out;
+}
+
+void sendFile(httplib::Response& res, std::string bytes, const std::string& contentType, const std::string& fileName)
+{
+    res.status = 200;
+    if (!fileName.empty())
+        res.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
+    res.set_content(std::move(bytes), contentType);
+}
+
+std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    // 1 January 2025, 08:00, in the MS-DOS form of the format.
+    constexpr std::uint32_t dosTime = 8u << 11;
+    constexpr std::uint32_t dosDate = ((2025u - 1980u) << 9) | (1u << 5) | 1u;
+    std::string out;
+    std::string directory;
+    for (const auto& [name, data] : files) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = crc32(data);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        putLe(out, 0x04034b50u, 4);
+        putLe(out, 20, 2);
+        putLe(out, 0, 2); // flags
+        putLe(out, 0, 2); // stored
+        putLe(out, dosTime, 2);
+        putLe(out, dosDate, 2);
+        putLe(out, crc, 4);
+        putLe(out, size, 4);
+        putLe(out, size, 4);
+        putLe(out, static_cast<std::uint32_t>(name.size()), 2);
+        putLe(out, 0, 2);
+        out += name;
+        out += data;
+
+        putLe(directory, 0x02014b50u, 4);
+        putLe(directory, 20, 2);
+        putLe(directory, 20, 2);
+        putLe(directory, 0, 2);
+        putLe(directory, 0, 2);
+        putLe(directory, dosTime, 2);
+        putLe(directory, dosDate, 2);
+        putLe(directory, crc, 4);
+        putLe(directory, size, 4);
+        putLe(directory, size, 4);
+        putLe(directory, static_cast<std::uint32_t>(name.size()), 2);
+        putLe(directory, 0, 2); // extra
+        putLe(directory, 0, 2); // comment
+        putLe(directory, 0, 2); // disk
+        putLe(directory, 0, 2); // internal attributes
+        putLe(directory, 0, 4); // external attributes
+        putLe(directory, offset, 4);
+        directory += name;
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    putLe(out, 0x06054b50u, 4);
+    putLe(out, 0, 2);
+    putLe(out, 0, 2);
+    putLe(out, static_cast<std::uint32_t>(files.size()), 2);
+    putLe(out, static_cast<std::uint32_t>(files.size()), 2);
+    putLe(out, static_cast<std::uint32_t>(directory.size()), 4);
+    putLe(out, directoryOffset, 4);
+    putLe(out, 0, 2);
+    return out;
+}
+
+std::string simplePdf(const std::vector<std::string>& lines)
+{
+    std::string stream = "BT /F1 11 Tf 56 780 Td 14 TL\n";
+    for (const auto& line : lines)
+        stream.append("(").append(pdfText(line)).append(") '\n");
+    stream += "ET\n";
+
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const auto offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string originOf(const httplib::Request& req)
+{
+    const std::string host = req.get_header_value("Host");
+    return "http://" + (host.empty() ? std::string("127.0.0.1") : host);
+}
+
+Json money(std::int64_t cents)
+{
+    return static_cast<double>(cents) / 100.0;
+}
+
+} // namespace kvts
