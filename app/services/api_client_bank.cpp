@@ -51,7 +51,7 @@ std::int64_t truncated(const Json& number)
 
 } // namespace
 
-// ---- pieces ---------------------------------------------------------------------------------
+// ---- building blocks ---------------------------------------------------------------------------------
 
 Json ApiClientBank::transactionsQuery_(const BankTransactionFilter& filter)
 {

@@ -60,7 +60,7 @@ public:
     QCoro::Task<CardStatement> cardStatement(QString company, std::int64_t statementId);
     QCoro::Task<QByteArray> downloadCardStatement(QString company, std::int64_t statementId);
 
-    // ---- pieces, public for their tests ---------------------------------------------
+    // ---- building blocks, public for their tests ---------------------------------------------
     static Json transactionsQuery_(const BankTransactionFilter& filter);
     static Json bookBody_(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
                           std::optional<std::int64_t> thirdPartyId);

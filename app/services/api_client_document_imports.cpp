@@ -52,7 +52,7 @@ UploadFileError::UploadFileError(const QString& path_)
 {
 }
 
-// ---- readers and pieces --------------------------------------------------------------------
+// ---- readers and building blocks --------------------------------------------------------------------
 
 Json ApiClientDocumentImports::importMap_(const Json& answer)
 {

@@ -79,7 +79,7 @@ public:
     // empty object. Never fails.
     static Json importMap_(const Json& answer);
 
-    // ---- pieces, public for their tests ---------------------------------------------
+    // ---- building blocks, public for their tests ---------------------------------------------
     static Json listQuery_(const DocumentImportListOptions& options);
     static Json mergeBody_(const ImportMerge& merge);
     // The standard type of the name's extension (compared in lower case), else

@@ -30,7 +30,7 @@ HttpRequest request(const QString& method, const QString& path, std::optional<Js
 
 } // namespace
 
-// ---- pieces -------------------------------------------------------------------------------------
+// ---- building blocks -------------------------------------------------------------------------------------
 
 QString ApiClientExports::catalogLanguage_(const QString& interfaceLanguage)
 {

@@ -64,7 +64,7 @@ public:
     QCoro::Task<void> dismissExportJob(std::int64_t jobId);
     QCoro::Task<void> markExportJobDownloaded(std::int64_t jobId);
 
-    // ---- pieces, public for their tests ---------------------------------------------
+    // ---- building blocks, public for their tests ---------------------------------------------
     static QString catalogLanguage_(const QString& interfaceLanguage);
     static Json exportQuery_(const QString& format, const ExportDownloadOptions& options);
     static Json entriesBody_(const EntryExportFilter& filter);

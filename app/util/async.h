@@ -12,6 +12,12 @@
 // object is then kept alive in launch()'s own frame until the coroutine ends, whereas
 // `launch([x] () -> QCoro::Task<> {...}(), ...)` would leave the running coroutine
 // reading the captures of a destroyed temporary.
+//
+// Compiler and library pitfalls met with g++ 12 and QCoro 0.8 (each cost a crash):
+//  - never `throw co_await f()` nor `if (co_await f())`: await into a named local first;
+//  - never pass a braced temporary (`Json{{...}}`, `{a, b}`, `Struct{.x = 1}`) as an
+//    argument inside a co_await expression: build it into a named local first;
+//  - `co_return member;` moves out of the member: return a copy (`co_return T(member);`).
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QString>

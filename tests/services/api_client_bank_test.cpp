@@ -93,7 +93,7 @@ TEST_F(ApiClientBankTest, EveryCall)
              EXPECT_EQ(r.queryValue("per_page"), "200");
          },
          {.method = "GET", .path = lines, .query = {"from", "to", "page", "per_page"}}},
-        {"bankTransactions", "every filter, in the table's order",
+        {"bankTransactions", "every filter, in the service's order",
          [from, to, b](CallContext& c) -> QCoro::Task<void> {
              const kv::BankTransactionFilter filter{.accountPrefix = u"6"_s, .amountMax = Decimal(1000),
                                                     .amountMin = *Decimal::parse(u"0.5"_s), .from = from,

@@ -387,7 +387,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
     });
 }
 
-TEST(DocumentImportPieces, ContentTypeOfTheLastExtension)
+TEST(DocumentImportUpload, ContentTypeOfTheLastExtension)
 {
     struct Case {
         QString name;

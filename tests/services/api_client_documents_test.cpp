@@ -96,7 +96,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              EXPECT_EQ(r.queryValue("per_page"), "25");
          },
          {.method = "GET", .path = b.path, .query = {"from", "to", "page", "per_page"}}},
-        {"documents", "every filter, in the table's order; an empty search is not sent",
+        {"documents", "every filter, in the service's order; an empty search is not sent",
          [from, to, b](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentListOptions options{.q = QString(), .thirdPartyId = b.supplier,
                                                    .amountMin = Decimal(10),
@@ -313,7 +313,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
          },
          {.method = "POST", .path = b.path + "/export", .body = std::vector<std::string>{"format", "from", "to"},
           .receiveSeconds = 300, .sendSeconds = 300, .responseType = kv::ResponseType::Bytes}},
-        {"exportDocumentsFiltered", "every filter, in the table's order; amounts with two decimals",
+        {"exportDocumentsFiltered", "every filter, in the service's order; amounts with two decimals",
          [from, to, b](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentExportFilter filter{.format = u"zip"_s, .type = u"purchases"_s,
                                                    .direction = u"purchase"_s, .status = u"pending"_s, .q = u"INV"_s,

@@ -170,7 +170,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
          },
          {.method = "POST", .path = d.path + "/entries/export", .body = std::vector<std::string>{"format", "fiscal_year_id"},
           .receiveSeconds = 180, .responseType = kv::ResponseType::Bytes}},
-        {"exportEntries", "the selected ids beside every filter, in the table's order",
+        {"exportEntries", "the selected ids beside every filter, in the service's order",
          [d](CallContext& c) -> QCoro::Task<void> {
              kv::EntryExportFilter filter{.format = u"csv"_s, .fiscalYearId = d.fiscalYear};
              filter.ids.push_back(d.entry);
@@ -264,7 +264,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
     });
 }
 
-TEST(ExportPieces, CatalogLanguage)
+TEST(ExportCatalogLanguage, SpokenOrEnglish)
 {
     for (const auto& [asked, sent] : std::vector<std::pair<QString, QString>>{
              {u"fr"_s, u"fr"_s}, {u"nl"_s, u"nl"_s}, {u"en"_s, u"en"_s}, {u"de"_s, u"de"_s},

@@ -273,22 +273,22 @@ std::vector<Json> cannedModels(Database& db, std::int64_t companyId)
         double amount;
         const char* next;
     };
-    for (const Spec& spec : {Spec{901, "Loyer bureau", "monthly", 1200.0, "2025-04-01"},
+    for (const Spec& model : {Spec{901, "Loyer bureau", "monthly", 1200.0, "2025-04-01"},
                              Spec{902, "Assurance incendie", "quarterly", 310.5, "2025-07-01"}}) {
         Json debit = accountBrief(db, *expense);
-        debit["label"] = spec.label;
-        debit["debit"] = spec.amount;
+        debit["label"] = model.label;
+        debit["debit"] = model.amount;
         debit["credit"] = 0;
         Json credit = accountBrief(db, *bank);
-        credit["label"] = spec.label;
+        credit["label"] = model.label;
         credit["debit"] = 0;
-        credit["credit"] = spec.amount;
-        models.push_back(Json{{"id", spec.id},
+        credit["credit"] = model.amount;
+        models.push_back(Json{{"id", model.id},
                               {"journal_id", journalId},
-                              {"label", spec.label},
+                              {"label", model.label},
                               {"reference", nullptr},
-                              {"frequency", spec.frequency},
-                              {"next_date", spec.next},
+                              {"frequency", model.frequency},
+                              {"next_date", model.next},
                               {"end_date", nullptr},
                               {"is_active", true},
                               {"lines", Json::array({debit, credit})},

@@ -359,7 +359,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
             sendJson(res, 200,
                      Json{{"customers", customers},
                           {"vat_rates", Json::array({0, 6, 12, 21})},
-                          {"units", Json::array({"piece", "hour", "day"})},
+                          {"units", Json::array({"unit", "hour", "day"})},
                           {"channels", Json::array({"peppol", "email"})}});
         });
     });

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the routes of a dossier's documents and of the files made from them:
+// Shared helpers of the routes of a dossier's documents and of the files made from them:
 // document imports, batches, sales drafts, mailed reports, bank lines, statement files,
 // card statements and exports (routes_documents.cpp, routes_document_imports.cpp,
 // routes_document_flows.cpp, routes_bank.cpp, routes_exports.cpp).

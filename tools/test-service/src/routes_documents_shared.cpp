@@ -1,4 +1,4 @@
-// The pieces that the document, bank and export routes share: dossier access, the kept
+// What the document, bank and export routes share: dossier access, the kept
 // records, pages, file answers, and the ZIP and PDF files they hand out.
 #include "routes_documents.h"
 

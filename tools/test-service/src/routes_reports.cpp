@@ -348,7 +348,7 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
         double cost;
         int years;
     };
-    const Spec spec = assetId == 801 ? Spec{"Ordinateurs portables", "it_equipment", "2024-02-15", 3600.0, 3}
+    const Spec asset = assetId == 801 ? Spec{"Ordinateurs portables", "it_equipment", "2024-02-15", 3600.0, 3}
                                    : Spec{"Camionnette", "vehicle", "2024-06-01", 24000.0, 5};
     auto years = db.prepare(R"sql(
         SELECT id, code, starts_on, ends_on, is_closed FROM fiscal_years WHERE company_id = ? ORDER BY starts_on;)sql");
@@ -356,7 +356,7 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
     Json lines = Json::array();
     double cumulative = 0;
     while (years.step()) {
-        const double amount = spec.cost / spec.years;
+        const double amount = asset.cost / asset.years;
         cumulative += amount;
         const bool booked = years.flag(4) || years.integer(0) == bookedYearId;
         lines.push_back(Json{{"year", std::stoll(years.text(3).substr(0, 4))},
@@ -364,21 +364,21 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
                              {"period_end", years.text(3)},
                              {"amount", amount},
                              {"cumulative_amount", cumulative},
-                             {"remaining_value", spec.cost - cumulative},
+                             {"remaining_value", asset.cost - cumulative},
                              {"status", booked ? "booked" : "planned"},
                              {"booked_amount", booked ? amount : 0.0}});
     }
     return Json{{"id", assetId},
                 {"source", "manual"},
                 {"reference", "IMMO-" + std::to_string(assetId)},
-                {"name", spec.name},
-                {"category", spec.category},
+                {"name", asset.name},
+                {"category", asset.category},
                 {"asset_account", accountRef(db, companyId, "2")},
                 {"depreciation_account", accountRef(db, companyId, "2")},
                 {"expense_account", accountRef(db, companyId, "6")},
-                {"acquisition_date", spec.acquired},
-                {"acquisition_cost", spec.cost},
-                {"useful_life_years", spec.years},
+                {"acquisition_date", asset.acquired},
+                {"acquisition_cost", asset.cost},
+                {"useful_life_years", asset.years},
                 {"method", "linear"},
                 {"status", "active"},
                 {"lines", lines},

@@ -168,9 +168,9 @@ const std::vector<PackSpec>& packs()
 
 const PackSpec& packFor(std::string_view pack)
 {
-    for (const auto& spec : packs())
-        if (pack == spec.pack)
-            return spec;
+    for (const auto& entry : packs())
+        if (pack == entry.pack)
+            return entry;
     throw std::logic_error("no seed tables for country pack " + std::string(pack));
 }
 
