@@ -377,12 +377,12 @@ private:
                         bool demo, const char* phone);
     void addFirmMember(std::int64_t firmId, std::int64_t userId, const char* role, bool allCompanies);
     void grant(std::int64_t companyId, std::int64_t userId, const char* role);
-    SeedDossier insertDossier(std::int64_t firmId, const DossierSpec& spec, int index);
-    void insertFiscalYears(std::int64_t companyId, const DossierSpec& spec);
-    Chart insertChart(std::int64_t companyId, const DossierSpec& spec);
-    std::vector<std::int64_t> insertParties(std::int64_t companyId, const DossierSpec& spec, const Chart& chart,
+    SeedDossier insertDossier(std::int64_t firmId, const DossierSpec& plan, int index);
+    void insertFiscalYears(std::int64_t companyId, const DossierSpec& plan);
+    Chart insertChart(std::int64_t companyId, const DossierSpec& plan);
+    std::vector<std::int64_t> insertParties(std::int64_t companyId, const DossierSpec& plan, const Chart& chart,
                                             int index);
-    void insertBooks(std::int64_t companyId, const DossierSpec& spec, const Chart& chart,
+    void insertBooks(std::int64_t companyId, const DossierSpec& plan, const Chart& chart,
                      const std::vector<std::int64_t>& parties, int index, std::int64_t authorId);
 
     std::int64_t insertEntry(std::int64_t companyId, std::int64_t journalId, const std::string& entryDate,
@@ -429,9 +429,9 @@ SeedFacts Seeder::run()
     addFirmMember(facts.firmId, facts.admin.id, "admin", true);
     addFirmMember(facts.firmId, facts.collaborator.id, "encoder", false);
 
-    const auto& specs = dossierSpecs();
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        facts.dossiers.push_back(insertDossier(facts.firmId, specs[i], static_cast<int>(i)));
+    const auto& plans = dossierSpecs();
+    for (std::size_t i = 0; i < plans.size(); ++i)
+        facts.dossiers.push_back(insertDossier(facts.firmId, plans[i], static_cast<int>(i)));
 
     // Index in the table above: 0-4 Belgian, 5 French, 6 Luxembourg.
     auto assign = [&](std::vector<std::string>& into, std::int64_t userId, const char* role,
@@ -446,13 +446,13 @@ SeedFacts Seeder::run()
     assign(facts.totpUserDossiers, facts.totpUser.id, "manager", {0});
     assign(facts.demoDossiers, facts.demoUser.id, "reviewer", {3, 4});
 
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const auto& spec = specs[i];
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const auto& plan = plans[i];
         const auto companyId = facts.dossiers[i].id;
-        insertFiscalYears(companyId, spec);
-        const Chart chart = insertChart(companyId, spec);
-        const auto parties = insertParties(companyId, spec, chart, static_cast<int>(i));
-        insertBooks(companyId, spec, chart, parties, static_cast<int>(i), facts.admin.id);
+        insertFiscalYears(companyId, plan);
+        const Chart chart = insertChart(companyId, plan);
+        const auto parties = insertParties(companyId, plan, chart, static_cast<int>(i));
+        insertBooks(companyId, plan, chart, parties, static_cast<int>(i), facts.admin.id);
     }
 
     seedDocumentFlows(m_db);
@@ -509,20 +509,20 @@ void Seeder::grant(std::int64_t companyId, std::int64_t userId, const char* role
         .run();
 }
 
-SeedDossier Seeder::insertDossier(std::int64_t firmId, const DossierSpec& spec, int index)
+SeedDossier Seeder::insertDossier(std::int64_t firmId, const DossierSpec& plan, int index)
 {
     const std::int64_t id = index + 1;
-    const std::string pack = spec.pack;
+    const std::string pack = plan.pack;
     std::optional<std::string> enterprise;
     std::string vat;
     if (pack == "BE") {
-        enterprise = beEnterpriseNumber(spec.registryBase);
+        enterprise = beEnterpriseNumber(plan.registryBase);
         vat = vatFromEnterpriseNumber(*enterprise);
     } else {
-        vat = vatNumberFor(pack, spec.registryBase);
+        vat = vatNumberFor(pack, plan.registryBase);
     }
-    const std::string address = std::string(spec.street) + " " + spec.houseNumber + ", " + spec.postalCode + " "
-                                + spec.city;
+    const std::string address = std::string(plan.street) + " " + plan.houseNumber + ", " + plan.postalCode + " "
+                                + plan.city;
     const std::string token = derivedToken("company", id);
     m_db.prepare(R"sql(
         INSERT INTO companies (id, public_token, firm_id, name, code, legal_form, legal_form_code,
@@ -530,23 +530,23 @@ SeedDossier Seeder::insertDossier(std::int64_t firmId, const DossierSpec& spec, 
                                country, country_pack, vat_regime, currency, locale, source, main_nace_code,
                                settings, company_sheet_at)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, 'manual', ?, '{}', ?);)sql")
-        .with(id, token, firmId, spec.name, spec.code, spec.legalForm, spec.legalFormCode, enterprise, vat,
-              address, spec.street, spec.houseNumber, spec.postalCode, spec.city, pack, pack, spec.vatRegime,
-              spec.locale, spec.naceCode,
+        .with(id, token, firmId, plan.name, plan.code, plan.legalForm, plan.legalFormCode, enterprise, vat,
+              address, plan.street, plan.houseNumber, plan.postalCode, plan.city, pack, pack, plan.vatRegime,
+              plan.locale, plan.naceCode,
               pack == "BE" ? std::optional<std::string>("2025-01-06T08:30:00Z") : std::nullopt)
         .run();
     m_db.prepare(R"sql(
         INSERT INTO company_nace (company_id, position, code, classification, label)
         VALUES (?, 0, ?, 'MAIN', ?);)sql")
-        .with(id, spec.naceCode, spec.naceLabel)
+        .with(id, plan.naceCode, plan.naceLabel)
         .run();
-    return SeedDossier{id, token, spec.name, pack};
+    return SeedDossier{id, token, plan.name, pack};
 }
 
 // The closed previous year (periods locked) and the open current one, twelve months each.
-void Seeder::insertFiscalYears(std::int64_t companyId, const DossierSpec& spec)
+void Seeder::insertFiscalYears(std::int64_t companyId, const DossierSpec& plan)
 {
-    const int startMonth = spec.fiscalStartMonth;
+    const int startMonth = plan.fiscalStartMonth;
     struct Year {
         int startYear;
         bool closed;
@@ -585,10 +585,10 @@ void Seeder::insertFiscalYears(std::int64_t companyId, const DossierSpec& spec)
     }
 }
 
-Chart Seeder::insertChart(std::int64_t companyId, const DossierSpec& spec)
+Chart Seeder::insertChart(std::int64_t companyId, const DossierSpec& plan)
 {
-    const PackSpec& pack = packFor(spec.pack);
-    const std::string locale = spec.locale;
+    const PackSpec& pack = packFor(plan.pack);
+    const std::string locale = plan.locale;
     Chart chart;
 
     auto insertVat = m_db.prepare(R"sql(
@@ -633,8 +633,8 @@ Chart Seeder::insertChart(std::int64_t companyId, const DossierSpec& spec)
         const bool financial = std::string_view(journal.type) == "financial";
         std::optional<std::string> iban;
         if (financial)
-            iban = std::string(spec.pack) == "BE" ? "BE71 0961 2345 6769"
-                   : std::string(spec.pack) == "FR" ? "FR76 3000 6000 0112 3456 7890 189"
+            iban = std::string(plan.pack) == "BE" ? "BE71 0961 2345 6769"
+                   : std::string(plan.pack) == "FR" ? "FR76 3000 6000 0112 3456 7890 189"
                                                     : "LU28 0019 4006 4475 0000";
         insertJournal
             .with(companyId, pick(journal.codeFr, journal.codeNl, locale),
@@ -647,10 +647,10 @@ Chart Seeder::insertChart(std::int64_t companyId, const DossierSpec& spec)
     return chart;
 }
 
-std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const DossierSpec& spec,
+std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const DossierSpec& plan,
                                                 const Chart& chart, int index)
 {
-    const PackSpec& pack = packFor(spec.pack);
+    const PackSpec& pack = packFor(plan.pack);
     std::vector<std::int64_t> ids;
     auto insert = m_db.prepare(R"sql(
         INSERT INTO third_parties (company_id, type, code, name, vat_number, country, iban, email, address,
@@ -662,7 +662,7 @@ std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const Do
     auto add = [&](const PartySpec& party, const char* type, int number) {
         const bool customer = std::string_view(type) == "customer";
         const std::string country = party.country;
-        const long long base = spec.registryBase * 10 + number * 7919 + index * 104729;
+        const long long base = plan.registryBase * 10 + number * 7919 + index * 104729;
         std::optional<std::string> vat;
         std::optional<std::string> enterprise;
         if (!party.naturalPerson) {
@@ -690,7 +690,7 @@ std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const Do
                   country == "BE" ? std::optional<std::string>("BE68 5390 0754 70" + digits(number, 2))
                                   : std::nullopt,
                   "compta@" + slug + ".test", "Rue du Commerce " + std::to_string(number), party.postalCode,
-                  party.city, std::string(spec.locale), party.vatStatus, customer ? 30 : 60, party.naturalPerson,
+                  party.city, std::string(plan.locale), party.vatStatus, customer ? 30 : 60, party.naturalPerson,
                   chart.vatCodes.at(vatKey), account, enterprise,
                   vat ? std::optional<bool>(true) : std::nullopt,
                   vat ? std::optional<std::string>("2025-01-02T07:00:00Z") : std::nullopt,
@@ -699,27 +699,27 @@ std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const Do
         insert.reset();
         ids.push_back(m_db.lastInsertId());
     };
-    add(spec.customers[0], "customer", 1);
-    add(spec.customers[1], "customer", 2);
-    add(spec.suppliers[0], "supplier", 1);
-    add(spec.suppliers[1], "supplier", 2);
+    add(plan.customers[0], "customer", 1);
+    add(plan.customers[1], "customer", 2);
+    add(plan.suppliers[0], "supplier", 1);
+    add(plan.suppliers[1], "supplier", 2);
     return ids;
 }
 
 // Documents and entries of early 2025: a booked and paid sale, a pending intra-community
 // sale, a booked purchase, a pending purchase, a pending credit note, the bank entry that
 // settles the sale, and one miscellaneous entry.
-void Seeder::insertBooks(std::int64_t companyId, const DossierSpec& spec, const Chart& chart,
+void Seeder::insertBooks(std::int64_t companyId, const DossierSpec& plan, const Chart& chart,
                          const std::vector<std::int64_t>& parties, int index, std::int64_t authorId)
 {
-    const PackSpec& pack = packFor(spec.pack);
+    const PackSpec& pack = packFor(plan.pack);
     const ChartRoles& r = pack.roles;
     const std::int64_t customer = parties[0];
     const std::int64_t foreignCustomer = parties[1];
     const std::int64_t supplier = parties[2];
     const std::int64_t otherSupplier = parties[3];
-    const bool nl = std::string_view(spec.locale) == "nl";
-    const std::string prefix = spec.code;
+    const bool nl = std::string_view(plan.locale) == "nl";
+    const std::string prefix = plan.code;
 
     const double saleRate = chart.vatRates.at(r.saleVat);
     const double purchaseRate = chart.vatRates.at(r.purchaseVat);
