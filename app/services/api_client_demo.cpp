@@ -10,6 +10,7 @@
 #include "security/secret_store.h"
 #include "util/app_preferences.h"
 #include "util/demo_mode.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 namespace kv {
@@ -115,24 +116,16 @@ QCoro::Task<void> ApiClientDemo::exitDemo()
 {
     if (m_demoToken) {
         // The service sign-out of the demo is best effort and waited for at most a few seconds.
-        auto* gate = new QTimer();
-        gate->setSingleShot(true);
-        auto finished = std::make_shared<bool>(false);
-        auto signOut = [](HttpClient* h, QPointer<QTimer> g, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+        auto gate = std::make_shared<Gate>();
+        auto signOut = [](HttpClient* h, std::shared_ptr<Gate> g) -> QCoro::Task<void> {
             try {
                 co_await h->fetch(ApiClient::live_(ApiClient::request_(u"POST"_s, u"/auth/logout"_s)));
             } catch (...) {
             }
-            *done = true;
-            if (g)
-                g->start(0);
+            g->open();
         };
-        signOut(m_api.httpClient(), QPointer<QTimer>(gate), finished);
-        if (!*finished) {
-            gate->start(static_cast<int>(exitLimit.count()));
-            co_await qCoro(gate, &QTimer::timeout);
-        }
-        gate->deleteLater();
+        launch(signOut(m_api.httpClient(), gate), u"demo sign-out"_s);
+        co_await gate->wait(exitLimit);
     }
     co_await m_api.clearToken_();
 }

@@ -20,10 +20,12 @@
 //  - `co_return member;` moves out of the member: return a copy (`co_return T(member);`).
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <concepts>
 #include <coroutine>
 #include <exception>
@@ -103,6 +105,26 @@ public:
         QMetaObject::invokeMethod(app, [handle]() { handle.resume(); }, Qt::QueuedConnection);
     }
     void await_resume() const noexcept {}
+};
+
+// A one-shot gate that a coroutine waits at until someone opens it or a time limit passes.
+// Awaiting QTimer::timeout directly is not an option: its private-signal argument reaches
+// QCoro's signal awaiter as a null reference (undefined behaviour flagged by UBSan).
+// Keep it in a shared_ptr when the opener may outlive the waiter.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return m_open; }
+    // Idempotent; resumes the waiter, if any.
+    void open();
+    // Returns at once when already open.
+    QCoro::Task<void> wait(std::chrono::milliseconds limit);
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool m_open = false;
 };
 
 } // namespace kv

@@ -105,9 +105,11 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                                            PickedFile{u"note.txt"_s, QString(), QByteArray("note")}};
              const std::vector<std::int64_t> mentions{c.seed.collaborator.id, c.seed.admin.id};
              const std::optional<std::int64_t> reply = idOf(c.saved["last"]);
-             const Json sent = co_await ApiClientMessenger(c.api).messengerSend(
-                 c.company(), std::nullopt, files, mentions, QString(), [progress](double f) { progress->push_back(f); },
-                 reply);
+             // Named, not a temporary inside the co_await: g++ 12 frees such temporaries too early.
+             const std::function<void(double)> onProgress = [progress](double f) { progress->push_back(f); };
+             ApiClientMessenger messenger(c.api);
+             const Json sent = co_await messenger.messengerSend(c.company(), std::nullopt, files, mentions, QString(),
+                                                                onProgress, reply);
              const Json& attachments = sent.at("message").at("attachments");
              CO_ASSERT_EQ(attachments.size(), 2u);
              c.saved["attachment"] = attachments.front().at("id");
