@@ -1,5 +1,7 @@
 #include "security/screen_tracker.h"
 
+#include "util/async.h"
+
 namespace kv {
 
 ScreenTracker& ScreenTracker::instance()
@@ -12,6 +14,9 @@ QCoro::Task<void> ScreenTracker::flush()
 {
     if (!m_sender || m_queue.isEmpty())
         co_return;
+    // This flush covers the one that was armed.
+    if (m_timer)
+        m_timer->stop();
     Json batch = Json::array();
     const qsizetype n = std::min<qsizetype>(100, m_queue.size());
     for (qsizetype i = 0; i < n; ++i)
@@ -23,6 +28,27 @@ QCoro::Task<void> ScreenTracker::flush()
     } catch (...) {
         // Those views are lost; the usage log is best effort.
     }
+    if (!m_queue.isEmpty())
+        arm();
+}
+
+void ScreenTracker::arm()
+{
+    if (!m_timer) {
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+            launch(flush(), QStringLiteral("screen views"));
+        });
+    }
+    m_timer->start(flushDelay);
+}
+
+void ScreenTracker::reset()
+{
+    if (m_timer)
+        m_timer->stop();
+    m_queue.clear();
 }
 
 } // namespace kv

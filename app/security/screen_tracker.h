@@ -1,8 +1,11 @@
 #pragma once
 // The queue of screen views that the usage log sends in batches through one sender slot.
 #include <QList>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include "models/json_read.h"
 
@@ -20,16 +23,25 @@ public:
     // Queues one view {"screen", "at", "seconds"}.
     void record(Json view) { m_queue.append(std::move(view)); }
     // Hands up to 100 queued views to the sender; they leave the queue before sending and
-    // are lost when the sender fails. Nothing is sent while no sender is registered.
+    // are lost when the sender fails. Nothing is sent while no sender is registered. While
+    // views remain afterwards, the next flush is armed for 60 s later.
     QCoro::Task<void> flush();
-    // Empties the queue and forgets the current screen.
-    void reset() { m_queue.clear(); }
+    // Stops the flush timer, empties the queue and forgets the current screen.
+    void reset();
 
     qsizetype queued() const { return m_queue.size(); }
+    bool flushArmed() const { return m_timer && m_timer->isActive(); }
+
+    // The wait before an armed flush runs (tests shorten it).
+    std::chrono::milliseconds flushDelay{std::chrono::seconds(60)};
 
 private:
+    void arm();
+
     Sender m_sender;
     QList<Json> m_queue;
+    // Made on first use: the process-wide tracker may be reached before the event loop exists.
+    std::unique_ptr<QTimer> m_timer;
 };
 
 } // namespace kv

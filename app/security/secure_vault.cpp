@@ -10,6 +10,12 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 const QString SecureVault::kServiceName = u"Kestravon"_s;
+const char* const SecureVault::kTestRunnerMarker = "KESTRAVON_UI_TEST_RUNNER";
+
+bool SecureVault::supported()
+{
+    return qEnvironmentVariableIsEmpty(kTestRunnerMarker);
+}
 
 namespace {
 const QString kProbeKey = u"kestravon.vault_probe"_s;
@@ -113,6 +119,8 @@ QCoro::Task<SecureVault::Step> SecureVault::deleteStep(const QString& key)
 
 QCoro::Task<std::optional<QString>> SecureVault::read(QString key)
 {
+    if (!supported())
+        co_return std::nullopt;
     auto item = itemFor(key);
     co_await item->queue.acquire();
     const Step step = co_await readStep(key);
@@ -124,6 +132,8 @@ QCoro::Task<std::optional<QString>> SecureVault::read(QString key)
 
 QCoro::Task<bool> SecureVault::write(QString key, QString value)
 {
+    if (!supported())
+        co_return false;
     auto item = itemFor(key);
     co_await item->queue.acquire();
     bool confirmed = false;
@@ -138,6 +148,8 @@ QCoro::Task<bool> SecureVault::write(QString key, QString value)
 
 QCoro::Task<void> SecureVault::remove(QString key)
 {
+    if (!supported())
+        co_return;
     auto item = itemFor(key);
     co_await item->queue.acquire();
     co_await deleteStep(key);

@@ -27,6 +27,12 @@ public:
 
     static SecureVault& instance();
 
+    // The environment variable by which the interface test runner marks its processes.
+    static const char* const kTestRunnerMarker; // "KESTRAVON_UI_TEST_RUNNER"
+    // False under the interface test runner: then the vault is off (reads give nothing,
+    // writes answer false, removals do nothing), so those tests never reach the keychain.
+    static bool supported();
+
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<bool> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;

@@ -239,9 +239,8 @@ QString ApiClient::scope_(const QString& company)
 std::vector<Json> ApiClient::dataList_(const Json& body)
 {
     std::vector<Json> out;
-    if (!body.is_object())
-        return out;
-    const Json* data = json::at(body, "data");
+    // Some answers are the list itself rather than an object holding it under "data".
+    const Json* data = body.is_array() ? &body : body.is_object() ? json::at(body, "data") : nullptr;
     if (!data || !data->is_array())
         return out;
     for (const Json& e : *data)

@@ -268,7 +268,11 @@ QCoro::Task<std::vector<Json>> ApiClient::signupFiduciaries(QString q)
     Json query = Json::object();
     query["q"] = u8(q);
     co_return co_await call_(send_(request_(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)),
-                             [](const HttpResponse& r) { return dataList_(r.body.value()); });
+                             [](const HttpResponse& r) {
+                                 // Only the list under "data": this search never answers a bare list.
+                                 const Json& body = r.body.value();
+                                 return body.is_object() ? dataList_(body) : std::vector<Json>{};
+                             });
 }
 
 } // namespace kv

@@ -63,3 +63,30 @@ TEST_F(SecureVaultTest, ProbeLeavesNothingBehind)
     auto probe = kvtest::run(vault.read(u"kestravon.vault_probe"_s));
     EXPECT_EQ(*probe.value, std::nullopt);
 }
+
+// Under the interface test runner the vault is off without asking the keychain, so this
+// runs with or without a Secret Service.
+TEST(SecureVaultSupport, OffUnderTheInterfaceTestRunner)
+{
+    qunsetenv(kv::SecureVault::kTestRunnerMarker);
+    EXPECT_TRUE(kv::SecureVault::supported());
+
+    qputenv(kv::SecureVault::kTestRunnerMarker, "1");
+    EXPECT_FALSE(kv::SecureVault::supported());
+    kv::SecureVault vault{u"Kestravon tests"_s};
+    auto written = kvtest::run(vault.write(u"kestravon.test_off"_s, u"secret"_s));
+    EXPECT_EQ(written.value, std::optional<bool>(false));
+    auto read = kvtest::run(vault.read(u"kestravon.test_off"_s));
+    ASSERT_TRUE(read.value.has_value());
+    EXPECT_FALSE(read.value->has_value());
+    auto removed = kvtest::run(vault.remove(u"kestravon.test_off"_s));
+    EXPECT_TRUE(removed.done);
+    qunsetenv(kv::SecureVault::kTestRunnerMarker);
+    EXPECT_TRUE(kv::SecureVault::supported());
+    // The write never reached the keychain.
+    if (secretServiceAnswers()) {
+        auto after = kvtest::run(vault.read(u"kestravon.test_off"_s));
+        ASSERT_TRUE(after.value.has_value());
+        EXPECT_FALSE(after.value->has_value());
+    }
+}

@@ -553,7 +553,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
         {"fdClientListingXml", "representative false, no turnover: format only; default name",
          [](CallContext& c) -> QCoro::Task<void> {
              const auto file = co_await ApiClientFidu(c.api).fdClientListingXml(c.company(), 2025);
-             EXPECT_FALSE(file.bytes.isEmpty());
+             EXPECT_TRUE(file.bytes.startsWith("<?xml")) << file.bytes.left(80).toStdString();
              EXPECT_EQ(file.fileName, u"listing_clients_2025.xml"_s);
          },
          {.method = "GET", .path = dossier + "/vat-declarations/client-listing/2025", .query = {"format", "locale"},

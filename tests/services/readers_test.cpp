@@ -166,6 +166,12 @@ TEST(Readers, DataListAndScope)
     const auto one = ApiClient::dataList_(Json::parse(R"({"data": [1, {"a": 1}]})"));
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], Json::parse(R"({"a": 1})"));
+    // A bare list is the list itself; a text or a number is no list.
+    const auto bare = ApiClient::dataList_(Json::parse(R"([{"b": 2}, "x", {"c": 3}])"));
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_EQ(bare[1], Json::parse(R"({"c": 3})"));
+    EXPECT_TRUE(ApiClient::dataList_(Json("data")).empty());
+    EXPECT_TRUE(ApiClient::dataList_(Json(4)).empty());
     EXPECT_EQ(ApiClient::scope_(QString()), QString());
     EXPECT_EQ(ApiClient::scope_(u"abc"_s), u"/companies/abc"_s);
 }

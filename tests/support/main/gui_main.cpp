@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     // Local-time readings depend on the zone: pin the one most users of the product live in.
     qputenv("TZ", "Europe/Brussels");
     tzset();
+    // Marks this process as the interface test runner: the keychain stays out of reach.
+    qputenv("KESTRAVON_UI_TEST_RUNNER", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

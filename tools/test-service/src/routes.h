@@ -34,6 +34,7 @@ void registerDeveloperRoutes(Router& router, RouteContext& context);
 void registerAccountingRoutes(Router& router, RouteContext& context);
 void registerDocumentRoutes(Router& router, RouteContext& context);
 void registerWorkspaceRoutes(Router& router, RouteContext& context);
+void registerAccountRoutes(Router& router, RouteContext& context);
 
 // The test controls under "/__control/": fault switches and the request log. They are
 // registered on the server directly, so they are neither logged nor faulted.

@@ -359,6 +359,35 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       turnover += q.integer(2);
                       vat += q.integer(3);
                   }
+                  if (param(req, "format") == "xml") {
+                      // The file handed to the tax administration, in the shape of its listing.
+                      const auto text = [](const Json& v) {
+                          std::string out;
+                          for (char ch : v.is_string() ? v.get<std::string>() : v.dump()) {
+                              if (ch == '&')
+                                  out += "&amp;";
+                              else if (ch == '<')
+                                  out += "&lt;";
+                              else if (ch == '>')
+                                  out += "&gt;";
+                              else if (ch == '"')
+                                  out += "&quot;";
+                              else
+                                  out += ch;
+                          }
+                          return out;
+                      };
+                      std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ClientListing year=\"" + year
+                                        + "\" turnover=\"" + text(units(turnover)) + "\" vat=\"" + text(units(vat)) + "\">\n";
+                      for (const Json& c : clients)
+                          if (c.value("declare", false))
+                              xml += "  <Client vat=\"" + text(c.at("vat_number")) + "\" name=\"" + text(c.at("name"))
+                                     + "\" turnover=\"" + text(c.at("turnover")) + "\" vatAmount=\"" + text(c.at("vat"))
+                                     + "\"/>\n";
+                      xml += "</ClientListing>\n";
+                      res.set_content(xml, "application/xml");
+                      return;
+                  }
                   sendJson(res, 200, Json{{"year", std::stoi(year)}, {"clients", clients},
                                           {"total_turnover", units(turnover)}, {"total_vat", units(vat)}});
               });

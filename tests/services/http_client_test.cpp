@@ -1,0 +1,220 @@
+// The HTTP layer on its own against the test service: the connect limit, uploads streamed
+// from a file with their progress, downloads into a file, and a header sent empty.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <fcntl.h>
+#include <arpa/inet.h>
+
+#include "services/http_client.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+
+using namespace Qt::StringLiterals;
+using kv::HttpClient;
+using kv::HttpError;
+using kv::HttpRequest;
+using kv::Json;
+
+namespace {
+
+// A port whose listen queue is full: the handshake of one more connection is never
+// answered, so a client stays in its connect phase.
+class FullListenQueue {
+public:
+    FullListenQueue()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+            || ::listen(m_listener, 0) != 0)
+            return;
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        // Never accepted: these fill the queue.
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            m_fillers.push_back(fd);
+        }
+    }
+    ~FullListenQueue()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+class HttpClientTest : public kvtest::TestServiceTest {
+protected:
+    HttpClient http{baseUrl()};
+
+    static HttpRequest get(const QString& path)
+    {
+        HttpRequest r;
+        r.path = path;
+        return r;
+    }
+    void answerOk(const std::string& path, Json body)
+    {
+        kvts::ForcedAnswer a;
+        a.status = 200;
+        a.body = std::move(body);
+        a.contentType = "application/octet-stream";
+        service().forceAnswer(path, a, 1);
+    }
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, ConnectLimitEndsAConnectionNeverAnswered)
+{
+    FullListenQueue queue;
+    ASSERT_NE(queue.port(), 0);
+    HttpClient unanswered(u"http://127.0.0.1:"_s + QString::number(queue.port()) + u"/v1"_s);
+    unanswered.connectTimeout = std::chrono::milliseconds(300);
+    unanswered.receiveTimeout = std::chrono::seconds(30);
+    auto out = kvtest::run(unanswered.fetch(get(u"/ping"_s)), 5000);
+    ASSERT_TRUE(out.done);
+    auto e = out.errorAs<HttpError>();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, HttpError::Kind::ConnectionTimeout);
+    EXPECT_FALSE(e->response);
+}
+
+TEST_F(HttpClientTest, MultipartUploadStreamsTheFileWithProgress)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"scan.pdf"_s);
+    QByteArray content(300 * 1024, 'x');
+    for (int i = 0; i < content.size(); i += 97)
+        content[i] = static_cast<char>('a' + i % 26);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    answerOk("/v1/uploads/test", Json{{"stored", true}});
+
+    HttpRequest r = get(u"/uploads/test"_s);
+    r.method = u"POST"_s;
+    kv::MultipartForm form;
+    form.fields.append({u"kind"_s, u"purchase"_s});
+    form.files.append(kv::MultipartFile{u"file"_s, path, u"facture été.pdf"_s, u"application/pdf"_s});
+    r.multipart = form;
+    std::vector<std::pair<qint64, qint64>> progress;
+    // Qt closes an upload with a (0, 0) report: only reports with a total count.
+    r.onSendProgress = [&progress](qint64 done, qint64 total) {
+        if (total > 0)
+            progress.emplace_back(done, total);
+    };
+    auto out = kvtest::run(http.fetch(r));
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(out.value->body.value().value("stored", false), true);
+
+    const auto logged = service().requestsTo("/v1/uploads/test");
+    ASSERT_EQ(logged.size(), 1u);
+    ASSERT_EQ(logged[0].parts.size(), 2u);
+    for (const auto& p : logged[0].parts) {
+        if (p.name == "kind") {
+            EXPECT_EQ(p.content, "purchase");
+        } else {
+            EXPECT_EQ(p.name, "file");
+            EXPECT_EQ(p.contentType, "application/pdf");
+            EXPECT_EQ(p.content, content.toStdString());
+        }
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_GT(progress.back().second, content.size());
+    for (std::size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i].first, progress[i - 1].first);
+}
+
+TEST_F(HttpClientTest, UploadOfAMissingFileFailsBeforeSending)
+{
+    HttpRequest r = get(u"/uploads/test"_s);
+    r.method = u"POST"_s;
+    kv::MultipartForm form;
+    form.files.append(kv::MultipartFile{u"file"_s, u"/nonexistent/dir/scan.pdf"_s, u"scan.pdf"_s, {}});
+    r.multipart = form;
+    auto out = kvtest::run(http.fetch(r));
+    EXPECT_TRUE(out.errorAs<HttpError>());
+    EXPECT_TRUE(service().requestsTo("/v1/uploads/test").empty());
+}
+
+TEST_F(HttpClientTest, DownloadGoesIntoTheFileOnlyWhenItSucceeds)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"statement.csv"_s);
+    const std::string content(200 * 1024, 'z');
+    answerOk("/v1/downloads/test", Json(content));
+
+    HttpRequest r = get(u"/downloads/test"_s);
+    r.responseType = kv::ResponseType::Bytes;
+    r.saveTo = target;
+    std::vector<qint64> received;
+    r.onReceiveProgress = [&received](qint64 done, qint64) { received.push_back(done); };
+    auto out = kvtest::run(http.fetch(r));
+    ASSERT_TRUE(out.value);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), content);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), static_cast<qint64>(content.size()));
+
+    // A failed answer leaves no file behind.
+    const QString other = dir.filePath(u"missing.csv"_s);
+    service().forceStatus("/v1/downloads/test", 404, 1);
+    r.saveTo = other;
+    auto failed = kvtest::run(http.fetch(r));
+    auto e = failed.errorAs<HttpError>();
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(e->response);
+    EXPECT_EQ(e->response->status, 404);
+    EXPECT_FALSE(QFile::exists(other));
+}
+
+TEST_F(HttpClientTest, AHeaderSetEmptyIsSentEmptyAndARemovedOneNotAtAll)
+{
+    HttpRequest r = get(u"/ping"_s);
+    r.headers.set(u"X-Client-Mutation-Id"_s, QString());
+    auto out = kvtest::run(http.fetch(r));
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(out.value->request.sentHeaders.value(u"X-Client-Mutation-Id"_s), std::optional<QString>(QString()));
+    auto logged = service().requestsTo("/v1/ping");
+    ASSERT_EQ(logged.size(), 1u);
+    // Sent empty, never with a value; whether the empty line shows in the service's log is
+    // the network stack's affair.
+    const auto empty = logged[0].header("X-Client-Mutation-Id");
+    EXPECT_TRUE(!empty || empty->empty());
+
+    service().clearRequests();
+    r.headers.remove(u"X-Client-Mutation-Id"_s);
+    http.headers().set(u"X-Client-Mutation-Id"_s, u"default"_s);
+    http.headers().remove(u"X-Client-Mutation-Id"_s);
+    out = kvtest::run(http.fetch(r));
+    ASSERT_TRUE(out.value);
+    EXPECT_FALSE(out.value->request.sentHeaders.contains(u"X-Client-Mutation-Id"_s));
+    logged = service().requestsTo("/v1/ping");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_FALSE(logged[0].header("X-Client-Mutation-Id").has_value());
+}
