@@ -83,7 +83,8 @@ QCoro::Task<void> ApiClientSso::ssoRevoke_(QString otherToken)
     co_await revokeOnService(m_api.httpClient(), otherToken);
 }
 
-QCoro::Task<CurrentUser> ApiClientSso::ssoOpen_(QString newToken, CurrentUser newUser, std::optional<Previous> previous)
+QCoro::Task<CurrentUser> ApiClientSso::ssoOpen_(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
+                                                ConfirmReplace confirm)
 {
     if (m_api.demo().isDemo())
         co_await m_api.clearToken_();
@@ -91,6 +92,16 @@ QCoro::Task<CurrentUser> ApiClientSso::ssoOpen_(QString newToken, CurrentUser ne
         co_await ssoRevoke_(newToken);
         m_api.user = newUser;
         co_return newUser;
+    }
+    if (previous && confirm && m_api.token == previous->token) {
+        const bool replace = co_await confirm(newUser);
+        // The user kept the session signed in (or it changed while asking): the new one is given back.
+        if (!replace || m_api.token != previous->token) {
+            co_await ssoRevoke_(newToken);
+            if (m_api.user)
+                co_return CurrentUser(*m_api.user);
+            co_return newUser;
+        }
     }
     if (previous) {
         co_await ssoRevoke_(previous->token);
@@ -105,34 +116,34 @@ QCoro::Task<CurrentUser> ApiClientSso::ssoOpen_(QString newToken, CurrentUser ne
     co_return co_await m_api.openSession_(newToken, newUser);
 }
 
-QCoro::Task<CurrentUser> ApiClientSso::signOn(QString path, Json body)
+QCoro::Task<CurrentUser> ApiClientSso::signOn(QString path, Json body, ConfirmReplace confirm)
 {
     const auto previous = ssoPrevious_();
     body = co_await m_api.withDevice_(std::move(body));
     auto [newToken, newUser] = co_await m_api.call_(m_api.send_(liveRequest(u"POST"_s, path, body)), &ApiClient::signInAnswer_);
-    co_return co_await ssoOpen_(newToken, newUser, previous);
+    co_return co_await ssoOpen_(newToken, newUser, previous, std::move(confirm));
 }
 
-QCoro::Task<CurrentUser> ApiClientSso::ssoExchange(QString signOnToken)
+QCoro::Task<CurrentUser> ApiClientSso::ssoExchange(QString signOnToken, ConfirmReplace confirm)
 {
     Json body = Json::object();
     body["token"] = u8(signOnToken);
-    co_return co_await signOn(u"/auth/sso/exchange"_s, std::move(body));
+    co_return co_await signOn(u"/auth/sso/exchange"_s, std::move(body), std::move(confirm));
 }
 
-QCoro::Task<CurrentUser> ApiClientSso::ssoCreateFirm(QString ticket)
+QCoro::Task<CurrentUser> ApiClientSso::ssoCreateFirm(QString ticket, ConfirmReplace confirm)
 {
     Json body = Json::object();
     body["ticket"] = u8(ticket);
-    co_return co_await signOn(u"/auth/sso/create-firm"_s, std::move(body));
+    co_return co_await signOn(u"/auth/sso/create-firm"_s, std::move(body), std::move(confirm));
 }
 
-QCoro::Task<CurrentUser> ApiClientSso::ssoTotp(QString ticket, QString totpCode)
+QCoro::Task<CurrentUser> ApiClientSso::ssoTotp(QString ticket, QString totpCode, ConfirmReplace confirm)
 {
     Json body = Json::object();
     body["ticket"] = u8(ticket);
     body["totp_code"] = u8(totpCode);
-    co_return co_await signOn(u"/auth/sso/totp"_s, std::move(body));
+    co_return co_await signOn(u"/auth/sso/totp"_s, std::move(body), std::move(confirm));
 }
 
 // ---- security -------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // overviews, the screen-view log and account deletion.
 #include <QString>
 
+#include <functional>
+
 #include "services/api_client.h"
 
 namespace kv {
@@ -30,16 +32,22 @@ public:
         QString token;
     };
 
-    QCoro::Task<CurrentUser> ssoExchange(QString signOnToken);
-    QCoro::Task<CurrentUser> ssoCreateFirm(QString ticket);
-    QCoro::Task<CurrentUser> ssoTotp(QString ticket, QString totpCode);
+    // Asked before a session of another user replaces the one signed in; true to replace.
+    // On false the new token is given back and the current session stays (the answer is
+    // then the current user).
+    using ConfirmReplace = std::function<QCoro::Task<bool>(CurrentUser newUser)>;
+
+    QCoro::Task<CurrentUser> ssoExchange(QString signOnToken, ConfirmReplace confirm = {});
+    QCoro::Task<CurrentUser> ssoCreateFirm(QString ticket, ConfirmReplace confirm = {});
+    QCoro::Task<CurrentUser> ssoTotp(QString ticket, QString totpCode, ConfirmReplace confirm = {});
 
     std::optional<Previous> ssoPrevious_() const;
-    QCoro::Task<CurrentUser> ssoOpen_(QString newToken, CurrentUser newUser, std::optional<Previous> previous);
+    QCoro::Task<CurrentUser> ssoOpen_(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
+                                      ConfirmReplace confirm = {});
     QCoro::Task<void> ssoRevoke_(QString otherToken);
 
 private:
-    QCoro::Task<CurrentUser> signOn(QString path, Json body);
+    QCoro::Task<CurrentUser> signOn(QString path, Json body, ConfirmReplace confirm);
     ApiClient& m_api;
 };
 

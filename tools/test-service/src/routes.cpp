@@ -1,4 +1,5 @@
 #include "routes.h"
+#include "signin_service.h"
 
 namespace kvts {
 
@@ -6,6 +7,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
 {
     registerPingRoutes(router, context);
     registerAuthRoutes(router, context);
+    registerSignInRoutes(router, context);
     registerDossierRoutes(router, context);
     registerFirmTeamRoutes(router, context);
     registerIntegrationRoutes(router, context);
@@ -14,6 +16,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerAccountingRoutes(router, context);
     registerDocumentRoutes(router, context);
     registerWorkspaceRoutes(router, context);
+    registerAccountRoutes(router, context);
 }
 
 } // namespace kvts

@@ -5,9 +5,12 @@
 //   200 {"token", "user"}
 //   422 with "errors" for a missing field or wrong credentials (under "email", whether the
 //       e-mail is unknown or the password wrong, so accounts cannot be probed)
-//   403 "totp_required" with "methods", "mfa_token" and "sms_phone" when the account has
-//       the second factor and no code came; the second attempt sends the code as
-//       "totp_code" and the "mfa_token"; a wrong code is a 422 under "totp_code"
+//   403 "totp_required" with "methods" ("totp" and/or "sms"), "mfa_token" and "sms_phone"
+//       when the account has a second factor and no code came; the second attempt sends the
+//       code as "totp_code" or "sms_code" and the "mfa_token"; a wrong code is a 422 under
+//       that field
+//   403 "approval_required" with "challenge" when the account has trusted devices and this
+//       device is not one of them (signin_service.h)
 // POST /v1/auth/demo  {"device_name", "locale"} -> 200 {"token", "user"} of the demo account
 // GET  /v1/auth/me    -> the CurrentUser of the bearer token
 // POST /v1/auth/logout -> ends the bearer token's session
@@ -19,6 +22,7 @@
 #include "secrets.h"
 #include "seed.h"
 #include "sessions.h"
+#include "signin_service.h"
 
 #include <httplib.h>
 
@@ -52,17 +56,28 @@ struct Account {
     std::int64_t id = 0;
     PasswordHash password;
     bool totp = false;
+    bool sms = false;
     std::optional<std::string> smsPhone;
 };
 
 std::optional<Account> findAccount(Database& db, const std::string& email)
 {
     auto q = db.prepare(R"sql(
-        SELECT id, password_salt, password_hash, totp_enabled, sms_2fa_phone
+        SELECT id, password_salt, password_hash, totp_enabled, sms_2fa_phone, sms_2fa_enabled
         FROM users WHERE email = ? AND is_active = 1 AND is_demo = 0;)sql");
     if (!q.with(email).step() || q.isNull(1) || q.isNull(2))
         return std::nullopt;
-    return Account{q.integer(0), {q.text(1), q.text(2)}, q.flag(3), q.textOrNull(4)};
+    return Account{q.integer(0), {q.text(1), q.text(2)}, q.flag(3), q.flag(5) && !q.isNull(4), q.textOrNull(4)};
+}
+
+Json methods(const Account& account)
+{
+    Json out = Json::array();
+    if (account.totp)
+        out.push_back("totp");
+    if (account.sms)
+        out.push_back("sms");
+    return out;
 }
 
 void signInAnswer(Database& db, httplib::Response& res, std::int64_t userId, std::string_view kind,
@@ -83,7 +98,7 @@ void login(RouteContext& context, const httplib::Request& req, httplib::Response
     const auto password = stringField(*body, "password", errors);
     const auto totpCode = stringField(*body, "totp_code", errors);
     const auto mfaToken = stringField(*body, "mfa_token", errors);
-    stringField(*body, "sms_code", errors);
+    const auto smsCode = stringField(*body, "sms_code", errors);
     if (!errors.empty()) {
         errors.send(res);
         return;
@@ -107,8 +122,8 @@ void login(RouteContext& context, const httplib::Request& req, httplib::Response
     }
 
     context.store.run([&](Database& db) {
-        if (account->totp) {
-            if (totpCode.value_or("").empty()) {
+        if (account->totp || account->sms) {
+            if (totpCode.value_or("").empty() && smsCode.value_or("").empty()) {
                 const std::string challenge = randomHex(24);
                 db.prepare("DELETE FROM mfa_challenges WHERE expires_at < ?;").with(unixNow()).run();
                 db.prepare("INSERT INTO mfa_challenges (token_digest, user_id, expires_at) VALUES (?, ?, ?);")
@@ -117,7 +132,7 @@ void login(RouteContext& context, const httplib::Request& req, httplib::Response
                 sendJson(res, 403,
                          Json{{"message", "Two-factor authentication is required."},
                               {"code", "totp_required"},
-                              {"methods", Json::array({"totp"})},
+                              {"methods", methods(*account)},
                               {"mfa_token", challenge},
                               {"sms_phone", account->smsPhone ? Json(*account->smsPhone) : Json(nullptr)}});
                 return;
@@ -132,15 +147,21 @@ void login(RouteContext& context, const httplib::Request& req, httplib::Response
                     return;
                 }
             }
-            if (!sameSecret(*totpCode, context.secrets.totpCode)) {
+            // The text message carries the same one code as the authenticator.
+            const bool bySms = totpCode.value_or("").empty();
+            const bool accepted = bySms ? account->sms && sameSecret(*smsCode, context.secrets.totpCode)
+                                        : account->totp && sameSecret(*totpCode, context.secrets.totpCode);
+            if (!accepted) {
                 FieldErrors wrong;
-                wrong.add("totp_code", "The two-factor code is invalid.");
+                wrong.add(bySms ? "sms_code" : "totp_code", "The two-factor code is invalid.");
                 wrong.send(res);
                 return;
             }
             if (!mfaToken.value_or("").empty())
                 db.prepare("DELETE FROM mfa_challenges WHERE token_digest = ?;").with(tokenDigest(*mfaToken)).run();
         }
+        if (answerApprovalGate(db, res, account->id, *body))
+            return;
         signInAnswer(db, res, account->id, "password", *body);
     });
 }

@@ -1,0 +1,197 @@
+#include "security/sso_flow.h"
+
+#include <QPointer>
+
+#include "security/credential_vault.h"
+#include "security/signin_link_hub.h"
+#include "services/api_client.h"
+#include "services/api_client_accounts.h"
+#include "util/async.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QString> textAt(const std::optional<Json>& body, const char* key)
+{
+    if (!body)
+        return std::nullopt;
+    const Json* v = json::at(*body, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return QString::fromStdString(v->get<std::string>());
+}
+
+} // namespace
+
+SsoFlow::SsoFlow(ApiClient& api, QString token, Hooks hooks, QObject* parent)
+    : QObject(parent), m_api(api), m_token(std::move(token)), m_hooks(std::move(hooks))
+{
+}
+
+void SsoFlow::setState(State state)
+{
+    m_state = state;
+    Q_EMIT changed();
+}
+
+void SsoFlow::fail(const QString& message)
+{
+    m_failure = message;
+    setState(State::Failed);
+}
+
+void SsoFlow::finish()
+{
+    if (m_state == State::Done)
+        return;
+    setState(State::Done);
+    Q_EMIT done();
+}
+
+std::function<QCoro::Task<bool>(CurrentUser)> SsoFlow::confirmer()
+{
+    QPointer<SsoFlow> self(this);
+    auto ask = m_hooks.confirmReplace;
+    ApiClient* api = &m_api;
+    return [self, ask, api](CurrentUser incoming) -> QCoro::Task<bool> {
+        bool replace = false;
+        if (ask && api->user) {
+            const CurrentUser current = *api->user;
+            replace = co_await ask(current, incoming);
+        }
+        if (!replace && self)
+            self->m_refused = true;
+        co_return replace;
+    };
+}
+
+QCoro::Task<void> SsoFlow::run()
+{
+    if (m_started)
+        co_return;
+    if (m_hooks.gateOpen && !m_hooks.gateOpen()) {
+        setState(State::WaitingForGate);
+        co_return;
+    }
+    m_started = true;
+    setState(State::Working);
+    QPointer<SsoFlow> self(this);
+    std::optional<ApiException> failure;
+    try {
+        co_await m_api.sso().ssoExchange(m_token, confirmer());
+    } catch (const ApiException& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        if (self)
+            fail(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await handle(*failure);
+    else
+        finish();
+}
+
+void SsoFlow::gateChanged()
+{
+    if (m_state == State::WaitingForGate && (!m_hooks.gateOpen || m_hooks.gateOpen()))
+        launch(run(), u"sign-on exchange"_s);
+}
+
+QCoro::Task<void> SsoFlow::handle(ApiException failure)
+{
+    QPointer<SsoFlow> self(this);
+    const QString code = failure.code.value_or(QString());
+    if (code == u"approval_required"_s) {
+        const Json* challenge = failure.body ? json::at(*failure.body, "challenge") : nullptr;
+        if (challenge && challenge->is_object() && m_hooks.waitForApproval) {
+            const Json copy = *challenge;
+            co_await m_hooks.waitForApproval(copy);
+            CredentialVault::pendingSaveOffer.reset();
+            if (self)
+                finish();
+            co_return;
+        }
+    } else if (code == u"totp_required"_s) {
+        m_failure.reset();
+        m_totpTicket = textAt(failure.body, "ticket");
+        setState(m_totpTicket ? State::SecondFactor : State::Empty);
+        co_return;
+    } else if (code == u"no_account"_s) {
+        m_failure.reset();
+        m_firmTicket = textAt(failure.body, "ticket");
+        const Json* prefill = failure.body ? json::at(*failure.body, "prefill") : nullptr;
+        if (prefill && prefill->is_object())
+            m_proposal = *prefill;
+        setState(m_firmTicket ? State::FirmProposal : State::Empty);
+        co_return;
+    } else if (code == u"sso_link_required"_s) {
+        if (const auto email = textAt(failure.body, "email"))
+            SignInLinkHub::instance().prefillEmail.set(*email);
+    }
+    fail(failure.message);
+}
+
+QCoro::Task<void> SsoFlow::submitTotp(QString code)
+{
+    code = code.trimmed();
+    if (!m_totpTicket || code.isEmpty() || m_state == State::Working)
+        co_return;
+    m_fieldError.reset();
+    setState(State::Working);
+    QPointer<SsoFlow> self(this);
+    std::optional<ApiException> failure;
+    try {
+        co_await m_api.sso().ssoTotp(*m_totpTicket, code, confirmer());
+    } catch (const ApiException& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        if (self)
+            fail(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        finish();
+        co_return;
+    }
+    if (failure->statusCode == 422 && failure->code != u"sso_invalid"_s) {
+        m_fieldError = failure->message;
+        setState(State::SecondFactor);
+        co_return;
+    }
+    m_totpTicket.reset();
+    fail(failure->message);
+}
+
+QCoro::Task<void> SsoFlow::createFirm()
+{
+    if (!m_firmTicket || m_state == State::Working)
+        co_return;
+    setState(State::Working);
+    QPointer<SsoFlow> self(this);
+    std::optional<ApiException> failure;
+    try {
+        co_await m_api.sso().ssoCreateFirm(*m_firmTicket, confirmer());
+    } catch (const ApiException& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        if (self)
+            fail(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await handle(*failure);
+    else
+        finish();
+}
+
+} // namespace kv
