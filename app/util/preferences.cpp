@@ -75,6 +75,16 @@ void Preferences::remove(const QString& key)
         save();
 }
 
+QStringList Preferences::keys(const QString& prefix) const
+{
+    QStringList out;
+    const std::string p = key8(prefix);
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        if (it.key().compare(0, p.size(), p) == 0)
+            out.append(QString::fromStdString(it.key()));
+    return out;
+}
+
 void Preferences::save() const
 {
     if (m_path.isEmpty())

@@ -2,6 +2,7 @@
 // The application's key-value preference store: one JSON file in the user's config folder,
 // written whole and atomically, readable by the user only. Secrets never go here.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,8 @@ public:
     void setValue(const QString& key, const nlohmann::ordered_json& value);
     bool contains(const QString& key) const;
     void remove(const QString& key);
+    // Every stored key that begins with `prefix`, in stored order.
+    QStringList keys(const QString& prefix) const;
 
 private:
     void save() const;

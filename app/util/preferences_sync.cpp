@@ -1,12 +1,64 @@
 #include "util/preferences_sync.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include <exception>
 
 #include "util/app_preferences.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kv {
+
+namespace {
+
+class QtDebounceTimer final : public DebounceTimer {
+public:
+    QtDebounceTimer()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto fire = std::move(m_fire);
+            m_fire = nullptr;
+            if (fire)
+                fire();
+        });
+    }
+    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        m_fire = std::move(fire);
+        m_timer.start(delay);
+    }
+    void cancel() override
+    {
+        m_timer.stop();
+        m_fire = nullptr;
+    }
+    bool pending() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_fire;
+};
+
+void note(const QString& what)
+{
+    qDebug().noquote() << u"PreferencesSync: "_s + what;
+}
+
+void noteCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        note(QString::fromUtf8(e.what()));
+    } catch (...) {
+        note(u"unknown failure"_s);
+    }
+}
+
+} // namespace
 
 PreferencesSync& PreferencesSync::instance()
 {
@@ -14,31 +66,109 @@ PreferencesSync& PreferencesSync::instance()
     return sync;
 }
 
-QCoro::Task<void> PreferencesSync::connect(Fetch fetch, Save save, QString userKey)
+PreferencesSync::PreferencesSync() : m_timer(std::make_unique<QtDebounceTimer>()) {}
+PreferencesSync::~PreferencesSync() = default;
+
+void PreferencesSync::setTimer(std::unique_ptr<DebounceTimer> timer)
+{
+    if (m_timer)
+        m_timer->cancel();
+    m_timer = std::move(timer);
+}
+
+QCoro::Task<void> PreferencesSync::connect(Fetch fetch, Save save, QString userId)
 {
     disconnect();
-    if (userKey != m_userKey)
-        AppPreferences::instance().loadTourState(userKey);
+    const quint64 generation = m_generation;
     m_fetch = std::move(fetch);
     m_save = std::move(save);
-    m_userKey = userKey;
-    Fetch pull = m_fetch;
+    auto& prefs = AppPreferences::instance();
+    if (prefs.tourKey.value() != userId)
+        prefs.loadTourState(userId);
     try {
-        auto copy = co_await pull();
-        if (m_userKey == userKey)
-            m_pulled = std::move(copy);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("PreferencesSync: ") + QString::fromUtf8(e.what());
+        co_await pull(userId);
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("PreferencesSync: failed");
+        noteCurrentException();
     }
+    // A disconnect or a newer connect while the pull ran owns the listeners now.
+    if (generation != m_generation)
+        co_return;
+    m_lastPushed = prefs.syncedValues();
+    m_listening = std::make_unique<QObject>();
+    QObject::connect(&prefs.state, &NotifierBase::changed, m_listening.get(), [this] { onChanged(); });
+    QObject::connect(&prefs.gridRevision, &NotifierBase::changed, m_listening.get(), [this] { onChanged(); });
 }
 
 void PreferencesSync::disconnect()
 {
+    ++m_generation;
+    m_listening.reset();
+    if (m_timer)
+        m_timer->cancel();
     m_fetch = nullptr;
     m_save = nullptr;
-    m_pulled.reset();
+}
+
+QCoro::Task<void> PreferencesSync::pull(QString userId)
+{
+    auto& prefs = AppPreferences::instance();
+    const auto storedUser = prefs.syncUser();
+    const bool sameUser = !storedUser || *storedUser == userId;
+    Fetch fetch = m_fetch;
+    const std::optional<nlohmann::ordered_json> server = co_await fetch();
+    if (prefs.syncDirty() && sameUser) {
+        // Unsynchronised local changes of this same user win over the server's copy.
+        co_await push();
+    } else if (server) {
+        m_applying = true;
+        try {
+            prefs.applySynced(*server);
+        } catch (...) {
+            m_applying = false;
+            throw;
+        }
+        m_applying = false;
+        if (!sameUser)
+            prefs.setSyncDirty(false);
+    } else if (sameUser) {
+        co_await push(); // seeds a server that has nothing yet
+    } else {
+        // Another user's unsent changes must never reach this account, not now and not at the
+        // next connection of this user (which would see the mark as its own).
+        prefs.setSyncDirty(false);
+    }
+    prefs.setSyncUser(userId);
+}
+
+void PreferencesSync::onChanged()
+{
+    if (m_applying || !m_save)
+        return;
+    auto& prefs = AppPreferences::instance();
+    nlohmann::ordered_json values = prefs.syncedValues();
+    if (values == m_lastPushed || values.dump() == m_lastPushed.dump())
+        return;
+    m_lastPushed = std::move(values);
+    prefs.setSyncDirty(true);
+    m_timer->start(debounce, [this] { pushQuietly(); });
+}
+
+QCoro::Task<void> PreferencesSync::push()
+{
+    if (!m_save)
+        co_return;
+    Save save = m_save;
+    co_await save(AppPreferences::instance().syncedValues());
+    AppPreferences::instance().setSyncDirty(false);
+}
+
+QCoro::Task<void> PreferencesSync::pushQuietly()
+{
+    try {
+        co_await push();
+    } catch (...) {
+        noteCurrentException();
+    }
 }
 
 } // namespace kv

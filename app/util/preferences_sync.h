@@ -1,10 +1,15 @@
 #pragma once
-// Synchronisation of the appearance preferences with the service: the client connects it
-// for a signed-in user with a fetch and a save function, and disconnects it at sign-out.
-// The appearance side (what is watched and pushed) grows with the frame.
+// Keeps the appearance preferences of a signed-in user in step with the copy the service keeps.
+// When the user becomes known it pulls the server's object and applies it (or pushes the local
+// values when this device holds newer changes of the same user); afterwards it pushes the whole
+// object a second after the last local change. Failures only leave a note in the debug output;
+// the "dirty" mark in the store remembers that local changes still wait to be pushed.
+#include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -12,27 +17,49 @@
 
 namespace kv {
 
+// One pending one-shot call; the sync replaces the real timer in tests so nobody waits.
+class DebounceTimer {
+public:
+    virtual ~DebounceTimer() = default;
+    // Replaces any pending call.
+    virtual void start(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
+    virtual void cancel() = 0;
+    virtual bool pending() const = 0;
+};
+
 class PreferencesSync {
 public:
     using Fetch = std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>()>;
     using Save = std::function<QCoro::Task<void>(nlohmann::ordered_json)>;
 
     static PreferencesSync& instance();
+    PreferencesSync();
+    ~PreferencesSync();
 
-    // Replaces any earlier connection, then pulls the server's copy once.
-    QCoro::Task<void> connect(Fetch fetch, Save save, QString userKey);
+    std::chrono::milliseconds debounce{1000};
+
+    // Replaces any earlier connection, pulls once, then pushes after every local change.
+    QCoro::Task<void> connect(Fetch fetch, Save save, QString userId);
+    // Stops listening, cancels a pending push and forgets both server calls.
     void disconnect();
 
-    bool connected() const { return static_cast<bool>(m_fetch); }
-    const QString& userKey() const { return m_userKey; }
-    // The server's copy from the last pull.
-    const std::optional<nlohmann::ordered_json>& pulled() const { return m_pulled; }
+    bool connected() const { return static_cast<bool>(m_save); }
+    void setTimer(std::unique_ptr<DebounceTimer> timer);
+    DebounceTimer& timer() { return *m_timer; }
 
 private:
+    QCoro::Task<void> pull(QString userId);
+    void onChanged();
+    QCoro::Task<void> push();
+    QCoro::Task<void> pushQuietly();
+
     Fetch m_fetch;
     Save m_save;
-    QString m_userKey;
-    std::optional<nlohmann::ordered_json> m_pulled;
+    std::unique_ptr<DebounceTimer> m_timer;
+    std::unique_ptr<QObject> m_listening;
+    bool m_applying = false;
+    quint64 m_generation = 0;
+    nlohmann::ordered_json m_lastPushed = nlohmann::ordered_json::object();
 };
 
 } // namespace kv

@@ -1,7 +1,14 @@
 #pragma once
-// The user's time zone: applied for the formatters and kept under "kestravon.user_timezone".
+// The user's time zone. The service stores instants in UTC; people want them shown in one chosen
+// zone (Brussels unless they pick another), whatever the machine's clock says. The zone knowledge
+// is our own small table of standard offsets and summer-time rules, so every machine shows the
+// same wall time for the same instant. The choice is kept under "kestravon.user_timezone".
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
-#include <QTimeZone>
+#include <QStringList>
+
+#include <optional>
 
 #include "util/notifier.h"
 
@@ -13,20 +20,49 @@ class UserTime {
 public:
     static UserTime& instance();
 
-    // The zone in force; "Europe/Brussels" until one is applied.
-    Notifier<QString> zone{QStringLiteral("Europe/Brussels")};
+    static const QString& defaultZone(); // "Europe/Brussels"
+
+    // The zone in force; the default until one is applied.
+    Notifier<QString> zone{defaultZone()};
 
     void setPreferences(Preferences* prefs) { m_prefs = prefs; }
 
-    // Applies the named zone ("Europe/Brussels" when the name is unknown) and stores it.
+    // Makes `name` current, or the default when it is missing or not in the table; nothing is
+    // stored. Returns the zone now in force.
+    QString configure(const std::optional<QString>& name);
+    // Configures with `name`, then stores the zone now in force (so an unknown name stores the
+    // default). Without a preference store nothing is written.
     void remember(const QString& name);
-    // Applies the stored zone, "Europe/Brussels" when none is stored or it is unknown.
+    // Configures with the stored zone (missing -> default).
     void restore();
 
-    QTimeZone timeZone() const { return QTimeZone(zone.value().toUtf8()); }
+    // The table's zone names sorted by code unit ("Africa/Abidjan" first, "UTC" last).
+    static const QStringList& available();
+    static bool isKnown(const QString& name);
+
+    // Offset from UTC, in minutes, of the named zone at the instant `utc`; the default zone's
+    // offset for a name outside the table.
+    static int offsetMinutes(const QString& zone, const QDateTime& instant);
+
+    // A UTC value whose fields read as the wall-clock time of the current zone at `instant`.
+    // For display only: it is not the same instant any more.
+    QDateTime wall(const QDateTime& instant) const;
+    static QDateTime wallIn(const QString& zone, const QDateTime& instant);
 
 private:
     Preferences* m_prefs = nullptr;
+};
+
+// A date format that shows the wall time of the user's zone rather than the instant itself.
+class UserDateFormat {
+public:
+    UserDateFormat(QString pattern, QLocale locale) : m_pattern(std::move(pattern)), m_locale(std::move(locale)) {}
+    QString format(const QDateTime& instant) const;
+    const QString& pattern() const { return m_pattern; }
+
+private:
+    QString m_pattern;
+    QLocale m_locale;
 };
 
 } // namespace kv

@@ -1,0 +1,218 @@
+// Preference synchronisation: who wins at a pull, that one user's values never reach another
+// account, and that a burst of changes gives one push while applying server values gives none.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/run_task.h"
+#include "util/app_preferences.h"
+#include "util/preferences.h"
+#include "util/preferences_sync.h"
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class FakeTimer : public kv::DebounceTimer {
+public:
+    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        lastDelay = delay;
+        m_fire = std::move(fire);
+        ++starts;
+    }
+    void cancel() override { m_fire = nullptr; }
+    bool pending() const override { return static_cast<bool>(m_fire); }
+    void elapse()
+    {
+        auto fire = std::move(m_fire);
+        m_fire = nullptr;
+        if (fire)
+            fire();
+    }
+    std::chrono::milliseconds lastDelay{0};
+    int starts = 0;
+
+private:
+    std::function<void()> m_fire;
+};
+
+// The service's copy of one user's preferences.
+struct Server {
+    std::optional<Json> object;
+    std::vector<Json> puts;
+    bool failRead = false;
+
+    kv::PreferencesSync::Fetch fetch()
+    {
+        return [this]() -> QCoro::Task<std::optional<Json>> {
+            if (failRead)
+                throw std::runtime_error("offline");
+            co_return object;
+        };
+    }
+    kv::PreferencesSync::Save save()
+    {
+        return [this](Json values) -> QCoro::Task<void> {
+            puts.push_back(values);
+            object = values;
+            co_return;
+        };
+    }
+};
+
+class PreferencesSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs.tourKey.set({});
+        prefs.onGridStatesReplaced = nullptr;
+        prefs.init(&store);
+        auto t = std::make_unique<FakeTimer>();
+        timer = t.get();
+        sync.setTimer(std::move(t));
+    }
+    void TearDown() override
+    {
+        sync.disconnect();
+        prefs.init(nullptr);
+        prefs.tourKey.set({});
+    }
+    void connect(Server& server, const QString& user)
+    {
+        auto out = kvtest::run(sync.connect(server.fetch(), server.save(), user));
+        ASSERT_TRUE(out.done);
+    }
+
+    kv::Preferences store;
+    kv::AppPreferences& prefs = kv::AppPreferences::instance();
+    kv::PreferencesSync& sync = kv::PreferencesSync::instance();
+    FakeTimer* timer = nullptr;
+};
+
+TEST_F(PreferencesSyncTest, NewDeviceTakesTheServerValuesAndPushesNothing)
+{
+    Server server;
+    server.object = Json::parse(R"({"theme":"encre","density":"comfortable","font_scale":1.2})");
+    connect(server, u"7"_s);
+    EXPECT_EQ(prefs.current().themeId, u"encre"_s);
+    EXPECT_EQ(prefs.current().density, kv::Density::comfortable);
+    EXPECT_EQ(store.value(u"kestravon.appearance.theme"_s), Json("encre"));
+    EXPECT_TRUE(server.puts.empty());
+    EXPECT_FALSE(timer->pending()); // applying server values schedules no push
+    EXPECT_EQ(prefs.syncUser(), u"7"_s);
+    EXPECT_EQ(prefs.tourKey.value(), u"7"_s);
+}
+
+TEST_F(PreferencesSyncTest, ServerWithoutObjectIsSeededWithTheLocalValues)
+{
+    prefs.setThemeId(u"ocean"_s);
+    Server server;
+    connect(server, u"7"_s);
+    ASSERT_EQ(server.puts.size(), 1u);
+    EXPECT_EQ(server.puts[0].at("theme"), Json("ocean"));
+    EXPECT_FALSE(prefs.syncDirty());
+}
+
+TEST_F(PreferencesSyncTest, DirtyChangesOfTheSameUserWin)
+{
+    prefs.setSyncUser(u"7"_s);
+    prefs.setThemeId(u"sable"_s);
+    prefs.setSyncDirty(true);
+    Server server;
+    server.object = Json::parse(R"({"theme":"ocean"})");
+    connect(server, u"7"_s);
+    EXPECT_EQ(prefs.current().themeId, u"sable"_s);
+    ASSERT_EQ(server.puts.size(), 1u);
+    EXPECT_EQ(server.puts[0].at("theme"), Json("sable"));
+    EXPECT_FALSE(prefs.syncDirty());
+}
+
+TEST_F(PreferencesSyncTest, AnotherUsersChangesNeverReachTheNewAccount)
+{
+    prefs.setSyncUser(u"7"_s);
+    prefs.setThemeId(u"sable"_s);
+    prefs.setSyncDirty(true);
+
+    Server other; // user 8 has nothing on the server yet
+    connect(other, u"8"_s);
+    EXPECT_TRUE(other.puts.empty());
+    EXPECT_FALSE(prefs.syncDirty());
+    EXPECT_EQ(prefs.syncUser(), u"8"_s);
+
+    // Meanwhile user 8 saved preferences from another device: the next connection takes them
+    // instead of pushing what user 7 left on this one.
+    sync.disconnect();
+    other.object = Json::parse(R"({"theme":"fjord"})");
+    connect(other, u"8"_s);
+    EXPECT_TRUE(other.puts.empty());
+    EXPECT_EQ(prefs.current().themeId, u"fjord"_s);
+}
+
+TEST_F(PreferencesSyncTest, AnotherUserWithAServerObjectReplacesDirtyValues)
+{
+    prefs.setSyncUser(u"7"_s);
+    prefs.setThemeId(u"sable"_s);
+    prefs.setSyncDirty(true);
+    Server other;
+    other.object = Json::parse(R"({"theme":"minuit"})");
+    connect(other, u"8"_s);
+    EXPECT_EQ(prefs.current().themeId, u"minuit"_s);
+    EXPECT_TRUE(other.puts.empty());
+    EXPECT_FALSE(prefs.syncDirty());
+}
+
+TEST_F(PreferencesSyncTest, BurstOfChangesGivesOnePushWithTheLatestValues)
+{
+    Server server;
+    server.object = Json::object();
+    connect(server, u"7"_s);
+    for (int i = 0; i < 10; ++i)
+        prefs.setFontScale(0.85 + 0.05 * i);
+    EXPECT_TRUE(server.puts.empty());
+    EXPECT_TRUE(prefs.syncDirty());
+    EXPECT_TRUE(timer->pending());
+    EXPECT_EQ(timer->lastDelay, std::chrono::milliseconds(1000));
+    timer->elapse();
+    kvtest::drainEvents();
+    ASSERT_EQ(server.puts.size(), 1u);
+    EXPECT_EQ(server.puts[0].at("font_scale"), Json(1.3));
+    EXPECT_FALSE(prefs.syncDirty());
+
+    prefs.setFontScale(1.3); // no change of value: nothing to push
+    EXPECT_FALSE(timer->pending());
+    prefs.setGridState(u"entries"_s, u"{\"w\":2}"_s); // a grid layout counts as a change
+    EXPECT_TRUE(timer->pending());
+}
+
+TEST_F(PreferencesSyncTest, ReloadWhileAPushWaitsPushesInsteadOfApplying)
+{
+    Server server;
+    server.object = Json::object();
+    connect(server, u"7"_s);
+    prefs.setThemeId(u"brume"_s);
+    ASSERT_TRUE(timer->pending());
+    server.object = Json::parse(R"({"theme":"encre"})");
+    connect(server, u"7"_s);
+    EXPECT_FALSE(timer->pending());
+    ASSERT_EQ(server.puts.size(), 1u);
+    EXPECT_EQ(server.puts[0].at("theme"), Json("brume"));
+    EXPECT_EQ(prefs.current().themeId, u"brume"_s);
+}
+
+TEST_F(PreferencesSyncTest, FailedReadChangesNothingButKeepsListening)
+{
+    Server server;
+    server.failRead = true;
+    connect(server, u"7"_s);
+    EXPECT_FALSE(prefs.syncUser().has_value());
+    EXPECT_TRUE(server.puts.empty());
+    prefs.setHighContrast(true);
+    EXPECT_TRUE(timer->pending());
+    sync.disconnect();
+    EXPECT_FALSE(timer->pending());
+    EXPECT_TRUE(prefs.syncDirty()); // the next connection of this user pushes
+}
+
+} // namespace
