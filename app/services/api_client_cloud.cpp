@@ -1,5 +1,7 @@
 #include "services/api_client_cloud.h"
 
+#include "util/async.h"
+
 #include <QDebug>
 
 #include "util/demo_mode.h"
@@ -43,12 +45,7 @@ QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
     if (!applied)
         UserTime::instance().restore();
     // Started without waiting; its own failures end in the synchroniser.
-    [](ApiClientCloud* self) -> QCoro::Task<void> {
-        try {
-            co_await self->refreshUiPreferences();
-        } catch (...) {
-        }
-    }(this);
+    launch(refreshUiPreferences(), u"preference synchronisation"_s);
 }
 
 QCoro::Task<void> ApiClientCloud::refreshUiPreferences()

@@ -158,6 +158,10 @@ bool HttpClient::isServiceOrigin(const QUrl& url) const
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
 {
+    // Counted until the frame ends, whichever way it ends; the counter outlives the client.
+    const std::shared_ptr<int> counter = m_inFlight;
+    ++*counter;
+    const std::unique_ptr<int, void (*)(int*)> uncount(counter.get(), [](int* n) { --*n; });
     // Hooks added while this request runs do not join it half-way.
     const auto hooks = m_hooks;
     for (const auto& hook : hooks) {

@@ -192,6 +192,9 @@ public:
 
     void addInterceptor(std::shared_ptr<HttpInterceptor> hook) { m_hooks.push_back(std::move(hook)); }
     const std::vector<std::shared_ptr<HttpInterceptor>>& interceptors() const { return m_hooks; }
+    // Requests started through fetch() that have not ended yet (tests wait for none before
+    // tearing a client down, so no coroutine is left waiting on a reply that is gone).
+    int inFlight() const { return *m_inFlight; }
 
     // Sends the request through every hook; yields a 2xx answer or throws HttpError.
     QCoro::Task<HttpResponse> fetch(HttpRequest request);
@@ -211,6 +214,7 @@ private:
     QString m_baseUrl;
     HttpHeaders m_headers;
     std::vector<std::shared_ptr<HttpInterceptor>> m_hooks;
+    std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);
     QNetworkAccessManager* m_network;
 };
 

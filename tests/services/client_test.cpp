@@ -30,6 +30,14 @@ protected:
         makeClient(std::nullopt);
     }
 
+    void TearDown() override
+    {
+        // Work the client started on its own (the preference synchronisation after a sign-in)
+        // ends before the client goes.
+        if (client)
+            kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
+    }
+
     void makeClient(std::optional<QString> token)
     {
         client.reset();
