@@ -1,0 +1,240 @@
+#pragma once
+// The small controls that recur on every screen and must look and behave the same everywhere:
+// the list/grid layout toggle, the primary button, key-figure cards and their responsive row,
+// status badges, journal chips, the error panel with its retry button and the fade-and-slide
+// entrance of cards. Colours come from the palette in force; painted ones repaint on ThemeHub.
+#include <QAbstractButton>
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QPushButton>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "util/appearance.h"
+#include "util/bank_branding.h"
+
+class QLabel;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace kv {
+
+// ---- Layout toggle ---------------------------------------------------------------------------
+
+class LayoutSegment;
+
+// Two segments, grid then list; tapping the one not selected reports its layout.
+class LayoutToggle : public QWidget {
+    Q_OBJECT
+public:
+    explicit LayoutToggle(ListLayout current, std::function<void(ListLayout)> onChosen = {},
+                          QWidget* parent = nullptr);
+    ListLayout current() const { return m_current; }
+    void setCurrent(ListLayout layout);
+    LayoutSegment* segment(ListLayout layout) const;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void chosen(ListLayout layout);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void applyTexts();
+    void choose(ListLayout layout);
+    ListLayout m_current;
+    std::function<void(ListLayout)> m_onChosen;
+    LayoutSegment* m_grid = nullptr;
+    LayoutSegment* m_list = nullptr;
+};
+
+class LayoutSegment : public QAbstractButton {
+    Q_OBJECT
+public:
+    LayoutSegment(ListLayout layout, QWidget* parent);
+    ListLayout layout() const { return m_layout; }
+    // Fill progress of the selected look, 0..1 (animated over 160 ms).
+    double fill() const { return m_fill; }
+    void setSelected(bool selected, bool animate);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    ListLayout m_layout;
+    double m_fill = 0;
+    QVariantAnimation* m_anim = nullptr;
+};
+
+// ---- Primary button --------------------------------------------------------------------------
+
+// A filled button; without an action it is disabled. An icon, when given, is drawn at 16 before
+// the label.
+class PrimaryButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit PrimaryButton(const QString& label, std::function<void()> action = {}, const QIcon& icon = {},
+                           QWidget* parent = nullptr);
+    void setAction(std::function<void()> action);
+
+private:
+    std::function<void()> m_action;
+};
+
+// ---- Key figures -----------------------------------------------------------------------------
+
+class KpiCard : public QWidget {
+    Q_OBJECT
+public:
+    KpiCard(const QString& label, const QString& value, const QString& caption = {},
+            std::optional<QColor> valueColour = std::nullopt, QWidget* parent = nullptr);
+    QString label() const { return m_label; }
+    QString value() const { return m_value; }
+    QString caption() const { return m_caption; }
+    // The value's font, shrunk when needed so that it fits `width` on one line.
+    static QFont valueFontFor(const QString& value, int width);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_label, m_value, m_caption;
+    std::optional<QColor> m_valueColour; // ink when unset
+};
+
+// Cards in rows of equal cells; the number of columns follows the width.
+class KpiRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit KpiRow(QList<QWidget*> cards, int minCardWidth = 200, int spacing = 8,
+                    std::optional<int> maxColumns = std::nullopt, QWidget* parent = nullptr);
+
+    static int columnsFor(int count, std::optional<int> maxColumns, int minCardWidth, bool isPhone, int spacing,
+                          double width);
+    // Cell rectangles (x and width only, per card) for `count` cards in `columns` columns over `width`.
+    struct Cell { int row; int x; int width; };
+    static QList<Cell> cellsFor(int count, int columns, int spacing, int width);
+
+    int columns() const;
+    const QList<QWidget*>& cards() const { return m_cards; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    int columnsAt(int width) const;
+    int place(int width, bool apply) const; // returns the total height
+    QList<QWidget*> m_cards;
+    int m_minCardWidth, m_spacing;
+    std::optional<int> m_maxColumns;
+};
+
+// ---- Badges and chips ------------------------------------------------------------------------
+
+class StatusBadge : public QWidget {
+    Q_OBJECT
+public:
+    StatusBadge(const QString& label, const QColor& colour, const QIcon& icon = {}, bool tabular = false,
+                QWidget* parent = nullptr);
+    QString label() const { return m_label; }
+    QColor colour() const { return m_colour; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QFont labelFont() const;
+    QString m_label;
+    QColor m_colour;
+    QIcon m_icon;
+    bool m_tabular;
+};
+
+class JournalChip : public QWidget {
+    Q_OBJECT
+public:
+    JournalChip(const QString& label, const QString& journalType,
+                const std::optional<QString>& accountNumber = std::nullopt,
+                const std::optional<QString>& accountLabel = std::nullopt, QWidget* parent = nullptr);
+
+    // The chip's colour (ARGB) and the bank brand shown, from the journal's type and bank account.
+    struct Look {
+        quint32 argb = 0;
+        std::optional<BankBrand> brand;
+    };
+    static Look lookFor(const QString& journalType, const std::optional<QString>& accountNumber,
+                        const std::optional<QString>& accountLabel);
+    const Look& look() const { return m_look; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    QRectF badgeRect() const;
+    QString m_label;
+    Look m_look;
+};
+
+// ---- Error panel -----------------------------------------------------------------------------
+
+class ErrorMessage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ErrorMessage(const QString& message, std::function<void()> retry = {}, QWidget* parent = nullptr);
+    QPushButton* retryButton() const { return m_retry; }
+    QString message() const;
+
+private:
+    void applyTexts();
+    QLabel* m_text = nullptr;
+    QPushButton* m_retry = nullptr;
+};
+
+// ---- Entrance animation ----------------------------------------------------------------------
+
+// Fades its child in and slides it up 8 points the first time it is shown, over 160 ms plus
+// `extraMs` (callers stagger cards by 0, 40, 80 ...).
+class FadeSlideIn : public QWidget {
+    Q_OBJECT
+public:
+    explicit FadeSlideIn(QWidget* child, int extraMs = 0, QWidget* parent = nullptr);
+    QWidget* child() const { return m_child; }
+    double value() const { return m_value; }
+    int durationMs() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void apply(double v);
+    QWidget* m_child;
+    int m_extraMs;
+    bool m_started = false;
+    double m_value = 0;
+    QGraphicsOpacityEffect* m_opacity = nullptr;
+};
+
+// The kit's line icons drawn in a colour (refresh, crossed-out cloud, grid, list).
+QIcon refreshIcon(const QColor& colour, int size = 18);
+
+} // namespace kv
