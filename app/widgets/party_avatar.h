@@ -1,0 +1,79 @@
+#pragma once
+// A counterparty as a small rounded square: its logo when the service knows one, else its
+// initials on a colour derived from its name. Logos come from one per-dossier table, loaded
+// once when a dossier opens.
+#include <QColor>
+#include <QImage>
+#include <QMap>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "models/json_read.h"
+#include "util/notifier.h"
+
+namespace kv {
+
+class ApiClientThirdParties;
+
+class PartyLogos {
+public:
+    static PartyLogos& instance();
+
+    // "id:<id>" and "n:<normalised name>" -> logo address; empty at start.
+    Notifier<QMap<QString, QString>> map;
+
+    using Fetch = std::function<QCoro::Task<std::vector<Json>>(QString token)>;
+    // Loads the dossier's table unless it is already loaded or loading. Never throws; a failure
+    // forgets the dossier so the next opening asks again.
+    QCoro::Task<void> ensure(ApiClientThirdParties& api, QString token);
+    QCoro::Task<void> ensure(Fetch fetch, QString token);
+
+    std::optional<QString> lookup(const std::optional<QString>& id, const std::optional<QString>& name) const;
+    static QString norm(const QString& name);
+
+    void resetForTests();
+
+private:
+    std::optional<QString> m_token;
+};
+
+class PartyAvatar : public QWidget {
+    Q_OBJECT
+public:
+    PartyAvatar(QString name, std::optional<QString> id, int size, QWidget* parent = nullptr);
+
+    static QString initials(const std::optional<QString>& name);
+    static QColor colorOf(const std::optional<QString>& name);
+
+    QSize sizeHint() const override { return {m_size, m_size}; }
+    bool showsLogo() const { return !m_image.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    QCoro::Task<void> fetch(QString url, int generation);
+
+    QString m_name;
+    std::optional<QString> m_id;
+    int m_size;
+    QString m_url;
+    QImage m_image;
+    int m_generation = 0;
+};
+
+namespace detail {
+// Paints initials centred in `box` at 0.38 of `size`, bold.
+void paintInitials(class QPainter& p, const QRectF& box, const QString& text, double size, const QColor& colour,
+                   int weight = 700, double letterSpacing = 0);
+// Scales `image` to cover `box` (cropping the overflow), centred.
+void paintCover(class QPainter& p, const QRectF& box, const QImage& image);
+} // namespace detail
+
+} // namespace kv

@@ -1,0 +1,48 @@
+#pragma once
+// Pictures from addresses the service hands out (party logos, user photos). They come from
+// other hosts than the service, so they are fetched by a network manager of their own that
+// never carries the session token, over https only (plain http to this machine, for the test
+// service), with a size cap. Any failure is simply no picture: callers show their fallback.
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace kv {
+
+class RemoteImageLoader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kDefaultMaxBytes = 2 * 1024 * 1024;
+    static constexpr int kMaxSide = 4096; // decoded pixels per side
+    static constexpr int kMaxRedirects = 3;
+
+    explicit RemoteImageLoader(QObject* parent = nullptr);
+    ~RemoteImageLoader() override;
+
+    // The one loader views share.
+    static RemoteImageLoader& shared();
+
+    // https anywhere, http only to a loopback host.
+    static bool isAllowed(const QUrl& url);
+
+    // Never throws; none on a refused address, a network or HTTP failure, a body over
+    // `maxBytes`, or data that is no picture. Successful pictures are kept in memory.
+    QCoro::Task<std::optional<QImage>> load(QUrl url, qint64 maxBytes = kDefaultMaxBytes);
+
+    void setTransferTimeout(int ms) { m_timeoutMs = ms; }
+    void clearCache() { m_cache.clear(); }
+
+private:
+    QNetworkAccessManager* m_network;
+    QCache<QString, QImage> m_cache{64};
+    int m_timeoutMs = 20000;
+};
+
+} // namespace kv
