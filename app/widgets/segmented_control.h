@@ -1,0 +1,64 @@
+#pragma once
+// One value among a few segments side by side. Controlled: it shows `value()` as given and asks
+// for a change through `changeRequested`; it never selects on its own.
+#include <QIcon>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace kv {
+
+struct Segment {
+    QVariant value;
+    QString label;
+    QIcon icon;
+    std::optional<QString> count;
+    QString tooltip;
+};
+
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentedControl(QWidget* parent = nullptr);
+
+    void setSegments(QList<Segment> segments);
+    const QList<Segment>& segments() const { return m_segments; }
+    void setValue(const QVariant& value);
+    QVariant value() const { return m_value; }
+    void setGroupLabel(const QString& label);
+    int currentIndex() const; // first segment equal to the value, -1 for none
+    QRect segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void changeRequested(const QVariant& value);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool event(QEvent*) override;
+
+private:
+    int segmentAt(QPoint p) const;
+    int segmentWidth(int index) const;
+    void rebuildAccessibleChildren();
+    void animateTo(int index);
+
+    QList<Segment> m_segments;
+    QList<QWidget*> m_proxies; // one announced button per segment
+    QVariant m_value;
+    int m_hover = -1;
+    int m_shownFrom = -1; // the segment the selection fades away from
+    double m_progress = 1.0;
+    QVariantAnimation* m_anim = nullptr;
+};
+
+} // namespace kv
