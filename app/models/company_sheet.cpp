@@ -128,6 +128,8 @@ CompanySheet CompanySheet::fromJson(const Json& json)
         s.enterpriseNumber = strOrNull_(at(json, "enterprise_number"));
         s.vatNumber = firstText(json, {"vat_number", "vat"});
         s.name = strOrNull_(at(json, "name"));
+        if (const Json* valid = at(json, "valid"); valid && valid->is_boolean())
+            s.valid = valid->get<bool>();
 
         // Other names: distinct, in the order the register gives them, without the name itself.
         QStringList others;

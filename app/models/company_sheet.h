@@ -81,8 +81,14 @@ struct CompanySheet {
     std::optional<bool> peppolActive;
     std::vector<CompanySheetEstablishment> establishments;
     std::optional<QString> source;                       // "companysearch" or "vies"
+    std::optional<bool> valid;                           // the register's verdict on the number, when given
 
     static CompanySheet fromJson(const Json& json);
+    // Only a verdict on the number: no name, no address, no activity codes.
+    bool isValidityOnly() const
+    {
+        return !name && address.isEmpty() && !addressLine && naceCodes.empty();
+    }
 };
 
 } // namespace kv

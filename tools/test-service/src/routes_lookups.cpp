@@ -42,6 +42,27 @@ struct RegisterEntry {
     std::string houseNumber;
 };
 
+// Companies the register knows besides the seeded dossiers: Belgian, French and Luxembourg
+// ones with valid numbers, so searches and number look-ups find something by name and number.
+const std::vector<RegisterEntry>& seededRegister()
+{
+    static const std::vector<RegisterEntry> entries = {
+        {"Boulangerie Dumont", "0403.170.701", "BE0403170701", "BE", "5000", "Namur", "Rue de Fer", "12"},
+        {"Brasserie du Lion", "0417.497.106", "BE0417497106", "BE", "1000", "Bruxelles", "Rue Neuve", "45"},
+        {"Atelier Lambert", "0202.239.951", "BE0202239951", "BE", "4000", "Liège", "Chaussée de Liège", "3"},
+        {"Korenmarkt Koffie", "0448.826.918", "BE0448826918", "BE", "9000", "Gent", "Korenmarkt", "7"},
+        {"Louise Conseil", "0464.942.081", "BE0464942081", "BE", "1050", "Ixelles", "Avenue Louise", "231"},
+        {"Dumont Transports", "0860.211.341", "BE0860211341", "BE", "5000", "Namur", "Rue de Bruxelles", "88"},
+        {"Société Générale Distribution", "", "FR83404833048", "FR", "75009", "Paris", "Boulevard Haussmann", "29"},
+        {"Boulangerie Parisienne", "", "FR40303265045", "FR", "75011", "Paris", "Rue Oberkampf", "5"},
+        {"Atelier Lyonnais", "", "FR27552032534", "FR", "69002", "Lyon", "Rue de la République", "14"},
+        {"Luxembourg Fiduciaire", "", "LU15027442", "LU", "1855", "Luxembourg", "Avenue J.F. Kennedy", "35"},
+        {"Moselle Logistique", "", "LU20165772", "LU", "5201", "Sandweiler", "Rue de Remich", "2"},
+        {"Kirchberg Conseil", "", "LU10000356", "LU", "1736", "Luxembourg", "Rue Heienhaff", "5"},
+    };
+    return entries;
+}
+
 std::vector<RegisterEntry> registerEntries(Database& db)
 {
     auto q = db.prepare(R"sql(
@@ -52,6 +73,8 @@ std::vector<RegisterEntry> registerEntries(Database& db)
         out.push_back({q.text(0), q.textOrNull(1).value_or(""), q.textOrNull(2).value_or(""), q.text(3),
                        q.textOrNull(4).value_or(""), q.textOrNull(5).value_or(""), q.textOrNull(6).value_or(""),
                        q.textOrNull(7).value_or("")});
+    for (const auto& e : seededRegister())
+        out.push_back(e);
     return out;
 }
 

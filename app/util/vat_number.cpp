@@ -1,0 +1,137 @@
+#include "util/vat_number.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The value of a run of digits, kept in 64 bits (at most ten digits are ever read here).
+qint64 numberOf(const QString& digits) { return digits.toLongLong(); }
+
+bool validFrKeyChar(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z' && c != u'I' && c != u'O');
+}
+
+} // namespace
+
+QString VatNumbers::stripped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text.toUpper()) {
+        if (c.isSpace() || c == u'.' || c == u'-' || c == u'_' || c == u'/')
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+int VatNumbers::frKey(const QString& siren)
+{
+    const qint64 mod = ((numberOf(siren) % 97) + 97) % 97;
+    return static_cast<int>((12 + 3 * mod) % 97);
+}
+
+QString VatNumbers::normalize(const QString& text, const QString& country)
+{
+    QString s = stripped(text);
+    if (s.isEmpty())
+        return s;
+    const QString cc = country.trimmed().toUpper();
+    const bool twoLetters = cc.size() == 2 && cc.at(0).isLetter() && cc.at(1).isLetter();
+    if (allDigits(s) && twoLetters) {
+        if (cc == u"BE") {
+            if (s.size() == 9)
+                s.prepend(u'0');
+            s.prepend(u"BE"_s);
+        } else if (cc == u"FR") {
+            if (s.size() == 9)
+                s = u"FR"_s + QStringLiteral("%1").arg(frKey(s), 2, 10, QChar(u'0')) + s;
+            else if (s.size() == 11)
+                s.prepend(u"FR"_s);
+        } else if (cc == u"NL") {
+            if (s.size() == 9)
+                s = u"NL"_s + s + u"B01"_s;
+        } else {
+            s.prepend(cc);
+        }
+    }
+    if (s.size() == 11 && s.startsWith(u"BE"_s) && allDigits(s.mid(2)))
+        s = u"BE0"_s + s.mid(2);
+    return s;
+}
+
+std::optional<bool> VatNumbers::validate(const QString& number)
+{
+    const QString n = number.trimmed();
+    if (n.isEmpty())
+        return std::nullopt;
+    if (n.size() < 4)
+        return false;
+    const auto upperLetter = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (!upperLetter(n.at(0)) || !upperLetter(n.at(1)))
+        return false;
+    const QString prefix = n.left(2);
+    const QString rest = n.mid(2);
+    if (prefix == u"BE") {
+        if (rest.size() != 10 || !allDigits(rest) || (rest.at(0) != u'0' && rest.at(0) != u'1'))
+            return false;
+        return numberOf(rest.right(2)) + numberOf(rest.left(8)) % 97 == 97;
+    }
+    if (prefix == u"FR") {
+        if (rest.size() != 11 || !validFrKeyChar(rest.at(0)) || !validFrKeyChar(rest.at(1)))
+            return false;
+        const QString siren = rest.mid(2);
+        if (!allDigits(siren))
+            return false;
+        const QString key = rest.left(2);
+        if (!allDigits(key))
+            return true; // a letter key has no check we can run offline
+        return numberOf(key) == frKey(siren);
+    }
+    if (prefix == u"NL") {
+        static const QRegularExpression nl(u"^\\d{9}B\\d{2}$"_s);
+        return nl.match(rest).hasMatch();
+    }
+    if (prefix == u"LU") {
+        if (rest.size() != 8 || !allDigits(rest))
+            return false;
+        return numberOf(rest.left(6)) % 89 == numberOf(rest.right(2));
+    }
+    if (prefix == u"DE")
+        return rest.size() == 9 && allDigits(rest);
+    static const QRegularExpression generic(u"^[A-Z]{2}[A-Z0-9]{2,13}$"_s);
+    return generic.match(n).hasMatch();
+}
+
+bool VatNumbers::looksLikeIdentifier(const QString& text)
+{
+    static const QRegularExpression digits(u"^\\d{8,12}$"_s);
+    static const QRegularExpression prefixed(u"^[A-Z]{2}[0-9A-Z]{6,14}$"_s);
+    const QString s = stripped(text);
+    if (digits.match(s).hasMatch())
+        return true;
+    // Upper-casing makes any long single-word name look like "two letters and capitals";
+    // a number always carries digits after its prefix.
+    return prefixed.match(s).hasMatch() && std::any_of(s.begin() + 2, s.end(), [](QChar c) { return c.isDigit(); });
+}
+
+QString VatNumbers::example(const QString& country) { return normalize(u"0123456789"_s, country); }
+
+} // namespace kv
