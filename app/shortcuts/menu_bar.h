@@ -1,0 +1,57 @@
+#pragma once
+// The window's menu bar. Items are made from the shortcut table: each shows the row's caption
+// and, when chosen, runs the handler the key would run (through the dispatcher). Menus bind no
+// key of their own; the caption is text only. While the app lock is closed only Quit answers.
+#include <QMenuBar>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace kv {
+
+class Navigator;
+class ShortcutDispatcher;
+class ShortcutScope;
+
+class MenuBar : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit MenuBar(QWidget* parent = nullptr, ShortcutDispatcher* dispatcher = nullptr);
+    ~MenuBar() override;
+
+    // The navigator in which the About dialog opens.
+    void setNavigator(Navigator* navigator);
+    // While this answers false (the app lock is closed) every item but Quit is disabled; without
+    // it the dispatcher's gate is used.
+    void setGateOpen(std::function<bool()> gateOpen);
+    // What Quit does (default: close every window, which ends the application).
+    void setQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }
+
+    // Rebuilds every menu now (also done after each change of the dispatcher, the dock and the
+    // language).
+    void rebuild();
+    // Re-reads what is enabled without rebuilding (each menu does it when it opens).
+    void refreshEnabled();
+
+    QMenu* menuNamed(const QString& titleKey) const;
+
+private:
+    QAction* item(QMenu* menu, const QString& id, const QString& label = {});
+    QAction* fixedItem(QMenu* menu, const QString& text, const QString& caption, std::function<void()> run,
+                       bool passesGate = false);
+    void showAbout();
+    void toggleFullScreen();
+    bool gateOpen() const;
+
+    QPointer<ShortcutDispatcher> m_dispatcher;
+    QPointer<Navigator> m_navigator;
+    ShortcutScope* m_scope = nullptr;
+    std::function<bool()> m_gateOpen;
+    std::function<void()> m_quit;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace kv
