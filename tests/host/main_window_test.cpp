@@ -1,5 +1,5 @@
 // The main window: its size on a screen, its look, the application inside it, and the
-// window channel; the placeholder root view's service check.
+// window channel; the start-up that brings the root view in.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -14,6 +14,7 @@
 
 #include "app_entry.h"
 #include "main_window.h"
+#include "screens/login_screen.h"
 #include "security/link_inbox.h"
 #include "sso_link_channel.h"
 #include "support/wait.h"
@@ -119,9 +120,6 @@ TEST(MainWindow, StartsWithTheApplicationInside)
     ASSERT_NE(window.centralWidget(), nullptr);
     EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("rootView"));
     EXPECT_TRUE(window.centralWidget()->isVisible());
-    auto* name = window.findChild<QLabel*>(QStringLiteral("productName"));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text(), QStringLiteral("Kestravon"));
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
@@ -206,44 +204,16 @@ TEST(MainWindow, AcceptedLinkBringsTheWindowForward)
     EXPECT_FALSE(window.isMinimized());
 }
 
-TEST(PlaceholderRootView, ShowsWhetherTheServiceAnswers)
+TEST(StartApplication, StartsUpIntoTheRootViewWithTheSignInScreen)
 {
+    // No service is needed to start: nothing on the start-up's path waits for the network.
     TinyService service;
-    service.answering = true;
     ServiceAddressOverride address(service.url());
 
     kv::ChannelMessenger messenger;
     QWidget parent;
     QWidget* root = kv::startApplication(&messenger, {}, &parent);
-    auto* status = root->findChild<QLabel*>(QStringLiteral("serviceStatus"));
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->textFormat(), Qt::PlainText);
-    ASSERT_TRUE(kvtest::runUntil([&] { return status->text() == QStringLiteral("The service answers."); }));
-    EXPECT_TRUE(service.request.isEmpty()); // answered
-}
-
-TEST(PlaceholderRootView, NoServiceIsShown)
-{
-    kv::ChannelMessenger messenger;
-    QWidget parent;
-    QWidget* root = kv::startApplication(&messenger, {}, &parent);
-    auto* status = root->findChild<QLabel*>(QStringLiteral("serviceStatus"));
-    ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(kvtest::runUntil([&] { return status->text() == QStringLiteral("The service does not answer."); }));
-}
-
-TEST(PlaceholderRootView, ViewDestroyedWhileTheRequestRuns)
-{
-    TinyService service;
-    ServiceAddressOverride address(service.url());
-
-    kv::ChannelMessenger messenger;
-    auto parent = std::make_unique<QWidget>();
-    kv::startApplication(&messenger, {}, parent.get());
-    ASSERT_TRUE(kvtest::runUntil([&] { return service.request.contains("GET /v1/ping"); }));
-
-    parent.reset(); // the view goes while its request is out
-    service.answer();
-    // The check resumes, finds no view and ends: its network manager closes the connection.
-    ASSERT_TRUE(kvtest::runUntil([&] { return service.closedByClient; }));
+    EXPECT_EQ(root->objectName(), QStringLiteral("rootView"));
+    ASSERT_TRUE(kvtest::runUntil([&] { return root->findChild<QWidget*>(QStringLiteral("kestravonApp")) != nullptr; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return root->findChild<kv::LoginScreen*>() != nullptr; }));
 }

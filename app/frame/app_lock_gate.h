@@ -1,0 +1,61 @@
+#pragma once
+// The app-lock gate: the topmost layer of the window. While it is closed nothing below it
+// takes input, no route shows above it, and the links wait (the link handlers check
+// `SignInLinkHub::gateOpen`, which only the gate writes). The lock itself (PIN, lock
+// screen) plugs in through `isEnabled` and `lockScreen`; without them the gate is open.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+#include <QCoro/QCoroTask>
+
+#include "util/notifier.h"
+
+namespace kv {
+
+class Navigator;
+
+class AppLockGate : public QWidget {
+    Q_OBJECT
+public:
+    // The lock's answer to "is the app lock on?"; false when absent or failing.
+    using EnabledCheck = std::function<QCoro::Task<bool>()>;
+    // Builds the lock screen; it calls `unlock` once the user is authenticated.
+    using LockScreenFactory = std::function<QWidget*(std::function<void()> unlock)>;
+
+    struct Lock {
+        EnabledCheck isEnabled;
+        LockScreenFactory lockScreen;
+    };
+    // The app lock registers itself here before the root view exists. With no lock the gate
+    // is open from the start; with one it stays closed until the lock has answered.
+    static Lock& lockProvider();
+
+    // Covers `parent` (the shell) whole; `navigator` is what it blocks while closed.
+    AppLockGate(Navigator* navigator, QWidget* parent);
+
+    // Asks the lock whether it is on, then opens or locks. Never throws.
+    QCoro::Task<void> evaluate();
+    // Locks now: closes every route above the first one, then covers the window.
+    void lock();
+    // Opens the gate (the lock screen's unlock callback).
+    void unlock();
+
+    bool isOpen() const;
+    // True while the lock screen shows (the device session does not open its approval then).
+    static Notifier<bool>& lockScreenShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void cover();
+    void setOpen(bool open);
+
+    QPointer<Navigator> m_navigator;
+    QPointer<QWidget> m_screen;
+};
+
+} // namespace kv

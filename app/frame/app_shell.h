@@ -1,0 +1,59 @@
+#pragma once
+// The frame around every screen: the navigator with its routes, the help panel's place
+// beside or over it, the task bar of minimised editors, the demo banner, the hint toast,
+// and above everything the app-lock gate.
+#include <QWidget>
+
+#include <optional>
+
+namespace kv {
+
+class ApiClient;
+class AppLockGate;
+class DemoBanner;
+class DockTaskbar;
+class HintToast;
+class Navigator;
+
+// Where the help panel goes at a given window width.
+struct ShellLayout {
+    static constexpr int kWideFrom = 900;
+    static constexpr int kPanelMin = 340;
+    static constexpr int kPanelMax = 760;
+    static constexpr int kPanelDefault = 440;
+
+    bool wide = false;   // the panel sits beside the content (else it covers it)
+    int largest = 0;     // the widest the panel may be
+    int panelWidth = 0;  // the stored width clamped to [kPanelMin, largest]
+
+    static ShellLayout at(int width, std::optional<double> storedWidth);
+};
+
+class AppShell : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppShell(ApiClient& api, QWidget* parent = nullptr);
+
+    Navigator* navigator() const { return m_navigator; }
+    AppLockGate* gate() const { return m_gate; }
+    DemoBanner* demoBanner() const { return m_banner; }
+    DockTaskbar* taskbar() const { return m_taskbar; }
+    HintToast* hintToast() const { return m_toast; }
+    // The help panel's place; the help centre fills it once it exists.
+    QWidget* helpPanelSlot() const { return m_helpSlot; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeOverlays();
+
+    Navigator* m_navigator = nullptr;
+    QWidget* m_helpSlot = nullptr;
+    DockTaskbar* m_taskbar = nullptr;
+    DemoBanner* m_banner = nullptr;
+    HintToast* m_toast = nullptr;
+    AppLockGate* m_gate = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,213 @@
+#include "frame/demo_banner.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QUrl>
+
+#include "frame/window_inset.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_client_demo.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "util/demo_mode.h"
+#include "widgets/kit_style.h"
+#include "widgets/navigator.h"
+
+#ifndef KV_PRODUCT_SITE_URL
+#define KV_PRODUCT_SITE_URL "https://kestravon.example"
+#endif
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kIconSize = 15;
+constexpr int kPadH = 14;
+constexpr int kPadV = 4;
+
+bool isDark()
+{
+    return Palette::current().spec.dark;
+}
+
+// The demo's flask, drawn in the accent colour.
+class FlaskIcon : public QWidget {
+public:
+    explicit FlaskIcon(int size, QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = width();
+        QPainterPath flask;
+        flask.moveTo(s * 0.38, s * 0.08);
+        flask.lineTo(s * 0.38, s * 0.40);
+        flask.lineTo(s * 0.12, s * 0.86);
+        flask.quadTo(s * 0.10, s * 0.94, s * 0.20, s * 0.94);
+        flask.lineTo(s * 0.80, s * 0.94);
+        flask.quadTo(s * 0.90, s * 0.94, s * 0.88, s * 0.86);
+        flask.lineTo(s * 0.62, s * 0.40);
+        flask.lineTo(s * 0.62, s * 0.08);
+        const QColor accent = Palette::current().accent();
+        p.setPen(QPen(accent, std::max(1.2, s / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(flask);
+        p.drawLine(QPointF(s * 0.28, s * 0.08), QPointF(s * 0.72, s * 0.08));
+        QPainterPath liquid;
+        liquid.moveTo(s * 0.25, s * 0.66);
+        liquid.lineTo(s * 0.75, s * 0.66);
+        liquid.lineTo(s * 0.86, s * 0.86);
+        liquid.lineTo(s * 0.14, s * 0.86);
+        liquid.closeSubpath();
+        p.fillPath(liquid, accent);
+    }
+};
+
+} // namespace
+
+DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QWidget* parent)
+    : QWidget(parent), m_api(api), m_navigator(std::move(navigator))
+{
+    setObjectName(u"demoBanner"_s);
+    setAttribute(Qt::WA_StyledBackground, false);
+
+    m_icon = new FlaskIcon(kIconSize, this);
+    m_text = new QLabel(this);
+    m_text->setObjectName(u"demoBannerText"_s);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setFont(TextStyles::bodySmall());
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_text->setMinimumWidth(0);
+
+    m_exit = new QPushButton(this);
+    m_exit->setObjectName(u"demoExit"_s);
+    m_exit->setProperty("kvVariant", u"text"_s);
+    m_exit->setCursor(Qt::PointingHandCursor);
+    connect(m_exit, &QPushButton::clicked, this, &DemoBanner::leave);
+
+    // A store copy offers no sign-up from inside the application.
+    if (!installedFromStore()) {
+        m_signup = new QPushButton(this);
+        m_signup->setObjectName(u"demoSignup"_s);
+        m_signup->setProperty("kvVariant", u"filled"_s);
+        m_signup->setCursor(Qt::PointingHandCursor);
+        connect(m_signup, &QPushButton::clicked, this, [] {
+            const QUrl url = signupUrl();
+            if (!QDesktopServices::openUrl(url))
+                QGuiApplication::clipboard()->setText(url.toString());
+        });
+    }
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
+    row->setSpacing(Spacing::gap());
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_exit, 0, Qt::AlignVCenter);
+    if (m_signup)
+        row->addWidget(m_signup, 0, Qt::AlignVCenter);
+
+    applyTexts();
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &DemoBanner::applyTexts);
+    connect(&DemoMode::instance().active, &NotifierBase::changed, this, &DemoBanner::applyActive);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &DemoBanner::applyColours);
+    applyColours();
+    applyActive();
+}
+
+QUrl DemoBanner::signupUrl()
+{
+    return QUrl(QString::fromUtf8(KV_PRODUCT_SITE_URL) + u"/"_s + AppLocale::instance().code.value());
+}
+
+void DemoBanner::applyTexts()
+{
+    m_exit->setText(Strings::of(u"demo.exit"_s));
+    if (m_signup)
+        m_signup->setText(Strings::of(u"demo.signup"_s));
+    elide();
+}
+
+void DemoBanner::applyActive()
+{
+    // Inactive: the banner takes no room at all.
+    setVisible(DemoMode::instance().active.value());
+}
+
+void DemoBanner::elide()
+{
+    const QString full = Strings::of(u"demo.banner"_s);
+    m_text->setToolTip(full);
+    m_text->setText(m_text->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, m_text->width())));
+}
+
+void DemoBanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void DemoBanner::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::current();
+    QPainter p(this);
+    const QColor tint = kit::mix(palette.surface(), palette.accent(), isDark() ? 0.16 : 0.08);
+    p.fillRect(rect(), tint);
+    p.fillRect(QRect(0, 0, width(), 1), kit::withAlpha(palette.accent(), 0.30));
+}
+
+void DemoBanner::applyColours()
+{
+    QPalette textPalette = m_text->palette();
+    textPalette.setColor(QPalette::WindowText, Palette::current().ink());
+    m_text->setPalette(textPalette);
+    m_icon->update();
+    update();
+}
+
+void DemoBanner::setLeaving(bool leaving)
+{
+    if (m_leaving == leaving)
+        return;
+    m_leaving = leaving;
+    m_exit->setEnabled(!leaving);
+    Q_EMIT leavingChanged(leaving);
+}
+
+void DemoBanner::leave()
+{
+    if (m_leaving)
+        return;
+    setLeaving(true);
+    // The guided tour and the help panel stop here once they exist.
+    if (Navigator* navigator = m_navigator ? m_navigator() : nullptr)
+        navigator->popToFirst();
+    QPointer<DemoBanner> self(this);
+    ApiClient* api = &m_api;
+    launch(
+        [self, api]() -> QCoro::Task<void> {
+            try {
+                co_await api->demo().exitDemo();
+            } catch (...) {
+                // Leaving failed: the button becomes usable again; nothing is shown.
+            }
+            if (self)
+                self->setLeaving(false);
+        },
+        u"leave demo"_s);
+}
+
+} // namespace kv

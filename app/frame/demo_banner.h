@@ -1,0 +1,56 @@
+#pragma once
+// The strip at the bottom of the shell while a demo session runs: what the mode is, a way
+// out, and (outside store copies) a way to create a real account.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace kv {
+
+class ApiClient;
+class Navigator;
+
+class DemoBanner : public QWidget {
+    Q_OBJECT
+public:
+    DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QWidget* parent = nullptr);
+
+    bool isLeaving() const { return m_leaving; }
+    QPushButton* exitButton() const { return m_exit; }
+    QPushButton* signupButton() const { return m_signup; }
+
+    // The product's sign-up page in the current interface language.
+    static QUrl signupUrl();
+
+    // Leaves the demo: closes every route, ends the demo session, then the root view shows
+    // the login screen or the user's own dossiers. Ignored while already leaving.
+    void leave();
+
+Q_SIGNALS:
+    void leavingChanged(bool leaving);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyTexts();
+    void applyActive();
+    void applyColours();
+    void elide();
+    void setLeaving(bool leaving);
+
+    ApiClient& m_api;
+    std::function<Navigator*()> m_navigator;
+    QWidget* m_icon = nullptr;
+    QLabel* m_text = nullptr;
+    QPushButton* m_exit = nullptr;
+    QPushButton* m_signup = nullptr;
+    bool m_leaving = false;
+};
+
+} // namespace kv

@@ -1,0 +1,69 @@
+#pragma once
+// The root of the view tree: the shell around the navigator, the home screen chosen from
+// the session state, and the routing of the links that arrive while the application runs.
+//
+// What the user sees is a function of three notifiers: signed out -> login; signed in with a
+// required password change outside demo mode -> password change; otherwise the dossier list
+// (built afresh whenever the demo flag changes, so no list state crosses between the two).
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+#include <QCoro/QCoroTask>
+
+namespace kv {
+
+class ApiClient;
+class AppShell;
+class Navigator;
+
+enum class HomeChoice { login, passwordChange, companies };
+
+// The home chooser, top to bottom.
+HomeChoice chooseHome(bool loggedIn, bool demoActive, bool passwordChangeRequired);
+
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    static constexpr std::chrono::milliseconds kMessengerPause{400};
+
+    explicit RootView(ApiClient& api, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    ApiClient& api() const { return m_api; }
+    AppShell* shell() const { return m_shell; }
+    Navigator* navigator() const;
+    HomeChoice homeChoice() const { return m_choice; }
+    // The home screen on the first route.
+    QWidget* homeScreen() const { return m_home; }
+    // The pause before the messenger inbox opens (tests make it instant).
+    void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
+
+    // The link handlers; each runs again whenever what it waits for changes.
+    void openSsoLink();
+    void openMessengerLink();
+    void openPanelLink();
+
+Q_SIGNALS:
+    void homeChanged();
+
+private:
+    void chooseHomeNow();
+    void runLinkHandlers();
+    void startSplash();
+
+    ApiClient& m_api;
+    AppShell* m_shell = nullptr;
+    QWidget* m_homeHost = nullptr;
+    QPointer<QWidget> m_home;
+    QPointer<QWidget> m_splash;
+    HomeChoice m_choice = HomeChoice::login;
+    QString m_homeKey;
+    bool m_splashPlayed = false;
+    Sleep m_sleep;
+};
+
+} // namespace kv

@@ -1,0 +1,60 @@
+#pragma once
+// The start-up sequence: every process-wide service brought to a usable state, in a fixed
+// order, before the root view exists. Each step is a replaceable function so that tests
+// can watch the order with fakes; `StartupSteps::standard()` holds the real ones.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+#include <QCoro/QCoroTask>
+
+namespace kv {
+
+class ApiClient;
+class ChannelMessenger;
+
+struct StartupSteps {
+    using Step = std::function<QCoro::Task<void>()>;
+
+    // Started first and awaited last, so links that arrive meanwhile are already pending
+    // when the root view starts listening. Must never fail (it swallows its own failures).
+    Step launchLinks;
+    Step openPreferences;
+    Step restoreLanguage;
+    Step restoreAppearance;
+    Step loadDock;
+    // Absent until the offline layer exists; a failure leaves the application online only.
+    Step bootstrapOfflineHub;
+    std::function<QCoro::Task<ApiClient*>()> createClient;
+    // A demo session left by an earlier run is ended before anything can use it.
+    std::function<QCoro::Task<void>(ApiClient&)> initDemo;
+
+    // The real steps for this process: the launch links of `messenger`'s window.
+    static StartupSteps standard(QStringList launchLinks, ChannelMessenger* messenger);
+};
+
+struct StartupResult {
+    ApiClient* client = nullptr;
+    bool offlineHub = false; // false: online only
+};
+
+// A step failed (other than the offline hub): what failed, and its message for the log.
+class StartupError : public std::runtime_error {
+public:
+    StartupError(QString step, const QString& message);
+    const QString& step() const { return m_step; }
+
+private:
+    QString m_step;
+};
+
+// Runs the steps in order; throws StartupError when one fails.
+QCoro::Task<StartupResult> runStartup(StartupSteps steps);
+
+// The language at start: the stored one when offered, else the system's when offered,
+// else French.
+QString startupLanguage(const QString& stored, const QString& system);
+
+} // namespace kv

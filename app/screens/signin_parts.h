@@ -1,0 +1,56 @@
+#pragma once
+// Small pieces shared by the sign-in screens: the card that holds a form, a labelled field with
+// its validation text, the eye button of password fields and coloured message labels.
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+
+namespace kv::signin {
+
+// A rounded surface card with the theme's border.
+class Card : public QWidget {
+    Q_OBJECT
+public:
+    explicit Card(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A label above a line edit, a note and a validation text under it.
+class Field : public QWidget {
+    Q_OBJECT
+public:
+    explicit Field(const QString& objectName, QWidget* parent = nullptr);
+    QLineEdit* edit() const { return m_edit; }
+    QString text() const { return m_edit->text(); }
+    void setLabel(const QString& text) { m_label->setText(text); }
+    void setNote(const QString& text);
+    // Shows (or with an empty text hides) the validation text and marks the edit.
+    void setError(const QString& text);
+    QString error() const { return m_error->isVisible() ? m_error->text() : QString(); }
+
+private:
+    QLabel* m_label;
+    QLineEdit* m_edit;
+    QLabel* m_note;
+    QLabel* m_error;
+};
+
+// Adds the eye button to password fields; `shown` tells the current state, `toggle` flips it.
+// Returns the action so the caller can re-apply its look.
+QAction* addEyeButton(QLineEdit* edit, std::function<void()> toggle);
+void applyEye(QAction* eye, QLineEdit* edit, bool shown);
+
+// A word-wrapped plain-text label in the given role colour (re-applied on theme changes).
+enum class Tone { ink, muted, error, success, fixedRed };
+QLabel* messageLabel(const QString& objectName, Tone tone, QWidget* parent = nullptr);
+void setTone(QLabel* label, Tone tone);
+// Shows the text, or hides the label when it is empty.
+void showMessage(QLabel* label, const QString& text);
+
+} // namespace kv::signin

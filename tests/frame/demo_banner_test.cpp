@@ -1,0 +1,152 @@
+// The demo banner against the test service: it appears when a demo session starts, leaving
+// closes every route and ends the session, and the home follows. Also grabs the shell with
+// the banner in a light and a dark theme when KV_SHOTS_DIR names a folder.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "frame/app_shell.h"
+#include "frame/demo_banner.h"
+#include "frame/hint_toast.h"
+#include "frame/root_view.h"
+#include "frame_fixture.h"
+#include "services/api_client_demo.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "widgets/navigator.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DemoBannerTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        frametest::resetProcessState();
+        frametest::registerFakeScreens();
+        env = std::make_unique<frametest::OfflineClient>(baseUrl().chopped(3));
+    }
+
+    void TearDown() override
+    {
+        kvtest::drainEvents();
+        DemoMode::instance().active.set(false);
+    }
+
+    std::unique_ptr<frametest::OfflineClient> env;
+};
+
+TEST_F(DemoBannerTest, StartsWithTheDemoAndLeavingPopsEverythingAndEndsIt)
+{
+    RootView root(*env->client);
+    root.resize(1100, 700);
+    root.show();
+    kvtest::drainEvents();
+    DemoBanner* banner = root.shell()->demoBanner();
+    EXPECT_FALSE(banner->isVisible()) << "no demo, no banner";
+    EXPECT_EQ(root.homeScreen()->objectName(), u"fakeLogin"_s);
+
+    auto started = kvtest::run(env->client->demo().startDemo());
+    ASSERT_TRUE(started.value);
+    kvtest::drainEvents();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(root.homeScreen()->property("kvHomeKey").toString(), u"companies-demo-true"_s);
+    ASSERT_NE(banner->signupButton(), nullptr) << "not a store copy: the sign-up button is there";
+    EXPECT_EQ(banner->exitButton()->text(), u"Quitter la démo"_s);
+    EXPECT_EQ(DemoBanner::signupUrl().path(), u"/fr"_s);
+
+    Navigator* nav = root.navigator();
+    auto* deep = new QWidget;
+    nav->open(RouteKind::page, deep);
+    nav->open(RouteKind::dialog, new QWidget);
+    nav->finishAnimations();
+    ASSERT_EQ(nav->depth(), 3);
+
+    banner->exitButton()->click();
+    EXPECT_TRUE(banner->isLeaving());
+    EXPECT_FALSE(banner->exitButton()->isEnabled());
+    banner->leave(); // ignored while leaving
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), 1) << "leaving first closes every route";
+
+    ASSERT_TRUE(kvtest::runUntil([&] { return !banner->isLeaving(); }));
+    EXPECT_FALSE(DemoMode::instance().active.value());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(banner->exitButton()->isEnabled());
+    EXPECT_EQ(root.homeScreen()->objectName(), u"fakeLogin"_s);
+    EXPECT_EQ(service().requestsTo("/v1/auth/demo").size(), 1u);
+}
+
+TEST_F(DemoBannerTest, TextsFollowTheLanguage)
+{
+    RootView root(*env->client);
+    DemoBanner* banner = root.shell()->demoBanner();
+    AppLocale::instance().code.set(u"en"_s);
+    EXPECT_EQ(banner->exitButton()->text(), u"Leave the demo"_s);
+    EXPECT_EQ(banner->signupButton()->text(), u"Create my account"_s);
+    AppLocale::instance().code.set(u"nl"_s);
+    EXPECT_EQ(banner->exitButton()->text(), u"Demo verlaten"_s);
+}
+
+TEST(HintToast, ShowsTheHintAndClearsItOnTimerOrClose)
+{
+    frametest::resetProcessState();
+    QWidget shell;
+    shell.resize(900, 600);
+    HintToast toast(&shell);
+    shell.show();
+    EXPECT_FALSE(toast.isVisible());
+
+    HelpHints::instance().show(u"demo.action_disabled"_s, u"getting-started/demo"_s);
+    EXPECT_TRUE(toast.isVisible());
+    EXPECT_TRUE(toast.timer().isActive());
+    EXPECT_EQ(toast.timer().interval(), 9000);
+    EXPECT_EQ(toast.x(), 16);
+    EXPECT_EQ(toast.geometry().bottom() + 1, 600 - 52);
+
+    QMetaObject::invokeMethod(&toast.timer(), "timeout"); // the 9 s are up
+    EXPECT_FALSE(toast.isVisible());
+    EXPECT_TRUE(HelpHints::instance().current.value().key.isEmpty());
+
+    HelpHints::instance().show(u"demo.action_disabled"_s, u"getting-started/demo"_s);
+    EXPECT_TRUE(toast.isVisible()) << "the same hint again is a new one";
+    toast.closeButton()->click();
+    EXPECT_FALSE(toast.isVisible());
+    EXPECT_FALSE(toast.timer().isActive());
+}
+
+// Not a check: pictures of the shell with the banner and a hint, for a person to look at.
+TEST_F(DemoBannerTest, ShellPictures)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set KV_SHOTS_DIR to grab the pictures";
+    QDir().mkpath(dir);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    AppLocale::instance().code.set(u"fr"_s);
+    RootView root(*env->client);
+    root.resize(1100, 700);
+    root.show();
+    auto started = kvtest::run(env->client->demo().startDemo());
+    ASSERT_TRUE(started.value);
+    HelpHints::instance().show(u"demo.action_disabled"_s, u"getting-started/demo"_s);
+    for (const QString& id : {u"papier"_s, u"encre"_s}) {
+        AppPreferencesState state;
+        state.themeId = id;
+        applyTheme(*app, state, false);
+        kvtest::drainEvents();
+        EXPECT_TRUE(root.grab().save(dir + u"/shell-"_s + id + u".png"_s));
+    }
+    kvtest::run(env->client->demo().exitDemo());
+}
+
+} // namespace
