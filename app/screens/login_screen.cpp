@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -24,6 +26,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "theme/metrics.h"
+#include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "widgets/alert_dialog.h"
@@ -38,6 +41,28 @@ using signin::Field;
 using signin::Tone;
 
 namespace {
+
+// The service-address button's glyph: two stacked server units, drawn in the muted ink so it
+// reads the same under every icon theme (most have no server icon at all).
+QIcon serverGlyph()
+{
+    const int size = 20;
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = Palette::current().inkMuted();
+    p.setPen(QPen(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(3, 3.5, 14, 5.5), 1.8, 1.8);
+    p.drawRoundedRect(QRectF(3, 11, 14, 5.5), 1.8, 1.8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawEllipse(QPointF(6.2, 6.25), 1.1, 1.1);
+    p.drawEllipse(QPointF(6.2, 13.75), 1.1, 1.1);
+    return QIcon(pixmap);
+}
 
 constexpr int kColumnWidth = 420;
 constexpr int kTopMargin = 24;
@@ -151,8 +176,9 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     m_serverButton = new QToolButton;
     m_serverButton->setObjectName(u"serverButton"_s);
     m_serverButton->setAutoRaise(true);
-    // Icon themes without a server icon would leave the button blank.
-    m_serverButton->setIcon(QIcon::fromTheme(u"network-server"_s, style()->standardIcon(QStyle::SP_DriveNetIcon)));
+    m_serverButton->setIcon(serverGlyph());
+    connect(&ThemeHub::instance(), &ThemeHub::changed, m_serverButton,
+            [button = m_serverButton] { button->setIcon(serverGlyph()); });
     connect(m_serverButton, &QToolButton::clicked, this, [this] { launch(configureServer(), u"service address"_s); });
     header->addWidget(m_serverButton, 0, Qt::AlignTop);
     column->addLayout(header);

@@ -15,6 +15,8 @@
 #include "app_entry.h"
 #include "main_window.h"
 #include "screens/login_screen.h"
+#include "screens/splash_screen.h"
+#include "shortcuts/menu_bar.h"
 #include "security/link_inbox.h"
 #include "sso_link_channel.h"
 #include "support/wait.h"
@@ -216,4 +218,16 @@ TEST(StartApplication, StartsUpIntoTheRootViewWithTheSignInScreen)
     EXPECT_EQ(root->objectName(), QStringLiteral("rootView"));
     ASSERT_TRUE(kvtest::runUntil([&] { return root->findChild<QWidget*>(QStringLiteral("kestravonApp")) != nullptr; }));
     ASSERT_TRUE(kvtest::runUntil([&] { return root->findChild<kv::LoginScreen*>() != nullptr; }));
+    // The menu bar joins once the root view is there.
+    EXPECT_TRUE(kvtest::runUntil([&] { return root->findChild<kv::MenuBar*>() != nullptr; }));
+
+    // For a person to look at: the whole window as it starts, when a folder is named.
+    const QByteArray shots = qgetenv("KV_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        root->resize(1280, 800);
+        root->show();
+        kvtest::runUntil([&] { return root->findChild<kv::SplashScreen*>() == nullptr; }, 5000);
+        kvtest::drainEvents();
+        root->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/app-start.png"));
+    }
 }
