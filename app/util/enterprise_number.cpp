@@ -21,10 +21,6 @@ QString groupDigits(const QString& text, const QList<int>& sizes, const QString&
     return pieces.join(separator);
 }
 
-} // namespace detail
-
-namespace {
-
 bool allDigits(const QString& s)
 {
     if (s.isEmpty())
@@ -34,6 +30,10 @@ bool allDigits(const QString& s)
             return false;
     return true;
 }
+
+} // namespace detail
+
+namespace {
 
 QString grouped(const QString& country, const QString& digits)
 {
@@ -74,7 +74,7 @@ EnterpriseNumber EnterpriseNumber::parse(const QString& raw, const QString& defa
     }
     if (country.size() != 2)
         country = QStringLiteral("BE");
-    if (allDigits(rest))
+    if (detail::allDigits(rest))
         return {country, grouped(country, rest)};
     return {country, rest.isEmpty() ? raw.trimmed() : rest};
 }

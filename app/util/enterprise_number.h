@@ -23,6 +23,8 @@ struct EnterpriseNumber {
 namespace detail {
 // Consecutive pieces of the given sizes, the rest as a last piece, joined with `separator`.
 QString groupDigits(const QString& text, const QList<int>& sizes, const QString& separator);
+// True for a non-empty text of the digits 0-9 only (no other script's digits).
+bool allDigits(const QString& s);
 } // namespace detail
 
 } // namespace kv

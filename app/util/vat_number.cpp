@@ -1,5 +1,7 @@
 #include "util/vat_number.h"
 
+#include "util/enterprise_number.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -9,16 +11,6 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool allDigits(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (const QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
 
 // The value of a run of digits, kept in 64 bits (at most ten digits are ever read here).
 qint64 numberOf(const QString& digits) { return digits.toLongLong(); }
@@ -55,7 +47,7 @@ QString VatNumbers::normalize(const QString& text, const QString& country)
         return s;
     const QString cc = country.trimmed().toUpper();
     const bool twoLetters = cc.size() == 2 && cc.at(0).isLetter() && cc.at(1).isLetter();
-    if (allDigits(s) && twoLetters) {
+    if (detail::allDigits(s) && twoLetters) {
         if (cc == u"BE") {
             if (s.size() == 9)
                 s.prepend(u'0');
@@ -72,7 +64,7 @@ QString VatNumbers::normalize(const QString& text, const QString& country)
             s.prepend(cc);
         }
     }
-    if (s.size() == 11 && s.startsWith(u"BE"_s) && allDigits(s.mid(2)))
+    if (s.size() == 11 && s.startsWith(u"BE"_s) && detail::allDigits(s.mid(2)))
         s = u"BE0"_s + s.mid(2);
     return s;
 }
@@ -90,7 +82,7 @@ std::optional<bool> VatNumbers::validate(const QString& number)
     const QString prefix = n.left(2);
     const QString rest = n.mid(2);
     if (prefix == u"BE") {
-        if (rest.size() != 10 || !allDigits(rest) || (rest.at(0) != u'0' && rest.at(0) != u'1'))
+        if (rest.size() != 10 || !detail::allDigits(rest) || (rest.at(0) != u'0' && rest.at(0) != u'1'))
             return false;
         return numberOf(rest.right(2)) + numberOf(rest.left(8)) % 97 == 97;
     }
@@ -98,10 +90,10 @@ std::optional<bool> VatNumbers::validate(const QString& number)
         if (rest.size() != 11 || !validFrKeyChar(rest.at(0)) || !validFrKeyChar(rest.at(1)))
             return false;
         const QString siren = rest.mid(2);
-        if (!allDigits(siren))
+        if (!detail::allDigits(siren))
             return false;
         const QString key = rest.left(2);
-        if (!allDigits(key))
+        if (!detail::allDigits(key))
             return true; // a letter key has no check we can run offline
         return numberOf(key) == frKey(siren);
     }
@@ -110,12 +102,12 @@ std::optional<bool> VatNumbers::validate(const QString& number)
         return nl.match(rest).hasMatch();
     }
     if (prefix == u"LU") {
-        if (rest.size() != 8 || !allDigits(rest))
+        if (rest.size() != 8 || !detail::allDigits(rest))
             return false;
         return numberOf(rest.left(6)) % 89 == numberOf(rest.right(2));
     }
     if (prefix == u"DE")
-        return rest.size() == 9 && allDigits(rest);
+        return rest.size() == 9 && detail::allDigits(rest);
     static const QRegularExpression generic(u"^[A-Z]{2}[A-Z0-9]{2,13}$"_s);
     return generic.match(n).hasMatch();
 }
