@@ -17,6 +17,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerDocumentRoutes(router, context);
     registerWorkspaceRoutes(router, context);
     registerAccountRoutes(router, context);
+    registerAppConfigRoutes(router, context);
 }
 
 } // namespace kvts

@@ -35,6 +35,7 @@ void registerAccountingRoutes(Router& router, RouteContext& context);
 void registerDocumentRoutes(Router& router, RouteContext& context);
 void registerWorkspaceRoutes(Router& router, RouteContext& context);
 void registerAccountRoutes(Router& router, RouteContext& context);
+void registerAppConfigRoutes(Router& router, RouteContext& context);
 
 // The test controls under "/__control/": fault switches and the request log. They are
 // registered on the server directly, so they are neither logged nor faulted.
