@@ -1,0 +1,141 @@
+#pragma once
+// The rules of the company workspace that need no window: which view each tab index
+// names, the order of the sidebar's rows, the tab resets that follow a load, the
+// generation that lets only the latest load apply, and the choice of the fiscal year.
+// The workspace screen draws what these answer.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "models/company.h"
+
+namespace kv::workspace {
+
+// Tab indices that the rules below name; links and other views name tabs by number.
+enum Tab : int {
+    EntriesTab = 0,
+    DocumentsTab = 1,
+    BankTab = 2,
+    InvoiceEntryTab = 3,
+    MiscEntryTab = 4,
+    JournalsTab = 5,
+    FixedAssetsTab = 6,
+    VatTab = 9,
+    ThirdPartiesTab = 11,
+    SettingsTab = 16,
+    DashboardTab = 17,
+    DraftsTab = 18,
+    MessengerTab = 19,
+    CloudTab = 20,
+    AuditTab = 21,
+    InventoryTab = 22,
+    PayrollTab = 23,
+    ComplianceTab = 24,
+    ObligationsTab = 25,
+    CabinetTab = 26,
+    DataSecurityTab = 27,
+    GraphTab = 28,
+};
+inline constexpr int kTabCount = 29;
+
+// One row of the tab map. Plain character data so the table is a compile-time constant.
+struct TabEntry {
+    int index;
+    const char* labelKey;     // translation key of the sidebar label
+    const char* icon;         // Material icon name
+    bool outlinedIcon;
+    const char* shortcutId;   // navigation shortcut that selects the tab, or nullptr
+    const char* helpPath;     // help centre page set when the tab is selected
+    const char* vectorAsset;  // drawn instead of the icon, or nullptr
+    const char* viewName;     // the view that the tab hosts
+};
+
+const std::array<TabEntry, kTabCount>& tabTable();
+// The tab whose view is shown for an index: anything outside the map shows settings.
+int shownTab(int tab);
+const TabEntry& tabEntry(int tab);
+// The help page of a tab; the overview page outside the first eighteen tabs.
+QString helpPathFor(int tab);
+// The tab a navigation shortcut selects; none for any other id.
+std::optional<int> tabForShortcut(const QString& shortcutId);
+// The first navigation shortcut whose tab is this one.
+std::optional<QString> shortcutForTab(int tab);
+// The key of a sidebar row (also the tour anchor of that row).
+QString sidebarRowKey(int tab);
+// The tab opened without an explicit one: the stored home tab when it is one the
+// preferences accept, else the dashboard.
+int homeTabOrDefault(std::optional<int> stored);
+
+// What the sidebar order depends on.
+struct SidebarInputs {
+    bool companyLoaded = false;
+    bool draftsAllowed = false;
+    bool demoMode = false;
+    bool linkedToBrevalund = false;
+    bool belgian = false;
+};
+SidebarInputs sidebarInputs(const Company* company, bool draftsAllowed, bool demoMode);
+// Tab indices of the sidebar, top to bottom.
+std::vector<int> sidebarOrder(const SidebarInputs& in);
+// The row that shows the tab as selected; none when the order does not hold it.
+std::optional<int> selectedRow(const std::vector<int>& order, int tab);
+
+// Tab after a load: the sibling-product tabs fall back to the dashboard when the
+// dossier is not linked or a demo runs.
+int tabAfterLoad(int tab, const Company& company, bool demoMode);
+// Tab after the drafts mandate is lost: drafts falls back to documents.
+int tabAfterDraftsLost(int tab);
+// Tab once a former-firm access is found: only entries and documents stay.
+int tabUnderFormerAccess(int tab);
+// Whether a change of the offline data reloads the view of this tab: list views only,
+// never the two entry forms nor the tabs from settings on.
+bool localDataChangeReloads(int tab);
+// The identity of the shown view: a new tab, generation or fiscal year gives a new view.
+QString viewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId);
+
+// Only the latest load may apply its answer. Each load takes a ticket when it starts and
+// checks it when its answer arrives; a newer load (or the workspace closing) makes every
+// older ticket stale, so an overtaken answer is dropped instead of overwriting fresher
+// state with older data.
+class LoadGeneration {
+public:
+    using Ticket = std::uint64_t;
+    Ticket begin() { return ++current_; }
+    bool isCurrent(Ticket ticket) const { return ticket == current_; }
+    // Every outstanding ticket becomes stale (the workspace closes).
+    void invalidate() { ++current_; }
+
+private:
+    Ticket current_ = 0;
+};
+
+// The fiscal year the workspace works in after the dossier was (re)loaded. The choice is
+// kept by id: when the kept id is still in the fresh list, the fresh record with that id
+// is used (its closed flag and periods may have changed); otherwise the last year that is
+// not closed, else the last year, else none.
+std::optional<FiscalYear> chooseFiscalYear(const std::vector<FiscalYear>& years,
+                                           std::optional<std::int64_t> keptId);
+// The fiscal year after the periods dialog reported a change: the fresh record with the
+// same id, else the dossier's last fiscal year.
+std::optional<FiscalYear> fiscalYearAfterPeriodsChange(const std::vector<FiscalYear>& years,
+                                                       std::int64_t id);
+// The fresh record with this id, if any.
+std::optional<FiscalYear> fiscalYearById(const std::vector<FiscalYear>& years, std::int64_t id);
+
+// What a successful load gives the workspace.
+struct LoadedWorkspace {
+    Company company;
+    std::optional<FiscalYear> fiscalYear;
+    int tab = DashboardTab;
+};
+// The state a load's answer leads to, or none when a newer load overtook it (the answer
+// is then dropped). The fiscal year is chosen again from the fresh record, keeping the
+// id chosen before; the sibling-product tabs fall back when they are not offered.
+std::optional<LoadedWorkspace> applyLoad(const LoadGeneration& generation, LoadGeneration::Ticket ticket,
+                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId,
+                                         int tab, bool demoMode);
+
+} // namespace kv::workspace
