@@ -1,5 +1,8 @@
 #include "frame/startup.h"
 
+#include "services/api_client_app_config.h"
+#include "util/remote_app_config.h"
+
 #include <QLocale>
 
 #include "dock/sheet_dock.h"
@@ -85,6 +88,16 @@ StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* m
         AppPreferences::instance().init(&Preferences::shared());
         co_return;
     };
+    steps.startRemoteSwitches = []() -> QCoro::Task<void> {
+        RemoteAppConfig& remote = RemoteAppConfig::instance();
+        // The request object lives in the coroutine's own frame for as long as it runs.
+        remote.setFetch([](qint64 minute) -> QCoro::Task<Json> {
+            const ApiClientAppConfig request;
+            co_return co_await request.appConfig(minute);
+        });
+        remote.start(Preferences::shared());
+        co_return;
+    };
     steps.loadDock = []() -> QCoro::Task<void> { co_await SheetDock::instance().load(&Preferences::shared()); };
     // The offline hub does not exist in this build: the application works online only.
     steps.bootstrapOfflineHub = nullptr;
@@ -104,6 +117,7 @@ QCoro::Task<StartupResult> runStartup(StartupSteps steps)
     co_await runStep(steps.openPreferences, u"preferences"_s);
     co_await runStep(steps.restoreLanguage, u"language"_s);
     co_await runStep(steps.restoreAppearance, u"appearance"_s);
+    co_await runStep(steps.startRemoteSwitches, u"remote switches"_s);
     co_await runStep(steps.loadDock, u"dock"_s);
 
     StartupResult result;

@@ -24,6 +24,8 @@ struct StartupSteps {
     Step openPreferences;
     Step restoreLanguage;
     Step restoreAppearance;
+    // Publishes the cached switches and refreshes them in the background; never waits.
+    Step startRemoteSwitches;
     Step loadDock;
     // Absent until the offline layer exists; a failure leaves the application online only.
     Step bootstrapOfflineHub;
