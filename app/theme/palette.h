@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QObject>
 
-#include "theme/theme_spec.h"
+#include "theme/theme_catalogue.h"
 #include "util/appearance.h"
 
 namespace kv {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <QWidgetAction>
 
-#include "theme/theme_spec.h"
+#include "theme/theme_catalogue.h"
 
 class QMenu;
 

@@ -163,7 +163,7 @@ TEST(SignInLinks, ResetLinks)
         {u"https://x.test/reset-passwords?token=tok&email=a@b.be"_s, std::nullopt},
         {u"https://x.test/#/reset-password/?token=tok&email=a@b.be"_s, std::nullopt},
         {u"https://x.test/other?token=tok&email=a@b.be"_s, std::nullopt},
-        {u"/work/folder"_s, std::nullopt},
+        {u"/home/someone/folder"_s, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(links::parseReset(QUrl(c.address)), c.link) << c.address.toStdString();

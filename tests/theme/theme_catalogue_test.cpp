@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "theme/palette.h"
-#include "theme/theme_spec.h"
+#include "theme/theme_catalogue.h"
 
 using namespace Qt::StringLiterals;
 
