@@ -35,11 +35,11 @@ QFont pixelFont(int px, QFont::Weight weight)
 }
 } // namespace
 
-DockQuestionButton::DockQuestionButton(QuestionButton spec, QWidget* parent)
-    : QAbstractButton(parent), m_spec(std::move(spec))
+DockQuestionButton::DockQuestionButton(QuestionButton choice, QWidget* parent)
+    : QAbstractButton(parent), m_choice(std::move(choice))
 {
-    setText(Strings::of(m_spec.textKey));
-    setObjectName(QStringLiteral("dock-question-") + m_spec.answer);
+    setText(Strings::of(m_choice.textKey));
+    setObjectName(QStringLiteral("dock-question-") + m_choice.answer);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFont(pixelFont(kButtonPx, QFont::DemiBold));
@@ -48,7 +48,7 @@ DockQuestionButton::DockQuestionButton(QuestionButton spec, QWidget* parent)
 QSize DockQuestionButton::sizeHint() const
 {
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
-    const int icon = m_spec.minimizeIcon ? kButtonIcon + 6 : 0;
+    const int icon = m_choice.minimizeIcon ? kButtonIcon + 6 : 0;
     return {textWidth + icon + 2 * kButtonPadding, kButtonHeight};
 }
 
@@ -74,7 +74,7 @@ void DockQuestionButton::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = Qt::transparent;
     QColor ink = pal.ink();
-    switch (m_spec.style) {
+    switch (m_choice.style) {
     case QuestionButton::Style::text:
         ink = pal.accentTextOn(pal.surface());
         break;
@@ -105,7 +105,7 @@ void DockQuestionButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 9, 9);
     }
     int x = kButtonPadding;
-    if (m_spec.minimizeIcon) {
+    if (m_choice.minimizeIcon) {
         paintDockIcon(p, QRectF(x, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon), DockIcon::minimize, ink);
         x += kButtonIcon + 6;
     }
@@ -143,9 +143,9 @@ DockQuestion::DockQuestion(QuestionTone tone, QString title, QString body, std::
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
     row->addStretch(1);
-    for (QuestionButton& spec : buttons) {
-        auto* button = new DockQuestionButton(std::move(spec), this);
-        const QString answer = button->spec().answer;
+    for (QuestionButton& choice : buttons) {
+        auto* button = new DockQuestionButton(std::move(choice), this);
+        const QString answer = button->choice().answer;
         connect(button, &QAbstractButton::clicked, this, [this, answer] {
             if (Navigator* nav = Navigator::of(this))
                 if (Route* route = nav->routeOf(this))
@@ -169,7 +169,7 @@ DockQuestion::DockQuestion(QuestionTone tone, QString title, QString body, std::
 DockQuestionButton* DockQuestion::button(const QString& answer) const
 {
     for (DockQuestionButton* b : m_buttons)
-        if (b->spec().answer == answer)
+        if (b->choice().answer == answer)
             return b;
     return nullptr;
 }

@@ -31,9 +31,9 @@ struct QuestionButton {
 class DockQuestionButton : public QAbstractButton {
     Q_OBJECT
 public:
-    DockQuestionButton(QuestionButton spec, QWidget* parent = nullptr);
+    DockQuestionButton(QuestionButton choice, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    const QuestionButton& spec() const { return m_spec; }
+    const QuestionButton& choice() const { return m_choice; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,7 +41,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QuestionButton m_spec;
+    QuestionButton m_choice;
     bool m_hover = false;
 };
 
