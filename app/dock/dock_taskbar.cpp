@@ -191,7 +191,7 @@ void DockChip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool lit = m_hover || hasFocus();
-    const QColor fill = lit ? withAlpha(pal.accent(), pal.spec.dark ? 0.20 : 0.12) : pal.surfaceAlt();
+    const QColor fill = lit ? withAlpha(pal.accent(), pal.roles.dark ? 0.20 : 0.12) : pal.surfaceAlt();
     const QColor edge = lit ? withAlpha(pal.accent(), 0.50) : pal.border();
     p.setPen(QPen(edge, 1));
     p.setBrush(fill);

@@ -38,7 +38,7 @@ constexpr int kPadV = 4;
 
 bool isDark()
 {
-    return Palette::current().spec.dark;
+    return Palette::current().roles.dark;
 }
 
 // The demo's flask, drawn in the accent colour.

@@ -37,7 +37,7 @@ struct ToastColours {
 ToastColours coloursNow()
 {
     const Palette& p = Palette::current();
-    if (p.spec.dark)
+    if (p.roles.dark)
         return {p.surfaceAlt(), p.ink(), p.accent(), p.inkMuted()};
     return {p.ink(), p.background(), QColor::fromRgba(kLightButton), kit::withAlpha(p.background(), 0.8)};
 }

@@ -15,7 +15,7 @@ ThemeHub& ThemeHub::instance()
 
 void ThemeHub::setPalette(const Palette& palette)
 {
-    if (palette.spec == m_palette.spec && palette.density == m_palette.density
+    if (palette.roles == m_palette.roles && palette.density == m_palette.density
         && palette.reduceMotion == m_palette.reduceMotion && palette.scale == m_palette.scale)
         return;
     m_palette = palette;

@@ -11,7 +11,7 @@
 namespace kv {
 
 struct Palette {
-    ThemeSpec spec = ThemeSpec::byId(QStringLiteral("papier")); // already high-contrast when that is on
+    ThemeSpec roles = ThemeSpec::byId(QStringLiteral("papier")); // already high-contrast when that is on
     Density density = Density::compact;
     bool reduceMotion = false;
     double scale = 1.0; // interface font scale
@@ -19,20 +19,20 @@ struct Palette {
     static const Palette& current();
 
     QColor color(Argb c) const { return QColor::fromRgba(c); }
-    QColor background() const { return color(spec.background); }
-    QColor surface() const { return color(spec.surface); }
-    QColor surfaceAlt() const { return color(spec.surfaceAlt); }
-    QColor border() const { return color(spec.border); }
-    QColor borderStrong() const { return color(spec.borderStrong); }
-    QColor ink() const { return color(spec.ink); }
-    QColor inkMuted() const { return color(spec.inkMuted); }
-    QColor accent() const { return color(spec.accent); }
-    QColor accentSoft() const { return color(spec.accentSoft); }
-    QColor success() const { return color(spec.success); }
-    QColor warning() const { return color(spec.warning); }
-    QColor error() const { return color(spec.error); }
-    QColor onAccent() const { return color(spec.onAccent()); }
-    QColor accentTextOn(const QColor& backdrop) const { return color(spec.accentTextOn(backdrop.rgba())); }
+    QColor background() const { return color(roles.background); }
+    QColor surface() const { return color(roles.surface); }
+    QColor surfaceAlt() const { return color(roles.surfaceAlt); }
+    QColor border() const { return color(roles.border); }
+    QColor borderStrong() const { return color(roles.borderStrong); }
+    QColor ink() const { return color(roles.ink); }
+    QColor inkMuted() const { return color(roles.inkMuted); }
+    QColor accent() const { return color(roles.accent); }
+    QColor accentSoft() const { return color(roles.accentSoft); }
+    QColor success() const { return color(roles.success); }
+    QColor warning() const { return color(roles.warning); }
+    QColor error() const { return color(roles.error); }
+    QColor onAccent() const { return color(roles.onAccent()); }
+    QColor accentTextOn(const QColor& backdrop) const { return color(roles.accentTextOn(backdrop.rgba())); }
 };
 
 // Publishes the palette in force. The root view sets it whenever the appearance choices or the

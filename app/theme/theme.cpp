@@ -90,7 +90,7 @@ QString firstPresent(const QStringList& wanted, QFontDatabase::SystemFont fallba
 
 // ---- Text styles -----------------------------------------------------------------------------
 
-TextStyleSpec TextStyles::spec(TextStyle style, double s, double amountScale)
+TextStyleSpec TextStyles::roles(TextStyle style, double s, double amountScale)
 {
     auto make = [s](double size, int weight, double box, bool muted = false, double spacing = 0) {
         return TextStyleSpec{size * s, weight, box * s, spacing, muted, false};
@@ -113,11 +113,11 @@ TextStyleSpec TextStyles::spec(TextStyle style, double s, double amountScale)
 
 QFont TextStyles::font(TextStyle style, const FontSetup& setup)
 {
-    const TextStyleSpec sp = spec(style, setup.scale, setup.amountScale);
+    const TextStyleSpec sp = roles(style, setup.scale, setup.amountScale);
     QFont f = sp.mono ? QFont(setup.monoFamily) : (setup.uiFamily.isEmpty() ? QApplication::font() : QFont(setup.uiFamily));
     if (sp.mono)
         f.setStyleHint(QFont::Monospace);
-    // QFont takes whole pixels; the exact size stays available through spec().
+    // QFont takes whole pixels; the exact size stays available through roles().
     f.setPixelSize(std::max(1, int(std::lround(sp.size))));
     f.setWeight(QFont::Weight(sp.weight));
     if (sp.letterSpacing != 0)
@@ -163,10 +163,10 @@ const ThemeSpec& Theme::specFor(const AppPreferencesState& state, bool systemDar
 ThemeData Theme::fromSpec(const ThemeSpec& base, const AppPreferencesState& state)
 {
     ThemeData d;
-    const ThemeSpec spec = state.highContrast ? base.withHighContrast() : base;
+    const ThemeSpec roles = state.highContrast ? base.withHighContrast() : base;
     const double s = state.fontScale;
-    const bool dark = spec.dark;
-    d.palette.spec = spec;
+    const bool dark = roles.dark;
+    d.palette.roles = roles;
     d.palette.density = state.density;
     d.palette.reduceMotion = state.reduceMotion;
     d.palette.scale = s;
@@ -180,40 +180,40 @@ ThemeData Theme::fromSpec(const ThemeSpec& base, const AppPreferencesState& stat
     const Argb white = 0xFFFFFFFF;
     QPalette p;
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Window, c(spec.background));
-        p.setColor(group, QPalette::WindowText, c(spec.ink));
-        p.setColor(group, QPalette::Base, c(spec.surface));
-        p.setColor(group, QPalette::AlternateBase, c(spec.surfaceAlt));
-        p.setColor(group, QPalette::Text, c(spec.ink));
-        p.setColor(group, QPalette::PlaceholderText, c(lerpArgb(spec.surface, spec.inkMuted, 0.7)));
-        p.setColor(group, QPalette::Button, c(spec.surface));
-        p.setColor(group, QPalette::ButtonText, c(spec.ink));
-        p.setColor(group, QPalette::BrightText, c(spec.error));
-        p.setColor(group, QPalette::Highlight, c(spec.accent));
-        p.setColor(group, QPalette::HighlightedText, c(spec.onAccent()));
-        p.setColor(group, QPalette::Link, c(spec.accentTextOn(spec.surface)));
-        p.setColor(group, QPalette::LinkVisited, c(spec.accentTextOn(spec.surface)));
-        p.setColor(group, QPalette::ToolTipBase, c(dark ? spec.surfaceAlt : spec.ink));
-        p.setColor(group, QPalette::ToolTipText, c(dark ? spec.ink : spec.background));
-        p.setColor(group, QPalette::Light, c(spec.surface));
-        p.setColor(group, QPalette::Midlight, c(spec.border));
-        p.setColor(group, QPalette::Mid, c(spec.borderStrong));
-        p.setColor(group, QPalette::Dark, c(spec.borderStrong));
+        p.setColor(group, QPalette::Window, c(roles.background));
+        p.setColor(group, QPalette::WindowText, c(roles.ink));
+        p.setColor(group, QPalette::Base, c(roles.surface));
+        p.setColor(group, QPalette::AlternateBase, c(roles.surfaceAlt));
+        p.setColor(group, QPalette::Text, c(roles.ink));
+        p.setColor(group, QPalette::PlaceholderText, c(lerpArgb(roles.surface, roles.inkMuted, 0.7)));
+        p.setColor(group, QPalette::Button, c(roles.surface));
+        p.setColor(group, QPalette::ButtonText, c(roles.ink));
+        p.setColor(group, QPalette::BrightText, c(roles.error));
+        p.setColor(group, QPalette::Highlight, c(roles.accent));
+        p.setColor(group, QPalette::HighlightedText, c(roles.onAccent()));
+        p.setColor(group, QPalette::Link, c(roles.accentTextOn(roles.surface)));
+        p.setColor(group, QPalette::LinkVisited, c(roles.accentTextOn(roles.surface)));
+        p.setColor(group, QPalette::ToolTipBase, c(dark ? roles.surfaceAlt : roles.ink));
+        p.setColor(group, QPalette::ToolTipText, c(dark ? roles.ink : roles.background));
+        p.setColor(group, QPalette::Light, c(roles.surface));
+        p.setColor(group, QPalette::Midlight, c(roles.border));
+        p.setColor(group, QPalette::Mid, c(roles.borderStrong));
+        p.setColor(group, QPalette::Dark, c(roles.borderStrong));
         p.setColor(group, QPalette::Shadow, Qt::black);
     }
-    const Argb disabledInk = lerpArgb(spec.surface, spec.inkMuted, 0.6);
-    p.setColor(QPalette::Disabled, QPalette::Window, c(spec.background));
-    p.setColor(QPalette::Disabled, QPalette::Base, c(spec.surfaceAlt));
-    p.setColor(QPalette::Disabled, QPalette::Button, c(spec.surfaceAlt));
+    const Argb disabledInk = lerpArgb(roles.surface, roles.inkMuted, 0.6);
+    p.setColor(QPalette::Disabled, QPalette::Window, c(roles.background));
+    p.setColor(QPalette::Disabled, QPalette::Base, c(roles.surfaceAlt));
+    p.setColor(QPalette::Disabled, QPalette::Button, c(roles.surfaceAlt));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, c(disabledInk));
-    p.setColor(QPalette::Disabled, QPalette::Highlight, c(spec.borderStrong));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, c(roles.borderStrong));
     d.qpalette = p;
 
     const DensityMetrics& m = d.metrics;
     const int h = m.controlHeight;
-    const QString hoverOverlay = rgba(spec.accentSoft, dark ? 0.45 : 0.70);
-    const QString tipBorder = dark ? u"1px solid %1"_s.arg(hex(spec.borderStrong)) : u"none"_s;
+    const QString hoverOverlay = rgba(roles.accentSoft, dark ? 0.45 : 0.70);
+    const QString tipBorder = dark ? u"1px solid %1"_s.arg(hex(roles.borderStrong)) : u"none"_s;
     const int tabPill = std::max(1, (h - 12) / 2);
 
     QString sheet;
@@ -281,26 +281,26 @@ QProgressBar { background: %SURFACEALT%; border: none; border-radius: 4px; text-
 QProgressBar::chunk { background: %ACCENT%; border-radius: 4px; }
 )"_s;
     const std::pair<const char16_t*, QString> vars[] = {
-        {u"%INK%", hex(spec.ink)},
-        {u"%CHEVRON%", chevronImage(spec.inkMuted)},
-        {u"%MUTED%", hex(spec.inkMuted)},
-        {u"%BG%", hex(spec.background)},
-        {u"%SURFACE%", hex(spec.surface)},
-        {u"%SURFACEALT%", hex(spec.surfaceAlt)},
-        {u"%BORDER%", hex(spec.border)},
-        {u"%BORDERSTRONG%", hex(spec.borderStrong)},
-        {u"%ACCENT%", hex(spec.accent)},
-        {u"%ACCENTHOVER%", hex(lerpArgb(spec.accent, dark ? white : 0xFF000000, 0.12))},
-        {u"%ACCENTSOFT%", hex(spec.accentSoft)},
-        {u"%ACCENTTEXT%", hex(spec.accentTextOn(spec.accentSoft))},
-        {u"%ONACCENT%", hex(spec.onAccent())},
-        {u"%ERROR%", hex(spec.error)},
+        {u"%INK%", hex(roles.ink)},
+        {u"%CHEVRON%", chevronImage(roles.inkMuted)},
+        {u"%MUTED%", hex(roles.inkMuted)},
+        {u"%BG%", hex(roles.background)},
+        {u"%SURFACE%", hex(roles.surface)},
+        {u"%SURFACEALT%", hex(roles.surfaceAlt)},
+        {u"%BORDER%", hex(roles.border)},
+        {u"%BORDERSTRONG%", hex(roles.borderStrong)},
+        {u"%ACCENT%", hex(roles.accent)},
+        {u"%ACCENTHOVER%", hex(lerpArgb(roles.accent, dark ? white : 0xFF000000, 0.12))},
+        {u"%ACCENTSOFT%", hex(roles.accentSoft)},
+        {u"%ACCENTTEXT%", hex(roles.accentTextOn(roles.accentSoft))},
+        {u"%ONACCENT%", hex(roles.onAccent())},
+        {u"%ERROR%", hex(roles.error)},
         {u"%DISABLED%", hex(disabledInk)},
         {u"%HOVER%", hoverOverlay},
-        {u"%TIPBG%", hex(dark ? spec.surfaceAlt : spec.ink)},
-        {u"%TIPFG%", hex(dark ? spec.ink : spec.background)},
+        {u"%TIPBG%", hex(dark ? roles.surfaceAlt : roles.ink)},
+        {u"%TIPFG%", hex(dark ? roles.ink : roles.background)},
         {u"%TIPBORDER%", tipBorder},
-        {u"%TRACK%", hex(dark ? spec.surfaceAlt : spec.border)},
+        {u"%TRACK%", hex(dark ? roles.surfaceAlt : roles.border)},
         {u"%HB%", px(h - 2)}, // the 1-pixel border on each side completes the control height
         {u"%HF2%", px(h - 4)},
         {u"%HF%", px(h - 2)},

@@ -43,7 +43,7 @@ struct FontSetup {
 
 class TextStyles {
 public:
-    static TextStyleSpec spec(TextStyle style, double scale, double amountScale = 1.0);
+    static TextStyleSpec roles(TextStyle style, double scale, double amountScale = 1.0);
     static QFont font(TextStyle style, const FontSetup& setup);
     // The fonts of the theme in force.
     static QFont font(TextStyle style);
@@ -82,9 +82,9 @@ enum class ThemeMode { system, light, dark };
 
 class Theme {
 public:
-    // The theme data of one spec under the appearance choices.
-    static ThemeData fromSpec(const ThemeSpec& spec, const AppPreferencesState& state);
-    // "system": papier for light and encre for dark, mode system; otherwise the chosen spec for
+    // The theme data of one roles under the appearance choices.
+    static ThemeData fromSpec(const ThemeSpec& roles, const AppPreferencesState& state);
+    // "system": papier for light and encre for dark, mode system; otherwise the chosen roles for
     // both and the mode of its kind.
     static ThemeMode modeFor(const AppPreferencesState& state);
     static const ThemeSpec& specFor(const AppPreferencesState& state, bool systemDark);

@@ -102,7 +102,7 @@ void KvSwitch::paintEvent(QPaintEvent*)
     if (!m_interactive) p.setOpacity(0.45);
 
     const QRectF track((width() - trackW) / 2.0, padY, trackW, trackH);
-    const QColor offColour = pal.spec.dark ? pal.surfaceAlt() : kit::withAlpha(pal.borderStrong(), 0.55);
+    const QColor offColour = pal.roles.dark ? pal.surfaceAlt() : kit::withAlpha(pal.borderStrong(), 0.55);
     QColor onHover = kit::mix(pal.accent(), Qt::black, 0.08);
     QColor offHover = kit::mix(offColour, kit::withAlpha(pal.ink(), offColour.alphaF()), 0.08);
     QColor off = m_hovered ? offHover : offColour;

@@ -183,13 +183,13 @@ QColor red() { return Palette::current().error(); }
 QColor violet()
 {
     const Palette& pal = Palette::current();
-    return pal.spec.dark ? pal.accent() : QColor::fromRgba(0xFF7C3AED);
+    return pal.roles.dark ? pal.accent() : QColor::fromRgba(0xFF7C3AED);
 }
 QColor blue()
 {
     const Palette& pal = Palette::current();
     constexpr Argb brand = 0xFF0369A1;
-    return QColor::fromRgba(pal.spec.dark ? lerpArgb(brand, pal.spec.ink, 0.55) : brand);
+    return QColor::fromRgba(pal.roles.dark ? lerpArgb(brand, pal.roles.ink, 0.55) : brand);
 }
 QColor grey() { return Palette::current().inkMuted(); }
 } // namespace lookupcolors

@@ -110,7 +110,7 @@ public:
           m_blur(blur), m_scrollControlled(scrollControlled)
     {
         setFocusPolicy(Qt::StrongFocus);
-        const bool dark = Palette::current().spec.dark;
+        const bool dark = Palette::current().roles.dark;
         if (isBackdropKind(m_kind))
             m_veil = veilColour(dark, blur);
         else

@@ -219,7 +219,7 @@ void PartyAvatar::paintEvent(QPaintEvent*)
         return;
     }
     const Palette& palette = Palette::current();
-    const bool dark = palette.spec.dark;
+    const bool dark = palette.roles.dark;
     const QColor base = colorOf(m_name);
     QColor fill = base;
     fill.setAlphaF(dark ? 0.22f : 0.14f);

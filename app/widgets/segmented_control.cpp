@@ -149,7 +149,7 @@ void SegmentedControl::paintEvent(QPaintEvent*)
     for (int i = 0; i < m_proxies.size(); ++i) m_proxies[i]->setGeometry(segmentRect(i));
 
     // Track: the panel colour, pulled towards the line colour in light themes so it reads.
-    QColor track = pal.spec.dark ? pal.surfaceAlt() : kit::mix(pal.surfaceAlt(), pal.border(), 0.35);
+    QColor track = pal.roles.dark ? pal.surfaceAlt() : kit::mix(pal.surfaceAlt(), pal.border(), 0.35);
     if (!isEnabled()) track = kit::withAlpha(track, 0.6);
     QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(hasFocus() ? QPen(pal.accent(), 1) : Qt::NoPen);
@@ -168,7 +168,7 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         if (sel > 0.0) {
             QPainterPath path;
             path.addRoundedRect(QRectF(sr), 6, 6);
-            const double shadowAlpha = pal.spec.dark ? 0.35 : 0.10;
+            const double shadowAlpha = pal.roles.dark ? 0.35 : 0.10;
             for (int k = 1; k <= 2; ++k) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(QColor(0, 0, 0, int(255 * shadowAlpha * sel / (k * 1.5))));

@@ -39,7 +39,7 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(opt.rect).adjusted(0, 1, 0, -1);
         QColor bg = Qt::transparent;
-        const QColor soft = kit::withAlpha(pal.accentSoft(), pal.spec.dark ? 0.45 : 0.8);
+        const QColor soft = kit::withAlpha(pal.accentSoft(), pal.roles.dark ? 0.45 : 0.8);
         if (selected) bg = soft;
         else if (highlighted) bg = pal.surfaceAlt();
         p->setPen(Qt::NoPen);

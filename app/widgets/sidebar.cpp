@@ -397,9 +397,9 @@ void SidebarEntry::showTip(bool on)
     tip->setTextFormat(Qt::PlainText);
     tip->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip->setFont(kit::font(12, 600));
-    const QColor bg = pal.spec.dark ? pal.surfaceAlt() : pal.ink();
-    const QColor fg = pal.spec.dark ? pal.ink() : pal.background();
-    const QString border = pal.spec.dark ? QStringLiteral("1px solid %1").arg(pal.borderStrong().name()) : QStringLiteral("none");
+    const QColor bg = pal.roles.dark ? pal.surfaceAlt() : pal.ink();
+    const QColor fg = pal.roles.dark ? pal.ink() : pal.background();
+    const QString border = pal.roles.dark ? QStringLiteral("1px solid %1").arg(pal.borderStrong().name()) : QStringLiteral("none");
     tip->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border:%3;border-radius:8px;padding:6px 10px;}")
                            .arg(bg.name(), fg.name(), border));
     auto* shadow = new QGraphicsDropShadowEffect(tip);

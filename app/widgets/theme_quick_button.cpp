@@ -127,7 +127,7 @@ void ThemeMenuRow::paintEvent(QPaintEvent*)
     const QRectF r = rect();
     if (!m_header && (m_hover || hasFocus())) {
         QColor hover = pal.accentSoft();
-        hover.setAlphaF(pal.spec.dark ? 0.45f : 0.70f);
+        hover.setAlphaF(pal.roles.dark ? 0.45f : 0.70f);
         p.setPen(Qt::NoPen);
         p.setBrush(hover);
         p.drawRoundedRect(r, 8, 8);
@@ -218,7 +218,7 @@ void ThemeQuickButton::retranslate()
     setAccessibleName(toolTip());
 }
 
-void ThemeQuickButton::paintSwatch(QPainter& p, const QRectF& box, const ThemeSpec& spec)
+void ThemeQuickButton::paintSwatch(QPainter& p, const QRectF& box, const ThemeSpec& roles)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -232,11 +232,11 @@ void ThemeQuickButton::paintSwatch(QPainter& p, const QRectF& box, const ThemeSp
     lower.lineTo(box.bottomLeft());
     lower.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(spec.background));
+    p.setBrush(QColor::fromRgba(roles.background));
     p.drawPath(circle);
-    p.setBrush(QColor::fromRgba(spec.accent));
+    p.setBrush(QColor::fromRgba(roles.accent));
     p.drawPath(circle.intersected(lower));
-    p.setPen(QPen(QColor::fromRgba(spec.borderStrong), 1));
+    p.setPen(QPen(QColor::fromRgba(roles.borderStrong), 1));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(disc);
     p.restore();
@@ -249,13 +249,13 @@ void ThemeQuickButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown() || hasFocus()) {
         QColor hover = pal.accentSoft();
-        hover.setAlphaF(pal.spec.dark ? 0.45f : 0.70f);
+        hover.setAlphaF(pal.roles.dark ? 0.45f : 0.70f);
         p.setPen(hasFocus() ? QPen(pal.accent(), 1.5) : Qt::NoPen);
         p.setBrush(hover);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
     const QRectF icon(QPointF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0), QSizeF(m_iconSize, m_iconSize));
-    if (pal.spec.dark)
+    if (pal.roles.dark)
         paintMoon(p, icon, pal.ink());
     else
         paintSun(p, icon, pal.ink());

@@ -61,7 +61,7 @@ public:
     void choose(const QString& value);
 
     // Paints the swatch of a theme: a 22 x 22 circle split on the diagonal, background then accent.
-    static void paintSwatch(QPainter& p, const QRectF& box, const ThemeSpec& spec);
+    static void paintSwatch(QPainter& p, const QRectF& box, const ThemeSpec& roles);
 
 Q_SIGNALS:
     // The full appearance settings were asked for.

@@ -254,7 +254,7 @@ TEST(LookSheet, GrabsEveryControlInBothThemes)
     const Palette before = ThemeHub::instance().palette();
     for (const char* theme : {"papier", "encre"}) {
         Palette pal = before;
-        pal.spec = ThemeSpec::byId(QString::fromLatin1(theme));
+        pal.roles = ThemeSpec::byId(QString::fromLatin1(theme));
         pal.reduceMotion = true;
         ThemeHub::instance().setPalette(pal);
         const QImage img = sheet();

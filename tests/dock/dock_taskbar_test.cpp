@@ -53,7 +53,7 @@ void fillThree(SheetDock& dock)
 void usePalette(const QString& id)
 {
     Palette p;
-    p.spec = ThemeSpec::byId(id);
+    p.roles = ThemeSpec::byId(id);
     ThemeHub::instance().setPalette(p);
 }
 

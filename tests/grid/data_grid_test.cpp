@@ -255,7 +255,7 @@ TEST_F(DataGridTest, Pictures)
     const Palette before = ThemeHub::instance().palette();
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         Palette pal;
-        pal.spec = ThemeSpec::byId(theme);
+        pal.roles = ThemeSpec::byId(theme);
         ThemeHub::instance().setPalette(pal);
         QWidget host;
         host.resize(760, 420);

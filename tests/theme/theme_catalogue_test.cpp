@@ -82,7 +82,7 @@ TEST(ThemeSpec, ContrastAndInterpolation)
 TEST(ThemeSpec, PaletteFallbackIsPapierCompact)
 {
     const kv::Palette fallback;
-    EXPECT_EQ(fallback.spec.id, u"papier"_s);
+    EXPECT_EQ(fallback.roles.id, u"papier"_s);
     EXPECT_EQ(fallback.density, kv::Density::compact);
     EXPECT_FALSE(fallback.reduceMotion);
     EXPECT_EQ(fallback.scale, 1.0);

@@ -70,9 +70,9 @@ TEST(DensityMetrics, SmallScaleShrinksTextButKeepsHeights)
     EXPECT_EQ(m.rowHeightMin, 28);
     EXPECT_EQ(m.rowHeightMax, 30);
     EXPECT_EQ(m.iconSize, 18);
-    EXPECT_NEAR(kv::TextStyles::spec(kv::TextStyle::bodyMedium, 0.85).size, 11.05, 1e-9);
-    EXPECT_NEAR(kv::TextStyles::spec(kv::TextStyle::headlineSmall, 1.3).lineBox, 44.2, 1e-9);
-    const auto amount = kv::TextStyles::spec(kv::TextStyle::amount, 1.2, 1.1);
+    EXPECT_NEAR(kv::TextStyles::roles(kv::TextStyle::bodyMedium, 0.85).size, 11.05, 1e-9);
+    EXPECT_NEAR(kv::TextStyles::roles(kv::TextStyle::headlineSmall, 1.3).lineBox, 44.2, 1e-9);
+    const auto amount = kv::TextStyles::roles(kv::TextStyle::amount, 1.2, 1.1);
     EXPECT_NEAR(amount.size, 13 * 1.2 * 1.1, 1e-9);
     EXPECT_TRUE(amount.mono);
 }
@@ -107,8 +107,8 @@ TEST(Theme, HighContrastPapierOutlinesAndDividers)
     state.themeId = u"papier"_s;
     state.highContrast = true;
     const auto d = kv::Theme::fromSpec(kv::ThemeSpec::byId(state.themeId), state);
-    EXPECT_EQ(d.palette.spec.borderStrong, 0xFF7D838Fu);
-    EXPECT_EQ(d.palette.spec.border, 0xFFB8BEC9u);
+    EXPECT_EQ(d.palette.roles.borderStrong, 0xFF7D838Fu);
+    EXPECT_EQ(d.palette.roles.border, 0xFFB8BEC9u);
     EXPECT_TRUE(d.styleSheet.contains(u"QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox { background: #ffffff; color: #121826; border: 1px solid #7d838f"_s));
     EXPECT_TRUE(d.styleSheet.contains(u"border-bottom: 1px solid #b8bec9"_s));
     EXPECT_EQ(d.qpalette.color(QPalette::Mid), QColor(0x7D, 0x83, 0x8F));
@@ -149,13 +149,13 @@ TEST(Theme, ApplyPublishesThePalette)
     int changes = 0;
     auto conn = QObject::connect(&kv::ThemeHub::instance(), &kv::ThemeHub::changed, [&] { ++changes; });
     kv::applyTheme(*app, state, true);
-    EXPECT_EQ(kv::Palette::current().spec.id, u"encre"_s);
+    EXPECT_EQ(kv::Palette::current().roles.id, u"encre"_s);
     EXPECT_EQ(kv::Palette::current().density, kv::Density::normal);
     EXPECT_EQ(kv::ControlMetrics::height(), 44);
     EXPECT_GE(changes, 1);
     EXPECT_EQ(app->palette().color(QPalette::Window), QColor(0x0B, 0x10, 0x20));
     kv::applyTheme(*app, kv::AppPreferencesState{}, false);
-    EXPECT_EQ(kv::Palette::current().spec.id, u"papier"_s);
+    EXPECT_EQ(kv::Palette::current().roles.id, u"papier"_s);
     QObject::disconnect(conn);
     app->setStyleSheet(QString());
 }

@@ -43,7 +43,7 @@ void flushDeletes()
 void setTheme(const QString& id, bool reduceMotion = false)
 {
     Palette p;
-    p.spec = ThemeSpec::byId(id);
+    p.roles = ThemeSpec::byId(id);
     p.reduceMotion = reduceMotion;
     ThemeHub::instance().setPalette(p);
 }

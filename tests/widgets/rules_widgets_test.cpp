@@ -200,7 +200,7 @@ TEST(RulesWidgets, Shots)
     photoServer.body = rulestest::png(48);
     for (const char* theme : {"papier", "encre"}) {
         Palette palette = before;
-        palette.spec = ThemeSpec::byId(QString::fromLatin1(theme));
+        palette.roles = ThemeSpec::byId(QString::fromLatin1(theme));
         ThemeHub::instance().setPalette(palette);
 
         QWidget page;

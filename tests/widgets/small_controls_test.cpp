@@ -209,7 +209,7 @@ TEST_F(SmallControlsTest, Pictures)
     QDir().mkpath(dir);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         Palette pal;
-        pal.spec = ThemeSpec::byId(theme);
+        pal.roles = ThemeSpec::byId(theme);
         ThemeHub::instance().setPalette(pal);
         QWidget host;
         QPalette qp = host.palette();
