@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QUrl>
+#include <QVariantAnimation>
 
 #include "frame/window_inset.h"
 #include "l10n/app_locale.h"
@@ -20,6 +21,7 @@
 #include "util/async.h"
 #include "util/demo_mode.h"
 #include "widgets/kit_style.h"
+#include "widgets/motion.h"
 #include "widgets/navigator.h"
 
 #ifndef KV_PRODUCT_SITE_URL
@@ -35,6 +37,7 @@ namespace {
 constexpr int kIconSize = 15;
 constexpr int kPadH = 14;
 constexpr int kPadV = 4;
+constexpr int kHeightMs = 240;
 
 bool isDark()
 {
@@ -84,15 +87,16 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
     setObjectName(u"demoBanner"_s);
     setAttribute(Qt::WA_StyledBackground, false);
 
-    m_icon = new FlaskIcon(kIconSize, this);
-    m_text = new QLabel(this);
+    m_content = new QWidget(this);
+    m_icon = new FlaskIcon(kIconSize, m_content);
+    m_text = new QLabel(m_content);
     m_text->setObjectName(u"demoBannerText"_s);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(TextStyles::bodySmall());
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_text->setMinimumWidth(0);
 
-    m_exit = new QPushButton(this);
+    m_exit = new QPushButton(m_content);
     m_exit->setObjectName(u"demoExit"_s);
     m_exit->setProperty("kvVariant", u"text"_s);
     m_exit->setCursor(Qt::PointingHandCursor);
@@ -100,7 +104,7 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
 
     // A store copy offers no sign-up from inside the application.
     if (!installedFromStore()) {
-        m_signup = new QPushButton(this);
+        m_signup = new QPushButton(m_content);
         m_signup->setObjectName(u"demoSignup"_s);
         m_signup->setProperty("kvVariant", u"filled"_s);
         m_signup->setCursor(Qt::PointingHandCursor);
@@ -111,7 +115,9 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
         });
     }
 
-    auto* row = new QHBoxLayout(this);
+    // The strip's content keeps its full height and sits at the bottom edge, so while the
+    // banner's height animates the content slides in from below rather than being squeezed.
+    auto* row = new QHBoxLayout(m_content);
     row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
     row->setSpacing(Spacing::gap());
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -124,8 +130,31 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &DemoBanner::applyTexts);
     connect(&DemoMode::instance().active, &NotifierBase::changed, this, &DemoBanner::applyActive);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &DemoBanner::applyColours);
+    m_heightAnimation = new QVariantAnimation(this);
+    m_heightAnimation->setEasingCurve(Motion::standardCurve());
+    connect(m_heightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setFixedHeight(v.toInt()); });
+    connect(m_heightAnimation, &QVariantAnimation::finished, this, [this] { settle(); });
     applyColours();
-    applyActive();
+    settle();
+}
+
+QSize DemoBanner::sizeHint() const
+{
+    return {m_content->sizeHint().width(), m_content->sizeHint().height()};
+}
+
+QSize DemoBanner::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+void DemoBanner::settle()
+{
+    const bool active = DemoMode::instance().active.value();
+    setFixedHeight(active ? sizeHint().height() : 0);
+    // Inactive: the banner takes no room at all.
+    setVisible(active);
 }
 
 QUrl DemoBanner::signupUrl()
@@ -143,8 +172,20 @@ void DemoBanner::applyTexts()
 
 void DemoBanner::applyActive()
 {
-    // Inactive: the banner takes no room at all.
-    setVisible(DemoMode::instance().active.value());
+    const bool active = DemoMode::instance().active.value();
+    const int ms = Motion::of(kHeightMs);
+    const int from = isVisible() ? height() : 0;
+    m_heightAnimation->stop();
+    if (ms == 0 || !parentWidget() || !parentWidget()->isVisible()) {
+        settle();
+        return;
+    }
+    setFixedHeight(from);
+    setVisible(true);
+    m_heightAnimation->setStartValue(from);
+    m_heightAnimation->setEndValue(active ? sizeHint().height() : 0);
+    m_heightAnimation->setDuration(ms);
+    m_heightAnimation->start();
 }
 
 void DemoBanner::elide()
@@ -157,6 +198,8 @@ void DemoBanner::elide()
 void DemoBanner::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    const int full = sizeHint().height();
+    m_content->setGeometry(0, height() - full, width(), full);
     elide();
 }
 
@@ -166,7 +209,8 @@ void DemoBanner::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QColor tint = kit::mix(palette.surface(), palette.accent(), isDark() ? 0.16 : 0.08);
     p.fillRect(rect(), tint);
-    p.fillRect(QRect(0, 0, width(), 1), kit::withAlpha(palette.accent(), 0.30));
+    // The border belongs to the strip's top edge, wherever the animation has put it.
+    p.fillRect(QRect(0, height() - sizeHint().height(), width(), 1), kit::withAlpha(palette.accent(), 0.30));
 }
 
 void DemoBanner::applyColours()

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QVariantAnimation;
 class QPushButton;
 
 namespace kv {
@@ -26,6 +27,9 @@ public:
     // The product's sign-up page in the current interface language.
     static QUrl signupUrl();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Leaves the demo: closes every route, ends the demo session, then the root view shows
     // the login screen or the user's own dossiers. Ignored while already leaving.
     void leave();
@@ -40,12 +44,16 @@ protected:
 private:
     void applyTexts();
     void applyActive();
+    // Ends any animation at the height the demo state asks for.
+    void settle();
     void applyColours();
     void elide();
     void setLeaving(bool leaving);
 
     ApiClient& m_api;
     std::function<Navigator*()> m_navigator;
+    QWidget* m_content = nullptr;
+    QVariantAnimation* m_heightAnimation = nullptr;
     QWidget* m_icon = nullptr;
     QLabel* m_text = nullptr;
     QPushButton* m_exit = nullptr;

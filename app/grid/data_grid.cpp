@@ -1,5 +1,11 @@
 #include "grid/data_grid.h"
 
+#include <QGuiApplication>
+
+#include <QStyleHints>
+
+#include <QTimer>
+
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -178,6 +184,14 @@ void GridColumnsMenu::keyPressEvent(QKeyEvent* event)
 DataGrid::DataGrid(QWidget* parent)
     : QAbstractScrollArea(parent), m_layout(std::make_shared<GridLayout>())
 {
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        const int row = std::exchange(m_longPressRow, -1);
+        if (row >= 0 && m_callbacks.onLongPress)
+            m_callbacks.onLongPress(row);
+    });
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -422,7 +436,38 @@ void DataGrid::saveLayout()
 void DataGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    placeFooter();
     relayout();
+}
+
+void DataGrid::setFooter(QWidget* footer)
+{
+    if (m_footer == footer)
+        return;
+    if (m_footer)
+        m_footer->deleteLater();
+    m_footer = footer;
+    if (footer) {
+        footer->setParent(this);
+        footer->show();
+    }
+    placeFooter();
+    relayout();
+}
+
+void DataGrid::placeFooter()
+{
+    // The footer sits in the scroll area's bottom margin, outside the frame and below the
+    // horizontal scroll bar, so it never scrolls with the rows.
+    const int h = m_footer ? m_footer->sizeHint().height() : 0;
+    setViewportMargins(0, 0, 0, h);
+    if (m_footer)
+        m_footer->setGeometry(0, height() - h, width(), h);
+}
+
+void DataGrid::setLongPressDelay(int ms)
+{
+    m_longPress->setInterval(std::max(0, ms));
 }
 
 void DataGrid::scrollContentsBy(int, int)
@@ -673,12 +718,22 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
             return;
         }
     }
+    if (m_callbacks.onLongPress) {
+        m_longPressRow = row;
+        m_pressPos = pos;
+        m_longPress->start();
+    }
     tapRow(index);
 }
 
 void DataGrid::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
+    if (m_longPressRow >= 0
+        && (pos - m_pressPos).manhattanLength() > QGuiApplication::styleHints()->startDragDistance()) {
+        m_longPress->stop();
+        m_longPressRow = -1;
+    }
     if (!m_resizing.isEmpty()) {
         for (const auto& col : m_columns) {
             if (col.key == m_resizing) {
@@ -701,6 +756,8 @@ void DataGrid::mouseMoveEvent(QMouseEvent* event)
 
 void DataGrid::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_longPress->stop();
+    m_longPressRow = -1;
     if (!m_resizing.isEmpty())
         return endResize();
     QAbstractScrollArea::mouseReleaseEvent(event);

@@ -21,6 +21,7 @@
 #include "grid/grid_model.h"
 
 class QPainter;
+class QTimer;
 
 namespace kv {
 
@@ -96,6 +97,7 @@ public:
         std::function<bool(int row)> interceptTap;   // true: the view took the click
         std::function<void(const std::vector<int>& displayed)> onRowsSorted;
         std::function<QList<GridRowAction>(int row)> actions;
+        std::function<void(int row)> onLongPress;
     };
 
     explicit DataGrid(QWidget* parent = nullptr);
@@ -113,6 +115,13 @@ public:
     void setSelection(std::optional<QSet<QString>> selected);
     // Shown in the selection column's header (e.g. select all); the grid takes it over.
     void setSelectionHeader(QWidget* header);
+    // Shown below the grid's frame (views put their paging bar there); the grid takes it
+    // over. nullptr removes it.
+    void setFooter(QWidget* footer);
+    QWidget* footer() const { return m_footer; }
+    // How long a press must be held to count as a long press (the platform's hold interval
+    // unless a test sets its own).
+    void setLongPressDelay(int ms);
     void setActionsWidth(double width);
     void setEmptyText(const QString& text);
     void setGridDensity(GridDensity density);
@@ -170,6 +179,7 @@ private:
     void saveLayout();
     void moveCursorBy(int delta);
     void setCursorTo(int index, bool notify);
+    void placeFooter();
     void ensureVisible(int index);
     void tapRow(int index);
     void setColumnVisible(int column, bool visible);
@@ -197,6 +207,10 @@ private:
     std::optional<GridSort> m_defaultSort;
     std::optional<QSet<QString>> m_selected;
     QPointer<QWidget> m_selectionHeader;
+    QPointer<QWidget> m_footer;
+    QTimer* m_longPress = nullptr;
+    int m_longPressRow = -1;
+    QPoint m_pressPos;
     double m_actionsWidth = 0;
     QString m_emptyText;
     GridDensity m_density = GridDensity::normal;

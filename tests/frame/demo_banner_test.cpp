@@ -58,6 +58,9 @@ TEST_F(DemoBannerTest, StartsWithTheDemoAndLeavingPopsEverythingAndEndsIt)
     ASSERT_TRUE(started.value);
     kvtest::drainEvents();
     EXPECT_TRUE(banner->isVisible());
+    // The strip grows to its full height rather than appearing at once.
+    EXPECT_LT(banner->height(), banner->sizeHint().height());
+    ASSERT_TRUE(kvtest::runUntil([&] { return banner->height() == banner->sizeHint().height(); }));
     EXPECT_EQ(root.homeScreen()->property("kvHomeKey").toString(), u"companies-demo-true"_s);
     ASSERT_NE(banner->signupButton(), nullptr) << "not a store copy: the sign-up button is there";
     EXPECT_EQ(banner->exitButton()->text(), u"Quitter la démo"_s);
@@ -79,7 +82,8 @@ TEST_F(DemoBannerTest, StartsWithTheDemoAndLeavingPopsEverythingAndEndsIt)
 
     ASSERT_TRUE(kvtest::runUntil([&] { return !banner->isLeaving(); }));
     EXPECT_FALSE(DemoMode::instance().active.value());
-    EXPECT_FALSE(banner->isVisible());
+    ASSERT_TRUE(kvtest::runUntil([&] { return !banner->isVisible(); })) << "the strip folds away";
+    EXPECT_EQ(banner->height(), 0);
     EXPECT_TRUE(banner->exitButton()->isEnabled());
     EXPECT_EQ(root.homeScreen()->objectName(), u"fakeLogin"_s);
     EXPECT_EQ(service().requestsTo("/v1/auth/demo").size(), 1u);

@@ -1,6 +1,12 @@
 // The grid widget driven with simulated clicks and keys (offscreen), and its offscreen look.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "support/wait.h"
+
 #include <QDir>
 #include <QPainter>
 #include <QApplication>
@@ -149,6 +155,50 @@ TEST_F(DataGridTest, SecondClickWithin350MsOpens)
     click(grid.viewport(), rowPoint(4));
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(grid.cursor(), 4);
+}
+
+TEST_F(DataGridTest, LongPressReportsTheRowUnlessReleasedOrMovedFirst)
+{
+    std::vector<int> held;
+    grid.callbacks().onLongPress = [&](int row) { held.push_back(row); };
+    grid.setLongPressDelay(0);
+
+    // Released before the delay: no long press.
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowPoint(1));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowPoint(1));
+    kvtest::drainEvents();
+    EXPECT_TRUE(held.empty());
+
+    // Held while the pointer wanders off: a drag, not a long press.
+    now += 1000;
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowPoint(2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(rowPoint(2) + QPoint(0, 40)), QPointF(), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+    kvtest::drainEvents();
+    EXPECT_TRUE(held.empty());
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowPoint(2) + QPoint(0, 40));
+
+    // Held in place: the row (in the rows' own numbering) is reported once.
+    now += 1000;
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowPoint(3));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !held.empty(); }));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowPoint(3));
+    EXPECT_EQ(held, std::vector<int>{3});
+}
+
+TEST_F(DataGridTest, FooterSitsBelowTheFrameAndNeverCoversRows)
+{
+    auto* footer = new QLabel(u"Page 1 / 3"_s);
+    footer->setFixedHeight(32);
+    grid.setFooter(footer);
+    kvtest::drainEvents();
+    EXPECT_EQ(footer->parentWidget(), &grid);
+    EXPECT_EQ(footer->geometry().bottom(), grid.height() - 1);
+    EXPECT_LE(grid.viewport()->geometry().bottom(), footer->geometry().top()) << "the rows end above the footer";
+    const int withFooter = grid.viewport()->height();
+    grid.setFooter(nullptr);
+    EXPECT_EQ(grid.viewport()->height(), withFooter + 32);
 }
 
 TEST_F(DataGridTest, HeaderClicksCycleSortAndSaveTheLayout)

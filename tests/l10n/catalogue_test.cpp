@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
+
 #include "l10n/app_locale.h"
+#include "l10n/qt_translations.h"
 #include "l10n/strings.h"
 
 using namespace Qt::StringLiterals;
@@ -93,4 +96,18 @@ TEST(AppLocale, OnlyOfferedLanguagesBecomeCurrent)
     EXPECT_EQ(locale.code.value(), u"nl"_s);
     locale.set(u"fr"_s);
     EXPECT_EQ(locale.code.value(), u"fr"_s);
+}
+
+TEST(QtTranslations, StandardDialogTextsFollowTheInterfaceLanguage)
+{
+    auto& locale = kv::AppLocale::instance();
+    locale.set(u"fr"_s);
+    kv::QtTranslations::follow();
+    ASSERT_EQ(kv::QtTranslations::installed(), u"fr"_s) << "Qt's catalogues are installed with the dependencies";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Annuler"_s);
+    locale.set(u"de"_s);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Abbrechen"_s);
+    locale.set(u"nl"_s);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Annuleren"_s);
+    locale.set(u"fr"_s);
 }
