@@ -8,8 +8,11 @@
 #include <algorithm>
 
 #include "app_entry.h"
+#include "files_channel.h"
 #include "sso_link_channel.h"
 #include "util/async.h"
+#include "util/preferences.h"
+#include "widgets/file_dialogs.h"
 
 namespace kv::host {
 
@@ -50,7 +53,11 @@ MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, QW
     setMinimumSize(kMainWindowMinimumSize);
     setWindowTitle(QStringLiteral("Kestravon"));
 
-    // The files channel is registered here once the host serves it.
+    // The files channel: save and open dialogs over this window, the remembered folder.
+    auto* files = new FilesChannelHost(
+        Preferences::shared(), std::make_unique<QtFileDialogs>([this]() -> QWidget* { return this; }),
+        HostDesktop::system(), this);
+    files->attach(m_messenger);
 
     links.attach(m_messenger);
     connect(&links, &SsoLinkChannel::linkAccepted, this, &MainWindow::bringToFront);

@@ -11,6 +11,9 @@
 #include "frame/app_lock_gate.h"
 #include "frame/demo_banner.h"
 #include "frame/hint_toast.h"
+#include "shortcuts/command_palette.h"
+#include "shortcuts/shortcut_dispatcher.h"
+#include "util/async.h"
 #include "util/app_preferences.h"
 #include "widgets/navigator.h"
 
@@ -56,6 +59,16 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     column->addLayout(mainRow, 1);
     column->addWidget(m_taskbar, 0);
     column->addWidget(m_banner, 0);
+
+    // Ctrl+K from anywhere: the command palette over this shell's navigator.
+    ApiClient* client = &api;
+    new ShortcutScope(this,
+                      {{u"palette"_s,
+                        [navigator, client] {
+                            if (navigator)
+                                launch(showCommandPalette(navigator, client), u"command palette"_s);
+                        }}},
+                      true);
 
     m_toast = new HintToast(this);
     // Created last: the gate lies above every other layer.

@@ -1,0 +1,62 @@
+#pragma once
+// The short message at the bottom of a window: a coloured bar with a text, an optional action
+// and its own time to stay. A window shows one at a time; a new one takes the old one's place.
+#include <QColor>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace kv {
+
+// The colour of plain notices (not a success, not a failure).
+inline const QColor kNeutralBarColour{0x32, 0x32, 0x32};
+
+class MessageBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Action {
+        QString label;
+        std::function<void()> run;
+    };
+
+    static constexpr int kMaxWidth = 560;
+    static constexpr int kMargin = 16;
+
+    // Shows `text` (plain) over `colour` in the window of `context` for `duration`; nullptr when
+    // there is no window to show it in.
+    static MessageBar* show(QWidget* context, const QString& text, const QColor& colour,
+                            std::chrono::milliseconds duration, std::optional<Action> action = std::nullopt);
+    // The bar the window of `context` shows now, or nullptr.
+    static MessageBar* current(const QWidget* context);
+    static void hideCurrent(const QWidget* context);
+
+    QString text() const;
+    QColor colour() const { return m_colour; }
+    QTimer& timer() { return m_timer; }
+    QPushButton* actionButton() const { return m_action; }
+    // Ends the bar at once (its timer, the action and a new bar end it too).
+    void dismiss();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MessageBar(QWidget* window, const QString& text, const QColor& colour, std::chrono::milliseconds duration,
+               std::optional<Action> action);
+    void place();
+
+    QColor m_colour;
+    QLabel* m_text = nullptr;
+    QPushButton* m_action = nullptr;
+    QTimer m_timer;
+};
+
+} // namespace kv

@@ -1,0 +1,74 @@
+#pragma once
+// Opening a record that a list mentions by its id only, on the spot: the sheet of a third party,
+// the zoom of a journal entry. QuickLink makes such a mention clickable.
+//
+// The sheet and the zoom dialog belong to the third-party screens; they hand in how to show
+// them through QuickOpenViews, so this kit does not depend on the screens.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
+
+#include "models/bookkeeping.h"
+#include "models/company.h"
+#include "models/third_party.h"
+
+namespace kv {
+
+class ApiClient;
+class DelayedTip;
+
+struct QuickOpenViews {
+    // Shows the party's sheet for the dossier (its type, the dossier and its fiscal years come
+    // with the records); completes when the sheet closes.
+    using ThirdPartySheet = std::function<QCoro::Task<void>(QWidget* context, Company company, ThirdParty party)>;
+    // The zoom dialog's content for one entry of the dossier.
+    using EntryZoom = std::function<QWidget*(QString companyToken, JournalEntry entry)>;
+
+    ThirdPartySheet thirdPartySheet;
+    EntryZoom entryZoom;
+
+    static QuickOpenViews& instance();
+};
+
+// Reads the party, then (while `context` is still shown) opens its sheet. A service failure shows
+// its message in a red bar and opens nothing; other failures are raised.
+QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId);
+// Reads the entry, then (while `context` is still shown) shows its zoom dialog; completes when
+// the dialog closes. Failures as above.
+QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId);
+
+// A mention made clickable: with an action, the hand cursor, a tooltip after 500 ms, the accent
+// colour and an underline on the child's text while hovered, and a click anywhere on it runs the
+// action. Without an action the child shows unchanged.
+class QuickLink : public QWidget {
+    Q_OBJECT
+public:
+    QuickLink(QWidget* child, std::function<void()> action, QString tooltip = {}, QWidget* parent = nullptr);
+
+    QWidget* child() const { return m_child; }
+    bool isHovered() const { return m_hover; }
+    DelayedTip* tip() const { return m_tip; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setHover(bool hover);
+
+    QPointer<QWidget> m_child;
+    std::function<void()> m_action;
+    QString m_tooltip;
+    bool m_hover = false;
+    bool m_pressed = false;
+    DelayedTip* m_tip = nullptr;
+};
+
+} // namespace kv

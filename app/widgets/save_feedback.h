@@ -1,0 +1,33 @@
+#pragma once
+// Saving a produced or downloaded file with the user told how it went: a green bar naming the
+// saved file with a way to show it, or a red bar saying what failed. Every view that hands a file
+// to the user saves through saveFileWithFeedback.
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+
+namespace kv {
+
+class FileSaver;
+
+inline constexpr std::chrono::seconds kSaveMessageTime{8};
+inline const QColor kSavedBarColour{0x15, 0x80, 0x3D};
+inline const QColor kErrorBarColour{0xB9, 0x1C, 0x1C};
+
+// A service failure says its own message; the rest as the file layer describes them.
+QString describeSaveError(std::exception_ptr failure);
+// The red bar of a failed save, for 8 s, in the window of `context`.
+void showSaveError(QWidget* context, std::exception_ptr failure);
+
+// true when the file was saved; false when the user cancelled (nothing shown) or it failed (the
+// error shown). Never raises.
+QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes);
+QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver);
+
+} // namespace kv
