@@ -128,6 +128,7 @@ CompanySheet CompanySheet::fromJson(const Json& json)
         s.enterpriseNumber = strOrNull_(at(json, "enterprise_number"));
         s.vatNumber = firstText(json, {"vat_number", "vat"});
         s.name = strOrNull_(at(json, "name"));
+        s.legalFormCode = strOrNull_(at(json, "legal_form_code"));
         if (const Json* valid = at(json, "valid"); valid && valid->is_boolean())
             s.valid = valid->get<bool>();
 

@@ -70,6 +70,7 @@ struct CompanySheet {
     std::optional<QString> enterpriseNumber;            // the plain numbers identify and fill forms
     std::optional<QString> vatNumber;
     std::optional<QString> name;
+    std::optional<QString> legalFormCode;                // the register's code of the legal form
     QStringList otherNames;                              // commercial name, abbreviation, other names
     std::optional<QString> status;                       // register status: its label, else its code
     CompanySheetAddress address;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/user_time.h"
+
 namespace kv::workspace {
 
 namespace {
@@ -221,6 +223,89 @@ std::optional<LoadedWorkspace> applyLoad(const LoadGeneration& generation, LoadG
         return std::nullopt;
     return LoadedWorkspace{fresh, chooseFiscalYear(fresh.fiscalYears, keptFiscalYearId),
                            tabAfterLoad(tab, fresh, demoMode)};
+}
+
+BarLayout barLayoutFor(int windowWidth)
+{
+    BarLayout layout;
+    layout.showNumber = windowWidth >= 1100;
+    layout.compactSelector = windowWidth < 1100;
+    layout.useMenu = windowWidth < 900;
+    return layout;
+}
+
+std::optional<BarNumber> barNumber(const Company& company)
+{
+    if (company.vatNumber && !company.vatNumber->isEmpty())
+        return BarNumber{*company.vatNumber, QStringLiteral("dbar.vat_number")};
+    if (company.enterpriseNumber && !company.enterpriseNumber->isEmpty())
+        return BarNumber{*company.enterpriseNumber, QStringLiteral("dbar.company_number")};
+    return std::nullopt;
+}
+
+SyncNotice syncNotice(const SyncResult& result)
+{
+    SyncNotice notice;
+    if (result.coalesced == QStringLiteral("recent")) {
+        notice.key = QStringLiteral("sync.up_to_date");
+        notice.args = {{QStringLiteral("s"), QString::number(result.coalescedAge.value_or(0))}};
+    } else if (result.coalesced == QStringLiteral("in_progress")) {
+        notice.key = QStringLiteral("sync.in_progress");
+    } else {
+        notice.key = QStringLiteral("sync.done");
+        notice.args = {{QStringLiteral("docs"), QString::number(result.documents)},
+                       {QStringLiteral("bank"), QString::number(result.bankTransactions)},
+                       {QStringLiteral("assets"), QString::number(result.fixedAssets)}};
+    }
+    // Any coalescing word, known or not, means the service ran nothing new.
+    notice.reloadsView = !result.coalesced.has_value();
+    return notice;
+}
+
+bool mandateGrantsView(const Json& answer)
+{
+    if (!answer.is_object())
+        return false;
+    const Json* mandate = json::at(answer, "mandate");
+    if (!mandate || !mandate->is_object())
+        return false;
+    const Json* levels = json::at(*mandate, "levels");
+    if (!levels || !levels->is_object())
+        return false;
+    const Json* view = json::at(*levels, "view");
+    return view && view->is_boolean() && view->get<bool>();
+}
+
+std::optional<Json> formerAccessRow(const Json& answer, const QString& token)
+{
+    if (!answer.is_object())
+        return std::nullopt;
+    const Json* items = json::at(answer, "items");
+    if (!items || !items->is_array())
+        return std::nullopt;
+    for (const Json& row : *items) {
+        if (!row.is_object())
+            continue;
+        const Json* company = json::at(row, "company_token");
+        if (company && company->is_string() && json::fromUtf8(company->get_ref<const std::string&>()) == token)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QString formerAccessDate(const Json& row, std::string_view key)
+{
+    const Json* value = row.is_object() ? json::at(row, key) : nullptr;
+    if (!value || !value->is_string())
+        return {};
+    const std::optional<QDateTime> instant = json::parseIsoDate(json::fromUtf8(value->get_ref<const std::string&>()));
+    if (!instant || !instant->isValid())
+        return {};
+    const QDate day = UserTime::instance().wall(*instant).date();
+    return QStringLiteral("%1/%2/%3")
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.year());
 }
 
 } // namespace kv::workspace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "models/company.h"
+#include "models/integration.h"
+#include "models/json_read.h"
 
 namespace kv::workspace {
 
@@ -137,5 +139,46 @@ struct LoadedWorkspace {
 std::optional<LoadedWorkspace> applyLoad(const LoadGeneration& generation, LoadGeneration::Ticket ticket,
                                          const Company& fresh, std::optional<std::int64_t> keptFiscalYearId,
                                          int tab, bool demoMode);
+
+// ---- the workspace bar and its answers ----------------------------------------------------
+
+// What the window's width decides in the desktop bar: the dossier's number from 1100 logical
+// pixels on, the short fiscal-year selector below 1100, the secondary actions as one menu
+// below 900.
+struct BarLayout {
+    bool showNumber = true;
+    bool compactSelector = false;
+    bool useMenu = false;
+};
+BarLayout barLayoutFor(int windowWidth);
+
+// The number the bar shows beside the dossier's name: the VAT number, else the enterprise
+// number, each with the key of its tooltip; none when the dossier has neither.
+struct BarNumber {
+    QString text;
+    QString tooltipKey; // "dbar.vat_number" or "dbar.company_number"
+};
+std::optional<BarNumber> barNumber(const Company& company);
+
+// The message after a synchronisation with the sibling product, and whether the current view
+// reloads (only when the service ran a new synchronisation).
+struct SyncNotice {
+    QString key;
+    QList<std::pair<QString, QString>> args;
+    bool reloadsView = false;
+};
+SyncNotice syncNotice(const SyncResult& result);
+
+// Whether a drafts-mandate answer grants viewing: its "mandate" is an object whose "levels"
+// is an object whose "view" is true. Anything else is no.
+bool mandateGrantsView(const Json& answer);
+
+// The first former-firm access row of this dossier: the answer's "items" when that is a list,
+// keeping objects whose "company_token" is the token. None when no row matches.
+std::optional<Json> formerAccessRow(const Json& answer, const QString& token);
+
+// A date of a former-firm access row as the banner writes it: day/month/year in the user's
+// wall-clock time, two-digit day and month; empty when absent or not a date.
+QString formerAccessDate(const Json& row, std::string_view key);
 
 } // namespace kv::workspace

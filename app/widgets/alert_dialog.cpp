@@ -160,7 +160,8 @@ QSize ActionsWrapLayout::sizeHint() const
         w += (w > 0 ? m_gap : 0) + s.width();
         h = std::max(h, s.height());
     }
-    return {w, h};
+    const QMargins m = contentsMargins();
+    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
 }
 
 QSize ActionsWrapLayout::minimumSize() const
@@ -168,7 +169,8 @@ QSize ActionsWrapLayout::minimumSize() const
     QSize s;
     for (QLayoutItem* item : m_items)
         s = s.expandedTo(item->minimumSize());
-    return s;
+    const QMargins m = contentsMargins();
+    return s.grownBy(m);
 }
 
 void ActionsWrapLayout::setGeometry(const QRect& rect)
@@ -177,8 +179,11 @@ void ActionsWrapLayout::setGeometry(const QRect& rect)
     arrange(rect, false);
 }
 
-int ActionsWrapLayout::arrange(const QRect& rect, bool measureOnly) const
+int ActionsWrapLayout::arrange(const QRect& outer, bool measureOnly) const
 {
+    // The caller's padding (the dialog's actions padding) frames the lines.
+    const QMargins margins = contentsMargins();
+    const QRect rect = outer.marginsRemoved(margins);
     // Break into lines first, then place each line at the end of the width.
     QList<QList<QLayoutItem*>> lines;
     QList<QLayoutItem*> line;
@@ -219,7 +224,7 @@ int ActionsWrapLayout::arrange(const QRect& rect, bool measureOnly) const
         }
         y += height + m_gap;
     }
-    return lines.isEmpty() ? 0 : y - m_gap - rect.y();
+    return lines.isEmpty() ? 0 : y - m_gap - rect.y() + margins.top() + margins.bottom();
 }
 
 // ---- AlertDialog ----------------------------------------------------------------------------
@@ -367,6 +372,8 @@ QWidget* AlertDialog::titleWithIcon(QWidget* parent)
         if (!m_iconWidget)
             m_iconWidget = new DialogIcon(m_icon, m_tone);
         m_iconWidget->setParent(box);
+        // A rebuild hid the icon with the old structure; it belongs to the new one.
+        m_iconWidget->show();
         row->addWidget(m_iconWidget, 0, Qt::AlignVCenter);
     }
     if (!m_title.isEmpty()) {

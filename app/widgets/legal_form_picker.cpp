@@ -110,8 +110,11 @@ void LegalFormPicker::syncText()
         text = *m_options.fallbackText;
     else if (m_options.value)
         text = *m_options.value;
-    if (m_field->edit()->text() != text)
+    if (m_field->edit()->text() != text) {
         m_field->edit()->setText(text);
+        // A long label shows its start (the short name), not its end.
+        m_field->edit()->setCursorPosition(0);
+    }
     refreshTrailing();
 }
 

@@ -195,6 +195,16 @@ QColor grey() { return Palette::current().inkMuted(); }
 } // namespace lookupcolors
 
 // ---- LookupTextField ---------------------------------------------------------------------
+namespace {
+// The field paints its own box: the application's frame, padding and height rules for line
+// edits must not draw a second box inside it.
+QString bareEditSheet()
+{
+    return QStringLiteral("QLineEdit, QLineEdit:focus, QLineEdit:disabled { border: none; background: transparent; "
+                          "padding: 0; min-height: 0px; max-height: 16777215px; }");
+}
+} // namespace
+
 LookupTextField::LookupTextField(QWidget* parent) : QWidget(parent)
 {
     const Palette& pal = Palette::current();
@@ -213,6 +223,7 @@ LookupTextField::LookupTextField(QWidget* parent) : QWidget(parent)
     m_leading = new KitGlyph(KitGlyph::none, 16, m_box);
     m_edit = new QLineEdit(m_box);
     m_edit->setFrame(false);
+    m_edit->setStyleSheet(bareEditSheet());
     m_edit->setFont(kit::font(14));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
@@ -231,6 +242,7 @@ LookupTextField::LookupTextField(QWidget* parent) : QWidget(parent)
     x->move(3, 3);
     m_clear->hide();
     connect(m_clear, &QToolButton::clicked, this, &LookupTextField::clearClicked);
+    m_leading->hide();
     row->addWidget(m_leading);
     row->addWidget(m_edit, 1);
     row->addWidget(m_clear);
@@ -251,6 +263,7 @@ void LookupTextField::adoptEdit(QLineEdit* edit)
     own->parentWidget()->layout()->replaceWidget(own, edit);
     edit->setParent(own->parentWidget());
     edit->setFrame(false);
+    edit->setStyleSheet(bareEditSheet());
     edit->setFont(own->font());
     edit->setPalette(own->palette());
     edit->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -273,6 +286,8 @@ void LookupTextField::setLeading(KitGlyph::Kind kind, const QColor& color)
 {
     m_leading->setKind(kind);
     m_leading->setColor(color);
+    // An empty mark takes no room: the text then starts where the other fields' texts do.
+    m_leading->setVisible(kind != KitGlyph::none);
 }
 
 void LookupTextField::setTrailing(KitGlyph::Kind kind, const QColor& color)

@@ -34,6 +34,8 @@ public:
     QString name() const { return m_name; }
     QWidget* content() const { return m_content; }
     bool barrierDismissible() const { return m_barrierDismissible; }
+    // A dialog may hold its backdrop (and Escape) while work it must finish is under way.
+    void setBarrierDismissible(bool on) { m_barrierDismissible = on; }
     bool isModal() const { return m_kind != RouteKind::page; }
     // Pops this route (and whatever lies above it) with a result.
     void close(std::optional<QVariant> result = std::nullopt);

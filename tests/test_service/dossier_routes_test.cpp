@@ -166,3 +166,31 @@ TEST_F(DossierRoutes, SeedIsTheSameOnEveryStart)
         "/v1/companies", bearer(other.issueToken(other.seed().admin.email))));
     EXPECT_EQ(mine, theirs);
 }
+
+TEST_F(DossierRoutes, ANewDossierOpensOnTheYearItsFormChose)
+{
+    const auto headers = bearer(tokenFor(seed().admin.email).toStdString());
+    const Json body = {{"name", "Atelier Neuf"},
+                       {"country_pack", "BE"},
+                       {"fiscal_year", {{"code", "2026"}, {"starts_on", "2026-01-01"}, {"ends_on", "2026-12-31"}}}};
+    const auto created = client->Post("/v1/companies", headers, body.dump(), "application/json");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 201) << created->body;
+    const Json company = bodyOf(created);
+    ASSERT_EQ(company.at("fiscal_years").size(), 1u);
+    const Json& year = company.at("fiscal_years").at(0);
+    EXPECT_EQ(year.at("code"), "2026");
+    ASSERT_EQ(year.at("periods").size(), 12u);
+    EXPECT_EQ(year.at("periods").at(1).at("ends_on"), "2026-02-28");
+    EXPECT_EQ(year.at("periods").at(11).at("label"), "12/2026");
+
+    // Without a year the dossier has none; a year without its days is refused whole.
+    const auto bare = client->Post("/v1/companies", headers, Json{{"name", "Sans Exercice"}}.dump(), "application/json");
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bodyOf(bare).at("fiscal_years").empty());
+    const Json broken = {{"name", "Exercice Bancal"}, {"fiscal_year", {{"code", "2026"}}}};
+    const auto refused = client->Post("/v1/companies", headers, broken.dump(), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_EQ(dossiersOf(seed().admin.email).size(), 9u) << "the refused dossier was not kept";
+}

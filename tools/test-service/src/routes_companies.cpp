@@ -14,6 +14,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -22,6 +23,55 @@ namespace kvts {
 using namespace workspace;
 
 namespace {
+
+// A new dossier opens on the year the creation form chose, with its twelve monthly periods,
+// as the service does; without one the dossier has no fiscal year yet.
+bool insertFirstFiscalYear(Database& db, std::int64_t companyId, const Json& body, httplib::Response& res)
+{
+    const auto year = body.find("fiscal_year");
+    if (year == body.end() || !year->is_object())
+        return true;
+    const auto text = [&](const char* key) {
+        const auto v = year->find(key);
+        return v != year->end() && v->is_string() ? v->get<std::string>() : std::string();
+    };
+    const std::string code = text("code");
+    const std::string startsOn = text("starts_on");
+    const std::string endsOn = text("ends_on");
+    int startYear = 0;
+    int startMonth = 0;
+    if (code.empty() || startsOn.size() != 10 || endsOn.size() != 10
+        || std::sscanf(startsOn.c_str(), "%4d-%2d", &startYear, &startMonth) != 2 || startMonth < 1
+        || startMonth > 12) {
+        FieldErrors errors;
+        errors.add("fiscal_year", "The fiscal year needs a code, a start and an end day.");
+        errors.send(res);
+        return false;
+    }
+    db.prepare("INSERT INTO fiscal_years (company_id, code, starts_on, ends_on, is_closed) VALUES (?, ?, ?, ?, 0);")
+        .with(companyId, code, startsOn, endsOn)
+        .run();
+    const std::int64_t yearId = db.lastInsertId();
+    auto period = db.prepare(R"sql(
+        INSERT INTO periods (fiscal_year_id, number, label, starts_on, ends_on, is_locked)
+        VALUES (?, ?, ?, ?, ?, 0);)sql");
+    for (int n = 0; n < 12; ++n) {
+        const int month = (startMonth - 1 + n) % 12 + 1;
+        const int calendarYear = startYear + (startMonth - 1 + n) / 12;
+        const bool leap = (calendarYear % 4 == 0 && calendarYear % 100 != 0) || calendarYear % 400 == 0;
+        static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int last = month == 2 && leap ? 29 : kDays[month - 1];
+        char label[16];
+        char first[16];
+        char end[16];
+        std::snprintf(label, sizeof label, "%02d/%04d", month, calendarYear);
+        std::snprintf(first, sizeof first, "%04d-%02d-01", calendarYear, month);
+        std::snprintf(end, sizeof end, "%04d-%02d-%02d", calendarYear, month, last);
+        period.with(yearId, n + 1, std::string(label), std::string(first), std::string(end)).run();
+        period.reset();
+    }
+    return true;
+}
 
 struct LegalFormSpec {
     const char* country;
@@ -282,6 +332,8 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
                 .run();
             const std::int64_t id = db.lastInsertId();
             if (!applyCompanyFields(db, id, *body, res))
+                return;
+            if (!insertFirstFiscalYear(db, id, *body, res))
                 return;
             if (!seesAll)
                 db.prepare("INSERT INTO company_users (company_id, user_id, role) VALUES (?, ?, 'admin');")

@@ -40,16 +40,38 @@ namespace {
 const std::set<std::string> kFirmRoles = {"admin", "manager", "encoder", "reviewer"};
 const std::set<std::string> kDossierRoles = {"manager", "encoder", "reviewer"};
 
-// The leads the sibling product knows: code, business, its e-mail address.
+// The leads the sibling product knows: code, business, its e-mail address (empty: none known),
+// its VAT number and city, and whether the business has activated its account there. An
+// active business is linked at once by a claim, as the dossier of `shopToken`.
 struct Lead {
     const char* code;
     const char* name;
     const char* email;
+    const char* vat = "";
+    const char* city = "";
+    bool activated = false;
+    const char* shopToken = "";
 };
-constexpr std::array<Lead, 2> kLeads = {{
-    {"BRV7Q2", "Boucherie Lemaire", "contact@boucherie-lemaire.test"},
-    {"BRV9K4", "Garage Dumont", "info@garage-dumont.test"},
+constexpr std::array<Lead, 4> kLeads = {{
+    {"BRV7Q2", "Boucherie Lemaire", "contact@boucherie-lemaire.test", "BE0456789123", "Namur"},
+    {"BRV9K4", "Garage Dumont", "info@garage-dumont.test", "BE0567891234", "Liège"},
+    {"BRV3L8", "Boulangerie Rousseau", "bonjour@boulangerie-rousseau.test", "BE0678912345", "Wavre", true,
+     "brv3l8rousseau"},
+    {"BRV5M1", "Fleuriste Gilles", "", "", "Dinant"},
 }};
+
+// The lead as the lookup answers it: its own keys at the top, plus the older "lead" object.
+Json leadJson(const Lead& lead, const std::string& code)
+{
+    return Json{{"found", true},
+                {"code", code},
+                {"name", lead.name},
+                {"vat", lead.vat},
+                {"city", lead.city},
+                {"activated", lead.activated},
+                {"email_available", std::string(lead.email).size() > 0},
+                {"lead", Json{{"name", lead.name}, {"email", lead.email}}}};
+}
 
 const Lead* findLead(const std::string& code)
 {
@@ -400,6 +422,17 @@ void claimLead(Database& db, const httplib::Request& req, httplib::Response& res
     const auto body = readJsonObject(req, res);
     if (!body)
         return;
+    if (lead->activated) {
+        // Linked as a dossier of the firm (once: a second claim answers the same dossier).
+        db.prepare(R"sql(
+            INSERT OR IGNORE INTO companies (public_token, firm_id, name, vat_number, city, source, external_id)
+            VALUES (?, ?, ?, ?, ?, 'brevalund', ?);)sql")
+            .with(std::string(lead->shopToken), access->firmId, std::string(lead->name), std::string(lead->vat),
+                  std::string(lead->city), std::string(lead->code))
+            .run();
+        sendJson(res, 200, Json{{"status", "linked"}, {"shop_name", lead->name}, {"shop_token", lead->shopToken}});
+        return;
+    }
     FieldErrors errors;
     const std::string email = stringField(*body, "email", errors).value_or("");
     if (email.empty()) {
@@ -448,10 +481,7 @@ void registerFirmTeamRoutes(Router& router, RouteContext& context)
                        sendJson(res, 200, Json{{"found", false}, {"code", code}});
                        return;
                    }
-                   sendJson(res, 200,
-                            Json{{"found", true},
-                                 {"code", code},
-                                 {"lead", Json{{"name", lead->name}, {"email", lead->email}}}});
+                   sendJson(res, 200, leadJson(*lead, code));
                }));
     router.post(firm + "/brevalund-leads/([^/]+)/claim", run(claimLead));
 }
