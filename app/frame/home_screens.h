@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 
+#include "models/json_read.h"
+
 namespace kv {
 
 class ApiClient;
+class DeviceOwnerCheck;
 
 class HomeScreens {
 public:
@@ -29,6 +32,11 @@ public:
     std::function<QWidget*(ApiClient&, QString ticket)> ssoScreen;
     std::function<QWidget*(ApiClient&, std::optional<QString> company, std::optional<QString> name)> messengerInbox;
     std::function<QWidget*(ApiClient&, QString company, int tab, std::optional<QString> search)> companyScreen;
+    // The approval of another device's sign-in, pushed by the device session: the challenge's
+    // token, the challenge as the poll delivered it (or none), and the device-owner check the
+    // approval must pass.
+    std::function<QWidget*(ApiClient&, QString token, std::optional<Json> challenge, DeviceOwnerCheck* ownerCheck)>
+        approveLogin;
 
     // Builds a screen from its factory, or the placeholder page named `name` when none is set.
     static QWidget* build(const Factory& factory, ApiClient& api, const QString& name);

@@ -1,5 +1,7 @@
 #include "frame/root_view.h"
 
+#include <QCoreApplication>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,12 +12,19 @@
 #include "frame/app_shell.h"
 #include "frame/home_screens.h"
 #include "models/json_read.h"
+#include "l10n/strings.h"
+#include "security/credential_vault.h"
+#include "security/desktop_notifier.h"
+#include "security/device_owner_check.h"
+#include "security/device_session.h"
+#include "security/panel_bridge.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
 #include "services/api_client_messenger.h"
 #include "services/api_exception.h"
 #include "util/async.h"
 #include "util/demo_mode.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/navigator.h"
 
 namespace kv {
@@ -50,7 +59,9 @@ HomeChoice chooseHome(bool loggedIn, bool demoActive, bool passwordChangeRequire
     return HomeChoice::companies;
 }
 
-RootView::RootView(ApiClient& api, QWidget* parent)
+RootView::RootView(ApiClient& api, QWidget* parent) : RootView(api, SessionServices{}, parent) {}
+
+RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
     : QWidget(parent), m_api(api), m_sleep([](std::chrono::milliseconds d) -> QCoro::Task<void> {
           co_await QCoro::sleepFor(d);
       })
@@ -112,9 +123,91 @@ RootView::RootView(ApiClient& api, QWidget* parent)
                 co_await gate->evaluate();
         },
         u"app-lock gate"_s);
+
+    // The quick panel hears of every change of the signed-in state, and of the state at
+    // start (a session restored from the keychain is no change, yet the panel must know it).
+    QxPanelBridge* panel = services.panel ? services.panel : &QxPanelBridge::instance();
+    panel->start();
+    connect(&m_api.loggedIn, &NotifierBase::changed, this,
+            [this, panel] { panel->publishSession(m_api.loggedIn.value()); });
+    panel->publishSession(m_api.loggedIn.value());
+
+    startDeviceSession(std::move(services));
 }
 
-RootView::~RootView() = default;
+RootView::~RootView()
+{
+    if (m_deviceSession)
+        m_deviceSession->stop();
+}
+
+void RootView::startDeviceSession(SessionServices services)
+{
+    m_ownerCheck = services.ownerCheck ? services.ownerCheck : &DeviceOwnerCheck::instance();
+    QPointer<RootView> self(this);
+    DeviceSession::Hooks hooks;
+    hooks.openApproval = [self](QString token, std::optional<Json> challenge) {
+        return pushApproval(self, std::move(token), std::move(challenge));
+    };
+    hooks.canNavigate = [self] { return self && self->navigator(); };
+    // No approval opens behind the lock screen, nor before the gate has let the application through.
+    hooks.locked = [] {
+        return AppLockGate::lockScreenShown().value() || !SignInLinkHub::instance().gateOpen.value();
+    };
+    hooks.askSave = [self](QString kind) { return askSaveLogin(self, std::move(kind)); };
+    hooks.notifier = services.notifier;
+    if (!hooks.notifier)
+        hooks.notifier = new FreedesktopNotifier(QCoreApplication::applicationName(), this);
+    hooks.ownerCheck = m_ownerCheck;
+    hooks.vault = services.vault;
+    hooks.tickers = std::move(services.tickers);
+    hooks.sleep = std::move(services.sleep);
+    m_deviceSession = new DeviceSession(m_api, std::move(hooks), this);
+    m_deviceSession->start();
+}
+
+QCoro::Task<void> RootView::pushApproval(QPointer<RootView> self, QString token, std::optional<Json> challenge)
+{
+    if (!self || !self->navigator())
+        co_return;
+    Navigator* nav = self->navigator();
+    const HomeScreens& screens = HomeScreens::instance();
+    QWidget* screen =
+        screens.approveLogin ? screens.approveLogin(self->m_api, token, std::move(challenge), self->m_ownerCheck) : nullptr;
+    if (!screen)
+        screen = HomeScreens::placeholder(u"approveLogin"_s);
+    // Completes when the route is gone, however it ended: the next approval may then open.
+    co_await nav->pushPage(screen, u"approve-login"_s);
+}
+
+QCoro::Task<std::optional<bool>> RootView::askSaveLogin(QPointer<RootView> self, QString kind)
+{
+    Navigator* nav = self ? self->navigator() : nullptr;
+    if (!nav)
+        co_return std::nullopt;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(u"saveLoginOffer"_s);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setIcon(QIcon::fromTheme(u"security-high"_s, QIcon::fromTheme(u"security-high-symbolic"_s)));
+    dialog->setTitle(Strings::of(u"da.vault.offer_title"_s));
+    dialog->setContentText(Strings::of(u"da.vault.offer_"_s + kind));
+    auto* notNow = new QPushButton(Strings::of(u"da.vault.not_now"_s));
+    notNow->setObjectName(u"notNow"_s);
+    notNow->setProperty("kvVariant", u"text"_s);
+    QObject::connect(notNow, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(false)); });
+    dialog->addAction(notNow);
+    auto* save = new QPushButton(Strings::of(u"da.vault.save"_s));
+    save->setObjectName(u"save"_s);
+    save->setProperty("kvVariant", u"filled"_s);
+    QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(true)); });
+    dialog->addAction(save);
+    DialogOptions options;
+    options.name = u"save-login"_s;
+    const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
+    if (!answer || answer->typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return std::optional<bool>(answer->toBool());
+}
 
 Navigator* RootView::navigator() const
 {

@@ -10,14 +10,23 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QCoro/QCoroTask>
+
+#include "models/json_read.h"
+#include "security/signin_timers.h"
 
 namespace kv {
 
 class ApiClient;
 class AppShell;
+class CredentialVault;
+class DesktopNotifier;
+class DeviceOwnerCheck;
+class DeviceSession;
 class Navigator;
+class QxPanelBridge;
 
 enum class HomeChoice { login, passwordChange, companies };
 
@@ -30,13 +39,28 @@ public:
     using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
     static constexpr std::chrono::milliseconds kMessengerPause{400};
 
+    // What the device session and the quick panel work with; each absent one is the
+    // process-wide one (desktop notices on the session bus, the polkit owner check, the
+    // keychain's saved login, real timers, the host's panel channel).
+    struct SessionServices {
+        DesktopNotifier* notifier = nullptr;
+        DeviceOwnerCheck* ownerCheck = nullptr;
+        CredentialVault* vault = nullptr;
+        TickerFactory tickers;
+        SleepFor sleep;
+        QxPanelBridge* panel = nullptr;
+    };
+
     explicit RootView(ApiClient& api, QWidget* parent = nullptr);
+    RootView(ApiClient& api, SessionServices services, QWidget* parent = nullptr);
     ~RootView() override;
 
     ApiClient& api() const { return m_api; }
     AppShell* shell() const { return m_shell; }
     Navigator* navigator() const;
     HomeChoice homeChoice() const { return m_choice; }
+    // Keeps this computer registered and polls the sign-ins waiting for its approval.
+    DeviceSession* deviceSession() const { return m_deviceSession; }
     // The home screen on the first route.
     QWidget* homeScreen() const { return m_home; }
     // The pause before the messenger inbox opens (tests make it instant).
@@ -51,6 +75,9 @@ Q_SIGNALS:
     void homeChanged();
 
 private:
+    void startDeviceSession(SessionServices services);
+    static QCoro::Task<void> pushApproval(QPointer<RootView> self, QString token, std::optional<Json> challenge);
+    static QCoro::Task<std::optional<bool>> askSaveLogin(QPointer<RootView> self, QString kind);
     void chooseHomeNow();
     void runLinkHandlers();
     void startSplash();
@@ -64,6 +91,8 @@ private:
     QString m_homeKey;
     bool m_splashPlayed = false;
     Sleep m_sleep;
+    DeviceSession* m_deviceSession = nullptr;
+    DeviceOwnerCheck* m_ownerCheck = nullptr;
 };
 
 } // namespace kv

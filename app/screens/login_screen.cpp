@@ -18,6 +18,7 @@
 #include "screens/password_reset.h"
 #include "screens/second_factor_dialog.h"
 #include "screens/signin_parts.h"
+#include "screens/signup_request_dialog.h"
 #include "screens/wordmark.h"
 #include "security/credential_vault.h"
 #include "security/passkey_bridge.h"
@@ -266,6 +267,13 @@ void LoginScreen::buildForm(QWidget* host)
     });
     form->addWidget(m_forgot, 0, Qt::AlignRight);
 
+    m_signup = new QPushButton;
+    m_signup->setObjectName(u"signupLink"_s);
+    m_signup->setProperty("kvVariant", u"text"_s);
+    connect(m_signup, &QPushButton::clicked, this,
+            [this] { launch(showSignupRequestDialog(this, m_api), u"sign-up request"_s); });
+    form->addWidget(m_signup, 0, Qt::AlignRight);
+
     m_noticeLabel = signin::messageLabel(u"notice"_s, Tone::success);
     form->addWidget(m_noticeLabel);
     m_errorLabel = signin::messageLabel(u"error"_s, Tone::fixedRed);
@@ -297,6 +305,7 @@ void LoginScreen::applyTexts()
     m_password->setLabel(Strings::of(u"login.password"_s));
     signin::applyEye(m_eye, m_password->edit(), m_showPassword);
     m_forgot->setText(Strings::of(u"auth.forgot_link"_s));
+    m_signup->setText(Strings::of(u"signup.link"_s));
     signin::showMessage(m_hint, Strings::of(u"login.accounts_hint"_s));
     // The kind decides the wording: "fingerprint" on this platform.
     const QString kind = (m_options.vault ? m_options.vault : &CredentialVault::instance())->kind();
@@ -310,6 +319,7 @@ void LoginScreen::refresh()
     m_signIn->setText(Strings::of(busy ? u"login.signing_in"_s : u"login.sign_in"_s));
     m_signIn->setEnabled(!busy);
     m_forgot->setEnabled(!busy);
+    m_signup->setEnabled(!busy);
     m_vaultButton->setEnabled(!busy);
     m_vaultButton->setVisible(m_flow->savedEmail().has_value());
     signin::showMessage(m_noticeLabel, m_notice);

@@ -83,6 +83,7 @@ private:
     signin::Field* m_password = nullptr;
     QAction* m_eye = nullptr;
     QPushButton* m_forgot = nullptr;
+    QPushButton* m_signup = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_signIn = nullptr;

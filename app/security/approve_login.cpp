@@ -2,8 +2,11 @@
 
 #include <QPointer>
 
+#include <cmath>
+
 #include "l10n/strings.h"
 #include "security/device_owner_check.h"
+#include "security/login_approval.h"
 #include "services/api_client.h"
 #include "services/api_client_device.h"
 
@@ -18,7 +21,48 @@ QString asText(const Json& v)
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
 }
 
+// A text value of the challenge; empty when absent or null.
+QString textOf(const Json& challenge, const char* key)
+{
+    const Json* v = json::at(challenge, key);
+    return v && !v->is_null() ? asText(*v) : QString();
+}
+
 } // namespace
+
+QString loginPlace(const Json& event)
+{
+    QStringList parts;
+    for (const char* key : {"city", "region", "country_code"}) {
+        const Json* v = json::at(event, key);
+        if (!v || !v->is_string())
+            continue;
+        const QString text = QString::fromStdString(v->get<std::string>()).trimmed();
+        if (!text.isEmpty() && !parts.contains(text))
+            parts << text;
+    }
+    return parts.join(u", "_s);
+}
+
+std::optional<double> loginCoordinate(const Json* value)
+{
+    if (!value)
+        return std::nullopt;
+    double out = 0;
+    if (value->is_number()) {
+        out = value->get<double>();
+    } else if (value->is_string()) {
+        bool ok = false;
+        out = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(out))
+        return std::nullopt;
+    return out;
+}
 
 ApproveLogin::ApproveLogin(ApiClient& api, QString token, std::optional<Json> challenge, DeviceOwnerCheck* ownerCheck,
                            TickerFactory tickers, QObject* parent)
@@ -49,6 +93,51 @@ QString ApproveLogin::status() const
         return {};
     const Json* s = json::at(*m_challenge, "status");
     return s && s->is_string() ? QString::fromStdString(s->get<std::string>()) : QString();
+}
+
+QString ApproveLogin::clockText() const
+{
+    return LoginApproval::clockText(m_left);
+}
+
+QString ApproveLogin::place() const
+{
+    return m_challenge ? loginPlace(*m_challenge) : QString();
+}
+
+QString ApproveLogin::countryCode() const
+{
+    return m_challenge ? textOf(*m_challenge, "country_code") : QString();
+}
+
+std::optional<GeoPoint> ApproveLogin::position() const
+{
+    if (!m_challenge)
+        return std::nullopt;
+    const auto lat = loginCoordinate(json::at(*m_challenge, "lat"));
+    const auto lng = loginCoordinate(json::at(*m_challenge, "lng"));
+    if (!lat || !lng)
+        return std::nullopt;
+    return GeoPoint{*lat, *lng};
+}
+
+QList<ApproveLogin::Detail> ApproveLogin::details() const
+{
+    QList<Detail> rows;
+    if (!m_challenge)
+        return rows;
+    const Json& c = *m_challenge;
+    const QString where = place();
+    rows.append({u"place"_s, where.isEmpty() ? Strings::of(u"da.field.unknown"_s) : where});
+    rows.append({u"ip"_s, textOf(c, "ip")});
+    // Optional rows: shown only when the service sent a value (an empty text still counts).
+    if (const Json* isp = json::at(c, "isp"); isp && !isp->is_null())
+        rows.append({u"isp"_s, asText(*isp)});
+    rows.append({u"device"_s, textOf(c, "device_label")});
+    if (const Json* browser = json::at(c, "browser"); browser && !browser->is_null())
+        rows.append({u"browser"_s, asText(*browser)});
+    rows.append({u"time"_s, textOf(c, "time_local")});
+    return rows;
 }
 
 QStringList ApproveLogin::choices() const

@@ -5,6 +5,7 @@
 // Approving asks the device-owner check first whenever it is available (nothing is sent
 // unless the owner confirmed), so someone at an unlocked desk cannot let a sign-in through
 // with one click. The screen asks the user to confirm a denial before calling deny().
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,18 @@ namespace kv {
 
 class ApiClient;
 class DeviceOwnerCheck;
+
+// Where a sign-in comes from: the distinct non-empty texts of "city", "region" and
+// "country_code", in that order, joined by ", ".
+QString loginPlace(const Json& event);
+// A latitude or longitude given as a number or a numeric text; none when it cannot be read.
+std::optional<double> loginCoordinate(const Json* value);
+
+struct GeoPoint {
+    double lat = 0;
+    double lng = 0;
+    bool operator==(const GeoPoint&) const = default;
+};
 
 class ApproveLogin : public QObject {
     Q_OBJECT
@@ -44,6 +57,24 @@ public:
     const std::optional<QString>& loadError() const { return m_loadError; }
     bool isBusy() const { return m_busy; }
     bool canApprove() const { return !m_busy && m_selected.has_value() && status() == QStringLiteral("pending"); }
+    // The time left as m:ss.
+    QString clockText() const;
+
+    // One row of the attempt's details: "place", "ip", "isp", "device", "browser" or "time"
+    // (labelled "da.field." followed by the key) and its value as plain text. The provider
+    // and the browser rows are left out when the service sent no value for them; the place
+    // reads "da.field.unknown" when the challenge names no place.
+    struct Detail {
+        QString key;
+        QString value;
+        bool operator==(const Detail&) const = default;
+    };
+    QList<Detail> details() const;
+    QString place() const;
+    // The "country_code" as sent (a flag is shown only for two characters).
+    QString countryCode() const;
+    // Both coordinates, or none when either is missing or unreadable.
+    std::optional<GeoPoint> position() const;
 
     // ---- what the user does ----
     void select(const QString& choice);

@@ -1,6 +1,7 @@
 #include "security/sso_flow.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include "security/credential_vault.h"
 #include "security/signin_link_hub.h"
@@ -24,7 +25,75 @@ std::optional<QString> textAt(const std::optional<Json>& body, const char* key)
     return QString::fromStdString(v->get<std::string>());
 }
 
+// Only a text counts (the user's name and e-mail, a firm's name).
+QString plainText(const Json& object, const char* key)
+{
+    const Json* v = json::at(object, key);
+    return v && v->is_string() ? QString::fromStdString(v->get<std::string>()).trimmed() : QString();
+}
+
+// A proposal value as text: texts as they stand, numbers written out, anything else nothing.
+QString plainValue(const Json& object, const char* key)
+{
+    const Json* v = json::at(object, key);
+    if (!v)
+        return {};
+    if (v->is_string())
+        return QString::fromStdString(v->get<std::string>()).trimmed();
+    if (v->is_number_integer())
+        return v->is_number_unsigned() ? QString::number(v->get<std::uint64_t>()) : QString::number(v->get<std::int64_t>());
+    if (v->is_number_float())
+        return QString::number(v->get<double>());
+    return {};
+}
+
+// Joins the parts that are not empty; a missing part leaves no stray separator behind.
+QString joined(const QStringList& parts, const QString& separator)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty())
+            kept << part.trimmed();
+    return kept.join(separator);
+}
+
+void addRow(std::vector<SsoProposalRow>& rows, const QString& key, const QString& value)
+{
+    const QString text = value.trimmed();
+    if (!text.isEmpty())
+        rows.push_back({key, text});
+}
+
 } // namespace
+
+SsoProposal describeSsoProposal(const Json& prefill)
+{
+    SsoProposal out;
+    if (!prefill.is_object())
+        return out;
+    const QString dot = u" · "_s;
+    const QString user = joined({plainText(prefill, "name"), plainText(prefill, "email")}, dot);
+    if (!user.isEmpty())
+        out.user = SsoProposalRow{u"sso.firm_user"_s, user};
+    const Json* firms = json::at(prefill, "firms");
+    if (!firms || !firms->is_array())
+        return out;
+    for (const Json& firm : *firms) {
+        if (!firm.is_object())
+            continue;
+        SsoProposalFirm f;
+        f.name = plainText(firm, "name");
+        addRow(f.rows, u"sso.firm_vat"_s, plainValue(firm, "vat_number"));
+        addRow(f.rows, u"sso.firm_company_number"_s, plainValue(firm, "company_number"));
+        addRow(f.rows, u"sso.firm_itaa"_s, plainValue(firm, "itaa_number"));
+        const QString place = joined({plainValue(firm, "postal_code"), plainValue(firm, "city")}, u" "_s);
+        addRow(f.rows, u"sso.firm_address"_s, joined({plainValue(firm, "address"), place}, u", "_s));
+        addRow(f.rows, u"sso.firm_contact"_s, joined({plainValue(firm, "email"), plainValue(firm, "phone")}, dot));
+        addRow(f.rows, u"sso.firm_dossiers"_s, plainValue(firm, "dossiers"));
+        out.firms.push_back(std::move(f));
+    }
+    return out;
+}
 
 SsoFlow::SsoFlow(ApiClient& api, QString token, Hooks hooks, QObject* parent)
     : QObject(parent), m_api(api), m_token(std::move(token)), m_hooks(std::move(hooks))

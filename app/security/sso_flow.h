@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +23,23 @@ namespace kv {
 
 class ApiClient;
 class ApiException;
+
+// The firm proposal as the proposal view lists it: each row names its label key and holds its
+// value as trimmed text; rows whose text is empty are left out.
+struct SsoProposalRow {
+    QString labelKey;
+    QString value;
+    bool operator==(const SsoProposalRow&) const = default;
+};
+struct SsoProposalFirm {
+    QString name; // the heading; empty when the proposal gives none
+    std::vector<SsoProposalRow> rows;
+};
+struct SsoProposal {
+    std::optional<SsoProposalRow> user; // "sso.firm_user": name and e-mail
+    std::vector<SsoProposalFirm> firms;
+};
+SsoProposal describeSsoProposal(const Json& prefill);
 
 class SsoFlow : public QObject {
     Q_OBJECT
@@ -55,6 +73,8 @@ public:
     bool hasTotpTicket() const { return m_totpTicket.has_value(); }
     bool hasFirmTicket() const { return m_firmTicket.has_value(); }
     const std::optional<Json>& firmProposal() const { return m_proposal; }
+    // Waiting for the gate or for an answer: one request at a time, no action offered.
+    bool isWorking() const { return m_state == State::Working || m_state == State::WaitingForGate; }
     // True once the user refused to replace the signed-in session.
     bool replacementRefused() const { return m_refused; }
 

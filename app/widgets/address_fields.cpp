@@ -186,6 +186,8 @@ void AddressFields::searchCities(QLineEdit* from, LookupPopup* popup)
         return;
     const QString q = from->text().trimmed();
     if (q.size() < 2) {
+        // Also drops a search the previous text started: its answer must not open the list.
+        m_cities.reset();
         popup->dismiss();
         return;
     }
@@ -235,6 +237,7 @@ void AddressFields::searchStreets()
     const QString postal = m_edits.postalCode->text().trimmed();
     const QString q = m_edits.street->text().trimmed();
     if (!fourDigits.match(postal).hasMatch() || q.isEmpty()) {
+        m_streets.reset();
         m_streetPopup->dismiss();
         return;
     }

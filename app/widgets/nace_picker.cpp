@@ -83,16 +83,22 @@ void NaceCodePicker::refreshStatus()
 void NaceCodePicker::search(const QString& raw)
 {
     const QString q = raw.trimmed();
-    if (q.isEmpty()) {
+    // A text that asks nothing also drops the search an earlier keystroke started: its
+    // answer would list options for a text no longer there.
+    const auto askNothing = [this] {
+        m_runner.reset();
+        m_searching = false;
         m_noResults = false;
-        m_popup->dismiss();
         refreshStatus();
+    };
+    if (q.isEmpty()) {
+        m_popup->dismiss();
+        askNothing();
         return;
     }
     if (!m_options.multiple && !m_values.empty()
         && raw == lookup::naceDisplay(m_values.front().code, lookup::naceLabelOf(m_values.front(), m_options.country))) {
-        m_noResults = false;
-        refreshStatus();
+        askNothing();
         return;
     }
     m_searching = true;
@@ -289,6 +295,11 @@ bool NaceCodePicker::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field->edit() && event->type() == QEvent::FocusOut && !m_popup->isMovingFocus()
         && !m_popup->isOpen()) {
+        // The search text is given up: its "no results" line (and an answer still under way)
+        // must not stay under the value the field shows again.
+        m_runner.reset();
+        m_searching = false;
+        m_noResults = false;
         if (m_options.multiple) {
             m_field->edit()->clear();
         } else if (!m_field->edit()->text().trimmed().isEmpty()) {

@@ -18,6 +18,11 @@
 //        403 "totp_required" {"ticket"} when the account has the authenticator; 422 "sso_invalid"
 // POST /v1/auth/sso/totp {"ticket", "totp_code", device fields} -> {"token", "user"};
 //        a wrong code: 422 under "totp_code"; an unknown ticket: 422 "sso_invalid"
+//        A sign-on token of someone without an account (issueNewcomerSignOnToken) is answered
+//        403 "no_account" {"ticket", "prefill": {"name", "email", "firms": [...]}} by the exchange.
+// POST /v1/auth/sso/create-firm {"ticket", device fields} -> {"token", "user"}: the account and
+//        its firm (the proposal's first one) are created once; an unknown or used ticket: 422
+//        "sso_invalid"; an address that meanwhile has an account: 409 "account_exists"
 // GET  /v1/signup/fiduciaries?q= -> {"data": [directory entries]}
 // POST /v1/signup/requests {"name", "email", ...} -> 201 {"message"}
 //
@@ -318,6 +323,13 @@ void ensureSignInTables(Database& db)
             digest  TEXT PRIMARY KEY,
             user_id INTEGER NOT NULL,
             used    INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE IF NOT EXISTS signin_sso_newcomers (
+            id      INTEGER PRIMARY KEY,
+            digest  TEXT NOT NULL UNIQUE,
+            email   TEXT NOT NULL,
+            name    TEXT NOT NULL,
+            prefill TEXT NOT NULL,
+            used    INTEGER NOT NULL DEFAULT 0);
         CREATE TABLE IF NOT EXISTS signin_tickets (
             digest     TEXT PRIMARY KEY,
             kind       TEXT NOT NULL,
@@ -356,6 +368,28 @@ std::string issueSignOnToken(Database& db, std::string_view email)
     const std::string token = "kv1." + std::to_string(userId) + "." + randomHex(16) + "." + std::to_string(unixNow()) +
                               "." + randomHex(4);
     db.prepare("INSERT INTO signin_sso_tokens (digest, user_id) VALUES (?, ?);").with(tokenDigest(token), userId).run();
+    return token;
+}
+
+std::string issueNewcomerSignOnToken(Database& db, std::string_view email, std::string_view name,
+                                    std::string_view firmName)
+{
+    ensureSignInTables(db);
+    const std::string token = "kv1.0." + randomHex(16) + "." + std::to_string(unixNow()) + "." + randomHex(4);
+    const Json firm{{"name", firmName},
+                    {"vat_number", "BE0477472701"},
+                    {"company_number", "0477.472.701"},
+                    {"itaa_number", "50.246.813"},
+                    {"address", "Rue de la Loi 16"},
+                    {"postal_code", "1000"},
+                    {"city", "Bruxelles"},
+                    {"email", email},
+                    {"phone", "+32 2 555 00 00"},
+                    {"dossiers", 0}};
+    const Json prefill{{"name", name}, {"email", email}, {"firms", Json::array({firm})}};
+    db.prepare("INSERT INTO signin_sso_newcomers (digest, email, name, prefill) VALUES (?, ?, ?, ?);")
+        .with(tokenDigest(token), std::string(email), std::string(name), dumpJson(prefill))
+        .run();
     return token;
 }
 
@@ -670,7 +704,20 @@ void registerSignInRoutes(Router& router, RouteContext& context)
             const std::string digest = tokenDigest(textOf(*body, "token"));
             auto q = db.prepare("SELECT user_id FROM signin_sso_tokens WHERE digest = ? AND used = 0;");
             if (!q.with(digest).step()) {
-                ssoInvalid(res);
+                // Someone known to the web application but without an account here.
+                auto n = db.prepare("SELECT id, prefill FROM signin_sso_newcomers WHERE digest = ? AND used = 0;");
+                if (!n.with(digest).step()) {
+                    ssoInvalid(res);
+                    return;
+                }
+                const std::int64_t newcomer = n.integer(0);
+                const Json prefill = Json::parse(n.text(1));
+                db.prepare("UPDATE signin_sso_newcomers SET used = 1 WHERE id = ?;").with(newcomer).run();
+                sendJson(res, 403,
+                         Json{{"message", "No account exists for this address yet."},
+                              {"code", "no_account"},
+                              {"ticket", issueTicket(db, "create_firm", newcomer)},
+                              {"prefill", prefill}});
                 return;
             }
             const std::int64_t userId = q.integer(0);
@@ -709,6 +756,59 @@ void registerSignInRoutes(Router& router, RouteContext& context)
             }
             takeTicketUser(db, "totp", ticket, true);
             sendSignIn(db, res, *userId, "sso", *body);
+        });
+    });
+
+    router.post("/v1/auth/sso/create-firm", [&context](const Req& req, Res& res) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        context.store.run([&](Database& db) {
+            ensureSignInTables(db);
+            const std::string ticket = textOf(*body, "ticket");
+            const auto newcomer = takeTicketUser(db, "create_firm", ticket, false);
+            if (!newcomer) {
+                ssoInvalid(res);
+                return;
+            }
+            auto n = db.prepare("SELECT email, name, prefill FROM signin_sso_newcomers WHERE id = ?;");
+            if (!n.with(*newcomer).step()) {
+                ssoInvalid(res);
+                return;
+            }
+            const std::string email = n.text(0);
+            const std::string name = n.text(1);
+            const Json prefill = Json::parse(n.text(2));
+            if (db.prepare("SELECT 1 FROM users WHERE email = ?;").with(email).step()) {
+                sendError(res, 409, "An account already exists for this address. Please sign in.", "account_exists");
+                return;
+            }
+            const Json firms = prefill.value("firms", Json::array());
+            const Json firm = firms.is_array() && !firms.empty() && firms.at(0).is_object() ? firms.at(0) : Json::object();
+            const auto text = [&firm](const char* key) -> std::optional<std::string> {
+                const auto it = firm.find(key);
+                return it != firm.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+            };
+            Transaction transaction(db);
+            db.prepare(R"sql(
+                INSERT INTO firms (public_token, name, vat_number, enterprise_number, itaa_number, address, postal_code,
+                                   city, email, phone)
+                VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);)sql")
+                .with(randomHex(12), text("name").value_or(name), text("vat_number"), text("company_number"),
+                      text("itaa_number"), text("address"), text("postal_code"), text("city"), text("email"),
+                      text("phone"))
+                .run();
+            const std::int64_t firmId = db.lastInsertId();
+            db.prepare("INSERT INTO users (name, email, locale, country_code, auth_source) VALUES (?, ?, 'fr', 'BE', 'sso');")
+                .with(name, email)
+                .run();
+            const std::int64_t userId = db.lastInsertId();
+            db.prepare("INSERT INTO firm_members (firm_id, user_id, role, all_companies) VALUES (?, ?, 'admin', 1);")
+                .with(firmId, userId)
+                .run();
+            takeTicketUser(db, "create_firm", ticket, true);
+            transaction.commit();
+            sendSignIn(db, res, userId, "sso", *body);
         });
     });
 

@@ -38,6 +38,11 @@ bool answerApprovalGate(Database& db, httplib::Response& res, std::int64_t userI
 // A single-sign-on token ("kv1.<user>.<32 hex>.<time>.<8 hex>") for a seeded account, as
 // the web application would hand it over. Throws std::invalid_argument for an unknown e-mail.
 std::string issueSignOnToken(Database& db, std::string_view email);
+// A single-sign-on token of someone the web application knows but who has no account here:
+// the exchange answers "no_account" with a firm-creation ticket and a proposal holding one
+// firm named `firmName`; "create-firm" then creates the account and the firm.
+std::string issueNewcomerSignOnToken(Database& db, std::string_view email, std::string_view name,
+                                    std::string_view firmName);
 // A password reset token for the account, as the reset mail would carry it.
 std::string issueResetToken(Database& db, std::string_view email);
 // Marks the device trusted for the account without a request.
