@@ -6,12 +6,24 @@
 #include "frame/root_view.h"
 #include "frame/startup.h"
 #include "frame/startup_view.h"
+#include "l10n/qt_translations.h"
+#include "screens/approve_login_screen.h"
+#include "screens/companies_screen.h"
+#include "screens/company_screen.h"
 #include "screens/login_screen.h"
 #include "screens/password_change_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/sso_screen.h"
 #include "security/signin_link_hub.h"
 #include "shortcuts/menu_bar.h"
 #include "shortcuts/shortcut_dispatcher.h"
+#include "security/link_inbox.h"
+#include "security/panel_bridge.h"
+#include "services/api_client.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+#include "util/preferences.h"
+#include "widgets/desktop_handoff.h"
 
 namespace kv {
 
@@ -24,6 +36,17 @@ void registerHomeScreens()
     HomeScreens& screens = HomeScreens::instance();
     screens.login = [](ApiClient& api) -> QWidget* { return new LoginScreen(api); };
     screens.passwordChange = [](ApiClient& api) -> QWidget* { return new PasswordChangeScreen(api); };
+    screens.companies = [](ApiClient& api) -> QWidget* { return new CompaniesScreen(api); };
+    screens.companyScreen = [](ApiClient& api, QString company, int tab, std::optional<QString> search) -> QWidget* {
+        return new CompanyScreen(api, std::move(company), tab, std::move(search));
+    };
+    screens.approveLogin = [](ApiClient& api, QString token, std::optional<Json> challenge,
+                              DeviceOwnerCheck* ownerCheck) -> QWidget* {
+        ApproveLoginScreen::Options options;
+        options.ownerCheck = ownerCheck;
+        return new ApproveLoginScreen(api, std::move(token), std::move(challenge), options);
+    };
+    screens.ssoScreen = [](ApiClient& api, QString ticket) -> QWidget* { return new SsoScreen(api, std::move(ticket)); };
     screens.splash = [](ApiClient&) -> QWidget* {
         auto* splash = new SplashScreen(nullptr);
         QObject::connect(splash, &SplashScreen::done, splash, &QObject::deleteLater);
@@ -49,15 +72,50 @@ void installKeysAndMenus(StartupView* view)
         column->insertWidget(0, menus);
 }
 
+// Files and links go through the host's files channel, with this desktop's services behind it.
+void installFiles(ChannelMessenger* messenger, QWidget* view)
+{
+    static DesktopHandoff desktop(std::make_unique<QtFileDialogs>([view]() -> QWidget* { return view; }));
+    FileSaver& files = FileSaver::instance();
+    files.attach(messenger);
+    files.setPreferences(&Preferences::shared());
+    files.setSystem(&desktop);
+    // The application's own links are handled as if they had arrived from outside.
+    files.setInAppLinkHandler([](const QUrl& url) { Q_EMIT LinkInbox::instance().linkReceived(url.toString()); });
+}
+
+// Once the app-lock gate is open and someone is signed in, the export folder is checked (and
+// asked for the first time); the question runs once per run.
+void askForExportFolder(StartupView* view)
+{
+    RootView* root = view->rootView();
+    if (!root)
+        return;
+    ApiClient* api = &root->api();
+    const auto check = [api] {
+        if (SignInLinkHub::instance().gateOpen.value() && api->loggedIn.value())
+            launch(FileSaver::instance().setupSyncFolder(), QStringLiteral("export folder"));
+    };
+    QObject::connect(&SignInLinkHub::instance().gateOpen, &NotifierBase::changed, root, check);
+    QObject::connect(&api->loggedIn, &NotifierBase::changed, root, check);
+    check();
+}
+
 } // namespace
 
 QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent)
 {
     registerHomeScreens();
+    QtTranslations::follow();
     // The window shows nothing of the application until the start-up has brought every
     // service up; then the root view (or the page saying what failed) takes its place.
     auto* view = new StartupView(parent);
-    QObject::connect(view, &StartupView::finished, view, [view] { installKeysAndMenus(view); });
+    installFiles(messenger, view);
+    QxPanelBridge::instance().attach(messenger);
+    QObject::connect(view, &StartupView::finished, view, [view] {
+        installKeysAndMenus(view);
+        askForExportFolder(view);
+    });
     view->start(StartupSteps::standard(launchLinks, messenger));
     return view;
 }

@@ -457,6 +457,7 @@ SeedFacts Seeder::run()
 
     seedDocumentFlows(m_db);
     seedWorkspaceItems(m_db, facts);
+    seedDossierList(m_db, facts);
     transaction.commit();
     return facts;
 }

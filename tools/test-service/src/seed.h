@@ -55,6 +55,11 @@ struct SeedFacts {
     std::vector<std::string> totpUserDossiers;
     std::vector<std::string> demoDossiers;
 
+    // The dossier-list account: administrator of one firm, encoder of another, 300 dossiers.
+    SeedUser listUser;
+    std::vector<std::string> listFirmTokens; // the firm he manages, then the other
+    std::vector<std::string> listDossiers;   // public tokens, in seeding order
+
     const SeedDossier* dossier(const std::string& publicToken) const;
 };
 
@@ -64,5 +69,7 @@ SeedFacts seedDemoData(Database& db, const SeedOptions& options);
 void seedDocumentFlows(Database& db);
 // The fiduciary workspace, messenger, agenda and notification items (workspace_items.h).
 void seedWorkspaceItems(Database& db, const SeedFacts& facts);
+// Two more firms and an accountant of both with 300 dossiers (seed_dossier_list.cpp).
+void seedDossierList(Database& db, SeedFacts& facts);
 
 } // namespace kvts
