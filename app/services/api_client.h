@@ -210,6 +210,10 @@ public:
     ApiClientSecurity& security() { return *m_security; }
     ApiClientAccountDeletion& accountDeletion() { return *m_accountDeletion; }
 
+    // Expires with the client: callbacks handed to process-wide services (the preference
+    // synchronisation) hold it so that they never reach a client that is gone.
+    std::weak_ptr<const bool> lifetime() const { return m_lifetime; }
+
 private:
     HttpClient* m_http;
     Preferences& m_prefs;
@@ -217,6 +221,7 @@ private:
     DeviceIdentity& m_device;
     // Raised by every sign-out, so a sign-in still writing its token knows it was overtaken.
     quint64 m_signOuts = 0;
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
 
     std::unique_ptr<ApiClientDemo> m_demo;
     std::unique_ptr<ApiClientDevice> m_deviceCalls;

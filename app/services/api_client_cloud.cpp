@@ -1,5 +1,7 @@
 #include "services/api_client_cloud.h"
 
+#include <stdexcept>
+
 #include "util/async.h"
 
 #include <QDebug>
@@ -56,14 +58,19 @@ QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
         co_return;
     }
     ApiClient* api = &m_api;
-    PreferencesSync::Fetch fetch = [api]() -> QCoro::Task<std::optional<Json>> {
+    const std::weak_ptr<const bool> alive = m_api.lifetime();
+    PreferencesSync::Fetch fetch = [api, alive]() -> QCoro::Task<std::optional<Json>> {
+        if (alive.expired())
+            co_return std::nullopt; // the client that connected the sync is gone
         const Json answer = co_await api->call_(api->send_(liveRequest(u"GET"_s, u"/me/ui-preferences"_s)), &strictMap);
         const Json* p = json::at(answer, "preferences");
         if (p && p->is_object())
             co_return *p;
         co_return std::nullopt;
     };
-    PreferencesSync::Save save = [api](Json preferences) -> QCoro::Task<void> {
+    PreferencesSync::Save save = [api, alive](Json preferences) -> QCoro::Task<void> {
+        if (alive.expired())
+            throw std::runtime_error("the client that connected the preference synchronisation is gone");
         Json body = Json::object();
         body["preferences"] = std::move(preferences);
         co_await api->call_(api->send_(liveRequest(u"PUT"_s, u"/me/ui-preferences"_s, body)), &strictMap);

@@ -5,7 +5,11 @@
 
 #include "call_table.h"
 #include "services/api_client_cloud.h"
+#include "util/app_preferences.h"
+#include "util/preferences.h"
+#include "util/preferences_sync.h"
 #include "util/user_time.h"
+#include "support/wait.h"
 
 using namespace Qt::StringLiterals;
 using namespace calltable;
@@ -229,4 +233,51 @@ TEST_F(ApiClientCloudTest, EveryCall)
          },
          {.method = "GET", .path = cloudSync, .live = true}},
     });
+}
+
+namespace {
+
+// A debounce that fires only when the test says so.
+class ManualDebounce : public kv::DebounceTimer {
+public:
+    void start(std::chrono::milliseconds, std::function<void()> fire) override { m_fire = std::move(fire); }
+    void cancel() override { m_fire = nullptr; }
+    bool pending() const override { return static_cast<bool>(m_fire); }
+    void fire()
+    {
+        auto f = std::exchange(m_fire, nullptr);
+        if (f)
+            f();
+    }
+
+private:
+    std::function<void()> m_fire;
+};
+
+} // namespace
+
+TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
+{
+    kv::Preferences store;
+    kv::AppPreferences::instance().init(&store);
+    auto& sync = kv::PreferencesSync::instance();
+    auto debounce = std::make_unique<ManualDebounce>();
+    ManualDebounce* timer = debounce.get();
+    sync.setTimer(std::move(debounce));
+
+    ASSERT_TRUE(kvtest::run(client->me()).done);
+    ASSERT_TRUE(kvtest::run(ApiClientCloud(*client).refreshUiPreferences()).done);
+    ASSERT_TRUE(sync.connected());
+    ASSERT_TRUE(kvtest::runUntil([&] { return client->httpClient()->inFlight() == 0; }));
+    client.reset();
+
+    // A change after the client went: the push finds it gone and sends nothing.
+    service().clearRequests();
+    kv::AppPreferences::instance().setDensity(kv::Density::compact);
+    timer->fire();
+    kvtest::drainEvents();
+    EXPECT_TRUE(service().requestsTo("/v1/me/ui-preferences").empty());
+
+    sync.disconnect();
+    kv::AppPreferences::instance().init(nullptr);
 }
