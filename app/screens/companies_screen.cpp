@@ -18,6 +18,7 @@
 #include "screens/company_collection.h"
 #include "screens/company_screen.h"
 #include "screens/dossier_list_menu.h"
+#include "screens/account_menu.h"
 #include "screens/firm_bar.h"
 #include "screens/lead_code_dialog.h"
 #include "screens/new_company_dialog.h"
@@ -167,6 +168,7 @@ void CompaniesScreen::buildFrame()
     m_bar->onAgenda = [this] { openAgenda(); };
     m_bar->onFirmSettings = [this] { openFirmSettings(); };
     m_bar->onSwitchFirm = [this](const QString& token) { switchFirm(token); };
+    m_bar->setAccountButton(new AccountMenuButton(m_api));
     column->addWidget(m_bar);
 
     auto* body = new QWidget(this);
@@ -233,6 +235,8 @@ void CompaniesScreen::refreshChrome()
     model.demo = DemoMode::instance().active.value();
     model.canManage = canManageFirm();
     m_bar->setModel(std::move(model));
+    if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton()))
+        account->setFirm(activeFirm());
     m_toolbar->setLeadEnabled(activeFirm().has_value());
     if (m_shortcuts)
         m_shortcuts->setHandlers(shortcutActions());

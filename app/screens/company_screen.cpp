@@ -18,6 +18,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "screens/fiscal_year_dialog.h"
+#include "screens/account_menu.h"
 #include "screens/workspace_bar.h"
 #include "screens/workspace_icons.h"
 #include "screens/workspace_views.h"
@@ -285,6 +286,7 @@ void CompanyScreen::buildFrame()
         }, u"workspace mail report"_s);
     };
     m_bar = new WorkspaceBar(std::move(actions), m_column);
+    m_bar->setAccountButton(new AccountMenuButton(m_api));
     column->addWidget(m_bar);
 
     auto* body = new QWidget(m_column);
@@ -522,6 +524,15 @@ void CompanyScreen::rebuildBar()
     state.syncing = m_syncing;
     state.showBack = hasRouteBelow();
     m_bar->setState(state);
+    // The account menu names the dossier's firm, as the signed-in user knows it.
+    if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton())) {
+        std::optional<FirmRef> firm;
+        if (m_api.user && m_company && m_company->firmPublicToken)
+            for (const FirmRef& f : m_api.user->firms)
+                if (f.publicToken == *m_company->firmPublicToken)
+                    firm = f;
+        account->setFirm(firm);
+    }
 }
 
 QWidget* CompanyScreen::viewFor(int tab)

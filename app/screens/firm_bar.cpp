@@ -339,6 +339,12 @@ FirmBar::FirmBar(QWidget* parent) : QWidget(parent)
     rebuild();
 }
 
+void FirmBar::setAccountButton(QWidget* button)
+{
+    m_account = button;
+    rebuild();
+}
+
 int FirmBar::windowWidth() const
 {
     const QWidget* w = window();
@@ -384,6 +390,8 @@ void FirmBar::rebuild()
     // The theme button moves into the new row; everything else is built afresh.
     if (m_theme && m_actions && m_theme->parentWidget() == m_actions)
         m_theme->setParent(this);
+    if (m_account && m_actions && m_account->parentWidget() == m_actions)
+        m_account->setParent(this);
     while (QLayoutItem* item = m_row->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -481,6 +489,11 @@ void FirmBar::rebuild()
     m_theme->setParent(actions);
     actionRow->addWidget(m_theme);
     m_theme->show();
+    if (m_account) {
+        m_account->setParent(actions);
+        actionRow->addWidget(m_account, 0, Qt::AlignVCenter);
+        m_account->show();
+    }
     m_row->addWidget(actions, 0, Qt::AlignVCenter);
     update();
 }

@@ -88,6 +88,9 @@ public:
     explicit FirmBar(QWidget* parent = nullptr);
 
     void setModel(FirmBarModel model);
+    // The signed-in user's account button, last in the row; kept across rebuilds.
+    void setAccountButton(QWidget* button);
+    QWidget* accountButton() const { return m_account.data(); }
     const FirmBarModel& model() const { return m_model; }
 
     FirmChip* chip() const { return m_chip; }
@@ -132,6 +135,7 @@ private:
     // Kept across rebuilds: its menu may be open while the theme it sets changes the bar.
     QPointer<QToolButton> m_theme;
     QPointer<QWidget> m_actions;
+    QPointer<QWidget> m_account;
 };
 
 // ---- Toolbar card -------------------------------------------------------------------

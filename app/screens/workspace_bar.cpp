@@ -178,6 +178,8 @@ void WorkspaceBar::rebuild()
     m_signature = signature(m_state);
     // The content may be rebuilt from inside one of its own callbacks (a fiscal year chosen in
     // the selector): it is taken down now and deleted once that call has returned.
+    if (m_account && m_account->parentWidget() == m_content)
+        m_account->setParent(this);
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -208,6 +210,12 @@ void WorkspaceBar::rebuild()
             buildActions(content, row);
     } else {
         row->addStretch(1);
+    }
+    if (m_account) {
+        m_account->setParent(content);
+        row->addSpacing(8);
+        row->addWidget(m_account, 0, Qt::AlignVCenter);
+        m_account->show();
     }
     static_cast<QHBoxLayout*>(layout())->addWidget(content);
     m_content = content;
@@ -317,6 +325,12 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
                                    Strings::of(u"mailrep.entry_dossier"_s), m_actions.mailReport));
     }
     row->addWidget(actions, 0, Qt::AlignVCenter);
+}
+
+void WorkspaceBar::setAccountButton(QWidget* button)
+{
+    m_account = button;
+    rebuild();
 }
 
 FiscalYearSelector* WorkspaceBar::fiscalYearSelector() const { return m_selector.data(); }

@@ -52,6 +52,9 @@ public:
     void setState(const WorkspaceBarState& state);
     // Builds the content again even when the state is the same (language or theme changed).
     void refresh();
+    // The signed-in user's account button, last in the bar; kept across rebuilds.
+    void setAccountButton(QWidget* button);
+    QWidget* accountButton() const { return m_account.data(); }
 
     // What is shown, for tests and tools.
     FiscalYearSelector* fiscalYearSelector() const;
@@ -78,6 +81,7 @@ private:
     QPointer<QWidget> m_content;
     QPointer<FiscalYearSelector> m_selector;
     QPointer<QMenu> m_menu;
+    QPointer<QWidget> m_account;
 };
 
 } // namespace kv

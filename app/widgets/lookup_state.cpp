@@ -96,8 +96,6 @@ QHash<QString, std::vector<LegalForm>>& legalFormEntries()
     return entries;
 }
 
-QString language() { return AppLocale::instance().code.value(); }
-
 } // namespace
 
 QCoro::Task<LookupCapabilities> LookupCapabilityCache::of(ApiClient* api, QString country, QString token)

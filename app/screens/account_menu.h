@@ -1,0 +1,131 @@
+#pragma once
+// The signed-in user's round avatar at the right end of the top bars, and the account menu
+// it opens: who is signed in and for which firm, the interface language and signing out.
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "models/company.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace kv {
+
+class ApiClient;
+class Route;
+class UserAvatar;
+
+// One row of the account menu: an 18-size icon painted before the label.
+class AccountMenuEntry : public QAbstractButton {
+    Q_OBJECT
+public:
+    using IconPainter = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+    AccountMenuEntry(QString name, QString label, IconPainter icon, QWidget* parent = nullptr);
+
+    void setChecked_(bool on) { m_check = on; update(); }
+    bool showsCheck() const { return m_check; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    IconPainter m_icon;
+    bool m_check = false;
+    bool m_hover = false;
+};
+
+// The menu's content, shown in a popup route of the navigator.
+class AccountMenu : public QWidget {
+    Q_OBJECT
+public:
+    AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* parent = nullptr);
+
+    // The entry named `name` ("language", "logout"), or nullptr.
+    AccountMenuEntry* entry(const QString& name) const;
+    QString nameText() const;
+    QString emailText() const;
+    QString firmText() const;
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* emailLabel() const { return m_email; }
+
+    std::function<void()> onLogout;
+    std::function<void(AccountMenuEntry*)> onLanguage;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyTexts();
+
+    ApiClient& m_api;
+    std::optional<FirmRef> m_firm;
+    QVBoxLayout* m_column = nullptr;
+    UserAvatar* m_avatar = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_email = nullptr;
+    QLabel* m_firmLine = nullptr;
+    AccountMenuEntry* m_language = nullptr;
+    AccountMenuEntry* m_logout = nullptr;
+};
+
+// The language submenu: one entry per offered language, the current one checked.
+class LanguageMenu : public QWidget {
+    Q_OBJECT
+public:
+    explicit LanguageMenu(QWidget* parent = nullptr);
+    AccountMenuEntry* entry(const QString& code) const;
+    std::function<void(QString)> onChosen;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class AccountMenuButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kRing = 2;
+    static constexpr int kMenuGap = 6;
+
+    AccountMenuButton(ApiClient& api, std::optional<FirmRef> firm = std::nullopt, int size = 32,
+                      QWidget* parent = nullptr);
+
+    void setFirm(std::optional<FirmRef> firm) { m_firm = std::move(firm); }
+    const std::optional<FirmRef>& firm() const { return m_firm; }
+
+    // Closes the menu when it is open, else opens it.
+    void toggle();
+    bool isMenuOpen() const { return !m_route.isNull(); }
+    AccountMenu* menu() const { return m_menu.data(); }
+    LanguageMenu* languageMenu() const { return m_languages.data(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void refreshAvatar();
+    void openLanguages(AccountMenuEntry* anchor);
+    void closeAll();
+    QRect anchorOf(const QWidget* w) const;
+
+    ApiClient& m_api;
+    std::optional<FirmRef> m_firm;
+    int m_size;
+    UserAvatar* m_avatar = nullptr;
+    QString m_avatarKey;
+    QPointer<Route> m_route;
+    QPointer<AccountMenu> m_menu;
+    QPointer<Route> m_languageRoute;
+    QPointer<LanguageMenu> m_languages;
+};
+
+} // namespace kv
