@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -390,9 +391,11 @@ void FiscalYearSelector::animateLook()
 
 QSize FiscalYearSelector::sizeHint() const
 {
-    const QFontMetrics fm(labelFont());
+    // Whole pixels rounded up (and one spare): the integer advance can fall a fraction short of
+    // what the painter needs, and the label would then be elided at its own size.
+    const QFontMetricsF fm(labelFont());
     const bool closed = m_current && m_current->isClosed;
-    int w = padFor(m_compact) + kCalendarIcon + gapFor(m_compact) + fm.horizontalAdvance(labelText());
+    int w = padFor(m_compact) + kCalendarIcon + gapFor(m_compact) + int(std::ceil(fm.horizontalAdvance(labelText()))) + 1;
     if (closed)
         w += kLockGap + kLockIcon;
     w += gapFor(m_compact) + kArrowIcon + padFor(m_compact);

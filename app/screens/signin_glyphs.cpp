@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "widgets/line_glyph.h"
+
 #include <functional>
 #include <map>
 
@@ -12,39 +14,7 @@ namespace kv::signin {
 
 namespace {
 
-struct Pen {
-    QPainter& p;
-    QColor colour;
-
-    void line(double x1, double y1, double x2, double y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); }
-    void poly(std::initializer_list<QPointF> points, bool closed = false)
-    {
-        QPolygonF polygon;
-        for (const QPointF& point : points)
-            polygon << point;
-        if (closed)
-            p.drawPolygon(polygon);
-        else
-            p.drawPolyline(polygon);
-    }
-    void rect(double x, double y, double w, double h, double r = 2) { p.drawRoundedRect(QRectF(x, y, w, h), r, r); }
-    void circle(double cx, double cy, double r) { p.drawEllipse(QPointF(cx, cy), r, r); }
-    void dot(double cx, double cy, double r)
-    {
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QPointF(cx, cy), r, r);
-        p.restore();
-    }
-    void arc(double cx, double cy, double r, double startDeg, double sweepDeg)
-    {
-        QPainterPath path;
-        path.arcMoveTo(QRectF(cx - r, cy - r, 2 * r, 2 * r), startDeg);
-        path.arcTo(QRectF(cx - r, cy - r, 2 * r, 2 * r), startDeg, sweepDeg);
-        p.drawPath(path);
-    }
-};
+using Pen = LineGlyph;
 
 QPainterPath shieldPath()
 {
