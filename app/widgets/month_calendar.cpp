@@ -4,6 +4,7 @@
 #include "theme/palette.h"
 #include "widgets/date_picker_model.h"
 #include "widgets/kit_style.h"
+#include "widgets/motion.h"
 
 #include <QAccessible>
 #include <QMouseEvent>
@@ -34,6 +35,20 @@ MonthCalendar::MonthCalendar(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setFixedSize(sizeHint());
     kit::setAccessible(this, QAccessible::Table, QString());
+    m_slideAnimation = new QVariantAnimation(this);
+    m_slideAnimation->setStartValue(0.0);
+    m_slideAnimation->setEndValue(1.0);
+    m_slideAnimation->setEasingCurve(Motion::standardCurve());
+    connect(m_slideAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_slide = v.toDouble();
+        update();
+    });
+    connect(m_slideAnimation, &QVariantAnimation::finished, this, [this] {
+        m_slide = 1.0;
+        m_slideDirection = 0;
+        m_leaving = QPixmap();
+        update();
+    });
     m_fade = new QVariantAnimation(this);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
@@ -57,6 +72,21 @@ QList<QDate> MonthCalendar::gridDays(QDate month)
 void MonthCalendar::setInputs(Inputs in)
 {
     const bool hoverMoved = in.hover != m_in.hover;
+    const QDate before = m_in.month;
+    const bool monthChanged = before.isValid() && in.month.isValid() && in.month != before;
+    const int slideMs = kit::motion(kSlideMs);
+    if (monthChanged && slideMs > 0 && isVisible() && width() > 0) {
+        // The month on screen now is what slides out; a change during a slide starts from
+        // what is drawn at that moment.
+        m_slideAnimation->stop();
+        m_slide = 1.0;
+        m_slideDirection = 0;
+        m_leaving = grab();
+        m_slideDirection = in.month > before ? 1 : -1;
+        m_slide = 0.0;
+        m_slideAnimation->setDuration(slideMs);
+        m_slideAnimation->start();
+    }
     m_in = std::move(in);
     setAccessibleName(dates::monthTitle(m_in.month, m_in.language));
     if (hoverMoved) {
@@ -119,10 +149,40 @@ void MonthCalendar::rebuildAccessible()
     }
 }
 
+bool MonthCalendar::isSliding() const
+{
+    return m_slideAnimation->state() == QAbstractAnimation::Running;
+}
+
 void MonthCalendar::paintEvent(QPaintEvent*)
 {
-    const Palette& pal = Palette::current();
+    if (!isSliding() || m_leaving.isNull()) {
+        QPainter p(this);
+        paintMonth(p);
+        return;
+    }
+    // The new month fades in sliding from 6 % of the width on its side; the old one fades
+    // out sliding the other way.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap arriving(size() * ratio);
+    arriving.setDevicePixelRatio(ratio);
+    arriving.fill(Qt::transparent);
+    {
+        QPainter q(&arriving);
+        paintMonth(q);
+    }
+    const double t = m_slide;
+    const double shift = width() * 0.06 * m_slideDirection;
     QPainter p(this);
+    p.setOpacity(1.0 - t);
+    p.drawPixmap(QPointF(-shift * t, 0), m_leaving);
+    p.setOpacity(t);
+    p.drawPixmap(QPointF(shift * (1.0 - t), 0), arriving);
+}
+
+void MonthCalendar::paintMonth(QPainter& p)
+{
+    const Palette& pal = Palette::current();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(pal.border(), 1));

@@ -3,6 +3,7 @@
 // by hand; the dialogs own every date and feed them in.
 #include <QAbstractButton>
 #include <QDate>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,11 @@ public:
 
     QSize sizeHint() const override;
 
+    static constexpr int kSlideMs = 160;
+    // While a month change animates: the side the new month comes from (+1 later, -1 earlier).
+    int slideDirection() const { return m_slideDirection; }
+    bool isSliding() const;
+
 Q_SIGNALS:
     void previousMonth();
     void nextMonth();
@@ -65,6 +71,7 @@ private:
     QDate dayAt(QPoint p) const;
     bool enabledDay(QDate d) const;
     void rebuildAccessible();
+    void paintMonth(QPainter& p);
 
     Inputs m_in;
     QDate m_proxiesFor;
@@ -72,6 +79,11 @@ private:
     std::optional<QDate> m_hoverShown; // the disc fading in
     double m_hoverFade = 1.0;
     QVariantAnimation* m_fade = nullptr;
+    // The month shown before a change, drawn leaving while the new one comes in.
+    QPixmap m_leaving;
+    int m_slideDirection = 0;
+    double m_slide = 1.0;
+    QVariantAnimation* m_slideAnimation = nullptr;
 };
 
 // A preset pill: a label, an optional count, selected or not. It reports clicks only; the

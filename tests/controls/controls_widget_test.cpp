@@ -317,3 +317,39 @@ TEST(RangeButton, LabelsAndClear)
     button.setClearable(false);
     EXPECT_TRUE(button.clearButtonRect().isEmpty());
 }
+
+TEST(MonthCalendarSlide, AChangedMonthSlidesInFromItsSideUnlessMotionIsReduced)
+{
+    MonthCalendar cal;
+    MonthCalendar::Inputs in;
+    in.month = QDate(2025, 3, 1);
+    in.today = QDate(2025, 3, 10);
+    cal.setInputs(in);
+    cal.resize(cal.sizeHint());
+    cal.show();
+    kvtest::drainEvents();
+    EXPECT_FALSE(cal.isSliding()) << "the first month just shows";
+
+    in.month = QDate(2025, 4, 1);
+    cal.setInputs(in);
+    EXPECT_TRUE(cal.isSliding());
+    EXPECT_EQ(cal.slideDirection(), 1);
+    EXPECT_FALSE(cal.grab().isNull()) << "painting mid-slide";
+    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 2000));
+    EXPECT_EQ(cal.slideDirection(), 0);
+
+    in.month = QDate(2024, 12, 1);
+    cal.setInputs(in);
+    EXPECT_EQ(cal.slideDirection(), -1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 2000));
+
+    // The same month again (a hover, a new range) is no change.
+    in.hover = QDate(2024, 12, 4);
+    cal.setInputs(in);
+    EXPECT_FALSE(cal.isSliding());
+
+    ReducedMotion reduced;
+    in.month = QDate(2025, 1, 1);
+    cal.setInputs(in);
+    EXPECT_FALSE(cal.isSliding());
+}
