@@ -339,23 +339,8 @@ bool WideAlertDialog::event(QEvent* event)
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         applyDismissible();
     if (event->type() == QEvent::LayoutRequest)
-        replace();
+        placeAgain();
     return handled;
-}
-
-void WideAlertDialog::replace()
-{
-    if (m_placing || !isVisible() || !parentWidget())
-        return;
-    Navigator* nav = Navigator::of(this);
-    Route* route = nav ? nav->routeOf(this) : nullptr;
-    if (!route || route->content() != this || route->isDone())
-        return;
-    m_placing = true;
-    const QRect wanted = placeIn(parentWidget()->rect());
-    if (wanted != geometry())
-        setGeometry(wanted);
-    m_placing = false;
 }
 
 void WideAlertDialog::applyDismissible()

@@ -97,13 +97,10 @@ protected:
 
 private:
     void applyDismissible();
-    // Takes the size the content asks for now (fields and messages come and go).
-    void replace();
     bool m_dismissible = true;
     QString m_shownTitle;
     QString m_shownIcon;
     bool m_titleSet = false;
-    bool m_placing = false;
 };
 
 } // namespace kv::dossierdialogs

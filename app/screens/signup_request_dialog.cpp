@@ -408,23 +408,8 @@ bool SignupRequestDialog::event(QEvent* event)
 {
     const bool handled = AlertDialog::event(event);
     if (event->type() == QEvent::LayoutRequest)
-        replace();
+        placeAgain();
     return handled;
-}
-
-void SignupRequestDialog::replace()
-{
-    if (m_placing || !isVisible() || !parentWidget())
-        return;
-    Navigator* nav = Navigator::of(this);
-    Route* route = nav ? nav->routeOf(this) : nullptr;
-    if (!route || route->content() != this || route->isDone())
-        return;
-    m_placing = true;
-    const QRect wanted = placeIn(parentWidget()->rect());
-    if (wanted != geometry())
-        setGeometry(wanted);
-    m_placing = false;
 }
 
 signup::Form SignupRequestDialog::form() const

@@ -89,7 +89,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void replace();
     QCoro::Task<void> search(QString text, int generation);
     void showResults();
     void refresh();
@@ -102,7 +101,6 @@ private:
     int m_generation = 0;
     bool m_busy = false;
     bool m_sent = false;
-    bool m_placing = false;
     std::optional<QString> m_error;
 
     QWidget* m_formView = nullptr;

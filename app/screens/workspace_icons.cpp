@@ -17,18 +17,7 @@ namespace {
 
 using Glyph = LineGlyph;
 
-QPainterPath shieldPath()
-{
-    QPainterPath path;
-    path.moveTo(12, 2.8);
-    path.lineTo(19.5, 5.8);
-    path.lineTo(19.5, 11);
-    path.cubicTo(19.5, 15.8, 16.3, 19.5, 12, 21.2);
-    path.cubicTo(7.7, 19.5, 4.5, 15.8, 4.5, 11);
-    path.lineTo(4.5, 5.8);
-    path.closeSubpath();
-    return path;
-}
+QPainterPath shieldPath() { return LineGlyph::shieldPath(); }
 
 using Painter = std::function<void(Glyph&, bool outlined)>;
 

@@ -578,4 +578,19 @@ void AppBar::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Palette::current().surface());
 }
 
+void AlertDialog::placeAgain()
+{
+    if (m_placing || !isVisible() || !parentWidget())
+        return;
+    Navigator* nav = Navigator::of(this);
+    Route* route = nav ? nav->routeOf(this) : nullptr;
+    if (!route || route->content() != this || route->isDone())
+        return;
+    m_placing = true;
+    const QRect wanted = placeIn(parentWidget()->rect());
+    if (wanted != geometry())
+        setGeometry(wanted);
+    m_placing = false;
+}
+
 } // namespace kv

@@ -103,6 +103,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Places the card again for the size its content asks for now (fields and messages come
+    // and go); dialogs whose content changes size call it on a layout request.
+    void placeAgain();
 
 private:
     void setPhone(bool phone);
@@ -123,6 +126,7 @@ private:
     bool m_phone = false;
     QPointer<QWidget> m_shell;
     QPointer<QToolButton> m_closeButton;
+    bool m_placing = false;
 };
 
 // Wraps the app bar of a full-page screen: 56 high, on the surface, under the window's title-bar

@@ -65,6 +65,20 @@ struct LineGlyph {
         return {cx + r * std::cos(a), cy - r * std::sin(a)};
     }
 
+    // The shield outline shared by the security and compliance icons.
+    static QPainterPath shieldPath()
+    {
+        QPainterPath path;
+        path.moveTo(12, 2.8);
+        path.lineTo(19.5, 5.8);
+        path.lineTo(19.5, 11);
+        path.cubicTo(19.5, 15.8, 16.3, 19.5, 12, 21.2);
+        path.cubicTo(7.7, 19.5, 4.5, 15.8, 4.5, 11);
+        path.lineTo(4.5, 5.8);
+        path.closeSubpath();
+        return path;
+    }
+
     static constexpr double kPi = 3.14159265358979323846;
 };
 
