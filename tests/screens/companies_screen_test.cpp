@@ -105,8 +105,14 @@ protected:
         home.name = u"home"_s;
         nav->open(kv::RouteKind::page, screen, home);
         nav->finishAnimations();
-        EXPECT_TRUE(kvtest::runUntil([&] { return screen->loadState() != CompaniesScreen::LoadState::loading && api->user; },
-                                     20000));
+        // The user arrives before its time zone is asked for; the firm bar follows only after both,
+        // so the wait is for the service to have answered everything the screen asked.
+        EXPECT_TRUE(kvtest::runUntil(
+            [&] {
+                return screen->loadState() != CompaniesScreen::LoadState::loading && api->user &&
+                       api->httpClient()->inFlight() == 0;
+            },
+            20000));
         kvtest::drainEvents();
         return screen;
     }
