@@ -179,18 +179,64 @@ CompanyTexts CompanyTexts::of(const Company& company)
     return t;
 }
 
-// ---- CompanyCard -----------------------------------------------------------------------
+// ---- CompanyTile -----------------------------------------------------------------------
 
-CompanyCard::CompanyCard(Company company, std::function<void()> onTap, bool selected, QWidget* parent)
+CompanyTile::CompanyTile(Company company, std::function<void()> onTap, bool selected, const QString& objectName,
+                         QWidget* parent)
     : QWidget(parent), m_company(std::move(company)), m_texts(CompanyTexts::of(m_company)), m_onTap(std::move(onTap)),
       m_selected(selected)
 {
-    setObjectName(u"companyCard"_s);
+    setObjectName(objectName);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_texts.name);
-    m_avatar = new CompanyAvatar(m_company, kCardAvatar, kCardAvatarRadius, this);
+}
+
+void CompanyTile::addAvatar(int size, double radius)
+{
+    m_avatar = new CompanyAvatar(m_company, size, radius, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CompanyTile::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_pressed = true;
+        update();
+    } else if (e->button() == Qt::RightButton && m_onMenu) {
+        m_onMenu(e->globalPosition().toPoint());
+    }
+    e->accept();
+}
+
+void CompanyTile::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool tapped = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    m_pressed = false;
+    update();
+    if (tapped && m_onTap)
+        m_onTap();
+}
+
+void CompanyTile::enterEvent(QEnterEvent*)
+{
+    m_hover = true;
+    update();
+}
+
+void CompanyTile::leaveEvent(QEvent*)
+{
+    m_hover = false;
+    m_pressed = false;
+    update();
+}
+
+// ---- CompanyCard -----------------------------------------------------------------------
+
+CompanyCard::CompanyCard(Company company, std::function<void()> onTap, bool selected, QWidget* parent)
+    : CompanyTile(std::move(company), std::move(onTap), selected, u"companyCard"_s, parent)
+{
+    addAvatar(kCardAvatar, kCardAvatarRadius);
     m_avatar->setGeometry(parts().avatar);
 }
 
@@ -276,51 +322,13 @@ void CompanyCard::paintEvent(QPaintEvent*)
 
 void CompanyCard::resizeEvent(QResizeEvent*) { m_avatar->setGeometry(parts().avatar); }
 
-void CompanyCard::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton) {
-        m_pressed = true;
-        update();
-    } else if (e->button() == Qt::RightButton && m_onMenu) {
-        m_onMenu(e->globalPosition().toPoint());
-    }
-    e->accept();
-}
-
-void CompanyCard::mouseReleaseEvent(QMouseEvent* e)
-{
-    const bool tapped = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    m_pressed = false;
-    update();
-    if (tapped && m_onTap)
-        m_onTap();
-}
-
-void CompanyCard::enterEvent(QEnterEvent*)
-{
-    m_hover = true;
-    update();
-}
-
-void CompanyCard::leaveEvent(QEvent*)
-{
-    m_hover = false;
-    m_pressed = false;
-    update();
-}
-
 // ---- CompanyListRow ------------------------------------------------------------------
 
 CompanyListRow::CompanyListRow(Company company, std::function<void()> onTap, bool selected, QWidget* parent)
-    : QWidget(parent), m_company(std::move(company)), m_texts(CompanyTexts::of(m_company)), m_onTap(std::move(onTap)),
-      m_selected(selected), m_tint(selected ? 1.0 : 0.0)
+    : CompanyTile(std::move(company), std::move(onTap), selected, u"companyRow"_s, parent),
+      m_tint(selected ? 1.0 : 0.0)
 {
-    setObjectName(u"companyRow"_s);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_texts.name);
-    m_avatar = new CompanyAvatar(m_company, kRowAvatar, kRowAvatarRadius, this);
-    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    addAvatar(kRowAvatar, kRowAvatarRadius);
     m_tintAnimation = new QVariantAnimation(this);
     m_tintAnimation->setEasingCurve(kit::standardCurve());
     connect(m_tintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -417,39 +425,6 @@ void CompanyListRow::paintEvent(QPaintEvent*)
     }
     paintBadge(p, parts.badge, m_texts.badge);
     paintListIcon(p, parts.chevron, ListIcon::chevronRight, pal.inkMuted());
-}
-
-void CompanyListRow::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton) {
-        m_pressed = true;
-        update();
-    } else if (e->button() == Qt::RightButton && m_onMenu) {
-        m_onMenu(e->globalPosition().toPoint());
-    }
-    e->accept();
-}
-
-void CompanyListRow::mouseReleaseEvent(QMouseEvent* e)
-{
-    const bool tapped = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    m_pressed = false;
-    update();
-    if (tapped && m_onTap)
-        m_onTap();
-}
-
-void CompanyListRow::enterEvent(QEnterEvent*)
-{
-    m_hover = true;
-    update();
-}
-
-void CompanyListRow::leaveEvent(QEvent*)
-{
-    m_hover = false;
-    m_pressed = false;
-    update();
 }
 
 void CompanyListRow::resizeEvent(QResizeEvent*) { m_avatar->setGeometry(parts().avatar); }

@@ -52,17 +52,45 @@ struct CompanyTexts {
     static CompanyTexts of(const Company& company);
 };
 
-class CompanyCard : public QWidget {
+// What card and row share: the dossier and its texts, the avatar, the keyboard-selection flag,
+// and a press that becomes a tap only when released over the tile (a secondary click asks for
+// the dossier's menu).
+class CompanyTile : public QWidget {
+    Q_OBJECT
+public:
+    const Company& company() const { return m_company; }
+    const CompanyTexts& texts() const { return m_texts; }
+    bool isSelected() const { return m_selected; }
+    // A secondary click; the list opens the dossier's menu at this global position.
+    void setOnMenu(std::function<void(QPoint)> onMenu) { m_onMenu = std::move(onMenu); }
+
+protected:
+    CompanyTile(Company company, std::function<void()> onTap, bool selected, const QString& objectName,
+                QWidget* parent);
+    // The avatar at its size and corner radius; the subclass places it.
+    void addAvatar(int size, double radius);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    Company m_company;
+    CompanyTexts m_texts;
+    std::function<void()> m_onTap;
+    std::function<void(QPoint)> m_onMenu;
+    bool m_selected = false;
+    bool m_hover = false;
+    bool m_pressed = false;
+    CompanyAvatar* m_avatar = nullptr;
+};
+
+class CompanyCard : public CompanyTile {
     Q_OBJECT
 public:
     CompanyCard(Company company, std::function<void()> onTap, bool selected, QWidget* parent = nullptr);
 
-    const Company& company() const { return m_company; }
-    const CompanyTexts& texts() const { return m_texts; }
-    bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    // A secondary click; the list opens the dossier's menu at this global position.
-    void setOnMenu(std::function<void(QPoint)> onMenu) { m_onMenu = std::move(onMenu); }
 
     // Where each part sits at a given size.
     struct Parts {
@@ -84,32 +112,14 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    Company m_company;
-    CompanyTexts m_texts;
-    std::function<void()> m_onTap;
-    std::function<void(QPoint)> m_onMenu;
-    bool m_selected = false;
-    bool m_hover = false;
-    bool m_pressed = false;
-    CompanyAvatar* m_avatar = nullptr;
 };
 
-class CompanyListRow : public QWidget {
+class CompanyListRow : public CompanyTile {
     Q_OBJECT
 public:
     CompanyListRow(Company company, std::function<void()> onTap, bool selected, QWidget* parent = nullptr);
 
-    const Company& company() const { return m_company; }
-    const CompanyTexts& texts() const { return m_texts; }
-    bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    void setOnMenu(std::function<void(QPoint)> onMenu) { m_onMenu = std::move(onMenu); }
     // The entries block shows only in a window at least 900 wide.
     bool showsEntries() const;
     // The selected tint's strength, 0..1 (animated over 200 ms).
@@ -132,25 +142,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     int windowWidth() const;
 
-    Company m_company;
-    CompanyTexts m_texts;
-    std::function<void()> m_onTap;
-    std::function<void(QPoint)> m_onMenu;
-    bool m_selected = false;
-    bool m_hover = false;
-    bool m_pressed = false;
     double m_tint = 0;
     QVariantAnimation* m_tintAnimation = nullptr;
-    CompanyAvatar* m_avatar = nullptr;
 };
 
 } // namespace kv
