@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "dock/docked_sheet.h"
+#include "widgets/painted_icon.h"
 
 namespace kv {
 
@@ -24,15 +25,7 @@ DockIcon dockIconForKind(const QString& kind)
 
 void paintDockIcon(QPainter& p, const QRectF& box, DockIcon icon, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    // Drawn on a 24-unit grid like the usual outline icon sets.
-    const double s = std::min(box.width(), box.height()) / 24.0;
-    p.translate(box.center().x() - 12 * s, box.center().y() - 12 * s);
-    p.scale(s, s);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    IconGrid grid(p, box, color, 2.0);
     switch (icon) {
     case DockIcon::webAsset:
         p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
@@ -109,7 +102,6 @@ void paintDockIcon(QPainter& p, const QRectF& box, DockIcon icon, const QColor& 
         p.drawLine(QPointF(12.5, 22), QPointF(12.5, 20.5));
         break;
     }
-    p.restore();
 }
 
 } // namespace kv

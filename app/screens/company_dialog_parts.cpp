@@ -1,7 +1,6 @@
 #include "screens/company_dialog_parts.h"
 
 #include <QEvent>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -14,6 +13,7 @@
 #include "theme/palette.h"
 #include "widgets/lookup_kit.h"
 #include "widgets/navigator.h"
+#include "widgets/painted_icon.h"
 
 namespace kv::dossierdialogs {
 
@@ -135,56 +135,21 @@ const std::map<QString, Draw>& glyphs()
     return table;
 }
 
-class GlyphEngine : public QIconEngine {
-public:
-    GlyphEngine(QString name, QColor colour) : m_name(std::move(name)), m_colour(std::move(colour)) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor colour = m_colour;
-        if (mode == QIcon::Disabled)
-            colour.setAlphaF(colour.alphaF() * 0.38);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->translate(rect.topLeft());
-        painter->scale(rect.width() / 24.0, rect.height() / 24.0);
-        QPen pen(colour, 1.8);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        const auto found = glyphs().find(m_name);
-        if (found != glyphs().end())
-            found->second(*painter, colour);
-        else
-            painter->drawRoundedRect(QRectF(6, 6, 12, 12), 3, 3);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pm(size * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new GlyphEngine(m_name, m_colour); }
-    QString key() const override { return u"kv-dossier-dialog-icon"_s; }
-
-private:
-    QString m_name;
-    QColor m_colour;
-};
 
 } // namespace
 
 QIcon icon(const QString& name, const QColor& colour)
 {
-    return QIcon(new GlyphEngine(name, colour));
+    return paintedIcon(
+        [name](QPainter& painter, const QRectF& box, const QColor& c) {
+            IconGrid grid(painter, box, c);
+            const auto found = glyphs().find(name);
+            if (found != glyphs().end())
+                found->second(painter, c);
+            else
+                painter.drawRoundedRect(QRectF(6, 6, 12, 12), 3, 3);
+        },
+        colour, u"kv-dossier-dialog-icon"_s);
 }
 
 QColor amber() { return Palette::current().warning(); }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "widgets/painted_icon.h"
+
 namespace kv {
 
 namespace {
@@ -200,23 +202,13 @@ void paintListIcon(QPainter& painter, const QRectF& box, ListIcon icon, const QC
     QPainterPath outline;
     QPainterPath filled;
     build(icon, outline, filled);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.topLeft());
-    const double s = std::min(box.width(), box.height()) / 24.0;
-    painter.scale(s, s);
-    QPen pen(colour, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    IconGrid grid(painter, box, colour);
     painter.drawPath(outline);
     if (!filled.isEmpty()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawPath(filled);
     }
-    painter.restore();
 }
 
 QIcon listIcon(ListIcon icon, const QColor& colour, int size)

@@ -1,11 +1,11 @@
 #include "screens/signin_glyphs.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include "widgets/line_glyph.h"
+#include "widgets/painted_icon.h"
 
 #include <functional>
 #include <map>
@@ -123,62 +123,24 @@ const std::map<QString, Painter>& painters()
     return table;
 }
 
-class GlyphEngine : public QIconEngine {
-public:
-    GlyphEngine(QString name, QColor colour) : m_name(std::move(name)), m_colour(std::move(colour)) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor colour = m_colour;
-        if (mode == QIcon::Disabled)
-            colour.setAlphaF(colour.alphaF() * 0.38);
-        paintGlyph(*painter, QRectF(rect), m_name, colour);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pm(size * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new GlyphEngine(m_name, m_colour); }
-    QString key() const override { return QStringLiteral("kv-signin-glyph"); }
-
-private:
-    QString m_name;
-    QColor m_colour;
-};
 
 } // namespace
 
 void paintGlyph(QPainter& painter, const QRectF& box, const QString& name, const QColor& colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-    QPen pen(colour, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    IconGrid grid(painter, box, colour);
     Pen g{painter, colour};
     const auto found = painters().find(name);
     if (found != painters().end())
         found->second(g);
     else
         g.rect(6, 6, 12, 12, 3);
-    painter.restore();
 }
 
 QIcon glyph(const QString& name, const QColor& colour)
 {
-    return QIcon(new GlyphEngine(name, colour));
+    return paintedIcon([name](QPainter& p, const QRectF& box, const QColor& c) { paintGlyph(p, box, name, c); }, colour,
+                       QStringLiteral("kv-signin-glyph"));
 }
 
 } // namespace kv::signin

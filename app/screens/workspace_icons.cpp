@@ -1,11 +1,11 @@
 #include "screens/workspace_icons.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include "widgets/line_glyph.h"
+#include "widgets/painted_icon.h"
 
 #include <cmath>
 #include <functional>
@@ -289,40 +289,6 @@ const std::map<QString, Painter>& glyphs()
     return table;
 }
 
-class WorkspaceIconEngine : public QIconEngine {
-public:
-    WorkspaceIconEngine(QString name, QColor colour, bool outlined)
-        : m_name(std::move(name)), m_colour(std::move(colour)), m_outlined(outlined)
-    {
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor colour = m_colour;
-        if (mode == QIcon::Disabled)
-            colour.setAlphaF(colour.alphaF() * 0.38);
-        paintWorkspaceIcon(*painter, QRectF(rect), m_name, colour, m_outlined);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pm(size * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new WorkspaceIconEngine(m_name, m_colour, m_outlined); }
-    QString key() const override { return QStringLiteral("kv-workspace-icon"); }
-
-private:
-    QString m_name;
-    QColor m_colour;
-    bool m_outlined;
-};
 
 } // namespace
 
@@ -331,27 +297,20 @@ bool hasWorkspaceIcon(const QString& name) { return glyphs().count(name) > 0; }
 void paintWorkspaceIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& colour,
                         bool outlined)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-    QPen pen(colour, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    IconGrid grid(painter, box, colour);
     Glyph glyph{painter, colour};
     const auto found = glyphs().find(name);
     if (found != glyphs().end())
         found->second(glyph, outlined);
     else
         glyph.rect(6, 6, 12, 12, 3);
-    painter.restore();
 }
 
 QIcon workspaceIcon(const QString& name, const QColor& colour, bool outlined)
 {
-    return QIcon(new WorkspaceIconEngine(name, colour, outlined));
+    return paintedIcon([name, outlined](QPainter& p, const QRectF& box,
+                                        const QColor& c) { paintWorkspaceIcon(p, box, name, c, outlined); },
+                       colour, QStringLiteral("kv-workspace-icon"));
 }
 
 } // namespace kv

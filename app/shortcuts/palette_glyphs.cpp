@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "widgets/painted_icon.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kv {
@@ -35,15 +37,7 @@ PaletteGlyph paletteGlyphFor(const QString& actionId)
 
 void paintPaletteGlyph(QPainter& p, const QRectF& box, PaletteGlyph glyph, const QColor& colour)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    // Drawn on a 24-unit grid scaled into the box.
-    const double s = std::min(box.width(), box.height()) / 24.0;
-    p.translate(box.center().x() - 12 * s, box.center().y() - 12 * s);
-    p.scale(s, s);
-    QPen pen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    IconGrid grid(p, box, colour, 1.8);
 
     switch (glyph) {
     case PaletteGlyph::dashboard:
@@ -256,7 +250,6 @@ void paintPaletteGlyph(QPainter& p, const QRectF& box, PaletteGlyph glyph, const
                                 QPointF(19, 10.5), QPointF(12.5, 10.5)});
         break;
     }
-    p.restore();
 }
 
 } // namespace kv
