@@ -30,6 +30,7 @@
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/signin_fakes.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -46,93 +47,10 @@ using kv::Json;
 
 namespace {
 
-// Timers that fire only when the test moves time on.
-class FakeClock {
-public:
-    class Ticker : public kv::Ticker {
-    public:
-        explicit Ticker(FakeClock* clock) : m_clock(clock) {}
-        void start(std::chrono::milliseconds interval) override
-        {
-            m_interval = interval;
-            m_due = m_clock->now + interval;
-            m_active = true;
-        }
-        void stop() override { m_active = false; }
-        bool isActive() const override { return m_active; }
-        FakeClock* m_clock;
-        std::chrono::milliseconds m_interval{0}, m_due{0};
-        bool m_active = false;
-    };
-    kv::TickerFactory factory()
-    {
-        return [this] {
-            auto t = std::make_unique<Ticker>(this);
-            tickers.push_back(t.get());
-            QObject::connect(t.get(), &QObject::destroyed, [this, raw = t.get()] { std::erase(tickers, raw); });
-            return t;
-        };
-    }
-    void advance(std::chrono::milliseconds by)
-    {
-        const auto end = now + by;
-        while (true) {
-            Ticker* next = nullptr;
-            for (auto* t : tickers)
-                if (t->m_active && t->m_due <= end && (!next || t->m_due < next->m_due))
-                    next = t;
-            if (!next)
-                break;
-            now = next->m_due;
-            next->m_due += next->m_interval;
-            Q_EMIT next->tick();
-            kvtest::drainEvents();
-        }
-        now = end;
-    }
-    std::chrono::milliseconds now{0};
-    std::vector<Ticker*> tickers;
-};
-
-class FakeOwnerCheck : public kv::DeviceOwnerCheck {
-public:
-    QCoro::Task<bool> available() override { co_return true; }
-    QCoro::Task<bool> authenticate(QString) override
-    {
-        ++asked;
-        co_return confirms;
-    }
-    bool confirms = true;
-    int asked = 0;
-};
-
-class RecordingNotifier : public kv::DesktopNotifier {
-public:
-    void show(const QString& title, const QString& body, std::function<void()> onClick) override
-    {
-        shown.push_back({title, body, std::move(onClick)});
-    }
-    struct Notice {
-        QString title, body;
-        std::function<void()> onClick;
-    };
-    std::vector<Notice> shown;
-};
-
-struct Computer {
-    explicit Computer(const QString& root, std::optional<QString> token = std::nullopt)
-        : identity(vault, prefs), credentials(vault, prefs),
-          api(ApiClient::dioFor(root), prefs, vault, identity, std::move(token))
-    {
-    }
-    ~Computer() { kvtest::runUntil([this] { return api.httpClient()->inFlight() == 0; }); }
-    QString deviceId() { return *kvtest::run(identity.id()).value; }
-    kvtest::MemorySecretStore vault;
-    kv::Preferences prefs;
-    kv::DeviceIdentity identity;
-    kv::CredentialVault credentials;
-    ApiClient api;
-};
+using kvtest::Computer;
+using kvtest::FakeClock;
+using kvtest::FakeOwnerCheck;
+using kvtest::RecordingNotifier;
 
 void useTheme(const QString& id)
 {
