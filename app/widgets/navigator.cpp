@@ -31,6 +31,7 @@ constexpr int kSheetMaxWidth = 640;
 constexpr int kSheetRadius = 20;
 constexpr int kSheetHandleArea = 24;
 constexpr int kPopupGap = 4;
+constexpr int kPopupSideMargin = 8;
 constexpr int kPopupMs = 120;
 
 bool isBackdropKind(RouteKind kind)
@@ -221,7 +222,9 @@ public:
             const QPoint topLeftInNav = m_navigator->mapFrom(m_navigator->window(), anchor.bottomLeft());
             QSize size = m_frame->sizeHint().boundedTo(area.size());
             size.setWidth(std::max(size.width(), std::min(anchor.width(), area.width())));
-            int x = std::clamp(topLeftInNav.x(), 0, std::max(0, area.width() - size.width()));
+            // Like the select popups, a popup keeps clear of the window's sides when it can.
+            const int margin = area.width() >= size.width() + 2 * kPopupSideMargin ? kPopupSideMargin : 0;
+            int x = std::clamp(topLeftInNav.x(), margin, std::max(margin, area.width() - size.width() - margin));
             int y = topLeftInNav.y() + kPopupGap;
             if (y + size.height() > area.height()) {
                 // Not enough room below: open above the anchor when there is more room there.

@@ -422,3 +422,36 @@ TEST_F(NavigatorTest, Screenshots)
 }
 
 } // namespace
+
+// A popup hangs under its anchor, pushed back inside the window with an 8-point margin when its
+// anchor sits at a side; a window too narrow for the margin still holds the whole popup.
+TEST_F(NavigatorTest, PopupsKeepClearOfTheWindowSides)
+{
+    struct Case {
+        int anchorX;
+        int windowWidth;
+        int expectedLeft;
+    };
+    for (const Case& c : {Case{880, 900, 900 - 200 - 8}, Case{0, 900, 8}, Case{300, 900, 300}, Case{50, 210, 5}}) {
+        window->resize(c.windowWidth, 600);
+        kvtest::drainEvents();
+        struct Panel : QWidget {
+            QSize sizeHint() const override { return {200, 120}; }
+        };
+        auto* content = new Panel;
+        Route* popup = nav->openPopup(content, PopupOptions{QRect(c.anchorX, 20, 20, 30), true, {}});
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        const QRect placed(content->mapTo(nav, QPoint(0, 0)), content->size());
+        if (c.windowWidth >= 216) {
+            EXPECT_EQ(placed.left(), c.expectedLeft) << c.anchorX;
+        } else {
+            EXPECT_GE(placed.left(), 0) << c.windowWidth;
+            EXPECT_LE(placed.right(), nav->width() - 1) << c.windowWidth;
+        }
+        EXPECT_EQ(placed.top(), 20 + 30 - 1 + 4) << c.anchorX; // 4 points under the anchor's last row
+        popup->close(QVariant());
+        nav->finishAnimations();
+        flushDeletes();
+    }
+}
