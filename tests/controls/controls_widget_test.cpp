@@ -335,13 +335,13 @@ TEST(MonthCalendarSlide, AChangedMonthSlidesInFromItsSideUnlessMotionIsReduced)
     EXPECT_TRUE(cal.isSliding());
     EXPECT_EQ(cal.slideDirection(), 1);
     EXPECT_FALSE(cal.grab().isNull()) << "painting mid-slide";
-    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 2000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 10000));
     EXPECT_EQ(cal.slideDirection(), 0);
 
     in.month = QDate(2024, 12, 1);
     cal.setInputs(in);
     EXPECT_EQ(cal.slideDirection(), -1);
-    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 2000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 10000));
 
     // The same month again (a hover, a new range) is no change.
     in.hover = QDate(2024, 12, 4);

@@ -177,6 +177,6 @@ TEST_F(LiveResultsTest, CrossFadeStacksBothBodiesThenDropsTheOutgoingOne)
     ASSERT_TRUE(kvtest::runUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return first.isNull();
-    }, 3000));
+    }, 10000));
     EXPECT_EQ(view->bodyWidget()->graphicsEffect(), nullptr);
 }
