@@ -212,157 +212,135 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
 
     // ---- document batches ----
 
-    router.post("/v1/companies/([^/]+)/document-batches", [&store](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string action = text(*body, "action");
-            const Json& items = field(*body, "items");
-            FieldErrors errors;
-            if (action != "zip" && action != "print")
-                errors.add("action", "The action is \"zip\" or \"print\".");
-            if (!items.is_array() || items.empty())
-                errors.add("items", "Select at least one document.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
+    router.post("/v1/companies/([^/]+)/document-batches",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string action = text(*body, "action");
+        const Json& items = field(*body, "items");
+        FieldErrors errors;
+        if (action != "zip" && action != "print")
+            errors.add("action", "The action is \"zip\" or \"print\".");
+        if (!items.is_array() || items.empty())
+            errors.add("items", "Select at least one document.");
+        if (!errors.empty()) {
+            errors.send(res);
+            return;
+        }
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> pages;
+        Json skipped = Json::array();
+        for (const auto& item : items) {
+            const auto parsed = batchItem(item);
+            std::optional<std::string> name;
+            if (parsed && parsed->kind == "document"
+                && db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
+                       .with(parsed->id, access.companyId)
+                       .step()) {
+                const Json d = documentJson(db, parsed->id);
+                name = text(d, "number").empty() ? "document-" + std::to_string(parsed->id) : text(d, "number");
+            } else if (parsed && parsed->kind == "import") {
+                const auto r = findKept(db, "document_import", parsed->id);
+                if (r && r->companyId == access.companyId)
+                    name = text(r->body, "original_name");
             }
-            std::vector<std::pair<std::string, std::string>> files;
-            std::vector<std::string> pages;
-            Json skipped = Json::array();
-            for (const auto& item : items) {
-                const auto parsed = batchItem(item);
-                std::optional<std::string> name;
-                if (parsed && parsed->kind == "document"
-                    && db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
-                           .with(parsed->id, access->companyId)
-                           .step()) {
-                    const Json d = documentJson(db, parsed->id);
-                    name = text(d, "number").empty() ? "document-" + std::to_string(parsed->id) : text(d, "number");
-                } else if (parsed && parsed->kind == "import") {
-                    const auto r = findKept(db, "document_import", parsed->id);
-                    if (r && r->companyId == access->companyId)
-                        name = text(r->body, "original_name");
-                }
-                if (!name) {
-                    skipped.push_back(Json{{"item", item}, {"reason", "not_found"}});
-                    continue;
-                }
-                files.emplace_back(*name + ".pdf", simplePdf({*name}));
-                pages.push_back(*name);
+            if (!name) {
+                skipped.push_back(Json{{"item", item}, {"reason", "not_found"}});
+                continue;
             }
-            const bool print = action == "print";
-            std::string content = print ? simplePdf(pages) : zipArchive(files);
-            const std::string token = randomHex(16);
-            const KeptRecord r = keepRecord(db, "document_batch", access->companyId, access->userId,
-                                            Json{{"token", token},
-                                                 {"action", action},
-                                                 {"status", "queued"},
-                                                 {"total", items.size()},
-                                                 {"done", 0},
-                                                 {"added", files.size()},
-                                                 {"pages", print ? files.size() : 0},
-                                                 {"file_size", content.size()},
-                                                 {"file_name", print ? "print.pdf" : "documents.zip"},
-                                                 {"skipped", skipped},
-                                                 {"skipped_count", skipped.size()},
-                                                 {"created_at", nowIso()}},
-                                            token, content);
-            sendJson(res, 201, r.body);
-        });
-    });
+            files.emplace_back(*name + ".pdf", simplePdf({*name}));
+            pages.push_back(*name);
+        }
+        const bool print = action == "print";
+        std::string content = print ? simplePdf(pages) : zipArchive(files);
+        const std::string token = randomHex(16);
+        const KeptRecord r = keepRecord(db, "document_batch", access.companyId, access.userId,
+                                        Json{{"token", token},
+                                             {"action", action},
+                                             {"status", "queued"},
+                                             {"total", items.size()},
+                                             {"done", 0},
+                                             {"added", files.size()},
+                                             {"pages", print ? files.size() : 0},
+                                             {"file_size", content.size()},
+                                             {"file_name", print ? "print.pdf" : "documents.zip"},
+                                             {"skipped", skipped},
+                                             {"skipped_count", skipped.size()},
+                                             {"created_at", nowIso()}},
+                                        token, content);
+        sendJson(res, 201, r.body);
+    }));
 
-    router.get("/v1/companies/([^/]+)/document-batches/([^/]+)", [&store](const httplib::Request& req,
-                                                                          httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = byToken(db, res, "document_batch", access->companyId, req.matches[2], "Batch");
-            if (!r)
-                return;
-            const std::string status = text(r->body, "status");
-            if (status == "queued") {
-                r->body["status"] = "running";
-            } else if (status == "running") {
-                r->body["status"] = "ready";
-                r->body["done"] = r->body["total"];
-            }
-            updateKept(db, r->id, r->body);
-            sendJson(res, 200, r->body);
-        });
-    });
+    router.get("/v1/companies/([^/]+)/document-batches/([^/]+)",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch");
+        if (!r)
+            return;
+        const std::string status = text(r->body, "status");
+        if (status == "queued") {
+            r->body["status"] = "running";
+        } else if (status == "running") {
+            r->body["status"] = "ready";
+            r->body["done"] = r->body["total"];
+        }
+        updateKept(db, r->id, r->body);
+        sendJson(res, 200, r->body);
+    }));
 
-    router.get("/v1/companies/([^/]+)/document-batches/([^/]+)/download", [&store](const httplib::Request& req,
-                                                                                   httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto r = byToken(db, res, "document_batch", access->companyId, req.matches[2], "Batch");
-            if (!r)
-                return;
-            if (text(r->body, "status") != "ready") {
-                sendError(res, 409, "The batch is not ready yet.", "batch_not_ready");
-                return;
-            }
-            const bool print = text(r->body, "action") == "print";
-            sendFile(res, r->content, print ? "application/pdf" : "application/zip", text(r->body, "file_name"));
-        });
-    });
+    router.get("/v1/companies/([^/]+)/document-batches/([^/]+)/download",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch");
+        if (!r)
+            return;
+        if (text(r->body, "status") != "ready") {
+            sendError(res, 409, "The batch is not ready yet.", "batch_not_ready");
+            return;
+        }
+        const bool print = text(r->body, "action") == "print";
+        sendFile(res, r->content, print ? "application/pdf" : "application/zip", text(r->body, "file_name"));
+    }));
 
-    router.del("/v1/companies/([^/]+)/document-batches/([^/]+)", [&store](const httplib::Request& req,
-                                                                          httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            if (const auto r = byToken(db, res, "document_batch", access->companyId, req.matches[2], "Batch")) {
-                removeKept(db, r->id);
-                res.status = 204;
-            }
-        });
-    });
+    router.del("/v1/companies/([^/]+)/document-batches/([^/]+)",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        if (const auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch")) {
+            removeKept(db, r->id);
+            res.status = 204;
+        }
+    }));
 
     // ---- sales drafts ----
 
-    router.get("/v1/companies/([^/]+)/drafts", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            std::vector<Json> drafts;
-            for (const auto& r : keptOfCompany(db, "draft", access->companyId))
-                drafts.push_back(r.body);
-            Json page = pageOf(drafts, queryInt(req, "page", 1), queryInt(req, "per_page", 100));
-            page["mandate"] = field(mandateOf(db, access->companyId).body, "mandate");
-            sendJson(res, 200, page);
-        });
-    });
+    router.get("/v1/companies/([^/]+)/drafts",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        std::vector<Json> drafts;
+        for (const auto& r : keptOfCompany(db, "draft", access.companyId))
+            drafts.push_back(r.body);
+        Json page = pageOf(drafts, queryInt(req, "page", 1), queryInt(req, "per_page", 100));
+        page["mandate"] = field(mandateOf(db, access.companyId).body, "mandate");
+        sendJson(res, 200, page);
+    }));
 
-    router.get("/v1/companies/([^/]+)/drafts/options", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto q = db.prepare(
-                "SELECT id, name FROM third_parties WHERE company_id = ? AND type = 'customer' ORDER BY name;");
-            q.with(access->companyId);
-            Json customers = Json::array();
-            while (q.step())
-                customers.push_back(Json{{"id", q.integer(0)}, {"name", q.text(1)}});
-            sendJson(res, 200,
-                     Json{{"customers", customers},
-                          {"vat_rates", Json::array({0, 6, 12, 21})},
-                          {"units", Json::array({"unit", "hour", "day"})},
-                          {"channels", Json::array({"peppol", "email"})}});
-        });
-    });
+    router.get("/v1/companies/([^/]+)/drafts/options",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        auto q = db.prepare(
+            "SELECT id, name FROM third_parties WHERE company_id = ? AND type = 'customer' ORDER BY name;");
+        q.with(access.companyId);
+        Json customers = Json::array();
+        while (q.step())
+            customers.push_back(Json{{"id", q.integer(0)}, {"name", q.text(1)}});
+        sendJson(res, 200,
+                 Json{{"customers", customers},
+                      {"vat_rates", Json::array({0, 6, 12, 21})},
+                      {"units", Json::array({"unit", "hour", "day"})},
+                      {"channels", Json::array({"peppol", "email"})}});
+    }));
 
     router.get("/v1/companies/([^/]+)/drafts/mandate", [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
@@ -371,161 +349,135 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.post("/v1/companies/([^/]+)/drafts/mandate/request", [&store](const httplib::Request& req,
-                                                                         httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const Json& levels = field(*body, "levels");
-            const bool edit = field(levels, "edit").is_boolean() && field(levels, "edit").get<bool>();
-            const bool send = field(levels, "send").is_boolean() && field(levels, "send").get<bool>();
-            if (!edit && !send) {
-                FieldErrors errors;
-                errors.add("levels", "Ask for at least one level.");
-                errors.send(res);
-                return;
-            }
-            KeptRecord mandate = mandateOf(db, access->companyId);
-            mandate.body["request"] = Json{{"levels", {{"edit", edit}, {"send", send}}},
-                                           {"message", field(*body, "message")},
-                                           {"requested_at", nowIso()}};
-            updateKept(db, mandate.id, mandate.body);
-            sendJson(res, 200, mandate.body);
-        });
-    });
+    router.post("/v1/companies/([^/]+)/drafts/mandate/request",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const Json& levels = field(*body, "levels");
+        const bool edit = field(levels, "edit").is_boolean() && field(levels, "edit").get<bool>();
+        const bool send = field(levels, "send").is_boolean() && field(levels, "send").get<bool>();
+        if (!edit && !send) {
+            FieldErrors errors;
+            errors.add("levels", "Ask for at least one level.");
+            errors.send(res);
+            return;
+        }
+        KeptRecord mandate = mandateOf(db, access.companyId);
+        mandate.body["request"] = Json{{"levels", {{"edit", edit}, {"send", send}}},
+                                       {"message", field(*body, "message")},
+                                       {"requested_at", nowIso()}};
+        updateKept(db, mandate.id, mandate.body);
+        sendJson(res, 200, mandate.body);
+    }));
 
-    router.get("/v1/companies/([^/]+)/drafts/([^/]+)", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            if (const auto r = byToken(db, res, "draft", access->companyId, req.matches[2], "Draft"))
-                sendJson(res, 200, r->body);
-        });
-    });
-
-    router.put("/v1/companies/([^/]+)/drafts/([^/]+)", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = byToken(db, res, "draft", access->companyId, req.matches[2], "Draft");
-            if (!r)
-                return;
-            if (lockHolder(r->body) != access->userId) {
-                sendError(res, 409, "Open the draft for editing first.", "lock_required");
-                return;
-            }
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            for (auto it = body->begin(); it != body->end(); ++it)
-                if (it.key() != "id" && it.key() != "token" && it.key() != "status" && it.key() != "lock")
-                    r->body[it.key()] = it.value();
-            r->body["updated_at"] = nowIso();
-            updateKept(db, r->id, r->body);
+    router.get("/v1/companies/([^/]+)/drafts/([^/]+)",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        if (const auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft"))
             sendJson(res, 200, r->body);
-        });
-    });
+    }));
 
-    router.post("/v1/companies/([^/]+)/drafts/([^/]+)/lock", [&store](const httplib::Request& req,
-                                                                      httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = byToken(db, res, "draft", access->companyId, req.matches[2], "Draft");
-            if (!r)
-                return;
-            if (const auto holder = lockHolder(r->body); holder && *holder != access->userId) {
-                sendError(res, 423, "Someone else is editing this draft.", "draft_locked");
-                return;
-            }
-            const std::int64_t until = unixNow() + std::chrono::seconds(kLockLifetime).count();
-            r->body["lock"] = Json{{"user_id", access->userId}, {"until", until}, {"expires_at", isoAt(until)}};
+    router.put("/v1/companies/([^/]+)/drafts/([^/]+)",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
+        if (!r)
+            return;
+        if (lockHolder(r->body) != access.userId) {
+            sendError(res, 409, "Open the draft for editing first.", "lock_required");
+            return;
+        }
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        for (auto it = body->begin(); it != body->end(); ++it)
+            if (it.key() != "id" && it.key() != "token" && it.key() != "status" && it.key() != "lock")
+                r->body[it.key()] = it.value();
+        r->body["updated_at"] = nowIso();
+        updateKept(db, r->id, r->body);
+        sendJson(res, 200, r->body);
+    }));
+
+    router.post("/v1/companies/([^/]+)/drafts/([^/]+)/lock",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
+        if (!r)
+            return;
+        if (const auto holder = lockHolder(r->body); holder && *holder != access.userId) {
+            sendError(res, 423, "Someone else is editing this draft.", "draft_locked");
+            return;
+        }
+        const std::int64_t until = unixNow() + std::chrono::seconds(kLockLifetime).count();
+        r->body["lock"] = Json{{"user_id", access.userId}, {"until", until}, {"expires_at", isoAt(until)}};
+        updateKept(db, r->id, r->body);
+        sendJson(res, 200, Json{{"locked", true}, {"expires_at", isoAt(until)}});
+    }));
+
+    router.del("/v1/companies/([^/]+)/drafts/([^/]+)/lock",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
+        if (!r)
+            return;
+        if (lockHolder(r->body) == access.userId) {
+            r->body["lock"] = nullptr;
             updateKept(db, r->id, r->body);
-            sendJson(res, 200, Json{{"locked", true}, {"expires_at", isoAt(until)}});
-        });
-    });
+        }
+        res.status = 204;
+    }));
 
-    router.del("/v1/companies/([^/]+)/drafts/([^/]+)/lock", [&store](const httplib::Request& req,
-                                                                     httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = byToken(db, res, "draft", access->companyId, req.matches[2], "Draft");
-            if (!r)
-                return;
-            if (lockHolder(r->body) == access->userId) {
-                r->body["lock"] = nullptr;
-                updateKept(db, r->id, r->body);
-            }
-            res.status = 204;
-        });
-    });
+    router.post("/v1/companies/([^/]+)/drafts/([^/]+)/send",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
+        if (!r)
+            return;
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        if (field(*body, "confirmed") != true) {
+            FieldErrors errors;
+            errors.add("confirmed", "Confirm the sending.");
+            errors.send(res);
+            return;
+        }
+        const std::string channel = text(*body, "channel");
+        if (channel != text(field(r->body, "send"), "channel")) {
+            sendError(res, 422, "The draft's sending channel has changed.", "channel_changed");
+            return;
+        }
+        if (text(r->body, "status") == "sent") {
+            sendError(res, 422, "This draft was already sent.", "already_sent");
+            return;
+        }
+        r->body["status"] = "sent";
+        r->body["sent_at"] = nowIso();
+        r->body["sent_via"] = channel;
+        updateKept(db, r->id, r->body);
+        sendJson(res, 200, r->body);
+    }));
 
-    router.post("/v1/companies/([^/]+)/drafts/([^/]+)/send", [&store](const httplib::Request& req,
-                                                                      httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = byToken(db, res, "draft", access->companyId, req.matches[2], "Draft");
-            if (!r)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            if (field(*body, "confirmed") != true) {
-                FieldErrors errors;
-                errors.add("confirmed", "Confirm the sending.");
-                errors.send(res);
-                return;
-            }
-            const std::string channel = text(*body, "channel");
-            if (channel != text(field(r->body, "send"), "channel")) {
-                sendError(res, 422, "The draft's sending channel has changed.", "channel_changed");
-                return;
-            }
-            if (text(r->body, "status") == "sent") {
-                sendError(res, 422, "This draft was already sent.", "already_sent");
-                return;
-            }
-            r->body["status"] = "sent";
-            r->body["sent_at"] = nowIso();
-            r->body["sent_via"] = channel;
+    router.get("/v1/companies/([^/]+)/drafts/([^/]+)/pdf-url",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
+        if (!r)
+            return;
+        std::string secret = text(r->body, "pdf_secret");
+        if (secret.empty()) {
+            secret = randomHex(16);
+            r->body["pdf_secret"] = secret;
             updateKept(db, r->id, r->body);
-            sendJson(res, 200, r->body);
-        });
-    });
-
-    router.get("/v1/companies/([^/]+)/drafts/([^/]+)/pdf-url", [&store](const httplib::Request& req,
-                                                                         httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = byToken(db, res, "draft", access->companyId, req.matches[2], "Draft");
-            if (!r)
-                return;
-            std::string secret = text(r->body, "pdf_secret");
-            if (secret.empty()) {
-                secret = randomHex(16);
-                r->body["pdf_secret"] = secret;
-                updateKept(db, r->id, r->body);
-            }
-            const std::int64_t expires = unixNow() + std::chrono::seconds(kPdfLifetime).count();
-            sendJson(res, 200,
-                     Json{{"url", originOf(req) + "/v1/draft-files/" + r->key + ".pdf?expires="
-                                      + std::to_string(expires) + "&signature=" + signatureOf(r->key, secret, expires)},
-                          {"expires_at", isoAt(expires)}});
-        });
-    });
+        }
+        const std::int64_t expires = unixNow() + std::chrono::seconds(kPdfLifetime).count();
+        sendJson(res, 200,
+                 Json{{"url", originOf(req) + "/v1/draft-files/" + r->key + ".pdf?expires="
+                                  + std::to_string(expires) + "&signature=" + signatureOf(r->key, secret, expires)},
+                      {"expires_at", isoAt(expires)}});
+    }));
 
     router.get("/v1/draft-files/([0-9a-f]+)\\.pdf", [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
@@ -554,102 +506,87 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.get("/v1/companies/([^/]+)/mail-reports/templates", [&store](const httplib::Request& req,
-                                                                        httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto years = db.prepare("SELECT id, code, is_closed FROM fiscal_years WHERE company_id = ? ORDER BY starts_on;");
-            years.with(access->companyId);
-            Json fiscalYears = Json::array();
-            while (years.step())
-                fiscalYears.push_back(Json{{"id", years.integer(0)}, {"code", years.text(1)}, {"is_closed", years.flag(2)}});
-            sendJson(res, 200,
-                     Json{{"templates", templates()},
-                          {"fiscal_years", fiscalYears},
-                          {"vat_periods", Json::array({{{"year", 2025}, {"period", 1}, {"label", "T1 2025"}, {"status", "submitted"}},
-                                                       {{"year", 2025}, {"period", 2}, {"label", "T2 2025"}}})},
-                          {"locales", Json::array({"fr", "nl", "en", "de"})},
-                          {"can_send", true}});
-        });
-    });
+    router.get("/v1/companies/([^/]+)/mail-reports/templates",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        auto years = db.prepare("SELECT id, code, is_closed FROM fiscal_years WHERE company_id = ? ORDER BY starts_on;");
+        years.with(access.companyId);
+        Json fiscalYears = Json::array();
+        while (years.step())
+            fiscalYears.push_back(Json{{"id", years.integer(0)}, {"code", years.text(1)}, {"is_closed", years.flag(2)}});
+        sendJson(res, 200,
+                 Json{{"templates", templates()},
+                      {"fiscal_years", fiscalYears},
+                      {"vat_periods", Json::array({{{"year", 2025}, {"period", 1}, {"label", "T1 2025"}, {"status", "submitted"}},
+                                                   {{"year", 2025}, {"period", 2}, {"label", "T2 2025"}}})},
+                      {"locales", Json::array({"fr", "nl", "en", "de"})},
+                      {"can_send", true}});
+    }));
 
-    router.get("/v1/companies/([^/]+)/mail-reports", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            std::vector<Json> sent;
-            for (const auto& r : keptOfCompany(db, "mailed_report", access->companyId))
-                sent.push_back(r.body);
-            std::reverse(sent.begin(), sent.end());
-            sendJson(res, 200, pageOf(sent, queryInt(req, "page", 1), queryInt(req, "per_page", 50)));
-        });
-    });
+    router.get("/v1/companies/([^/]+)/mail-reports",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        std::vector<Json> sent;
+        for (const auto& r : keptOfCompany(db, "mailed_report", access.companyId))
+            sent.push_back(r.body);
+        std::reverse(sent.begin(), sent.end());
+        sendJson(res, 200, pageOf(sent, queryInt(req, "page", 1), queryInt(req, "per_page", 50)));
+    }));
 
-    router.post("/v1/companies/([^/]+)/mail-reports/preview", [&store](const httplib::Request& req,
-                                                                       httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string key = text(*body, "template");
-            if (key.empty()) {
-                FieldErrors errors;
-                errors.add("template", "Choose a report.");
-                errors.send(res);
-                return;
-            }
-            const std::string message = text(*body, "message");
-            sendJson(res, 200,
-                     Json{{"subject", templateLabel(key)},
-                          {"text", "Bonjour " + text(*body, "preview_name") + ",\n\n"
-                                       + (message.empty() ? templateLabel(key) : message) + "\n"},
-                          {"attachments", Json::array({key + ".pdf"})},
-                          {"warnings", Json::array()}});
-        });
-    });
-
-    router.post("/v1/companies/([^/]+)/mail-reports/send", [&store](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string key = text(*body, "template");
-            const Json& recipients = field(*body, "recipients");
+    router.post("/v1/companies/([^/]+)/mail-reports/preview",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string key = text(*body, "template");
+        if (key.empty()) {
             FieldErrors errors;
-            if (key.empty())
-                errors.add("template", "Choose a report.");
-            if (!recipients.is_array() || recipients.empty())
-                errors.add("recipients", "Choose at least one recipient.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            auto user = db.prepare("SELECT name FROM users WHERE id = ?;");
-            const std::string sender = user.with(access->userId).step() ? user.text(0) : std::string();
-            Json delivered = Json::array();
-            for (const auto& to : recipients)
-                delivered.push_back(Json{{"email", to}, {"status", "sent"}});
-            keepRecord(db, "mailed_report", access->companyId, access->userId,
-                       Json{{"template", key},
-                            {"subject", templateLabel(key)},
-                            {"status", "sent"},
-                            {"sent_at", nowIso()},
-                            {"created_at", nowIso()},
-                            {"user", {{"name", sender}}},
-                            {"recipients", delivered}});
-            sendJson(res, 200, Json{{"sent", recipients.size()}, {"failed", 0}});
-        });
-    });
+            errors.add("template", "Choose a report.");
+            errors.send(res);
+            return;
+        }
+        const std::string message = text(*body, "message");
+        sendJson(res, 200,
+                 Json{{"subject", templateLabel(key)},
+                      {"text", "Bonjour " + text(*body, "preview_name") + ",\n\n"
+                                   + (message.empty() ? templateLabel(key) : message) + "\n"},
+                      {"attachments", Json::array({key + ".pdf"})},
+                      {"warnings", Json::array()}});
+    }));
+
+    router.post("/v1/companies/([^/]+)/mail-reports/send",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string key = text(*body, "template");
+        const Json& recipients = field(*body, "recipients");
+        FieldErrors errors;
+        if (key.empty())
+            errors.add("template", "Choose a report.");
+        if (!recipients.is_array() || recipients.empty())
+            errors.add("recipients", "Choose at least one recipient.");
+        if (!errors.empty()) {
+            errors.send(res);
+            return;
+        }
+        auto user = db.prepare("SELECT name FROM users WHERE id = ?;");
+        const std::string sender = user.with(access.userId).step() ? user.text(0) : std::string();
+        Json delivered = Json::array();
+        for (const auto& to : recipients)
+            delivered.push_back(Json{{"email", to}, {"status", "sent"}});
+        keepRecord(db, "mailed_report", access.companyId, access.userId,
+                   Json{{"template", key},
+                        {"subject", templateLabel(key)},
+                        {"status", "sent"},
+                        {"sent_at", nowIso()},
+                        {"created_at", nowIso()},
+                        {"user", {{"name", sender}}},
+                        {"recipients", delivered}});
+        sendJson(res, 200, Json{{"sent", recipients.size()}, {"failed", 0}});
+    }));
 }
 
 } // namespace kvts

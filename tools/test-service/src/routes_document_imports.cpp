@@ -215,75 +215,69 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
 {
     DataStore& store = context.store;
 
-    router.get(kImports, [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto batch = queryText(req, "batch_id");
-            const auto status = queryText(req, "status");
-            const auto brevalund = queryText(req, "brevalund_document_id");
-            std::vector<Json> found;
-            for (const auto& r : keptOfCompany(db, "document_import", access->companyId)) {
-                if (batch && text(r.body, "batch_id") != *batch)
-                    continue;
-                if (status && text(r.body, "status") != *status)
-                    continue;
-                if (brevalund && dumpJson(field(r.body, "brevalund_document_id")) != *brevalund)
-                    continue;
-                found.push_back(answerOf(r, req));
-            }
-            std::reverse(found.begin(), found.end()); // newest first
-            sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 100)));
-        });
-    });
+    router.get(kImports,
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto batch = queryText(req, "batch_id");
+        const auto status = queryText(req, "status");
+        const auto brevalund = queryText(req, "brevalund_document_id");
+        std::vector<Json> found;
+        for (const auto& r : keptOfCompany(db, "document_import", access.companyId)) {
+            if (batch && text(r.body, "batch_id") != *batch)
+                continue;
+            if (status && text(r.body, "status") != *status)
+                continue;
+            if (brevalund && dumpJson(field(r.body, "brevalund_document_id")) != *brevalund)
+                continue;
+            found.push_back(answerOf(r, req));
+        }
+        std::reverse(found.begin(), found.end()); // newest first
+        sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 100)));
+    }));
 
-    router.post(kImports, [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            if (!req.is_multipart_form_data()) {
-                sendError(res, 400, "Send the files as a multipart form.");
-                return;
-            }
-            std::string batch;
-            if (const auto it = req.files.find("batch_id"); it != req.files.end())
-                batch = it->second.content;
-            if (batch.empty())
-                batch = "b" + randomHex(8);
-            Json imports = Json::array();
-            const auto [first, last] = req.files.equal_range("files[]");
-            if (first == last) {
-                FieldErrors errors;
-                errors.add("files", "Choose at least one file.");
-                errors.send(res);
-                return;
-            }
-            for (auto it = first; it != last; ++it) {
-                const auto& part = it->second;
-                const std::string mime = part.content_type.empty() ? "application/octet-stream" : part.content_type;
-                const KeptRecord r = keepRecord(db, "document_import", access->companyId, access->userId,
-                                                Json{{"batch_id", batch},
-                                                     {"original_name", part.filename},
-                                                     {"mime", mime},
-                                                     {"size", static_cast<std::int64_t>(part.content.size())},
-                                                     {"kind", kindOf(mime)},
-                                                     {"status", "queued"},
-                                                     {"progress", 0},
-                                                     {"step", "upload"},
-                                                     {"engine", "builtin"},
-                                                     {"extracted", nullptr},
-                                                     {"warnings", Json::array()},
-                                                     {"error", nullptr},
-                                                     {"created_at", nowIso()},
-                                                     {"duplicates", Json::array()}},
-                                                {}, part.content);
-                imports.push_back(answerOf(r, req));
-            }
-            sendJson(res, 201, Json{{"batch_id", batch}, {"imports", imports}});
-        });
-    });
+    router.post(kImports,
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        if (!req.is_multipart_form_data()) {
+            sendError(res, 400, "Send the files as a multipart form.");
+            return;
+        }
+        std::string batch;
+        if (const auto it = req.files.find("batch_id"); it != req.files.end())
+            batch = it->second.content;
+        if (batch.empty())
+            batch = "b" + randomHex(8);
+        Json imports = Json::array();
+        const auto [first, last] = req.files.equal_range("files[]");
+        if (first == last) {
+            FieldErrors errors;
+            errors.add("files", "Choose at least one file.");
+            errors.send(res);
+            return;
+        }
+        for (auto it = first; it != last; ++it) {
+            const auto& part = it->second;
+            const std::string mime = part.content_type.empty() ? "application/octet-stream" : part.content_type;
+            const KeptRecord r = keepRecord(db, "document_import", access.companyId, access.userId,
+                                            Json{{"batch_id", batch},
+                                                 {"original_name", part.filename},
+                                                 {"mime", mime},
+                                                 {"size", static_cast<std::int64_t>(part.content.size())},
+                                                 {"kind", kindOf(mime)},
+                                                 {"status", "queued"},
+                                                 {"progress", 0},
+                                                 {"step", "upload"},
+                                                 {"engine", "builtin"},
+                                                 {"extracted", nullptr},
+                                                 {"warnings", Json::array()},
+                                                 {"error", nullptr},
+                                                 {"created_at", nowIso()},
+                                                 {"duplicates", Json::array()}},
+                                            {}, part.content);
+            imports.push_back(answerOf(r, req));
+        }
+        sendJson(res, 201, Json{{"batch_id", batch}, {"imports", imports}});
+    }));
 
     router.get(route("/engines"), [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
@@ -295,255 +289,228 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.get(route("/(\\d+)"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            if (const auto r = pathImport(db, req, res, access->companyId))
-                sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-        });
-    });
-
-    router.patch(route("/(\\d+)"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = pathImport(db, req, res, access->companyId);
-            if (!r)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const Json& extracted = field(*body, "extracted");
-            if (!extracted.is_object()) {
-                FieldErrors errors;
-                errors.add("extracted", "The extracted data must be an object.");
-                errors.send(res);
-                return;
-            }
-            r->body["extracted"] = extracted;
-            if (text(r->body, "status") == "ready")
-                r->body["status"] = "needs_review";
-            updateKept(db, r->id, r->body);
+    router.get(route("/(\\d+)"),
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        if (const auto r = pathImport(db, req, res, access.companyId))
             sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-        });
-    });
+    }));
 
-    router.del(route("/(\\d+)"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            if (const auto r = pathImport(db, req, res, access->companyId)) {
-                removeKept(db, r->id);
-                res.status = 204;
-            }
-        });
-    });
-
-    router.post(route("/(\\d+)/process"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = pathImport(db, req, res, access->companyId);
-            if (!r)
-                return;
-            const std::string status = text(r->body, "status");
-            if (status == "validated" || status == "merged") {
-                sendError(res, 422, "This import is already done.", "import_done");
-                return;
-            }
-            analyse(db, *r);
-            sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-        });
-    });
-
-    router.post(route("/(\\d+)/retry"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = pathImport(db, req, res, access->companyId);
-            if (!r)
-                return;
-            if (text(r->body, "status") != "error") {
-                sendError(res, 422, "Only a failed analysis can be restarted.", "not_failed");
-                return;
-            }
-            analyse(db, *r);
-            sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-        });
-    });
-
-    router.get(route("/(\\d+)/duplicates"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto r = pathImport(db, req, res, access->companyId);
-            if (!r)
-                return;
-            sendJson(res, 200,
-                     Json{{"data", {{"duplicates", candidatesFor(db, access->companyId, field(r->body, "extracted"))},
-                                    {"merge_options", mergeOptions()}}}});
-        });
-    });
-
-    router.post(route("/(\\d+)/validate"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = pathImport(db, req, res, access->companyId);
-            if (!r)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string status = text(r->body, "status");
-            if (status == "validated" || status == "merged") {
-                sendError(res, 422, "This import is already done.", "import_done");
-                return;
-            }
-            const Json& extracted = field(r->body, "extracted");
+    router.patch(route("/(\\d+)"),
+                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                     const DossierAccess& access) {
+        auto r = pathImport(db, req, res, access.companyId);
+        if (!r)
+            return;
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const Json& extracted = field(*body, "extracted");
+        if (!extracted.is_object()) {
             FieldErrors errors;
-            const Json& party = field(*body, "third_party_id");
-            if (!party.is_number_integer()
-                || !db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;")
-                        .with(party.get<std::int64_t>(), access->companyId)
-                        .step())
-                errors.add("third_party_id", "Choose a third party of this dossier.");
-            std::string number = text(*body, "number");
-            if (number.empty())
-                number = text(extracted, "number");
-            std::string date = text(*body, "date");
-            if (date.empty())
-                date = text(extracted, "date");
-            if (date.size() != 10)
-                errors.add("date", "Give the document's date.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            const std::int64_t partyId = party.get<std::int64_t>();
-            if (!field(*body, "force").is_boolean() || !field(*body, "force").get<bool>()) {
-                auto same = db.prepare(
-                    "SELECT id FROM documents WHERE company_id = ? AND third_party_id = ? AND number = ? LIMIT 1;");
-                if (!number.empty() && same.with(access->companyId, partyId, number).step()) {
-                    Json probe = extracted.is_object() ? extracted : Json::object();
-                    probe["number"] = number;
-                    Json answer = {{"message", "This document is already in the dossier."},
-                                   {"code", "duplicate"},
-                                   {"duplicates", candidatesFor(db, access->companyId, probe)},
-                                   {"merge_options", mergeOptions()}};
-                    sendJson(res, 409, answer);
-                    return;
-                }
-            }
-            std::string direction = text(*body, "direction");
-            if (direction != "sale")
-                direction = "purchase";
-            const Json& totals = field(*body, "totals").is_object() ? field(*body, "totals") : field(extracted, "totals");
-            const std::int64_t net = cents(field(totals, "net"));
-            const std::int64_t vat = cents(field(totals, "vat"));
-            const std::string dueDate = text(*body, "due_date").empty() ? text(extracted, "due_date")
-                                                                         : text(*body, "due_date");
-            db.prepare(R"sql(
-                INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
-                                       amount_net_cents, amount_vat_cents, amount_gross_cents, third_party_id,
-                                       status, origin, created_at)
-                VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending', 'kestravon', ?);)sql")
-                .with(access->companyId, "import-" + std::to_string(r->id),
-                      direction == "sale" ? "invoices" : "purchases", direction,
-                      number.empty() ? std::optional<std::string>() : std::optional<std::string>(number), date,
-                      dueDate.empty() ? std::optional<std::string>() : std::optional<std::string>(dueDate), net, vat,
-                      net + vat, partyId, nowIso())
-                .run();
-            const std::int64_t documentId = db.lastInsertId();
-            r->body["status"] = "validated";
-            r->body["imported_document_id"] = documentId;
-            r->body["extracted"] = extracted;
-            updateKept(db, r->id, r->body);
-            sendJson(res, 200,
-                     Json{{"import", answerOf(*r, req)},
-                          {"entry", nullptr},
-                          {"brevalund", {{"status", "skipped"}, {"document_id", nullptr}, {"locked", false}}}});
-        });
-    });
+            errors.add("extracted", "The extracted data must be an object.");
+            errors.send(res);
+            return;
+        }
+        r->body["extracted"] = extracted;
+        if (text(r->body, "status") == "ready")
+            r->body["status"] = "needs_review";
+        updateKept(db, r->id, r->body);
+        sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+    }));
 
-    router.post(route("/(\\d+)/merge"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            auto r = pathImport(db, req, res, access->companyId);
-            if (!r)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string type = text(*body, "target_type");
-            const Json& target = field(*body, "target_id");
-            FieldErrors errors;
-            if (type != "document" && type != "import")
-                errors.add("target_type", "Merge into a document or an import.");
-            if (text(*body, "strategy").empty())
-                errors.add("strategy", "Choose how to merge.");
-            if (!target.is_number_integer())
-                errors.add("target_id", "Choose the record to merge into.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            const std::int64_t targetId = target.get<std::int64_t>();
-            Json document = nullptr;
-            Json targetImport = nullptr;
-            if (type == "document") {
-                if (!db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
-                         .with(targetId, access->companyId)
-                         .step()) {
-                    sendError(res, 404, "Document not found.");
-                    return;
-                }
-                document = documentJson(db, targetId);
-                r->body["merged_into_document_id"] = targetId;
-            } else {
-                const auto other = findKept(db, "document_import", targetId);
-                if (!other || other->companyId != access->companyId || other->id == r->id) {
-                    sendError(res, 404, "Import not found.");
-                    return;
-                }
-                targetImport = answerOf(*other, req);
-                r->body["merged_into_import_id"] = targetId;
-            }
-            r->body["status"] = "merged";
-            updateKept(db, r->id, r->body);
-            const Json& push = field(*body, "push_to_brevalund");
-            const bool pushed = push.is_boolean() && push.get<bool>();
-            sendJson(res, 200,
-                     Json{{"data",
-                           {{"import", answerOf(*r, req)},
-                            {"document", document},
-                            {"target_import", targetImport},
-                            {"brevalund", {{"status", pushed ? Json("pushed") : Json(nullptr)}, {"error", nullptr}}}}}});
-        });
-    });
+    router.del(route("/(\\d+)"),
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        if (const auto r = pathImport(db, req, res, access.companyId)) {
+            removeKept(db, r->id);
+            res.status = 204;
+        }
+    }));
 
-    router.get(route("/(\\d+)/file"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
+    router.post(route("/(\\d+)/process"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        auto r = pathImport(db, req, res, access.companyId);
+        if (!r)
+            return;
+        const std::string status = text(r->body, "status");
+        if (status == "validated" || status == "merged") {
+            sendError(res, 422, "This import is already done.", "import_done");
+            return;
+        }
+        analyse(db, *r);
+        sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+    }));
+
+    router.post(route("/(\\d+)/retry"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        auto r = pathImport(db, req, res, access.companyId);
+        if (!r)
+            return;
+        if (text(r->body, "status") != "error") {
+            sendError(res, 422, "Only a failed analysis can be restarted.", "not_failed");
+            return;
+        }
+        analyse(db, *r);
+        sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+    }));
+
+    router.get(route("/(\\d+)/duplicates"),
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto r = pathImport(db, req, res, access.companyId);
+        if (!r)
+            return;
+        sendJson(res, 200,
+                 Json{{"data", {{"duplicates", candidatesFor(db, access.companyId, field(r->body, "extracted"))},
+                                {"merge_options", mergeOptions()}}}});
+    }));
+
+    router.post(route("/(\\d+)/validate"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        auto r = pathImport(db, req, res, access.companyId);
+        if (!r)
+            return;
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string status = text(r->body, "status");
+        if (status == "validated" || status == "merged") {
+            sendError(res, 422, "This import is already done.", "import_done");
+            return;
+        }
+        const Json& extracted = field(r->body, "extracted");
+        FieldErrors errors;
+        const Json& party = field(*body, "third_party_id");
+        if (!party.is_number_integer()
+            || !db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;")
+                    .with(party.get<std::int64_t>(), access.companyId)
+                    .step())
+            errors.add("third_party_id", "Choose a third party of this dossier.");
+        std::string number = text(*body, "number");
+        if (number.empty())
+            number = text(extracted, "number");
+        std::string date = text(*body, "date");
+        if (date.empty())
+            date = text(extracted, "date");
+        if (date.size() != 10)
+            errors.add("date", "Give the document's date.");
+        if (!errors.empty()) {
+            errors.send(res);
+            return;
+        }
+        const std::int64_t partyId = party.get<std::int64_t>();
+        if (!field(*body, "force").is_boolean() || !field(*body, "force").get<bool>()) {
+            auto same = db.prepare(
+                "SELECT id FROM documents WHERE company_id = ? AND third_party_id = ? AND number = ? LIMIT 1;");
+            if (!number.empty() && same.with(access.companyId, partyId, number).step()) {
+                Json probe = extracted.is_object() ? extracted : Json::object();
+                probe["number"] = number;
+                Json answer = {{"message", "This document is already in the dossier."},
+                               {"code", "duplicate"},
+                               {"duplicates", candidatesFor(db, access.companyId, probe)},
+                               {"merge_options", mergeOptions()}};
+                sendJson(res, 409, answer);
                 return;
-            if (const auto r = pathImport(db, req, res, access->companyId)) {
-                const std::string mime = text(r->body, "mime");
-                sendFile(res, r->content, mime.empty() ? "application/octet-stream" : mime,
-                         text(r->body, "original_name"));
             }
-        });
-    });
+        }
+        std::string direction = text(*body, "direction");
+        if (direction != "sale")
+            direction = "purchase";
+        const Json& totals = field(*body, "totals").is_object() ? field(*body, "totals") : field(extracted, "totals");
+        const std::int64_t net = cents(field(totals, "net"));
+        const std::int64_t vat = cents(field(totals, "vat"));
+        const std::string dueDate = text(*body, "due_date").empty() ? text(extracted, "due_date")
+                                                                     : text(*body, "due_date");
+        db.prepare(R"sql(
+            INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
+                                   amount_net_cents, amount_vat_cents, amount_gross_cents, third_party_id,
+                                   status, origin, created_at)
+            VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending', 'kestravon', ?);)sql")
+            .with(access.companyId, "import-" + std::to_string(r->id),
+                  direction == "sale" ? "invoices" : "purchases", direction,
+                  number.empty() ? std::optional<std::string>() : std::optional<std::string>(number), date,
+                  dueDate.empty() ? std::optional<std::string>() : std::optional<std::string>(dueDate), net, vat,
+                  net + vat, partyId, nowIso())
+            .run();
+        const std::int64_t documentId = db.lastInsertId();
+        r->body["status"] = "validated";
+        r->body["imported_document_id"] = documentId;
+        r->body["extracted"] = extracted;
+        updateKept(db, r->id, r->body);
+        sendJson(res, 200,
+                 Json{{"import", answerOf(*r, req)},
+                      {"entry", nullptr},
+                      {"brevalund", {{"status", "skipped"}, {"document_id", nullptr}, {"locked", false}}}});
+    }));
+
+    router.post(route("/(\\d+)/merge"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        auto r = pathImport(db, req, res, access.companyId);
+        if (!r)
+            return;
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string type = text(*body, "target_type");
+        const Json& target = field(*body, "target_id");
+        FieldErrors errors;
+        if (type != "document" && type != "import")
+            errors.add("target_type", "Merge into a document or an import.");
+        if (text(*body, "strategy").empty())
+            errors.add("strategy", "Choose how to merge.");
+        if (!target.is_number_integer())
+            errors.add("target_id", "Choose the record to merge into.");
+        if (!errors.empty()) {
+            errors.send(res);
+            return;
+        }
+        const std::int64_t targetId = target.get<std::int64_t>();
+        Json document = nullptr;
+        Json targetImport = nullptr;
+        if (type == "document") {
+            if (!db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
+                     .with(targetId, access.companyId)
+                     .step()) {
+                sendError(res, 404, "Document not found.");
+                return;
+            }
+            document = documentJson(db, targetId);
+            r->body["merged_into_document_id"] = targetId;
+        } else {
+            const auto other = findKept(db, "document_import", targetId);
+            if (!other || other->companyId != access.companyId || other->id == r->id) {
+                sendError(res, 404, "Import not found.");
+                return;
+            }
+            targetImport = answerOf(*other, req);
+            r->body["merged_into_import_id"] = targetId;
+        }
+        r->body["status"] = "merged";
+        updateKept(db, r->id, r->body);
+        const Json& push = field(*body, "push_to_brevalund");
+        const bool pushed = push.is_boolean() && push.get<bool>();
+        sendJson(res, 200,
+                 Json{{"data",
+                       {{"import", answerOf(*r, req)},
+                        {"document", document},
+                        {"target_import", targetImport},
+                        {"brevalund", {{"status", pushed ? Json("pushed") : Json(nullptr)}, {"error", nullptr}}}}}});
+    }));
+
+    router.get(route("/(\\d+)/file"),
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        if (const auto r = pathImport(db, req, res, access.companyId)) {
+            const std::string mime = text(r->body, "mime");
+            sendFile(res, r->content, mime.empty() ? "application/octet-stream" : mime,
+                     text(r->body, "original_name"));
+        }
+    }));
 
     router.get("/v1/companies/([^/]+)/invoice-inbox", [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
@@ -553,22 +520,19 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.put("/v1/companies/([^/]+)/invoice-inbox", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            KeptRecord inbox = inboxOf(db, access->companyId);
-            for (auto it = body->begin(); it != body->end(); ++it)
-                if (it.key() != "id" && it.key() != "address")
-                    inbox.body[it.key()] = it.value();
-            updateKept(db, inbox.id, inbox.body);
-            sendJson(res, 200, inbox.body);
-        });
-    });
+    router.put("/v1/companies/([^/]+)/invoice-inbox",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        KeptRecord inbox = inboxOf(db, access.companyId);
+        for (auto it = body->begin(); it != body->end(); ++it)
+            if (it.key() != "id" && it.key() != "address")
+                inbox.body[it.key()] = it.value();
+        updateKept(db, inbox.id, inbox.body);
+        sendJson(res, 200, inbox.body);
+    }));
 }
 
 } // namespace kvts

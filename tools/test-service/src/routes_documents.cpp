@@ -297,364 +297,324 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
 {
     DataStore& store = context.store;
 
-    router.get(kDocs, [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const DocumentFilter filter = filterFromQuery(req);
-            std::vector<Json> all = companyDocuments(db, access->companyId);
-            Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
-            std::vector<Json> found;
-            for (auto& d : all) {
-                if (!filter.matches(d))
-                    continue;
-                const std::string status = text(d, "status");
-                counts[status] = counts.value(status, 0) + 1;
-                found.push_back(std::move(d));
-            }
-            if (const auto sort = queryText(req, "sort")) {
-                const bool ascending = req.get_param_value("dir") == "asc";
-                const std::string key = *sort == "amount" ? "amount_gross" : *sort == "number" ? "number"
-                                                                                               : "document_date";
-                std::stable_sort(found.begin(), found.end(), [&](const Json& a, const Json& b) {
-                    const bool less = key == "amount_gross" ? number(a, "amount_gross") < number(b, "amount_gross")
-                                                            : text(a, key.c_str()) < text(b, key.c_str());
-                    const bool greater = key == "amount_gross" ? number(b, "amount_gross") < number(a, "amount_gross")
-                                                               : text(b, key.c_str()) < text(a, key.c_str());
-                    return ascending ? less : greater;
-                });
-            }
-            sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
-        });
-    });
+    router.get(kDocs,
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const DocumentFilter filter = filterFromQuery(req);
+        std::vector<Json> all = companyDocuments(db, access.companyId);
+        Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
+        std::vector<Json> found;
+        for (auto& d : all) {
+            if (!filter.matches(d))
+                continue;
+            const std::string status = text(d, "status");
+            counts[status] = counts.value(status, 0) + 1;
+            found.push_back(std::move(d));
+        }
+        if (const auto sort = queryText(req, "sort")) {
+            const bool ascending = req.get_param_value("dir") == "asc";
+            const std::string key = *sort == "amount" ? "amount_gross" : *sort == "number" ? "number"
+                                                                                           : "document_date";
+            std::stable_sort(found.begin(), found.end(), [&](const Json& a, const Json& b) {
+                const bool less = key == "amount_gross" ? number(a, "amount_gross") < number(b, "amount_gross")
+                                                        : text(a, key.c_str()) < text(b, key.c_str());
+                const bool greater = key == "amount_gross" ? number(b, "amount_gross") < number(a, "amount_gross")
+                                                           : text(b, key.c_str()) < text(a, key.c_str());
+                return ascending ? less : greater;
+            });
+        }
+        sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
+    }));
 
-    router.post(route("/book-all"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            DocumentFilter filter;
-            filter.type = queryText(req, "type");
-            filter.direction = queryText(req, "direction");
-            filter.status = "pending";
-            std::int64_t booked = 0;
-            Json skipped = Json::array();
-            for (const auto& d : companyDocuments(db, access->companyId)) {
-                if (!filter.matches(d))
-                    continue;
-                if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
-                    skipped.push_back(Json{{"id", field(d, "id")},
-                                           {"number", field(d, "number")},
-                                           {"third_party", field(d, "third_party_name")},
-                                           {"reason", refusal}});
-                    continue;
-                }
-                setStatus(db, field(d, "id").get<std::int64_t>(), "booked");
-                ++booked;
-            }
-            const auto skippedCount = static_cast<std::int64_t>(skipped.size());
-            sendJson(res, 200, Json{{"booked", booked}, {"skipped", skippedCount}, {"skipped_documents", skipped}});
-        });
-    });
-
-    router.post(route("/export-zip"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const auto ids = body->find("ids");
-            if (ids == body->end() || !ids->is_array() || ids->empty()) {
-                FieldErrors errors;
-                errors.add("ids", "Select at least one document.");
-                errors.send(res);
-                return;
-            }
-            std::vector<std::pair<std::string, std::string>> files;
-            for (const auto& id : *ids) {
-                if (!id.is_number_integer() || !documentOfCompany(db, access->companyId, id.get<std::int64_t>())) {
-                    sendError(res, 404, "Document not found.");
-                    return;
-                }
-                const Json d = documentJson(db, id.get<std::int64_t>());
-                files.emplace_back(documentFileName(d), documentPdf(d));
-            }
-            sendFile(res, zipArchive(files), "application/zip", "documents.zip");
-        });
-    });
-
-    router.post(route("/export"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string format = text(*body, "format");
-            if (format != "csv" && format != "zip") {
-                FieldErrors errors;
-                errors.add("format", "This format is not available here.");
-                errors.send(res);
-                return;
-            }
-            const DocumentFilter filter = filterFromBody(*body);
-            std::vector<Json> found;
-            for (auto& d : companyDocuments(db, access->companyId))
-                if (filter.matches(d))
-                    found.push_back(std::move(d));
-            const std::string csv = documentsCsv(found);
-            if (format == "csv")
-                sendFile(res, csv, "text/csv; charset=utf-8", "documents.csv");
-            else
-                sendFile(res, zipArchive({{"documents.csv", csv}}), "application/zip", "documents.zip");
-        });
-    });
-
-    router.post(route("/(\\d+)/book"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            const Json d = documentJson(db, *id);
+    router.post(route("/book-all"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        DocumentFilter filter;
+        filter.type = queryText(req, "type");
+        filter.direction = queryText(req, "direction");
+        filter.status = "pending";
+        std::int64_t booked = 0;
+        Json skipped = Json::array();
+        for (const auto& d : companyDocuments(db, access.companyId)) {
+            if (!filter.matches(d))
+                continue;
             if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
-                sendError(res, 422, refusal, "not_bookable");
-                return;
+                skipped.push_back(Json{{"id", field(d, "id")},
+                                       {"number", field(d, "number")},
+                                       {"third_party", field(d, "third_party_name")},
+                                       {"reason", refusal}});
+                continue;
             }
-            const Json entry = entryFor(db, access->companyId, text(d, "direction"));
-            setStatus(db, *id, "booked");
-            sendJson(res, 200, Json{{"document", documentJson(db, *id)}, {"journal_entry", entry}});
-        });
-    });
+            setStatus(db, field(d, "id").get<std::int64_t>(), "booked");
+            ++booked;
+        }
+        const auto skippedCount = static_cast<std::int64_t>(skipped.size());
+        sendJson(res, 200, Json{{"booked", booked}, {"skipped", skippedCount}, {"skipped_documents", skipped}});
+    }));
 
-    router.post(route("/(\\d+)/ignore"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const bool restore = body->value("restore", false);
-            const std::string status = text(documentJson(db, *id), "status");
-            if (status == "booked" || status == "merged") {
-                sendError(res, 422, "A booked or merged document cannot be set aside.", "not_ignorable");
-                return;
-            }
-            setStatus(db, *id, restore ? "pending" : "ignored");
-            sendJson(res, 200, documentJson(db, *id));
-        });
-    });
-
-    router.patch(route("/(\\d+)/lines/(\\d+)"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            const auto lineId = wholeNumber(req.matches[3].str());
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const auto account = body->find("account_id");
-            if (account == body->end() || !account->is_number_integer()
-                || !db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
-                        .with(account->get<std::int64_t>(), access->companyId)
-                        .step()) {
-                FieldErrors errors;
-                errors.add("account_id", "Choose an account of this dossier.");
-                errors.send(res);
-                return;
-            }
-            db.prepare("UPDATE document_lines SET account_id = ? WHERE id = ? AND document_id = ?;")
-                .with(account->get<std::int64_t>(), lineId.value_or(0), *id)
-                .run();
-            if (db.changes() == 0) {
-                sendError(res, 404, "Line not found.");
-                return;
-            }
-            const Json document = documentJson(db, *id);
-            for (const auto& line : field(document, "lines")) {
-                if (field(line, "id") == *lineId) {
-                    Json corrected = line;
-                    corrected["corrected_at"] = nowIso();
-                    sendJson(res, 200, corrected);
-                    return;
-                }
-            }
-            sendError(res, 404, "Line not found.");
-        });
-    });
-
-    router.get(route("/(\\d+)/duplicates"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            const Json self = documentJson(db, *id);
-            Json candidates = Json::array();
-            for (const auto& d : companyDocuments(db, access->companyId)) {
-                const std::int64_t otherId = field(d, "id").get<std::int64_t>();
-                if (otherId == *id || field(d, "third_party_id") != field(self, "third_party_id") || text(d, "status") == "merged")
-                    continue;
-                if (findKeptByKey(db, "dismissed_duplicate", pairKey(*id, otherId)))
-                    continue;
-                const bool sameAmount = std::fabs(number(d, "amount_gross") - number(self, "amount_gross")) < 0.005;
-                const bool sameNumber = !text(d, "number").empty() && text(d, "number") == text(self, "number");
-                if (!sameAmount && !sameNumber)
-                    continue;
-                Json reasons = Json::array({"same_counterparty"});
-                if (sameAmount)
-                    reasons.push_back("same_amount");
-                if (sameNumber)
-                    reasons.push_back("same_number");
-                const int score = sameNumber && sameAmount ? 98 : sameNumber ? 80 : 60;
-                candidates.push_back(Json{{"type", "document"},
-                                          {"id", otherId},
-                                          {"score", score},
-                                          {"level", score >= 95 ? "exact" : score >= 75 ? "probable" : "possible"},
-                                          {"reasons", reasons},
-                                          {"number", field(d, "number")},
-                                          {"date", field(d, "document_date")},
-                                          {"counterparty", {{"id", field(d, "third_party_id")}, {"name", field(d, "third_party_name")}}},
-                                          {"amount_gross", field(d, "amount_gross")},
-                                          {"status", field(d, "status")},
-                                          {"booked", text(d, "status") == "booked"}});
-            }
-            sendJson(res, 200, Json{{"duplicates", candidates}});
-        });
-    });
-
-    router.post(route("/(\\d+)/duplicates/(\\d+)/dismiss"), [&store](const httplib::Request& req,
-                                                                      httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            const auto other = pathDocument(db, req, res, access->companyId, 3);
-            if (!other)
-                return;
-            const std::string key = pairKey(*id, *other);
-            if (!findKeptByKey(db, "dismissed_duplicate", key))
-                keepRecord(db, "dismissed_duplicate", access->companyId, access->userId,
-                           Json{{"document_id", *id}, {"other_id", *other}}, key);
-            sendJson(res, 200, Json{{"dismissed", true}});
-        });
-    });
-
-    router.post(route("/(\\d+)/merge-into/(\\d+)"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            const auto target = pathDocument(db, req, res, access->companyId, 3);
-            if (!target)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            if (*target == *id || text(*body, "strategy").empty()) {
-                FieldErrors errors;
-                errors.add(*target == *id ? "target_id" : "strategy",
-                           *target == *id ? "A document cannot be merged into itself." : "Choose how to merge.");
-                errors.send(res);
-                return;
-            }
-            setStatus(db, *id, "merged");
-            sendJson(res, 200, Json{{"data", documentJson(db, *target)}});
-        });
-    });
-
-    router.get(route("/(\\d+)/editor"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            sendJson(res, 200, editorContent(db, *id));
-        });
-    });
-
-    router.put(route("/(\\d+)/editor"), [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto id = pathDocument(db, req, res, access->companyId);
-            if (!id)
-                return;
-            auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            Json stored = std::move(*body);
-            stored["id"] = *id;
-            stored["updated_at"] = nowIso();
-            const std::string key = std::to_string(*id);
-            if (const auto saved = findKeptByKey(db, "document_editor", key))
-                updateKept(db, saved->id, stored);
-            else
-                keepRecord(db, "document_editor", access->companyId, access->userId, stored, key);
-            sendJson(res, 200, stored);
-        });
-    });
-
-    router.post("/v1/companies/([^/]+)/mail/documents", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
+    router.post(route("/export-zip"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const auto ids = body->find("ids");
+        if (ids == body->end() || !ids->is_array() || ids->empty()) {
             FieldErrors errors;
-            const auto to = body->find("to");
-            if (to == body->end() || !to->is_array() || to->empty())
-                errors.add("to", "Give at least one recipient.");
-            else
-                for (const auto& address : *to)
-                    if (!address.is_string() || address.get<std::string>().find('@') == std::string::npos)
-                        errors.add("to", "Each recipient must be an e-mail address.");
-            std::int64_t documents = 0;
-            if (const auto ids = body->find("document_ids"); ids != body->end() && ids->is_array()) {
-                for (const auto& id : *ids) {
-                    if (!id.is_number_integer() || !documentOfCompany(db, access->companyId, id.get<std::int64_t>()))
-                        errors.add("document_ids", "A document does not belong to this dossier.");
-                    ++documents;
-                }
-            }
-            if (!errors.empty()) {
-                errors.send(res);
+            errors.add("ids", "Select at least one document.");
+            errors.send(res);
+            return;
+        }
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& id : *ids) {
+            if (!id.is_number_integer() || !documentOfCompany(db, access.companyId, id.get<std::int64_t>())) {
+                sendError(res, 404, "Document not found.");
                 return;
             }
-            sendJson(res, 200,
-                     Json{{"sent", true},
-                          {"recipients", to->size()},
-                          {"documents", documents},
-                          {"as_link", body->value("as_link", false)}});
-        });
-    });
+            const Json d = documentJson(db, id.get<std::int64_t>());
+            files.emplace_back(documentFileName(d), documentPdf(d));
+        }
+        sendFile(res, zipArchive(files), "application/zip", "documents.zip");
+    }));
+
+    router.post(route("/export"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string format = text(*body, "format");
+        if (format != "csv" && format != "zip") {
+            FieldErrors errors;
+            errors.add("format", "This format is not available here.");
+            errors.send(res);
+            return;
+        }
+        const DocumentFilter filter = filterFromBody(*body);
+        std::vector<Json> found;
+        for (auto& d : companyDocuments(db, access.companyId))
+            if (filter.matches(d))
+                found.push_back(std::move(d));
+        const std::string csv = documentsCsv(found);
+        if (format == "csv")
+            sendFile(res, csv, "text/csv; charset=utf-8", "documents.csv");
+        else
+            sendFile(res, zipArchive({{"documents.csv", csv}}), "application/zip", "documents.zip");
+    }));
+
+    router.post(route("/(\\d+)/book"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        const Json d = documentJson(db, *id);
+        if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
+            sendError(res, 422, refusal, "not_bookable");
+            return;
+        }
+        const Json entry = entryFor(db, access.companyId, text(d, "direction"));
+        setStatus(db, *id, "booked");
+        sendJson(res, 200, Json{{"document", documentJson(db, *id)}, {"journal_entry", entry}});
+    }));
+
+    router.post(route("/(\\d+)/ignore"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const bool restore = body->value("restore", false);
+        const std::string status = text(documentJson(db, *id), "status");
+        if (status == "booked" || status == "merged") {
+            sendError(res, 422, "A booked or merged document cannot be set aside.", "not_ignorable");
+            return;
+        }
+        setStatus(db, *id, restore ? "pending" : "ignored");
+        sendJson(res, 200, documentJson(db, *id));
+    }));
+
+    router.patch(route("/(\\d+)/lines/(\\d+)"),
+                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                     const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        const auto lineId = wholeNumber(req.matches[3].str());
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const auto account = body->find("account_id");
+        if (account == body->end() || !account->is_number_integer()
+            || !db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
+                    .with(account->get<std::int64_t>(), access.companyId)
+                    .step()) {
+            FieldErrors errors;
+            errors.add("account_id", "Choose an account of this dossier.");
+            errors.send(res);
+            return;
+        }
+        db.prepare("UPDATE document_lines SET account_id = ? WHERE id = ? AND document_id = ?;")
+            .with(account->get<std::int64_t>(), lineId.value_or(0), *id)
+            .run();
+        if (db.changes() == 0) {
+            sendError(res, 404, "Line not found.");
+            return;
+        }
+        const Json document = documentJson(db, *id);
+        for (const auto& line : field(document, "lines")) {
+            if (field(line, "id") == *lineId) {
+                Json corrected = line;
+                corrected["corrected_at"] = nowIso();
+                sendJson(res, 200, corrected);
+                return;
+            }
+        }
+        sendError(res, 404, "Line not found.");
+    }));
+
+    router.get(route("/(\\d+)/duplicates"),
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        const Json self = documentJson(db, *id);
+        Json candidates = Json::array();
+        for (const auto& d : companyDocuments(db, access.companyId)) {
+            const std::int64_t otherId = field(d, "id").get<std::int64_t>();
+            if (otherId == *id || field(d, "third_party_id") != field(self, "third_party_id") || text(d, "status") == "merged")
+                continue;
+            if (findKeptByKey(db, "dismissed_duplicate", pairKey(*id, otherId)))
+                continue;
+            const bool sameAmount = std::fabs(number(d, "amount_gross") - number(self, "amount_gross")) < 0.005;
+            const bool sameNumber = !text(d, "number").empty() && text(d, "number") == text(self, "number");
+            if (!sameAmount && !sameNumber)
+                continue;
+            Json reasons = Json::array({"same_counterparty"});
+            if (sameAmount)
+                reasons.push_back("same_amount");
+            if (sameNumber)
+                reasons.push_back("same_number");
+            const int score = sameNumber && sameAmount ? 98 : sameNumber ? 80 : 60;
+            candidates.push_back(Json{{"type", "document"},
+                                      {"id", otherId},
+                                      {"score", score},
+                                      {"level", score >= 95 ? "exact" : score >= 75 ? "probable" : "possible"},
+                                      {"reasons", reasons},
+                                      {"number", field(d, "number")},
+                                      {"date", field(d, "document_date")},
+                                      {"counterparty", {{"id", field(d, "third_party_id")}, {"name", field(d, "third_party_name")}}},
+                                      {"amount_gross", field(d, "amount_gross")},
+                                      {"status", field(d, "status")},
+                                      {"booked", text(d, "status") == "booked"}});
+        }
+        sendJson(res, 200, Json{{"duplicates", candidates}});
+    }));
+
+    router.post(route("/(\\d+)/duplicates/(\\d+)/dismiss"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        const auto other = pathDocument(db, req, res, access.companyId, 3);
+        if (!other)
+            return;
+        const std::string key = pairKey(*id, *other);
+        if (!findKeptByKey(db, "dismissed_duplicate", key))
+            keepRecord(db, "dismissed_duplicate", access.companyId, access.userId,
+                       Json{{"document_id", *id}, {"other_id", *other}}, key);
+        sendJson(res, 200, Json{{"dismissed", true}});
+    }));
+
+    router.post(route("/(\\d+)/merge-into/(\\d+)"),
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        const auto target = pathDocument(db, req, res, access.companyId, 3);
+        if (!target)
+            return;
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        if (*target == *id || text(*body, "strategy").empty()) {
+            FieldErrors errors;
+            errors.add(*target == *id ? "target_id" : "strategy",
+                       *target == *id ? "A document cannot be merged into itself." : "Choose how to merge.");
+            errors.send(res);
+            return;
+        }
+        setStatus(db, *id, "merged");
+        sendJson(res, 200, Json{{"data", documentJson(db, *target)}});
+    }));
+
+    router.get(route("/(\\d+)/editor"),
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        sendJson(res, 200, editorContent(db, *id));
+    }));
+
+    router.put(route("/(\\d+)/editor"),
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto id = pathDocument(db, req, res, access.companyId);
+        if (!id)
+            return;
+        auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        Json stored = std::move(*body);
+        stored["id"] = *id;
+        stored["updated_at"] = nowIso();
+        const std::string key = std::to_string(*id);
+        if (const auto saved = findKeptByKey(db, "document_editor", key))
+            updateKept(db, saved->id, stored);
+        else
+            keepRecord(db, "document_editor", access.companyId, access.userId, stored, key);
+        sendJson(res, 200, stored);
+    }));
+
+    router.post("/v1/companies/([^/]+)/mail/documents",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        FieldErrors errors;
+        const auto to = body->find("to");
+        if (to == body->end() || !to->is_array() || to->empty())
+            errors.add("to", "Give at least one recipient.");
+        else
+            for (const auto& address : *to)
+                if (!address.is_string() || address.get<std::string>().find('@') == std::string::npos)
+                    errors.add("to", "Each recipient must be an e-mail address.");
+        std::int64_t documents = 0;
+        if (const auto ids = body->find("document_ids"); ids != body->end() && ids->is_array()) {
+            for (const auto& id : *ids) {
+                if (!id.is_number_integer() || !documentOfCompany(db, access.companyId, id.get<std::int64_t>()))
+                    errors.add("document_ids", "A document does not belong to this dossier.");
+                ++documents;
+            }
+        }
+        if (!errors.empty()) {
+            errors.send(res);
+            return;
+        }
+        sendJson(res, 200,
+                 Json{{"sent", true},
+                      {"recipients", to->size()},
+                      {"documents", documents},
+                      {"as_link", body->value("as_link", false)}});
+    }));
 
     registerDocumentImportRoutes(router, context);
     registerDocumentFlowRoutes(router, context);

@@ -9,6 +9,7 @@
 // to hand back what it was given or seeded, with the few changes each route makes. Seeded
 // by seedDocumentFlows (seed_documents.cpp) for every dossier.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ namespace kvts {
 using Json = nlohmann::ordered_json;
 
 class Database;
+class DataStore;
 class Router;
 struct RouteContext;
 
@@ -46,6 +48,12 @@ struct DossierAccess {
 // answer is 401; an unknown dossier, or one the user may not open, is 404.
 std::optional<DossierAccess> openDossier(Database& db, const httplib::Request& req, httplib::Response& res,
                                          const std::string& publicToken);
+
+// The handler of a route whose first path group is a dossier's public token: it runs under the
+// store's lock once the dossier is open, the guard having answered 401 or 404 otherwise.
+using DossierHandler =
+    std::function<void(Database& db, const httplib::Request& req, httplib::Response& res, const DossierAccess& access)>;
+std::function<void(const httplib::Request&, httplib::Response&)> inDossier(DataStore& store, DossierHandler handle);
 
 // ---- kept records ----------------------------------------------------------------------------
 

@@ -88,6 +88,17 @@ std::optional<DossierAccess> openDossier(Database& db, const httplib::Request& r
     return DossierAccess{access->companyId, access->userId};
 }
 
+std::function<void(const httplib::Request&, httplib::Response&)> inDossier(DataStore& store, DossierHandler handle)
+{
+    return [&store, handle = std::move(handle)](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (access)
+                handle(db, req, res, *access);
+        });
+    };
+}
+
 // ---- kept records ----------------------------------------------------------------------------
 
 void createKeptRecords(Database& db)

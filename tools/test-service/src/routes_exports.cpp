@@ -272,168 +272,151 @@ void registerExportRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.get("/v1/companies/([^/]+)/exports/full-dossier/(\\d+)", [&store](const httplib::Request& req,
-                                                                            httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto year = wholeNumber(req.matches[2].str());
-            if (!year || !fiscalYearOf(db, access->companyId, *year)) {
-                sendError(res, 404, "Fiscal year not found.");
-                return;
-            }
-            const Json filter = {{"fiscal_year_id", *year}};
-            const std::string code = companyCode(db, access->companyId).value_or("dossier");
-            sendFile(res,
-                     zipArchive({{"entries.csv", entriesCsv(db, access->companyId, filter)},
-                                 {"third-parties.csv", partiesCsv(db, access->companyId)},
-                                 {"documents.csv", documentsCsv(db, access->companyId)}}),
-                     "application/zip", "dossier-" + code + "-" + std::to_string(*year) + ".zip");
-        });
-    });
+    router.get("/v1/companies/([^/]+)/exports/full-dossier/(\\d+)",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const auto year = wholeNumber(req.matches[2].str());
+        if (!year || !fiscalYearOf(db, access.companyId, *year)) {
+            sendError(res, 404, "Fiscal year not found.");
+            return;
+        }
+        const Json filter = {{"fiscal_year_id", *year}};
+        const std::string code = companyCode(db, access.companyId).value_or("dossier");
+        sendFile(res,
+                 zipArchive({{"entries.csv", entriesCsv(db, access.companyId, filter)},
+                             {"third-parties.csv", partiesCsv(db, access.companyId)},
+                             {"documents.csv", documentsCsv(db, access.companyId)}}),
+                 "application/zip", "dossier-" + code + "-" + std::to_string(*year) + ".zip");
+    }));
 
-    router.get("/v1/companies/([^/]+)/exports/([^/]+)", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const ExportType* type = exportType(req.matches[2].str());
-            if (!type) {
-                sendError(res, 404, "Unknown export.");
-                return;
-            }
-            const std::string format = req.get_param_value("format");
-            if (std::find(type->formats.begin(), type->formats.end(), format) == type->formats.end()) {
-                FieldErrors errors;
-                errors.add("format", "This export is not offered in that format.");
-                errors.send(res);
-                return;
-            }
-            Json filter = Json::object();
-            if (const auto year = queryText(req, "fiscal_year_id"); year && wholeNumber(*year))
-                filter["fiscal_year_id"] = *wholeNumber(*year);
-            for (const char* key : {"from", "to"})
-                if (const auto v = queryText(req, key))
-                    filter[key] = *v;
-            auto [bytes, contentType] = exportFile(db, access->companyId, *type, format, filter);
-            const bool named = std::string_view(type->code) != "bank-statements";
-            sendFile(res, std::move(bytes), contentType,
-                     named ? std::string(type->code) + "-" + companyCode(db, access->companyId).value_or("") + "."
-                                 + format
-                           : std::string());
-        });
-    });
-
-    router.get("/v1/companies/([^/]+)/integrations/wings/export", [&store](const httplib::Request& req,
-                                                                           httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            Json filter = Json::object();
-            for (const char* key : {"from", "to"})
-                if (const auto v = queryText(req, key))
-                    filter[key] = *v;
-            sendFile(res,
-                     zipArchive({{"ECRITURES.csv", entriesCsv(db, access->companyId, filter)},
-                                 {"TIERS.csv", partiesCsv(db, access->companyId)}}),
-                     "application/zip", "wings-" + companyCode(db, access->companyId).value_or("dossier") + ".zip");
-        });
-    });
-
-    router.post("/v1/companies/([^/]+)/entries/export", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string format = text(*body, "format");
-            const Json& year = field(*body, "fiscal_year_id");
+    router.get("/v1/companies/([^/]+)/exports/([^/]+)",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        const ExportType* type = exportType(req.matches[2].str());
+        if (!type) {
+            sendError(res, 404, "Unknown export.");
+            return;
+        }
+        const std::string format = req.get_param_value("format");
+        if (std::find(type->formats.begin(), type->formats.end(), format) == type->formats.end()) {
             FieldErrors errors;
-            if (format != "csv" && format != "pdf")
-                errors.add("format", "The entries are exported as CSV or PDF here.");
-            if (!year.is_number_integer() || !fiscalYearOf(db, access->companyId, year.get<std::int64_t>()))
-                errors.add("fiscal_year_id", "Choose a fiscal year of this dossier.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            const std::string csv = entriesCsv(db, access->companyId, *body);
-            if (format == "csv")
-                sendFile(res, csv, "text/csv; charset=utf-8", "entries.csv");
-            else
-                sendFile(res, simplePdf({"Ecritures", std::to_string(std::count(csv.begin(), csv.end(), '\n') - 1)
-                                                          + " lignes"}),
-                         "application/pdf", "entries.pdf");
-        });
-    });
+            errors.add("format", "This export is not offered in that format.");
+            errors.send(res);
+            return;
+        }
+        Json filter = Json::object();
+        if (const auto year = queryText(req, "fiscal_year_id"); year && wholeNumber(*year))
+            filter["fiscal_year_id"] = *wholeNumber(*year);
+        for (const char* key : {"from", "to"})
+            if (const auto v = queryText(req, key))
+                filter[key] = *v;
+        auto [bytes, contentType] = exportFile(db, access.companyId, *type, format, filter);
+        const bool named = std::string_view(type->code) != "bank-statements";
+        sendFile(res, std::move(bytes), contentType,
+                 named ? std::string(type->code) + "-" + companyCode(db, access.companyId).value_or("") + "."
+                             + format
+                       : std::string());
+    }));
 
-    router.post("/v1/companies/([^/]+)/export-jobs", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string kind = text(*body, "kind").empty() ? "export" : text(*body, "kind");
-            const Json& params = field(*body, "params");
-            const Json& year = field(params, "fiscal_year_id");
-            const ExportType* type = exportType(text(*body, "type"));
-            FieldErrors errors;
-            if (kind != "export" && kind != "full-dossier")
-                errors.add("kind", "The kind is \"export\" or \"full-dossier\".");
-            if (kind == "export" && !type)
-                errors.add("type", "Unknown export.");
-            if (kind == "export" && type
-                && std::find(type->formats.begin(), type->formats.end(), text(*body, "format")) == type->formats.end())
-                errors.add("format", "This export is not offered in that format.");
-            if (!year.is_number_integer() || !fiscalYearOf(db, access->companyId, year.get<std::int64_t>()))
-                errors.add("params.fiscal_year_id", "Choose a fiscal year of this dossier.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            const std::string code = companyCode(db, access->companyId).value_or("dossier");
-            std::string content;
-            std::string format = text(*body, "format");
-            std::string fileName;
-            if (kind == "full-dossier") {
-                format = "zip";
-                content = zipArchive({{"entries.csv", entriesCsv(db, access->companyId, params)},
-                                      {"third-parties.csv", partiesCsv(db, access->companyId)}});
-                fileName = "dossier-" + code + ".zip";
-            } else {
-                content = exportFile(db, access->companyId, *type, format, params).first;
-                fileName = std::string(type->code) + "-" + code + "." + format;
-            }
-            auto name = db.prepare("SELECT name FROM companies WHERE id = ?;");
-            name.with(access->companyId).step();
-            const KeptRecord job = keepRecord(
-                db, "export_job", access->companyId, access->userId,
-                Json{{"kind", kind},
-                     {"type", kind == "export" ? text(*body, "type") : ""},
-                     {"format", format},
-                     {"label", field(*body, "label")},
-                     {"params", params},
-                     {"status", "queued"},
-                     {"progress", 0},
-                     {"size", content.size()},
-                     {"error", nullptr},
-                     {"downloaded", false},
-                     {"download_url", nullptr},
-                     {"filename", fileName},
-                     {"company", {{"public_token", req.matches[1].str()}, {"name", name.text(0)}}},
-                     {"created_at", nowIso()},
-                     {"started_at", nullptr},
-                     {"secret_seed", randomHex(16)}},
-                {}, std::move(content));
-            sendJson(res, 201, Json{{"data", publicJob(job)}});
-        });
-    });
+    router.get("/v1/companies/([^/]+)/integrations/wings/export",
+               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                   const DossierAccess& access) {
+        Json filter = Json::object();
+        for (const char* key : {"from", "to"})
+            if (const auto v = queryText(req, key))
+                filter[key] = *v;
+        sendFile(res,
+                 zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
+                             {"TIERS.csv", partiesCsv(db, access.companyId)}}),
+                 "application/zip", "wings-" + companyCode(db, access.companyId).value_or("dossier") + ".zip");
+    }));
+
+    router.post("/v1/companies/([^/]+)/entries/export",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string format = text(*body, "format");
+        const Json& year = field(*body, "fiscal_year_id");
+        FieldErrors errors;
+        if (format != "csv" && format != "pdf")
+            errors.add("format", "The entries are exported as CSV or PDF here.");
+        if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
+            errors.add("fiscal_year_id", "Choose a fiscal year of this dossier.");
+        if (!errors.empty()) {
+            errors.send(res);
+            return;
+        }
+        const std::string csv = entriesCsv(db, access.companyId, *body);
+        if (format == "csv")
+            sendFile(res, csv, "text/csv; charset=utf-8", "entries.csv");
+        else
+            sendFile(res, simplePdf({"Ecritures", std::to_string(std::count(csv.begin(), csv.end(), '\n') - 1)
+                                                      + " lignes"}),
+                     "application/pdf", "entries.pdf");
+    }));
+
+    router.post("/v1/companies/([^/]+)/export-jobs",
+                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
+                                    const DossierAccess& access) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string kind = text(*body, "kind").empty() ? "export" : text(*body, "kind");
+        const Json& params = field(*body, "params");
+        const Json& year = field(params, "fiscal_year_id");
+        const ExportType* type = exportType(text(*body, "type"));
+        FieldErrors errors;
+        if (kind != "export" && kind != "full-dossier")
+            errors.add("kind", "The kind is \"export\" or \"full-dossier\".");
+        if (kind == "export" && !type)
+            errors.add("type", "Unknown export.");
+        if (kind == "export" && type
+            && std::find(type->formats.begin(), type->formats.end(), text(*body, "format")) == type->formats.end())
+            errors.add("format", "This export is not offered in that format.");
+        if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
+            errors.add("params.fiscal_year_id", "Choose a fiscal year of this dossier.");
+        if (!errors.empty()) {
+            errors.send(res);
+            return;
+        }
+        const std::string code = companyCode(db, access.companyId).value_or("dossier");
+        std::string content;
+        std::string format = text(*body, "format");
+        std::string fileName;
+        if (kind == "full-dossier") {
+            format = "zip";
+            content = zipArchive({{"entries.csv", entriesCsv(db, access.companyId, params)},
+                                  {"third-parties.csv", partiesCsv(db, access.companyId)}});
+            fileName = "dossier-" + code + ".zip";
+        } else {
+            content = exportFile(db, access.companyId, *type, format, params).first;
+            fileName = std::string(type->code) + "-" + code + "." + format;
+        }
+        auto name = db.prepare("SELECT name FROM companies WHERE id = ?;");
+        name.with(access.companyId).step();
+        const KeptRecord job = keepRecord(
+            db, "export_job", access.companyId, access.userId,
+            Json{{"kind", kind},
+                 {"type", kind == "export" ? text(*body, "type") : ""},
+                 {"format", format},
+                 {"label", field(*body, "label")},
+                 {"params", params},
+                 {"status", "queued"},
+                 {"progress", 0},
+                 {"size", content.size()},
+                 {"error", nullptr},
+                 {"downloaded", false},
+                 {"download_url", nullptr},
+                 {"filename", fileName},
+                 {"company", {{"public_token", req.matches[1].str()}, {"name", name.text(0)}}},
+                 {"created_at", nowIso()},
+                 {"started_at", nullptr},
+                 {"secret_seed", randomHex(16)}},
+            {}, std::move(content));
+        sendJson(res, 201, Json{{"data", publicJob(job)}});
+    }));
 
     router.get("/v1/me/export-jobs", [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
