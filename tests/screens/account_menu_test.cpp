@@ -15,6 +15,7 @@
 #include "services/api_client.h"
 #include "services/http_client.h"
 #include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -44,13 +45,7 @@ protected:
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::AppPreferences::instance().init(&prefs);
         useTheme(u"papier"_s);
-        window = std::make_unique<QWidget>();
-        window->resize(900, 600);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new kv::Navigator(window.get());
-        layout->addWidget(nav);
-        window->show();
+        nav = kvtest::showNavigatorWindow(window, QSize(900, 600));
 
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               tokenFor(seed().admin.email));

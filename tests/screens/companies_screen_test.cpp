@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "dock/sheet_dock.h"
 #include "frame/home_screens.h"
@@ -32,6 +31,7 @@
 #include "services/api_client.h"
 #include "shortcuts/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -68,13 +68,7 @@ protected:
         kv::SignInLinkHub::instance().panelPending.set(std::nullopt);
         kv::AppPreferences::instance().init(&prefs);
         useTheme(u"papier"_s);
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new kv::Navigator(window.get());
-        layout->addWidget(nav);
-        window->show();
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
     }
     void TearDown() override
     {
@@ -129,22 +123,7 @@ protected:
         return n;
     }
 
-    kv::ListMenuPanel* openMenu()
-    {
-        kv::ListMenuPanel* panel = nullptr;
-        kvtest::runUntil([&] {
-            panel = nullptr;
-            for (auto* candidate : window->findChildren<kv::ListMenuPanel*>())
-                if (nav->topmost() && nav->routeOf(candidate) == nav->topmost())
-                    panel = candidate;
-            return panel != nullptr;
-        });
-        if (panel) {
-            nav->finishAnimations();
-            kvtest::drainEvents();
-        }
-        return panel;
-    }
+    kv::ListMenuPanel* openMenu() { return kvtest::topmostOf<kv::ListMenuPanel>(window.get(), nav); }
 
     kv::CompanyScreen* topWorkspace()
     {

@@ -25,6 +25,7 @@
 #include "services/api_client.h"
 #include "services/api_client_companies.h"
 #include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -78,13 +79,7 @@ protected:
         ASSERT_TRUE(me.value.has_value());
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::LegalFormCache::clear();
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 900);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new kv::Navigator(window.get());
-        layout->addWidget(nav);
-        window->show();
+        nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
         kvtest::drainEvents();
     }
     void TearDown() override
@@ -97,17 +92,7 @@ protected:
     template <typename T>
     T* topDialog()
     {
-        T* found = nullptr;
-        kvtest::runUntil([&] {
-            found = nullptr;
-            for (T* candidate : window->findChildren<T*>())
-                if (nav->topmost() && nav->routeOf(candidate) == nav->topmost())
-                    found = candidate;
-            return found != nullptr;
-        });
-        nav->finishAnimations();
-        kvtest::drainEvents();
-        return found;
+        return kvtest::topmostOf<T>(window.get(), nav);
     }
 
     std::shared_ptr<Answer> start(QCoro::Task<std::optional<bool>> task)

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "dock/sheet_dock.h"
 #include "l10n/app_locale.h"
@@ -25,6 +24,7 @@
 #include "services/api_client.h"
 #include "shortcuts/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -80,13 +80,7 @@ protected:
         useTheme(u"papier"_s);
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new kv::Navigator(window.get());
-        layout->addWidget(nav);
-        window->show();
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
         // The dossier list stands below every workspace, as in the application.
         auto* list = new QWidget;
         list->setObjectName(u"dossierList"_s);

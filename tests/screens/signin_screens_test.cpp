@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -24,6 +23,7 @@
 #include "security/sign_in_flow.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -80,13 +80,7 @@ protected:
         useTheme(u"papier"_s);
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               std::nullopt);
-        window = std::make_unique<QWidget>();
-        window->resize(1024, 760);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new kv::Navigator(window.get());
-        layout->addWidget(nav);
-        window->show();
+        nav = kvtest::showNavigatorWindow(window, QSize(1024, 760));
     }
     void TearDown() override
     {
@@ -124,23 +118,7 @@ protected:
         auto* label = find<QLabel>(root, name);
         return label && label->isVisibleTo(root) ? label->text() : QString();
     }
-    kv::SecondFactorDialog* secondFactor()
-    {
-        // The dialog of the route on top: an earlier one may still wait for its deferred delete.
-        kv::SecondFactorDialog* d = nullptr;
-        kvtest::runUntil([&] {
-            d = nullptr;
-            for (auto* candidate : window->findChildren<kv::SecondFactorDialog*>())
-                if (nav->topmost() && nav->routeOf(candidate) == nav->topmost())
-                    d = candidate;
-            return d != nullptr;
-        });
-        if (d) {
-            nav->finishAnimations();
-            kvtest::drainEvents();
-        }
-        return d;
-    }
+    kv::SecondFactorDialog* secondFactor() { return kvtest::topmostOf<kv::SecondFactorDialog>(window.get(), nav); }
     size_t loginRequests() { return service().requestsTo("/v1/auth/login").size(); }
 
     std::string pw() { return service().options().seed.password; }

@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -20,6 +19,7 @@
 #include "security/device_owner_check.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -145,13 +145,7 @@ protected:
         useTheme(u"papier"_s);
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               std::nullopt);
-        window = std::make_unique<QWidget>();
-        window->resize(1024, 860);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new kv::Navigator(window.get());
-        layout->addWidget(nav);
-        window->show();
+        nav = kvtest::showNavigatorWindow(window, QSize(1024, 860));
     }
     void TearDown() override
     {

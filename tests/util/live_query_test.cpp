@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/fake_rows.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/live_query.h"
@@ -56,45 +57,7 @@ private:
     std::vector<Pending> m_pending;
 };
 
-// A service whose answers the test hands out one call at a time, in any order.
-class FakeRows {
-public:
-    ~FakeRows()
-    {
-        for (auto& c : m_calls)
-            c->gate->open();
-        kvtest::drainEvents();
-    }
-
-    LiveQuery<int>::Fetch fetch()
-    {
-        return [this]() -> QCoro::Task<int> {
-            auto call = std::make_shared<Call>();
-            m_calls.push_back(call);
-            co_await call->gate->wait(std::chrono::hours(1));
-            if (!call->answer)
-                throw std::runtime_error("service down");
-            co_return *call->answer;
-        };
-    }
-    size_t calls() const { return m_calls.size(); }
-    void answer(size_t call, int rows) { finish(call, rows); }
-    void fail(size_t call) { finish(call, std::nullopt); }
-
-private:
-    struct Call {
-        std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-        std::optional<int> answer;
-    };
-    void finish(size_t call, std::optional<int> rows)
-    {
-        ASSERT_LT(call, m_calls.size());
-        m_calls[call]->answer = rows;
-        m_calls[call]->gate->open();
-        kvtest::drainEvents();
-    }
-    std::vector<std::shared_ptr<Call>> m_calls;
-};
+using kvtest::FakeRows;
 
 struct LiveQueryTest : ::testing::Test {
     FakeSleeper sleeper;
@@ -208,7 +171,7 @@ TEST_F(LiveQueryTest, FailuresAreKeptBesideTheRowsAlreadyShown)
     rows.fail(0);
     EXPECT_FALSE(query->value());
     EXPECT_TRUE(query->error());
-    EXPECT_EQ(query->errorText(), QStringLiteral("service down"));
+    EXPECT_EQ(query->errorText(), QString::fromUtf8(FakeRows::kFailure));
     EXPECT_FALSE(query->loading());
 
     query->runner()(false);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/fake_rows.h"
 #include "support/wait.h"
 #include "theme/palette.h"
 #include "util/async.h"
@@ -20,43 +21,7 @@ using namespace kv;
 
 namespace {
 
-// A service whose answers the test hands out one call at a time.
-class FakeRows {
-public:
-    ~FakeRows()
-    {
-        for (auto& c : m_calls)
-            c->gate->open();
-        kvtest::drainEvents();
-    }
-    LiveQuery<int>::Fetch fetch()
-    {
-        return [this]() -> QCoro::Task<int> {
-            auto call = std::make_shared<Call>();
-            m_calls.push_back(call);
-            co_await call->gate->wait(std::chrono::hours(1));
-            if (!call->answer)
-                throw std::runtime_error("The service is unavailable.");
-            co_return *call->answer;
-        };
-    }
-    void answer(size_t call, int rows) { finish(call, rows); }
-    void fail(size_t call) { finish(call, std::nullopt); }
-
-private:
-    struct Call {
-        std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-        std::optional<int> answer;
-    };
-    void finish(size_t call, std::optional<int> rows)
-    {
-        ASSERT_LT(call, m_calls.size());
-        m_calls[call]->answer = rows;
-        m_calls[call]->gate->open();
-        kvtest::drainEvents();
-    }
-    std::vector<std::shared_ptr<Call>> m_calls;
-};
+using kvtest::FakeRows;
 
 void setMotion(bool reduced)
 {
@@ -133,7 +98,7 @@ TEST_F(LiveResultsTest, FirstFailureShowsTheErrorPanelWithRetry)
     ASSERT_EQ(view->body(), LiveResultsBase::Body::error);
     auto* panel = qobject_cast<ErrorMessage*>(view->bodyWidget());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->message(), QStringLiteral("The service is unavailable."));
+    EXPECT_EQ(panel->message(), QString::fromUtf8(FakeRows::kFailure));
     ASSERT_NE(panel->retryButton(), nullptr);
     panel->retryButton()->click();
     EXPECT_EQ(retries, 1);
