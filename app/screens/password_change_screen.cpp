@@ -20,6 +20,7 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/message_bar.h"
 
 namespace kv {
 
@@ -36,6 +37,8 @@ constexpr int kMinLength = 8;
 constexpr int kThrottled = 429;
 // The key of this screen keeps its own colour on every theme.
 constexpr QRgb kKeyPurple = 0xFF7C3AED;
+constexpr QRgb kDoneGreen = 0xFF15803D;
+constexpr std::chrono::milliseconds kDoneTime{4000};
 
 } // namespace
 
@@ -191,6 +194,9 @@ QCoro::Task<void> PasswordChangeScreen::submit()
         co_return;
     }
     QPointer<PasswordChangeScreen> self(this);
+    // The window is looked up before the call: a successful change replaces this screen at once,
+    // and the confirmation shows over whatever the window shows next.
+    QPointer<QWidget> host = window();
     m_busy = true;
     signin::showMessage(m_errorLabel, QString());
     refresh();
@@ -206,6 +212,8 @@ QCoro::Task<void> PasswordChangeScreen::submit()
         }
         throw;
     }
+    if (!failure && host)
+        MessageBar::show(host, Strings::of(u"mpw.change_done"_s), QColor::fromRgba(kDoneGreen), kDoneTime);
     if (!self)
         co_return;
     m_busy = false;

@@ -106,6 +106,7 @@ QCoro::Task<void> SignInFlow::submit(QString email, QString password, bool fromV
     } catch (const ApiException& e) {
         failure = e;
     } catch (const std::exception& e) {
+        CredentialVault::pendingSaveOffer.reset();
         if (self) {
             m_busy = false;
             setError(QString::fromUtf8(e.what()));
@@ -123,6 +124,7 @@ QCoro::Task<void> SignInFlow::submit(QString email, QString password, bool fromV
                 co_await m_hooks.waitForApproval(copy);
                 CredentialVault::pendingSaveOffer.reset();
             } else {
+                CredentialVault::pendingSaveOffer.reset();
                 setError(failure->message);
             }
         } else {
@@ -189,6 +191,11 @@ QCoro::Task<void> SignInFlow::secondFactor(QString email, QString password, bool
         CredentialVault::pendingSaveOffer.reset();
         if (self)
             setError(e.message);
+    } catch (const std::exception& e) {
+        // An answer that cannot be read is a failed attempt too: the screen must not stay busy.
+        CredentialVault::pendingSaveOffer.reset();
+        if (self)
+            setError(QString::fromUtf8(e.what()));
     }
 }
 

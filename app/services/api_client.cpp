@@ -463,7 +463,7 @@ void ApiClient::setAuthorization_(const std::optional<QString>& bearerToken)
         m_http->headers().remove(kAuthorization);
 }
 
-QCoro::Task<bool> ApiClient::storeToken_(QString newToken)
+QCoro::Task<bool> ApiClient::storeToken_(QString newToken, std::optional<CurrentUser> newUser)
 {
     if (newToken.isEmpty()) {
         // An empty token is no token: nothing to keep.
@@ -482,8 +482,18 @@ QCoro::Task<bool> ApiClient::storeToken_(QString newToken)
         m_prefs.remove(kTokenKey);
     if (!m_demo->isDemo())
         setAuthorization_(token);
+    if (newUser) {
+        user = std::move(newUser);
+        applyLanguage_(*user);
+    }
     loggedIn.set(true);
     co_return true;
+}
+
+void ApiClient::applyLanguage_(const CurrentUser& u)
+{
+    if (u.locale)
+        AppLocale::instance().set(*u.locale);
 }
 
 QCoro::Task<void> ApiClient::clearToken_()

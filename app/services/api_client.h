@@ -155,7 +155,11 @@ public:
 
     // ---- session token ---------------------------------------------------------------
     // Puts a new session token in use; false when a sign-out overtook it while the keychain wrote.
-    QCoro::Task<bool> storeToken_(QString newToken);
+    // Keeps the token and opens the session; `newUser`, when known, is in place (with its
+    // language) before the signed-in flag rises, so screens built on that change see it.
+    QCoro::Task<bool> storeToken_(QString newToken, std::optional<CurrentUser> newUser = std::nullopt);
+    // The interface follows the language of the user's account, when it names one.
+    static void applyLanguage_(const CurrentUser& u);
     QCoro::Task<void> clearToken_();
     // The "Authorization" value in use, empty when none.
     QString authorization_() const;

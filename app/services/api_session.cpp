@@ -29,12 +29,6 @@ QString textFormMember(const Json& body, std::string_view key)
     const Json* v = json::at(body, key);
     return json::absent(v) ? QString() : json::textOf(v);
 }
-
-void applyLanguage(const CurrentUser& u)
-{
-    if (u.locale)
-        AppLocale::instance().set(*u.locale);
-}
 } // namespace
 
 std::pair<QString, CurrentUser> ApiClient::signInAnswer_(const HttpResponse& answer)
@@ -60,11 +54,9 @@ QCoro::Task<Json> ApiClient::withDevice_(Json body)
 
 QCoro::Task<CurrentUser> ApiClient::openSession_(QString newToken, CurrentUser newUser)
 {
-    const bool current = co_await storeToken_(newToken);
+    const bool current = co_await storeToken_(newToken, newUser);
     if (!current)
         co_return newUser;
-    user = newUser;
-    applyLanguage(newUser);
     co_await m_cloud->refreshUserTimezone();
     co_return newUser;
 }
@@ -95,11 +87,9 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
         pendingPassword.reset();
     }
     mustChangePassword.set(mustChange);
-    const bool current = co_await storeToken_(newToken);
+    const bool current = co_await storeToken_(newToken, newUser);
     if (!current)
         co_return newUser;
-    user = newUser;
-    applyLanguage(newUser);
     co_await m_cloud->refreshUserTimezone();
     co_return newUser;
 }
@@ -112,7 +102,7 @@ QCoro::Task<CurrentUser> ApiClient::me()
     user = loaded;
     mustChangePassword.set(loaded.mustChangePassword);
     if (!m_demo->noteDemoUser_(loaded))
-        applyLanguage(loaded);
+        applyLanguage_(loaded);
     co_await m_cloud->refreshUserTimezone();
     co_return loaded;
 }

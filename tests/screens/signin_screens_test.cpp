@@ -29,6 +29,7 @@
 #include "theme/theme.h"
 #include "util/demo_mode.h"
 #include "util/preferences.h"
+#include "widgets/message_bar.h"
 #include "widgets/navigator.h"
 
 using namespace Qt::StringLiterals;
@@ -221,16 +222,24 @@ TEST_F(SignInScreensTest, ForcedPasswordChange)
         db.prepare("UPDATE users SET must_change_password = 1 WHERE email = ?;").with(admin).run();
     });
     auto* screen = openLogin();
+    // Screens built when the signed-in flag rises already know who signed in.
+    std::optional<QString> userWhenSignedIn;
+    QObject::connect(&api->loggedIn, &kv::NotifierBase::changed, window.get(), [&] {
+        if (api->loggedIn.value())
+            userWhenSignedIn = api->user ? api->user->email : QString();
+    });
     typeInto(screen, u"email"_s, email(seed().admin));
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn.value(); }));
     ASSERT_TRUE(api->mustChangePassword.value());
+    EXPECT_EQ(userWhenSignedIn, email(seed().admin));
 
     auto* change = new kv::PasswordChangeScreen(*api);
     auto route = nav->pushPage(change, u"password-change"_s);
     nav->finishAnimations();
     kvtest::drainEvents();
+    EXPECT_EQ(shown(change, u"userEmail"_s), email(seed().admin));
     // The sign-in's password is the current one: its field stays hidden.
     EXPECT_TRUE(change->isCurrentKnown());
     EXPECT_FALSE(find<QLineEdit>(change, u"currentPassword"_s)->isVisible());
@@ -257,6 +266,8 @@ TEST_F(SignInScreensTest, ForcedPasswordChange)
     typeInto(change, u"confirmPassword"_s, u"new-secret-1"_s);
     pressEnter(change, u"confirmPassword"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !api->mustChangePassword.value(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return kv::MessageBar::current(window.get()) != nullptr; }));
+    EXPECT_EQ(kv::MessageBar::current(window.get())->text(), kv::Strings::of(u"mpw.change_done"_s));
 }
 
 TEST_F(SignInScreensTest, WrongCurrentPasswordShowsItsField)

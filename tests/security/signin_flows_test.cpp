@@ -215,6 +215,27 @@ TEST_F(SignInFlowsTest, DismissedSecondFactorEndsQuietly)
     EXPECT_EQ(service().requestsTo("/v1/auth/login").size(), 1u);
 }
 
+// A second attempt whose answer cannot be read is a failed attempt: the flow is free again,
+// says why, and keeps no password to offer for saving.
+TEST_F(SignInFlowsTest, AnUnreadableSecondAnswerEndsTheAttempt)
+{
+    Computer pc(root());
+    FakeOwnerCheck owner;
+    auto h = hooks(pc, owner);
+    h.askSecondFactor = [&](QStringList, std::optional<QString>, std::optional<QString>)
+        -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
+        service().forceAnswer("/v1/auth/login", {.status = 200, .body = Json::object()}, 1);
+        co_return kv::SecondFactorAnswer{code(), u"totp"_s};
+    };
+    kv::SignInFlow flow(pc.api, h);
+    kvtest::run(flow.submit(email(seed().totpUser), pw()));
+    EXPECT_EQ(service().requestsTo("/v1/auth/login").size(), 2u);
+    EXPECT_FALSE(flow.isBusy());
+    EXPECT_TRUE(flow.error());
+    EXPECT_FALSE(pc.api.loggedIn.value());
+    EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
+}
+
 TEST_F(SignInFlowsTest, ForcedPasswordChange)
 {
     mustChangePassword(seed().admin.email);
