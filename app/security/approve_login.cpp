@@ -178,7 +178,8 @@ void ApproveLogin::tick()
         return;
     if (m_left > 0)
         --m_left;
-    else if (status() == u"pending"_s)
+    // The tick that reaches zero ends the challenge: Approve must not stay offered at 0:00.
+    if (m_left == 0 && status() == u"pending"_s)
         (*m_challenge)["status"] = "expired"; // local only; nothing is sent
     Q_EMIT changed();
 }

@@ -66,12 +66,16 @@ QCoro::Task<void> DeviceSession::present()
 {
     QPointer<DeviceSession> self(this);
     // No push channel on this desktop: the device is registered without push fields.
+    bool registeredNow = true;
     try {
         co_await m_api.device().registerDevice();
     } catch (const ApiException&) {
-        // The next poll comes with the timer.
+        registeredNow = false;
     }
     if (!self)
+        co_return;
+    // After a failed registration the next poll comes with the timer.
+    if (!registeredNow)
         co_return;
     Q_EMIT registered();
     co_await poll();

@@ -192,6 +192,9 @@ QCoro::Task<void> LoginApproval::complete()
         co_await m_api.device().challengeComplete(m_token, m_secret);
     } catch (const ApiException& e) {
         failure = e.message;
+    } catch (const std::exception& e) {
+        // An answer that cannot be read fails the completion too; it must not block a retry.
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;

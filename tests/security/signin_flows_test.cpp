@@ -445,6 +445,17 @@ TEST_F(SignInFlowsTest, ApproveLoginExpiresLocally)
     approve.tick();
     EXPECT_EQ(approve.status(), u"expired"_s);
     EXPECT_TRUE(service().requestsTo("/v1/account/login-challenges/unknown-token/approve").empty());
+
+    // The tick that brings the clock to zero is the one that ends the challenge.
+    given["seconds_left"] = 2;
+    kv::ApproveLogin counted(trusted->api, u"unknown-token"_s, given, nullptr, clock.factory());
+    kvtest::run(counted.start());
+    counted.tick();
+    EXPECT_EQ(counted.secondsLeft(), 1);
+    EXPECT_EQ(counted.status(), u"pending"_s);
+    counted.tick();
+    EXPECT_EQ(counted.secondsLeft(), 0);
+    EXPECT_EQ(counted.status(), u"expired"_s);
 }
 
 TEST_F(SignInFlowsTest, DeviceSessionPollsEvery12SecondsAndAnnouncesOnce)
