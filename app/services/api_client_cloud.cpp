@@ -73,7 +73,8 @@ QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
             throw std::runtime_error("the client that connected the preference synchronisation is gone");
         Json body = Json::object();
         body["preferences"] = std::move(preferences);
-        co_await api->call_(api->send_(liveRequest(u"PUT"_s, u"/me/ui-preferences"_s, body)), &strictMap);
+        // The answer is not read: a service that answers 204 or an empty body has still stored it.
+        co_await api->call_(api->send_(liveRequest(u"PUT"_s, u"/me/ui-preferences"_s, body)), &ApiClient::ignore_);
     };
     co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user->id));
 }

@@ -281,3 +281,31 @@ TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
     sync.disconnect();
     kv::AppPreferences::instance().init(nullptr);
 }
+
+// The push does not read the service's answer: one without a body still counts as stored.
+TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
+{
+    kv::Preferences store;
+    kv::AppPreferences::instance().init(&store);
+    auto& sync = kv::PreferencesSync::instance();
+    auto debounce = std::make_unique<ManualDebounce>();
+    ManualDebounce* timer = debounce.get();
+    sync.setTimer(std::move(debounce));
+    ASSERT_TRUE(kvtest::run(client->me()).done);
+    ASSERT_TRUE(kvtest::run(ApiClientCloud(*client).refreshUiPreferences()).done);
+    ASSERT_TRUE(sync.connected());
+    ASSERT_TRUE(kvtest::runUntil([&] { return client->httpClient()->inFlight() == 0; }));
+
+    service().forceAnswer("/v1/me/ui-preferences", {.status = 204, .body = Json("")}, 1);
+    const bool compact = kv::AppPreferences::instance().current().density == kv::Density::compact;
+    kv::AppPreferences::instance().setDensity(compact ? kv::Density::comfortable : kv::Density::compact);
+    EXPECT_TRUE(kv::AppPreferences::instance().syncDirty());
+    timer->fire();
+    ASSERT_TRUE(kvtest::runUntil([&] { return client->httpClient()->inFlight() == 0; }));
+    kvtest::drainEvents();
+    EXPECT_EQ(service().requestsTo("/v1/me/ui-preferences").back().method, "PUT");
+    EXPECT_FALSE(kv::AppPreferences::instance().syncDirty());
+
+    sync.disconnect();
+    kv::AppPreferences::instance().init(nullptr);
+}
