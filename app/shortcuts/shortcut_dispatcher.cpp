@@ -182,6 +182,14 @@ bool ShortcutDispatcher::handleKey(const QKeyEvent& event)
     return false;
 }
 
+bool ShortcutDispatcher::servesWindow(const QWidget* window) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.owner && entry.owner->window() == window)
+            return true;
+    return false;
+}
+
 bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -193,6 +201,10 @@ bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event)
         return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus ? widget != focus : !widget->isWindow())
+        return false;
+    // Keys typed in another window (a file dialog, a system dialog above the main window) are
+    // that window's: they must not move or open anything behind it.
+    if (QApplication::activeModalWidget() || !servesWindow(widget->window()))
         return false;
     return handleKey(*static_cast<QKeyEvent*>(event));
 }

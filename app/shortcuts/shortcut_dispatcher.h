@@ -80,6 +80,8 @@ private:
     void notifySoon();
     bool answers(const Entry& entry) const;
     bool runRow(const Shortcut& row);
+    // Whether a scope lives in `window`.
+    bool servesWindow(const QWidget* window) const;
 
     std::vector<Entry> m_entries;
     EntryId m_next = 1;

@@ -296,9 +296,9 @@ TEST_F(DispatcherTest, TheApplicationFilterHandsKeyPressesOnce)
     ShortcutDispatcher real;
     real.install();
     int count = 0;
-    ShortcutScope scope(nullptr, {{QStringLiteral("palette"), [&] { ++count; }}}, true, &real);
     QWidget window;
     QWidget child(&window);
+    auto* scope = new ShortcutScope(&window, {{QStringLiteral("palette"), [&] { ++count; }}}, true, &real);
     QKeyEvent event = press(Qt::Key_K, Ctrl, QStringLiteral("k"));
     // Nothing has the focus offscreen: the window is the first receiver.
     QApplication::sendEvent(&window, &event);
@@ -307,6 +307,12 @@ TEST_F(DispatcherTest, TheApplicationFilterHandsKeyPressesOnce)
     QKeyEvent again = press(Qt::Key_K, Ctrl, QStringLiteral("k"));
     QApplication::sendEvent(&child, &again);
     EXPECT_EQ(count, 2);
+    // Another window (a file dialog over the main one) keeps its keys.
+    QWidget dialog;
+    QKeyEvent elsewhere = press(Qt::Key_K, Ctrl, QStringLiteral("k"));
+    QApplication::sendEvent(&dialog, &elsewhere);
+    EXPECT_EQ(count, 2);
+    delete scope;
 }
 
 TEST(ShortcutTable, CaptionsAndTips)
