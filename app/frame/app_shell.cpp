@@ -60,13 +60,19 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     column->addWidget(m_taskbar, 0);
     column->addWidget(m_banner, 0);
 
-    // Ctrl+K from anywhere: the command palette over this shell's navigator.
+    // From anywhere: the command palette over this shell's navigator, and the next minimised
+    // editor back out of the dock.
     ApiClient* client = &api;
     new ShortcutScope(this,
                       {{u"palette"_s,
                         [navigator, client] {
                             if (navigator)
                                 launch(showCommandPalette(navigator, client), u"command palette"_s);
+                        }},
+                       {u"restore"_s,
+                        [navigator, this] {
+                            QObject* context = navigator ? static_cast<QObject*>(navigator.data()) : this;
+                            launch(SheetDock::instance().restoreNext(context), u"restore a minimised editor"_s);
                         }}},
                       true);
 

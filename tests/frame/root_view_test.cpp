@@ -6,6 +6,7 @@
 #include "frame/app_shell.h"
 #include "frame/demo_banner.h"
 #include "frame/root_view.h"
+#include "shortcuts/shortcut_dispatcher.h"
 #include "frame_fixture.h"
 #include "support/wait.h"
 #include "util/async.h"
@@ -278,3 +279,13 @@ TEST(ShellLayout, PanelBesideFromNineHundredAndWithinItsBounds)
 }
 
 } // namespace
+
+// The shell answers the palette and the dock's restore from anywhere in the window.
+TEST_F(RootViewTest, TheShellOffersThePaletteAndTheDocksRestore)
+{
+    auto root = makeRoot();
+    kvtest::drainEvents();
+    const auto& dispatcher = kv::ShortcutDispatcher::instance();
+    EXPECT_TRUE(dispatcher.isAvailable(u"palette"_s));
+    EXPECT_TRUE(dispatcher.isAvailable(u"restore"_s));
+}
