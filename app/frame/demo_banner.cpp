@@ -1,8 +1,6 @@
 #include "frame/demo_banner.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +9,7 @@
 #include <QUrl>
 #include <QVariantAnimation>
 
+#include "frame/demo_widgets.h"
 #include "frame/window_inset.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -21,6 +20,7 @@
 #include "util/async.h"
 #include "util/demo_mode.h"
 #include "widgets/kit_style.h"
+#include "widgets/message_bar.h"
 #include "widgets/motion.h"
 #include "widgets/navigator.h"
 
@@ -53,29 +53,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double s = width();
-        QPainterPath flask;
-        flask.moveTo(s * 0.38, s * 0.08);
-        flask.lineTo(s * 0.38, s * 0.40);
-        flask.lineTo(s * 0.12, s * 0.86);
-        flask.quadTo(s * 0.10, s * 0.94, s * 0.20, s * 0.94);
-        flask.lineTo(s * 0.80, s * 0.94);
-        flask.quadTo(s * 0.90, s * 0.94, s * 0.88, s * 0.86);
-        flask.lineTo(s * 0.62, s * 0.40);
-        flask.lineTo(s * 0.62, s * 0.08);
-        const QColor accent = Palette::current().accent();
-        p.setPen(QPen(accent, std::max(1.2, s / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(flask);
-        p.drawLine(QPointF(s * 0.28, s * 0.08), QPointF(s * 0.72, s * 0.08));
-        QPainterPath liquid;
-        liquid.moveTo(s * 0.25, s * 0.66);
-        liquid.lineTo(s * 0.75, s * 0.66);
-        liquid.lineTo(s * 0.86, s * 0.86);
-        liquid.lineTo(s * 0.14, s * 0.86);
-        liquid.closeSubpath();
-        p.fillPath(liquid, accent);
+        paintFlask(p, QRectF(rect()), Palette::current().accent());
     }
 };
 
@@ -108,10 +86,9 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
         m_signup->setObjectName(u"demoSignup"_s);
         m_signup->setProperty("kvVariant", u"filled"_s);
         m_signup->setCursor(Qt::PointingHandCursor);
-        connect(m_signup, &QPushButton::clicked, this, [] {
+        connect(m_signup, &QPushButton::clicked, this, [this] {
             const QUrl url = signupUrl();
-            if (!QDesktopServices::openUrl(url))
-                QGuiApplication::clipboard()->setText(url.toString());
+            openLinkOrSayCopied(this, url, url.toString());
         });
     }
 

@@ -304,6 +304,64 @@ AccountMenuEntry* LanguageMenu::entry(const QString& code) const { return findCh
 
 void LanguageMenu::paintEvent(QPaintEvent*) { paintPanel(this); }
 
+// ---- LanguageMenuButton ------------------------------------------------------------------
+
+LanguageMenuButton::LanguageMenuButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setObjectName(u"languageMenuButton"_s);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sizeHint());
+    connect(this, &QAbstractButton::clicked, this, &LanguageMenuButton::open);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    AppLocale::instance().code.listen(this, [this](const QString&) {
+        const QString label = Strings::of(u"app.language"_s);
+        setToolTip(label);
+        setAccessibleName(label);
+        update();
+    });
+}
+
+void LanguageMenuButton::open()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav || isMenuOpen())
+        return;
+    auto* languages = new LanguageMenu;
+    languages->onChosen = [this](const QString& code) {
+        if (m_route)
+            m_route->close(std::nullopt);
+        AppLocale::instance().set(code, true);
+    };
+    PopupOptions options;
+    QWidget* window = nav->window();
+    options.anchorInWindow = QRect(mapTo(window, QPoint(0, 0)), size());
+    options.name = u"languageMenu"_s;
+    m_menu = languages;
+    m_route = nav->openPopup(languages, options);
+    connect(m_route, &Route::finished, this, [this] {
+        m_route = nullptr;
+        update();
+    });
+    update();
+}
+
+void LanguageMenuButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    if (underMouse() || hasFocus() || isMenuOpen()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(hasFocus() || isMenuOpen() ? pal.accentSoft() : pal.surfaceAlt());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    const double h = kFlag * 2.0 / 3.0;
+    const QRectF flag((width() - kFlag) / 2.0, (height() - h) / 2.0, kFlag, h);
+    LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(AppLocale::instance().code.value()));
+}
+
 // ---- AccountMenuButton ------------------------------------------------------------------
 
 AccountMenuButton::AccountMenuButton(ApiClient& api, std::optional<FirmRef> firm, int size, QWidget* parent)

@@ -87,6 +87,30 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// The flag of the interface language; a click lists the offered languages under it. For the
+// screens where nobody is signed in yet (the account menu holds the same list).
+class LanguageMenuButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 32;
+    static constexpr int kFlag = 22;
+
+    explicit LanguageMenuButton(QWidget* parent = nullptr);
+
+    bool isMenuOpen() const { return !m_route.isNull(); }
+    LanguageMenu* menu() const { return m_menu.data(); }
+    QSize sizeHint() const override { return {kSide, kSide}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void open();
+
+    QPointer<Route> m_route;
+    QPointer<LanguageMenu> m_menu;
+};
+
 class AccountMenuButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/demo_widgets.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "screens/dossier_list_menu.h"
@@ -448,6 +449,7 @@ void FirmBar::rebuild()
         holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_row->addWidget(holder, 0, Qt::AlignVCenter);
     }
+    m_row->addWidget(new DemoBadge, 0, Qt::AlignVCenter);
     // The items above give way first: the actions keep their room.
     m_row->addStretch(1);
     m_row->addSpacing(kActionsGap);

@@ -12,8 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frame/demo_widgets.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "screens/account_menu.h"
 #include "screens/login_approval_screen.h"
 #include "screens/password_reset.h"
 #include "screens/second_factor_dialog.h"
@@ -162,7 +164,7 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap() + 8);
 
-    // Header: mark, wordmark and tagline; appearance and service address at the right end.
+    // Header: mark, wordmark and tagline; appearance, language and service address at the right end.
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new BrandLogo(kLogoSize), 0, Qt::AlignTop);
@@ -174,6 +176,7 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     brand->addWidget(m_tagline);
     header->addLayout(brand, 1);
     header->addWidget(new ThemeQuickButton(20), 0, Qt::AlignTop);
+    header->addWidget(new LanguageMenuButton, 0, Qt::AlignTop);
     m_serverButton = new QToolButton;
     m_serverButton->setObjectName(u"serverButton"_s);
     m_serverButton->setAutoRaise(true);
@@ -199,6 +202,10 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     m_hint->setFont(TextStyles::bodySmall());
     m_hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_hint);
+    // A demo from here, except while the card holds a password reset.
+    m_tryDemo = new TryDemoButton(api);
+    m_tryDemo->setVisible(!m_resetLink);
+    column->addWidget(m_tryDemo);
     column->addStretch(1);
 
     if (m_resetLink) {
@@ -363,6 +370,7 @@ void LoginScreen::closeReset(std::optional<QString> notice)
     m_password->edit()->clear();
     m_notice = notice.value_or(QString());
     m_resetLink.reset();
+    m_tryDemo->show();
     m_cardStack->setCurrentWidget(m_form);
     if (m_reset)
         m_reset->deleteLater();

@@ -29,6 +29,7 @@ class CredentialVault;
 class DeviceOwnerCheck;
 class SignInFlow;
 class ResetPasswordForm;
+class TryDemoButton;
 namespace signin {
 class Card;
 class Field;
@@ -89,6 +90,7 @@ private:
     QPushButton* m_signIn = nullptr;
     QPushButton* m_vaultButton = nullptr;
     QLabel* m_hint = nullptr;
+    TryDemoButton* m_tryDemo = nullptr;
 };
 
 } // namespace kv

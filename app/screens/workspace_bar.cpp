@@ -6,13 +6,13 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "frame/demo_widgets.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "screens/fiscal_year_selector.h"
 #include "screens/workspace_icons.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "util/demo_mode.h"
 #include "widgets/kit_style.h"
 #include "widgets/lookup_source_badge.h"
 #include "widgets/spinner.h"
@@ -56,37 +56,6 @@ protected:
         p.setPen(Palette::current().ink());
         const QString shown = QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, width());
         p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
-    }
-
-private:
-    QString m_text;
-};
-
-// The pill that says a demo runs; shown only while demo mode is on.
-class DemoBadge : public QWidget {
-public:
-    explicit DemoBadge(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(u"demoBadge"_s);
-        QFont f = TextStyles::labelSmall();
-        f.setWeight(QFont::Bold);
-        setFont(f);
-        m_text = Strings::of(u"dbar.demo_badge"_s);
-        setFixedSize(QFontMetrics(f).horizontalAdvance(m_text) + 16, QFontMetrics(f).height() + 6);
-        DemoMode::instance().active.listen(this, [this](bool on) { setVisible(on); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Palette& pal = Palette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pal.warning());
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.setPen(qGray(pal.warning().rgb()) < 140 ? QColor(Qt::white) : QColor(Qt::black));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
     }
 
 private:
@@ -241,8 +210,7 @@ void WorkspaceBar::buildIdentity(QWidget* content, QHBoxLayout* row)
             row->addWidget(label);
         }
     }
-    row->addSpacing(10);
-    row->addWidget(new DemoBadge(content));
+    row->addWidget(new DemoBadge(content), 0, Qt::AlignVCenter);
     row->addSpacing(12);
 }
 

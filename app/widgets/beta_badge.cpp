@@ -38,7 +38,6 @@ constexpr int kRadius = 6;
 constexpr int kContentMaxWidth = 380;
 constexpr int kGap = 10;
 constexpr int kMailIcon = 16;
-constexpr std::chrono::seconds kCopiedTime{4};
 
 QColor alpha(QColor c, double a)
 {
@@ -189,11 +188,7 @@ QCoro::Task<void> showBetaInfo(QWidget* context)
     const QUrl link = mailLink(address, Strings::of(u"beta.mail_subject"_s));
     if (!link.isValid())
         co_return;
-    if (FileSaver::instance().openUrl(link))
-        co_return;
-    // The address is on the clipboard now; say so where the screen can.
-    if (caller)
-        MessageBar::show(caller, Strings::of(u"help.link_copied"_s, {{u"url"_s, address}}), kNeutralBarColour, kCopiedTime);
+    openLinkOrSayCopied(caller, link, address);
 }
 
 } // namespace kv

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 
+#include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/theme.h"
+#include "util/file_saver.h"
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +134,16 @@ void MessageBar::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     p.fillPath(path, m_colour);
+}
+
+bool openLinkOrSayCopied(QWidget* context, const QUrl& url, const QString& shownAddress)
+{
+    if (FileSaver::instance().openUrl(url))
+        return true;
+    if (context)
+        MessageBar::show(context, Strings::of(u"help.link_copied"_s, {{u"url"_s, shownAddress}}), kNeutralBarColour,
+                         std::chrono::seconds(4));
+    return false;
 }
 
 } // namespace kv

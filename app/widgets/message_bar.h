@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
@@ -17,6 +18,10 @@ namespace kv {
 
 // The colour of plain notices (not a success, not a failure).
 inline const QColor kNeutralBarColour{0x32, 0x32, 0x32};
+
+// Opens a web or mail link through the application's link rules; when the desktop cannot open
+// it, the address is on the clipboard and the window of `context` says so.
+bool openLinkOrSayCopied(QWidget* context, const QUrl& url, const QString& shownAddress);
 
 class MessageBar : public QWidget {
     Q_OBJECT

@@ -10,15 +10,22 @@
 
 #include "frame/app_shell.h"
 #include "frame/demo_banner.h"
+#include "frame/demo_widgets.h"
 #include "frame/hint_toast.h"
 #include "frame/root_view.h"
 #include "frame_fixture.h"
 #include "services/api_client_demo.h"
+#include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "l10n/strings.h"
+#include "widgets/small_controls.h"
+#include "theme/palette.h"
+#include "l10n/app_locale.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
+#include "widgets/message_bar.h"
 #include "widgets/navigator.h"
 
 using namespace kv;
@@ -154,3 +161,59 @@ TEST_F(DemoBannerTest, ShellPictures)
 }
 
 } // namespace
+
+// The sign-up button goes through the application's link rules; a desktop that cannot open the
+// address leaves it on the clipboard, and the window says so.
+TEST_F(DemoBannerTest, SignUpOpensTheAddressOrSaysItWasCopied)
+{
+    kvtest::RecordingDesktop desktop;
+    FileSaver::instance().setSystem(&desktop);
+    AppLocale::instance().code.set(u"en"_s);
+    RootView root(*env->client);
+    root.resize(1100, 700);
+    root.show();
+    kvtest::drainEvents();
+    DemoBanner* banner = root.shell()->demoBanner();
+    ASSERT_NE(banner->signupButton(), nullptr);
+    const QString address = DemoBanner::signupUrl().toString(QUrl::FullyEncoded);
+    for (const bool opens : {true, false}) {
+        desktop.urlsOpen = opens;
+        desktop.opened.clear();
+        desktop.clipboard.clear();
+        banner->signupButton()->click();
+        EXPECT_EQ(desktop.opened, QStringList{address});
+        MessageBar* bar = MessageBar::current(&root);
+        if (opens) {
+            EXPECT_FALSE(bar);
+        } else {
+            EXPECT_EQ(desktop.clipboard, address);
+            ASSERT_TRUE(bar);
+            EXPECT_TRUE(bar->text().contains(DemoBanner::signupUrl().toString()));
+            bar->dismiss();
+        }
+    }
+    FileSaver::instance().setSystem(nullptr);
+}
+
+// The badge says "demo" in the interface language with the banner's text as its tip, and is
+// there only while a demo session runs.
+TEST(DemoBadgeTest, ShownOnlyInADemoInTheInterfaceLanguage)
+{
+    DemoMode::instance().active.set(false);
+    AppLocale::instance().code.set(u"fr"_s);
+    QWidget holder;
+    auto* badge = new DemoBadge(&holder);
+    holder.show();
+    kvtest::drainEvents();
+    EXPECT_FALSE(badge->isVisible());
+    DemoMode::instance().active.set(true);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->badge()->label(), u"DÉMO"_s);
+    EXPECT_EQ(badge->toolTip(), Strings::of(u"demo.banner"_s));
+    AppLocale::instance().code.set(u"en"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(badge->badge()->label(), u"DEMO"_s);
+    EXPECT_EQ(badge->badge()->colour(), Palette::current().accent());
+    DemoMode::instance().active.set(false);
+    EXPECT_FALSE(badge->isVisible());
+}

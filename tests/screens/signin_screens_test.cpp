@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "frame/demo_widgets.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "screens/account_menu.h"
 #include "screens/login_screen.h"
 #include "screens/password_change_screen.h"
 #include "screens/second_factor_dialog.h"
@@ -22,8 +24,10 @@
 #include "security/session_context.h"
 #include "security/sign_in_flow.h"
 #include "services/api_client.h"
+#include "services/api_client_demo.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -89,12 +93,12 @@ protected:
         kvtest::drainEvents();
     }
 
-    kv::LoginScreen* openLogin()
+    kv::LoginScreen* openLogin(std::optional<kv::ResetLink> resetLink = std::nullopt)
     {
         kv::LoginScreen::Options options;
         options.ownerCheck = &owner;
         options.vault = &credentials;
-        options.resetLink = std::optional<kv::ResetLink>();
+        options.resetLink = resetLink;
         auto* screen = new kv::LoginScreen(*api, options);
         page = nav->pushPage(screen, u"login"_s);
         nav->finishAnimations();
@@ -213,6 +217,70 @@ TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
     typeInto(dialog, u"code"_s, QString::fromStdString(service().options().seed.totpCode));
     QTest::mouseClick(find<QPushButton>(dialog, u"confirm"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn.value(); }));
+}
+
+// The demo opens from the sign-in screen: one session however often it is pressed, and a
+// failure says why under the button and lets the user try again.
+TEST_F(SignInScreensTest, TheDemoStartsFromTheSignInScreenAndSaysWhyItCouldNot)
+{
+    auto* screen = openLogin();
+    auto* demo = screen->findChild<kv::TryDemoButton*>();
+    ASSERT_TRUE(demo);
+    EXPECT_TRUE(demo->isVisibleTo(screen));
+    EXPECT_EQ(demo->button()->text(), kv::Strings::of(u"demo.try"_s));
+    EXPECT_EQ(demo->note()->text(), kv::Strings::of(u"demo.try_hint"_s));
+
+    service().forceAnswer("/v1/auth/demo", {.status = 503, .message = "Demo down for maintenance."}, 1);
+    demo->button()->click();
+    EXPECT_TRUE(demo->isBusy());
+    EXPECT_FALSE(demo->button()->isEnabled());
+    EXPECT_EQ(demo->button()->text(), kv::Strings::of(u"demo.starting"_s));
+    demo->button()->click(); // disabled: no second session
+    ASSERT_TRUE(kvtest::runUntil([&] { return !demo->isBusy(); }));
+    EXPECT_EQ(service().requestsTo("/v1/auth/demo").size(), 1u);
+    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+    EXPECT_EQ(demo->note()->text(), u"Demo down for maintenance."_s);
+    EXPECT_TRUE(demo->button()->isEnabled());
+
+    demo->button()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !demo->isBusy(); }));
+    EXPECT_TRUE(kv::DemoMode::instance().active.value());
+    EXPECT_TRUE(api->loggedIn.value());
+    EXPECT_EQ(demo->note()->text(), kv::Strings::of(u"demo.try_hint"_s));
+    kvtest::run(kv::ApiClientDemo(*api).exitDemo());
+    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+}
+
+// While the card holds a password reset the demo is not offered; it is once the reset is left.
+TEST_F(SignInScreensTest, NoDemoWhileAResetLinkIsHeld)
+{
+    auto* screen = openLogin(kv::ResetLink{u"reset-token"_s, email(seed().admin)});
+    auto* demo = screen->findChild<kv::TryDemoButton*>();
+    ASSERT_TRUE(demo);
+    EXPECT_FALSE(demo->isVisibleTo(screen));
+}
+
+// Before anyone signs in, the language can be changed from the screen's header.
+TEST_F(SignInScreensTest, TheLanguageMenuSwitchesTheInterfaceLanguage)
+{
+    auto* screen = openLogin();
+    auto* button = screen->findChild<kv::LanguageMenuButton*>();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), u"Language"_s);
+    button->click();
+    nav->finishAnimations();
+    ASSERT_TRUE(button->isMenuOpen());
+    ASSERT_TRUE(button->menu());
+    auto* dutch = button->menu()->entry(u"nl"_s);
+    ASSERT_TRUE(dutch);
+    dutch->click();
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    EXPECT_EQ(kv::AppLocale::instance().code.value(), u"nl"_s);
+    EXPECT_FALSE(button->isMenuOpen());
+    EXPECT_EQ(button->toolTip(), kv::Strings::of(u"app.language"_s));
+    EXPECT_EQ(screen->findChild<kv::TryDemoButton*>()->button()->text(), u"Demo proberen"_s);
+    kv::AppLocale::instance().code.set(u"en"_s);
 }
 
 TEST_F(SignInScreensTest, ForcedPasswordChange)

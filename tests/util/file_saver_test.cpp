@@ -11,6 +11,7 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "util/file_saver.h"
 #include "util/method_channel.h"
@@ -23,36 +24,7 @@ namespace {
 
 using PrefJson = nlohmann::ordered_json;
 
-// Records what reaches the desktop; answers as told.
-class RecordingDesktop : public SystemHandoff {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toString();
-        return urlsOpen;
-    }
-    void copyToClipboard(const QString& text) override { clipboard = text; }
-    bool openLocalFile(const QString& path) override
-    {
-        openedFiles << path;
-        return true;
-    }
-    bool revealLocalFile(const QString& path) override
-    {
-        revealed << path;
-        return true;
-    }
-    QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool) override
-    {
-        pickedWith << title + u':' + extensions.join(u',');
-        co_return picked;
-    }
-
-    bool urlsOpen = true;
-    QStringList opened, openedFiles, revealed, pickedWith;
-    QString clipboard;
-    std::optional<QStringList> picked;
-};
+using kvtest::RecordingDesktop;
 
 class FileSaverTest : public ::testing::Test {
 protected:

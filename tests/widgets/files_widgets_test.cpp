@@ -29,6 +29,7 @@
 #include "util/async.h"
 #include "util/file_names.h"
 #include "services/api_exception.h"
+#include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 #include "tiny_http_server.h"
@@ -50,26 +51,7 @@ using namespace kv;
 
 namespace {
 
-class RecordingDesktop : public SystemHandoff {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toString(QUrl::FullyEncoded);
-        return urlsOpen;
-    }
-    void copyToClipboard(const QString& text) override { clipboard = text; }
-    bool openLocalFile(const QString&) override { return true; }
-    bool revealLocalFile(const QString& path) override
-    {
-        revealed << path;
-        return true;
-    }
-    QCoro::Task<std::optional<QStringList>> pickFiles(QString, QStringList, bool) override { co_return std::nullopt; }
-
-    bool urlsOpen = true;
-    QStringList opened, revealed;
-    QString clipboard;
-};
+using kvtest::RecordingDesktop;
 
 // A saver over a scripted host.
 struct FilesFixture {
