@@ -279,12 +279,19 @@ std::optional<DockedSheet> SheetDock::takePendingRestore(const QString& companyT
     return out;
 }
 
-void SheetDock::setCurrentCompanyToken(std::optional<QString> token)
+void SheetDock::setCurrentCompanyToken(std::optional<QString> token, const QObject* owner)
 {
+    m_companyOwner = token ? owner : nullptr;
     if (token == m_companyToken)
         return;
     m_companyToken = std::move(token);
     notifySoon();
+}
+
+void SheetDock::clearCurrentCompanyToken(const QObject* owner)
+{
+    if (m_companyOwner == owner)
+        setCurrentCompanyToken(std::nullopt);
 }
 
 void SheetDock::openCompany(const QString& token)

@@ -86,7 +86,10 @@ public:
     std::optional<DockedSheet> takePendingRestore(const QString& companyToken);
     std::optional<DockedSheet> pendingRestore() const { return m_pending; }
 
-    void setCurrentCompanyToken(std::optional<QString> token);
+    // `owner` is the view that opened the dossier; only that view's clear takes it back, so a
+    // workspace closing late cannot clear the dossier a newer workspace just opened.
+    void setCurrentCompanyToken(std::optional<QString> token, const QObject* owner = nullptr);
+    void clearCurrentCompanyToken(const QObject* owner);
     std::optional<QString> currentCompanyToken() const { return m_companyToken; }
     void setOnOpenCompany(std::function<void(const QString&)> open) { m_openCompany = std::move(open); }
     bool hasOnOpenCompany() const { return bool(m_openCompany); }
@@ -126,6 +129,7 @@ private:
     QTimer* m_autosave = nullptr;
     bool m_notifyScheduled = false;
     std::optional<QString> m_companyToken;
+    const QObject* m_companyOwner = nullptr;
     std::function<void(const QString&)> m_openCompany;
     QPointer<QObject> m_navigatorContext;
     std::optional<DockedSheet> m_pending;

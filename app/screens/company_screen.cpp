@@ -196,7 +196,7 @@ CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<
     buildFrame();
 
     m_shortcuts = new ShortcutScope(this, shortcutActions());
-    SheetDock::instance().setCurrentCompanyToken(m_publicToken);
+    SheetDock::instance().setCurrentCompanyToken(m_publicToken, this);
     registerRestorers();
 
     AppLocale::instance().code.listen(this, [this](const QString&) {
@@ -235,9 +235,7 @@ CompanyScreen::~CompanyScreen()
     // Late answers of requests started earlier find a stale ticket and are dropped.
     m_loads.invalidate();
     unregisterRestorers();
-    SheetDock& dock = SheetDock::instance();
-    if (dock.currentCompanyToken() == m_publicToken)
-        dock.setCurrentCompanyToken(std::nullopt);
+    SheetDock::instance().clearCurrentCompanyToken(this);
 }
 
 // ---- the frame -------------------------------------------------------------------------------
@@ -529,8 +527,10 @@ void CompanyScreen::rebuildBar()
         std::optional<FirmRef> firm;
         if (m_api.user && m_company && m_company->firmPublicToken)
             for (const FirmRef& f : m_api.user->firms)
-                if (f.publicToken == *m_company->firmPublicToken)
+                if (f.publicToken == *m_company->firmPublicToken) {
                     firm = f;
+                    break;
+                }
         account->setFirm(firm);
     }
 }

@@ -357,6 +357,8 @@ SidebarEntry::SidebarEntry(Sidebar* bar, int index, const SidebarItem& item)
     kit::setAccessible(this, QAccessible::Button, item.label, true, false);
 }
 
+SidebarEntry::~SidebarEntry() { delete m_tip.data(); }
+
 void SidebarEntry::setSelected(bool selected)
 {
     m_selected = selected;

@@ -110,6 +110,8 @@ class SidebarEntry : public QWidget {
     Q_OBJECT
 public:
     SidebarEntry(Sidebar* bar, int index, const SidebarItem& item);
+    // The tip lives on the window, not on the entry: it goes with the entry.
+    ~SidebarEntry() override;
     void setSelected(bool selected);
     void setExpanded(bool expanded);
     void setHoverLook(bool on);

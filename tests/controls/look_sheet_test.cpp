@@ -319,3 +319,31 @@ TEST(SidebarRules, CollapseRuleAndIconPop)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.last().at(0).toBool()); // expanded asks to collapse
 }
+
+// The tip of a collapsed entry lives on the window; when the entries are rebuilt under the
+// pointer (the list of tabs changed) it goes with its entry instead of staying on screen.
+TEST(SidebarRules, AHoveredEntrysTipGoesWithItsEntry)
+{
+    QWidget window;
+    window.resize(900, 600);
+    auto* bar = new Sidebar(&window);
+    bar->setLayoutInputs(true, 900);
+    bar->setItems({SidebarItem{QStringLiteral("documents"), {}, {}, QStringLiteral("Documents")}, SidebarItem{QStringLiteral("bank"), {}, {}, QStringLiteral("Bank")}});
+    bar->setGeometry(0, 0, Sidebar::collapsedWidth, 600);
+    window.show();
+    kvtest::drainEvents();
+    ASSERT_FALSE(bar->expanded());
+    bar->entry(0)->setHoverLook(true);
+    ASSERT_TRUE(bar->entry(0)->tipShown());
+    auto tips = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->text() == QStringLiteral("Documents"))
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(tips(), 1);
+    bar->setItems({SidebarItem{QStringLiteral("bank"), {}, {}, QStringLiteral("Bank")}});
+    EXPECT_EQ(tips(), 0);
+}

@@ -249,3 +249,17 @@ TEST(DockRestore, MinimizeDirtyLiveDocksOnlyEditorsWithInput)
     EXPECT_EQ(ids(dock.sheets()), (QStringList{QStringLiteral("dirty"), QStringLiteral("no-minimise")}));
     EXPECT_EQ(ws.open, QStringList{QStringLiteral("clean")});
 }
+
+// A workspace that closes after a newer one opened the same dossier leaves the dossier open:
+// only the view that opened it takes it back.
+TEST(DockRestore, OnlyTheViewThatOpenedTheDossierClearsIt)
+{
+    SheetDock dock;
+    QObject older, newer;
+    dock.setCurrentCompanyToken(QStringLiteral("A"), &older);
+    dock.setCurrentCompanyToken(QStringLiteral("A"), &newer);
+    dock.clearCurrentCompanyToken(&older);
+    EXPECT_EQ(dock.currentCompanyToken(), QStringLiteral("A"));
+    dock.clearCurrentCompanyToken(&newer);
+    EXPECT_EQ(dock.currentCompanyToken(), std::nullopt);
+}
