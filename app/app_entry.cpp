@@ -37,7 +37,8 @@ void registerHomeScreens()
     screens.login = [](ApiClient& api) -> QWidget* { return new LoginScreen(api); };
     screens.passwordChange = [](ApiClient& api) -> QWidget* { return new PasswordChangeScreen(api); };
     screens.companies = [](ApiClient& api) -> QWidget* { return new CompaniesScreen(api); };
-    screens.companyScreen = [](ApiClient& api, QString company, int tab, std::optional<QString> search) -> QWidget* {
+    screens.companyScreen = [](ApiClient& api, QString company, std::optional<int> tab,
+                               std::optional<QString> search) -> QWidget* {
         return new CompanyScreen(api, std::move(company), tab, std::move(search));
     };
     screens.approveLogin = [](ApiClient& api, QString token, std::optional<Json> challenge,

@@ -31,7 +31,7 @@ public:
     // Screens the link handlers push.
     std::function<QWidget*(ApiClient&, QString ticket)> ssoScreen;
     std::function<QWidget*(ApiClient&, std::optional<QString> company, std::optional<QString> name)> messengerInbox;
-    std::function<QWidget*(ApiClient&, QString company, int tab, std::optional<QString> search)> companyScreen;
+    std::function<QWidget*(ApiClient&, QString company, std::optional<int> tab, std::optional<QString> search)> companyScreen;
     // The approval of another device's sign-in, pushed by the device session: the challenge's
     // token, the challenge as the poll delivered it (or none), and the device-owner check the
     // approval must pass.

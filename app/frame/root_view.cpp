@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDocumentsTab = 1;
+constexpr int kCloudTab = 20;
 
 QString screenName(HomeChoice choice)
 {
@@ -336,10 +336,10 @@ void RootView::openPanelLink()
     HomeScreens& screens = HomeScreens::instance();
     DialogOptions options;
     if (target->action == u"company"_s && target->company) {
-        const int tab = target->tab.value_or(0);
-        // The documents view's one-shot start values belong to that view; it reads them
-        // from the link when it is built for the documents tab.
-        const std::optional<QString> search = tab == 20 || tab == kDocumentsTab ? target->query : std::nullopt;
+        // Without a tab the workspace opens on the user's home tab. The search text goes to the
+        // workspace only for the cloud tab; the documents view takes its own start values.
+        const std::optional<int> tab = target->tab;
+        const std::optional<QString> search = tab == kCloudTab ? target->query : std::nullopt;
         QWidget* screen = screens.companyScreen ? screens.companyScreen(m_api, *target->company, tab, search) : nullptr;
         if (!screen)
             screen = HomeScreens::placeholder(u"company"_s);

@@ -65,11 +65,13 @@ inline void registerFakeScreens()
         w->setProperty("company", company.value_or(QString()));
         return w;
     };
-    screens.companyScreen = [](kv::ApiClient&, QString company, int tab, std::optional<QString>) -> QWidget* {
+    screens.companyScreen = [](kv::ApiClient&, QString company, std::optional<int> tab,
+                               std::optional<QString> search) -> QWidget* {
         auto* w = new QWidget;
         w->setObjectName(u"fakeCompany"_s);
         w->setProperty("company", company);
-        w->setProperty("tab", tab);
+        w->setProperty("tab", tab ? QVariant(*tab) : QVariant());
+        w->setProperty("search", search ? QVariant(*search) : QVariant());
         return w;
     };
 }

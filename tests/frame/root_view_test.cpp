@@ -289,3 +289,33 @@ TEST_F(RootViewTest, TheShellOffersThePaletteAndTheDocksRestore)
     EXPECT_TRUE(dispatcher.isAvailable(u"palette"_s));
     EXPECT_TRUE(dispatcher.isAvailable(u"restore"_s));
 }
+
+// A panel link hands the workspace its tab only when it names one (else the user's home tab)
+// and its search text only for the cloud tab.
+TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
+{
+    struct Case {
+        std::optional<int> tab;
+        std::optional<QString> query;
+        QVariant expectedTab, expectedSearch;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, QVariant(), QVariant()},
+        {20, u"facture"_s, QVariant(20), QVariant(u"facture"_s)},
+        {1, u"facture"_s, QVariant(1), QVariant()},
+        {0, u"facture"_s, QVariant(0), QVariant()},
+    };
+    auto root = makeRoot();
+    env.client->loggedIn.set(true);
+    kvtest::drainEvents();
+    for (const Case& c : cases) {
+        SignInLinkHub::instance().panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, c.tab, c.query, std::nullopt});
+        ASSERT_TRUE(kvtest::runUntil([&] { return topName(*root) == u"fakeCompany"_s; }));
+        QWidget* shown = root->navigator()->topmost()->content();
+        EXPECT_EQ(shown->property("tab"), c.expectedTab) << c.tab.value_or(-1);
+        EXPECT_EQ(shown->property("search"), c.expectedSearch) << c.tab.value_or(-1);
+        root->navigator()->popToFirst();
+        root->navigator()->finishAnimations();
+        kvtest::drainEvents();
+    }
+}

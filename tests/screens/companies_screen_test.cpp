@@ -526,7 +526,8 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
     const kv::HomeScreens saved = screens;
     screens = {};
     screens.companies = [](kv::ApiClient& client) -> QWidget* { return new CompaniesScreen(client); };
-    screens.companyScreen = [](kv::ApiClient& client, QString company, int tab, std::optional<QString> search) -> QWidget* {
+    screens.companyScreen = [](kv::ApiClient& client, QString company, std::optional<int> tab,
+                               std::optional<QString> search) -> QWidget* {
         return new kv::CompanyScreen(client, std::move(company), tab, std::move(search));
     };
     signIn(accountant().email);
