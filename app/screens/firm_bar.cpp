@@ -25,6 +25,7 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "widgets/beta_badge.h"
 #include "widgets/brand_logo.h"
 #include "widgets/kit_style.h"
 #include "widgets/remote_image.h"
@@ -44,6 +45,7 @@ constexpr int kBarVertical = 14;
 constexpr int kMarkSize = 32;
 constexpr int kMarkGap = 12;
 constexpr double kWordmarkSize = 18;
+constexpr int kBetaGap = 8;
 constexpr int kChipGap = 18;
 constexpr int kActionsGap = 16;
 constexpr int kActionIcon = 20;
@@ -414,7 +416,13 @@ void FirmBar::rebuild()
         auto* stack = new QVBoxLayout(column);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
-        stack->addWidget(new Wordmark(kWordmarkSize), 0, Qt::AlignLeft);
+        auto* nameRow = new QHBoxLayout;
+        nameRow->setContentsMargins(0, 0, 0, 0);
+        nameRow->setSpacing(kBetaGap);
+        nameRow->addWidget(new Wordmark(kWordmarkSize), 0, Qt::AlignVCenter);
+        nameRow->addWidget(new BetaBadge, 0, Qt::AlignVCenter);
+        nameRow->addStretch(1);
+        stack->addLayout(nameRow);
         auto* tagline = new QLabel(Strings::of(u"app.tagline"_s));
         tagline->setObjectName(u"tagline"_s);
         tagline->setTextFormat(Qt::PlainText);
@@ -424,6 +432,10 @@ void FirmBar::rebuild()
         tagline->setPalette(lp);
         stack->addWidget(tagline);
         m_row->addWidget(column, 0, Qt::AlignVCenter);
+    } else {
+        // A narrow window keeps only the badge beside the logo.
+        m_row->addSpacing(kBetaGap);
+        m_row->addWidget(new BetaBadge, 0, Qt::AlignVCenter);
     }
     if (m_model.firm) {
         m_row->addSpacing(kChipGap);

@@ -32,6 +32,7 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "widgets/beta_badge.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/brand_logo.h"
 #include "widgets/navigator.h"
@@ -170,7 +171,13 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     header->addWidget(new BrandLogo(kLogoSize), 0, Qt::AlignTop);
     auto* brand = new QVBoxLayout;
     brand->setSpacing(2);
-    brand->addWidget(new Wordmark(kWordmarkSize));
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(8); // the beta badge stands 8 points after the wordmark
+    nameRow->addWidget(new Wordmark(kWordmarkSize), 0, Qt::AlignVCenter);
+    nameRow->addWidget(new BetaBadge, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
+    brand->addLayout(nameRow);
     m_tagline = signin::messageLabel(u"tagline"_s, Tone::muted);
     m_tagline->setFont(TextStyles::bodySmall());
     brand->addWidget(m_tagline);
