@@ -196,6 +196,10 @@ CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<
     buildFrame();
 
     m_shortcuts = new ShortcutScope(this, shortcutActions());
+    connect(&SheetDock::instance(), &SheetDock::changed, this, [this] {
+        if (m_shortcuts && m_minimizeOffered == SheetDock::instance().liveIds().isEmpty())
+            m_shortcuts->setHandlers(shortcutActions());
+    });
     SheetDock::instance().setCurrentCompanyToken(m_publicToken, this);
     registerRestorers();
 
@@ -641,9 +645,11 @@ ShortcutHandlers CompanyScreen::shortcutActions()
         if (self)
             self->switchCompany();
     };
-    // Whether an editor is open in the dock is asked when the key is pressed: editors open and
-    // close long after this table was made.
-    handlers[u"minimize"_s] = [] { SheetDock::instance().minimizeCurrent(); };
+    // Offered only while the dock holds an open editor, so the menu and the palette show it
+    // unavailable otherwise; the table is made again when that changes.
+    m_minimizeOffered = !SheetDock::instance().liveIds().isEmpty();
+    if (m_minimizeOffered)
+        handlers[u"minimize"_s] = [] { SheetDock::instance().minimizeCurrent(); };
     return handlers;
 }
 

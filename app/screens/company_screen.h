@@ -127,6 +127,7 @@ private:
     int m_tab = workspace::DashboardTab;
     QString m_cloudQuery;
     bool m_draftsAllowed = false;
+    bool m_minimizeOffered = false;
     int m_viewGeneration = 0;
     bool m_syncing = false;
     std::optional<Json> m_former;

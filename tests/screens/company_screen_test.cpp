@@ -581,19 +581,25 @@ TEST_F(CompanyScreenTest, BackButtonAndSwitchKeyReturnToTheList)
 
 // ---- keys ----------------------------------------------------------------------------------
 
-TEST_F(CompanyScreenTest, MinimizeKeyAsksTheDockWhenPressed)
+TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
 {
     open(belgian());
     kv::SheetDock& dock = kv::SheetDock::instance();
-    // No editor open: the key does nothing.
+    auto& dispatcher = kv::ShortcutDispatcher::instance();
+    // No editor open: the action is unavailable and the key does nothing.
     ASSERT_TRUE(dock.liveIds().isEmpty());
+    EXPECT_FALSE(dispatcher.isAvailable(u"minimize"_s));
     press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
-    // An editor opened after the workspace was built is minimised by the same key.
+    // An editor opened after the workspace was built makes it available, and the key minimises it.
     int minimised = 0;
     dock.attachLive(u"editor-1"_s, [] { return kv::DockedSheet{}; }, [&] { ++minimised; });
+    kvtest::drainEvents();
+    EXPECT_TRUE(dispatcher.isAvailable(u"minimize"_s));
     press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(minimised, 1);
     dock.detachLive(u"editor-1"_s);
+    kvtest::drainEvents();
+    EXPECT_FALSE(dispatcher.isAvailable(u"minimize"_s));
 }
 
 TEST_F(CompanyScreenTest, OpenDossierOfTheDockFollowsTheWorkspace)
