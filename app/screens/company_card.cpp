@@ -2,10 +2,12 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QVariantAnimation>
 
@@ -190,6 +192,8 @@ CompanyTile::CompanyTile(Company company, std::function<void()> onTap, bool sele
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_texts.name);
+    m_hold.setSingleShot(true);
+    connect(&m_hold, &QTimer::timeout, this, &CompanyTile::held);
 }
 
 void CompanyTile::addAvatar(int size, double radius)
@@ -202,6 +206,10 @@ void CompanyTile::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         m_pressed = true;
+        m_pressAt = e->globalPosition().toPoint();
+        // Held long enough, the press asks for the menu instead of opening the dossier.
+        if (m_onMenu)
+            m_hold.start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
         update();
     } else if (e->button() == Qt::RightButton && m_onMenu) {
         m_onMenu(e->globalPosition().toPoint());
@@ -209,13 +217,33 @@ void CompanyTile::mousePressEvent(QMouseEvent* e)
     e->accept();
 }
 
+void CompanyTile::mouseMoveEvent(QMouseEvent* e)
+{
+    // A drag is no hold.
+    if (m_hold.isActive()
+        && (e->globalPosition().toPoint() - m_pressAt).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance())
+        m_hold.stop();
+    e->accept();
+}
+
 void CompanyTile::mouseReleaseEvent(QMouseEvent* e)
 {
+    m_hold.stop();
     const bool tapped = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     m_pressed = false;
     update();
     if (tapped && m_onTap)
         m_onTap();
+}
+
+void CompanyTile::held()
+{
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    update();
+    if (m_onMenu)
+        m_onMenu(m_pressAt);
 }
 
 void CompanyTile::enterEvent(QEnterEvent*)
@@ -228,6 +256,7 @@ void CompanyTile::leaveEvent(QEvent*)
 {
     m_hover = false;
     m_pressed = false;
+    m_hold.stop();
     update();
 }
 

@@ -5,6 +5,7 @@
 // secondary click, which the list turns into the dossier's menu).
 #include <QFont>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -53,8 +54,8 @@ struct CompanyTexts {
 };
 
 // What card and row share: the dossier and its texts, the avatar, the keyboard-selection flag,
-// and a press that becomes a tap only when released over the tile (a secondary click asks for
-// the dossier's menu).
+// and a press that becomes a tap only when released over the tile (a secondary click or a long
+// press asks for the dossier's menu).
 class CompanyTile : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +72,7 @@ protected:
     void addAvatar(int size, double radius);
 
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -83,6 +85,11 @@ protected:
     bool m_hover = false;
     bool m_pressed = false;
     CompanyAvatar* m_avatar = nullptr;
+
+private:
+    void held();
+    QTimer m_hold;
+    QPoint m_pressAt;
 };
 
 class CompanyCard : public CompanyTile {

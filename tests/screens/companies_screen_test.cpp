@@ -729,3 +729,30 @@ TEST_F(CompaniesScreenTest, Shots)
 }
 
 } // namespace
+
+// A click opens the dossier; a press held past the platform's hold interval asks for its menu
+// instead (and its release opens nothing); a secondary click asks for the menu at once.
+TEST_F(CompanyCardLayout, AHeldPressOpensTheMenuInsteadOfTheDossier)
+{
+    int taps = 0;
+    QList<QPoint> menus;
+    kv::CompanyCard card(dossier("Boulangerie Martin", u"SRL"_s, u"BE0123456789"_s), [&] { ++taps; }, false);
+    card.setOnMenu([&](QPoint at) { menus << at; });
+    card.resize(320, int(kv::companyCardHeight()));
+    card.show();
+    kvtest::drainEvents();
+
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(menus.isEmpty());
+
+    QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !menus.isEmpty(); }, 10000));
+    EXPECT_EQ(menus.first(), card.mapToGlobal(QPoint(40, 40)));
+    QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(taps, 1);
+
+    QTest::mouseClick(&card, Qt::RightButton, {}, QPoint(40, 40));
+    EXPECT_EQ(menus.size(), 2);
+    EXPECT_EQ(taps, 1);
+}
