@@ -119,18 +119,6 @@ protected:
     }
 };
 
-// The vertical line between the firm's group and the application-wide buttons.
-class BarDivider : public QWidget {
-public:
-    explicit BarDivider(QWidget* parent) : QWidget(parent) { setFixedSize(1 + 2 * kDividerSpace, kDividerHeight); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(kDividerSpace, 0, 1, height()), Palette::current().border());
-    }
-};
 
 // The rounded group that holds the firm's actions and the agenda button.
 class ActionGroup : public QWidget {
@@ -498,7 +486,7 @@ void FirmBar::rebuild()
         });
         groupRow->addWidget(m_agenda);
         actionRow->addWidget(group);
-        actionRow->addWidget(new BarDivider(actions));
+        actionRow->addWidget(new BarDivider(kDividerHeight, kDividerSpace, actions));
     }
     m_theme->setParent(actions);
     actionRow->addWidget(m_theme);

@@ -15,6 +15,7 @@
 #include "theme/theme.h"
 #include "widgets/kit_style.h"
 #include "widgets/lookup_source_badge.h"
+#include "widgets/small_controls.h"
 #include "widgets/spinner.h"
 
 namespace kv {
@@ -182,7 +183,11 @@ void WorkspaceBar::rebuild()
     }
     if (m_account) {
         m_account->setParent(content);
-        row->addSpacing(8);
+        // The application-wide buttons stand apart from the workspace's own actions.
+        if (m_state.company && m_state.showActions)
+            row->addWidget(new BarDivider(22, 6, content), 0, Qt::AlignVCenter);
+        else
+            row->addSpacing(8);
         row->addWidget(m_account, 0, Qt::AlignVCenter);
         m_account->show();
     }

@@ -518,6 +518,18 @@ void StatusBadge::paintEvent(QPaintEvent*)
     p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
 }
 
+BarDivider::BarDivider(int height, int space, QWidget* parent) : QWidget(parent), m_space(space)
+{
+    setFixedSize(1 + 2 * space, height);
+    repaintOnTheme(this);
+}
+
+void BarDivider::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(QRect(m_space, 0, 1, height()), Palette::current().border());
+}
+
 JournalChip::Look JournalChip::lookFor(const QString& journalType, const std::optional<QString>& accountNumber,
                                        const std::optional<QString>& accountLabel)
 {

@@ -163,6 +163,19 @@ private:
     bool m_tabular;
 };
 
+// The thin vertical line that parts groups of buttons in a bar, with its room on each side.
+class BarDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit BarDivider(int height = 22, int space = 6, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int m_space;
+};
+
 class JournalChip : public QWidget {
     Q_OBJECT
 public:
