@@ -40,6 +40,12 @@ using dossierdialogs::ToneLabel;
 
 namespace {
 
+// The activity field's caption: "activity · main activity".
+QString naceCaption()
+{
+    return Strings::of(u"nace.label"_s) + u" · "_s + Strings::of(u"nace.main"_s);
+}
+
 constexpr int kContentWidth = 680;
 constexpr int kCountryWidth = 130;
 constexpr int kYearWidth = 110;
@@ -391,7 +397,7 @@ void NewCompanyDialog::rebuildCountryDependents()
     NaceCodePicker::Options options;
     options.country = m_country;
     options.multiple = false;
-    options.label = Strings::of(u"nace.label"_s) + u" · "_s + Strings::of(u"nace.main"_s);
+    options.label = naceCaption();
     std::vector<CompanyNace> shown;
     if (const auto main = newcompany::mainNace(m_nace))
         shown.push_back(*main);
@@ -643,6 +649,8 @@ void NewCompanyDialog::refreshNace()
 void NewCompanyDialog::refresh()
 {
     updateTitle(Strings::of(u"new_company.title"_s));
+    if (m_nacePicker)
+        m_nacePicker->setLabel(naceCaption());
     m_hint->setText(Strings::of(u"sheet.detect_hint"_s));
     if (m_firmLabel)
         m_firmLabel->setText(Strings::of(u"new_company.firm"_s));

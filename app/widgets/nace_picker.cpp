@@ -63,6 +63,12 @@ NaceCodePicker::NaceCodePicker(ApiClient* api, Options options, std::vector<Comp
 
 QString NaceCodePicker::text() const { return m_field->edit()->text(); }
 
+void NaceCodePicker::setLabel(const QString& label)
+{
+    m_options.label = label;
+    m_field->setLabel(label);
+}
+
 void NaceCodePicker::setValues(std::vector<CompanyNace> values)
 {
     m_values = std::move(values);

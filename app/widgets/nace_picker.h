@@ -29,6 +29,10 @@ public:
     };
     NaceCodePicker(ApiClient* api, Options options, std::vector<CompanyNace> values, QWidget* parent = nullptr);
 
+    // The field's caption (it follows the interface language through its owner).
+
+    void setLabel(const QString& label);
+
     void setValues(std::vector<CompanyNace> values);
     const std::vector<CompanyNace>& values() const { return m_values; }
     void setDebounce(std::chrono::milliseconds d) { m_runner.setDebounce(d); }

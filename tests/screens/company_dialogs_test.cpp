@@ -36,6 +36,7 @@
 #include "widgets/legal_form_picker.h"
 #include "widgets/lookup_kit.h"
 #include "widgets/lookup_state.h"
+#include "widgets/nace_picker.h"
 #include "widgets/navigator.h"
 #include "widgets/select_field.h"
 #include "widgets/small_controls.h"
@@ -238,6 +239,26 @@ TEST_F(NewCompanyDialogTest, CreatesTheDossierWithTheFormsBodyAndAnswersTrue)
     EXPECT_EQ(body.at("fiscal_year"), (Json{{"code", y}, {"starts_on", y + "-01-01"}, {"ends_on", y + "-12-31"}}));
     EXPECT_EQ(body.at("banks"),
               Json::array({Json{{"code", "BQ1"}, {"label", "Bank account"}, {"iban", "BE68 5390 0754 7034"}}}));
+}
+
+// The activity field's caption follows a change of the interface language while the dialog is open.
+TEST_F(NewCompanyDialogTest, TheActivityCaptionFollowsTheLanguage)
+{
+    std::shared_ptr<Answer> answer;
+    auto* dialog = open(answer);
+    ASSERT_TRUE(dialog);
+    auto* nace = dialog->findChild<kv::NaceCodePicker*>(u"nace"_s);
+    ASSERT_TRUE(nace);
+    const QString before = kv::AppLocale::instance().code.value();
+    const QString other = before == u"nl"_s ? u"fr"_s : u"nl"_s;
+    kv::AppLocale::instance().code.set(other);
+    kvtest::drainEvents();
+    const QString caption = kv::Strings::of(u"nace.label"_s) + u" · "_s + kv::Strings::of(u"nace.main"_s);
+    bool found = false;
+    for (QLabel* label : nace->findChildren<QLabel*>())
+        found = found || label->text() == caption;
+    EXPECT_TRUE(found) << caption.toStdString();
+    kv::AppLocale::instance().code.set(before);
 }
 
 TEST_F(NewCompanyDialogTest, TheBackdropCannotDismissWhileTheCreationRuns)
