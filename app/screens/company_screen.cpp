@@ -22,6 +22,7 @@
 #include "screens/workspace_bar.h"
 #include "screens/workspace_icons.h"
 #include "screens/workspace_views.h"
+#include "security/screen_tracker.h"
 #include "services/api_client.h"
 #include "services/api_client_companies.h"
 #include "services/api_client_drafts.h"
@@ -240,6 +241,8 @@ CompanyScreen::~CompanyScreen()
     m_loads.invalidate();
     unregisterRestorers();
     SheetDock::instance().clearCurrentCompanyToken(this);
+    // Back on the dossier list.
+    ScreenTracker::instance().track(u"getting-started/companies"_s);
 }
 
 // ---- the frame -------------------------------------------------------------------------------
@@ -430,6 +433,11 @@ void CompanyScreen::rebuild()
 {
     if (!m_body)
         return;
+    // The usage log hears of the tab shown, once per change of its help page.
+    if (const QString path = workspace::helpPathFor(m_tab); path != m_trackedPath) {
+        m_trackedPath = path;
+        ScreenTracker::instance().track(path);
+    }
     if (m_error)
         m_page = Page::failure;
     else if (!m_company)

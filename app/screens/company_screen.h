@@ -128,6 +128,7 @@ private:
     QString m_cloudQuery;
     bool m_draftsAllowed = false;
     bool m_minimizeOffered = false;
+    QString m_trackedPath;
     int m_viewGeneration = 0;
     bool m_syncing = false;
     std::optional<Json> m_former;

@@ -44,11 +44,29 @@ void ScreenTracker::arm()
     m_timer->start(flushDelay);
 }
 
+void ScreenTracker::track(const QString& screen)
+{
+    const QDateTime at = now();
+    if (m_current && m_since.isValid()) {
+        Json view = Json::object();
+        view["screen"] = m_current->toStdString();
+        view["at"] = m_since.toUTC().toString(Qt::ISODate).toStdString();
+        view["seconds"] = std::max<qint64>(0, m_since.secsTo(at));
+        record(std::move(view));
+        if (!flushArmed())
+            arm();
+    }
+    m_current = screen;
+    m_since = at;
+}
+
 void ScreenTracker::reset()
 {
     if (m_timer)
         m_timer->stop();
     m_queue.clear();
+    m_current.reset();
+    m_since = QDateTime();
 }
 
 } // namespace kv

@@ -1,11 +1,14 @@
 #pragma once
 // The queue of screen views that the usage log sends in batches through one sender slot.
+#include <QDateTime>
 #include <QList>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "models/json_read.h"
 
@@ -22,6 +25,10 @@ public:
     void setSender(Sender sender) { m_sender = std::move(sender); }
     // Queues one view {"screen", "at", "seconds"}.
     void record(Json view) { m_queue.append(std::move(view)); }
+    // `screen` became visible: the screen shown until now is queued with the moment it
+    // appeared and the whole seconds it stayed, and the next flush is armed.
+    void track(const QString& screen);
+    std::optional<QString> currentScreen() const { return m_current; }
     // Hands up to 100 queued views to the sender; they leave the queue before sending and
     // are lost when the sender fails. Nothing is sent while no sender is registered. While
     // views remain afterwards, the next flush is armed for 60 s later.
@@ -34,12 +41,16 @@ public:
 
     // The wait before an armed flush runs (tests shorten it).
     std::chrono::milliseconds flushDelay{std::chrono::seconds(60)};
+    // The clock of the views (tests set it).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
 private:
     void arm();
 
     Sender m_sender;
     QList<Json> m_queue;
+    std::optional<QString> m_current;
+    QDateTime m_since;
     // Made on first use: the process-wide tracker may be reached before the event loop exists.
     std::unique_ptr<QTimer> m_timer;
 };

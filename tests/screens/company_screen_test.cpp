@@ -16,6 +16,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "models/workspace_rules.h"
+#include "security/screen_tracker.h"
 #include "screens/company_screen.h"
 #include "screens/fiscal_year_selector.h"
 #include "screens/workspace_bar.h"
@@ -749,3 +750,19 @@ TEST(WorkspaceBarRules, FormerAccessRowAndDates)
 }
 
 } // namespace
+
+// The usage log hears of the tab shown when the workspace opens and on each change of tab, and
+// of the dossier list once the workspace closes.
+TEST_F(CompanyScreenTest, TheUsageLogFollowsTheTabs)
+{
+    kv::ScreenTracker& tracker = kv::ScreenTracker::instance();
+    tracker.reset();
+    auto* screen = open(belgian(), 9);
+    EXPECT_EQ(tracker.currentScreen(), kv::workspace::helpPathFor(9));
+    screen->selectTab(16);
+    EXPECT_EQ(tracker.currentScreen(), kv::workspace::helpPathFor(16));
+    EXPECT_EQ(tracker.queued(), 1);
+    closeTop();
+    EXPECT_EQ(tracker.currentScreen(), u"getting-started/companies"_s);
+    tracker.reset();
+}

@@ -77,3 +77,32 @@ TEST_F(ScreenTrackerTest, ResetDisarmsAndNothingGoesWithoutSender)
     EXPECT_EQ(tracker.queued(), 3);
     EXPECT_FALSE(tracker.flushArmed());
 }
+
+// Each screen is queued when the next one shows, with the moment it appeared and the whole
+// seconds it stayed; a reset forgets the screen shown.
+TEST_F(ScreenTrackerTest, TrackQueuesTheScreenThatWasShown)
+{
+    QDateTime clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0), Qt::UTC);
+    tracker.now = [&] { return clock; };
+    std::vector<kv::Json> sent;
+    tracker.setSender([&](kv::Json views) -> QCoro::Task<bool> {
+        for (const auto& v : views)
+            sent.push_back(v);
+        co_return true;
+    });
+    tracker.track(QStringLiteral("entries/journal-entries"));
+    EXPECT_EQ(tracker.queued(), 0);
+    clock = clock.addMSecs(12'700);
+    tracker.track(QStringLiteral("documents/inbox"));
+    ASSERT_EQ(tracker.queued(), 1);
+    EXPECT_TRUE(tracker.flushArmed());
+    kvtest::run(tracker.flush());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (kv::Json{{"screen", "entries/journal-entries"}, {"at", "2026-03-02T09:00:00Z"}, {"seconds", 12}}));
+    EXPECT_EQ(tracker.currentScreen(), QStringLiteral("documents/inbox"));
+    tracker.reset();
+    EXPECT_FALSE(tracker.currentScreen());
+    tracker.track(QStringLiteral("getting-started/companies"));
+    EXPECT_EQ(tracker.queued(), 0);
+    tracker.now = [] { return QDateTime::currentDateTimeUtc(); };
+}
