@@ -175,10 +175,8 @@ QCoro::Task<void> TryDemoButton::start()
     try {
         ApiClientDemo demo(m_api);
         (void)co_await demo.startDemo();
-    } catch (const ApiException& e) {
-        failure = e.message;
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     // On success the root view replaces the sign-in screen, and with it this button.
     if (!self)

@@ -49,13 +49,6 @@ constexpr auto kCopiedFor = std::chrono::seconds(2);
 constexpr auto kLoadWaitLimit = std::chrono::minutes(10);
 constexpr int kToolbarGap = 18;
 
-QString failureTextOf(const std::exception& e)
-{
-    if (const auto* api = dynamic_cast<const ApiException*>(&e))
-        return api->message;
-    return QString::fromUtf8(e.what());
-}
-
 // Opens a gate from the event loop, once the caller's step is over: a waiter never resumes in
 // the middle of a reload or of the list's destruction.
 void openLater(std::shared_ptr<Gate> gate)
@@ -314,7 +307,7 @@ void CompaniesScreen::runLoad()
                 ApiClientCompanies companies(*api);
                 answer = co_await companies.companies();
             } catch (const std::exception& e) {
-                failure = failureTextOf(e);
+                failure = failureText(e);
             }
             // Only the newest load is shown; an overtaken answer is dropped.
             if (!self || generation != self->m_loadGeneration)

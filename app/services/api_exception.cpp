@@ -31,4 +31,11 @@ QStringList ApiException::fieldMessages(const QString& field) const
     return {};
 }
 
+QString failureText(const std::exception& e)
+{
+    if (const auto* api = dynamic_cast<const ApiException*>(&e))
+        return api->message;
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace kv

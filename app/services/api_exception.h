@@ -48,4 +48,7 @@ private:
     std::string m_what;
 };
 
+// The text to show for a failure: a service failure's translated message, else what it says.
+QString failureText(const std::exception& e);
+
 } // namespace kv
