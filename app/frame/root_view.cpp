@@ -191,16 +191,8 @@ QCoro::Task<std::optional<bool>> RootView::askSaveLogin(QPointer<RootView> self,
     dialog->setIcon(QIcon::fromTheme(u"security-high"_s, QIcon::fromTheme(u"security-high-symbolic"_s)));
     dialog->setTitle(Strings::of(u"da.vault.offer_title"_s));
     dialog->setContentText(Strings::of(u"da.vault.offer_"_s + kind));
-    auto* notNow = new QPushButton(Strings::of(u"da.vault.not_now"_s));
-    notNow->setObjectName(u"notNow"_s);
-    notNow->setProperty("kvVariant", u"text"_s);
-    QObject::connect(notNow, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(false)); });
-    dialog->addAction(notNow);
-    auto* save = new QPushButton(Strings::of(u"da.vault.save"_s));
-    save->setObjectName(u"save"_s);
-    save->setProperty("kvVariant", u"filled"_s);
-    QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(true)); });
-    dialog->addAction(save);
+    dialog->addAnswer(Strings::of(u"da.vault.not_now"_s), u"notNow"_s, false, QVariant(false));
+    dialog->addAnswer(Strings::of(u"da.vault.save"_s), u"save"_s, true, QVariant(true));
     DialogOptions options;
     options.name = u"save-login"_s;
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);

@@ -429,16 +429,8 @@ QCoro::Task<void> ApproveLoginScreen::deny()
     dialog->setIcon(signin::glyph(u"delete"_s, DialogIcon::foregroundFor(DialogTone::danger)));
     dialog->setTitle(Strings::of(u"da.approve.deny_title"_s));
     dialog->setContentText(Strings::of(u"da.approve.deny_help"_s));
-    auto* cancel = new QPushButton(Strings::of(u"common.cancel"_s));
-    cancel->setObjectName(u"cancel"_s);
-    cancel->setProperty("kvVariant", u"text"_s);
-    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(false)); });
-    dialog->addAction(cancel);
-    auto* confirm = new QPushButton(Strings::of(u"da.approve.deny"_s));
-    confirm->setObjectName(u"confirm"_s);
-    confirm->setProperty("kvVariant", u"filled"_s);
-    connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(true)); });
-    dialog->addAction(confirm);
+    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, QVariant(false));
+    dialog->addAnswer(Strings::of(u"da.approve.deny"_s), u"confirm"_s, true, QVariant(true));
     DialogOptions options;
     options.name = u"deny-sign-in"_s;
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);

@@ -379,16 +379,8 @@ QCoro::Task<bool> SsoScreen::askReplace(QPointer<SsoScreen> self, CurrentUser cu
     // Addresses come from the service: the dialog shows its content as plain text.
     dialog->setContentText(
         Strings::of(u"sso.replace_body"_s, {{u"current"_s, current.email}, {u"incoming"_s, incoming.email}}));
-    auto* keep = new QPushButton(Strings::of(u"common.cancel"_s));
-    keep->setObjectName(u"keep"_s);
-    keep->setProperty("kvVariant", u"text"_s);
-    QObject::connect(keep, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(false)); });
-    dialog->addAction(keep);
-    auto* replace = new QPushButton(Strings::of(u"common.confirm"_s));
-    replace->setObjectName(u"replace"_s);
-    replace->setProperty("kvVariant", u"filled"_s);
-    QObject::connect(replace, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(true)); });
-    dialog->addAction(replace);
+    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"keep"_s, false, QVariant(false));
+    dialog->addAnswer(Strings::of(u"common.confirm"_s), u"replace"_s, true, QVariant(true));
     DialogOptions options;
     options.name = u"sso-replace"_s;
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);

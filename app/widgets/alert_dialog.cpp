@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -303,6 +304,16 @@ void AlertDialog::addAction(QWidget* action)
 {
     m_actions.append(action);
     rebuild();
+}
+
+QPushButton* AlertDialog::addAnswer(const QString& label, const QString& objectName, bool filled, QVariant result)
+{
+    auto* button = new QPushButton(label);
+    button->setObjectName(objectName);
+    button->setProperty("kvVariant", filled ? QStringLiteral("filled") : QStringLiteral("text"));
+    connect(button, &QPushButton::clicked, this, [this, result] { finish(result); });
+    addAction(button);
+    return button;
 }
 
 QMargins AlertDialog::titlePadding() const

@@ -14,6 +14,7 @@
 #include "widgets/navigator.h"
 
 class QLabel;
+class QPushButton;
 
 
 namespace kv {
@@ -79,6 +80,8 @@ public:
     // Content made of a plain text (never rich text: it may come from the service).
     void setContentText(const QString& text);
     void addAction(QWidget* action);
+    // A button that closes the dialog with `result`: a text button, or the filled main one.
+    QPushButton* addAnswer(const QString& label, const QString& objectName, bool filled, QVariant result);
     void setTitlePadding(const QMargins& m) { m_titlePadding = m; rebuild(); }
     void setContentPadding(const QMargins& m) { m_contentPadding = m; rebuild(); }
     void setActionsPadding(const QMargins& m) { m_actionsPadding = m; rebuild(); }
