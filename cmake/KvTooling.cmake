@@ -3,8 +3,11 @@
 find_program(KV_CCACHE ccache)
 if(KV_CCACHE)
   # Precompiled headers need these sloppiness flags or ccache never hits.
+  # The base folder and no hashing of the working folder let a fresh clone in another
+  # folder (as CI builds) and every build folder of one clone share the cached objects.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "CCACHE_NOHASHDIR=1"
       ${KV_CCACHE})
 endif()
 
