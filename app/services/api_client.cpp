@@ -19,6 +19,7 @@
 #include "util/help_hints.h"
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
+#include "util/service_address.h"
 #include "util/user_time.h"
 
 namespace kv {
@@ -159,7 +160,7 @@ QCoro::Task<ApiClient*> ApiClient::create()
     UserTime::instance().setPreferences(&prefs);
     QString address = prefs.string(kApiUrlKey).value_or(QString());
     if (address.isEmpty() || !acceptableAddress(address))
-        address = QString::fromUtf8(KV_DEFAULT_API_URL);
+        address = defaultServiceAddress();
     HttpClient* http = dioFor(address);
     auto storedToken = co_await loadToken(prefs, SecureVault::instance());
     auto* client = new ApiClient(http, prefs, SecureVault::instance(), DeviceIdentity::instance(), storedToken);
@@ -207,10 +208,17 @@ const QRegularExpression& ApiClient::userLocalePath()
 
 // ---- requests ------------------------------------------------------------------------------
 
-ApiClient::Send ApiClient::send_(HttpRequest request) const
+QCoro::Task<HttpResponse> ApiClient::send(HttpRequest request)
 {
-    HttpClient* http = m_http;
-    return [http, request = std::move(request)]() { return http->fetch(request); };
+    std::optional<HttpError> failure;
+    try {
+        co_return co_await m_http->fetch(std::move(request));
+    } catch (const HttpError& e) {
+        failure = e;
+    }
+    // Named first: GCC 12 mishandles the temporary of `throw co_await ...`.
+    ApiException translated = co_await translate_(std::move(*failure));
+    throw translated;
 }
 
 HttpRequest ApiClient::request_(const QString& method, const QString& path, std::optional<Json> body, Json query)
