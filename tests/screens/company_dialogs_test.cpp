@@ -40,21 +40,12 @@
 #include "widgets/navigator.h"
 #include "widgets/select_field.h"
 #include "widgets/small_controls.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
 
 namespace {
-
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
-
-QString shotDir() { return qEnvironmentVariable("KV_SHOT_DIR"); }
 
 // What a dialog answered, once its route ended.
 struct Answer {
@@ -72,7 +63,7 @@ class CompanyDialogsTest : public kvtest::TestServiceTest {
 protected:
     void SetUp() override
     {
-        useTheme(u"papier"_s);
+        useThemeWithoutMotion(u"papier"_s);
         kv::DemoMode::instance().active.set(false);
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
@@ -578,10 +569,10 @@ TEST_F(FiscalYearDialogTest, AClosedYearLocksTheSwitchesUntilItIsReopened)
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisibleTo(dialog));
     EXPECT_EQ(dialog->yearButton()->text(), kv::Strings::of(u"company.reopen_year"_s));
-    useTheme(u"encre"_s);
+    useThemeWithoutMotion(u"encre"_s);
     kvtest::drainEvents();
     shoot(dialog, u"fiscal-year-closed-encre"_s);
-    useTheme(u"papier"_s);
+    useThemeWithoutMotion(u"papier"_s);
 
     QTest::mouseClick(dialog->yearButton(), Qt::LeftButton);
     confirmWith("confirm");
@@ -839,9 +830,9 @@ TEST_F(LeadCodeDialogTest, AnActiveLeadIsLinkedAndTheDialogAnswersTrue)
     EXPECT_FALSE(dialog->claimButton()->isEnabled());
     EXPECT_TRUE(dialog->anotherButton()->isVisibleTo(dialog));
     EXPECT_EQ(service().requestsTo(leadPath("BRV3L8") + "/claim").front().jsonBody(), Json::object());
-    useTheme(u"encre"_s);
+    useThemeWithoutMotion(u"encre"_s);
     shoot(dialog, u"lead-linked-encre"_s);
-    useTheme(u"papier"_s);
+    useThemeWithoutMotion(u"papier"_s);
 
     // Another code afterwards does not undo the link.
     QTest::mouseClick(dialog->anotherButton(), Qt::LeftButton);
@@ -968,7 +959,7 @@ TEST_F(NewCompanyDialogTest, Pictures)
     if (shotDir().isEmpty())
         GTEST_SKIP() << "KV_SHOT_DIR not set";
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-        useTheme(theme);
+        useThemeWithoutMotion(theme);
         std::shared_ptr<Answer> answer;
         auto* dialog = open(answer);
         ASSERT_TRUE(dialog);
@@ -978,7 +969,7 @@ TEST_F(NewCompanyDialogTest, Pictures)
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         ASSERT_TRUE(finished(answer));
     }
-    useTheme(u"papier"_s);
+    useThemeWithoutMotion(u"papier"_s);
 }
 
 TEST_F(FiscalYearDialogTest, Pictures)
@@ -986,7 +977,7 @@ TEST_F(FiscalYearDialogTest, Pictures)
     if (shotDir().isEmpty())
         GTEST_SKIP() << "KV_SHOT_DIR not set";
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-        useTheme(theme);
+        useThemeWithoutMotion(theme);
         std::shared_ptr<Answer> answer;
         auto* dialog = open(closedYear, answer);
         ASSERT_TRUE(dialog);
@@ -1011,7 +1002,7 @@ TEST_F(FiscalYearDialogTest, Pictures)
         nav->finishAnimations();
         kvtest::drainEvents();
     }
-    useTheme(u"papier"_s);
+    useThemeWithoutMotion(u"papier"_s);
 }
 
 } // namespace

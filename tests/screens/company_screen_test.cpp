@@ -36,23 +36,13 @@
 #include "widgets/navigator.h"
 #include "widgets/sidebar.h"
 #include "widgets/small_controls.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::CompanyScreen;
 namespace ws = kv::workspace;
 
 namespace {
-
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    // Views swap at once: the tests look at the view in place, not at the cross-fade.
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
-
-QString shotDir() { return qEnvironmentVariable("KV_SHOT_DIR"); }
 
 std::vector<int> keysOf(const QList<kv::SidebarItem>& items)
 {
@@ -78,7 +68,7 @@ protected:
     {
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::DemoMode::instance().active.set(false);
-        useTheme(u"papier"_s);
+        useThemeWithoutMotion(u"papier"_s);
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
@@ -658,7 +648,7 @@ TEST_F(CompanyScreenTest, Pictures)
     }
     linkToSibling(belgian());
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-        useTheme(theme);
+        useThemeWithoutMotion(theme);
         for (const QSize size : {QSize(1400, 900), QSize(1000, 700)}) {
             window->resize(size);
             open(belgian());
