@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "util/demo_mode.h"
+#include "util/service_address.h"
 
 namespace kv {
 
@@ -24,7 +25,7 @@ QString policyPath(const QString& firm)
 
 QString ApiClientMcp::demoServerUrl_()
 {
-    const QUrl service(QString::fromUtf8(KV_DEFAULT_API_URL));
+    const QUrl service(defaultServiceAddress());
     QUrl endpoint;
     endpoint.setScheme(u"https"_s);
     endpoint.setHost(service.host());
