@@ -19,7 +19,7 @@
 
 namespace kv {
 
-Q_LOGGING_CATEGORY(lcStartup, "kv.startup")
+Q_LOGGING_CATEGORY(lcStartup, "kv.startup", QtInfoMsg)
 
 using namespace Qt::StringLiterals;
 

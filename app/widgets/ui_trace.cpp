@@ -5,7 +5,7 @@
 
 namespace kv {
 
-Q_LOGGING_CATEGORY(lcUi, "kv.ui")
+Q_LOGGING_CATEGORY(lcUi, "kv.ui", QtInfoMsg)
 
 void traceFocusChanges()
 {
