@@ -56,6 +56,8 @@ void useTheme(const QString& id)
 {
     kv::AppPreferencesState state;
     state.themeId = id;
+    // Routes and views change at once: a test waits for what they show, not for their motion.
+    state.reduceMotion = true;
     kv::applyTheme(*qApp, state, false);
 }
 
