@@ -24,6 +24,7 @@
 #include "util/file_saver.h"
 #include "util/preferences.h"
 #include "widgets/desktop_handoff.h"
+#include "widgets/ui_trace.h"
 
 namespace kv {
 
@@ -108,6 +109,7 @@ QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launch
 {
     registerHomeScreens();
     QtTranslations::follow();
+    traceFocusChanges();
     // The window shows nothing of the application until the start-up has brought every
     // service up; then the root view (or the page saying what failed) takes its place.
     auto* view = new StartupView(parent);

@@ -26,6 +26,7 @@
 #include "util/demo_mode.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/navigator.h"
+#include "widgets/ui_trace.h"
 
 namespace kv {
 
@@ -229,6 +230,7 @@ void RootView::chooseHomeNow()
         m_home->deleteLater();
     }
     m_home = screen;
+    qCDebug(lcUi).noquote() << "home" << screenName(choice);
     stack->addWidget(screen);
     stack->setCurrentWidget(screen);
     Q_EMIT homeChanged();

@@ -2,8 +2,11 @@
 // The start-up sequence: every process-wide service brought to a usable state, in a fixed
 // order, before the root view exists. Each step is a replaceable function so that tests
 // can watch the order with fakes; `StartupSteps::standard()` holds the real ones.
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
 
 #include <functional>
 #include <stdexcept>
@@ -11,6 +14,9 @@
 #include <QCoro/QCoroTask>
 
 namespace kv {
+
+// One debug line per step of the start-up, and a warning for a step that failed.
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 class ApiClient;
 class ChannelMessenger;
@@ -32,6 +38,14 @@ struct StartupSteps {
     std::function<QCoro::Task<ApiClient*>()> createClient;
     // A demo session left by an earlier run is ended before anything can use it.
     std::function<QCoro::Task<void>(ApiClient&)> initDemo;
+
+    // How long a step that waits on something outside the process may take. The keyring
+    // and the host's link answer degrade (no stored session, no launch link); the client
+    // as a whole fails the start-up, with the page that names it.
+    std::chrono::milliseconds linksLimit{std::chrono::seconds(2)};
+    std::chrono::milliseconds demoLimit{std::chrono::seconds(2)};
+    std::chrono::milliseconds clientLimit{std::chrono::seconds(15)};
+    std::chrono::milliseconds dockLimit{std::chrono::seconds(5)};
 
     // The real steps for this process: the launch links of `messenger`'s window.
     static StartupSteps standard(QStringList launchLinks, ChannelMessenger* messenger);

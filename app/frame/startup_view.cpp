@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "frame/root_view.h"
@@ -14,14 +15,11 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "widgets/message_bar.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-Q_LOGGING_CATEGORY(lcStartup, "kv.startup")
-}
 
 StartupView::StartupView(QWidget* parent) : QWidget(parent)
 {
@@ -41,7 +39,7 @@ void StartupView::start(StartupSteps steps)
                 result = co_await runStartup(std::move(steps));
             } catch (const StartupError& e) {
                 failedStep = e.step();
-                qCWarning(lcStartup) << "start-up failed at" << e.step();
+                qCWarning(lcStartup).noquote() << "start-up failed:" << QString::fromUtf8(e.what());
             } catch (...) {
                 failedStep = u"start-up"_s;
                 qCWarning(lcStartup) << "start-up failed";
@@ -65,6 +63,14 @@ void StartupView::showRoot(ApiClient* client)
     client->setParent(this);
     m_root = new RootView(*client, this);
     layout()->addWidget(m_root);
+    if (client->storedSessionUnreadable()) {
+        // Said once, over the first frame: the user signs in as if for the first time.
+        qCWarning(lcStartup) << "the keyring did not answer: no stored session";
+        QTimer::singleShot(0, m_root, [root = m_root] {
+            MessageBar::show(root, Strings::of(u"frame.keyring_unavailable"_s), kNeutralBarColour,
+                             std::chrono::seconds(10));
+        });
+    }
 }
 
 void StartupView::showFailure(const QString& step)

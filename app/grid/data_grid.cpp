@@ -772,10 +772,12 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
             resetGridColumnWidth(*m_layout, m_columns.at(m_visible.at(h)));
             relayout();
             saveLayout();
+            return;
         }
-        return;
     }
-    // Rows pair clicks themselves (with the grid's clock), so a double click is just a click.
+    // Qt turns the second of two quick presses into this event instead of a press. Away from a
+    // resize handle it is just a click: a header's sort moves on a step, and rows pair clicks
+    // themselves (with the grid's clock).
     mousePressEvent(event);
 }
 

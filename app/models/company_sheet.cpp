@@ -95,6 +95,18 @@ CompanySheetNace CompanySheetNace::fromJson(const Json& json)
     });
 }
 
+std::optional<CompanySheetNace> CompanySheet::mainNace() const
+{
+    if (mainNaceCode && !mainNaceCode->isEmpty())
+        for (const CompanySheetNace& n : naceCodes)
+            if (n.code == *mainNaceCode)
+                return n;
+    for (const CompanySheetNace& n : naceCodes)
+        if (n.classification == u"MAIN")
+            return n;
+    return std::nullopt;
+}
+
 CompanySheetEstablishment CompanySheetEstablishment::fromJson(const Json& json)
 {
     return json::readRecord("CompanySheetEstablishment", [&] {

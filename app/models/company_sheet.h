@@ -85,6 +85,9 @@ struct CompanySheet {
     std::optional<bool> valid;                           // the register's verdict on the number, when given
 
     static CompanySheet fromJson(const Json& json);
+    // The main activity: the entry of the main code, else the first entry classified "MAIN".
+    // The main code alone does not count when no entry carries it.
+    std::optional<CompanySheetNace> mainNace() const;
     // Only a verdict on the number: no name, no address, no activity codes.
     bool isValidityOnly() const
     {

@@ -78,13 +78,14 @@ std::vector<CompanyNace> naceAfterChoice(const std::vector<CompanyNace>& current
 
 std::vector<CompanyNace> naceFromSheet(const CompanySheet& sheet, const std::vector<CompanyNace>& current)
 {
-    const std::optional<QString> mainCode =
-        sheet.mainNaceCode && !sheet.mainNaceCode->isEmpty() ? sheet.mainNaceCode : std::nullopt;
     if (!sheet.naceCodes.empty()) {
+        // The main code may name no entry (then the first "MAIN" entry is the main activity),
+        // and several entries may claim "MAIN": only the main activity's code stays main.
+        const std::optional<CompanySheetNace> main = sheet.mainNace();
         std::vector<CompanyNace> out;
         bool anyMain = false;
         for (const CompanySheetNace& s : sheet.naceCodes) {
-            const bool isMain = mainCode ? s.code == *mainCode : s.classification == u"MAIN";
+            const bool isMain = main && s.code == main->code;
             anyMain = anyMain || isMain;
             out.push_back({s.code, isMain ? QStringLiteral("MAIN") : QStringLiteral("SECO"), s.label});
         }
@@ -92,8 +93,8 @@ std::vector<CompanyNace> naceFromSheet(const CompanySheet& sheet, const std::vec
             out.front().classification = QStringLiteral("MAIN");
         return out;
     }
-    if (mainCode)
-        return {CompanyNace{*mainCode, QStringLiteral("MAIN"), std::nullopt}};
+    if (sheet.mainNaceCode && !sheet.mainNaceCode->isEmpty())
+        return {CompanyNace{*sheet.mainNaceCode, QStringLiteral("MAIN"), std::nullopt}};
     return current;
 }
 

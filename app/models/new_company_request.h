@@ -50,7 +50,10 @@ QString codeFromName(const QString& name);
 // The activity codes after the user chose `chosen` as the main one: the choice first as
 // "MAIN", then the earlier entries that are neither main nor of the same code.
 std::vector<CompanyNace> naceAfterChoice(const std::vector<CompanyNace>& current, const CompanyNace& chosen);
-// The activity codes after a register sheet was applied; `current` when the sheet has none.
+// The activity codes after a register sheet was applied: the sheet's entries in order, those
+// of the main activity's code (`CompanySheet::mainNace`; the first entry when there is none)
+// "MAIN", the others "SECO"; the main code alone when the sheet lists no entries; `current`
+// when the sheet has neither.
 std::vector<CompanyNace> naceFromSheet(const CompanySheet& sheet, const std::vector<CompanyNace>& current);
 // The main code the form shows and sends: the first "MAIN" entry, else the first entry.
 std::optional<CompanyNace> mainNace(const std::vector<CompanyNace>& codes);

@@ -1,6 +1,7 @@
 #include "screens/account_menu.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -163,6 +164,17 @@ void AccountMenuEntry::leaveEvent(QEvent* e)
     m_hover = false;
     update();
     QAbstractButton::leaveEvent(e);
+}
+
+void AccountMenuEntry::keyPressEvent(QKeyEvent* e)
+{
+    // A menu entry answers Enter as menus do, not only the Space of a plain button.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }
 
 // ---- AccountMenu -----------------------------------------------------------------------

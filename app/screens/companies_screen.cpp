@@ -37,6 +37,7 @@
 #include "widgets/navigator.h"
 #include "widgets/small_controls.h"
 #include "widgets/spinner.h"
+#include "widgets/ui_trace.h"
 
 namespace kv {
 
@@ -252,6 +253,7 @@ void CompaniesScreen::rebuildContent()
         m_content->setCurrentWidget(m_failurePage);
     } else {
         m_visible = dossiers::visibleCompanies(m_loaded, user(), m_firmToken, m_filter);
+        qCDebug(lcUi).noquote() << "dossiers shown" << m_visible.size();
         if (m_visible.empty()) {
             m_empty->setText(Strings::of(u"companies.empty"_s));
             QPalette pal = m_empty->palette();

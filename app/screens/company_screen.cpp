@@ -42,6 +42,7 @@
 #include "widgets/sidebar.h"
 #include "widgets/small_controls.h"
 #include "widgets/spinner.h"
+#include "widgets/ui_trace.h"
 
 Q_LOGGING_CATEGORY(lcWorkspace, "kv.workspace")
 
@@ -189,6 +190,7 @@ CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<
     , m_publicToken(std::move(publicToken))
 {
     setObjectName(u"companyScreen"_s);
+    qCDebug(lcUi).noquote() << "workspace open" << m_publicToken;
     m_tab = initialTab ? *initialTab : workspace::homeTabOrDefault(AppPreferences::instance().current().homeTab);
     m_cloudQuery = cloudQuery.value_or(QString());
     // Opened on the drafts tab: its row shows at once; the mandate check may take it away.
@@ -241,6 +243,7 @@ CompanyScreen::~CompanyScreen()
     m_loads.invalidate();
     unregisterRestorers();
     SheetDock::instance().clearCurrentCompanyToken(this);
+    qCDebug(lcUi).noquote() << "workspace closed";
     // Back on the dossier list.
     ScreenTracker::instance().track(u"getting-started/companies"_s);
 }
@@ -603,6 +606,8 @@ void CompanyScreen::rebuildView()
                                              m_cloudQuery)
                              + (limited ? u"|former"_s : QString());
     if (identity != m_stage->key()) {
+        const QString label = QString::fromLatin1(workspace::tabEntry(workspace::shownTab(m_tab)).labelKey);
+        qCDebug(lcUi).noquote() << "workspace tab" << m_tab << label.section(u'.', -1);
         QWidget* view = viewFor(m_tab);
         view->setProperty("kvViewIdentity", identity);
         m_stage->present(view, identity);

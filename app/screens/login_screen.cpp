@@ -1,6 +1,7 @@
 #include "screens/login_screen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -249,6 +250,19 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
 }
 
 LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The focus asked for while the screen was built had no window to land in: the first
+    // show puts the keyboard in the e-mail field, unless the user already moved it.
+    if (m_focusedOnce || m_reset)
+        return;
+    m_focusedOnce = true;
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused) || !focused->inherits("QLineEdit"))
+        m_email->edit()->setFocus(Qt::OtherFocusReason);
+}
 
 void LoginScreen::buildForm(QWidget* host)
 {

@@ -58,7 +58,11 @@ public:
     QCoro::Task<void> submit();
     QCoro::Task<void> configureServer();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    bool m_focusedOnce = false;
     void buildForm(QWidget* host);
     void applyTexts();
     void refresh();

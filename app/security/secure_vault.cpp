@@ -3,6 +3,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#include "util/async.h"
 #include "util/async_queue.h"
 
 namespace kv {
@@ -68,9 +69,13 @@ QCoro::Task<SecureVault::Step> SecureVault::runJob(std::shared_ptr<Item> item, Q
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     auto result = std::make_shared<JobResult>();
+    // QCoro's signal awaiter with a time-out never timed out on a job the Secret Service
+    // did not answer (no session bus): the step hung for good, and the start-up with it.
+    auto answered = std::make_shared<Gate>();
     ++item->running;
-    QObject::connect(job, &QKeychain::Job::finished, job, [item, result](QKeychain::Job* j) {
+    QObject::connect(job, &QKeychain::Job::finished, job, [item, result, answered](QKeychain::Job* j) {
         result->finished = true;
+        answered->open();
         result->error = j->error();
         if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(j))
             result->text = reader->textData();
@@ -82,7 +87,7 @@ QCoro::Task<SecureVault::Step> SecureVault::runJob(std::shared_ptr<Item> item, Q
     });
     job->start();
     if (!result->finished)
-        co_await qCoro(job, &QKeychain::Job::finished, stepLimit);
+        co_await answered->wait(stepLimit);
     Step step;
     if (!result->finished)
         step.outcome = Outcome::TimedOut;
@@ -92,6 +97,7 @@ QCoro::Task<SecureVault::Step> SecureVault::runJob(std::shared_ptr<Item> item, Q
         step.outcome = Outcome::Missing;
     else
         step.outcome = Outcome::Failed;
+    m_unanswered = step.outcome == Outcome::TimedOut || step.outcome == Outcome::Failed;
     co_return step;
 }
 

@@ -42,6 +42,10 @@ public:
 
     std::chrono::milliseconds stepLimit{std::chrono::seconds(4)};
 
+    // Whether the keychain's last step failed or gave no answer in time (as opposed to an
+    // answer, "not found" included): the Secret Service is missing or stuck.
+    bool unanswered() const { return m_unanswered; }
+
 private:
     enum class Outcome { Done, Missing, Failed, TimedOut };
     struct Step {
@@ -57,6 +61,7 @@ private:
 
     QString m_service;
     QHash<QString, std::shared_ptr<Item>> m_items;
+    bool m_unanswered = false;
 };
 
 } // namespace kv

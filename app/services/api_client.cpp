@@ -17,9 +17,10 @@
 #include "util/app_preferences.h"
 #include "util/demo_mode.h"
 #include "util/help_hints.h"
+#include "util/async.h"
 #include "util/preferences.h"
-#include "util/preferences_sync.h"
 #include "util/service_address.h"
+#include "util/preferences_sync.h"
 #include "util/user_time.h"
 
 namespace kv {
@@ -53,32 +54,6 @@ public:
         co_return HookOutcome::next();
     }
 };
-
-QString trimAddress(QString address)
-{
-    address = address.trimmed();
-    while (address.endsWith(u'/'))
-        address.chop(1);
-    return address;
-}
-
-// https anywhere, http only to this computer.
-bool acceptableAddress(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https"_s)
-        return true;
-    if (scheme != u"http"_s)
-        return false;
-    const QString host = url.host().toLower();
-    if (host == u"localhost"_s)
-        return true;
-    const QHostAddress ip(host);
-    return !ip.isNull() && ip.isLoopback();
-}
 
 } // namespace
 
@@ -153,17 +128,20 @@ QCoro::Task<std::optional<QString>> ApiClient::loadToken(Preferences& prefs, Sec
     co_return stored;
 }
 
-QCoro::Task<ApiClient*> ApiClient::create()
+QCoro::Task<ApiClient*> ApiClient::create(std::chrono::milliseconds keyringLimit)
 {
     Preferences& prefs = Preferences::shared();
     AppLocale::instance().setPreferences(&prefs);
     UserTime::instance().setPreferences(&prefs);
-    QString address = prefs.string(kApiUrlKey).value_or(QString());
-    if (address.isEmpty() || !acceptableAddress(address))
-        address = defaultServiceAddress();
-    HttpClient* http = dioFor(address);
-    auto storedToken = co_await loadToken(prefs, SecureVault::instance());
-    auto* client = new ApiClient(http, prefs, SecureVault::instance(), DeviceIdentity::instance(), storedToken);
+    const QUrl address = serviceAddress(prefs.string(kApiUrlKey));
+    if (address.isEmpty())
+        throw ApiException(Strings::of(u"error.invalid_address"_s));
+    HttpClient* http = dioFor(address.toString());
+    SecureVault& vault = SecureVault::instance();
+    // Both outlive a late answer: they live as long as the process.
+    const auto storedToken = co_await withTimeLimit(loadToken(prefs, vault), keyringLimit);
+    auto* client = new ApiClient(http, prefs, vault, DeviceIdentity::instance(), storedToken.value_or(std::nullopt));
+    client->m_storedSessionUnreadable = !storedToken || vault.unanswered();
     QPointer<ApiClient> guard(client);
     ScreenTracker::instance().setSender([guard](Json views) -> QCoro::Task<bool> {
         if (!guard)
@@ -183,11 +161,12 @@ QString ApiClient::baseUrl() const
 
 QCoro::Task<void> ApiClient::changeUrl(QString address)
 {
-    const QString cleaned = trimAddress(address);
-    if (!acceptableAddress(cleaned))
+    // An address the user typed counts only when it would be accepted at the next start.
+    const std::optional<QUrl> cleaned = acceptedServiceAddress(address);
+    if (!cleaned)
         throw ApiException(Strings::of(u"error.invalid_address"_s));
-    m_http->setBaseUrl(cleaned + u"/v1"_s);
-    m_prefs.setString(kApiUrlKey, cleaned);
+    m_http->setBaseUrl(cleaned->toString() + u"/v1"_s);
+    m_prefs.setString(kApiUrlKey, cleaned->toString());
     co_return;
 }
 

@@ -67,9 +67,11 @@ public:
               std::optional<QString> token = std::nullopt, QObject* parent = nullptr);
     ~ApiClient() override;
 
-    // The application's client: address from the preferences (or the built-in default),
-    // token from the keychain, registered as the sender of the screen-view log.
-    static QCoro::Task<ApiClient*> create();
+    // The application's client: address as util/service_address chooses it (environment,
+    // preference, build default), token from the keychain, registered as the sender of the
+    // screen-view log. A keychain that does not answer within `keyringLimit` means no
+    // stored session (storedSessionUnreadable() then says so).
+    static QCoro::Task<ApiClient*> create(std::chrono::milliseconds keyringLimit = std::chrono::seconds(2));
     // The HTTP client of an address: base URL address + "/v1", time-outs, "Accept", and the
     // hooks in order: the common request hook, then the rate-limit retry.
     static HttpClient* dioFor(const QString& address);
@@ -97,6 +99,8 @@ public:
 
     // The service's address as configured: the base URL without its final "/v1".
     QString baseUrl() const;
+    // Whether the keychain did not answer when the stored session was read at creation.
+    bool storedSessionUnreadable() const { return m_storedSessionUnreadable; }
     // Trims the address and its trailing "/", then uses and stores it. Only https, or http
     // to this computer, is accepted; anything else is refused and the address stays.
     QCoro::Task<void> changeUrl(QString address);
@@ -195,6 +199,7 @@ public:
     std::weak_ptr<const bool> lifetime() const { return m_lifetime; }
 
 private:
+    bool m_storedSessionUnreadable = false;
     HttpClient* m_http;
     Preferences& m_prefs;
     SecretStore& m_vault;

@@ -36,4 +36,15 @@ QCoro::Task<void> Gate::wait(std::chrono::milliseconds limit)
     co_await qCoro(this, &Gate::opened);
 }
 
+QCoro::Task<bool> withTimeLimit(QCoro::Task<void> task, std::chrono::milliseconds limit)
+{
+    struct Done {};
+    auto wrapped = [](QCoro::Task<void> inner) -> QCoro::Task<Done> {
+        co_await std::move(inner);
+        co_return Done{};
+    };
+    const std::optional<Done> done = co_await withTimeLimit(wrapped(std::move(task)), limit);
+    co_return done.has_value();
+}
+
 } // namespace kv

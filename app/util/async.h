@@ -30,6 +30,8 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace kv {
@@ -126,5 +128,42 @@ Q_SIGNALS:
 private:
     bool m_open = false;
 };
+
+// Awaits `task` for at most `limit`. Answers its value, or nothing when the limit passed
+// first; a failure of the task within the limit is thrown on. A task that overruns keeps
+// running on its own and its late result is dropped, so it must not refer to anything
+// the caller may destroy meanwhile. For steps that wait on something outside the process
+// (keyring, host, service) where a hang must become a known outcome.
+template <typename T>
+QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr failure;
+        bool finished = false;
+        Gate gate;
+    };
+    auto state = std::make_shared<State>();
+    launch(
+        [state, task = std::move(task)]() mutable -> QCoro::Task<void> {
+            try {
+                state->value.emplace(co_await std::move(task));
+            } catch (...) {
+                state->failure = std::current_exception();
+            }
+            state->finished = true;
+            state->gate.open();
+        },
+        QStringLiteral("time-limited step"));
+    co_await state->gate.wait(limit);
+    if (!state->finished)
+        co_return std::nullopt;
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+    co_return std::move(state->value);
+}
+
+// The same for a task without a value: answers whether it finished within `limit`.
+QCoro::Task<bool> withTimeLimit(QCoro::Task<void> task, std::chrono::milliseconds limit);
 
 } // namespace kv

@@ -114,8 +114,13 @@ QCoro::Task<void> PreferencesSync::pull(QString userId)
     auto& prefs = AppPreferences::instance();
     const auto storedUser = prefs.syncUser();
     const bool sameUser = !storedUser || *storedUser == userId;
+    const quint64 generation = m_generation;
     Fetch fetch = m_fetch;
     const std::optional<nlohmann::ordered_json> server = co_await fetch();
+    // A sign-out or a newer connection while the answer was on its way owns the store and the
+    // server calls now: neither this answer nor the values this pull would push belong to it.
+    if (generation != m_generation)
+        co_return;
     if (prefs.syncDirty() && sameUser) {
         // Unsynchronised local changes of this same user win over the server's copy.
         co_await push();
@@ -137,6 +142,8 @@ QCoro::Task<void> PreferencesSync::pull(QString userId)
         // next connection of this user (which would see the mark as its own).
         prefs.setSyncDirty(false);
     }
+    if (generation != m_generation)
+        co_return; // overtaken while pushing: the store belongs to the newer connection
     prefs.setSyncUser(userId);
 }
 
@@ -157,9 +164,12 @@ QCoro::Task<void> PreferencesSync::push()
 {
     if (!m_save)
         co_return;
+    const quint64 generation = m_generation;
     Save save = m_save;
     co_await save(AppPreferences::instance().syncedValues());
-    AppPreferences::instance().setSyncDirty(false);
+    // After a change of user the mark speaks of the newer connection's values, not of these.
+    if (generation == m_generation)
+        AppPreferences::instance().setSyncDirty(false);
 }
 
 QCoro::Task<void> PreferencesSync::pushQuietly()

@@ -52,14 +52,6 @@ QString describe(const QString& text)
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-std::optional<QUrl> accepted(const QString& text)
-{
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!isAcceptableServiceAddress(url))
-        return std::nullopt;
-    return withoutTrailingSlash(url);
-}
-
 } // namespace
 
 bool isLoopbackHost(const QString& host)
@@ -69,12 +61,23 @@ bool isLoopbackHost(const QString& host)
 
 bool isAcceptableServiceAddress(const QUrl& url)
 {
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+    // The session token goes to this address: no user name or password in it, and nothing
+    // after the path that a later "/v1/..." would be appended behind.
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery()
+        || url.hasFragment())
         return false;
-    const QString scheme = url.scheme();
+    const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return true;
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+std::optional<QUrl> acceptedServiceAddress(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!isAcceptableServiceAddress(url))
+        return std::nullopt;
+    return withoutTrailingSlash(url);
 }
 
 QUrl chooseServiceAddress(const QString& environment, const std::optional<QString>& preference,
@@ -83,7 +86,7 @@ QUrl chooseServiceAddress(const QString& environment, const std::optional<QStrin
     const auto fromSource = [](const QString& text, const char* source) -> std::optional<QUrl> {
         if (text.trimmed().isEmpty())
             return std::nullopt;
-        if (auto url = accepted(text))
+        if (auto url = acceptedServiceAddress(text))
             return url;
         qCWarning(lcAddress).noquote() << QStringLiteral("service address: %1 refused (%2), using the default")
                                               .arg(QLatin1String(source), describe(text));
@@ -96,7 +99,7 @@ QUrl chooseServiceAddress(const QString& environment, const std::optional<QStrin
         if (auto url = fromSource(*preference, "the preferred address"))
             return *url;
     }
-    if (auto url = accepted(buildDefault))
+    if (auto url = acceptedServiceAddress(buildDefault))
         return *url;
     qCWarning(lcAddress).noquote() << QStringLiteral("service address: the default address refused (%1)")
                                           .arg(describe(buildDefault));

@@ -18,8 +18,12 @@ inline constexpr QLatin1String kServiceAddressEnvironment{"KESTRAVON_API_URL"};
 inline constexpr QLatin1String kServiceAddressPreference{"kestravon.api_url"};
 
 // Whether `url` may carry requests (and the session token): https with a host, or
-// http to a loopback host (127.0.0.0/8, ::1, localhost).
+// http to a loopback host (127.0.0.0/8, ::1, localhost); never with a user name,
+// password, query or fragment.
 bool isAcceptableServiceAddress(const QUrl& url);
+
+// `text` as an address to use (trimmed, without trailing "/"), when it is acceptable.
+std::optional<QUrl> acceptedServiceAddress(const QString& text);
 
 // Whether `host` (as QUrl::host() gives it) names this machine.
 bool isLoopbackHost(const QString& host);

@@ -18,10 +18,22 @@
 #include "util/blur_policy.h"
 #include "widgets/backdrop_blur.h"
 #include "widgets/motion.h"
+#include "widgets/ui_trace.h"
 
 namespace kv {
 
 namespace {
+
+// A route in the debug lines: its name, else what it holds.
+QString routeLabel(const Route* route)
+{
+    if (!route->name().isEmpty())
+        return route->name();
+    if (const QWidget* content = route->content())
+        return content->objectName().isEmpty() ? QString::fromLatin1(content->metaObject()->className())
+                                               : content->objectName();
+    return QStringLiteral("(empty)");
+}
 
 constexpr double kMaxSigma = 14.0;
 constexpr int kDialogInsetH = 40; // the standard alert-dialog inset from the window edges
@@ -654,6 +666,7 @@ Route* Navigator::push(RouteKind kind, QWidget* content, const QString& name, bo
                 moveFocusInto(routeGuard);
             });
     }
+    qCDebug(lcUi).noquote() << "route opened" << routeLabel(route);
     Q_EMIT topmostChanged();
     return route;
 }
@@ -901,6 +914,8 @@ void Navigator::removeAbove(int keepCount, Route* resultRoute, std::optional<QVa
     }
 
     restoreFocus(focusBack);
+    for (const Route* r : removed)
+        qCDebug(lcUi).noquote() << "route closed" << routeLabel(r);
     Q_EMIT topmostChanged();
     for (Route* r : removed) {
         QPointer<Route> guard(r);

@@ -29,13 +29,26 @@ QList<Segment> threeSegments()
 
 QVariant lastValue(const QSignalSpy& spy) { return spy.isEmpty() ? QVariant() : spy.last().at(0); }
 
+// Reduced motion for one test; the next test finds the motion it had before.
 struct ReducedMotion {
     ReducedMotion()
     {
         Palette p = ThemeHub::instance().palette();
+        m_before = p.reduceMotion;
         p.reduceMotion = true;
         ThemeHub::instance().setPalette(p);
     }
+    ~ReducedMotion()
+    {
+        Palette p = ThemeHub::instance().palette();
+        p.reduceMotion = m_before;
+        ThemeHub::instance().setPalette(p);
+    }
+    ReducedMotion(const ReducedMotion&) = delete;
+    ReducedMotion& operator=(const ReducedMotion&) = delete;
+
+private:
+    bool m_before = false;
 };
 } // namespace
 
@@ -335,13 +348,13 @@ TEST(MonthCalendarSlide, AChangedMonthSlidesInFromItsSideUnlessMotionIsReduced)
     EXPECT_TRUE(cal.isSliding());
     EXPECT_EQ(cal.slideDirection(), 1);
     EXPECT_FALSE(cal.grab().isNull()) << "painting mid-slide";
-    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 10000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }));
     EXPECT_EQ(cal.slideDirection(), 0);
 
     in.month = QDate(2024, 12, 1);
     cal.setInputs(in);
     EXPECT_EQ(cal.slideDirection(), -1);
-    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }, 10000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !cal.isSliding(); }));
 
     // The same month again (a hover, a new range) is no change.
     in.hover = QDate(2024, 12, 4);

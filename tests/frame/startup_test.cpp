@@ -65,6 +65,8 @@ protected:
 
     QStringList order;
     std::shared_ptr<Gate> linksGate = std::make_shared<Gate>();
+    // Never opened: what a step waits at when the outside never answers.
+    std::shared_ptr<Gate> hang = std::make_shared<Gate>();
     bool hubFails = false;
     frametest::OfflineClient env;
 };
@@ -167,6 +169,47 @@ TEST_F(StartupTest, ALinkTaskThatFailsDoesNotStopTheStart)
     };
     auto out = kvtest::run(runStartup(std::move(steps)));
     EXPECT_TRUE(out.value);
+}
+
+// Steps that wait on something outside the process and never hear back: the keyring of the
+// demo step and the host's launch link degrade, the client as a whole names its step.
+TEST_F(StartupTest, StepsThatNeverAnswerEndWithinTheirLimits)
+{
+    auto never = [this]() -> QCoro::Task<void> { co_await hang->wait(std::chrono::hours(1)); };
+    {
+        SCOPED_TRACE("links and demo");
+        StartupSteps steps = recording();
+        steps.launchLinks = never;
+        steps.initDemo = [never](ApiClient&) { return never(); };
+        steps.linksLimit = steps.demoLimit = std::chrono::milliseconds(20);
+        auto out = kvtest::run(runStartup(std::move(steps)));
+        ASSERT_TRUE(out.value);
+        EXPECT_NE(out.value->client, nullptr);
+    }
+    {
+        SCOPED_TRACE("client");
+        StartupSteps steps = recording();
+        linksGate->open();
+        steps.createClient = [never]() -> QCoro::Task<ApiClient*> {
+            co_await never();
+            co_return nullptr;
+        };
+        steps.clientLimit = std::chrono::milliseconds(20);
+        auto out = kvtest::run(runStartup(std::move(steps)));
+        auto error = out.errorAs<StartupError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step(), u"service client"_s);
+    }
+    {
+        SCOPED_TRACE("dock");
+        StartupSteps steps = recording();
+        steps.loadDock = never;
+        steps.dockLimit = std::chrono::milliseconds(20);
+        auto out = kvtest::run(runStartup(std::move(steps)));
+        auto error = out.errorAs<StartupError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->step(), u"dock"_s);
+    }
 }
 
 TEST(StartupLanguage, StoredThenSystemThenFrench)

@@ -216,6 +216,18 @@ TEST_F(DataGridTest, HeaderClicksCycleSortAndSaveTheLayout)
     EXPECT_EQ(grid.displayedRows().front(), 0);
 }
 
+TEST_F(DataGridTest, QuickSecondClickOnAHeaderStillCyclesTheSort)
+{
+    // Within the desktop's double-click interval the second click arrives as a double click.
+    const QPoint amountHeader = grid.headerCellRect(2).center() - QPoint(10, 0);
+    doubleClick(grid.viewport(), amountHeader);
+    EXPECT_EQ(grid.displayedRows().front(), 10); // descending: largest positive first
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), uR"({"s":{"c":"amount","a":false}})"_s);
+    click(grid.viewport(), amountHeader);
+    EXPECT_EQ(grid.displayedRows().front(), 0);
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), u"{}"_s);
+}
+
 TEST_F(DataGridTest, DoubleClickOnHandleResetsWidth)
 {
     const QRect cell = grid.headerCellRect(1); // date: not flexible, drawn at its width

@@ -226,7 +226,7 @@ TEST(StartApplication, StartsUpIntoTheRootViewWithTheSignInScreen)
     if (!shots.isEmpty()) {
         root->resize(1280, 800);
         root->show();
-        kvtest::runUntil([&] { return root->findChild<kv::SplashScreen*>() == nullptr; }, 5000);
+        kvtest::runUntil([&] { return root->findChild<kv::SplashScreen*>() == nullptr; });
         kvtest::drainEvents();
         root->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/app-start.png"));
     }

@@ -327,10 +327,10 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(KV_KESTRAVON_BINARY), arguments);
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(60000))
             return -1;
         // This program's event loop must run meanwhile: it is the one answering.
-        if (!kvtest::runUntil([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
+        if (!kvtest::runUntil([&] { return process.state() == QProcess::NotRunning; })) {
             process.kill();
             process.waitForFinished();
             return -1;

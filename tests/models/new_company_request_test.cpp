@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "models/new_company_request.h"
 
 using namespace kv;
@@ -189,42 +191,50 @@ CompanySheet sheetWith(std::vector<CompanySheetNace> codes, std::optional<QStrin
     return s;
 }
 
-TEST(NewCompanyNace, FromSheet)
+// "10 MAIN A, 30 SECO -": code, classification and label (or "-") of each entry.
+std::string describe(const std::vector<CompanyNace>& codes)
 {
-    const std::vector<CompanyNace> current{nace("99", "MAIN")};
+    QStringList parts;
+    for (const CompanyNace& n : codes)
+        parts << n.code + u' ' + n.classification + u' ' + n.label.value_or(QStringLiteral("-"));
+    return parts.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST(NewCompanyNace, FromSheetKeepsExactlyTheSheetsMainActivityAsMain)
+{
     const CompanySheetNace a{QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("MAIN")};
     const CompanySheetNace b{QStringLiteral("20"), QStringLiteral("B"), QStringLiteral("SECO")};
     const CompanySheetNace c{QStringLiteral("30"), std::nullopt, QStringLiteral("ANCI")};
-
-    // the sheet's main activity decides, over the entries' own classification
-    auto got = naceFromSheet(sheetWith({a, b, c}, QStringLiteral("20")), current);
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].classification, u"SECO");
-    EXPECT_EQ(got[1].classification, u"MAIN");
-    EXPECT_EQ(got[2].classification, u"SECO");
-    EXPECT_EQ(got[0].label, QStringLiteral("A"));
-
-    // no main activity: the entries' own classification
-    got = naceFromSheet(sheetWith({b, a}, std::nullopt), current);
-    EXPECT_EQ(got[0].classification, u"SECO");
-    EXPECT_EQ(got[1].classification, u"MAIN");
-
-    // no entry ends up main: the first is made main
-    got = naceFromSheet(sheetWith({b, c}, QStringLiteral("77")), current);
-    EXPECT_EQ(got[0].classification, u"MAIN");
-    EXPECT_EQ(got[1].classification, u"SECO");
-
-    // only a main code: one entry without label
-    got = naceFromSheet(sheetWith({}, QStringLiteral("62010")), current);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].code, u"62010");
-    EXPECT_EQ(got[0].classification, u"MAIN");
-    EXPECT_EQ(got[0].label, std::nullopt);
-
-    // nothing: unchanged
-    got = naceFromSheet(sheetWith({}, std::nullopt), current);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].code, u"99");
+    const CompanySheetNace d{QStringLiteral("40"), QStringLiteral("D"), QStringLiteral("MAIN")};
+    const std::vector<CompanyNace> current{nace("99", "MAIN")};
+    const struct {
+        const char* what;
+        std::vector<CompanySheetNace> entries;
+        std::optional<QString> mainCode;
+        const char* expected;
+    } cases[] = {
+        {"the main code decides over the entries' own classification", {a, b, c}, QStringLiteral("20"),
+         "10 SECO A, 20 MAIN B, 30 SECO -"},
+        {"no main code: the MAIN entry", {b, a}, std::nullopt, "20 SECO B, 10 MAIN A"},
+        {"an empty main code counts as none", {b, a}, QString(), "20 SECO B, 10 MAIN A"},
+        {"a main code naming no entry falls back to the MAIN entry", {b, a}, QStringLiteral("77"),
+         "20 SECO B, 10 MAIN A"},
+        {"a main code naming no entry, several MAIN entries: the first of them", {b, a, d}, QStringLiteral("77"),
+         "20 SECO B, 10 MAIN A, 40 SECO D"},
+        {"no main code, several MAIN entries: the first of them", {a, d}, std::nullopt, "10 MAIN A, 40 SECO D"},
+        {"a main code naming the second MAIN entry", {a, d}, QStringLiteral("40"), "10 SECO A, 40 MAIN D"},
+        {"no main activity at all: the first entry", {b, c}, QStringLiteral("77"), "20 MAIN B, 30 SECO -"},
+        {"only a main code: that code, without label", {}, QStringLiteral("62010"), "62010 MAIN -"},
+        {"nothing: the current codes", {}, std::nullopt, "99 MAIN -"},
+        {"nothing but an empty main code: the current codes", {}, QString(), "99 MAIN -"},
+    };
+    for (const auto& t : cases) {
+        const auto got = naceFromSheet(sheetWith(t.entries, t.mainCode), current);
+        EXPECT_EQ(describe(got), t.expected) << t.what;
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const CompanyNace& n) { return n.classification == u"MAIN"; }),
+                  1)
+            << t.what;
+    }
 }
 
 // ---- Country, regimes, years, firm --------------------------------------------------

@@ -54,13 +54,13 @@ protected:
                 co_await client->me();
             },
             u"test sign-in"_s);
-        ASSERT_TRUE(kvtest::runUntil([&] { return api->user.has_value(); }, 20000));
+        ASSERT_TRUE(kvtest::runUntil([&] { return api->user.has_value(); }));
         // The account's own language was applied at sign-in; the texts below are checked in English.
         kv::AppLocale::instance().code.set(u"en"_s);
     }
     void TearDown() override
     {
-        kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }, 20000);
+        kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
         window.reset();
         kvtest::drainEvents();
         api.reset();
@@ -185,7 +185,7 @@ TEST_F(AccountMenuTest, SignOutEndsTheSession)
     ASSERT_TRUE(api->loggedIn.value());
     QTest::mouseClick(menu->entry(u"logout"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil(
-        [&] { return !api->loggedIn.value() && api->httpClient()->inFlight() == 0; }, 20000));
+        [&] { return !api->loggedIn.value() && api->httpClient()->inFlight() == 0; }));
     EXPECT_FALSE(api->token.has_value());
     EXPECT_FALSE(api->user.has_value());
     EXPECT_EQ(service().requestsTo("/v1/auth/logout").size(), 1u);

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 
@@ -105,8 +107,7 @@ protected:
             [&] {
                 return screen->loadState() != CompaniesScreen::LoadState::loading && api->user &&
                        api->httpClient()->inFlight() == 0;
-            },
-            20000));
+            }));
         kvtest::drainEvents();
         return screen;
     }
@@ -262,7 +263,7 @@ TEST_F(CompaniesScreenTest, LayoutSwitchShowsRowsAndPersists)
     auto* again = new CompaniesScreen(*api);
     nav->pushPage(again, u"again"_s);
     nav->finishAnimations();
-    ASSERT_TRUE(kvtest::runUntil([&] { return again->loadState() == CompaniesScreen::LoadState::done; }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return again->loadState() == CompaniesScreen::LoadState::done; }));
     EXPECT_EQ(again->collection()->layoutShown(), kv::ListLayout::list);
     EXPECT_EQ(again->toolbar()->layoutToggle()->current(), kv::ListLayout::list);
 }
@@ -303,7 +304,7 @@ TEST_F(CompaniesScreenTest, FirmSwitchFiltersAtOnceAndSurvivesARestart)
     auto* again = new CompaniesScreen(*api);
     nav->pushPage(again, u"again"_s);
     nav->finishAnimations();
-    ASSERT_TRUE(kvtest::runUntil([&] { return again->loadState() == CompaniesScreen::LoadState::done; }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return again->loadState() == CompaniesScreen::LoadState::done; }));
     EXPECT_EQ(again->activeFirm()->publicToken, firmToken(1));
     EXPECT_EQ(again->visible().size(), screen->visible().size());
 
@@ -312,7 +313,7 @@ TEST_F(CompaniesScreenTest, FirmSwitchFiltersAtOnceAndSurvivesARestart)
     auto* third = new CompaniesScreen(*api);
     nav->pushPage(third, u"third"_s);
     nav->finishAnimations();
-    ASSERT_TRUE(kvtest::runUntil([&] { return third->loadState() == CompaniesScreen::LoadState::done; }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return third->loadState() == CompaniesScreen::LoadState::done; }));
     EXPECT_EQ(third->activeFirm()->publicToken, firmToken(0));
 }
 
@@ -413,7 +414,9 @@ TEST_F(CompaniesScreenTest, TheDossierMenuFollowsTheDossierAndOpensAtATab)
 
 TEST_F(CompaniesScreenTest, TheDialogsReloadTheListOnlyWhenTheyAnswerTrue)
 {
-    auto* screen = openList(accountant().email);
+    // The firm's administrator: a firm to link leads to, and a short list to reload.
+    auto* screen = openList(seed().admin.email);
+    ASSERT_TRUE(screen->toolbar()->leadButton()->isEnabled());
     const struct {
         const char* button;
         std::optional<bool> answer; // none: dismissed
@@ -458,7 +461,7 @@ TEST_F(CompaniesScreenTest, ANewDossierAskedForDuringTheLoadWaitsForIt)
     kvtest::drainEvents();
     EXPECT_EQ(nav->topmost()->kind(), kv::RouteKind::page); // not before the answer
     screen->showLoaded({});
-    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost()->kind() == kv::RouteKind::dialog; }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost()->kind() == kv::RouteKind::dialog; }));
     nav->topmost()->close(QVariant(false));
     nav->finishAnimations();
     ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost()->kind() == kv::RouteKind::page; }));
@@ -467,7 +470,7 @@ TEST_F(CompaniesScreenTest, ANewDossierAskedForDuringTheLoadWaitsForIt)
     screen->reload();
     auto second = screen->newCompany();
     screen->reload();
-    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost()->kind() == kv::RouteKind::dialog; }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost()->kind() == kv::RouteKind::dialog; }));
     EXPECT_EQ(screen->loadState(), CompaniesScreen::LoadState::done);
     EXPECT_EQ(screen->loaded().size(), 300u);
 }
@@ -497,7 +500,7 @@ TEST_F(CompaniesScreenTest, APanelActionSetBeforeTheListExistsRunsAfterItsFirstF
         known = true;
     };
     auto task = me();
-    ASSERT_TRUE(kvtest::runUntil([&] { return known; }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return known; }));
     kv::SignInLinkHub::instance().companiesAction.set(u"prospect"_s);
     auto* screen = new CompaniesScreen(*api);
     nav->open(kv::RouteKind::page, screen);
@@ -516,7 +519,7 @@ TEST_F(CompaniesScreenTest, AFailedLoadOffersARetry)
     EXPECT_TRUE(screen->toolbar()->searchField()->isEnabled()); // the toolbar stays usable
     ASSERT_TRUE(screen->failure()->retryButton());
     QTest::mouseClick(screen->failure()->retryButton(), Qt::LeftButton);
-    ASSERT_TRUE(kvtest::runUntil([&] { return screen->loadState() == CompaniesScreen::LoadState::done; }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return screen->loadState() == CompaniesScreen::LoadState::done; }));
     EXPECT_EQ(screen->loaded().size(), 300u);
 }
 
@@ -550,7 +553,7 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
     }));
     EXPECT_EQ(workspace->publicToken(), QString::fromStdString(dossier));
     EXPECT_EQ(workspace->tab(), 2);
-    ASSERT_TRUE(kvtest::runUntil([&] { return workspace->company().has_value(); }, 20000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return workspace->company().has_value(); }));
     EXPECT_EQ(workspace->company()->publicToken, QString::fromStdString(dossier));
     EXPECT_EQ(kv::SignInLinkHub::instance().panelPending.value(), std::nullopt);
     root.reset();
@@ -734,6 +737,14 @@ TEST_F(CompaniesScreenTest, Shots)
 // instead (and its release opens nothing); a secondary click asks for the menu at once.
 TEST_F(CompanyCardLayout, AHeldPressOpensTheMenuInsteadOfTheDossier)
 {
+    // The platform's interval (most of a second) shortened: the test waits for the hold itself,
+    // not for the platform's idea of how long one lasts. Clicks send press and release without
+    // an event in between, so no hold timer can fire inside a click.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int platformHold = hints->mousePressAndHoldInterval();
+    hints->setMousePressAndHoldInterval(40);
+    const auto restore = qScopeGuard([&] { hints->setMousePressAndHoldInterval(platformHold); });
+
     int taps = 0;
     QList<QPoint> menus;
     kv::CompanyCard card(dossier("Boulangerie Martin", u"SRL"_s, u"BE0123456789"_s), [&] { ++taps; }, false);
@@ -747,7 +758,7 @@ TEST_F(CompanyCardLayout, AHeldPressOpensTheMenuInsteadOfTheDossier)
     EXPECT_TRUE(menus.isEmpty());
 
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(40, 40));
-    ASSERT_TRUE(kvtest::runUntil([&] { return !menus.isEmpty(); }, 10000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !menus.isEmpty(); }));
     EXPECT_EQ(menus.first(), card.mapToGlobal(QPoint(40, 40)));
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(taps, 1);

@@ -63,7 +63,7 @@ class CompanyDialogsTest : public kvtest::TestServiceTest {
 protected:
     void SetUp() override
     {
-        useThemeWithoutMotion(u"papier"_s);
+        useTheme(u"papier"_s);
         kv::DemoMode::instance().active.set(false);
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
@@ -569,10 +569,10 @@ TEST_F(FiscalYearDialogTest, AClosedYearLocksTheSwitchesUntilItIsReopened)
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisibleTo(dialog));
     EXPECT_EQ(dialog->yearButton()->text(), kv::Strings::of(u"company.reopen_year"_s));
-    useThemeWithoutMotion(u"encre"_s);
+    useTheme(u"encre"_s);
     kvtest::drainEvents();
     shoot(dialog, u"fiscal-year-closed-encre"_s);
-    useThemeWithoutMotion(u"papier"_s);
+    useTheme(u"papier"_s);
 
     QTest::mouseClick(dialog->yearButton(), Qt::LeftButton);
     confirmWith("confirm");
@@ -830,9 +830,9 @@ TEST_F(LeadCodeDialogTest, AnActiveLeadIsLinkedAndTheDialogAnswersTrue)
     EXPECT_FALSE(dialog->claimButton()->isEnabled());
     EXPECT_TRUE(dialog->anotherButton()->isVisibleTo(dialog));
     EXPECT_EQ(service().requestsTo(leadPath("BRV3L8") + "/claim").front().jsonBody(), Json::object());
-    useThemeWithoutMotion(u"encre"_s);
+    useTheme(u"encre"_s);
     shoot(dialog, u"lead-linked-encre"_s);
-    useThemeWithoutMotion(u"papier"_s);
+    useTheme(u"papier"_s);
 
     // Another code afterwards does not undo the link.
     QTest::mouseClick(dialog->anotherButton(), Qt::LeftButton);
@@ -959,7 +959,7 @@ TEST_F(NewCompanyDialogTest, Pictures)
     if (shotDir().isEmpty())
         GTEST_SKIP() << "KV_SHOT_DIR not set";
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-        useThemeWithoutMotion(theme);
+        useTheme(theme);
         std::shared_ptr<Answer> answer;
         auto* dialog = open(answer);
         ASSERT_TRUE(dialog);
@@ -969,7 +969,7 @@ TEST_F(NewCompanyDialogTest, Pictures)
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         ASSERT_TRUE(finished(answer));
     }
-    useThemeWithoutMotion(u"papier"_s);
+    useTheme(u"papier"_s);
 }
 
 TEST_F(FiscalYearDialogTest, Pictures)
@@ -977,7 +977,7 @@ TEST_F(FiscalYearDialogTest, Pictures)
     if (shotDir().isEmpty())
         GTEST_SKIP() << "KV_SHOT_DIR not set";
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-        useThemeWithoutMotion(theme);
+        useTheme(theme);
         std::shared_ptr<Answer> answer;
         auto* dialog = open(closedYear, answer);
         ASSERT_TRUE(dialog);
@@ -1002,7 +1002,7 @@ TEST_F(FiscalYearDialogTest, Pictures)
         nav->finishAnimations();
         kvtest::drainEvents();
     }
-    useThemeWithoutMotion(u"papier"_s);
+    useTheme(u"papier"_s);
 }
 
 } // namespace

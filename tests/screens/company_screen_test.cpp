@@ -68,7 +68,7 @@ protected:
     {
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::DemoMode::instance().active.set(false);
-        useThemeWithoutMotion(u"papier"_s);
+        useTheme(u"papier"_s);
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
@@ -434,16 +434,17 @@ TEST_F(CompanyScreenTest, OvertakenLoadIsDropped)
     auto* screen = open(belgian());
     const QString name = screen->company()->name;
     const std::string path = companyPath(belgian());
-    // The first reload answers late with other data; the second one answers at once.
+    // The first reload's answer, other data, is held back until the second one has answered.
     kv::Json stale{{"id", 1}, {"public_token", belgian().toStdString()}, {"name", "Stale Name SRL"},
                    {"fiscal_years", kv::Json::array()}};
     service().clearRequests();
-    service().addDelay(path, std::chrono::milliseconds(300), 1);
+    service().addDelay(path, std::chrono::minutes(5), 1);
     service().forceAnswer(path, {.status = 200, .body = stale}, 1);
     auto first = screen->load();
     ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(path).size() == 1; }));
     kvtest::run(screen->load());
     EXPECT_EQ(screen->company()->name, name);
+    service().releaseDelays();
     kvtest::run(std::move(first));
     EXPECT_EQ(screen->company()->name, name);
     EXPECT_EQ(screen->page(), CompanyScreen::Page::workspace);
@@ -648,7 +649,7 @@ TEST_F(CompanyScreenTest, Pictures)
     }
     linkToSibling(belgian());
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-        useThemeWithoutMotion(theme);
+        useTheme(theme);
         for (const QSize size : {QSize(1400, 900), QSize(1000, 700)}) {
             window->resize(size);
             open(belgian());

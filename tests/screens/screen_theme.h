@@ -1,22 +1,14 @@
 #pragma once
-// The themes the screens' tests draw in, and where their pictures go.
+// The theme the screens' tests draw in, and where their pictures go.
 #include <QApplication>
 #include <QString>
 
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 
-// The default appearance in theme `id`.
+// The default appearance in theme `id`, without motion: routes and views change at once, so
+// a test waits for what they show, not for their motion.
 inline void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    kv::applyTheme(*qApp, state, false);
-}
-
-// The same without motion: views swap at once, so the tests look at the view in place, not
-// at a cross-fade.
-inline void useThemeWithoutMotion(const QString& id)
 {
     kv::AppPreferencesState state;
     state.themeId = id;

@@ -86,7 +86,6 @@ struct Computer {
     ApiClient api;
 };
 
-
 class SsoScreenTest : public kvtest::TestServiceTest {
 protected:
     void SetUp() override

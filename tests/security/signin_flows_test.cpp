@@ -588,7 +588,8 @@ TEST_F(SignInFlowsTest, SaveOfferOnlyWithTheOwnerCheck)
         session.start();
         kv::SignInFlow flow(pc.api, hooks(pc, owner));
         kvtest::run(flow.submit(email(seed().admin), pw()));
-        kvtest::runUntil([&] { return asked > 0; }, available ? 5000 : 300);
+        // Without the check nothing may ask; a short look is enough to see it does not.
+        kvtest::runUntil([&] { return asked > 0; }, available ? kvtest::kWaitCapMs : 300);
         EXPECT_EQ(asked, available ? 1 : 0);
         EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
         if (available) {

@@ -169,6 +169,28 @@ TEST_F(ClientTest, ChangeUrlAcceptsHttpsOrLoopbackOnly)
     EXPECT_EQ(service().requests().at(0).path, "/v1/ping");
 }
 
+// The application's client takes the address the environment names over the stored one, as
+// `scripts/run` and the end-to-end tests rely on.
+TEST_F(ClientTest, TheApplicationsClientTalksToTheAddressOfTheEnvironment)
+{
+    const QByteArray saved = qgetenv("KESTRAVON_API_URL");
+    qputenv("KESTRAVON_API_URL", baseUrl().chopped(3).toUtf8());
+    kv::Preferences::shared().setString(ApiClient::kApiUrlKey, u"https://books.example.com"_s);
+    auto out = kvtest::run(ApiClient::create());
+    kv::Preferences::shared().remove(ApiClient::kApiUrlKey);
+    if (saved.isNull())
+        qunsetenv("KESTRAVON_API_URL");
+    else
+        qputenv("KESTRAVON_API_URL", saved);
+    ASSERT_TRUE(out.value && *out.value);
+    std::unique_ptr<ApiClient> created(*out.value);
+    EXPECT_EQ(created->baseUrl(), baseUrl().chopped(3));
+
+    service().clearRequests();
+    kvtest::run(created->login(u"nobody@example.com"_s, u"wrong"_s));
+    ASSERT_EQ(service().requestsTo("/v1/auth/login").size(), 1u);
+}
+
 TEST_F(ClientTest, LegacyTokenMovesIntoTheKeychain)
 {
     prefs.setString(ApiClient::kTokenKey, u"legacy-token"_s);

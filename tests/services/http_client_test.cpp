@@ -92,7 +92,7 @@ TEST_F(HttpClientTest, ConnectLimitEndsAConnectionNeverAnswered)
     HttpClient unanswered(u"http://127.0.0.1:"_s + QString::number(queue.port()) + u"/v1"_s);
     unanswered.connectTimeout = std::chrono::milliseconds(300);
     unanswered.receiveTimeout = std::chrono::seconds(30);
-    auto out = kvtest::run(unanswered.fetch(get(u"/ping"_s)), 5000);
+    auto out = kvtest::run(unanswered.fetch(get(u"/ping"_s)));
     ASSERT_TRUE(out.done);
     auto e = out.errorAs<HttpError>();
     ASSERT_TRUE(e);

@@ -33,7 +33,7 @@ struct Outcome {
 };
 
 template <typename T>
-Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 10000)
+Outcome<T> run(QCoro::Task<T> task, int timeoutMs = kWaitCapMs)
 {
     Outcome<T> out;
     auto driver = [](QCoro::Task<T> t, Outcome<T>* o) -> QCoro::Task<void> {

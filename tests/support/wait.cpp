@@ -1,16 +1,27 @@
 #include "support/wait.h"
 
-#include <QThread>
+#include <QTimer>
 
 namespace kvtest {
+
+namespace {
+// The longest the loop sleeps before it looks at the condition again.
+constexpr int kRecheckMs = 2;
+} // namespace
 
 bool runUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
+    // Processing events without waiting for them spins a core, and on a loaded machine that
+    // core is taken from the test service's threads the test is waiting for. The loop waits for
+    // the next event instead; this timer is the one that always comes.
+    QTimer recheck;
+    recheck.setTimerType(Qt::PreciseTimer);
+    recheck.start(kRecheckMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;

@@ -6,8 +6,14 @@
 
 namespace kvtest {
 
-// Processes events until `done` holds or `timeoutMs` passes; answers whether it held.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// How long a wait may last before the test gives up on it. It only ends a hang: a wait that
+// holds returns as soon as it holds, so a busy or slow machine costs time, never a failure.
+inline constexpr int kWaitCapMs = 60000;
+
+// Processes events until `done` holds or `timeoutMs` passes; answers whether it held. The
+// thread sleeps while nothing happens (waking every few milliseconds for conditions that
+// other threads change, such as the test service's request log) instead of spinning.
+bool runUntil(const std::function<bool()>& done, int timeoutMs = kWaitCapMs);
 
 // Processes the events that are already queued (posted calls, zero-delay timers).
 void drainEvents();

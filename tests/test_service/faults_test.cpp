@@ -4,6 +4,9 @@
 #include "http_util.h"
 #include "support/test_service_fixture.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace tstest;
 using namespace std::chrono_literals;
 
@@ -83,6 +86,23 @@ TEST_F(Faults, ADelayHoldsTheAnswerBack)
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(pingStatus(), 200);
     EXPECT_GE(std::chrono::steady_clock::now() - before, 150ms);
+}
+
+// A delay of five minutes holds the answer until the test lets it go, in each round: a release
+// lets go the request that has arrived.
+TEST_F(Faults, ReleasedDelaysAnswerAtOnce)
+{
+    service().addDelay("/v1/ping", std::chrono::minutes(5), 2);
+    for (std::size_t round = 1; round <= 2; ++round) {
+        std::atomic<int> status{0};
+        std::thread asking([&] { status = pingStatus(); });
+        ASSERT_TRUE(eventually([&] { return service().requestsTo("/v1/ping").size() == round; }));
+        const auto released = std::chrono::steady_clock::now();
+        service().releaseDelays();
+        asking.join();
+        EXPECT_EQ(status.load(), 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(60)) << "round " << round;
+    }
 }
 
 TEST_F(Faults, ARateLimitAnswerCarriesRetryAfterForTheNextRequestsOnly)

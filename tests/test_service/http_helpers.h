@@ -58,9 +58,9 @@ inline std::string signIn(httplib::Client& client, const kvts::TestService& serv
     return bodyOf(result).value("token", std::string());
 }
 
-// Polls `done` (for work another thread does) for up to `limit`.
+// Polls `done` (for work another thread does) for up to `limit`, which only ends a hang.
 inline bool eventually(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(60000))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -101,6 +101,47 @@ TEST(TestServiceLifecycle, AnswersUnknownPathsAndMethodsWithJsonErrors)
     ASSERT_TRUE(wrongMethod);
     EXPECT_EQ(wrongMethod->status, 405);
     EXPECT_EQ(wrongMethod->get_header_value("Content-Type"), "application/json");
+
+    // A path a route takes with another method, its captures included, is 405; OPTIONS, a
+    // control path asked with the wrong method and a longer path than any route's are 404.
+    const struct {
+        const char* method;
+        const char* path;
+        int status;
+    } cases[] = {
+        {"DELETE", "/v1/companies", 405},
+        {"PATCH", "/v1/companies/abc/cloud/items/12/download", 405},
+        {"OPTIONS", "/v1/auth/login", 404},
+        {"GET", "/__control/delay", 404},
+        {"GET", "/v1/companies/abc/cloud/items/12/download/more", 404},
+    };
+    for (const auto& c : cases) {
+        httplib::Request request;
+        request.method = c.method;
+        request.path = c.path;
+        const auto answer = client->send(request);
+        ASSERT_TRUE(answer) << c.method << " " << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.method << " " << c.path;
+    }
+}
+
+// Brotli at the library's setting costs a second of a core for a large list; a client that
+// accepts it as well gets gzip, and the log keeps the header as the client sent it.
+TEST(TestServiceLifecycle, AnswersInGzipWhenBrotliIsAcceptedToo)
+{
+    kvtest::TestServiceRunner runner;
+    auto client = clientFor(runner.service());
+    client->set_decompress(false);
+    const std::string token = runner.service().issueToken(runner.seed().listUser.email);
+    httplib::Headers headers = bearer(token);
+    headers.emplace("Accept-Encoding", "gzip, deflate, br");
+    const auto answer = client->Get("/v1/companies", headers);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Encoding"), "gzip");
+    const auto logged = runner.service().requestsTo("/v1/companies");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged.front().header("Accept-Encoding"), std::optional<std::string>("gzip, deflate, br"));
 }
 
 TEST(TestServiceLifecycle, FileDatabaseIsSeededAfreshAtEveryStart)

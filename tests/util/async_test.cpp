@@ -181,3 +181,62 @@ TEST(YieldToEventLoop, ResumesAfterEventsAlreadyQueued)
     EXPECT_EQ(order, (QStringList{QStringLiteral("started"), QStringLiteral("caller continues"),
                                   QStringLiteral("queued first"), QStringLiteral("resumed")}));
 }
+
+// A step that waits on the outside world: its value within the limit, nothing past it (the
+// late answer dropped), and a failure within the limit thrown on.
+TEST(WithTimeLimit, ValueFailureOrNothing)
+{
+    auto gate = std::make_shared<kv::Gate>();
+    auto answerWhenOpened = [](std::shared_ptr<kv::Gate> g, bool fail) -> QCoro::Task<int> {
+        co_await g->wait(std::chrono::hours(1));
+        if (fail)
+            throw std::runtime_error("refused");
+        co_return 7;
+    };
+
+    std::optional<std::optional<int>> got;
+    kv::launch([&]() -> QCoro::Task<void> { got = co_await kv::withTimeLimit(answerWhenOpened(gate, false), std::chrono::hours(1)); },
+               QStringLiteral("test"));
+    gate->open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::optional<int>(7));
+
+    auto never = std::make_shared<kv::Gate>();
+    got.reset();
+    kv::launch([&]() -> QCoro::Task<void> { got = co_await kv::withTimeLimit(answerWhenOpened(never, false), std::chrono::milliseconds(10)); },
+               QStringLiteral("test"));
+    ASSERT_TRUE(kvtest::runUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::nullopt);
+    never->open(); // the late answer goes nowhere
+
+    auto refusing = std::make_shared<kv::Gate>();
+    bool threw = false;
+    bool done = false;
+    kv::launch(
+        [&]() -> QCoro::Task<void> {
+            try {
+                co_await kv::withTimeLimit(answerWhenOpened(refusing, true), std::chrono::hours(1));
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+            done = true;
+        },
+        QStringLiteral("test"));
+    refusing->open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+    EXPECT_TRUE(threw);
+
+    bool finished = true;
+    done = false;
+    auto stuck = std::make_shared<kv::Gate>();
+    kv::launch(
+        [&]() -> QCoro::Task<void> {
+            auto wait = [](std::shared_ptr<kv::Gate> g) -> QCoro::Task<void> { co_await g->wait(std::chrono::hours(1)); };
+            finished = co_await kv::withTimeLimit(wait(stuck), std::chrono::milliseconds(10));
+            done = true;
+        },
+        QStringLiteral("test"));
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+    EXPECT_FALSE(finished);
+    stuck->open();
+}

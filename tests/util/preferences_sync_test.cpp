@@ -2,10 +2,12 @@
 // account, and that a burst of changes gives one push while applying server values gives none.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "support/run_task.h"
 #include "util/app_preferences.h"
+#include "util/async.h"
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
 
@@ -38,19 +40,37 @@ private:
     std::function<void()> m_fire;
 };
 
-// The service's copy of one user's preferences.
+// The service's copy of one user's preferences. With `hold` on, each read waits for
+// answer() before it answers.
 struct Server {
     std::optional<Json> object;
     std::vector<Json> puts;
     bool failRead = false;
+    bool hold = false;
+    std::vector<std::shared_ptr<kv::Gate>> held;
+
+    ~Server() { answer(); }
 
     kv::PreferencesSync::Fetch fetch()
     {
         return [this]() -> QCoro::Task<std::optional<Json>> {
+            if (hold) {
+                auto gate = std::make_shared<kv::Gate>();
+                held.push_back(gate);
+                co_await gate->wait(std::chrono::hours(1));
+            }
             if (failRead)
                 throw std::runtime_error("offline");
             co_return object;
         };
+    }
+    void answer()
+    {
+        auto gates = std::move(held);
+        held.clear();
+        for (auto& g : gates)
+            g->open();
+        kvtest::drainEvents();
     }
     kv::PreferencesSync::Save save()
     {
@@ -83,6 +103,13 @@ protected:
     {
         auto out = kvtest::run(sync.connect(server.fetch(), server.save(), user));
         ASSERT_TRUE(out.done);
+    }
+    // Starts a connection without waiting for it; `done` is set when it has finished.
+    static QCoro::Task<void> connectLater(kv::PreferencesSync& sync, Server& server, QString user,
+                                          std::shared_ptr<bool> done)
+    {
+        co_await sync.connect(server.fetch(), server.save(), std::move(user));
+        *done = true;
     }
 
     kv::Preferences store;
@@ -161,6 +188,53 @@ TEST_F(PreferencesSyncTest, AnotherUserWithAServerObjectReplacesDirtyValues)
     EXPECT_EQ(prefs.current().themeId, u"minuit"_s);
     EXPECT_TRUE(other.puts.empty());
     EXPECT_FALSE(prefs.syncDirty());
+}
+
+TEST_F(PreferencesSyncTest, APullOvertakenByAChangeOfUserIsDropped)
+{
+    // User 7 left unsent changes; user 8 signs in while 7's pull still waits for its answer.
+    // Whether 8's own answer comes before or after 7's, nothing of 7 reaches 8's account or
+    // settles over 8's state.
+    for (const bool newAnswersFirst : {true, false}) {
+        SCOPED_TRACE(newAnswersFirst ? "the new user's answer first" : "the old user's answer first");
+        prefs.setSyncUser(u"7"_s);
+        prefs.setThemeId(u"sable"_s);
+        prefs.setSyncDirty(true);
+        Server oldUser;
+        oldUser.hold = true; // nothing on the server: the pull would push 7's values
+        Server newUser;
+        newUser.hold = true;
+        newUser.object = Json::parse(R"({"theme":"minuit"})");
+
+        auto oldDone = std::make_shared<bool>(false);
+        auto oldPull = connectLater(sync, oldUser, u"7"_s, oldDone);
+        ASSERT_EQ(oldUser.held.size(), 1u);
+        sync.disconnect(); // sign-out
+        auto newDone = std::make_shared<bool>(false);
+        auto newPull = connectLater(sync, newUser, u"8"_s, newDone);
+        ASSERT_EQ(newUser.held.size(), 1u);
+
+        if (newAnswersFirst) {
+            newUser.answer();
+            ASSERT_TRUE(*newDone);
+        }
+        oldUser.answer();
+        ASSERT_TRUE(*oldDone);
+        EXPECT_TRUE(newUser.puts.empty());
+        EXPECT_TRUE(oldUser.puts.empty());
+        if (!newAnswersFirst) {
+            newUser.answer();
+            ASSERT_TRUE(*newDone);
+        }
+
+        EXPECT_TRUE(newUser.puts.empty());
+        EXPECT_TRUE(oldUser.puts.empty());
+        EXPECT_EQ(prefs.current().themeId, u"minuit"_s);
+        EXPECT_EQ(prefs.syncUser(), u"8"_s);
+        EXPECT_FALSE(prefs.syncDirty());
+        EXPECT_FALSE(timer->pending());
+        sync.disconnect();
+    }
 }
 
 TEST_F(PreferencesSyncTest, BurstOfChangesGivesOnePushWithTheLatestValues)

@@ -59,6 +59,12 @@ TEST(ServiceAddress, ChoosesTheFirstAcceptableSource)
         {"refused environment, good preference", "http://10.0.0.1", "https://eu.service.example",
          "https://api.default.example", "https://eu.service.example"},
         {"refused default gives nothing", "", std::nullopt, "http://api.default.example", ""},
+        {"user and password in the address", "", "https://me:secret@eu.service.example",
+         "https://api.default.example", "https://api.default.example"},
+        {"query or fragment in the address", "https://eu.service.example/?x=1", "https://eu.service.example/#v1",
+         "https://api.default.example", "https://api.default.example"},
+        {"scheme in capitals", "", "HTTPS://eu.service.example", "https://api.default.example",
+         "https://eu.service.example"},
     };
     for (const Case& c : cases) {
         const std::optional<QString> preference =

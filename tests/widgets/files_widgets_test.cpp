@@ -225,7 +225,7 @@ PdfRun showPdf(QWidget& window, const QString& source, std::chrono::milliseconds
     run.view->setReceiveTimeout(timeout);
     run.view->resize(500, 400);
     run.view->show();
-    kvtest::runUntil([&] { return run.view->state() != PdfView::State::loading; }, 10000);
+    kvtest::runUntil([&] { return run.view->state() != PdfView::State::loading; });
     run.loaded = counts->loaded;
     run.fallbacks = counts->fallbacks;
     delete counts;

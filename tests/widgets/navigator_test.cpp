@@ -68,7 +68,7 @@ protected:
         tasks.push_back(collect(nav->pushPage(rootPage, QStringLiteral("root")), &rootResult));
         window->show();
         window->activateWindow();
-        kvtest::runUntil([&] { return window->isActiveWindow(); }, 1000);
+        kvtest::runUntil([&] { return window->isActiveWindow(); });
     }
     void TearDown() override
     {
@@ -273,7 +273,7 @@ TEST_F(NavigatorTest, FocusMovesIntoTheDialogAndBack)
     if (!window->isActiveWindow())
         GTEST_SKIP() << "the platform gives no active window";
     rootEdit->setFocus();
-    ASSERT_TRUE(kvtest::runUntil([&] { return rootEdit->hasFocus(); }, 10000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return rootEdit->hasFocus(); }));
     QLineEdit* edit = nullptr;
     Route* dialog = nav->open(RouteKind::dialog, dialogContent(&edit));
     nav->finishAnimations();
@@ -315,12 +315,12 @@ TEST_F(NavigatorTest, AnimatedPagesSettleThroughTheEventLoop)
     auto* page = new QWidget;
     nav->open(RouteKind::page, page);
     EXPECT_TRUE(nav->isAnimating());
-    ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }, 10000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }));
     EXPECT_TRUE(page->isVisible());
     EXPECT_FALSE(rootPage->isVisible());
     nav->pop();
     EXPECT_TRUE(rootPage->isVisible());
-    ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }, 10000));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }));
 }
 
 TEST_F(NavigatorTest, AlertDialogPaddingsAndPhoneCard)

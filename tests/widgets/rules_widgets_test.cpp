@@ -89,7 +89,7 @@ TEST(PartyAvatar, FailedLogoKeepsInitials)
     };
     PartyAvatar avatar(QStringLiteral("Dupont"), QStringLiteral("1"), 32);
     kvtest::run(logos.ensure(fetch, QStringLiteral("d")));
-    kvtest::runUntil([] { return false; }, 300);
+    kvtest::drainEvents();
     EXPECT_FALSE(avatar.showsLogo());
     logos.resetForTests();
 }

@@ -80,10 +80,25 @@ FaultPlan FaultTable::planFor(std::string_view path)
     return plan;
 }
 
-void FaultTable::wait(std::chrono::milliseconds delay)
+std::uint64_t FaultTable::releases()
+{
+    std::lock_guard lock(m_mutex);
+    return m_releases;
+}
+
+void FaultTable::wait(std::chrono::milliseconds delay, std::uint64_t arrival)
 {
     std::unique_lock lock(m_mutex);
-    m_wake.wait_for(lock, delay, [this] { return m_interrupted; });
+    m_wake.wait_for(lock, delay, [this, arrival] { return m_interrupted || m_releases != arrival; });
+}
+
+void FaultTable::releaseArrived()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_releases;
+    }
+    m_wake.notify_all();
 }
 
 void FaultTable::interrupt()

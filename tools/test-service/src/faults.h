@@ -64,8 +64,15 @@ public:
     // Decides for one arriving request and uses up the counts of the switches that apply.
     FaultPlan planFor(std::string_view path);
 
-    // Waits out a delay; returns early once interrupt() was called.
-    void wait(std::chrono::milliseconds delay);
+    // How many times releaseArrived() was called; taken as a request arrives.
+    std::uint64_t releases();
+    // Waits out a delay; returns early once interrupt() was called, or releaseArrived() after
+    // `arrival` (what releases() said as the request arrived).
+    void wait(std::chrono::milliseconds delay, std::uint64_t arrival);
+    // Ends the delays of the requests that have arrived, whether their wait has begun or not;
+    // later ones wait as planned. A test holds an answer back with a long delay and lets it go
+    // at the point it chooses, instead of racing a short one.
+    void releaseArrived();
     // Ends every running and future wait (the service is stopping).
     void interrupt();
     // Lets waits run again (the service is starting).
@@ -88,6 +95,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_interrupted = false;
+    std::uint64_t m_releases = 0;
     std::vector<Rule> m_rules;
 };
 

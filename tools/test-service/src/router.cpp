@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 
 namespace kvts {
 
@@ -42,6 +43,32 @@ void writeForced(httplib::Response& res, const ForcedAnswer& answer)
     sendJson(res, answer.status, body);
 }
 
+// The library answers in brotli whenever a client accepts it, at the encoder's densest and
+// slowest setting: the accountant's list of 300 dossiers took one core a second and a half to
+// compress, on every load of every test. Over loopback that buys nothing, so the request is made
+// to accept gzip only (the client still gets and unpacks a compressed answer). The request
+// object is the library's own, not a const one, and the log has already kept what was sent.
+void acceptGzipOnly(const httplib::Request& req)
+{
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    const auto found = headers.find("Accept-Encoding");
+    if (found == headers.end() || found->second.find("br") == std::string::npos)
+        return;
+    std::string kept;
+    std::size_t from = 0;
+    while (from <= found->second.size()) {
+        std::size_t comma = found->second.find(',', from);
+        if (comma == std::string::npos)
+            comma = found->second.size();
+        std::string token = found->second.substr(from, comma - from);
+        token.erase(0, token.find_first_not_of(" \t"));
+        if (!token.empty() && token.find("br") == std::string::npos)
+            kept += (kept.empty() ? "" : ", ") + token;
+        from = comma + 1;
+    }
+    found->second = kept;
+}
+
 } // namespace
 
 Router::Router(httplib::Server& server, RequestLog& log, FaultTable& faults)
@@ -54,10 +81,12 @@ bool Router::intercept(const httplib::Request& req, httplib::Response& res)
     // Unknown control paths end in the catch-all too; controls are never logged or faulted.
     if (req.path.rfind("/__control/", 0) == 0)
         return false;
+    // Taken before the request shows in the log: a release that follows the log lets it go.
+    const std::uint64_t arrival = m_faults.releases();
     m_log.record(req);
     const FaultPlan plan = m_faults.planFor(req.path);
     if (plan.delay)
-        m_faults.wait(*plan.delay);
+        m_faults.wait(*plan.delay, arrival);
     if (plan.drop) {
         if (dropConnection(req)) {
             res.status = 500; // never reaches the client: its connection is gone
@@ -80,6 +109,7 @@ Router::Handler Router::wrap(Handler handler)
     return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         if (!intercept(req, res))
             handler(req, res);
+        acceptGzipOnly(req);
     };
 }
 
@@ -120,30 +150,35 @@ void Router::del(const std::string& pattern, Handler handler)
 
 void Router::finish()
 {
-    // The library tries routes in the order they were registered, so these come last:
-    // first another method on a known path (405), then everything else (404).
-    const auto notAllowed = wrap([](const httplib::Request&, httplib::Response& res) { sendError(res, 405); });
-    for (const auto& [pattern, methods] : m_methods) {
-        if (!methods.count("GET"))
-            m_server.Get(pattern, notAllowed);
-        if (!methods.count("POST"))
-            m_server.Post(pattern, notAllowed);
-        if (!methods.count("PUT"))
-            m_server.Put(pattern, notAllowed);
-        if (!methods.count("PATCH"))
-            m_server.Patch(pattern, notAllowed);
-        if (!methods.count("DELETE"))
-            m_server.Delete(pattern, notAllowed);
-    }
-
+    // The library tries routes in the order they were registered, so these come last: a path
+    // that a route takes with another method answers 405, everything else 404. Which of the two
+    // is worked out when such a request comes: registering a 405 route per missing method had
+    // the library compile every pattern four more times, most of every start of the service.
+    const auto fallback = wrap([this](const httplib::Request& req, httplib::Response& res) {
+        sendError(res, takenWithAnotherMethod(req.path) ? 405 : 404);
+    });
     const auto notFound = wrap([](const httplib::Request&, httplib::Response& res) { sendError(res, 404); });
     const std::string any = ".*";
-    m_server.Get(any, notFound);
-    m_server.Post(any, notFound);
-    m_server.Put(any, notFound);
-    m_server.Patch(any, notFound);
-    m_server.Delete(any, notFound);
+    m_server.Get(any, fallback);
+    m_server.Post(any, fallback);
+    m_server.Put(any, fallback);
+    m_server.Patch(any, fallback);
+    m_server.Delete(any, fallback);
     m_server.Options(any, notFound);
+}
+
+bool Router::takenWithAnotherMethod(const std::string& path)
+{
+    // Only called for a method no route of the path answers, so any pattern that matches
+    // belongs to a route of another method.
+    std::call_once(m_compiled, [this] {
+        for (const auto& [pattern, methods] : m_methods)
+            m_patterns.emplace_back(pattern);
+    });
+    for (const std::regex& pattern : m_patterns)
+        if (std::regex_match(path, pattern))
+            return true;
+    return false;
 }
 
 } // namespace kvts

@@ -7,8 +7,11 @@
 // the HTTP library does (captures in req.matches).
 #include <functional>
 #include <map>
+#include <mutex>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -41,11 +44,15 @@ private:
     // Logs the request and applies the switches; true when they took the request over.
     bool intercept(const httplib::Request& req, httplib::Response& res);
     void remember(const std::string& pattern, const char* method);
+    // Whether a route of any method takes `path` (the routes' patterns, compiled at first use).
+    bool takenWithAnotherMethod(const std::string& path);
 
     httplib::Server& m_server;
     RequestLog& m_log;
     FaultTable& m_faults;
     std::map<std::string, std::set<std::string>> m_methods; // pattern -> methods it answers
+    std::once_flag m_compiled;
+    std::vector<std::regex> m_patterns;
 };
 
 } // namespace kvts

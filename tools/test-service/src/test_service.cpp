@@ -234,6 +234,11 @@ void TestService::clearFaults()
     m_impl->faults.clear();
 }
 
+void TestService::releaseDelays()
+{
+    m_impl->faults.releaseArrived();
+}
+
 std::vector<LoggedRequest> TestService::requests() const
 {
     return m_impl->log.entries();

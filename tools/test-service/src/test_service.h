@@ -29,6 +29,7 @@
 //     service.forceAnswer("/v1/companies", {.status = 429, .retryAfter = "2"}, 1);  // next request only
 //     service.dropConnections("/v1/auth/*", 2);   // next two requests under /v1/auth/
 //     service.clearFaults();
+//     service.releaseDelays();               // delayed requests that arrived answer at once
 //
 //     // What the service received (control requests excluded):
 //     for (const auto& r : service.requests()) { r.method; r.path; r.query; r.header("Authorization"); r.body; }
@@ -113,6 +114,10 @@ public:
     void forceStatus(std::string pattern, int status, std::optional<int> times = std::nullopt);
     void dropConnections(std::string pattern, std::optional<int> times = std::nullopt);
     void clearFaults();
+    // Lets the delayed requests that have arrived (those in the log) answer at once; later ones
+    // still wait. A test holds an answer back with a long delay and releases it once it has done
+    // what must come first.
+    void releaseDelays();
 
     // ---- request log ----
     std::vector<LoggedRequest> requests() const;

@@ -1,0 +1,17 @@
+#pragma once
+// The "kv.ui" debug lines: what the interface shows (home screen, routes, workspace and its
+// tab, how many dossiers the list shows) and where the keyboard focus goes. Off unless
+// QT_LOGGING_RULES turns the category on; end-to-end runs read them to follow the program
+// the way a person follows the screen. Lines name widgets, dossier identifiers and counts,
+// never what the user typed.
+#include <QLoggingCategory>
+
+namespace kv {
+
+Q_DECLARE_LOGGING_CATEGORY(lcUi)
+
+// Logs every change of the focused widget ("focus <objectName>/<class>") while the
+// category is on. Called once, after the application object exists.
+void traceFocusChanges();
+
+} // namespace kv

@@ -1,0 +1,443 @@
+#include "desktop_session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace kv::e2e {
+
+namespace {
+
+[[noreturn]] void fail(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+// Reads the process's standard output until a line matches `pattern`; answers its first group.
+QString readLineMatching(QProcess& process, const QRegularExpression& pattern, std::chrono::milliseconds cap)
+{
+    QByteArray seen;
+    QString found;
+    waitUntil(
+        [&] {
+            process.waitForReadyRead(100);
+            seen += process.readAllStandardOutput();
+            const QStringList lines = QString::fromUtf8(seen).split(QLatin1Char('\n'));
+            for (const QString& line : lines) {
+                const auto match = pattern.match(line.trimmed());
+                if (match.hasMatch()) {
+                    found = match.captured(1);
+                    return true;
+                }
+            }
+            return process.state() == QProcess::NotRunning;
+        },
+        cap);
+    return found;
+}
+
+QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000))
+        fail(program + QStringLiteral(" did not start"));
+    if (!process.waitForFinished(int(std::chrono::milliseconds(kPatience).count())))
+        fail(program + QStringLiteral(" did not finish"));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString testName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return QStringLiteral("outside");
+    return QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
+}
+
+QString testFolder()
+{
+    const QString folder = artefactFolder() + QLatin1Char('/') + testName();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds cap)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        if (ready())
+            return true;
+        if (clock.elapsed() > cap.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(50);
+    }
+}
+
+QString artefactFolder()
+{
+    const QString chosen = qEnvironmentVariable("KV_E2E_ARTEFACTS");
+    return chosen.isEmpty() ? QStringLiteral(KV_E2E_ARTEFACTS_DEFAULT) : chosen;
+}
+
+// ---- Child ---------------------------------------------------------------------------------
+
+Child::~Child()
+{
+    stop(5s);
+}
+
+bool Child::running() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+void Child::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                  const QString& outputFile, QProcess::ProcessChannelMode mode)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(mode);
+    if (!outputFile.isEmpty()) {
+        m_process->setStandardOutputFile(outputFile, QIODevice::Append);
+        if (mode != QProcess::MergedChannels)
+            m_process->setStandardErrorFile(outputFile, QIODevice::Append);
+    }
+    m_process->start(program, arguments);
+    if (!m_process->waitForStarted(30000))
+        fail(program + QStringLiteral(" did not start: ") + m_process->errorString());
+}
+
+void Child::stop(std::chrono::milliseconds grace)
+{
+    if (!running())
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(int(grace.count()))) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+}
+
+std::optional<int> Child::waitForExit(std::chrono::milliseconds cap)
+{
+    if (!m_process)
+        return std::nullopt;
+    if (running() && !m_process->waitForFinished(int(cap.count())))
+        return std::nullopt;
+    if (m_process->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process->exitCode();
+}
+
+// ---- TestService ---------------------------------------------------------------------------
+
+TestService::TestService(const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    m_process.start(QStringLiteral(KV_TEST_SERVICE_BINARY),
+                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                     folder + QStringLiteral("/service.sqlite")},
+                    environment);
+    static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
+    const QString port = readLineMatching(m_process.process(), listening, kPatience);
+    if (port.isEmpty())
+        fail(QStringLiteral("the test service did not say where it listens"));
+    m_port = port.toInt();
+}
+
+QString TestService::address() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+std::vector<LoggedRequest> TestService::requests() const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(60, 0);
+    const auto answer = client.Get("/__control/requests");
+    if (!answer || answer->status != 200)
+        fail(QStringLiteral("the test service's request log cannot be read"));
+    std::vector<LoggedRequest> out;
+    const nlohmann::json body = nlohmann::json::parse(answer->body, nullptr, false);
+    if (!body.is_object() || !body.contains("data") || !body["data"].is_array())
+        return out;
+    for (const auto& entry : body["data"]) {
+        LoggedRequest request;
+        request.method = entry.value("method", std::string());
+        request.path = entry.value("path", std::string());
+        request.raw = entry;
+        out.push_back(std::move(request));
+    }
+    return out;
+}
+
+void TestService::clearRequests() const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    client.Delete("/__control/requests");
+}
+
+bool TestService::saw(const std::string& method, const std::string& pattern) const
+{
+    const QRegularExpression expression(QString::fromStdString(pattern));
+    for (const LoggedRequest& request : requests())
+        if (request.method == method && expression.match(QString::fromStdString(request.path)).hasMatch())
+            return true;
+    return false;
+}
+
+std::vector<std::string> TestService::dossierTokens(const std::string& email, const std::string& password) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(60, 0);
+    const nlohmann::json credentials{{"email", email}, {"password", password}, {"device_name", "e2e"}};
+    const auto login = client.Post("/v1/auth/login", credentials.dump(), "application/json");
+    if (!login || login->status != 200)
+        fail(QStringLiteral("the test account cannot sign in over HTTP"));
+    const std::string token = nlohmann::json::parse(login->body).value("token", std::string());
+    const auto list = client.Get("/v1/companies", {{"Authorization", "Bearer " + token}});
+    if (!list || list->status != 200)
+        fail(QStringLiteral("the dossiers cannot be listed over HTTP"));
+    const nlohmann::json body = nlohmann::json::parse(list->body, nullptr, false);
+    const nlohmann::json& rows = body.is_object() && body.contains("data") ? body["data"] : body;
+    std::vector<std::string> tokens;
+    if (rows.is_array())
+        for (const auto& row : rows)
+            if (row.is_object() && row.contains("public_token") && row["public_token"].is_string())
+                tokens.push_back(row["public_token"].get<std::string>());
+    return tokens;
+}
+
+// ---- Desktop -------------------------------------------------------------------------------
+
+Desktop::Desktop(Bus bus)
+{
+    if (!m_root.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    for (const char* sub : {"home", "config", "data", "cache", "run"})
+        QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(m_root.path() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    base.remove(QStringLiteral("DISPLAY"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    // Xvfb names its display once it is ready for clients.
+    m_x.start(QStringLiteral("Xvfb"),
+              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+               QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+              base);
+    static const QRegularExpression number(QStringLiteral("^(\\d+)$"));
+    const QString display = readLineMatching(m_x.process(), number, kPatience);
+    if (display.isEmpty())
+        fail(QStringLiteral("Xvfb did not start"));
+    m_display = QLatin1Char(':') + display;
+
+    if (bus == Bus::none)
+        return;
+    QProcessEnvironment busEnvironment = environment();
+    m_dbus.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+                 busEnvironment);
+    static const QRegularExpression address(QStringLiteral("^(unix:.*)$"));
+    m_bus = readLineMatching(m_dbus.process(), address, kPatience);
+    if (m_bus.isEmpty())
+        fail(QStringLiteral("the session bus did not start"));
+
+    // A login keyring made and unlocked without a prompt, as on a desktop after sign-in.
+    m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")},
+                    environment(), m_root.path() + QStringLiteral("/keyring.log"));
+    m_keyring.process().write("pw");
+    m_keyring.process().closeWriteChannel();
+    const bool secrets = waitUntil([&] {
+        const QString answer = run(QStringLiteral("dbus-send"),
+                                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                    QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                    QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                                    QStringLiteral("string:org.freedesktop.secrets")},
+                                   environment());
+        return answer.contains(QStringLiteral("boolean true"));
+    });
+    if (!secrets)
+        fail(QStringLiteral("the keyring did not come up on the session bus"));
+}
+
+Desktop::~Desktop()
+{
+    m_keyring.stop(5s);
+    m_dbus.stop(5s);
+    m_x.stop(5s);
+}
+
+QProcessEnvironment Desktop::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString root = m_root.path();
+    environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("KESTRAVON_API_URL"));
+    environment.remove(QStringLiteral("KESTRAVON_UI_TEST_RUNNER"));
+    if (!m_display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+    else
+        environment.remove(QStringLiteral("DISPLAY"));
+    if (!m_bus.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus);
+    else
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return environment;
+}
+
+QString Desktop::xdotool(const QStringList& arguments) const
+{
+    return run(QStringLiteral("xdotool"), arguments, environment());
+}
+
+void Desktop::type(const QString& text) const
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+void Desktop::key(const QString& combination) const
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), combination});
+}
+
+void Desktop::click(int x, int y) const
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+             QStringLiteral("1")});
+}
+
+QImage Desktop::screenshot(const QString& name) const
+{
+    const QString file = testFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    run(QStringLiteral("import"), {QStringLiteral("-display"), m_display, QStringLiteral("-window"),
+                                   QStringLiteral("root"), file},
+        environment());
+    QImage image(file);
+    if (image.isNull())
+        fail(QStringLiteral("no screenshot ") + file);
+    return image;
+}
+
+// ---- Program -------------------------------------------------------------------------------
+
+Program::Program(const Desktop& desktop, const TestService& service, const QStringList& arguments,
+                 const QString& logName)
+    : m_desktop(desktop)
+{
+    m_logFile = testFolder() + QLatin1Char('/') + logName + QStringLiteral(".log");
+    QFile::remove(m_logFile);
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert(QStringLiteral("KESTRAVON_API_URL"), service.address());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kv.startup.debug=true;kv.ui.debug=true"));
+    environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("0"));
+    // French is the language of a machine whose own is not offered.
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.remove(QStringLiteral("LC_ALL"));
+    m_child.start(QStringLiteral(KV_KESTRAVON_BINARY), arguments, environment, m_logFile, QProcess::MergedChannels);
+}
+
+Program::~Program()
+{
+    m_child.stop(10s);
+}
+
+QStringList Program::logLines() const
+{
+    QFile file(m_logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool Program::logged(const QString& pattern, qsizetype after) const
+{
+    const QRegularExpression expression(pattern);
+    const QStringList lines = logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (expression.match(lines.at(i)).hasMatch())
+            return true;
+    return false;
+}
+
+bool Program::waitForLog(const QString& pattern, qsizetype after, std::chrono::milliseconds cap) const
+{
+    return waitUntil([&] { return logged(pattern, after); }, cap);
+}
+
+QString Program::waitForWindow() const
+{
+    QString id;
+    waitUntil([&] {
+        const QString found = m_desktop.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QStringLiteral("^Kestravon$")});
+        id = found.section(QLatin1Char('\n'), 0, 0).trimmed();
+        return !id.isEmpty();
+    });
+    return id;
+}
+
+void Program::focus() const
+{
+    const QString id = waitForWindow();
+    if (!id.isEmpty())
+        m_desktop.xdotool({QStringLiteral("windowfocus"), id});
+}
+
+// ---- images --------------------------------------------------------------------------------
+
+bool showsSomething(const QImage& image, const QRect& area)
+{
+    QSet<QRgb> colours;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += 3)
+        for (int x = inside.left(); x <= inside.right(); x += 3) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 8)
+                return true;
+        }
+    return false;
+}
+
+double changedShare(const QImage& a, const QImage& b, const QRect& area)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    const QRect inside = area.intersected(a.rect());
+    qint64 changed = 0;
+    qint64 total = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 2)
+        for (int x = inside.left(); x <= inside.right(); x += 2) {
+            ++total;
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++changed;
+        }
+    return total ? double(changed) / double(total) : 0.0;
+}
+
+} // namespace kv::e2e

@@ -1,0 +1,143 @@
+#pragma once
+// Drives the shipped program as a person would: a private X display, a private session bus
+// with an unlocked keyring, the test service on loopback, and the real `kestravon` binary,
+// with keys and clicks sent by xdotool. What the program does is read from the test
+// service's request log, from the program's own debug lines (the "kv.startup" and "kv.ui"
+// categories) and from screenshots of the display.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kv::e2e {
+
+using namespace std::chrono_literals;
+
+// Only a hang ends a wait: a slow machine must never fail a check that would pass later.
+inline constexpr std::chrono::milliseconds kPatience = 120s;
+
+// Polls `ready` until it holds or `cap` runs out; answers whether it held.
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds cap = kPatience);
+
+// A process that is ended (and reaped) when this goes away.
+class Child {
+public:
+    Child() = default;
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    QProcess& process() { return *m_process; }
+    bool running() const;
+    void start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+               const QString& outputFile = {}, QProcess::ProcessChannelMode mode = QProcess::SeparateChannels);
+    // Asks it to end (SIGTERM), then kills it after `grace`.
+    void stop(std::chrono::milliseconds grace = 10s);
+    std::optional<int> waitForExit(std::chrono::milliseconds cap = kPatience);
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+// One request the test service logged.
+struct LoggedRequest {
+    std::string method;
+    std::string path;
+    nlohmann::json raw;
+};
+
+class TestService {
+public:
+    explicit TestService(const QString& folder);
+    QString address() const; // http://127.0.0.1:<port>
+    std::vector<LoggedRequest> requests() const;
+    void clearRequests() const;
+    // Whether a request with this method has a path that matches `pattern` (a regular expression).
+    bool saw(const std::string& method, const std::string& pattern) const;
+    // The public tokens of the dossiers an account sees, asked over HTTP as the program would.
+    std::vector<std::string> dossierTokens(const std::string& email, const std::string& password) const;
+
+private:
+    Child m_process;
+    int m_port = 0;
+};
+
+// Xvfb, a session bus and an unlocked keyring, each private to one test.
+class Desktop {
+public:
+    enum class Bus { sessionWithKeyring, none };
+    explicit Desktop(Bus bus = Bus::sessionWithKeyring);
+    ~Desktop();
+    const QString& display() const { return m_display; }
+    QString folder() const { return m_root.path(); }
+    // What every program of this desktop is started with: the display, the bus, private
+    // home and XDG folders.
+    QProcessEnvironment environment() const;
+
+    // xdotool on this display; answers its standard output (trimmed).
+    QString xdotool(const QStringList& arguments) const;
+    // Types text into the focused window, as key presses.
+    void type(const QString& text) const;
+    // Presses a key combination (xdotool's names: "Return", "ctrl+q", "ctrl+2").
+    void key(const QString& combination) const;
+    void click(int x, int y) const;
+    // The whole display as an image; also kept under the screenshot folder as `name`.png.
+    QImage screenshot(const QString& name) const;
+
+private:
+    QTemporaryDir m_root;
+    QString m_display;
+    QString m_bus;
+    Child m_x;
+    Child m_dbus;
+    Child m_keyring;
+};
+
+// The `kestravon` program on a desktop.
+class Program {
+public:
+    Program(const Desktop& desktop, const TestService& service, const QStringList& arguments = {},
+            const QString& logName = QStringLiteral("kestravon"));
+    ~Program();
+
+    Child& child() { return m_child; }
+    // The lines the program has written so far (its debug lines among them).
+    QStringList logLines() const;
+    // Whether a log line matches `pattern` (a regular expression); with `after`, only lines
+    // past that count of lines.
+    bool logged(const QString& pattern, qsizetype after = 0) const;
+    bool waitForLog(const QString& pattern, qsizetype after = 0, std::chrono::milliseconds cap = kPatience) const;
+    qsizetype logCount() const { return logLines().size(); }
+    QString logFile() const { return m_logFile; }
+
+    // The id of the program's main window once it is mapped; 0 when it never was.
+    QString waitForWindow() const;
+    // Gives the main window the keyboard focus, as a click into it would.
+    void focus() const;
+
+private:
+    const Desktop& m_desktop;
+    Child m_child;
+    QString m_logFile;
+};
+
+// Whether the part `area` of `image` shows something: more than a few distinct colours.
+bool showsSomething(const QImage& image, const QRect& area);
+// The share (0..1) of pixels that differ between two images of one size in `area`.
+double changedShare(const QImage& a, const QImage& b, const QRect& area);
+
+// Where the end-to-end tests leave their screenshots and logs (printed by CI).
+QString artefactFolder();
+
+} // namespace kv::e2e

@@ -1,0 +1,246 @@
+// What a person does with the shipped program, through its real window: keys and clicks
+// from xdotool, the program's answers read from the service's request log, its debug lines
+// and screenshots.
+#include "desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace kv::e2e {
+namespace {
+
+const QString kPassword = QStringLiteral("kestravon-test");
+const QString kAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
+const QString kAuthenticatorUser = QStringLiteral("sophie.martin@boulangerie-martin.test");
+
+class ProgramTest : public ::testing::Test {
+protected:
+    Desktop desktop;
+    TestService service{desktop.folder()};
+
+    std::unique_ptr<Program> start(const QStringList& arguments = {}, const QString& logName = QStringLiteral("kestravon"))
+    {
+        auto program = std::make_unique<Program>(desktop, service, arguments, logName);
+        EXPECT_FALSE(program->waitForWindow().isEmpty()) << "the main window never showed";
+        return program;
+    }
+
+    // The sign-in screen is up, with the keyboard in its e-mail field.
+    void expectSignInScreen(const Program& program, qsizetype after = 0)
+    {
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login"), after))
+            << "no sign-in screen; log in " << program.logFile().toStdString();
+        program.focus();
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email"), after))
+            << "the e-mail field never took the keyboard";
+    }
+
+    void signIn(Program& program, const QString& email)
+    {
+        desktop.type(email);
+        desktop.key(QStringLiteral("Tab"));
+        desktop.type(kPassword);
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1/auth/login$"); }))
+            << "the sign-in never reached the service";
+    }
+
+    // The first sign-in of a new user asks where exports go; the user declines, and the
+    // program keeps its own folder.
+    void declineTheExportFolderQuestion(Program& program, qsizetype after)
+    {
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog"), after))
+            << "no question about the export folder";
+        desktop.screenshot(QStringLiteral("export-folder-question"));
+        desktop.key(QStringLiteral("Escape"));
+        program.focus();
+    }
+
+    // The dossier list shows rows; answers how many.
+    int waitForDossierList(const Program& program, qsizetype after = 0)
+    {
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies"), after)) << "no dossier list";
+        int shown = -1;
+        waitUntil([&] {
+            shown = lastShownCount(program, after);
+            return shown > 0;
+        });
+        return shown;
+    }
+
+    static int lastShownCount(const Program& program, qsizetype after = 0)
+    {
+        static const QRegularExpression shown(QStringLiteral("kv\\.ui: dossiers shown (\\d+)"));
+        int count = -1;
+        const QStringList lines = program.logLines();
+        for (qsizetype i = after; i < lines.size(); ++i) {
+            const auto match = shown.match(lines.at(i));
+            if (match.hasMatch())
+                count = match.captured(1).toInt();
+        }
+        return count;
+    }
+};
+
+TEST_F(ProgramTest, ANewUserSignsInSearchesOpensADossierSwitchesTabsAndSignsOut)
+{
+    auto program = start();
+    expectSignInScreen(*program);
+    const QImage signInShot = desktop.screenshot(QStringLiteral("01-sign-in"));
+    EXPECT_TRUE(showsSomething(signInShot, QRect(400, 200, 800, 600))) << "the sign-in screen is blank";
+
+    signIn(*program, kAdmin);
+    const int all = waitForDossierList(*program);
+    ASSERT_GT(all, 1);
+    declineTheExportFolderQuestion(*program, 0);
+    const QImage listShot = desktop.screenshot(QStringLiteral("02-dossier-list"));
+    EXPECT_GT(changedShare(signInShot, listShot, signInShot.rect()), 0.05) << "the screen did not change after sign-in";
+
+    // Search narrows the list as the user types.
+    const qsizetype beforeSearch = program->logCount();
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*search"), beforeSearch));
+    desktop.type(QStringLiteral("Boulangerie"));
+    ASSERT_TRUE(waitUntil([&] {
+        const int shown = lastShownCount(*program, beforeSearch);
+        return shown > 0 && shown < all;
+    })) << "the search did not narrow the list";
+    desktop.screenshot(QStringLiteral("03-search"));
+
+    // Out of the search field, down to the first row, Enter opens its workspace.
+    const qsizetype beforeOpen = program->logCount();
+    service.clearRequests();
+    desktop.key(QStringLiteral("Tab"));
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace open "), beforeOpen)) << "no workspace opened";
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", "^/v1/companies/[^/]+$"); }))
+        << "the workspace never asked for its dossier";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab "), beforeOpen));
+    desktop.screenshot(QStringLiteral("04-workspace"));
+
+    // The tab shortcuts switch the workspace's view.
+    for (const auto& [keys, tab] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("ctrl+3"), QStringLiteral("documents")},
+             {QStringLiteral("ctrl+4"), QStringLiteral("bank")},
+             {QStringLiteral("ctrl+2"), QStringLiteral("entries")}}) {
+        const qsizetype before = program->logCount();
+        desktop.key(keys);
+        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ ") + tab, before))
+            << keys.toStdString() << " did not show " << tab.toStdString();
+    }
+    desktop.screenshot(QStringLiteral("05-tab"));
+
+    // Back to the list ("switch dossier"), then sign out through the account menu, with the keyboard.
+    const qsizetype beforeBack = program->logCount();
+    desktop.key(QStringLiteral("ctrl+o"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace closed"), beforeBack));
+    const qsizetype beforeSignOut = program->logCount();
+    bool onAccount = false;
+    for (int i = 0; i < 40 && !onAccount; ++i) {
+        const qsizetype before = program->logCount();
+        desktop.key(QStringLiteral("Tab"));
+        program->waitForLog(QStringLiteral("kv\\.ui: focus "), before);
+        onAccount = program->logged(QStringLiteral("kv\\.ui: focus .*accountMenuButton"), before);
+    }
+    ASSERT_TRUE(onAccount) << "Tab never reached the account button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened accountMenu"), beforeSignOut));
+    desktop.screenshot(QStringLiteral("06-account-menu"));
+    bool onLogout = false;
+    for (int i = 0; i < 20 && !onLogout; ++i) {
+        const qsizetype before = program->logCount();
+        desktop.key(QStringLiteral("Tab"));
+        program->waitForLog(QStringLiteral("kv\\.ui: focus "), before);
+        onLogout = program->logged(QStringLiteral("kv\\.ui: focus .*logout"), before);
+    }
+    ASSERT_TRUE(onLogout) << "Tab never reached the sign-out entry";
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1/auth/logout$"); })) << "no sign-out";
+    expectSignInScreen(*program, beforeSignOut);
+
+    // Ctrl+Q ends the program.
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(ProgramTest, TheAuthenticatorAccountAsksForItsCode)
+{
+    auto program = start();
+    expectSignInScreen(*program);
+    const qsizetype before = program->logCount();
+    signIn(*program, kAuthenticatorUser);
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*(code|otp)"), before))
+        << "no field for the second factor took the keyboard";
+    desktop.screenshot(QStringLiteral("01-second-factor"));
+    desktop.type(QStringLiteral("123456"));
+    desktop.key(QStringLiteral("Return"));
+    EXPECT_GT(waitForDossierList(*program, before), 0);
+    declineTheExportFolderQuestion(*program, before);
+    desktop.screenshot(QStringLiteral("02-dossier-list"));
+}
+
+TEST_F(ProgramTest, QuitAndStartAgainRestoresTheSessionFromTheKeyring)
+{
+    {
+        auto first = start({}, QStringLiteral("first"));
+        expectSignInScreen(*first);
+        signIn(*first, kAdmin);
+        ASSERT_GT(waitForDossierList(*first), 0);
+        declineTheExportFolderQuestion(*first, 0);
+        first->focus();
+        desktop.key(QStringLiteral("ctrl+q"));
+        ASSERT_EQ(first->child().waitForExit(), 0);
+    }
+    service.clearRequests();
+    auto second = start({}, QStringLiteral("second"));
+    EXPECT_GT(waitForDossierList(*second), 0);
+    EXPECT_FALSE(second->logged(QStringLiteral("kv\\.ui: home login")));
+    EXPECT_FALSE(service.saw("POST", "^/v1/auth/login$"));
+    desktop.screenshot(QStringLiteral("restored"));
+}
+
+TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
+{
+    auto program = start();
+    expectSignInScreen(*program);
+    signIn(*program, kAdmin);
+    ASSERT_GT(waitForDossierList(*program), 0);
+    declineTheExportFolderQuestion(*program, 0);
+
+    const std::vector<std::string> tokens = service.dossierTokens(kAdmin.toStdString(), kPassword.toStdString());
+    ASSERT_FALSE(tokens.empty());
+    const QString dossier = QString::fromStdString(tokens.back());
+    const qsizetype before = program->logCount();
+    Program second(desktop, service, {QStringLiteral("kestravon://open/company/%1?tab=bank").arg(dossier)},
+                   QStringLiteral("second-launch"));
+    EXPECT_EQ(second.child().waitForExit(), 0) << "the second launch did not hand over and exit";
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace open ") + dossier, before))
+        << "the running program did not open the linked dossier";
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 2 bank"), before));
+    desktop.screenshot(QStringLiteral("linked-dossier"));
+}
+
+// A desktop without a session bus (so without a keyring): the start-up goes on without a
+// stored session and the user can still sign in.
+TEST(ProgramWithoutSessionBus, StartsOnTheSignInScreenAndSignsIn)
+{
+    Desktop desktop(Desktop::Bus::none);
+    TestService service(desktop.folder());
+    Program program(desktop, service);
+    ASSERT_FALSE(program.waitForWindow().isEmpty());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")))
+        << "no sign-in screen; log in " << program.logFile().toStdString();
+    program.focus();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
+    desktop.type(kAdmin);
+    desktop.key(QStringLiteral("Tab"));
+    desktop.type(kPassword);
+    desktop.key(QStringLiteral("Return"));
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies")));
+    desktop.screenshot(QStringLiteral("dossier-list"));
+}
+
+} // namespace
+} // namespace kv::e2e
