@@ -8,7 +8,11 @@
 # one, so that a fresh clone in another folder produces the same units and the compiler
 # cache serves them.
 #
-#   kv_unity(<target> [BATCH <n>] [EXCLUDE <sources>...])
+#   kv_unity(<target> [BATCH <n>] [EXCLUDE <file names>...] [GROUP_BY_INCLUDE <headers>...])
+#
+# EXCLUDE keeps sources out of the batches. GROUP_BY_INCLUDE batches the sources that include
+# one of the named private headers only with others that include the same one (the first
+# named that a source includes counts), for headers that declare names differently.
 #
 # KV_UNITY_BATCH sets the default size; 0 or 1 compiles every source alone (handy while
 # working on one file, or to check that each source includes what it uses).
@@ -17,12 +21,19 @@ set(KV_UNITY_BATCH 8 CACHE STRING "Sources compiled together as one unit (0 or 1
 set(KV_TEST_UNITY_BATCH 6 CACHE STRING "The same for test programs, whose sources are heavier")
 
 function(kv_unity target)
-  cmake_parse_arguments(U "" "BATCH" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(U "" "BATCH" "EXCLUDE;GROUP_BY_INCLUDE" ${ARGN})
   if(NOT DEFINED U_BATCH)
     set(U_BATCH ${KV_UNITY_BATCH})
   endif()
   if(U_BATCH LESS 2 OR KV_UNITY_BATCH LESS 2)
     return()
+  endif()
+  # Sources outside the project's root (generated ones) are left alone. A project of its own
+  # inside the tree (the fuzz driver) names the root in KV_SOURCE_ROOT.
+  if(DEFINED KV_SOURCE_ROOT)
+    set(root "${KV_SOURCE_ROOT}")
+  else()
+    set(root "${CMAKE_SOURCE_DIR}")
   endif()
   get_target_property(all_sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
@@ -36,7 +47,7 @@ function(kv_unity target)
       set(src "${source_dir}/${src}")
     endif()
     # Generated sources (resources, moc) keep their own units.
-    string(FIND "${src}" "${CMAKE_SOURCE_DIR}/" at)
+    string(FIND "${src}" "${root}/" at)
     if(NOT at EQUAL 0 OR src MATCHES "_autogen/|qrc_")
       continue()
     endif()
@@ -55,26 +66,58 @@ function(kv_unity target)
     return()
   endif()
 
+  # Groups: a source goes with the first GROUP_BY_INCLUDE header it includes, so that
+  # private headers declaring the same names differently never meet in one unit.
+  set(groups "")
+  foreach(src IN LISTS sources)
+    set(group "other")
+    if(U_GROUP_BY_INCLUDE)
+      file(STRINGS "${src}" includes REGEX "^#include \"")
+      foreach(header IN LISTS U_GROUP_BY_INCLUDE)
+        string(FIND "${includes}" "#include \"${header}\"" at)
+        if(NOT at EQUAL -1)
+          set(group "${header}")
+          break()
+        endif()
+      endforeach()
+    endif()
+    string(MAKE_C_IDENTIFIER "${group}" group)
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+      set(members_${group} "")
+    endif()
+    list(APPEND members_${group} "${src}")
+  endforeach()
+
   set(unit_dir "${binary_dir}/${target}_unity")
   set(units "")
   set(index 0)
-  set(in_batch 0)
-  set(content "")
-  foreach(src IN LISTS sources)
-    file(RELATIVE_PATH rel "${unit_dir}" "${src}")
-    string(APPEND content "#include \"${rel}\"\n")
-    math(EXPR in_batch "${in_batch} + 1")
-    if(in_batch EQUAL U_BATCH)
+  foreach(group IN LISTS groups)
+    set(in_batch 0)
+    set(content "")
+    foreach(src IN LISTS members_${group})
+      file(RELATIVE_PATH rel "${unit_dir}" "${src}")
+      string(APPEND content "#include \"${rel}\"\n")
+      math(EXPR in_batch "${in_batch} + 1")
+      if(in_batch EQUAL U_BATCH)
+        _kv_unity_write("${unit_dir}/unit_${index}.cpp" "${content}")
+        list(APPEND units "${unit_dir}/unit_${index}.cpp")
+        math(EXPR index "${index} + 1")
+        set(in_batch 0)
+        set(content "")
+      endif()
+    endforeach()
+    if(in_batch GREATER 0)
       _kv_unity_write("${unit_dir}/unit_${index}.cpp" "${content}")
       list(APPEND units "${unit_dir}/unit_${index}.cpp")
       math(EXPR index "${index} + 1")
-      set(in_batch 0)
-      set(content "")
     endif()
   endforeach()
-  if(in_batch GREATER 0)
-    _kv_unity_write("${unit_dir}/unit_${index}.cpp" "${content}")
-    list(APPEND units "${unit_dir}/unit_${index}.cpp")
+  # Units left from an earlier, larger split would only confuse a reader of the folder.
+  file(GLOB stale "${unit_dir}/unit_*.cpp")
+  list(REMOVE_ITEM stale ${units})
+  if(stale)
+    file(REMOVE ${stale})
   endif()
 
   # The sources stay in the target (for IDEs and automoc) but are compiled through their unit.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 
 namespace kvts {
@@ -167,6 +168,43 @@ bool dropConnection(const httplib::Request& req)
     }
     closedir(dir);
     return dropped;
+}
+
+std::optional<std::string> queryParam(const httplib::Request& req, const char* key)
+{
+    if (!req.has_param(key))
+        return std::nullopt;
+    return req.get_param_value(key);
+}
+
+const Json& jsonMember(const Json& object, const char* key)
+{
+    static const Json none;
+    const auto it = object.find(key);
+    return it != object.end() ? *it : none;
+}
+
+std::string memberText(const Json& object, const char* key)
+{
+    const Json& v = jsonMember(object, key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+std::string csvQuoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::int64_t unixNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace kvts

@@ -5,6 +5,7 @@
 // Error bodies are {"message": ...} with "code" when the failure has a machine code and
 // "errors" (field -> list of messages) only for validation failures: the client builds
 // its message from "errors" whenever that key is an object, so it is never sent empty.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,19 @@ std::optional<std::string> stringField(const Json& body, const char* key, FieldE
 
 // The token of an "Authorization: Bearer <token>" header; empty when there is none.
 std::string bearerToken(const httplib::Request& req);
+
+// ---- small readers and writers shared by the route families --------------------------
+
+// A query parameter; none when the request has none of that name.
+std::optional<std::string> queryParam(const httplib::Request& req, const char* key);
+// A member of a JSON object; null when absent.
+const Json& jsonMember(const Json& object, const char* key);
+// The text of a string member; empty when absent or of another kind.
+std::string memberText(const Json& object, const char* key);
+// `text` as one CSV field in double quotes, its quotes doubled.
+std::string csvQuoted(const std::string& text);
+// Seconds since 1970 (UTC).
+std::int64_t unixNow();
 
 // Closes the request's connection without answering (shutdown of the socket; the HTTP
 // library closes it afterwards). Answers whether the connection was found.

@@ -37,12 +37,6 @@ constexpr std::chrono::seconds kChallengeLifetime{600};
 
 constexpr const char* kBadCredentials = "These credentials do not match our records.";
 
-std::int64_t unixNow()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string trimmed(std::string text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");

@@ -34,22 +34,9 @@ namespace kvts {
 
 namespace {
 
-const Json& field(const Json& object, const char* key)
-{
-    static const Json none;
-    const auto it = object.find(key);
-    return it != object.end() ? *it : none;
-}
-
-std::string text(const Json& object, const char* key)
-{
-    const Json& v = field(object, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
 double number(const Json& object, const char* key)
 {
-    const Json& v = field(object, key);
+    const Json& v = jsonMember(object, key);
     return v.is_number() ? v.get<double>() : 0.0;
 }
 
@@ -101,8 +88,8 @@ void book(Database& db, KeptRecord& line, std::optional<std::int64_t> accountId,
         line.body["booked_account"] = accountJson(db, *accountId);
     if (!label.empty())
         line.body["booking_label"] = label;
-    line.body["journal_entry"] = field(line.body, "matched_entry");
-    line.body["journal_entry_id"] = field(field(line.body, "matched_entry"), "id");
+    line.body["journal_entry"] = jsonMember(line.body, "matched_entry");
+    line.body["journal_entry_id"] = jsonMember(jsonMember(line.body, "matched_entry"), "id");
     updateKept(db, line.id, line.body);
 }
 
@@ -129,9 +116,9 @@ void registerBankRoutes(Router& router, RouteContext& context)
         std::vector<Json> found;
         for (const auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
             const Json& t = r.body;
-            const std::string date = text(t, "value_date");
+            const std::string date = memberText(t, "value_date");
             const double amount = number(t, "amount");
-            if (journal && dumpJson(field(field(t, "journal"), "id")) != *journal)
+            if (journal && dumpJson(jsonMember(jsonMember(t, "journal"), "id")) != *journal)
                 continue;
             if (from && date < *from)
                 continue;
@@ -141,24 +128,24 @@ void registerBankRoutes(Router& router, RouteContext& context)
                 continue;
             if (amountMax && std::fabs(amount) > *amountMax + 0.005)
                 continue;
-            if (account && text(field(t, "booked_account"), "number").rfind(*account, 0) != 0)
+            if (account && memberText(jsonMember(t, "booked_account"), "number").rfind(*account, 0) != 0)
                 continue;
-            if (unmatched && field(t, "matched_entry").is_object())
+            if (unmatched && jsonMember(t, "matched_entry").is_object())
                 continue;
             if (q) {
-                const std::string hay = lower(text(t, "counterpart_name") + " " + text(t, "communication") + " "
-                                              + text(t, "description"));
+                const std::string hay = lower(memberText(t, "counterpart_name") + " " + memberText(t, "communication") + " "
+                                              + memberText(t, "description"));
                 if (hay.find(lower(*q)) == std::string::npos)
                     continue;
             }
-            const std::string lineStatus = text(t, "status");
+            const std::string lineStatus = memberText(t, "status");
             counts[lineStatus] = counts.value(lineStatus, 0) + 1;
             if (status && lineStatus != *status)
                 continue;
             found.push_back(t);
         }
         std::stable_sort(found.begin(), found.end(), [](const Json& a, const Json& b) {
-            return text(a, "value_date") > text(b, "value_date");
+            return memberText(a, "value_date") > memberText(b, "value_date");
         });
         sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
     }));
@@ -168,7 +155,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
                                     const DossierAccess& access) {
         std::int64_t proposals = 0;
         for (const auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
-            if (text(r.body, "status") == "pending" && field(r.body, "matched_entry").is_object())
+            if (memberText(r.body, "status") == "pending" && jsonMember(r.body, "matched_entry").is_object())
                 ++proposals;
         sendJson(res, 200, Json{{"proposals", proposals}});
     }));
@@ -179,11 +166,11 @@ void registerBankRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const bool medium = field(*body, "include_medium") == true;
+        const bool medium = jsonMember(*body, "include_medium") == true;
         std::int64_t booked = 0;
         for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
-            const std::string confidence = text(r.body, "match_confidence");
-            if (text(r.body, "status") != "pending" || !field(r.body, "matched_entry").is_object())
+            const std::string confidence = memberText(r.body, "match_confidence");
+            if (memberText(r.body, "status") != "pending" || !jsonMember(r.body, "matched_entry").is_object())
                 continue;
             if (confidence != "high" && !(medium && confidence == "medium"))
                 continue;
@@ -202,24 +189,24 @@ void registerBankRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        if (text(r->body, "status") != "pending") {
+        if (memberText(r->body, "status") != "pending") {
             sendError(res, 422, "Only a pending line can be booked.", "not_pending");
             return;
         }
-        const Json& account = field(*body, "account_id");
+        const Json& account = jsonMember(*body, "account_id");
         std::optional<std::int64_t> accountId;
         if (account.is_number_integer()
             && db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
                    .with(account.get<std::int64_t>(), access.companyId)
                    .step())
             accountId = account.get<std::int64_t>();
-        if (!accountId && (!account.is_null() || !field(r->body, "matched_entry").is_object())) {
+        if (!accountId && (!account.is_null() || !jsonMember(r->body, "matched_entry").is_object())) {
             FieldErrors errors;
             errors.add("account_id", "Choose an account of this dossier.");
             errors.send(res);
             return;
         }
-        if (const Json& party = field(*body, "third_party_id"); party.is_number_integer()) {
+        if (const Json& party = jsonMember(*body, "third_party_id"); party.is_number_integer()) {
             auto q = db.prepare("SELECT name FROM third_parties WHERE id = ? AND company_id = ?;");
             if (!q.with(party.get<std::int64_t>(), access.companyId).step()) {
                 FieldErrors errors;
@@ -229,7 +216,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
             }
             r->body["counterpart_name"] = q.text(0);
         }
-        book(db, *r, accountId, text(*body, "label"));
+        book(db, *r, accountId, memberText(*body, "label"));
         sendJson(res, 200, r->body);
     }));
 
@@ -242,11 +229,11 @@ void registerBankRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        if (text(r->body, "status") == "booked") {
+        if (memberText(r->body, "status") == "booked") {
             sendError(res, 422, "A booked line cannot be set aside.", "already_booked");
             return;
         }
-        r->body["status"] = field(*body, "restore") == true ? "pending" : "ignored";
+        r->body["status"] = jsonMember(*body, "restore") == true ? "pending" : "ignored";
         updateKept(db, r->id, r->body);
         sendJson(res, 200, r->body);
     }));
@@ -261,9 +248,9 @@ void registerBankRoutes(Router& router, RouteContext& context)
         const auto to = queryText(req, "to");
         std::vector<Json> found;
         for (const auto& r : keptOfCompany(db, "coda_file", access.companyId)) {
-            if (journal && dumpJson(field(field(r.body, "journal"), "id")) != *journal)
+            if (journal && dumpJson(jsonMember(jsonMember(r.body, "journal"), "id")) != *journal)
                 continue;
-            if (!overlaps(text(r.body, "period_from"), text(r.body, "period_to"), from, to))
+            if (!overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
                 continue;
             found.push_back(r.body);
         }
@@ -277,8 +264,8 @@ void registerBankRoutes(Router& router, RouteContext& context)
         const auto to = queryText(req, "to");
         std::vector<std::pair<std::string, std::string>> entries;
         for (const auto& r : keptOfCompany(db, "coda_file", access.companyId))
-            if (overlaps(text(r.body, "period_from"), text(r.body, "period_to"), from, to))
-                entries.emplace_back(text(r.body, "filename"), r.content);
+            if (overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
+                entries.emplace_back(memberText(r.body, "filename"), r.content);
         sendFile(res, zipArchive(entries), "application/zip", "coda.zip");
     }));
 
@@ -288,13 +275,13 @@ void registerBankRoutes(Router& router, RouteContext& context)
         const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file");
         if (!r)
             return;
-        std::vector<std::string> pdfLines = {"Extrait " + dumpJson(field(r->body, "statement_number")),
-                                             "Compte " + text(r->body, "account_iban"),
-                                             "Du " + text(r->body, "period_from") + " au "
-                                                 + text(r->body, "period_to"),
-                                             "Solde initial " + dumpJson(field(r->body, "opening_balance")),
-                                             "Nouveau solde " + dumpJson(field(r->body, "closing_balance"))};
-        std::string name = text(r->body, "filename");
+        std::vector<std::string> pdfLines = {"Extrait " + dumpJson(jsonMember(r->body, "statement_number")),
+                                             "Compte " + memberText(r->body, "account_iban"),
+                                             "Du " + memberText(r->body, "period_from") + " au "
+                                                 + memberText(r->body, "period_to"),
+                                             "Solde initial " + dumpJson(jsonMember(r->body, "opening_balance")),
+                                             "Nouveau solde " + dumpJson(jsonMember(r->body, "closing_balance"))};
+        std::string name = memberText(r->body, "filename");
         if (const auto dot = name.rfind('.'); dot != std::string::npos)
             name.erase(dot);
         sendFile(res, simplePdf(pdfLines), "application/pdf", name + ".pdf");
@@ -304,7 +291,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                    const DossierAccess& access) {
         if (const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file"))
-            sendFile(res, r->content, "application/octet-stream", text(r->body, "filename"));
+            sendFile(res, r->content, "application/octet-stream", memberText(r->body, "filename"));
     }));
 
     router.post("/v1/companies/([^/]+)/coda/generate",
@@ -312,7 +299,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
                                     const DossierAccess& access) {
         std::vector<KeptRecord> loose;
         for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
-            if (!field(field(r.body, "payload"), "coda_file_id").is_number_integer())
+            if (!jsonMember(jsonMember(r.body, "payload"), "coda_file_id").is_number_integer())
                 loose.push_back(std::move(r));
         if (loose.empty()) {
             sendJson(res, 200, Json{{"generated", 0}});
@@ -320,10 +307,10 @@ void registerBankRoutes(Router& router, RouteContext& context)
         }
         std::string content;
         for (const auto& r : loose)
-            content += "2100" + text(r.body, "value_date") + " " + dumpJson(field(r.body, "amount")) + "\n";
+            content += "2100" + memberText(r.body, "value_date") + " " + dumpJson(jsonMember(r.body, "amount")) + "\n";
         const KeptRecord file = keepRecord(db, "coda_file", access.companyId, std::nullopt,
                                            Json{{"filename", "CODA-generated-" + nowIso().substr(0, 10) + ".cod"},
-                                                {"journal", field(loose.front().body, "journal")},
+                                                {"journal", jsonMember(loose.front().body, "journal")},
                                                 {"transactions_count", loose.size()},
                                                 {"status", "processed"},
                                                 {"storage_path", "coda/generated"}},
@@ -345,12 +332,12 @@ void registerBankRoutes(Router& router, RouteContext& context)
         Json statements = Json::array();
         Json cardList = Json::array();
         for (const auto& r : keptOfCompany(db, "card_statement", access.companyId)) {
-            if (!overlaps(text(r.body, "period_start"), text(r.body, "period_end"), from, to))
+            if (!overlaps(memberText(r.body, "period_start"), memberText(r.body, "period_end"), from, to))
                 continue;
             Json summary = r.body;
             summary.erase("lines");
             statements.push_back(std::move(summary));
-            const Json& card = field(r.body, "card");
+            const Json& card = jsonMember(r.body, "card");
             if (card.is_object() && std::find(cardList.begin(), cardList.end(), card) == cardList.end())
                 cardList.push_back(card);
         }
@@ -368,7 +355,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                    const DossierAccess& access) {
         if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
-            sendFile(res, r->content, "application/pdf", text(r->body, "file_name"));
+            sendFile(res, r->content, "application/pdf", memberText(r->body, "file_name"));
     }));
 }
 

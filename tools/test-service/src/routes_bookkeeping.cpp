@@ -65,16 +65,9 @@ struct NewEntry {
     std::vector<Line> lines;
 };
 
-std::optional<std::string> param(const httplib::Request& req, const char* key)
-{
-    if (!req.has_param(key))
-        return std::nullopt;
-    return req.get_param_value(key);
-}
-
 std::optional<std::int64_t> intParam(const httplib::Request& req, const char* key)
 {
-    const auto text = param(req, key);
+    const auto text = queryParam(req, key);
     if (!text || text->empty())
         return std::nullopt;
     try {
@@ -315,7 +308,7 @@ void listEntries(Database& db, const Dossier& dossier, const httplib::Request& r
     const std::int64_t perPage = std::clamp<std::int64_t>(intParam(req, "per_page").value_or(100), 1, 500);
     const std::int64_t page = std::max<std::int64_t>(intParam(req, "page").value_or(1), 1);
     const auto centsParam = [&](const char* key) -> std::optional<std::int64_t> {
-        const auto text = param(req, key);
+        const auto text = queryParam(req, key);
         if (!text)
             return std::nullopt;
         const Json value = *text;
@@ -338,15 +331,15 @@ void listEntries(Database& db, const Dossier& dossier, const httplib::Request& r
         .bind(2, intParam(req, "fiscal_year_id"))
         .bind(3, intParam(req, "journal_id"))
         .bind(4, intParam(req, "third_party_id"))
-        .bind(5, param(req, "from"))
-        .bind(6, param(req, "to"))
-        .bind(7, param(req, "account"))
+        .bind(5, queryParam(req, "from"))
+        .bind(6, queryParam(req, "to"))
+        .bind(7, queryParam(req, "account"))
         .bind(8, centsParam("amount_min"))
         .bind(9, centsParam("amount_max"));
     std::vector<std::int64_t> ids;
     while (q.step())
         ids.push_back(q.integer(0));
-    if (param(req, "dir") == std::optional<std::string>("desc"))
+    if (queryParam(req, "dir") == std::optional<std::string>("desc"))
         std::reverse(ids.begin(), ids.end());
     const auto total = static_cast<std::int64_t>(ids.size());
     Json data = Json::array();

@@ -27,13 +27,6 @@ namespace kvts {
 
 namespace {
 
-std::optional<std::string> param(const httplib::Request& req, const char* key)
-{
-    if (!req.has_param(key))
-        return std::nullopt;
-    return req.get_param_value(key);
-}
-
 Json stateJson(Database& db, std::int64_t companyId)
 {
     auto q = db.prepare(R"sql(
@@ -75,17 +68,6 @@ std::vector<std::int64_t> dossiersOf(Database& db, std::int64_t userId, const st
     return out;
 }
 
-std::string csvField(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 } // namespace
 
 void registerComplianceRoutes(Router& router, RouteContext& context)
@@ -103,7 +85,7 @@ void registerComplianceRoutes(Router& router, RouteContext& context)
               [](Database& db, std::int64_t userId, const httplib::Request& req, httplib::Response& res) {
                   Json data = Json::array();
                   std::int64_t withAlerts = 0;
-                  for (const auto id : dossiersOf(db, userId, param(req, "firm"))) {
+                  for (const auto id : dossiersOf(db, userId, queryParam(req, "firm"))) {
                       Json state = stateJson(db, id);
                       withAlerts += !state.at("alerts").empty();
                       data.push_back(std::move(state));
@@ -155,16 +137,16 @@ void registerComplianceRoutes(Router& router, RouteContext& context)
               });
     onSession(router, context, "GET", "/v1/compliance/export",
               [](Database& db, std::int64_t userId, const httplib::Request& req, httplib::Response& res) {
-                  const std::string format = param(req, "format").value_or("csv");
+                  const std::string format = queryParam(req, "format").value_or("csv");
                   if (format != "csv") {
                       FieldErrors errors;
                       errors.add("format", "The stand-in exports CSV only.");
                       return errors.send(res);
                   }
-                  const auto q = param(req, "q");
-                  const std::string alert = param(req, "alert").value_or("all");
+                  const auto q = queryParam(req, "q");
+                  const std::string alert = queryParam(req, "alert").value_or("all");
                   std::string csv = "dossier;name;alert;severity\n";
-                  for (const auto id : dossiersOf(db, userId, param(req, "firm"))) {
+                  for (const auto id : dossiersOf(db, userId, queryParam(req, "firm"))) {
                       const Json state = stateJson(db, id);
                       const std::string name = state.at("name").get<std::string>();
                       if (q && !q->empty() && name.find(*q) == std::string::npos)
@@ -172,7 +154,7 @@ void registerComplianceRoutes(Router& router, RouteContext& context)
                       for (const Json& a : state.at("alerts")) {
                           if (alert != "all" && a.at("code") != alert)
                               continue;
-                          csv += state.at("company").get<std::string>() + ";" + csvField(name) + ";"
+                          csv += state.at("company").get<std::string>() + ";" + csvQuoted(name) + ";"
                               + a.at("code").get<std::string>() + ";" + a.at("severity").get<std::string>() + "\n";
                       }
                   }

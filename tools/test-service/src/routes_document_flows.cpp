@@ -52,25 +52,6 @@ namespace {
 constexpr std::chrono::minutes kLockLifetime{5};
 constexpr std::chrono::minutes kPdfLifetime{10};
 
-const Json& field(const Json& object, const char* key)
-{
-    static const Json none;
-    const auto it = object.find(key);
-    return it != object.end() ? *it : none;
-}
-
-std::string text(const Json& object, const char* key)
-{
-    const Json& v = field(object, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-std::int64_t unixNow()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string isoAt(std::int64_t unixSeconds)
 {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -135,13 +116,13 @@ KeptRecord mandateOf(Database& db, std::int64_t companyId)
 // The lock of a draft when it is held and still valid.
 std::optional<std::int64_t> lockHolder(const Json& draft)
 {
-    const Json& lock = field(draft, "lock");
-    if (!lock.is_object() || !field(lock, "user_id").is_number_integer())
+    const Json& lock = jsonMember(draft, "lock");
+    if (!lock.is_object() || !jsonMember(lock, "user_id").is_number_integer())
         return std::nullopt;
-    const Json& until = field(lock, "until");
+    const Json& until = jsonMember(lock, "until");
     if (!until.is_number_integer() || until.get<std::int64_t>() < unixNow())
         return std::nullopt;
-    return field(lock, "user_id").get<std::int64_t>();
+    return jsonMember(lock, "user_id").get<std::int64_t>();
 }
 
 std::string signatureOf(const std::string& token, const std::string& secret, std::int64_t expires)
@@ -199,8 +180,8 @@ Json templates()
 std::string templateLabel(const std::string& key)
 {
     for (const auto& t : templates())
-        if (text(t, "key") == key)
-            return text(t, "label");
+        if (memberText(t, "key") == key)
+            return memberText(t, "label");
     return key;
 }
 
@@ -218,8 +199,8 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string action = text(*body, "action");
-        const Json& items = field(*body, "items");
+        const std::string action = memberText(*body, "action");
+        const Json& items = jsonMember(*body, "items");
         FieldErrors errors;
         if (action != "zip" && action != "print")
             errors.add("action", "The action is \"zip\" or \"print\".");
@@ -240,11 +221,11 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                        .with(parsed->id, access.companyId)
                        .step()) {
                 const Json d = documentJson(db, parsed->id);
-                name = text(d, "number").empty() ? "document-" + std::to_string(parsed->id) : text(d, "number");
+                name = memberText(d, "number").empty() ? "document-" + std::to_string(parsed->id) : memberText(d, "number");
             } else if (parsed && parsed->kind == "import") {
                 const auto r = findKept(db, "document_import", parsed->id);
                 if (r && r->companyId == access.companyId)
-                    name = text(r->body, "original_name");
+                    name = memberText(r->body, "original_name");
             }
             if (!name) {
                 skipped.push_back(Json{{"item", item}, {"reason", "not_found"}});
@@ -279,7 +260,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch");
         if (!r)
             return;
-        const std::string status = text(r->body, "status");
+        const std::string status = memberText(r->body, "status");
         if (status == "queued") {
             r->body["status"] = "running";
         } else if (status == "running") {
@@ -296,12 +277,12 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         const auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch");
         if (!r)
             return;
-        if (text(r->body, "status") != "ready") {
+        if (memberText(r->body, "status") != "ready") {
             sendError(res, 409, "The batch is not ready yet.", "batch_not_ready");
             return;
         }
-        const bool print = text(r->body, "action") == "print";
-        sendFile(res, r->content, print ? "application/pdf" : "application/zip", text(r->body, "file_name"));
+        const bool print = memberText(r->body, "action") == "print";
+        sendFile(res, r->content, print ? "application/pdf" : "application/zip", memberText(r->body, "file_name"));
     }));
 
     router.del("/v1/companies/([^/]+)/document-batches/([^/]+)",
@@ -322,7 +303,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         for (const auto& r : keptOfCompany(db, "draft", access.companyId))
             drafts.push_back(r.body);
         Json page = pageOf(drafts, queryInt(req, "page", 1), queryInt(req, "per_page", 100));
-        page["mandate"] = field(mandateOf(db, access.companyId).body, "mandate");
+        page["mandate"] = jsonMember(mandateOf(db, access.companyId).body, "mandate");
         sendJson(res, 200, page);
     }));
 
@@ -355,9 +336,9 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const Json& levels = field(*body, "levels");
-        const bool edit = field(levels, "edit").is_boolean() && field(levels, "edit").get<bool>();
-        const bool send = field(levels, "send").is_boolean() && field(levels, "send").get<bool>();
+        const Json& levels = jsonMember(*body, "levels");
+        const bool edit = jsonMember(levels, "edit").is_boolean() && jsonMember(levels, "edit").get<bool>();
+        const bool send = jsonMember(levels, "send").is_boolean() && jsonMember(levels, "send").get<bool>();
         if (!edit && !send) {
             FieldErrors errors;
             errors.add("levels", "Ask for at least one level.");
@@ -366,7 +347,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         }
         KeptRecord mandate = mandateOf(db, access.companyId);
         mandate.body["request"] = Json{{"levels", {{"edit", edit}, {"send", send}}},
-                                       {"message", field(*body, "message")},
+                                       {"message", jsonMember(*body, "message")},
                                        {"requested_at", nowIso()}};
         updateKept(db, mandate.id, mandate.body);
         sendJson(res, 200, mandate.body);
@@ -438,18 +419,18 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        if (field(*body, "confirmed") != true) {
+        if (jsonMember(*body, "confirmed") != true) {
             FieldErrors errors;
             errors.add("confirmed", "Confirm the sending.");
             errors.send(res);
             return;
         }
-        const std::string channel = text(*body, "channel");
-        if (channel != text(field(r->body, "send"), "channel")) {
+        const std::string channel = memberText(*body, "channel");
+        if (channel != memberText(jsonMember(r->body, "send"), "channel")) {
             sendError(res, 422, "The draft's sending channel has changed.", "channel_changed");
             return;
         }
-        if (text(r->body, "status") == "sent") {
+        if (memberText(r->body, "status") == "sent") {
             sendError(res, 422, "This draft was already sent.", "already_sent");
             return;
         }
@@ -466,7 +447,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
         if (!r)
             return;
-        std::string secret = text(r->body, "pdf_secret");
+        std::string secret = memberText(r->body, "pdf_secret");
         if (secret.empty()) {
             secret = randomHex(16);
             r->body["pdf_secret"] = secret;
@@ -483,15 +464,15 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         store.run([&](Database& db) {
             const auto r = findKeptByKey(db, "draft", req.matches[1].str());
             const auto expires = wholeNumber(req.get_param_value("expires"));
-            const std::string secret = r ? text(r->body, "pdf_secret") : std::string();
+            const std::string secret = r ? memberText(r->body, "pdf_secret") : std::string();
             if (!r || secret.empty() || !expires || *expires < unixNow()
                 || !sameSecret(req.get_param_value("signature"), signatureOf(r->key, secret, *expires))) {
                 sendError(res, 403, "This address is not valid (any more).");
                 return;
             }
-            std::vector<std::string> lines = {text(r->body, "number"), text(field(r->body, "third_party"), "name"),
-                                              "Total: " + dumpJson(field(r->body, "total")) + " EUR"};
-            sendFile(res, simplePdf(lines), "application/pdf", text(r->body, "number") + ".pdf");
+            std::vector<std::string> lines = {memberText(r->body, "number"), memberText(jsonMember(r->body, "third_party"), "name"),
+                                              "Total: " + dumpJson(jsonMember(r->body, "total")) + " EUR"};
+            sendFile(res, simplePdf(lines), "application/pdf", memberText(r->body, "number") + ".pdf");
         });
     });
 
@@ -539,17 +520,17 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string key = text(*body, "template");
+        const std::string key = memberText(*body, "template");
         if (key.empty()) {
             FieldErrors errors;
             errors.add("template", "Choose a report.");
             errors.send(res);
             return;
         }
-        const std::string message = text(*body, "message");
+        const std::string message = memberText(*body, "message");
         sendJson(res, 200,
                  Json{{"subject", templateLabel(key)},
-                      {"text", "Bonjour " + text(*body, "preview_name") + ",\n\n"
+                      {"text", "Bonjour " + memberText(*body, "preview_name") + ",\n\n"
                                    + (message.empty() ? templateLabel(key) : message) + "\n"},
                       {"attachments", Json::array({key + ".pdf"})},
                       {"warnings", Json::array()}});
@@ -561,8 +542,8 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string key = text(*body, "template");
-        const Json& recipients = field(*body, "recipients");
+        const std::string key = memberText(*body, "template");
+        const Json& recipients = jsonMember(*body, "recipients");
         FieldErrors errors;
         if (key.empty())
             errors.add("template", "Choose a report.");

@@ -42,19 +42,6 @@ const char* kImports = "/v1/companies/([^/]+)/document-imports";
 
 std::string route(const char* tail) { return std::string(kImports) + tail; }
 
-const Json& field(const Json& object, const char* key)
-{
-    static const Json none;
-    const auto it = object.find(key);
-    return it != object.end() ? *it : none;
-}
-
-std::string text(const Json& object, const char* key)
-{
-    const Json& v = field(object, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
 // The import of the path's second capture in this dossier, or a 404.
 std::optional<KeptRecord> pathImport(Database& db, const httplib::Request& req, httplib::Response& res,
                                      std::int64_t companyId)
@@ -130,7 +117,7 @@ void analyse(Database& db, KeptRecord& record)
     body["progress"] = 100;
     body["step"] = "done";
     body["error"] = nullptr;
-    body["extracted"] = extractionOf(db, *record.companyId, record.id, text(body, "original_name"));
+    body["extracted"] = extractionOf(db, *record.companyId, record.id, memberText(body, "original_name"));
     auto party = db.prepare(
         "SELECT id FROM third_parties WHERE company_id = ? AND type = 'supplier' ORDER BY id LIMIT 1;");
     body["suggested_third_party_id"] = party.with(*record.companyId).step() ? Json(party.integer(0)) : Json(nullptr);
@@ -151,8 +138,8 @@ Json mergeOptions()
 // The documents of the dossier that an import's extraction may duplicate.
 Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted)
 {
-    const std::string number = text(extracted, "number");
-    const std::int64_t gross = cents(field(field(extracted, "totals"), "gross"));
+    const std::string number = memberText(extracted, "number");
+    const std::int64_t gross = cents(jsonMember(jsonMember(extracted, "totals"), "gross"));
     auto q = db.prepare("SELECT id FROM documents WHERE company_id = ? AND status <> 'merged' ORDER BY id;");
     q.with(companyId);
     std::vector<std::int64_t> ids;
@@ -161,8 +148,8 @@ Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted)
     Json out = Json::array();
     for (const auto id : ids) {
         const Json d = documentJson(db, id);
-        const bool sameNumber = !number.empty() && text(d, "number") == number;
-        const bool sameAmount = gross != 0 && cents(field(d, "amount_gross")) == gross;
+        const bool sameNumber = !number.empty() && memberText(d, "number") == number;
+        const bool sameAmount = gross != 0 && cents(jsonMember(d, "amount_gross")) == gross;
         if (!sameNumber && !sameAmount)
             continue;
         const int score = sameNumber && sameAmount ? 97 : sameNumber ? 85 : 45;
@@ -176,12 +163,12 @@ Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted)
                            {"score", score},
                            {"level", score >= 95 ? "exact" : score >= 75 ? "probable" : "possible"},
                            {"reasons", reasons},
-                           {"number", field(d, "number")},
-                           {"date", field(d, "document_date")},
-                           {"counterparty", {{"id", field(d, "third_party_id")}, {"name", field(d, "third_party_name")}}},
-                           {"amount_gross", field(d, "amount_gross")},
-                           {"status", field(d, "status")},
-                           {"booked", text(d, "status") == "booked"}});
+                           {"number", jsonMember(d, "number")},
+                           {"date", jsonMember(d, "document_date")},
+                           {"counterparty", {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
+                           {"amount_gross", jsonMember(d, "amount_gross")},
+                           {"status", jsonMember(d, "status")},
+                           {"booked", memberText(d, "status") == "booked"}});
     }
     return out;
 }
@@ -223,11 +210,11 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         const auto brevalund = queryText(req, "brevalund_document_id");
         std::vector<Json> found;
         for (const auto& r : keptOfCompany(db, "document_import", access.companyId)) {
-            if (batch && text(r.body, "batch_id") != *batch)
+            if (batch && memberText(r.body, "batch_id") != *batch)
                 continue;
-            if (status && text(r.body, "status") != *status)
+            if (status && memberText(r.body, "status") != *status)
                 continue;
-            if (brevalund && dumpJson(field(r.body, "brevalund_document_id")) != *brevalund)
+            if (brevalund && dumpJson(jsonMember(r.body, "brevalund_document_id")) != *brevalund)
                 continue;
             found.push_back(answerOf(r, req));
         }
@@ -305,7 +292,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const Json& extracted = field(*body, "extracted");
+        const Json& extracted = jsonMember(*body, "extracted");
         if (!extracted.is_object()) {
             FieldErrors errors;
             errors.add("extracted", "The extracted data must be an object.");
@@ -313,7 +300,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
             return;
         }
         r->body["extracted"] = extracted;
-        if (text(r->body, "status") == "ready")
+        if (memberText(r->body, "status") == "ready")
             r->body["status"] = "needs_review";
         updateKept(db, r->id, r->body);
         sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
@@ -334,7 +321,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
-        const std::string status = text(r->body, "status");
+        const std::string status = memberText(r->body, "status");
         if (status == "validated" || status == "merged") {
             sendError(res, 422, "This import is already done.", "import_done");
             return;
@@ -349,7 +336,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
-        if (text(r->body, "status") != "error") {
+        if (memberText(r->body, "status") != "error") {
             sendError(res, 422, "Only a failed analysis can be restarted.", "not_failed");
             return;
         }
@@ -364,7 +351,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         if (!r)
             return;
         sendJson(res, 200,
-                 Json{{"data", {{"duplicates", candidatesFor(db, access.companyId, field(r->body, "extracted"))},
+                 Json{{"data", {{"duplicates", candidatesFor(db, access.companyId, jsonMember(r->body, "extracted"))},
                                 {"merge_options", mergeOptions()}}}});
     }));
 
@@ -377,25 +364,25 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string status = text(r->body, "status");
+        const std::string status = memberText(r->body, "status");
         if (status == "validated" || status == "merged") {
             sendError(res, 422, "This import is already done.", "import_done");
             return;
         }
-        const Json& extracted = field(r->body, "extracted");
+        const Json& extracted = jsonMember(r->body, "extracted");
         FieldErrors errors;
-        const Json& party = field(*body, "third_party_id");
+        const Json& party = jsonMember(*body, "third_party_id");
         if (!party.is_number_integer()
             || !db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;")
                     .with(party.get<std::int64_t>(), access.companyId)
                     .step())
             errors.add("third_party_id", "Choose a third party of this dossier.");
-        std::string number = text(*body, "number");
+        std::string number = memberText(*body, "number");
         if (number.empty())
-            number = text(extracted, "number");
-        std::string date = text(*body, "date");
+            number = memberText(extracted, "number");
+        std::string date = memberText(*body, "date");
         if (date.empty())
-            date = text(extracted, "date");
+            date = memberText(extracted, "date");
         if (date.size() != 10)
             errors.add("date", "Give the document's date.");
         if (!errors.empty()) {
@@ -403,7 +390,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
             return;
         }
         const std::int64_t partyId = party.get<std::int64_t>();
-        if (!field(*body, "force").is_boolean() || !field(*body, "force").get<bool>()) {
+        if (!jsonMember(*body, "force").is_boolean() || !jsonMember(*body, "force").get<bool>()) {
             auto same = db.prepare(
                 "SELECT id FROM documents WHERE company_id = ? AND third_party_id = ? AND number = ? LIMIT 1;");
             if (!number.empty() && same.with(access.companyId, partyId, number).step()) {
@@ -417,14 +404,14 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                 return;
             }
         }
-        std::string direction = text(*body, "direction");
+        std::string direction = memberText(*body, "direction");
         if (direction != "sale")
             direction = "purchase";
-        const Json& totals = field(*body, "totals").is_object() ? field(*body, "totals") : field(extracted, "totals");
-        const std::int64_t net = cents(field(totals, "net"));
-        const std::int64_t vat = cents(field(totals, "vat"));
-        const std::string dueDate = text(*body, "due_date").empty() ? text(extracted, "due_date")
-                                                                     : text(*body, "due_date");
+        const Json& totals = jsonMember(*body, "totals").is_object() ? jsonMember(*body, "totals") : jsonMember(extracted, "totals");
+        const std::int64_t net = cents(jsonMember(totals, "net"));
+        const std::int64_t vat = cents(jsonMember(totals, "vat"));
+        const std::string dueDate = memberText(*body, "due_date").empty() ? memberText(extracted, "due_date")
+                                                                     : memberText(*body, "due_date");
         db.prepare(R"sql(
             INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
                                    amount_net_cents, amount_vat_cents, amount_gross_cents, third_party_id,
@@ -456,12 +443,12 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string type = text(*body, "target_type");
-        const Json& target = field(*body, "target_id");
+        const std::string type = memberText(*body, "target_type");
+        const Json& target = jsonMember(*body, "target_id");
         FieldErrors errors;
         if (type != "document" && type != "import")
             errors.add("target_type", "Merge into a document or an import.");
-        if (text(*body, "strategy").empty())
+        if (memberText(*body, "strategy").empty())
             errors.add("strategy", "Choose how to merge.");
         if (!target.is_number_integer())
             errors.add("target_id", "Choose the record to merge into.");
@@ -492,7 +479,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         }
         r->body["status"] = "merged";
         updateKept(db, r->id, r->body);
-        const Json& push = field(*body, "push_to_brevalund");
+        const Json& push = jsonMember(*body, "push_to_brevalund");
         const bool pushed = push.is_boolean() && push.get<bool>();
         sendJson(res, 200,
                  Json{{"data",
@@ -506,9 +493,9 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                    const DossierAccess& access) {
         if (const auto r = pathImport(db, req, res, access.companyId)) {
-            const std::string mime = text(r->body, "mime");
+            const std::string mime = memberText(r->body, "mime");
             sendFile(res, r->content, mime.empty() ? "application/octet-stream" : mime,
-                     text(r->body, "original_name"));
+                     memberText(r->body, "original_name"));
         }
     }));
 

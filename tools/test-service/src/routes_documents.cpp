@@ -38,7 +38,7 @@ namespace {
 
 const char* kDocs = "/v1/companies/([^/]+)/documents";
 
-std::string route(const char* tail) { return std::string(kDocs) + tail; }
+std::string documentRoute(const char* tail) { return std::string(kDocs) + tail; }
 
 bool documentOfCompany(Database& db, std::int64_t companyId, std::int64_t documentId)
 {
@@ -73,26 +73,13 @@ std::vector<Json> companyDocuments(Database& db, std::int64_t companyId)
 }
 
 // A member of an object the routes wrote themselves; null when missing.
-const Json& field(const Json& object, const char* key)
-{
-    static const Json none;
-    const auto it = object.find(key);
-    return it != object.end() ? *it : none;
-}
-
-std::string text(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-double number(const Json& object, const char* key)
+double documentNumber(const Json& object, const char* key)
 {
     const auto it = object.find(key);
     return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
-std::string lower(std::string s)
+std::string lowerText(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -106,28 +93,28 @@ struct DocumentFilter {
 
     bool matches(const Json& d) const
     {
-        if (type && text(d, "type") != *type)
+        if (type && memberText(d, "type") != *type)
             return false;
-        if (direction && text(d, "direction") != *direction)
+        if (direction && memberText(d, "direction") != *direction)
             return false;
-        if (status && text(d, "status") != *status)
+        if (status && memberText(d, "status") != *status)
             return false;
-        const std::string date = text(d, "document_date");
+        const std::string date = memberText(d, "document_date");
         if (from && date < *from)
             return false;
         if (to && date > *to)
             return false;
-        if (thirdPartyId && (!field(d, "third_party_id").is_number() || field(d, "third_party_id").get<std::int64_t>() != *thirdPartyId))
+        if (thirdPartyId && (!jsonMember(d, "third_party_id").is_number() || jsonMember(d, "third_party_id").get<std::int64_t>() != *thirdPartyId))
             return false;
-        const double gross = number(d, "amount_gross");
+        const double gross = documentNumber(d, "amount_gross");
         if (amountMin && gross < *amountMin - 0.005)
             return false;
         if (amountMax && gross > *amountMax + 0.005)
             return false;
         if (q) {
-            const std::string needle = lower(*q);
+            const std::string needle = lowerText(*q);
             const std::string hay =
-                lower(text(d, "number") + " " + text(d, "third_party_name") + " " + text(d, "subject"));
+                lowerText(memberText(d, "number") + " " + memberText(d, "third_party_name") + " " + memberText(d, "subject"));
             if (hay.find(needle) == std::string::npos)
                 return false;
         }
@@ -168,7 +155,7 @@ DocumentFilter filterFromQuery(const httplib::Request& req)
 DocumentFilter filterFromBody(const Json& body)
 {
     auto opt = [&](const char* key) -> std::optional<std::string> {
-        const std::string v = text(body, key);
+        const std::string v = memberText(body, key);
         return v.empty() ? std::nullopt : std::optional<std::string>(v);
     };
     DocumentFilter f;
@@ -202,27 +189,27 @@ std::string documentsCsv(const std::vector<Json>& documents)
 {
     std::string out = "id;type;direction;number;date;third_party;net;vat;gross;status\n";
     for (const auto& d : documents) {
-        out += std::to_string(field(d, "id").get<std::int64_t>()) + ";" + text(d, "type") + ";" + text(d, "direction") + ";"
-               + csvField(text(d, "number")) + ";" + text(d, "document_date") + ";"
-               + csvField(text(d, "third_party_name")) + ";" + dumpJson(field(d, "amount_net")) + ";"
-               + dumpJson(field(d, "amount_vat")) + ";" + dumpJson(field(d, "amount_gross")) + ";" + text(d, "status") + "\n";
+        out += std::to_string(jsonMember(d, "id").get<std::int64_t>()) + ";" + memberText(d, "type") + ";" + memberText(d, "direction") + ";"
+               + csvField(memberText(d, "number")) + ";" + memberText(d, "document_date") + ";"
+               + csvField(memberText(d, "third_party_name")) + ";" + dumpJson(jsonMember(d, "amount_net")) + ";"
+               + dumpJson(jsonMember(d, "amount_vat")) + ";" + dumpJson(jsonMember(d, "amount_gross")) + ";" + memberText(d, "status") + "\n";
     }
     return out;
 }
 
 std::string documentPdf(const Json& d)
 {
-    return simplePdf({text(d, "number").empty() ? "Document #" + std::to_string(field(d, "id").get<std::int64_t>())
-                                                : "Document " + text(d, "number"),
-                      "Date: " + text(d, "document_date"), "Party: " + text(d, "third_party_name"),
-                      "Total: " + dumpJson(field(d, "amount_gross")) + " " + text(d, "currency")});
+    return simplePdf({memberText(d, "number").empty() ? "Document #" + std::to_string(jsonMember(d, "id").get<std::int64_t>())
+                                                : "Document " + memberText(d, "number"),
+                      "Date: " + memberText(d, "document_date"), "Party: " + memberText(d, "third_party_name"),
+                      "Total: " + dumpJson(jsonMember(d, "amount_gross")) + " " + memberText(d, "currency")});
 }
 
 std::string documentFileName(const Json& d)
 {
-    std::string name = text(d, "number");
+    std::string name = memberText(d, "number");
     if (name.empty())
-        name = "document-" + std::to_string(field(d, "id").get<std::int64_t>());
+        name = "document-" + std::to_string(jsonMember(d, "id").get<std::int64_t>());
     for (char& c : name)
         if (c == '/' || c == '\\')
             c = '-';
@@ -237,19 +224,19 @@ Json entryFor(Database& db, std::int64_t companyId, const std::string& direction
         return nullptr;
     const Json journal = journalJson(db, q.integer(0));
     return Json{{"id", nullptr},
-                {"number", field(journal, "next_number")},
-                {"journal", {{"id", field(journal, "id")}, {"code", field(journal, "code")}, {"label", field(journal, "label")}}}};
+                {"number", jsonMember(journal, "next_number")},
+                {"journal", {{"id", jsonMember(journal, "id")}, {"code", jsonMember(journal, "code")}, {"label", jsonMember(journal, "label")}}}};
 }
 
 // Why booking this document cannot proceed; empty when it can.
 std::string bookingRefusal(const Json& d)
 {
-    if (text(d, "status") != "pending")
+    if (memberText(d, "status") != "pending")
         return "Only a pending document can be booked.";
-    if (!field(d, "third_party_id").is_number())
+    if (!jsonMember(d, "third_party_id").is_number())
         return "The document has no third party.";
-    for (const auto& line : field(d, "lines"))
-        if (!field(line, "actual_account").is_object())
+    for (const auto& line : jsonMember(d, "lines"))
+        if (!jsonMember(line, "actual_account").is_object())
             return "A line has no account.";
     return {};
 }
@@ -270,25 +257,25 @@ Json editorContent(Database& db, std::int64_t documentId)
         return saved->body;
     const Json d = documentJson(db, documentId);
     Json lines = Json::array();
-    for (const auto& line : field(d, "lines"))
-        lines.push_back(Json{{"id", field(line, "id")},
-                             {"description", field(line, "description")},
-                             {"quantity", field(line, "quantity")},
-                             {"unit_price", field(line, "unit_price")},
-                             {"tax_rate", field(line, "tax_rate")},
-                             {"account_id", field(line, "actual_account").is_object() ? field(field(line, "actual_account"), "id")
+    for (const auto& line : jsonMember(d, "lines"))
+        lines.push_back(Json{{"id", jsonMember(line, "id")},
+                             {"description", jsonMember(line, "description")},
+                             {"quantity", jsonMember(line, "quantity")},
+                             {"unit_price", jsonMember(line, "unit_price")},
+                             {"tax_rate", jsonMember(line, "tax_rate")},
+                             {"account_id", jsonMember(line, "actual_account").is_object() ? jsonMember(jsonMember(line, "actual_account"), "id")
                                                                                 : Json(nullptr)}});
     return Json{{"id", documentId},
-                {"type", field(d, "type")},
-                {"direction", field(d, "direction")},
-                {"number", field(d, "number")},
-                {"document_date", field(d, "document_date")},
-                {"due_date", field(d, "due_date")},
-                {"third_party_id", field(d, "third_party_id")},
-                {"currency", field(d, "currency")},
-                {"communication", field(d, "communication")},
+                {"type", jsonMember(d, "type")},
+                {"direction", jsonMember(d, "direction")},
+                {"number", jsonMember(d, "number")},
+                {"document_date", jsonMember(d, "document_date")},
+                {"due_date", jsonMember(d, "due_date")},
+                {"third_party_id", jsonMember(d, "third_party_id")},
+                {"currency", jsonMember(d, "currency")},
+                {"communication", jsonMember(d, "communication")},
                 {"lines", std::move(lines)},
-                {"totals", {{"net", field(d, "amount_net")}, {"vat", field(d, "amount_vat")}, {"gross", field(d, "amount_gross")}}}};
+                {"totals", {{"net", jsonMember(d, "amount_net")}, {"vat", jsonMember(d, "amount_vat")}, {"gross", jsonMember(d, "amount_gross")}}}};
 }
 
 } // namespace
@@ -307,7 +294,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         for (auto& d : all) {
             if (!filter.matches(d))
                 continue;
-            const std::string status = text(d, "status");
+            const std::string status = memberText(d, "status");
             counts[status] = counts.value(status, 0) + 1;
             found.push_back(std::move(d));
         }
@@ -316,17 +303,17 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             const std::string key = *sort == "amount" ? "amount_gross" : *sort == "number" ? "number"
                                                                                            : "document_date";
             std::stable_sort(found.begin(), found.end(), [&](const Json& a, const Json& b) {
-                const bool less = key == "amount_gross" ? number(a, "amount_gross") < number(b, "amount_gross")
-                                                        : text(a, key.c_str()) < text(b, key.c_str());
-                const bool greater = key == "amount_gross" ? number(b, "amount_gross") < number(a, "amount_gross")
-                                                           : text(b, key.c_str()) < text(a, key.c_str());
+                const bool less = key == "amount_gross" ? documentNumber(a, "amount_gross") < documentNumber(b, "amount_gross")
+                                                        : memberText(a, key.c_str()) < memberText(b, key.c_str());
+                const bool greater = key == "amount_gross" ? documentNumber(b, "amount_gross") < documentNumber(a, "amount_gross")
+                                                           : memberText(b, key.c_str()) < memberText(a, key.c_str());
                 return ascending ? less : greater;
             });
         }
         sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
     }));
 
-    router.post(route("/book-all"),
+    router.post(documentRoute("/book-all"),
                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                     const DossierAccess& access) {
         DocumentFilter filter;
@@ -339,20 +326,20 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             if (!filter.matches(d))
                 continue;
             if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
-                skipped.push_back(Json{{"id", field(d, "id")},
-                                       {"number", field(d, "number")},
-                                       {"third_party", field(d, "third_party_name")},
+                skipped.push_back(Json{{"id", jsonMember(d, "id")},
+                                       {"number", jsonMember(d, "number")},
+                                       {"third_party", jsonMember(d, "third_party_name")},
                                        {"reason", refusal}});
                 continue;
             }
-            setStatus(db, field(d, "id").get<std::int64_t>(), "booked");
+            setStatus(db, jsonMember(d, "id").get<std::int64_t>(), "booked");
             ++booked;
         }
         const auto skippedCount = static_cast<std::int64_t>(skipped.size());
         sendJson(res, 200, Json{{"booked", booked}, {"skipped", skippedCount}, {"skipped_documents", skipped}});
     }));
 
-    router.post(route("/export-zip"),
+    router.post(documentRoute("/export-zip"),
                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                     const DossierAccess& access) {
         const auto body = readJsonObject(req, res);
@@ -377,13 +364,13 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         sendFile(res, zipArchive(files), "application/zip", "documents.zip");
     }));
 
-    router.post(route("/export"),
+    router.post(documentRoute("/export"),
                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                     const DossierAccess& access) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string format = text(*body, "format");
+        const std::string format = memberText(*body, "format");
         if (format != "csv" && format != "zip") {
             FieldErrors errors;
             errors.add("format", "This format is not available here.");
@@ -402,7 +389,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             sendFile(res, zipArchive({{"documents.csv", csv}}), "application/zip", "documents.zip");
     }));
 
-    router.post(route("/(\\d+)/book"),
+    router.post(documentRoute("/(\\d+)/book"),
                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                     const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);
@@ -413,12 +400,12 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             sendError(res, 422, refusal, "not_bookable");
             return;
         }
-        const Json entry = entryFor(db, access.companyId, text(d, "direction"));
+        const Json entry = entryFor(db, access.companyId, memberText(d, "direction"));
         setStatus(db, *id, "booked");
         sendJson(res, 200, Json{{"document", documentJson(db, *id)}, {"journal_entry", entry}});
     }));
 
-    router.post(route("/(\\d+)/ignore"),
+    router.post(documentRoute("/(\\d+)/ignore"),
                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                     const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);
@@ -428,7 +415,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         if (!body)
             return;
         const bool restore = body->value("restore", false);
-        const std::string status = text(documentJson(db, *id), "status");
+        const std::string status = memberText(documentJson(db, *id), "status");
         if (status == "booked" || status == "merged") {
             sendError(res, 422, "A booked or merged document cannot be set aside.", "not_ignorable");
             return;
@@ -437,7 +424,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         sendJson(res, 200, documentJson(db, *id));
     }));
 
-    router.patch(route("/(\\d+)/lines/(\\d+)"),
+    router.patch(documentRoute("/(\\d+)/lines/(\\d+)"),
                  inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                      const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);
@@ -465,8 +452,8 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             return;
         }
         const Json document = documentJson(db, *id);
-        for (const auto& line : field(document, "lines")) {
-            if (field(line, "id") == *lineId) {
+        for (const auto& line : jsonMember(document, "lines")) {
+            if (jsonMember(line, "id") == *lineId) {
                 Json corrected = line;
                 corrected["corrected_at"] = nowIso();
                 sendJson(res, 200, corrected);
@@ -476,7 +463,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         sendError(res, 404, "Line not found.");
     }));
 
-    router.get(route("/(\\d+)/duplicates"),
+    router.get(documentRoute("/(\\d+)/duplicates"),
                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                    const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);
@@ -485,13 +472,13 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         const Json self = documentJson(db, *id);
         Json candidates = Json::array();
         for (const auto& d : companyDocuments(db, access.companyId)) {
-            const std::int64_t otherId = field(d, "id").get<std::int64_t>();
-            if (otherId == *id || field(d, "third_party_id") != field(self, "third_party_id") || text(d, "status") == "merged")
+            const std::int64_t otherId = jsonMember(d, "id").get<std::int64_t>();
+            if (otherId == *id || jsonMember(d, "third_party_id") != jsonMember(self, "third_party_id") || memberText(d, "status") == "merged")
                 continue;
             if (findKeptByKey(db, "dismissed_duplicate", pairKey(*id, otherId)))
                 continue;
-            const bool sameAmount = std::fabs(number(d, "amount_gross") - number(self, "amount_gross")) < 0.005;
-            const bool sameNumber = !text(d, "number").empty() && text(d, "number") == text(self, "number");
+            const bool sameAmount = std::fabs(documentNumber(d, "amount_gross") - documentNumber(self, "amount_gross")) < 0.005;
+            const bool sameNumber = !memberText(d, "number").empty() && memberText(d, "number") == memberText(self, "number");
             if (!sameAmount && !sameNumber)
                 continue;
             Json reasons = Json::array({"same_counterparty"});
@@ -505,17 +492,17 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                                       {"score", score},
                                       {"level", score >= 95 ? "exact" : score >= 75 ? "probable" : "possible"},
                                       {"reasons", reasons},
-                                      {"number", field(d, "number")},
-                                      {"date", field(d, "document_date")},
-                                      {"counterparty", {{"id", field(d, "third_party_id")}, {"name", field(d, "third_party_name")}}},
-                                      {"amount_gross", field(d, "amount_gross")},
-                                      {"status", field(d, "status")},
-                                      {"booked", text(d, "status") == "booked"}});
+                                      {"number", jsonMember(d, "number")},
+                                      {"date", jsonMember(d, "document_date")},
+                                      {"counterparty", {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
+                                      {"amount_gross", jsonMember(d, "amount_gross")},
+                                      {"status", jsonMember(d, "status")},
+                                      {"booked", memberText(d, "status") == "booked"}});
         }
         sendJson(res, 200, Json{{"duplicates", candidates}});
     }));
 
-    router.post(route("/(\\d+)/duplicates/(\\d+)/dismiss"),
+    router.post(documentRoute("/(\\d+)/duplicates/(\\d+)/dismiss"),
                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                     const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);
@@ -531,7 +518,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         sendJson(res, 200, Json{{"dismissed", true}});
     }));
 
-    router.post(route("/(\\d+)/merge-into/(\\d+)"),
+    router.post(documentRoute("/(\\d+)/merge-into/(\\d+)"),
                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                     const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);
@@ -543,7 +530,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        if (*target == *id || text(*body, "strategy").empty()) {
+        if (*target == *id || memberText(*body, "strategy").empty()) {
             FieldErrors errors;
             errors.add(*target == *id ? "target_id" : "strategy",
                        *target == *id ? "A document cannot be merged into itself." : "Choose how to merge.");
@@ -554,7 +541,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         sendJson(res, 200, Json{{"data", documentJson(db, *target)}});
     }));
 
-    router.get(route("/(\\d+)/editor"),
+    router.get(documentRoute("/(\\d+)/editor"),
                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                    const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);
@@ -563,7 +550,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
         sendJson(res, 200, editorContent(db, *id));
     }));
 
-    router.put(route("/(\\d+)/editor"),
+    router.put(documentRoute("/(\\d+)/editor"),
                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
                                    const DossierAccess& access) {
         const auto id = pathDocument(db, req, res, access.companyId);

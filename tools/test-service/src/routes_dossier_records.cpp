@@ -118,9 +118,9 @@ Json categoriesOf(Database& db, const DossierAccess& access)
     return rows;
 }
 
-using Handler = std::function<void(Database&, const DossierAccess&, const Json&, httplib::Response&)>;
+using RecordHandler = std::function<void(Database&, const DossierAccess&, const Json&, httplib::Response&)>;
 
-void creation(Router& router, RouteContext& context, const std::string& tail, Handler handler)
+void creation(Router& router, RouteContext& context, const std::string& tail, RecordHandler handler)
 {
     router.post("/v1/companies/([^/]+)" + tail, [&context, handler](const httplib::Request& req,
                                                                     httplib::Response& res) {

@@ -35,25 +35,6 @@ namespace {
 
 constexpr std::chrono::minutes kFileLinkLifetime{15};
 
-const Json& field(const Json& object, const char* key)
-{
-    static const Json none;
-    const auto it = object.find(key);
-    return it != object.end() ? *it : none;
-}
-
-std::string text(const Json& object, const char* key)
-{
-    const Json& v = field(object, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-std::int64_t unixNow()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 struct ExportType {
     const char* code;
     const char* group;
@@ -120,23 +101,23 @@ std::string entriesCsv(Database& db, std::int64_t companyId, const Json& filter)
         ORDER BY e.entry_date, e.id, l.position;)sql");
     q.with(companyId);
     std::vector<std::int64_t> ids;
-    for (const auto& id : field(filter, "ids"))
+    for (const auto& id : jsonMember(filter, "ids"))
         if (id.is_number_integer())
             ids.push_back(id.get<std::int64_t>());
-    const std::string from = text(filter, "from");
-    const std::string to = text(filter, "to");
-    const std::string account = text(filter, "account");
+    const std::string from = memberText(filter, "from");
+    const std::string to = memberText(filter, "to");
+    const std::string account = memberText(filter, "account");
     std::string out = "entry;journal;number;date;label;account;debit;credit\n";
     while (q.step()) {
         const std::int64_t entryId = q.integer(0);
         if (!ids.empty() && std::find(ids.begin(), ids.end(), entryId) == ids.end())
             continue;
-        if (field(filter, "journal_id").is_number_integer() && field(filter, "journal_id") != q.integer(1))
+        if (jsonMember(filter, "journal_id").is_number_integer() && jsonMember(filter, "journal_id") != q.integer(1))
             continue;
-        if (field(filter, "fiscal_year_id").is_number_integer() && field(filter, "fiscal_year_id") != q.integer(6))
+        if (jsonMember(filter, "fiscal_year_id").is_number_integer() && jsonMember(filter, "fiscal_year_id") != q.integer(6))
             continue;
-        if (field(filter, "third_party_id").is_number_integer()
-            && (q.isNull(7) || field(filter, "third_party_id") != q.integer(7)))
+        if (jsonMember(filter, "third_party_id").is_number_integer()
+            && (q.isNull(7) || jsonMember(filter, "third_party_id") != q.integer(7)))
             continue;
         const std::string date = q.text(4);
         if ((!from.empty() && date < from) || (!to.empty() && date > to))
@@ -179,12 +160,12 @@ std::pair<std::string, std::string> exportFile(Database& db, std::int64_t compan
 {
     const std::string code = type.code;
     if (format == "pdf")
-        return {simplePdf({std::string(type.fr), "Du " + text(filter, "from") + " au " + text(filter, "to")}),
+        return {simplePdf({std::string(type.fr), "Du " + memberText(filter, "from") + " au " + memberText(filter, "to")}),
                 "application/pdf"};
     if (format == "zip") {
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto& r : keptOfCompany(db, "coda_file", companyId))
-            files.emplace_back(text(r.body, "filename"), r.content);
+            files.emplace_back(memberText(r.body, "filename"), r.content);
         return {zipArchive(files), "application/zip"};
     }
     if (code == "third-parties")
@@ -212,7 +193,7 @@ std::string fileSignature(std::int64_t jobId, const std::string& secret, std::in
 // Each read moves a job one step, so a client that polls sees it queued, running, then done.
 void advance(Database& db, KeptRecord& job, const httplib::Request& req)
 {
-    const std::string status = text(job.body, "status");
+    const std::string status = memberText(job.body, "status");
     if (status == "queued") {
         job.body["status"] = "running";
         job.body["progress"] = 50;
@@ -222,11 +203,11 @@ void advance(Database& db, KeptRecord& job, const httplib::Request& req)
         job.body["progress"] = 100;
         job.body["finished_at"] = nowIso();
     }
-    if (text(job.body, "status") == "done") {
+    if (memberText(job.body, "status") == "done") {
         const std::int64_t expires = unixNow() + std::chrono::seconds(kFileLinkLifetime).count();
         job.body["download_url"] = originOf(req) + "/v1/export-files/" + std::to_string(job.id) + "?expires="
                                    + std::to_string(expires) + "&signature="
-                                   + fileSignature(job.id, text(job.body, "secret_seed"), expires);
+                                   + fileSignature(job.id, memberText(job.body, "secret_seed"), expires);
     }
     updateKept(db, job.id, job.body);
 }
@@ -337,8 +318,8 @@ void registerExportRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string format = text(*body, "format");
-        const Json& year = field(*body, "fiscal_year_id");
+        const std::string format = memberText(*body, "format");
+        const Json& year = jsonMember(*body, "fiscal_year_id");
         FieldErrors errors;
         if (format != "csv" && format != "pdf")
             errors.add("format", "The entries are exported as CSV or PDF here.");
@@ -363,17 +344,17 @@ void registerExportRoutes(Router& router, RouteContext& context)
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
-        const std::string kind = text(*body, "kind").empty() ? "export" : text(*body, "kind");
-        const Json& params = field(*body, "params");
-        const Json& year = field(params, "fiscal_year_id");
-        const ExportType* type = exportType(text(*body, "type"));
+        const std::string kind = memberText(*body, "kind").empty() ? "export" : memberText(*body, "kind");
+        const Json& params = jsonMember(*body, "params");
+        const Json& year = jsonMember(params, "fiscal_year_id");
+        const ExportType* type = exportType(memberText(*body, "type"));
         FieldErrors errors;
         if (kind != "export" && kind != "full-dossier")
             errors.add("kind", "The kind is \"export\" or \"full-dossier\".");
         if (kind == "export" && !type)
             errors.add("type", "Unknown export.");
         if (kind == "export" && type
-            && std::find(type->formats.begin(), type->formats.end(), text(*body, "format")) == type->formats.end())
+            && std::find(type->formats.begin(), type->formats.end(), memberText(*body, "format")) == type->formats.end())
             errors.add("format", "This export is not offered in that format.");
         if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
             errors.add("params.fiscal_year_id", "Choose a fiscal year of this dossier.");
@@ -383,7 +364,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
         }
         const std::string code = companyCode(db, access.companyId).value_or("dossier");
         std::string content;
-        std::string format = text(*body, "format");
+        std::string format = memberText(*body, "format");
         std::string fileName;
         if (kind == "full-dossier") {
             format = "zip";
@@ -399,9 +380,9 @@ void registerExportRoutes(Router& router, RouteContext& context)
         const KeptRecord job = keepRecord(
             db, "export_job", access.companyId, access.userId,
             Json{{"kind", kind},
-                 {"type", kind == "export" ? text(*body, "type") : ""},
+                 {"type", kind == "export" ? memberText(*body, "type") : ""},
                  {"format", format},
-                 {"label", field(*body, "label")},
+                 {"label", jsonMember(*body, "label")},
                  {"params", params},
                  {"status", "queued"},
                  {"progress", 0},
@@ -477,13 +458,13 @@ void registerExportRoutes(Router& router, RouteContext& context)
             const auto id = wholeNumber(req.matches[1].str());
             const auto job = id ? findKept(db, "export_job", *id) : std::nullopt;
             const auto expires = wholeNumber(req.get_param_value("expires"));
-            if (!job || text(job->body, "status") != "done" || !expires || *expires < unixNow()
+            if (!job || memberText(job->body, "status") != "done" || !expires || *expires < unixNow()
                 || !sameSecret(req.get_param_value("signature"),
-                               fileSignature(job->id, text(job->body, "secret_seed"), *expires))) {
+                               fileSignature(job->id, memberText(job->body, "secret_seed"), *expires))) {
                 sendError(res, 403, "This address is not valid (any more).");
                 return;
             }
-            sendFile(res, job->content, "application/octet-stream", text(job->body, "filename"));
+            sendFile(res, job->content, "application/octet-stream", memberText(job->body, "filename"));
         });
     });
 }

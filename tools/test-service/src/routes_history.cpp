@@ -33,16 +33,9 @@ namespace {
 
 constexpr std::int64_t kHistoryPageSize = 25;
 
-std::optional<std::string> param(const httplib::Request& req, const char* key)
+std::optional<std::int64_t> historyIntParam(const httplib::Request& req, const char* key)
 {
-    if (!req.has_param(key))
-        return std::nullopt;
-    return req.get_param_value(key);
-}
-
-std::optional<std::int64_t> intParam(const httplib::Request& req, const char* key)
-{
-    const auto text = param(req, key);
+    const auto text = queryParam(req, key);
     if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos || text->size() > 18)
         return std::nullopt;
     return std::stoll(*text);
@@ -61,12 +54,12 @@ struct Filter {
 Filter filterOf(const httplib::Request& req)
 {
     Filter f;
-    f.subjectType = param(req, "subject_type");
-    f.userId = intParam(req, "user_id");
-    f.action = param(req, "action");
-    f.from = param(req, "from");
-    f.to = param(req, "to");
-    f.q = param(req, "q");
+    f.subjectType = queryParam(req, "subject_type");
+    f.userId = historyIntParam(req, "user_id");
+    f.action = queryParam(req, "action");
+    f.from = queryParam(req, "from");
+    f.to = queryParam(req, "to");
+    f.q = queryParam(req, "q");
     return f;
 }
 
@@ -133,17 +126,6 @@ Json pageOf(const std::vector<Revision>& all, std::int64_t page)
                 {"total", total}};
 }
 
-std::string csvField(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 struct TrashEntry {
     const char* type;
     std::int64_t id;
@@ -185,7 +167,7 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200,
                            pageOf(revisions(db, dossier.id, filterOf(req)),
-                                  std::max<std::int64_t>(1, intParam(req, "page").value_or(1))));
+                                  std::max<std::int64_t>(1, historyIntParam(req, "page").value_or(1))));
               });
     onDossier(router, context, "GET", "/history/users",
               [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
@@ -202,8 +184,8 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
                   std::string csv = "id;action;subject_type;subject_id;subject_label;user;occurred_at\n";
                   for (const Revision& r : revisions(db, dossier.id, filterOf(req)))
-                      csv += std::to_string(r.id) + ";created;entries;" + std::to_string(r.id) + ";" + csvField(r.label)
-                          + ";" + csvField(r.userName.value_or(std::string())) + ";" + r.postedAt + "\n";
+                      csv += std::to_string(r.id) + ";created;entries;" + std::to_string(r.id) + ";" + csvQuoted(r.label)
+                          + ";" + csvQuoted(r.userName.value_or(std::string())) + ";" + r.postedAt + "\n";
                   res.set_header("Content-Disposition",
                                  "attachment; filename=\"historique-" + dossier.token + ".csv\"");
                   res.set_content(csv, "text/csv; charset=utf-8");
@@ -243,8 +225,8 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
 
     onDossier(router, context, "GET", "/trash",
               [](Database&, const Dossier&, const httplib::Request& req, httplib::Response& res) {
-                  const auto type = param(req, "type");
-                  const auto q = param(req, "q");
+                  const auto type = queryParam(req, "type");
+                  const auto q = queryParam(req, "q");
                   Json counts = Json::object();
                   Json data = Json::array();
                   for (const auto& e : trashEntries()) {
@@ -280,9 +262,9 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "GET", "/activity",
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
                   Filter f;
-                  f.userId = intParam(req, "user_id");
-                  f.from = param(req, "from");
-                  f.to = param(req, "to");
+                  f.userId = historyIntParam(req, "user_id");
+                  f.from = queryParam(req, "from");
+                  f.to = queryParam(req, "to");
                   Json data = Json::array();
                   for (const Revision& r : revisions(db, dossier.id, f))
                       data.push_back(Json{{"at", r.postedAt},

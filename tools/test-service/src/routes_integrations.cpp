@@ -60,7 +60,7 @@ struct ActivationState {
 };
 
 // What the routes of this file remember, per dossier id.
-struct State {
+struct IntegrationStore {
     std::mutex mutex;
     std::map<std::pair<std::int64_t, std::string>, IntegrationState> integrations;
     std::map<std::int64_t, Json> carrowby;
@@ -190,7 +190,7 @@ private:
 
     Router& m_router;
     RouteContext& m_context;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::shared_ptr<IntegrationStore> m_state = std::make_shared<IntegrationStore>();
 };
 
 void Routes::add()

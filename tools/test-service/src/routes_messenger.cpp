@@ -26,10 +26,10 @@ using namespace workspace;
 
 namespace {
 
-using Handler = std::function<void(Database&, const DossierAccess&, const httplib::Request&, httplib::Response&)>;
+using MessengerHandler = std::function<void(Database&, const DossierAccess&, const httplib::Request&, httplib::Response&)>;
 using Register = void (Router::*)(const std::string&, Router::Handler);
 
-void onMessenger(Router& router, RouteContext& context, Register method, const std::string& tail, Handler handler)
+void onMessenger(Router& router, RouteContext& context, Register method, const std::string& tail, MessengerHandler handler)
 {
     (router.*method)("/v1/companies/([^/]+)/messenger" + tail, [&context, handler](const httplib::Request& req,
                                                                                   httplib::Response& res) {
@@ -40,7 +40,7 @@ void onMessenger(Router& router, RouteContext& context, Register method, const s
     });
 }
 
-std::int64_t capture(const httplib::Request& req, std::size_t index)
+std::int64_t messengerCapture(const httplib::Request& req, std::size_t index)
 {
     try {
         return std::stoll(req.matches[index].str());
@@ -271,7 +271,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         errors.send(res);
                         return;
                     }
-                    const std::int64_t attachmentId = capture(req, 2);
+                    const std::int64_t attachmentId = messengerCapture(req, 2);
                     std::int64_t messageId = 0;
                     Json message = messageByAttachment(db, a, attachmentId, messageId);
                     if (message.is_null()) {
@@ -351,7 +351,7 @@ void dossierMessenger(Router& router, RouteContext& context)
 
     onMessenger(router, context, &Router::del, "/attachments/(\\d+)",
                 [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                    const std::int64_t attachmentId = capture(req, 2);
+                    const std::int64_t attachmentId = messengerCapture(req, 2);
                     std::int64_t messageId = 0;
                     Json message = messageByAttachment(db, a, attachmentId, messageId);
                     if (message.is_null()) {
@@ -370,7 +370,7 @@ void dossierMessenger(Router& router, RouteContext& context)
 
     onMessenger(router, context, &Router::del, "/messages/(\\d+)",
                 [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                    const auto message = findItem(db, a.token, "message", capture(req, 2));
+                    const auto message = findItem(db, a.token, "message", messengerCapture(req, 2));
                     if (!message) {
                         sendError(res, 404, "Message not found.", "not_found");
                         return;
@@ -379,7 +379,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         sendError(res, 403, "Only its author may delete a message.", "forbidden");
                         return;
                     }
-                    removeItem(db, a.token, "message", capture(req, 2));
+                    removeItem(db, a.token, "message", messengerCapture(req, 2));
                     sendJson(res, 200, {{"deleted", true}});
                 });
 }

@@ -34,13 +34,6 @@ namespace kvts {
 
 namespace {
 
-std::optional<std::string> param(const httplib::Request& req, const char* key)
-{
-    if (!req.has_param(key))
-        return std::nullopt;
-    return req.get_param_value(key);
-}
-
 struct YearRange {
     std::string code;
     std::string startsOn;
@@ -208,7 +201,7 @@ void financialStatements(Database& db, const Dossier& dossier, const httplib::Re
     // Class 1-5 accounts make the balance sheet (debit balances are assets), 6 and 7 the
     // income statement; the year's result closes the liabilities side.
     std::map<char, std::int64_t> byClass;
-    for (const AccountSums& s : accountSums(db, yearId, param(req, "to")))
+    for (const AccountSums& s : accountSums(db, yearId, queryParam(req, "to")))
         if (!s.number.empty())
             byClass[s.number[0]] += s.debit - s.credit;
     std::int64_t assets = 0;
@@ -436,7 +429,7 @@ void registerReportRoutes(Router& router, RouteContext& context)
                   std::int64_t sales = 0;
                   std::int64_t purchases = 0;
                   std::int64_t bank = 0;
-                  for (const AccountSums& s : accountSums(db, captureId(req, 2), param(req, "to"))) {
+                  for (const AccountSums& s : accountSums(db, captureId(req, 2), queryParam(req, "to"))) {
                       if (s.number.rfind('7', 0) == 0)
                           sales += s.credit - s.debit;
                       else if (s.number.rfind('6', 0) == 0)
@@ -444,11 +437,11 @@ void registerReportRoutes(Router& router, RouteContext& context)
                       else if (s.number.rfind("55", 0) == 0)
                           bank += s.debit - s.credit;
                   }
-                  Json range = param(req, "range") ? Json(*param(req, "range")) : Json(nullptr);
+                  Json range = queryParam(req, "range") ? Json(*queryParam(req, "range")) : Json(nullptr);
                   sendJson(res, 200,
                            Json{{"range", range},
-                                {"from", param(req, "from") ? Json(*param(req, "from")) : Json(nullptr)},
-                                {"to", param(req, "to") ? Json(*param(req, "to")) : Json(nullptr)},
+                                {"from", queryParam(req, "from") ? Json(*queryParam(req, "from")) : Json(nullptr)},
+                                {"to", queryParam(req, "to") ? Json(*queryParam(req, "to")) : Json(nullptr)},
                                 {"sales", units(sales)},
                                 {"purchases", units(purchases)},
                                 {"result", units(sales - purchases)},
@@ -456,7 +449,7 @@ void registerReportRoutes(Router& router, RouteContext& context)
               });
     onDossier(router, context, "GET", "/periods",
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const auto source = param(req, "source").value_or(std::string());
+                  const auto source = queryParam(req, "source").value_or(std::string());
                   if (source != "entries" && source != "documents" && source != "bank") {
                       FieldErrors errors;
                       errors.add("source", "The source must be entries, bank or documents.");
@@ -523,7 +516,7 @@ void registerReportRoutes(Router& router, RouteContext& context)
                       edges.push_back(Json{{"from", "company:" + dossier.token}, {"to", id}});
                   }
                   sendJson(res, 200,
-                           Json{{"focus", param(req, "focus") ? Json(*param(req, "focus")) : Json(nullptr)},
+                           Json{{"focus", queryParam(req, "focus") ? Json(*queryParam(req, "focus")) : Json(nullptr)},
                                 {"nodes", nodes},
                                 {"edges", edges}});
               });

@@ -52,12 +52,6 @@ namespace {
 constexpr std::int64_t kChallengeSeconds = 300;
 constexpr std::int64_t kTicketSeconds = 600;
 
-std::int64_t unixNow()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string textOf(const Json& body, const char* key)
 {
     const auto it = body.find(key);

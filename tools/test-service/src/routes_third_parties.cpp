@@ -37,16 +37,9 @@ namespace kvts {
 
 namespace {
 
-std::optional<std::string> param(const httplib::Request& req, const char* key)
+std::optional<std::int64_t> ledgerIntParam(const httplib::Request& req, const char* key)
 {
-    if (!req.has_param(key))
-        return std::nullopt;
-    return req.get_param_value(key);
-}
-
-std::optional<std::int64_t> intParam(const httplib::Request& req, const char* key)
-{
-    const auto text = param(req, key);
+    const auto text = queryParam(req, key);
     if (!text || text->empty() || text->size() > 18 || text->find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     return std::stoll(*text);
@@ -312,7 +305,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                       SELECT id FROM third_parties WHERE company_id = ?1 AND (?2 IS NULL OR type = ?2)
                         AND (?3 IS NULL OR instr(lower(name), lower(?3)) > 0 OR instr(lower(code), lower(?3)) > 0)
                       ORDER BY name COLLATE NOCASE, id;)sql");
-                  q.bind(1, dossier.id).bind(2, param(req, "type")).bind(3, param(req, "q"));
+                  q.bind(1, dossier.id).bind(2, queryParam(req, "type")).bind(3, queryParam(req, "q"));
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));
@@ -460,7 +453,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                                                            {"registry_label", "Actif"},
                                                            {"error", nullptr}}})},
                                 {"documents_after_cessation", 0},
-                                {"limit", intParam(req, "limit").value_or(60)}});
+                                {"limit", ledgerIntParam(req, "limit").value_or(60)}});
               });
     onDossier(router, context, "GET", "/third-party-balance/(customer|supplier)",
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -486,7 +479,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
               });
     onDossier(router, context, "GET", "/aged-balance/(customer|supplier)",
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const std::string to = param(req, "to").value_or(todayIso());
+                  const std::string to = queryParam(req, "to").value_or(todayIso());
                   auto q = db.prepare(R"sql(
                       SELECT id, code, name FROM third_parties WHERE company_id = ? AND type = ?
                       ORDER BY name, id;)sql");
@@ -531,12 +524,12 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
-                  const std::string lettered = param(req, "lettered").value_or("all");
+                  const std::string lettered = queryParam(req, "lettered").value_or("all");
                   Json rows = Json::array();
                   std::int64_t balance = 0;
                   std::int64_t open = 0;
                   std::int64_t done = 0;
-                  for (const LedgerLine& l : ledger(db, captureId(req, 2), intParam(req, "fiscal_year_id"))) {
+                  for (const LedgerLine& l : ledger(db, captureId(req, 2), ledgerIntParam(req, "fiscal_year_id"))) {
                       (l.letter ? done : open) += 1;
                       if (!l.letter)
                           balance += l.amount;
@@ -602,8 +595,8 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
-                  const auto yearId = intParam(req, "fiscal_year_id");
-                  const std::string mode = param(req, "mode").value_or("balance");
+                  const auto yearId = ledgerIntParam(req, "fiscal_year_id");
+                  const std::string mode = queryParam(req, "mode").value_or("balance");
                   if (!yearId || !fiscalYearOf(db, *yearId, dossier.id)
                       || (mode != "balance" && mode != "debit" && mode != "credit")) {
                       FieldErrors errors;

@@ -48,7 +48,7 @@ struct LinkRequest {
     std::string status;    // "pending", "accepted", "rejected"
 };
 
-struct State {
+struct TransferState {
     std::mutex mutex;
     std::map<std::int64_t, std::vector<Transfer>> transfers; // per firm id
     std::map<std::int64_t, std::vector<LinkRequest>> linkRequests;
@@ -107,7 +107,7 @@ const char* templateOf(const std::string& kind)
 
 void registerTransferRoutes(Router& router, RouteContext& context)
 {
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<TransferState>();
     RouteContext* ctx = &context;
 
     // ---- dossier transfers ----

@@ -32,13 +32,6 @@ namespace kvts {
 
 namespace {
 
-std::optional<std::string> param(const httplib::Request& req, const char* key)
-{
-    if (!req.has_param(key))
-        return std::nullopt;
-    return req.get_param_value(key);
-}
-
 std::optional<int> smallInt(const std::optional<std::string>& text)
 {
     if (!text || text->empty() || text->size() > 6 || text->find_first_not_of("0123456789") != std::string::npos)
@@ -294,7 +287,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
 {
     onDossier(router, context, "GET", "/vat-declarations",
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const auto year = smallInt(param(req, "year"));
+                  const auto year = smallInt(queryParam(req, "year"));
                   if (!year || *year < 2000 || *year > 2100) {
                       FieldErrors errors;
                       errors.add("year", "The year is required.");
@@ -322,8 +315,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
               });
     onDossier(router, context, "GET", "/vat-declarations/grids/([0-9]{2})/movements",
               [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const auto year = smallInt(param(req, "year"));
-                  const auto period = smallInt(param(req, "period"));
+                  const auto year = smallInt(queryParam(req, "year"));
+                  const auto period = smallInt(queryParam(req, "period"));
                   if (!year || !period || *period < 1 || *period > 4 || *year < 2000 || *year > 2100) {
                       FieldErrors errors;
                       errors.add("period", "The year and the quarter are required.");
@@ -359,7 +352,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       turnover += q.integer(2);
                       vat += q.integer(3);
                   }
-                  if (param(req, "format") == "xml") {
+                  if (queryParam(req, "format") == "xml") {
                       // The file handed to the tax administration, in the shape of its listing.
                       const auto text = [](const Json& v) {
                           std::string out;
@@ -435,8 +428,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       WHERE e.fiscal_year_id = ?;)sql");
                   s.with(yearId).step();
                   const std::int64_t result = s.integer(0) - s.integer(1);
-                  const std::string locale = param(req, "locale").value_or("fr");
-                  if (param(req, "format") == std::optional<std::string>("csv")) {
+                  const std::string locale = queryParam(req, "locale").value_or("fr");
+                  if (queryParam(req, "format") == std::optional<std::string>("csv")) {
                       res.set_header("Content-Disposition",
                                      "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");
                       res.set_content("code;label;amount\n1080;Resultat;" + std::to_string(result / 100) + "."
@@ -470,8 +463,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
               });
     onDossier(router, context, "GET", "/peppol/lookup",
               [](Database&, const Dossier&, const httplib::Request& req, httplib::Response& res) {
-                  const auto identifier = param(req, "identifier");
-                  const auto vat = param(req, "vat");
+                  const auto identifier = queryParam(req, "identifier");
+                  const auto vat = queryParam(req, "vat");
                   if ((!identifier || identifier->empty()) && (!vat || vat->empty())) {
                       FieldErrors errors;
                       errors.add("identifier", "Give an identifier or a VAT number.");
@@ -479,7 +472,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   }
                   const std::string asked = identifier && !identifier->empty()
                       ? *identifier
-                      : "9925:" + param(req, "country").value_or("BE") + *vat;
+                      : "9925:" + queryParam(req, "country").value_or("BE") + *vat;
                   sendJson(res, 200, lookupJson(asked, knownParticipant(asked)));
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/peppol",
@@ -491,7 +484,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       "SELECT COALESCE(enterprise_number, vat_number, '') FROM third_parties WHERE id = ?;");
                   q.with(id).step();
                   Json answer = lookupJson("0208:" + q.text(0), knownParticipant(q.text(0)));
-                  answer["stale"] = param(req, "refresh") != std::optional<std::string>("1");
+                  answer["stale"] = queryParam(req, "refresh") != std::optional<std::string>("1");
                   sendJson(res, 200, answer);
               });
     onDossier(router, context, "POST", "/peppol/brevalund/request",

@@ -134,7 +134,7 @@ ListDossier planFor(int i)
             d.vat = vat;
         } else {
             const long long six = 310000LL + i * 97LL;
-            char vat[16];
+            char vat[24];
             std::snprintf(vat, sizeof vat, "LU%06lld%02lld", six, six % 89);
             d.vat = vat;
         }
