@@ -86,6 +86,9 @@ function(kv_test_folder)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_support ${main_lib} Qt6::Test GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # Each case runs in a process of its own: a position-dependent program starts in half
+  # the time, which under the sanitizers is most of what a case costs.
+  target_link_options(${name} PRIVATE -no-pie)
   kv_test_code(${name})
   kv_pch(${name} ${pch_set})
   kv_unity(${name} BATCH ${KV_TEST_UNITY_BATCH} EXCLUDE ${T_UNITY_EXCLUDE})
