@@ -3,11 +3,6 @@
 // with the data the analysis read (also written back by the review dialog), the
 // answer of an upload, the analysis engines, and the answer of the validation that
 // turns an import into a document.
-//
-// An import holds duplicate candidates and merge options, and a merge answer holds
-// imports. To let both headers be included in either order, the import records are
-// defined here against forward-declared candidates and options, and duplicate.h is
-// included at the end of this file; duplicate.h includes this file first.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,12 +12,10 @@
 #include <vector>
 
 #include "models/bookkeeping.h"
+#include "models/duplicate_candidate.h"
 #include "models/json_read.h"
 
 namespace kv {
-
-struct DuplicateCandidate;
-struct MergeOption;
 
 // The other party as read from a document.
 struct ExtractedCounterparty {
@@ -203,6 +196,3 @@ struct ImportValidationResult {
 };
 
 } // namespace kv
-
-// The candidate and option records complete the import records above.
-#include "models/duplicate.h"

@@ -1,5 +1,7 @@
 #include "services/api_exception.h"
 
+#include "models/duplicate_candidate.h"
+
 namespace kv {
 
 ApiException::ApiException(QString message_, std::optional<int> statusCode_, FieldErrors fieldErrors_,

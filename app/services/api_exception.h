@@ -12,10 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "models/duplicate.h"
 #include "models/json_read.h"
 
 namespace kv {
+
+// Read only by the duplicate refusal's accessors (models/duplicate_candidate.h): the
+// failure of every call needs no record of a feature.
+struct DuplicateCandidate;
+struct MergeOption;
 
 // Field name to its messages, in the order the service sent them.
 using FieldErrors = QList<std::pair<QString, QStringList>>;
