@@ -1,9 +1,44 @@
+include(${CMAKE_CURRENT_LIST_DIR}/KvUnity.cmake)
+
+# Precompiled header sets. A set is compiled once, by the first target that names it, and
+# every later target reuses that one (REUSE_FROM): each costs seconds to make and a large
+# file to load, so one per kind of code. Headless code gets no QtWidgets.
+set(KV_PCH_CORE <QByteArray> <QDateTime> <QList> <QObject> <QPointer> <QString> <QStringList> <QUrl>
+    <chrono> <cstdint> <functional> <memory> <optional> <string> <utility> <vector>
+    <nlohmann/json.hpp> <qcoro/qcorotask.h>)
+set(KV_PCH_GUI ${KV_PCH_CORE} <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QPainter> <QPainterPath>
+    <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
+set(KV_PCH_TESTS <gtest/gtest.h> <QDir> <QFile> <QTemporaryDir>)
+
+# kv_pch(<target> <set name> <headers...>): the target uses the set, making it when it is first.
+function(kv_pch target set_name)
+  get_property(owner GLOBAL PROPERTY KV_PCH_OWNER_${set_name})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY KV_PCH_OWNER_${set_name} ${target})
+  endif()
+endfunction()
+
+# Test code (test programs, their support, the test service) is compiled with light
+# optimisation: it checks the product, which keeps its own flags, and the optimiser's
+# time on table-driven cases and coroutine lambdas buys nothing. Release only: the
+# sanitizer build sets its own level.
+set(KV_TEST_CODE_FLAGS "-O1" CACHE STRING "Optimisation of test code in Release builds")
+function(kv_test_code target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release" AND KV_TEST_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${KV_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 # One static library per layer, made of every source found in the layer's folders.
 # A layer without sources yet becomes an interface library so dependants link regardless.
 #
-#   kv_layer(NAME kv_models DIRS models DEPS Qt6::Core PCH <QString>)
+#   kv_layer(NAME kv_models DIRS models DEPS Qt6::Core PCH core|gui [UNITY_EXCLUDE <files>])
 function(kv_layer)
-  cmake_parse_arguments(L "" "NAME" "DIRS;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;PCH" "DIRS;DEPS;UNITY_EXCLUDE" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -19,10 +54,12 @@ function(kv_layer)
     add_library(${L_NAME} STATIC ${sources})
     target_include_directories(${L_NAME} PUBLIC ${KV_APP_INCLUDE_DIRS})
     target_link_libraries(${L_NAME} PUBLIC ${L_DEPS})
-    target_compile_definitions(${L_NAME} PUBLIC "KV_DEFAULT_API_URL=\"${KV_DEFAULT_API_URL}\"")
-    if(L_PCH)
-      target_precompile_headers(${L_NAME} PRIVATE ${L_PCH})
+    if(L_PCH STREQUAL "core")
+      kv_pch(${L_NAME} core ${KV_PCH_CORE})
+    elseif(L_PCH STREQUAL "gui")
+      kv_pch(${L_NAME} gui ${KV_PCH_GUI})
     endif()
+    kv_unity(${L_NAME} EXCLUDE ${L_UNITY_EXCLUDE})
   else()
     add_library(${L_NAME} INTERFACE)
     target_include_directories(${L_NAME} INTERFACE ${KV_APP_INCLUDE_DIRS})
@@ -31,9 +68,9 @@ function(kv_layer)
 endfunction()
 
 # One test program per test folder; every case is registered with CTest.
-#   kv_test_folder(FOLDER models LIBS kv_models LABELS headless)
+#   kv_test_folder(FOLDER models LIBS kv_models LABELS headless [UNITY_EXCLUDE <files>])
 function(kv_test_folder)
-  cmake_parse_arguments(T "" "FOLDER;LOCK" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "FOLDER;LOCK" "LIBS;LABELS;UNITY_EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${T_FOLDER}/*.cpp")
   if(NOT sources)
     return()
@@ -42,11 +79,16 @@ function(kv_test_folder)
   add_executable(${name} ${sources})
   if("gui" IN_LIST T_LABELS)
     set(main_lib kv_test_main_gui)
+    set(pch_set tests_gui)
   else()
     set(main_lib kv_test_main)
+    set(pch_set tests_core)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_support ${main_lib} Qt6::Test GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  kv_test_code(${name})
+  kv_pch(${name} ${pch_set})
+  kv_unity(${name} BATCH ${KV_TEST_UNITY_BATCH} EXCLUDE ${T_UNITY_EXCLUDE})
   set(extra "")
   if(T_LOCK)
     # Tests that share an outside resource (the session's keyring) run one at a time.

@@ -13,6 +13,15 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+# lld links App and the test programs several times faster than the default linker.
+option(KV_USE_LLD "Link with lld when it is installed" ON)
+if(KV_USE_LLD)
+  find_program(KV_LLD ld.lld)
+  if(KV_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(KV_ASSERTIONS)
   # Release with assertions: drop the NDEBUG that CMake adds to optimised builds.
   foreach(cfg RELEASE RELWITHDEBINFO)

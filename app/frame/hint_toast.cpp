@@ -26,7 +26,7 @@ constexpr int kRadius = 10;
 constexpr int kLeft = 16;   // from the shell's left edge
 constexpr int kBottom = 52; // from the shell's bottom edge, clear of the dock and banner
 constexpr int kTextMax = 360;
-constexpr int kIconSize = 16;
+constexpr int kToastIconSize = 16;
 constexpr QRgb kLightButton = 0xFFA78BFA; // the button on the inverted card of light themes
 
 // The card's colours: dark themes keep the surface, light themes invert it.
@@ -44,7 +44,7 @@ ToastColours coloursNow()
 
 class InfoIcon : public QWidget {
 public:
-    explicit InfoIcon(QWidget* parent) : QWidget(parent) { setFixedSize(kIconSize, kIconSize); }
+    explicit InfoIcon(QWidget* parent) : QWidget(parent) { setFixedSize(kToastIconSize, kToastIconSize); }
     QColor colour;
 
 protected:

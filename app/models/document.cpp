@@ -8,7 +8,7 @@ namespace {
 
 const QString kSale = QStringLiteral("sale");
 
-bool hasText(const std::optional<QString>& t) { return t && !t->isEmpty(); }
+bool isFilled(const std::optional<QString>& t) { return t && !t->isEmpty(); }
 
 // Only the JSON value true counts: the service marks generated PDFs with a real flag,
 // and a text "true" or a 1 there comes from somewhere else.
@@ -229,9 +229,9 @@ bool ImportedDocument::isCreatedByFirm() const { return origin == u"kestravon"; 
 
 QString ImportedDocument::shortLabel() const
 {
-    if (hasText(number))
+    if (isFilled(number))
         return *number;
-    if (hasText(thirdPartyName))
+    if (isFilled(thirdPartyName))
         return *thirdPartyName;
     return u'#' + QString::number(id);
 }

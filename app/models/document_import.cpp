@@ -13,7 +13,7 @@ namespace {
 
 std::optional<QString> strOf(const Json& obj, std::string_view key) { return strOrNull_(at(obj, key)); }
 
-Json textOrNull(const std::optional<QString>& t) { return t ? Json(toUtf8(*t)) : Json(nullptr); }
+Json jsonTextOrNull(const std::optional<QString>& t) { return t ? Json(toUtf8(*t)) : Json(nullptr); }
 
 // The calendar day of the date as it stands (no change of zone), YYYY-MM-DD.
 Json dateOrNull(const std::optional<QDateTime>& dt)
@@ -88,14 +88,14 @@ ExtractedCounterparty ExtractedCounterparty::fromJson(const Json& json)
 Json ExtractedCounterparty::toJson() const
 {
     Json j = Json::object();
-    j["name"] = textOrNull(name);
-    j["vat_number"] = textOrNull(vatNumber);
-    j["enterprise_number"] = textOrNull(enterpriseNumber);
-    j["address"] = textOrNull(address);
-    j["iban"] = textOrNull(iban);
-    j["bic"] = textOrNull(bic);
-    j["email"] = textOrNull(email);
-    j["phone"] = textOrNull(phone);
+    j["name"] = jsonTextOrNull(name);
+    j["vat_number"] = jsonTextOrNull(vatNumber);
+    j["enterprise_number"] = jsonTextOrNull(enterpriseNumber);
+    j["address"] = jsonTextOrNull(address);
+    j["iban"] = jsonTextOrNull(iban);
+    j["bic"] = jsonTextOrNull(bic);
+    j["email"] = jsonTextOrNull(email);
+    j["phone"] = jsonTextOrNull(phone);
     return j;
 }
 
@@ -131,14 +131,14 @@ ExtractedLine ExtractedLine::fromJson(const Json& json)
 Json ExtractedLine::toJson() const
 {
     Json j = Json::object();
-    j["description"] = textOrNull(description);
+    j["description"] = jsonTextOrNull(description);
     j["quantity"] = quantity.toJson();
     j["unit_price"] = unitPrice.toJson();
     j["vat_rate"] = vatRate.toJson();
     j["amount_net"] = amountNet.toJson();
     j["amount_vat"] = amountVat.toJson();
     j["amount_gross"] = amountGross.toJson();
-    j["account_suggestion"] = textOrNull(accountSuggestion);
+    j["account_suggestion"] = jsonTextOrNull(accountSuggestion);
     return j;
 }
 
@@ -221,12 +221,12 @@ Json ExtractedDocument::toJson() const
 {
     Json j = Json::object();
     j["document_type"] = toUtf8(documentType);
-    j["direction"] = textOrNull(direction);
+    j["direction"] = jsonTextOrNull(direction);
     j["counterparty"] = counterparty.toJson();
-    j["number"] = textOrNull(number);
+    j["number"] = jsonTextOrNull(number);
     j["date"] = dateOrNull(date);
     j["due_date"] = dateOrNull(dueDate);
-    j["structured_communication"] = textOrNull(structuredCommunication);
+    j["structured_communication"] = jsonTextOrNull(structuredCommunication);
     j["currency"] = toUtf8(currency);
     Json rows = Json::array();
     for (const auto& line : lines)
@@ -234,12 +234,12 @@ Json ExtractedDocument::toJson() const
     j["lines"] = std::move(rows);
     j["totals"] = totals.toJson();
     Json payment = Json::object();
-    payment["iban"] = textOrNull(iban);
-    payment["bic"] = textOrNull(bic);
+    payment["iban"] = jsonTextOrNull(iban);
+    payment["bic"] = jsonTextOrNull(bic);
     j["payment"] = std::move(payment);
-    j["nature"] = textOrNull(nature);
+    j["nature"] = jsonTextOrNull(nature);
     j["confidence"] = confidence ? confidence->toJson() : Json(nullptr);
-    j["language"] = textOrNull(language);
+    j["language"] = jsonTextOrNull(language);
     return j;
 }
 

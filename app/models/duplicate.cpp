@@ -8,9 +8,9 @@ using namespace json;
 
 namespace {
 
-std::optional<QString> strOf(const Json& obj, std::string_view key) { return strOrNull_(at(obj, key)); }
+std::optional<QString> textAt(const Json& obj, std::string_view key) { return strOrNull_(at(obj, key)); }
 
-bool hasText(const std::optional<QString>& t) { return t && !t->isEmpty(); }
+bool hasContent(const std::optional<QString>& t) { return t && !t->isEmpty(); }
 
 // An amount sent flat ("amount_net") or inside "totals" ("net"); none when neither is.
 std::optional<JsonNumber> amountOf(const Json& json, std::string_view flatKey, std::string_view totalsKey)
@@ -57,8 +57,8 @@ DuplicateCounterparty DuplicateCounterparty::fromJson(const Json& json)
     return json::readRecord("DuplicateCounterparty", [&] {
         DuplicateCounterparty r;
         r.id = idOrNone(json, "id");
-        r.name = strOf(json, "name");
-        r.vatNumber = strOf(json, "vat_number");
+        r.name = textAt(json, "name");
+        r.vatNumber = textAt(json, "vat_number");
         return r;
     });
 }
@@ -69,13 +69,13 @@ DuplicateCandidate DuplicateCandidate::fromJson(const Json& json)
 {
     return json::readRecord("DuplicateCandidate", [&] {
         DuplicateCandidate r;
-        r.type = strOf(json, "type").value_or(QStringLiteral("document"));
+        r.type = textAt(json, "type").value_or(QStringLiteral("document"));
         r.id = int_(at(json, "id"));
         r.score = static_cast<int>(std::clamp<std::int64_t>(int_(at(json, "score")), 0, 100));
-        r.level = strOf(json, "level").value_or(QStringLiteral("possible"));
+        r.level = textAt(json, "level").value_or(QStringLiteral("possible"));
         r.reasons = reasonsOf(json);
-        r.label = strOf(json, "label");
-        r.number = strOf(json, "number");
+        r.label = textAt(json, "label");
+        r.number = textAt(json, "number");
         if (const Json* date = at(json, "date"))
             r.date = dateOrNull_(date);
         else
@@ -84,25 +84,25 @@ DuplicateCandidate DuplicateCandidate::fromJson(const Json& json)
         if (auto party = mapOrNull_(at(json, "counterparty")))
             r.counterparty = DuplicateCounterparty::fromJson(*party);
         else
-            r.counterparty = DuplicateCounterparty{std::nullopt, strOf(json, "third_party_name"), std::nullopt};
+            r.counterparty = DuplicateCounterparty{std::nullopt, textAt(json, "third_party_name"), std::nullopt};
         r.amountNet = amountOf(json, "amount_net", "net");
         r.amountVat = amountOf(json, "amount_vat", "vat");
         r.amountGross = amountOf(json, "amount_gross", "gross");
-        r.currency = strOf(json, "currency");
-        r.communication = strOf(json, "communication");
+        r.currency = textAt(json, "currency");
+        r.communication = textAt(json, "communication");
         if (!r.communication)
-            r.communication = strOf(json, "structured_communication");
+            r.communication = textAt(json, "structured_communication");
         if (const Json* count = at(json, "lines_count"))
             r.linesCount = int_(count);
         else if (const Json* lines = at(json, "lines"); lines && lines->is_array())
             r.linesCount = static_cast<std::int64_t>(lines->size());
-        r.status = strOf(json, "status");
-        r.origin = strOf(json, "origin");
-        const auto fileUrl = strOf(json, "file_url");
-        const auto pdfUrl = strOf(json, "pdf_url");
+        r.status = textAt(json, "status");
+        r.origin = textAt(json, "origin");
+        const auto fileUrl = textAt(json, "file_url");
+        const auto pdfUrl = textAt(json, "pdf_url");
         r.hasFile = bool_(at(json, "has_file")) || fileUrl || pdfUrl;
         r.fileUrl = fileUrl ? fileUrl : pdfUrl;
-        r.thumbnailUrl = strOf(json, "thumbnail_url");
+        r.thumbnailUrl = textAt(json, "thumbnail_url");
         r.pdfGenerated = strictBoolOrNone(json, "pdf_generated").value_or(false);
         r.booked = bool_(at(json, "booked")) || r.status == QStringLiteral("booked");
         r.brevalundDocumentId = idOrNone(json, "brevalund_document_id");
@@ -129,11 +129,11 @@ DuplicateCandidate DuplicateCandidate::fromDocument(const ImportedDocument& docu
                                                     const QStringList& reasons)
 {
     // An empty address is no address, as when a candidate is read from the service.
-    const std::optional<QString> pdfUrl = hasText(document.pdfUrl) ? document.pdfUrl : std::nullopt;
+    const std::optional<QString> pdfUrl = hasContent(document.pdfUrl) ? document.pdfUrl : std::nullopt;
     std::optional<QString> fileUrl = pdfUrl;
     if (!fileUrl) {
         for (const auto& file : document.files) {
-            if (hasText(file.fileUrl)) {
+            if (hasContent(file.fileUrl)) {
                 fileUrl = file.fileUrl;
                 break;
             }
@@ -174,11 +174,11 @@ bool DuplicateCandidate::isDocument() const { return type == u"document"; }
 
 QString DuplicateCandidate::shortLabel() const
 {
-    if (hasText(number))
+    if (hasContent(number))
         return *number;
-    if (hasText(label))
+    if (hasContent(label))
         return *label;
-    if (hasText(counterparty.name))
+    if (hasContent(counterparty.name))
         return *counterparty.name;
     return u'#' + QString::number(id);
 }
@@ -189,10 +189,10 @@ MergeOption MergeOption::fromJson(const Json& json)
 {
     return json::readRecord("MergeOption", [&] {
         MergeOption r;
-        r.strategy = strOf(json, "strategy").value_or(QString());
-        r.label = strOf(json, "label");
+        r.strategy = textAt(json, "strategy").value_or(QString());
+        r.label = textAt(json, "label");
         r.available = bool_(at(json, "available"), true);
-        r.reason = strOf(json, "reason");
+        r.reason = textAt(json, "reason");
         return r;
     });
 }
@@ -248,8 +248,8 @@ MergeResult MergeResult::fromJson(const Json& json)
         if (auto target = mapOrNull_(at(json, "target_import")))
             r.targetImport = DocumentImport::fromJson(*target);
         if (const Json* push = at(json, "brevalund"); push && push->is_object()) {
-            r.brevalundStatus = strOf(*push, "status");
-            r.brevalundError = strOf(*push, "error");
+            r.brevalundStatus = textAt(*push, "status");
+            r.brevalundError = textAt(*push, "error");
         }
         return r;
     });
@@ -260,7 +260,7 @@ QString MergeResult::targetLabel() const
     if (document)
         return document->shortLabel();
     if (targetImport) {
-        if (targetImport->extracted && hasText(targetImport->extracted->number))
+        if (targetImport->extracted && hasContent(targetImport->extracted->number))
             return *targetImport->extracted->number;
         return targetImport->originalName;
     }

@@ -7,7 +7,7 @@ namespace kv {
 namespace {
 
 // The first `count` characters of `text`, never cutting a surrogate pair in half.
-QString leading(const QString& text, int count)
+QString firstChars(const QString& text, int count)
 {
     qsizetype end = 0;
     for (int taken = 0; taken < count && end < text.size(); ++taken)
@@ -54,7 +54,7 @@ FirmCompany FirmCompany::fromJson(const Json& json)
     });
 }
 
-QString FirmCompany::initials() const { return leading((code ? *code : name).trimmed(), 2).toUpper(); }
+QString FirmCompany::initials() const { return firstChars((code ? *code : name).trimmed(), 2).toUpper(); }
 
 // ---- FirmMemberCompany / FirmMember ---------------------------------------------------
 
@@ -99,10 +99,10 @@ QString FirmMember::initials() const
 {
     const QStringList parts = words(name);
     if (parts.size() >= 2)
-        return (leading(parts.front(), 1) + leading(parts.back(), 1)).toUpper();
+        return (firstChars(parts.front(), 1) + firstChars(parts.back(), 1)).toUpper();
     if (parts.size() == 1)
-        return leading(parts.front(), 2).toUpper();
-    return leading(email, 2).toUpper();
+        return firstChars(parts.front(), 2).toUpper();
+    return firstChars(email, 2).toUpper();
 }
 
 bool FirmMember::isBrevalund() const { return authSource == u"brevalund"; }
@@ -146,7 +146,7 @@ QString Firm::initials() const
         return QStringLiteral("?");
     QString out;
     for (qsizetype i = 0; i < parts.size() && i < 2; ++i)
-        out += leading(parts.at(i), 1);
+        out += firstChars(parts.at(i), 1);
     return out.toUpper();
 }
 

@@ -9,7 +9,7 @@ using namespace json;
 namespace {
 
 // Text form of the first of `keys` that holds a value; `fallback` when none does.
-QString textFormChain(const Json& obj, std::initializer_list<std::string_view> keys, const QString& fallback = {})
+QString firstTextForm(const Json& obj, std::initializer_list<std::string_view> keys, const QString& fallback = {})
 {
     for (std::string_view key : keys)
         if (const Json* v = at(obj, key))
@@ -103,7 +103,7 @@ IntegrationConfigOption IntegrationConfigOption::fromJson(const Json& value)
         IntegrationConfigOption o;
         if (value.is_object()) {
             o.value = textForm(value, "value");
-            o.label = textFormChain(value, {"label", "value"});
+            o.label = firstTextForm(value, {"label", "value"});
         } else {
             o.value = textOf(value);
             o.label = o.value;
@@ -117,7 +117,7 @@ IntegrationConfigField IntegrationConfigField::fromJson(const Json& json)
     return json::readRecord("IntegrationConfigField", [&] {
         IntegrationConfigField f;
         f.key = textForm(json, "key");
-        f.label = textFormChain(json, {"label", "key"});
+        f.label = firstTextForm(json, {"label", "key"});
         f.type = textForm(json, "type", QStringLiteral("text"));
         f.required = bool_(at(json, "required"));
         if (const Json* list = at(json, "options"); list && list->is_array())
@@ -132,7 +132,7 @@ Integration Integration::fromJson(const Json& json)
     return json::readRecord("Integration", [&] {
         Integration i;
         i.slug = textForm(json, "slug");
-        i.name = textFormChain(json, {"name", "slug"});
+        i.name = firstTextForm(json, {"name", "slug"});
         i.category = textForm(json, "category", QStringLiteral("api"));
         i.description = strOrNull_(at(json, "description")).value_or(QString());
         i.logoUrl = strOrNull_(at(json, "logo_url"));

@@ -9,7 +9,7 @@ using namespace json;
 namespace {
 
 // `_strOrNull` of the first of `keys` that gives a text.
-std::optional<QString> firstText(const Json& obj, std::initializer_list<std::string_view> keys)
+std::optional<QString> firstTextOf(const Json& obj, std::initializer_list<std::string_view> keys)
 {
     for (std::string_view key : keys)
         if (auto t = strOrNull_(at(obj, key)))
@@ -32,7 +32,7 @@ LegalForm LegalForm::fromJson(const Json& json)
     return json::readRecord("LegalForm", [&] {
         LegalForm f;
         f.code = textForm(json, "code");
-        f.label = firstText(json, {"label", "label_fr"}).value_or(QString());
+        f.label = firstTextOf(json, {"label", "label_fr"}).value_or(QString());
         f.labelFr = strOrNull_(at(json, "label_fr"));
         f.labelNl = strOrNull_(at(json, "label_nl"));
         f.labelDe = strOrNull_(at(json, "label_de"));
@@ -60,7 +60,7 @@ NaceCode NaceCode::fromJson(const Json& json)
     return json::readRecord("NaceCode", [&] {
         NaceCode n;
         n.code = textForm(json, "code");
-        n.label = firstText(json, {"label", "label_fr"}).value_or(QString());
+        n.label = firstTextOf(json, {"label", "label_fr"}).value_or(QString());
         n.labelFr = strOrNull_(at(json, "label_fr"));
         n.labelNl = strOrNull_(at(json, "label_nl"));
         n.labelDe = strOrNull_(at(json, "label_de"));
@@ -112,16 +112,16 @@ CompanyLookupHit CompanyLookupHit::fromJson(const Json& json)
         h.peppolRegistered = strictBoolOrNone(json, "peppol_registered");
         h.viesValid = strictBoolOrNone(json, "vies_valid");
         h.registryActive = strictBoolOrNone(json, "registry_active");
-        h.country = firstText(json, {"country"}).value_or(strOrNull_(at(address, "country")).value_or(QStringLiteral("BE")));
+        h.country = firstTextOf(json, {"country"}).value_or(strOrNull_(at(address, "country")).value_or(QStringLiteral("BE")));
         h.enterpriseNumber = strOrNull_(at(json, "enterprise_number"));
-        h.vatNumber = firstText(json, {"vat_number_formatted", "vat_number", "vat"});
+        h.vatNumber = firstTextOf(json, {"vat_number_formatted", "vat_number", "vat"});
         h.name = strOrNull_(at(json, "name")).value_or(QString());
         h.postalCode = strOrNull_(at(address, "postal_code"));
         if (!h.postalCode)
-            h.postalCode = firstText(json, {"postal_code", "zipcode"});
+            h.postalCode = firstTextOf(json, {"postal_code", "zipcode"});
         h.city = strOrNull_(at(address, "city"));
         if (!h.city)
-            h.city = firstText(json, {"city", "municipality"});
+            h.city = firstTextOf(json, {"city", "municipality"});
         h.logoUrl = strOrNull_(at(json, "logo_url"));
         return h;
     });
@@ -168,11 +168,11 @@ StreetHit StreetHit::fromJson(const Json& json)
 {
     return json::readRecord("StreetHit", [&] {
         StreetHit s;
-        s.streetFr = firstText(json, {"street_fr", "street"});
+        s.streetFr = firstTextOf(json, {"street_fr", "street"});
         s.streetNl = strOrNull_(at(json, "street_nl"));
-        s.postalCode = firstText(json, {"postal_code", "zipcode"});
-        s.cityFr = firstText(json, {"city_fr", "municipality_fr", "city"});
-        s.cityNl = firstText(json, {"city_nl", "municipality_nl"});
+        s.postalCode = firstTextOf(json, {"postal_code", "zipcode"});
+        s.cityFr = firstTextOf(json, {"city_fr", "municipality_fr", "city"});
+        s.cityNl = firstTextOf(json, {"city_nl", "municipality_nl"});
         return s;
     });
 }
@@ -189,8 +189,8 @@ CityHit CityHit::fromJson(const Json& json)
             c.postalCode = textOf(postal);
         else
             c.postalCode = textForm(json, "zipcode");
-        c.cityFr = firstText(json, {"city_fr", "municipality_fr", "city", "municipality"});
-        c.cityNl = firstText(json, {"city_nl", "municipality_nl"});
+        c.cityFr = firstTextOf(json, {"city_fr", "municipality_fr", "city", "municipality"});
+        c.cityNl = firstTextOf(json, {"city_nl", "municipality_nl"});
         return c;
     });
 }

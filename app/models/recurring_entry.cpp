@@ -5,7 +5,7 @@ namespace kv {
 namespace {
 
 // `inner` of the object under `outer` as text or none; none when `outer` holds no object.
-std::optional<QString> nestedTextOrNone(const Json& obj, std::string_view outer, std::string_view inner)
+std::optional<QString> innerTextOrNone(const Json& obj, std::string_view outer, std::string_view inner)
 {
     const Json* v = json::at(obj, outer);
     if (!v || !v->is_object())
@@ -56,8 +56,8 @@ RecurringEntry RecurringEntry::fromJson(const Json& json, const QDateTime& now)
         r.lines = json::objectList<RecurringLine>(json, "lines");
         r.generatedCount = json::int_(json::at(json, "generated_count"));
         r.lastGeneratedOn = json::lenientDate(json, "last_generated_on");
-        r.journalCode = nestedTextOrNone(json, "journal", "code");
-        r.thirdPartyName = nestedTextOrNone(json, "third_party", "name");
+        r.journalCode = innerTextOrNone(json, "journal", "code");
+        r.thirdPartyName = innerTextOrNone(json, "third_party", "name");
         return r;
     });
 }

@@ -21,7 +21,7 @@ QStringList warningTexts(const Json& json, std::string_view key)
     return out;
 }
 
-std::optional<JsonNumber> numOrNone(const Json& json, std::string_view key)
+std::optional<JsonNumber> numberOrNone(const Json& json, std::string_view key)
 {
     const Json* v = at(json, key);
     if (!v)
@@ -30,7 +30,7 @@ std::optional<JsonNumber> numOrNone(const Json& json, std::string_view key)
 }
 
 // The object under `key`, or an empty object for anything else.
-Json objectOrEmpty(const Json& json, std::string_view key)
+Json objectOrEmptyMap(const Json& json, std::string_view key)
 {
     const Json* v = at(json, key);
     return v && v->is_object() ? *v : Json::object();
@@ -128,8 +128,8 @@ VatGridMovement VatGridMovement::fromJson(const Json& json)
     return json::readRecord("VatGridMovement", [&] {
         // Not kept: "grid", "kind" (their readers cannot fail).
         VatGridMovement m;
-        const Json journal = objectOrEmpty(json, "journal");
-        const Json account = objectOrEmpty(json, "account");
+        const Json journal = objectOrEmptyMap(json, "journal");
+        const Json account = objectOrEmptyMap(json, "account");
         m.lineId = int_(at(json, "line_id"));
         m.entryId = int_(at(json, "entry_id"));
         const Json* date = at(json, "entry_date");
@@ -146,8 +146,8 @@ VatGridMovement VatGridMovement::fromJson(const Json& json)
         m.accountNumber = textForm(account, "number");
         m.accountLabel = textForm(account, "label");
         m.vatCode = strOrNull_(at(json, "vat_code"));
-        m.base = numOrNone(json, "base");
-        m.vat = numOrNone(json, "vat");
+        m.base = numberOrNone(json, "base");
+        m.vat = numberOrNone(json, "vat");
         m.amount = num_(at(json, "amount"));
         m.document = nestedOrNone<EntryDocument>(json, "document");
         return m;

@@ -36,7 +36,7 @@ constexpr double kCardAvatarRadius = 12;
 constexpr int kAvatarGap = 14;
 constexpr int kNameGap = 2;
 constexpr int kFooterGap = 12;
-constexpr int kIcon = 14;
+constexpr int kCardIcon = 14;
 constexpr int kIconGap = 4;
 constexpr double kBadgeShare = 0.62;
 constexpr int kBadgePadH = 8;
@@ -297,7 +297,7 @@ CompanyCard::Parts CompanyCard::partsAt(QSize size) const
     const int maxBadge = static_cast<int>(std::floor(inner * kBadgeShare));
     const int bw = std::min(badgeWidth(m_texts.badge), std::max(0, maxBadge));
     r.badge = QRect(r.footer.right() + 1 - bw, r.footer.top() + (footerHeight - b) / 2, bw, b);
-    r.receipt = QRect(r.footer.left(), r.footer.top() + (footerHeight - kIcon) / 2, kIcon, kIcon);
+    r.receipt = QRect(r.footer.left(), r.footer.top() + (footerHeight - kCardIcon) / 2, kCardIcon, kCardIcon);
     const int entriesLeft = r.receipt.right() + 1 + kIconGap;
     r.entries = QRect(entriesLeft, r.footer.top(), std::max(0, r.badge.left() - kFooterGap - entriesLeft), footerHeight);
     return r;
@@ -422,7 +422,7 @@ CompanyListRow::Parts CompanyListRow::partsAt(QSize size, int windowWidth) const
     if (entries) {
         const int blockLeft = left + nameWidth + kRowGap;
         const int blockWidth = flexible - nameWidth;
-        r.receipt = QRect(blockLeft, (h - kIcon) / 2, kIcon, kIcon);
+        r.receipt = QRect(blockLeft, (h - kCardIcon) / 2, kCardIcon, kCardIcon);
         const int textLeft = r.receipt.right() + 1 + kIconGap;
         r.entries = QRect(textLeft, (h - d) / 2, std::max(0, blockLeft + blockWidth - textLeft), d);
     }

@@ -35,7 +35,7 @@ constexpr int kDatesWidth = 190;
 constexpr int kDatesFontSize = 12;
 constexpr int kPendingBoxWidth = 40;
 constexpr int kPendingBoxHeight = 20;
-constexpr int kRowGap = 10;
+constexpr int kYearRowGap = 10;
 constexpr int kRowPadV = 8;
 constexpr int kIconSize = 18;
 constexpr int kScrollBarRoom = 14;
@@ -242,7 +242,7 @@ void FiscalYearDialog::rebuildRows()
         row->setObjectName(u"period_"_s + QString::number(period.id));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, kRowPadV, 0, kRowPadV);
-        line->setSpacing(kRowGap);
+        line->setSpacing(kYearRowGap);
 
         auto* number = new ToneLabel([] { return Palette::current().inkMuted(); }, row);
         number->setObjectName(u"number"_s);

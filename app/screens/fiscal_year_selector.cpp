@@ -27,7 +27,7 @@ constexpr int kCalendarIcon = 16;
 constexpr int kLockIcon = 14;
 constexpr int kArrowIcon = 16;
 constexpr int kLockGap = 6;
-constexpr int kRadius = 8;
+constexpr int kSelectorRadius = 8;
 constexpr int kLookMs = 120;
 constexpr int kArrowMs = 160;
 constexpr int kMenuGap = 8;      // between the button and its menu
@@ -417,11 +417,11 @@ void FiscalYearSelector::paintEvent(QPaintEvent*)
     const QColor border = kit::mix(pal.border(), pal.accent(), borderLit ? m_look : 0.0);
     p.setPen(QPen(border, 1));
     p.setBrush(background);
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, kSelectorRadius, kSelectorRadius);
     if (isDown()) {
         p.setPen(Qt::NoPen);
         p.setBrush(kit::withAlpha(pal.accent(), kPressAlpha));
-        p.drawRoundedRect(box, kRadius, kRadius);
+        p.drawRoundedRect(box, kSelectorRadius, kSelectorRadius);
     }
 
     const int pad = padFor(m_compact);

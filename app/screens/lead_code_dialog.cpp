@@ -28,8 +28,8 @@ using dossierdialogs::ToneLabel;
 
 namespace {
 
-constexpr int kContentWidth = 460;
-constexpr int kRowGap = 8;
+constexpr int kLeadContentWidth = 460;
+constexpr int kLeadRowGap = 8;
 constexpr int kBoxRadius = 12;
 constexpr int kBoxPadding = 14;
 constexpr double kTint = 0.08;
@@ -167,7 +167,7 @@ LeadCodeDialog::LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* paren
     updateIcon(u"qr_code"_s);
 
     auto* content = new QWidget;
-    content->setFixedWidth(kContentWidth);
+    content->setFixedWidth(kLeadContentWidth);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -178,7 +178,7 @@ LeadCodeDialog::LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* paren
     column->addWidget(m_hint);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(kRowGap);
+    row->setSpacing(kLeadRowGap);
     m_codeField = new LookupTextField(content);
     m_codeField->setObjectName(u"codeField"_s);
     m_code = m_codeField->edit();

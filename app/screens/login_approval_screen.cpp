@@ -30,8 +30,8 @@ using signin::Tone;
 
 namespace {
 
-constexpr int kMaxWidth = 440;
-constexpr int kIconSize = 40;
+constexpr int kApprovalMaxWidth = 440;
+constexpr int kApprovalIconSize = 40;
 constexpr int kNumberSize = 44;
 constexpr int kCodeSize = 22;
 constexpr double kCodeSpacing = 6;
@@ -39,7 +39,7 @@ constexpr double kCodeSpacing = 6;
 QLabel* iconLabel(const QString& name, const QString& fallback)
 {
     auto* l = new QLabel;
-    l->setPixmap(QIcon::fromTheme(name, QIcon::fromTheme(fallback)).pixmap(kIconSize, kIconSize));
+    l->setPixmap(QIcon::fromTheme(name, QIcon::fromTheme(fallback)).pixmap(kApprovalIconSize, kApprovalIconSize));
     l->setAlignment(Qt::AlignHCenter);
     return l;
 }
@@ -64,8 +64,8 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     row->setContentsMargins(Spacing::page(), Spacing::page() + AppBar::titleBarInset(), Spacing::page(),
                             Spacing::page());
     auto* card = new signin::Card;
-    card->setMaximumWidth(kMaxWidth);
-    card->setMinimumWidth(kMaxWidth);
+    card->setMaximumWidth(kApprovalMaxWidth);
+    card->setMinimumWidth(kApprovalMaxWidth);
     row->addStretch(1);
     row->addWidget(card, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -212,7 +212,7 @@ void LoginApprovalScreen::refresh()
     if (!waiting) {
         const bool denied = status == u"denied"_s;
         m_endedIcon->setPixmap(QIcon::fromTheme(denied ? u"security-low"_s : u"appointment-missed"_s)
-                                   .pixmap(kIconSize, kIconSize));
+                                   .pixmap(kApprovalIconSize, kApprovalIconSize));
         m_endedTitle->setText(Strings::of(denied ? u"da.ended.denied_title"_s : u"da.ended.expired_title"_s));
         signin::showMessage(m_endedText, Strings::of(denied ? u"da.ended.denied"_s : u"da.ended.expired"_s));
         m_back->setText(Strings::of(u"da.ended.back"_s));

@@ -72,7 +72,7 @@ QIcon serverGlyph()
 constexpr int kColumnWidth = 420;
 constexpr int kTopMargin = 24;
 constexpr int kLogoSize = 40;
-constexpr double kWordmarkSize = 22;
+constexpr double kLoginWordmarkSize = 22;
 constexpr int kFormGap = 14;
 constexpr int kServerDialogWidth = 400;
 
@@ -175,7 +175,7 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(8); // the beta badge stands 8 points after the wordmark
-    nameRow->addWidget(new Wordmark(kWordmarkSize), 0, Qt::AlignVCenter);
+    nameRow->addWidget(new Wordmark(kLoginWordmarkSize), 0, Qt::AlignVCenter);
     nameRow->addWidget(new BetaBadge, 0, Qt::AlignVCenter);
     nameRow->addStretch(1);
     brand->addLayout(nameRow);

@@ -46,10 +46,10 @@ QString naceCaption()
     return Strings::of(u"nace.label"_s) + u" · "_s + Strings::of(u"nace.main"_s);
 }
 
-constexpr int kContentWidth = 680;
+constexpr int kNewCompanyWidth = 680;
 constexpr int kCountryWidth = 130;
 constexpr int kYearWidth = 110;
-constexpr int kRowGap = 12;
+constexpr int kNewCompanyRowGap = 12;
 constexpr int kBlockGap = 14;
 constexpr int kLabelGap = 4;
 constexpr int kLabelSize = 12;
@@ -197,7 +197,7 @@ void NewCompanyDialog::buildForm()
 {
     m_form = new QWidget;
     m_form->setObjectName(u"newCompanyForm"_s);
-    m_form->setFixedWidth(kContentWidth);
+    m_form->setFixedWidth(kNewCompanyWidth);
     m_column = new QVBoxLayout(m_form);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(kBlockGap);
@@ -231,7 +231,7 @@ void NewCompanyDialog::buildForm()
     // 5. Country, code and name.
     {
         auto* row = new QHBoxLayout;
-        row->setSpacing(kRowGap);
+        row->setSpacing(kNewCompanyRowGap);
         auto* label = caption(nullptr);
         label->setObjectName(u"countryLabel"_s);
         m_countrySelect = new SelectField;
@@ -256,7 +256,7 @@ void NewCompanyDialog::buildForm()
     // 6. Enterprise number and legal form.
     {
         m_identityRow = new QHBoxLayout;
-        m_identityRow->setSpacing(kRowGap);
+        m_identityRow->setSpacing(kNewCompanyRowGap);
         m_enterpriseField = new LookupTextField(m_form);
         m_enterpriseField->setObjectName(u"enterpriseNumberField"_s);
         m_enterpriseField->adoptEdit(m_enterpriseNumber);
@@ -271,7 +271,7 @@ void NewCompanyDialog::buildForm()
     // 10. Regime, first fiscal year and bank account.
     {
         auto* row = new QHBoxLayout;
-        row->setSpacing(kRowGap);
+        row->setSpacing(kNewCompanyRowGap);
         auto* regimeLabel = caption(nullptr);
         regimeLabel->setObjectName(u"vatRegimeLabel"_s);
         m_regimeSelect = new SelectField;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kForgotWidth = 400;
 constexpr int kMinPasswordLength = 8;
-constexpr int kThrottled = 429;
+constexpr int kResetThrottled = 429;
 
 bool validEmail(const QString& text)
 {
@@ -156,7 +156,7 @@ QCoro::Task<void> ForgotPasswordDialog::submit()
         m_error = Strings::of(u"auth.forgot_failed"_s);
     } else if (!failure) {
         m_sent = true;
-    } else if (failure->statusCode == kThrottled) {
+    } else if (failure->statusCode == kResetThrottled) {
         m_error = Strings::of(u"auth.throttled"_s);
     } else if (!failure->statusCode) {
         m_error = failure->message;
@@ -263,7 +263,7 @@ QCoro::Task<void> ResetPasswordForm::submit()
     try {
         co_await m_api.resetPassword(m_link.email, password, confirmation, m_link.token);
     } catch (const ApiException& e) {
-        error = e.statusCode == kThrottled ? Strings::of(u"auth.throttled"_s) : e.message;
+        error = e.statusCode == kResetThrottled ? Strings::of(u"auth.throttled"_s) : e.message;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

@@ -48,9 +48,9 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, PolkitSubject& subject
     return arg;
 }
 
-const QString kService = u"org.freedesktop.PolicyKit1"_s;
-const QString kPath = u"/org/freedesktop/PolicyKit1/Authority"_s;
-const QString kInterface = u"org.freedesktop.PolicyKit1.Authority"_s;
+const QString kPolkitService = u"org.freedesktop.PolicyKit1"_s;
+const QString kAuthorityPath = u"/org/freedesktop/PolicyKit1/Authority"_s;
+const QString kAuthorityInterface = u"org.freedesktop.PolicyKit1.Authority"_s;
 constexpr uint kAllowUserInteraction = 0x1;
 
 DeviceOwnerCheck* g_instance = nullptr;
@@ -83,12 +83,12 @@ PolkitOwnerCheck::PolkitOwnerCheck(std::chrono::milliseconds probeTimeout, std::
 QCoro::Task<int> PolkitOwnerCheck::check(bool interactive)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService).value())
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kPolkitService).value())
         co_return -1;
     // The subject is this connection's unique name on the system bus: polkit finds the
     // process and user behind it itself, so nothing we pass can speak for someone else.
     PolkitSubject subject{u"system-bus-name"_s, QVariantMap{{u"name"_s, bus.baseService()}}};
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, u"CheckAuthorization"_s);
+    QDBusMessage message = QDBusMessage::createMethodCall(kPolkitService, kAuthorityPath, kAuthorityInterface, u"CheckAuthorization"_s);
     message << QVariant::fromValue(subject) << kActionId << QVariant::fromValue(QMap<QString, QString>())
             << uint(interactive ? kAllowUserInteraction : 0) << QString();
     const auto timeout = interactive ? m_interactionTimeout : m_probeTimeout;

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QString> textAt(const std::optional<Json>& body, const char* key)
+std::optional<QString> bodyText(const std::optional<Json>& body, const char* key)
 {
     if (!body)
         return std::nullopt;
@@ -188,19 +188,19 @@ QCoro::Task<void> SsoFlow::handle(ApiException failure)
         }
     } else if (code == u"totp_required"_s) {
         m_failure.reset();
-        m_totpTicket = textAt(failure.body, "ticket");
+        m_totpTicket = bodyText(failure.body, "ticket");
         setState(m_totpTicket ? State::SecondFactor : State::Empty);
         co_return;
     } else if (code == u"no_account"_s) {
         m_failure.reset();
-        m_firmTicket = textAt(failure.body, "ticket");
+        m_firmTicket = bodyText(failure.body, "ticket");
         const Json* prefill = failure.body ? json::at(*failure.body, "prefill") : nullptr;
         if (prefill && prefill->is_object())
             m_proposal = *prefill;
         setState(m_firmTicket ? State::FirmProposal : State::Empty);
         co_return;
     } else if (code == u"sso_link_required"_s) {
-        if (const auto email = textAt(failure.body, "email"))
+        if (const auto email = bodyText(failure.body, "email"))
             SignInLinkHub::instance().prefillEmail.set(*email);
     }
     fail(failure.message);

@@ -187,10 +187,17 @@ const QRegularExpression& ApiClient::userLocalePath()
 
 // ---- requests ------------------------------------------------------------------------------
 
-ApiClient::Send ApiClient::send_(HttpRequest request) const
+QCoro::Task<HttpResponse> ApiClient::send(HttpRequest request)
 {
-    HttpClient* http = m_http;
-    return [http, request = std::move(request)]() { return http->fetch(request); };
+    std::optional<HttpError> failure;
+    try {
+        co_return co_await m_http->fetch(std::move(request));
+    } catch (const HttpError& e) {
+        failure = e;
+    }
+    // Named first: GCC 12 mishandles the temporary of `throw co_await ...`.
+    ApiException translated = co_await translate_(std::move(*failure));
+    throw translated;
 }
 
 HttpRequest ApiClient::request_(const QString& method, const QString& path, std::optional<Json> body, Json query)

@@ -1,7 +1,7 @@
 #pragma once
-// The application's one client of the accounting service. Every endpoint method hands a
-// request builder and an answer reader to call_(), which runs the request and turns every
-// failure of the HTTP layer into the one ApiException; a reader's own error passes unchanged.
+// The application's one client of the accounting service. Every endpoint method sends its
+// request through send(), which turns every failure of the HTTP layer into the one
+// ApiException, then reads the answer; a reader's own error passes unchanged.
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -108,38 +107,16 @@ public:
     // The device name sent with every sign-in and registration: the platform family.
     static QString deviceName_();
 
-    // ---- the call wrapper ----------------------------------------------------------
-    using Send = std::function<QCoro::Task<HttpResponse>()>;
-
-    template <typename Reader>
-    auto call_(Send send, Reader read) -> QCoro::Task<std::invoke_result_t<Reader&, const HttpResponse&>>
-    {
-        using T = std::invoke_result_t<Reader&, const HttpResponse&>;
-        std::optional<HttpError> failure;
-        std::optional<HttpResponse> answer;
-        try {
-            answer = co_await send();
-        } catch (const HttpError& e) {
-            failure = e;
-        }
-        if (failure) {
-            // Named first: GCC 12 mishandles the temporary of `throw co_await ...`.
-            ApiException translated = co_await translate_(std::move(*failure));
-            throw translated;
-        }
-        if constexpr (std::is_void_v<T>) {
-            read(*answer);
-            co_return;
-        } else {
-            co_return read(*answer);
-        }
-    }
+    // ---- sending ----------------------------------------------------------------------
+    // Sends `request` through the HTTP client and gives its answer; every failure of the
+    // HTTP layer comes out as the one ApiException. Endpoint methods read the answer after
+    // it, so a reader's own error passes unchanged, and this one coroutine is compiled once
+    // instead of once per reader.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
     // Turns a failure of the HTTP layer into the client's exception (signing out on a 401
     // that carried the token in use).
     QCoro::Task<ApiException> translate_(HttpError failure);
 
-    // A builder that sends `request` through the HTTP client.
-    Send send_(HttpRequest request) const;
     static HttpRequest request_(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                                 Json query = Json::object());
     static HttpRequest live_(HttpRequest request);
@@ -153,7 +130,6 @@ public:
     static Json strictMap_(const Json& body); // a copy of an object; anything else fails the read
     static std::int64_t int_(const Json* value);
     static bool bool_(const Json* value);
-    static void ignore_(const HttpResponse&) {}
     // Help hints for refused demo actions and locked periods; never fails.
     static void noteApiError_(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body);
 

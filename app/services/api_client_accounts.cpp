@@ -5,26 +5,21 @@
 #include "services/api_client_demo.h"
 #include "util/demo_mode.h"
 #include "util/preferences_sync.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-std::string u8(const QString& s) { return s.toStdString(); }
-
-HttpRequest liveRequest(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                        Json query = Json::object())
-{
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
-}
-
 Json map(const HttpResponse& r) { return ApiClient::map_(r.body.value()); }
 
 // A sign-out of the given token on the service; never fails.
 QCoro::Task<void> revokeOnService(HttpClient* http, QString otherToken)
 {
-    HttpRequest r = liveRequest(u"POST"_s, u"/auth/logout"_s);
+    HttpRequest r = live(u"POST"_s, u"/auth/logout"_s);
     r.headers.set(u"Authorization"_s, u"Bearer "_s + otherToken);
     try {
         co_await http->fetch(std::move(r));
@@ -61,8 +56,8 @@ QCoro::Task<void> ApiClientAccounts::revokeToken(QString otherToken)
 
 QCoro::Task<Json> ApiClientAccounts::mobileOverview()
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/mobile/overview"_s)),
-                                   [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mobile/overview"_s)));
 }
 
 // ---- single sign-on ----------------------------------------------------------------------------
@@ -120,7 +115,7 @@ QCoro::Task<CurrentUser> ApiClientSso::signOn(QString path, Json body, ConfirmRe
 {
     const auto previous = ssoPrevious_();
     body = co_await m_api.withDevice_(std::move(body));
-    auto [newToken, newUser] = co_await m_api.call_(m_api.send_(liveRequest(u"POST"_s, path, body)), &ApiClient::signInAnswer_);
+    auto [newToken, newUser] = ApiClient::signInAnswer_(co_await m_api.send(live(u"POST"_s, path, body)));
     co_return co_await ssoOpen_(newToken, newUser, previous, std::move(confirm));
 }
 
@@ -152,8 +147,8 @@ QCoro::Task<Json> ApiClientSecurity::teamSessions(QString firm)
 {
     Json query = Json::object();
     query["days"] = 30;
-    co_return co_await m_api.call_(
-        m_api.send_(liveRequest(u"GET"_s, u"/firms/"_s + seg(firm) + u"/security/sessions"_s, std::nullopt, query)), &map);
+    co_return map(co_await m_api.send(
+        live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/security/sessions"_s, std::nullopt, query)));
 }
 
 QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)
@@ -162,44 +157,41 @@ QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)
         co_return false;
     Json body = Json::object();
     body["views"] = std::move(views);
-    co_await m_api.call_(m_api.send_(liveRequest(u"POST"_s, u"/app/usage/screens"_s, body)), &ApiClient::ignore_);
+    co_await m_api.send(live(u"POST"_s, u"/app/usage/screens"_s, body));
     co_return true;
 }
 
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutAllSessions()
 {
-    const std::int64_t count = co_await m_api.call_(
-        m_api.send_(liveRequest(u"POST"_s, u"/account/sessions/sign-out-all"_s)),
-        [](const HttpResponse& r) { return ApiClient::int_(json::at(r.body.value(), "signed_out")); });
+    const auto read = [](const HttpResponse& r) { return ApiClient::int_(json::at(r.body.value(), "signed_out")); };
+    const std::int64_t count = read(co_await m_api.send(live(u"POST"_s, u"/account/sessions/sign-out-all"_s)));
     co_await m_api.clearToken_();
     co_return count;
 }
 
 QCoro::Task<void> ApiClientSecurity::revokeTeamSession(QString firm, std::int64_t sessionId)
 {
-    co_await m_api.call_(
-        m_api.send_(liveRequest(u"DELETE"_s, u"/firms/"_s + seg(firm) + u"/security/sessions/"_s + seg(sessionId))),
-        &ApiClient::ignore_);
+    co_await m_api.send(live(u"DELETE"_s, u"/firms/"_s + seg(firm) + u"/security/sessions/"_s + seg(sessionId)));
 }
 
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std::int64_t memberId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(liveRequest(u"POST"_s, u"/firms/"_s + seg(firm) + u"/security/members/"_s + seg(memberId) + u"/sign-out"_s)),
-        [](const HttpResponse& r) {
-            const Json* n = json::at(r.body.value(), "signed_out");
-            // A whole number also when sent as 3.0.
-            if (n && n->is_number_float())
-                return static_cast<std::int64_t>(n->get<double>());
-            return ApiClient::int_(n);
-        });
+    const auto read = [](const HttpResponse& r) {
+        const Json* n = json::at(r.body.value(), "signed_out");
+        // A whole number also when sent as 3.0.
+        if (n && n->is_number_float())
+            return static_cast<std::int64_t>(n->get<double>());
+        return ApiClient::int_(n);
+    };
+    co_return read(co_await m_api.send(
+        live(u"POST"_s, u"/firms/"_s + seg(firm) + u"/security/members/"_s + seg(memberId) + u"/sign-out"_s)));
 }
 
 // ---- account deletion -------------------------------------------------------------------------------
 
 QCoro::Task<Json> ApiClientAccountDeletion::accountDeletionStatus()
 {
-    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, u"/account/deletion"_s)), &map);
+    co_return map(co_await m_api.send(live(u"GET"_s, u"/account/deletion"_s)));
 }
 
 QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QString platform)
@@ -207,7 +199,7 @@ QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QStri
     Json body = Json::object();
     body["confirm"] = u8(confirm);
     body["platform"] = u8(platform);
-    const Json answer = co_await m_api.call_(m_api.send_(liveRequest(u"POST"_s, u"/account/deletion"_s, body)), &map);
+    const Json answer = map(co_await m_api.send(live(u"POST"_s, u"/account/deletion"_s, body)));
     const Json* status = json::at(answer, "status");
     if (status && status->is_string() && status->get<std::string>() == "completed") {
         const bool demo = DemoMode::instance().active.value();

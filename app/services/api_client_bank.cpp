@@ -6,24 +6,16 @@
 #include "services/api_client_bytes.h"
 #include "services/api_values.h"
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString companyPath(const QString& company, const QString& tail)
-{
-    return u"/companies/"_s + seg(company) + tail;
-}
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
-}
 
 Json period(QDate from, QDate to)
 {
@@ -119,7 +111,7 @@ QCoro::Task<QByteArray> ApiClientBank::keptBytes_(QString path)
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 120s;
     r.extra.cacheFile = ApiClient::downloadKey(path);
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
 }
 
 // ---- bank transactions ------------------------------------------------------------------------
@@ -127,17 +119,15 @@ QCoro::Task<QByteArray> ApiClientBank::keptBytes_(QString path)
 QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(QString company,
                                                                           BankTransactionFilter filter)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/bank-transactions"_s), std::nullopt,
-                            transactionsQuery_(filter))),
-        [](const HttpResponse& r) { return PagedResult<BankTransaction>::fromJson(answers::object(r)); });
+    const auto read = [](const HttpResponse& r) { return PagedResult<BankTransaction>::fromJson(answers::object(r)); };
+    co_return read(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/bank-transactions"_s), std::nullopt, transactionsQuery_(filter))));
 }
 
 QCoro::Task<std::int64_t> ApiClientBank::matchBankTransactions(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/bank-transactions/match"_s))),
-        [](const HttpResponse& r) { return proposals_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return proposals_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/bank-transactions/match"_s))));
 }
 
 QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(QString company, std::int64_t transactionId,
@@ -145,11 +135,9 @@ QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(QString company,
                                                                 std::optional<QString> label,
                                                                 std::optional<std::int64_t> thirdPartyId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s,
-                            companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/book"_s),
-                            bookBody_(accountId, label, thirdPartyId))),
-        &answers::record<BankTransaction>);
+    co_return answers::record<BankTransaction>(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/book"_s),
+                bookBody_(accountId, label, thirdPartyId))));
 }
 
 QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(QString company, std::int64_t transactionId,
@@ -159,11 +147,9 @@ QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(QString compan
     Json body = Json::object();
     if (restore)
         body["restore"] = true;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s,
-                            companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/ignore"_s),
-                            std::move(body))),
-        &answers::record<BankTransaction>);
+    co_return answers::record<BankTransaction>(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/ignore"_s),
+                std::move(body))));
 }
 
 QCoro::Task<BookMatchedResult> ApiClientBank::bookMatchedBankTransactions(QString company, bool includeMedium)
@@ -173,7 +159,7 @@ QCoro::Task<BookMatchedResult> ApiClientBank::bookMatchedBankTransactions(QStrin
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/bank-transactions/book-matched"_s), std::move(body));
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<BookMatchedResult>);
+    co_return answers::record<BookMatchedResult>(co_await m_api.send(std::move(r)));
 }
 
 // ---- statement files ---------------------------------------------------------------------------
@@ -188,9 +174,9 @@ QCoro::Task<PagedResult<CodaFile>> ApiClientBank::codaFiles(QString company, QDa
     query["to"] = values::date(to);
     query["page"] = 1;
     query["per_page"] = 50;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/coda-files"_s), std::nullopt, std::move(query))),
-        [](const HttpResponse& r) { return PagedResult<CodaFile>::fromJson(answers::object(r)); });
+    const auto read = [](const HttpResponse& r) { return PagedResult<CodaFile>::fromJson(answers::object(r)); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/coda-files"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<QByteArray> ApiClientBank::codaFilePdf(QString company, std::int64_t fileId)
@@ -208,29 +194,31 @@ QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(QString company, QDate fr
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/coda-files/export-zip"_s), std::nullopt, period(from, to));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 180s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<std::int64_t> ApiClientBank::generateCoda(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"POST"_s, companyPath(company, u"/coda/generate"_s))),
-                                   [](const HttpResponse& r) { return generated_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return generated_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/coda/generate"_s))));
 }
 
 // ---- card statements ----------------------------------------------------------------------------
 
 QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(QString company, QDate from, QDate to)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))),
-        [](const HttpResponse& r) { return CardStatementsResult::fromJson(ApiClient::map_(r.body.value())); });
+    const auto read = [](const HttpResponse& r) {
+        return CardStatementsResult::fromJson(ApiClient::map_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))));
 }
 
 QCoro::Task<CardStatement> ApiClientBank::cardStatement(QString company, std::int64_t statementId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))),
-        [](const HttpResponse& r) { return statement_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return statement_(r.body.value()); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
 }
 
 QCoro::Task<QByteArray> ApiClientBank::downloadCardStatement(QString company, std::int64_t statementId)

@@ -2,8 +2,11 @@
 
 #include "services/api_client_bytes.h"
 #include "services/api_values.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -13,11 +16,6 @@ namespace {
 QString batchesPath(const QString& company, const QString& tail = {})
 {
     return u"/companies/"_s + seg(company) + u"/document-batches"_s + tail;
-}
-
-HttpRequest live(const QString& method, const QString& path, std::optional<Json> body = std::nullopt)
-{
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body)));
 }
 
 } // namespace
@@ -32,13 +30,12 @@ QCoro::Task<Json> ApiClientBatches::createDocumentBatch(QString company, QString
     Json body = Json::object();
     body["action"] = values::text(action);
     body["items"] = values::texts(items);
-    co_return co_await m_api.call_(m_api.send_(live(u"POST"_s, batchesPath(company), std::move(body))), &map_);
+    co_return map_(co_await m_api.send(live(u"POST"_s, batchesPath(company), std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientBatches::documentBatch(QString company, QString batchToken)
 {
-    co_return co_await m_api.call_(m_api.send_(live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken)))),
-                                   &map_);
+    co_return map_(co_await m_api.send(live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken)))));
 }
 
 QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QString batchToken)
@@ -46,13 +43,12 @@ QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QS
     HttpRequest r = live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken) + u"/download"_s));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 600s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientBatches::cancelDocumentBatch(QString company, QString batchToken)
 {
-    co_await m_api.call_(m_api.send_(live(u"DELETE"_s, batchesPath(company, u"/"_s + seg(batchToken)))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(live(u"DELETE"_s, batchesPath(company, u"/"_s + seg(batchToken))));
 }
 
 } // namespace kv

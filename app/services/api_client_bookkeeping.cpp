@@ -1,24 +1,16 @@
 #include "services/api_client_bookkeeping.h"
 
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string u8(const QString& s) { return s.toStdString(); }
-std::string isoDate(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
-
-QString companyPath(const QString& company, const QString& tail) { return u"/companies/"_s + seg(company) + tail; }
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
-}
 
 std::vector<JournalEntry> entryPage(const HttpResponse& answer)
 {
@@ -84,88 +76,78 @@ QCoro::Task<std::vector<JournalEntry>> ApiClientBookkeeping::entries(QString com
                                                                      std::optional<QString> sort, EntryFilter filter)
 {
     const Json query = entriesQuery_(ascending, fiscalYearId, sort, filter);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)), &entryPage);
+    co_return entryPage(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::entry(QString company, std::int64_t entryId)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/entries/"_s + seg(entryId)))),
-                                   &answers::record<JournalEntry>);
+    co_return answers::record<JournalEntry>(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/entries/"_s + seg(entryId)))));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::reverseEntry(QString company, std::int64_t entryId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/entries/"_s + seg(entryId) + u"/reverse"_s),
-                            Json::object())),
-        &answers::record<JournalEntry>);
+    co_return answers::record<JournalEntry>(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/entries/"_s + seg(entryId) + u"/reverse"_s), Json::object())));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::recordEntry(QString company, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/entries"_s), std::move(fields))),
-        &answers::record<JournalEntry>);
+    co_return answers::record<JournalEntry>(
+        co_await m_api.send(request(u"POST"_s, companyPath(company, u"/entries"_s), std::move(fields))));
 }
 
 QCoro::Task<std::vector<Journal>> ApiClientBookkeeping::journals(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/journals"_s))),
-                                   &answers::array<Journal>);
+    co_return answers::array<Journal>(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/journals"_s))));
 }
 
 QCoro::Task<Journal> ApiClientBookkeeping::createJournal(QString company, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/journals"_s), std::move(fields))),
-        &answers::record<Journal>);
+    co_return answers::record<Journal>(
+        co_await m_api.send(request(u"POST"_s, companyPath(company, u"/journals"_s), std::move(fields))));
 }
 
 QCoro::Task<Journal> ApiClientBookkeeping::updateJournal(QString company, std::int64_t journalId, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"PATCH"_s, companyPath(company, u"/journals/"_s + seg(journalId)), std::move(fields))),
-        &answers::record<Journal>);
+    co_return answers::record<Journal>(co_await m_api.send(
+        request(u"PATCH"_s, companyPath(company, u"/journals/"_s + seg(journalId)), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientBookkeeping::deleteJournal(QString company, std::int64_t journalId)
 {
-    co_await m_api.call_(m_api.send_(request(u"DELETE"_s, companyPath(company, u"/journals/"_s + seg(journalId)))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/journals/"_s + seg(journalId))));
 }
 
 QCoro::Task<std::vector<JournalRule>> ApiClientBookkeeping::journalRules(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/journal-rules"_s))),
-                                   &answers::array<JournalRule>);
+    co_return answers::array<JournalRule>(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/journal-rules"_s))));
 }
 
 QCoro::Task<std::vector<DocumentSeries>> ApiClientBookkeeping::documentSeries(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/documents/series"_s))),
-                                   &seriesList);
+    co_return seriesList(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/documents/series"_s))));
 }
 
 QCoro::Task<std::vector<Account>> ApiClientBookkeeping::accounts(QString company)
 {
     Json query = Json::object();
     query["postable"] = 1;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/accounts"_s), std::nullopt, query)),
-        &answers::array<Account>);
+    co_return answers::array<Account>(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/accounts"_s), std::nullopt, query)));
 }
 
 QCoro::Task<std::vector<VatCode>> ApiClientBookkeeping::vatCodes(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/vat-codes"_s))),
-                                   &vatCodeList);
+    co_return vatCodeList(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/vat-codes"_s))));
 }
 
 QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s))),
-                                   &answers::array<RecurringEntry>);
+    co_return answers::array<RecurringEntry>(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s))));
 }
 
 // ---- writes ------------------------------------------------------------------------------
@@ -173,10 +155,8 @@ QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(
 QCoro::Task<FixedAsset> ApiClientBookkeeping::bookDepreciation(QString company, std::int64_t assetId,
                                                                std::int64_t fiscalYearId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/book/"_s
-                                                                 + seg(fiscalYearId)))),
-        &answers::record<FixedAsset>);
+    co_return answers::record<FixedAsset>(co_await m_api.send(request(
+        u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/book/"_s + seg(fiscalYearId)))));
 }
 
 QCoro::Task<PeriodBookingResult>
@@ -187,43 +167,36 @@ ApiClientBookkeeping::bookDepreciationPeriod(QString company, std::int64_t fisca
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/fixed-assets/book-period/"_s + seg(fiscalYearId)),
                             std::move(body));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<PeriodBookingResult>);
+    co_return answers::record<PeriodBookingResult>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<JournalRule> ApiClientBookkeeping::updateJournalRule(QString company, std::int64_t ruleId, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"PATCH"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId)), std::move(fields))),
-        &answers::record<JournalRule>);
+    co_return answers::record<JournalRule>(co_await m_api.send(
+        request(u"PATCH"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId)), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientBookkeeping::deleteJournalRule(QString company, std::int64_t ruleId)
 {
-    co_await m_api.call_(m_api.send_(request(u"DELETE"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId)))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId))));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::recordInvoice(QString company, Json invoice)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/entries/invoice"_s), std::move(invoice))),
-        &answers::record<JournalEntry>);
+    co_return answers::record<JournalEntry>(
+        co_await m_api.send(request(u"POST"_s, companyPath(company, u"/entries/invoice"_s), std::move(invoice))));
 }
 
 QCoro::Task<RecurringEntry> ApiClientBookkeeping::updateRecurringEntry(QString company, std::int64_t templateId,
                                                                        Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"PATCH"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId)),
-                            std::move(fields))),
-        &answers::record<RecurringEntry>);
+    co_return answers::record<RecurringEntry>(co_await m_api.send(
+        request(u"PATCH"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId)), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientBookkeeping::deleteRecurringEntry(QString company, std::int64_t templateId)
 {
-    co_await m_api.call_(
-        m_api.send_(request(u"DELETE"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId)))),
-        &ApiClient::ignore_);
+    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId))));
 }
 
 QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(QString company,
@@ -233,7 +206,7 @@ QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(QStri
                                     : u"/recurring-entries/generate"_s;
     HttpRequest r = request(u"POST"_s, companyPath(company, tail));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<GenerateResult>);
+    co_return answers::record<GenerateResult>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(QString company, std::int64_t fiscalYearId, bool reopen)
@@ -241,10 +214,8 @@ QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(QString company, s
     Json body = Json::object();
     if (reopen)
         body["reopen"] = true;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + u"/close"_s),
-                            std::move(body))),
-        &answers::record<FiscalYear>);
+    co_return answers::record<FiscalYear>(co_await m_api.send(request(
+        u"POST"_s, companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + u"/close"_s), std::move(body))));
 }
 
 QCoro::Task<Period> ApiClientBookkeeping::updatePeriod(QString company, std::int64_t fiscalYearId,
@@ -252,12 +223,9 @@ QCoro::Task<Period> ApiClientBookkeeping::updatePeriod(QString company, std::int
 {
     Json body = Json::object();
     body["is_locked"] = locked;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"PATCH"_s,
-                            companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + u"/periods/"_s
-                                                     + seg(periodId)),
-                            std::move(body))),
-        &answers::record<Period>);
+    co_return answers::record<Period>(co_await m_api.send(request(
+        u"PATCH"_s, companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + u"/periods/"_s + seg(periodId)),
+        std::move(body))));
 }
 
 } // namespace kv

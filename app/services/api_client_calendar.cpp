@@ -1,16 +1,13 @@
 #include "services/api_client_calendar.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-HttpRequest live(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                 Json query = Json::object())
-{
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
-}
 
 QString calendarPath(const QString& firm, const QString& tail = {})
 {
@@ -39,25 +36,23 @@ QCoro::Task<Json> ApiClientCalendar::calendar(QString firm, QDate from, QDate to
     query["from"] = day_(from).toStdString();
     query["to"] = day_(to).toStdString();
     query["deadlines"] = includeDeadlines ? 1 : 0;
-    co_return co_await m_api.call_(m_api.send_(live(u"GET"_s, calendarPath(firm), std::nullopt, std::move(query))),
-                                   &calAnswer);
+    co_return calAnswer(co_await m_api.send(live(u"GET"_s, calendarPath(firm), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<Json> ApiClientCalendar::createCalendarEvent(QString firm, Json body)
 {
-    co_return co_await m_api.call_(m_api.send_(live(u"POST"_s, calendarPath(firm), std::move(body))), &calAnswer);
+    co_return calAnswer(co_await m_api.send(live(u"POST"_s, calendarPath(firm), std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientCalendar::updateCalendarEvent(QString firm, std::int64_t eventId, Json body)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(live(u"PATCH"_s, calendarPath(firm, u"/"_s + seg(eventId)), std::move(body))), &calAnswer);
+    co_return calAnswer(
+        co_await m_api.send(live(u"PATCH"_s, calendarPath(firm, u"/"_s + seg(eventId)), std::move(body))));
 }
 
 QCoro::Task<void> ApiClientCalendar::deleteCalendarEvent(QString firm, std::int64_t eventId)
 {
-    co_await m_api.call_(m_api.send_(live(u"DELETE"_s, calendarPath(firm, u"/"_s + seg(eventId)))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(live(u"DELETE"_s, calendarPath(firm, u"/"_s + seg(eventId))));
 }
 
 } // namespace kv

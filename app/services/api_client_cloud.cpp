@@ -9,34 +9,24 @@
 #include "util/demo_mode.h"
 #include "util/preferences_sync.h"
 #include "util/user_time.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-std::string u8(const QString& s) { return s.toStdString(); }
-std::string isoDate(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
-
-HttpRequest liveRequest(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                        Json query = Json::object())
-{
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
-}
-
 Json strictMap(const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); }
 
-QString companyPath(const QString& company, const QString& tail)
-{
-    return u"/companies/"_s + seg(company) + tail;
-}
 } // namespace
 
 QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
 {
     bool applied = false;
     try {
-        const Json answer = co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, u"/me/timezone"_s)), &strictMap);
+        const Json answer = strictMap(co_await m_api.send(live(u"GET"_s, u"/me/timezone"_s)));
         const Json* zone = json::at(answer, "timezone");
         if (zone && !zone->is_string())
             throw RecordReadError("\"timezone\" is not a text");
@@ -62,7 +52,7 @@ QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
     PreferencesSync::Fetch fetch = [api, alive]() -> QCoro::Task<std::optional<Json>> {
         if (alive.expired())
             co_return std::nullopt; // the client that connected the sync is gone
-        const Json answer = co_await api->call_(api->send_(liveRequest(u"GET"_s, u"/me/ui-preferences"_s)), &strictMap);
+        const Json answer = strictMap(co_await api->send(live(u"GET"_s, u"/me/ui-preferences"_s)));
         const Json* p = json::at(answer, "preferences");
         if (p && p->is_object())
             co_return *p;
@@ -74,7 +64,7 @@ QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
         Json body = Json::object();
         body["preferences"] = std::move(preferences);
         // The answer is not read: a service that answers 204 or an empty body has still stored it.
-        co_await api->call_(api->send_(liveRequest(u"PUT"_s, u"/me/ui-preferences"_s, body)), &ApiClient::ignore_);
+        co_await api->send(live(u"PUT"_s, u"/me/ui-preferences"_s, body));
     };
     co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user->id));
 }
@@ -83,7 +73,7 @@ QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
 {
     Json body = Json::object();
     body["timezone"] = u8(zone);
-    co_await m_api.call_(m_api.send_(liveRequest(u"PUT"_s, u"/me/timezone"_s, body)), &ApiClient::ignore_);
+    co_await m_api.send(live(u"PUT"_s, u"/me/timezone"_s, body));
     UserTime::instance().remember(zone);
 }
 
@@ -108,8 +98,8 @@ QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter
     Json query = auditQuery_(filter);
     query["page"] = page;
     query["per_page"] = 50;
-    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)),
-                                   &strictMap);
+    co_return strictMap(
+        co_await m_api.send(live(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)));
 }
 
 QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString format, AuditFilter filter)
@@ -119,13 +109,14 @@ QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString for
     const Json rest = auditQuery_(filter);
     for (auto it = rest.begin(); it != rest.end(); ++it)
         query[it.key()] = it.value();
-    HttpRequest r = liveRequest(u"GET"_s, companyPath(company, u"/audit/export"_s), std::nullopt, query);
+    HttpRequest r = live(u"GET"_s, companyPath(company, u"/audit/export"_s), std::nullopt, query);
     r.responseType = ResponseType::Bytes;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+    const auto read = [](const HttpResponse& a) {
         if (a.body.kind != HttpBody::Kind::Bytes)
             throw RecordReadError("the export is not bytes");
         return a.body.bytes;
-    });
+    };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter, int page)
@@ -143,47 +134,47 @@ QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter
         query["q"] = u8(filter.search);
     query["page"] = page;
     query["per_page"] = 50;
-    co_return co_await m_api.call_(
-        m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)), &strictMap);
+    co_return strictMap(
+        co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientCloud::cloudTree(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/tree"_s))), &strictMap);
+    co_return strictMap(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/tree"_s))));
 }
 
 QCoro::Task<Json> ApiClientCloud::cloudManifest(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/manifest"_s))),
-                                   &strictMap);
+    co_return strictMap(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/manifest"_s))));
 }
 
 QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(QString company, std::int64_t documentId)
 {
-    HttpRequest r = liveRequest(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
+    HttpRequest r = live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
     r.responseType = ResponseType::Bytes;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+    const auto read = [](const HttpResponse& a) {
         if (a.body.kind != HttpBody::Kind::Bytes)
             throw RecordReadError("the document is not bytes");
         return a.body.bytes;
-    });
+    };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t documentId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))),
-        [](const HttpResponse& a) {
-            const Json* u = json::at(a.body.value(), "url");
-            if (!u || !u->is_string())
-                throw RecordReadError("no download address");
-            return json::fromUtf8(u->get<std::string>());
-        });
+    const auto read = [](const HttpResponse& a) {
+        const Json* u = json::at(a.body.value(), "url");
+        if (!u || !u->is_string())
+            throw RecordReadError("no download address");
+        return json::fromUtf8(u->get<std::string>());
+    };
+    co_return read(co_await m_api.send(
+        live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
 }
 
 QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t documentId, QString filePath)
 {
-    HttpRequest r = liveRequest(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
+    HttpRequest r = live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
     r.responseType = ResponseType::Bytes;
     r.saveTo = filePath;
     co_await m_api.httpClient()->fetch(std::move(r));
@@ -191,25 +182,25 @@ QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t 
 
 QCoro::Task<Json> ApiClientCloud::cloudSyncSettings(QString firm)
 {
-    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s)),
-                                   &strictMap);
+    co_return strictMap(co_await m_api.send(live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s)));
 }
 
 QCoro::Task<Json> ApiClientCloud::saveCloudSyncSettings(QString firm, Json settings)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(liveRequest(u"PUT"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s, std::move(settings))), &strictMap);
+    co_return strictMap(
+        co_await m_api.send(live(u"PUT"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s, std::move(settings))));
 }
 
 QCoro::Task<Json> ApiClientUiPreferences::uiPreferences()
 {
     HttpRequest r = ApiClient::request_(u"GET"_s, u"/me/ui-preferences"_s);
     r.extra.offlineBypass = true;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+    const auto read = [](const HttpResponse& a) {
         const Json answer = ApiClient::strictMap_(a.body.value());
         const Json* p = json::at(answer, "preferences");
         return p && p->is_object() ? *p : Json::object();
-    });
+    };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientUiPreferences::saveUiPreferences(Json preferences)
@@ -218,7 +209,7 @@ QCoro::Task<void> ApiClientUiPreferences::saveUiPreferences(Json preferences)
     body["preferences"] = std::move(preferences);
     HttpRequest r = ApiClient::request_(u"PUT"_s, u"/me/ui-preferences"_s, body);
     r.extra.offlineBypass = true;
-    co_await m_api.call_(m_api.send_(std::move(r)), &ApiClient::ignore_);
+    co_await m_api.send(std::move(r));
 }
 
 } // namespace kv

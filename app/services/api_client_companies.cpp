@@ -1,17 +1,13 @@
 #include "services/api_client_companies.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::string u8(const QString& s) { return s.toStdString(); }
-
-QString companyPath(const QString& company, const QString& tail = {})
-{
-    return u"/companies/"_s + seg(company) + tail;
-}
 
 // A list answer whose every element is an object.
 template <typename R>
@@ -69,37 +65,36 @@ Json ApiClientCompanies::appliedCompany_(const Json& body)
 
 QCoro::Task<std::vector<Company>> ApiClientCompanies::companies()
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/companies"_s)),
-                                   [](const HttpResponse& r) { return objectArray<Company>(r.body.value(), "dossier"); });
+    const auto read = [](const HttpResponse& r) { return objectArray<Company>(r.body.value(), "dossier"); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/companies"_s)));
 }
 
 QCoro::Task<Company> ApiClientCompanies::company(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company))), &companyAnswer);
+    co_return companyAnswer(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company))));
 }
 
 QCoro::Task<Company> ApiClientCompanies::createCompany(Json body)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"POST"_s, u"/companies"_s, std::move(body))),
-                                   &companyAnswer);
+    co_return companyAnswer(co_await m_api.send(ApiClient::request_(u"POST"_s, u"/companies"_s, std::move(body))));
 }
 
 QCoro::Task<Company> ApiClientCompanies::updateCompany(QString company, Json body)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"PATCH"_s, companyPath(company), std::move(body))), &companyAnswer);
+    co_return companyAnswer(
+        co_await m_api.send(ApiClient::request_(u"PATCH"_s, companyPath(company), std::move(body))));
 }
 
 QCoro::Task<CompanySettings> ApiClientCompanies::companySettings(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company, u"/settings"_s))),
-                                   &objectAnswer<CompanySettings>);
+    co_return objectAnswer<CompanySettings>(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company, u"/settings"_s))));
 }
 
 QCoro::Task<SheetResponse> ApiClientCompanies::companySheet(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company, u"/sheet"_s))),
-                                   &objectAnswer<SheetResponse>);
+    co_return objectAnswer<SheetResponse>(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company, u"/sheet"_s))));
 }
 
 QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(QString company, QString identifier, bool refresh)
@@ -112,23 +107,19 @@ QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(QString company, QStr
     HttpRequest r = ApiClient::request_(u"POST"_s, companyPath(company, u"/apply-sheet"_s), std::move(body));
     // The register may be slow to answer.
     r.receiveTimeout = std::chrono::seconds(40);
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
-        return Company::fromJson(appliedCompany_(a.body.value()));
-    });
+    const auto read = [](const HttpResponse& a) { return Company::fromJson(appliedCompany_(a.body.value())); };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<std::vector<CountryPack>> ApiClientCompanies::countryPacks()
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/country-packs"_s)),
-                                   [](const HttpResponse& r) {
-                                       return objectArray<CountryPack>(r.body.value(), "country pack");
-                                   });
+    const auto read = [](const HttpResponse& r) { return objectArray<CountryPack>(r.body.value(), "country pack"); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/country-packs"_s)));
 }
 
 QCoro::Task<Firm> ApiClientCompanies::firm(QString firm)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm))),
-                                   &objectAnswer<Firm>);
+    co_return objectAnswer<Firm>(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm))));
 }
 
 QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(QString company, QString country)
@@ -136,8 +127,8 @@ QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(QString compa
     Json query = Json::object();
     query["country"] = u8(country);
     const QString path = ApiClient::scope_(company) + u"/reference/legal-forms"_s;
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))),
-                                   &referenceRows<LegalForm>);
+    co_return referenceRows<LegalForm>(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company, QString country, int limit, QString q)
@@ -147,8 +138,8 @@ QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company
     query["q"] = u8(q);
     query["limit"] = limit;
     const QString path = ApiClient::scope_(company) + u"/reference/nace"_s;
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))),
-                                   &referenceRows<NaceCode>);
+    co_return referenceRows<NaceCode>(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString country, QString company)
@@ -156,13 +147,13 @@ QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString c
     Json query = Json::object();
     query["country"] = u8(country);
     const QString path = ApiClient::scope_(company) + u"/lookup/capabilities"_s;
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))),
-                                   [](const HttpResponse& r) {
-                                       const Json& body = r.body.value();
-                                       if (const Json* data = json::at(body, "data"); data && data->is_object())
-                                           return LookupCapabilities::fromJson(*data);
-                                       return LookupCapabilities::fromJson(ApiClient::strictMap_(body));
-                                   });
+    const auto read = [](const HttpResponse& r) {
+        const Json& body = r.body.value();
+        if (const Json* data = json::at(body, "data"); data && data->is_object())
+            return LookupCapabilities::fromJson(*data);
+        return LookupCapabilities::fromJson(ApiClient::strictMap_(body));
+    };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
 } // namespace kv

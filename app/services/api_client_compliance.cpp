@@ -1,23 +1,12 @@
 #include "services/api_client_compliance.h"
+#include "services/request_builders.h"
 
 namespace kv {
 
+using namespace requests;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-
-namespace {
-
-std::string u8(const QString& s) { return s.toStdString(); }
-
-HttpRequest liveRequest(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                        Json query = Json::object())
-{
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
-}
-
-QString companyPath(const QString& company, const QString& tail) { return u"/companies/"_s + seg(company) + tail; }
-
-} // namespace
 
 Json ApiClientCompliance::map_(const HttpResponse& answer)
 {
@@ -35,14 +24,14 @@ Json ApiClientCompliance::data_(const HttpResponse& answer)
 
 QCoro::Task<Json> ApiClientCompliance::compliance(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, companyPath(company, u"/compliance"_s))), &data_);
+    co_return data_(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/compliance"_s))));
 }
 
 QCoro::Task<Json> ApiClientCompliance::refreshCompliance(QString company)
 {
-    HttpRequest r = liveRequest(u"POST"_s, companyPath(company, u"/compliance/refresh"_s));
+    HttpRequest r = live(u"POST"_s, companyPath(company, u"/compliance/refresh"_s));
     r.receiveTimeout = 90s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &data_);
+    co_return data_(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCompliance::complianceDashboard(std::optional<QString> firm)
@@ -50,9 +39,9 @@ QCoro::Task<Json> ApiClientCompliance::complianceDashboard(std::optional<QString
     Json query = Json::object();
     if (firm)
         query["firm"] = u8(*firm);
-    HttpRequest r = liveRequest(u"GET"_s, u"/compliance"_s, std::nullopt, std::move(query));
+    HttpRequest r = live(u"GET"_s, u"/compliance"_s, std::nullopt, std::move(query));
     r.receiveTimeout = 60s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &map_);
+    co_return map_(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCompliance::refreshComplianceBatch(QStringList companies)
@@ -61,14 +50,14 @@ QCoro::Task<Json> ApiClientCompliance::refreshComplianceBatch(QStringList compan
     body["companies"] = Json::array();
     for (const QString& company : companies)
         body["companies"].push_back(u8(company));
-    HttpRequest r = liveRequest(u"POST"_s, u"/compliance/refresh"_s, std::move(body));
+    HttpRequest r = live(u"POST"_s, u"/compliance/refresh"_s, std::move(body));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &map_);
+    co_return map_(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCompliance::complianceNotifications()
 {
-    co_return co_await m_api.call_(m_api.send_(liveRequest(u"GET"_s, u"/compliance/notifications"_s)), &map_);
+    co_return map_(co_await m_api.send(live(u"GET"_s, u"/compliance/notifications"_s)));
 }
 
 QCoro::Task<DownloadedFile> ApiClientCompliance::downloadComplianceExport(QString alert, std::optional<QString> firm,

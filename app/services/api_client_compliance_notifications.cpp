@@ -14,7 +14,7 @@ Json idList(const std::vector<std::int64_t>& ids)
     return list;
 }
 
-HttpRequest live(const QString& path, Json body)
+HttpRequest livePost(const QString& path, Json body)
 {
     return ApiClient::live_(ApiClient::request_(u"POST"_s, path, std::move(body)));
 }
@@ -31,15 +31,14 @@ QCoro::Task<Json> ApiClientComplianceNotifications::readComplianceNotifications(
         body["ids"] = idList(*ids);
     if (all)
         body["all"] = true;
-    co_return co_await m_api.call_(m_api.send_(live(u"/compliance/notifications/read"_s, std::move(body))), &mapAnswer);
+    co_return mapAnswer(co_await m_api.send(livePost(u"/compliance/notifications/read"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientComplianceNotifications::unreadComplianceNotifications(std::vector<std::int64_t> ids)
 {
     Json body = Json::object();
     body["ids"] = idList(ids);
-    co_return co_await m_api.call_(m_api.send_(live(u"/compliance/notifications/unread"_s, std::move(body))),
-                                   &mapAnswer);
+    co_return mapAnswer(co_await m_api.send(livePost(u"/compliance/notifications/unread"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientComplianceNotifications::deleteComplianceNotifications(
@@ -50,8 +49,7 @@ QCoro::Task<Json> ApiClientComplianceNotifications::deleteComplianceNotification
         body["ids"] = idList(*ids);
     if (scope)
         body["scope"] = scope->toStdString();
-    co_return co_await m_api.call_(m_api.send_(live(u"/compliance/notifications/delete"_s, std::move(body))),
-                                   &mapAnswer);
+    co_return mapAnswer(co_await m_api.send(livePost(u"/compliance/notifications/delete"_s, std::move(body))));
 }
 
 } // namespace kv

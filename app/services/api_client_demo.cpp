@@ -157,47 +157,48 @@ QCoro::Task<bool> ApiClientDemo::endDemoSession_()
 
 QCoro::Task<ApiClientDemo::Webhooks> ApiClientDemo::firmWebhooks(QString firm)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks"_s)), [](const HttpResponse& r) {
-            const Json& b = r.body.value();
-            Webhooks out;
-            if (b.is_object()) {
-                const Json* events = json::at(b, "available_events");
-                if (json::absent(events))
-                    events = json::at(b, "events");
-                if (events && events->is_array()) {
-                    for (const Json& e : *events) {
-                        QString name;
-                        if (e.is_object()) {
-                            const Json* n = json::at(e, "name");
-                            if (json::absent(n))
-                                n = json::at(e, "key");
-                            name = json::absent(n) ? QString() : json::textOf(n);
-                        } else {
-                            name = json::textOf(e);
-                        }
-                        if (!name.isEmpty())
-                            out.events << name;
+    const auto read = [](const HttpResponse& r) {
+        const Json& b = r.body.value();
+        Webhooks out;
+        if (b.is_object()) {
+            const Json* events = json::at(b, "available_events");
+            if (json::absent(events))
+                events = json::at(b, "events");
+            if (events && events->is_array()) {
+                for (const Json& e : *events) {
+                    QString name;
+                    if (e.is_object()) {
+                        const Json* n = json::at(e, "name");
+                        if (json::absent(n))
+                            n = json::at(e, "key");
+                        name = json::absent(n) ? QString() : json::textOf(n);
+                    } else {
+                        name = json::textOf(e);
                     }
+                    if (!name.isEmpty())
+                        out.events << name;
                 }
             }
-            out.webhooks = ApiClient::rows_(b, {u"data"_s, u"webhooks"_s});
-            return out;
-        });
+        }
+        out.webhooks = ApiClient::rows_(b, {u"data"_s, u"webhooks"_s});
+        return out;
+    };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm, std::int64_t webhookId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)),
-        [](const HttpResponse& r) { return ApiClient::rows_(r.body.value(), {u"data"_s, u"deliveries"_s}); });
+    const auto read = [](const HttpResponse& r) {
+        return ApiClient::rows_(r.body.value(), {u"data"_s, u"deliveries"_s});
+    };
+    co_return read(co_await m_api.send(
+        ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::integrationTokens()
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/auth/tokens"_s)), [](const HttpResponse& r) {
-        return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s});
-    });
+    const auto read = [](const HttpResponse& r) { return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s}); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/auth/tokens"_s)));
 }
 
 } // namespace kv

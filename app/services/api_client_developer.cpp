@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Json readRow(const HttpResponse& r)
+Json rowOf(const HttpResponse& r)
 {
     return ApiClient::row_(r.body.value());
 }
@@ -41,39 +41,34 @@ QCoro::Task<Json> ApiClientDeveloper::createIntegrationToken(QStringList abiliti
         body["expires_at"] = utcText_(*expiresAt).toStdString();
     if (companies)
         body["companies"] = textList(*companies);
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"POST"_s, u"/auth/tokens"_s, std::move(body))),
-                                   readRow);
+    co_return rowOf(co_await m_api.send(ApiClient::request_(u"POST"_s, u"/auth/tokens"_s, std::move(body))));
 }
 
 QCoro::Task<void> ApiClientDeveloper::deleteIntegrationToken(std::int64_t tokenId)
 {
-    co_await m_api.call_(m_api.send_(ApiClient::request_(u"DELETE"_s, u"/auth/tokens/"_s + seg(tokenId))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(ApiClient::request_(u"DELETE"_s, u"/auth/tokens/"_s + seg(tokenId)));
 }
 
 QCoro::Task<Json> ApiClientDeveloper::createFirmWebhook(QString firm, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, webhooksPath(firm), std::move(fields))), readRow);
+    co_return rowOf(co_await m_api.send(ApiClient::request_(u"POST"_s, webhooksPath(firm), std::move(fields))));
 }
 
 QCoro::Task<Json> ApiClientDeveloper::updateFirmWebhook(QString firm, std::int64_t webhookId, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"PATCH"_s, webhooksPath(firm) + u'/' + seg(webhookId), std::move(fields))),
-        readRow);
+    co_return rowOf(co_await m_api.send(
+        ApiClient::request_(u"PATCH"_s, webhooksPath(firm) + u'/' + seg(webhookId), std::move(fields))));
 }
 
 QCoro::Task<Json> ApiClientDeveloper::testFirmWebhook(QString firm, std::int64_t webhookId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, webhooksPath(firm) + u'/' + seg(webhookId) + u"/test"_s)), readRow);
+    co_return rowOf(
+        co_await m_api.send(ApiClient::request_(u"POST"_s, webhooksPath(firm) + u'/' + seg(webhookId) + u"/test"_s)));
 }
 
 QCoro::Task<void> ApiClientDeveloper::deleteFirmWebhook(QString firm, std::int64_t webhookId)
 {
-    co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"DELETE"_s, webhooksPath(firm) + u'/' + seg(webhookId))), &ApiClient::ignore_);
+    co_await m_api.send(ApiClient::request_(u"DELETE"_s, webhooksPath(firm) + u'/' + seg(webhookId)));
 }
 
 } // namespace kv

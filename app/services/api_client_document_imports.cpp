@@ -6,8 +6,11 @@
 
 #include "services/api_values.h"
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -29,18 +32,12 @@ QString inboxPath(const QString& company)
     return u"/companies/"_s + seg(company) + u"/invoice-inbox"_s;
 }
 
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
-}
-
 DocumentImport importAnswer(const HttpResponse& answer)
 {
     return DocumentImport::fromJson(ApiClientDocumentImports::importMap_(answer.body.value()));
 }
 
-Json strictMap(const HttpResponse& answer)
+Json strictMapAnswer(const HttpResponse& answer)
 {
     return ApiClient::strictMap_(answer.body.value());
 }
@@ -133,33 +130,32 @@ std::vector<ImportEngine> ApiClientDocumentImports::engines_(const Json& answer)
 QCoro::Task<PagedResult<DocumentImport>> ApiClientDocumentImports::documentImports(QString company,
                                                                                    DocumentImportListOptions options)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, importsPath(company), std::nullopt, listQuery_(options))),
-        [](const HttpResponse& r) { return PagedResult<DocumentImport>::fromJson(answers::object(r)); });
+    const auto read = [](const HttpResponse& r) { return PagedResult<DocumentImport>::fromJson(answers::object(r)); };
+    co_return read(co_await m_api.send(request(u"GET"_s, importsPath(company), std::nullopt, listQuery_(options))));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::documentImport(QString company, std::int64_t importId)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, importPath(company, importId))), importAnswer);
+    co_return importAnswer(co_await m_api.send(request(u"GET"_s, importPath(company, importId))));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::processDocumentImport(QString company, std::int64_t importId)
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/process"_s));
     r.receiveTimeout = 180s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), importAnswer);
+    co_return importAnswer(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::retryDocumentImport(QString company, std::int64_t importId)
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/retry"_s));
     r.receiveTimeout = 180s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), importAnswer);
+    co_return importAnswer(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientDocumentImports::deleteDocumentImport(QString company, std::int64_t importId)
 {
-    co_await m_api.call_(m_api.send_(request(u"DELETE"_s, importPath(company, importId))), &ApiClient::ignore_);
+    co_await m_api.send(request(u"DELETE"_s, importPath(company, importId)));
 }
 
 QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports(QString company,
@@ -189,7 +185,7 @@ QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports
     r.multipart = std::move(form);
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<DocumentImportBatch>);
+    co_return answers::record<DocumentImportBatch>(co_await m_api.send(std::move(r)));
 }
 
 QString ApiClientDocumentImports::documentImportFileUrl(const QString& company, std::int64_t importId) const
@@ -199,8 +195,8 @@ QString ApiClientDocumentImports::documentImportFileUrl(const QString& company, 
 
 QCoro::Task<std::vector<ImportEngine>> ApiClientDocumentImports::documentImportEngines(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, importsPath(company, u"/engines"_s))),
-                                   [](const HttpResponse& r) { return engines_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return engines_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"GET"_s, importsPath(company, u"/engines"_s))));
 }
 
 QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicates(QString company,
@@ -208,20 +204,19 @@ QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicat
 {
     Json query = Json::object();
     query["refresh"] = 1;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, importPath(company, importId, u"/duplicates"_s), std::nullopt, query)),
-        [](const HttpResponse& r) { return DuplicatesResponse::fromJson(importMap_(r.body.value())); });
+    const auto read = [](const HttpResponse& r) { return DuplicatesResponse::fromJson(importMap_(r.body.value())); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, importPath(company, importId, u"/duplicates"_s), std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientDocumentImports::invoiceInboxConfig(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, inboxPath(company))), strictMap);
+    co_return strictMapAnswer(co_await m_api.send(request(u"GET"_s, inboxPath(company))));
 }
 
 QCoro::Task<Json> ApiClientDocumentImports::updateInvoiceInboxConfig(QString company, Json settings)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"PUT"_s, inboxPath(company), std::move(settings))),
-                                   strictMap);
+    co_return strictMapAnswer(co_await m_api.send(request(u"PUT"_s, inboxPath(company), std::move(settings))));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(QString company, std::int64_t importId,
@@ -229,8 +224,7 @@ QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(QStri
 {
     Json body = Json::object();
     body["extracted"] = std::move(extracted);
-    co_return co_await m_api.call_(m_api.send_(request(u"PATCH"_s, importPath(company, importId), std::move(body))),
-                                   importAnswer);
+    co_return importAnswer(co_await m_api.send(request(u"PATCH"_s, importPath(company, importId), std::move(body))));
 }
 
 QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentImport(QString company,
@@ -239,10 +233,11 @@ QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentIm
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/validate"_s), std::move(reviewed));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
+    const auto read = [](const HttpResponse& a) {
         // Unlike the other import answers, a validation that answered no object failed.
         return ImportValidationResult::fromJson(importMap_(answers::object(a)));
-    });
+    };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<MergeResult> ApiClientDocumentImports::mergeDocumentImport(QString company, std::int64_t importId,
@@ -250,9 +245,8 @@ QCoro::Task<MergeResult> ApiClientDocumentImports::mergeDocumentImport(QString c
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/merge"_s), mergeBody_(merge));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) {
-        return MergeResult::fromJson(importMap_(a.body.value()));
-    });
+    const auto read = [](const HttpResponse& a) { return MergeResult::fromJson(importMap_(a.body.value())); };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 } // namespace kv

@@ -4,8 +4,11 @@
 #include "services/api_client_document_imports.h"
 #include "services/api_values.h"
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -20,12 +23,6 @@ QString documentsPath(const QString& company, const QString& tail = {})
 QString documentPath(const QString& company, std::int64_t documentId, const QString& tail = {})
 {
     return documentsPath(company, u"/"_s + seg(documentId) + tail);
-}
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
 }
 
 Json body(const char* key, Json value)
@@ -157,41 +154,35 @@ QCoro::Task<PagedResult<ImportedDocument>> ApiClientDocuments::documents(QString
                                                                          DocumentListOptions options)
 {
     Json query = listQuery_(direction, from, perPage, status, to, type, options);
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, documentsPath(company), std::nullopt, query)),
-                                   [](const HttpResponse& r) {
-                                       return PagedResult<ImportedDocument>::fromJson(answers::object(r));
-                                   });
+    const auto read = [](const HttpResponse& r) { return PagedResult<ImportedDocument>::fromJson(answers::object(r)); };
+    co_return read(co_await m_api.send(request(u"GET"_s, documentsPath(company), std::nullopt, query)));
 }
 
 QCoro::Task<QString> ApiClientDocuments::bookDocument(QString company, std::int64_t documentId)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))),
-                                   [](const HttpResponse& r) { return entryLabel_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return entryLabel_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))));
 }
 
 QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(QString company, std::int64_t documentId,
                                                                  bool restore)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, documentPath(company, documentId, u"/ignore"_s), body("restore", restore))),
-        &answers::record<ImportedDocument>);
+    co_return answers::record<ImportedDocument>(co_await m_api.send(
+        request(u"POST"_s, documentPath(company, documentId, u"/ignore"_s), body("restore", restore))));
 }
 
 QCoro::Task<ImportedDocumentLine> ApiClientDocuments::correctDocumentLine(QString company, std::int64_t documentId,
                                                                           std::int64_t lineId, std::int64_t accountId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"PATCH"_s, documentPath(company, documentId, u"/lines/"_s + seg(lineId)),
-                            body("account_id", accountId))),
-        &answers::record<ImportedDocumentLine>);
+    co_return answers::record<ImportedDocumentLine>(co_await m_api.send(request(
+        u"PATCH"_s, documentPath(company, documentId, u"/lines/"_s + seg(lineId)), body("account_id", accountId))));
 }
 
 QCoro::Task<std::vector<DuplicateCandidate>> ApiClientDocuments::documentDuplicates(QString company,
                                                                                    std::int64_t documentId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, documentPath(company, documentId, u"/duplicates"_s))),
-        [](const HttpResponse& r) { return duplicates_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return duplicates_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"GET"_s, documentPath(company, documentId, u"/duplicates"_s))));
 }
 
 QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(QString company, std::int64_t documentId,
@@ -200,29 +191,28 @@ QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(QString company, 
     HttpRequest r = request(u"POST"_s, documentPath(company, documentId, u"/merge-into/"_s + seg(targetId)),
                             body("strategy", values::text(strategy)));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)),
-                                   [](const HttpResponse& a) { return mergeResult_(a.body.value()); });
+    const auto read = [](const HttpResponse& a) { return mergeResult_(a.body.value()); };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientDocuments::dismissDocumentDuplicate(QString company, std::int64_t documentId,
                                                                std::int64_t otherId)
 {
-    co_await m_api.call_(m_api.send_(request(u"POST"_s, documentPath(company, documentId, u"/duplicates/"_s
-                                                                          + seg(otherId) + u"/dismiss"_s))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(
+        request(u"POST"_s, documentPath(company, documentId, u"/duplicates/"_s + seg(otherId) + u"/dismiss"_s)));
 }
 
 QCoro::Task<Json> ApiClientDocuments::documentEditor(QString company, std::int64_t documentId)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, documentPath(company, documentId, u"/editor"_s))),
-                                   [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"GET"_s, documentPath(company, documentId, u"/editor"_s))));
 }
 
 QCoro::Task<Json> ApiClientDocuments::saveDocumentEditor(QString company, std::int64_t documentId, Json content)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"PUT"_s, documentPath(company, documentId, u"/editor"_s), std::move(content))),
-        [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
+    co_return read(
+        co_await m_api.send(request(u"PUT"_s, documentPath(company, documentId, u"/editor"_s), std::move(content))));
 }
 
 QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(QString company, std::optional<QString> direction,
@@ -236,7 +226,7 @@ QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(QString company,
     HttpRequest r = request(u"POST"_s, documentsPath(company, u"/book-all"_s), std::nullopt, std::move(query));
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<BookAllResult>);
+    co_return answers::record<BookAllResult>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(QString company, std::vector<std::int64_t> documentIds,
@@ -247,7 +237,7 @@ QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(QString company, 
     HttpRequest r = request(u"POST"_s, documentsPath(company, u"/export-zip"_s), std::move(content));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 180s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsFiltered(QString company, DocumentExportFilter filter)
@@ -256,15 +246,15 @@ QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsFiltered(QString comp
     r.responseType = ResponseType::Bytes;
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientDocuments::sendDocumentsByMail(QString company, DocumentMail mail)
 {
     HttpRequest r = request(u"POST"_s, u"/companies/"_s + seg(company) + u"/mail/documents"_s, mailBody_(mail));
     r.receiveTimeout = 180s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)),
-                                   [](const HttpResponse& a) { return ApiClient::map_(a.body.value()); });
+    const auto read = [](const HttpResponse& a) { return ApiClient::map_(a.body.value()); };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 } // namespace kv

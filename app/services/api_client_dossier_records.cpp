@@ -21,22 +21,20 @@ R record(const HttpResponse& r)
 
 QCoro::Task<FixedAsset> ApiClientDossierRecords::createFixedAsset(QString company, Json fields)
 {
-    co_return co_await m_api.call_(m_api.send_(create(company, u"/fixed-assets"_s, std::move(fields))),
-                                   &record<FixedAsset>);
+    co_return record<FixedAsset>(co_await m_api.send(create(company, u"/fixed-assets"_s, std::move(fields))));
 }
 
 QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(QString company, Json fields)
 {
-    co_return co_await m_api.call_(m_api.send_(create(company, u"/journal-rules"_s, std::move(fields))),
-                                   &record<JournalRule>);
+    co_return record<JournalRule>(co_await m_api.send(create(company, u"/journal-rules"_s, std::move(fields))));
 }
 
 QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(QString company, Json fields)
 {
-    co_return co_await m_api.call_(m_api.send_(create(company, u"/recurring-entries"_s, std::move(fields))),
-                                   [](const HttpResponse& r) {
-                                       return RecurringEntry::fromJson(ApiClient::strictMap_(r.body.value()));
-                                   });
+    const auto read = [](const HttpResponse& r) {
+        return RecurringEntry::fromJson(ApiClient::strictMap_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(create(company, u"/recurring-entries"_s, std::move(fields))));
 }
 
 QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(QString company, int year, int period)
@@ -44,14 +42,12 @@ QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(QStrin
     Json body = Json::object();
     body["year"] = year;
     body["period"] = period;
-    co_return co_await m_api.call_(m_api.send_(create(company, u"/vat-declarations"_s, std::move(body))),
-                                   &record<VatDeclaration>);
+    co_return record<VatDeclaration>(co_await m_api.send(create(company, u"/vat-declarations"_s, std::move(body))));
 }
 
 QCoro::Task<ThirdParty> ApiClientDossierRecords::createThirdParty(QString company, Json fields)
 {
-    co_return co_await m_api.call_(m_api.send_(create(company, u"/third-parties"_s, std::move(fields))),
-                                   &record<ThirdParty>);
+    co_return record<ThirdParty>(co_await m_api.send(create(company, u"/third-parties"_s, std::move(fields))));
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThirdPartyCategory(QString company,
@@ -59,8 +55,8 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThir
 {
     Json body = Json::object();
     body["name"] = name.toStdString();
-    co_return co_await m_api.call_(m_api.send_(create(company, u"/third-parties/categories"_s, std::move(body))),
-                                   [](const HttpResponse& r) { return ThirdPartyCategory::listFromJson(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return ThirdPartyCategory::listFromJson(r.body.value()); };
+    co_return read(co_await m_api.send(create(company, u"/third-parties/categories"_s, std::move(body))));
 }
 
 QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoice(QString company, Json fields)
@@ -68,12 +64,13 @@ QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoi
     HttpRequest r = create(company, u"/customer-invoices"_s, std::move(fields));
     // Numbering, the PDF and a possible sending all happen before the answer.
     r.receiveTimeout = std::chrono::seconds(120);
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) -> std::optional<QString> {
+    const auto read = [](const HttpResponse& a) -> std::optional<QString> {
         const Json* number = json::at(a.body.value(), "number");
         if (number && number->is_string())
             return json::fromUtf8(number->get<std::string>());
         return std::nullopt;
-    });
+    };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 } // namespace kv

@@ -4,28 +4,20 @@
 #include "services/api_client_bytes.h"
 #include "services/api_values.h"
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-QString companyPath(const QString& company, const QString& tail)
-{
-    return u"/companies/"_s + seg(company) + tail;
-}
-
 QString jobPath(std::int64_t jobId, const QString& tail = {})
 {
     return u"/me/export-jobs/"_s + seg(jobId) + tail;
-}
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
 }
 
 } // namespace
@@ -116,9 +108,9 @@ QCoro::Task<ExportCatalog> ApiClientExports::exportCatalog(QString company)
 {
     Json query = Json::object();
     query["lang"] = values::text(catalogLanguage_(AppLocale::instance().code.value()));
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/exports"_s), std::nullopt, std::move(query))),
-        [](const HttpResponse& r) { return ExportCatalog::fromJson(answers::object(r)); });
+    const auto read = [](const HttpResponse& r) { return ExportCatalog::fromJson(answers::object(r)); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/exports"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<DownloadedFile> ApiClientExports::downloadExport(QString company, QString code, QString format,
@@ -151,38 +143,37 @@ QCoro::Task<QByteArray> ApiClientExports::exportEntries(QString company, EntryEx
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/entries/export"_s), entriesBody_(filter));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 180s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
 }
 
 // ---- export jobs -----------------------------------------------------------------------------------
 
 QCoro::Task<std::vector<Json>> ApiClientExports::exportJobs()
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, u"/me/export-jobs"_s)),
-                                   [](const HttpResponse& r) { return jobs_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return jobs_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"GET"_s, u"/me/export-jobs"_s)));
 }
 
 QCoro::Task<Json> ApiClientExports::exportJob(std::int64_t jobId)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, jobPath(jobId))),
-                                   [](const HttpResponse& r) { return jobData_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return jobData_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"GET"_s, jobPath(jobId))));
 }
 
 QCoro::Task<Json> ApiClientExports::createExportJob(QString company, Json body)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/export-jobs"_s), std::move(body))),
-        [](const HttpResponse& r) { return jobData_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return jobData_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/export-jobs"_s), std::move(body))));
 }
 
 QCoro::Task<void> ApiClientExports::dismissExportJob(std::int64_t jobId)
 {
-    co_await m_api.call_(m_api.send_(request(u"DELETE"_s, jobPath(jobId))), &ApiClient::ignore_);
+    co_await m_api.send(request(u"DELETE"_s, jobPath(jobId)));
 }
 
 QCoro::Task<void> ApiClientExports::markExportJobDownloaded(std::int64_t jobId)
 {
-    co_await m_api.call_(m_api.send_(request(u"POST"_s, jobPath(jobId, u"/downloaded"_s))), &ApiClient::ignore_);
+    co_await m_api.send(request(u"POST"_s, jobPath(jobId, u"/downloaded"_s)));
 }
 
 } // namespace kv

@@ -3,24 +3,20 @@
 #include "services/api_client_fidu.h"
 
 #include "l10n/strings.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
-
 HttpRequest req(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                 Json query = Json::object())
 {
     return ApiClientFidu::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
-}
-
-QString firmPath(const QString& firm, const QString& tail = {})
-{
-    return u"/firms/"_s + seg(firm) + tail;
 }
 
 } // namespace
@@ -75,8 +71,8 @@ MultipartFile ApiClientFidu::part_(const QString& field, const QString& fileName
 
 QCoro::Task<Json> ApiClientFidu::mapCall(HttpRequest request)
 {
-    co_return co_await m_api.call_(m_api.send_(std::move(request)),
-                                   [](const HttpResponse& r) { return fdMap_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return fdMap_(r.body.value()); };
+    co_return read(co_await m_api.send(std::move(request)));
 }
 
 // ---- dossier tools -------------------------------------------------------------------------
@@ -85,9 +81,8 @@ QCoro::Task<std::vector<Json>> ApiClientFidu::fdAccessLog(QString company)
 {
     Json query = Json::object();
     query["limit"] = 200;
-    co_return co_await m_api.call_(
-        m_api.send_(req(u"GET"_s, c_(company) + u"/access-log"_s, std::nullopt, std::move(query))),
-        [](const HttpResponse& r) { return fdRows_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return fdRows_(r.body.value()); };
+    co_return read(co_await m_api.send(req(u"GET"_s, c_(company) + u"/access-log"_s, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdBackups(QString company)
@@ -162,8 +157,8 @@ QCoro::Task<Json> ApiClientFidu::fdVatReplace(QString company, std::int64_t decl
 
 QCoro::Task<std::vector<Json>> ApiClientFidu::fdMandates(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(req(u"GET"_s, c_(company) + u"/mandates"_s)),
-                                   [](const HttpResponse& r) { return fdRows_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return fdRows_(r.body.value()); };
+    co_return read(co_await m_api.send(req(u"GET"_s, c_(company) + u"/mandates"_s)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdCreateMandate(QString company, Json body)

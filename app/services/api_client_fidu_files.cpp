@@ -4,14 +4,15 @@
 #include "services/api_client_fidu.h"
 
 #include "l10n/strings.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::string u8(const QString& s) { return s.toStdString(); }
 
 HttpRequest fileRequest(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                         Json query = Json::object())
@@ -24,11 +25,12 @@ HttpRequest fileRequest(const QString& method, const QString& path, std::optiona
 
 QCoro::Task<DownloadedFile> ApiClientFidu::fdDownload_(HttpRequest request, QString defaultName)
 {
-    const HttpResponse answer = co_await m_api.call_(m_api.send_(std::move(request)), [](const HttpResponse& a) {
+    const auto read = [](const HttpResponse& a) {
         if (a.body.kind != HttpBody::Kind::Bytes || a.body.bytes.isEmpty())
             throw ApiException(Strings::of(u"exports.error_empty"_s));
         return a;
-    });
+    };
+    const HttpResponse answer = read(co_await m_api.send(std::move(request)));
     const auto name = ApiClient::dispositionFilename_(answer.headers.value(u"content-disposition"_s).value_or(QString()));
     co_return DownloadedFile{name.value_or(defaultName), answer.body.bytes, false};
 }

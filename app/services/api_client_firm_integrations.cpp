@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString firmPath(const QString& firm)
+QString integrationsPath(const QString& firm)
 {
     return u"/firms/"_s + seg(firm) + u"/integrations"_s;
 }
@@ -14,7 +14,7 @@ QString firmPath(const QString& firm)
 // The one firm integration the desktop configures.
 QString winauditorPath(const QString& firm)
 {
-    return firmPath(firm) + u"/winauditor"_s;
+    return integrationsPath(firm) + u"/winauditor"_s;
 }
 
 Json readMap(const HttpResponse& r)
@@ -26,7 +26,7 @@ Json readMap(const HttpResponse& r)
 
 QCoro::Task<Json> ApiClientFirmIntegrations::firmIntegrations(QString firm)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::live_(ApiClient::request_(u"GET"_s, firmPath(firm)))), readMap);
+    co_return readMap(co_await m_api.send(ApiClient::live_(ApiClient::request_(u"GET"_s, integrationsPath(firm)))));
 }
 
 QCoro::Task<Json> ApiClientFirmIntegrations::saveFirmIntegration(QString firm, FirmIntegrationFields fields)
@@ -41,21 +41,20 @@ QCoro::Task<Json> ApiClientFirmIntegrations::saveFirmIntegration(QString firm, F
     optional("login", fields.login);
     optional("secret", fields.secret);
     optional("totp_secret", fields.totpSecret);
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::live_(ApiClient::request_(u"PUT"_s, winauditorPath(firm), std::move(body)))), readMap);
+    co_return readMap(
+        co_await m_api.send(ApiClient::live_(ApiClient::request_(u"PUT"_s, winauditorPath(firm), std::move(body)))));
 }
 
 QCoro::Task<Json> ApiClientFirmIntegrations::testFirmIntegration(QString firm)
 {
     HttpRequest request = ApiClient::live_(ApiClient::request_(u"POST"_s, winauditorPath(firm) + u"/test"_s));
     request.receiveTimeout = std::chrono::seconds(120);
-    co_return co_await m_api.call_(m_api.send_(std::move(request)), readMap);
+    co_return readMap(co_await m_api.send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientFirmIntegrations::deleteFirmIntegration(QString firm)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::live_(ApiClient::request_(u"DELETE"_s, winauditorPath(firm)))), readMap);
+    co_return readMap(co_await m_api.send(ApiClient::live_(ApiClient::request_(u"DELETE"_s, winauditorPath(firm)))));
 }
 
 } // namespace kv

@@ -1,17 +1,15 @@
 #include "services/api_client_firm_team.h"
 
 #include "l10n/strings.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString firmPath(const QString& firm)
-{
-    return u"/firms/"_s + seg(firm);
-}
 
 QString memberPath(const QString& firm, std::int64_t memberId)
 {
@@ -46,36 +44,34 @@ void ApiClientFirmTeam::throwIfSyncInProgress_(const Json& body)
 
 QCoro::Task<Firm> ApiClientFirmTeam::updateFirm(QString firm, Json fields)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"PATCH"_s, firmPath(firm), std::move(fields))),
-                                   readFirm);
+    co_return readFirm(co_await m_api.send(ApiClient::request_(u"PATCH"_s, firmPath(firm), std::move(fields))));
 }
 
 QCoro::Task<Firm> ApiClientFirmTeam::syncFirm(QString firm)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/sync"_s)),
-                                   [](const HttpResponse& r) {
-                                       throwIfSyncInProgress_(r.body.value());
-                                       return readFirm(r);
-                                   });
+    const auto read = [](const HttpResponse& r) {
+        throwIfSyncInProgress_(r.body.value());
+        return readFirm(r);
+    };
+    co_return read(co_await m_api.send(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/sync"_s)));
 }
 
 QCoro::Task<ApiClientFirmTeam::AddedMember> ApiClientFirmTeam::addFirmMember(QString firm, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/members"_s, std::move(fields))),
-        [](const HttpResponse& r) { return AddedMember{r.status == 201, readMember(r)}; });
+    const auto read = [](const HttpResponse& r) { return AddedMember {r.status == 201, readMember(r)}; };
+    co_return read(
+        co_await m_api.send(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/members"_s, std::move(fields))));
 }
 
 QCoro::Task<FirmMember> ApiClientFirmTeam::updateFirmMember(QString firm, std::int64_t memberId, Json fields)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"PATCH"_s, memberPath(firm, memberId), std::move(fields))), readMember);
+    co_return readMember(
+        co_await m_api.send(ApiClient::request_(u"PATCH"_s, memberPath(firm, memberId), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientFirmTeam::removeFirmMember(QString firm, std::int64_t memberId)
 {
-    co_await m_api.call_(m_api.send_(ApiClient::request_(u"DELETE"_s, memberPath(firm, memberId))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(ApiClient::request_(u"DELETE"_s, memberPath(firm, memberId)));
 }
 
 QCoro::Task<GeneratedMemberPassword> ApiClientFirmTeam::generateFirmMemberPassword(QString firm, std::int64_t memberId,
@@ -83,9 +79,11 @@ QCoro::Task<GeneratedMemberPassword> ApiClientFirmTeam::generateFirmMemberPasswo
 {
     Json body = Json::object();
     body["delivery"] = delivery.toStdString();
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))),
-        [](const HttpResponse& r) { return GeneratedMemberPassword::fromJson(ApiClient::strictMap_(r.body.value())); });
+    const auto read = [](const HttpResponse& r) {
+        return GeneratedMemberPassword::fromJson(ApiClient::strictMap_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(
+        ApiClient::request_(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))));
 }
 
 QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, std::int64_t memberId,
@@ -97,9 +95,8 @@ QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, 
     Json body = Json::object();
     body["company_tokens"] = std::move(tokens);
     body["role"] = role.toStdString();
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))),
-        readMember);
+    co_return readMember(co_await m_api.send(
+        ApiClient::request_(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))));
 }
 
 QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, QString company,
@@ -114,16 +111,14 @@ QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, QString
     }
     Json body = Json::object();
     body["members"] = std::move(list);
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"PUT"_s, firmPath(firm) + u"/companies/"_s + seg(company) + u"/members"_s,
-                                        std::move(body))),
-        readFirm);
+    co_return readFirm(co_await m_api.send(ApiClient::request_(
+        u"PUT"_s, firmPath(firm) + u"/companies/"_s + seg(company) + u"/members"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientFirmTeam::brevalundLead(QString firm, QString code)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"GET"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code))), readObject);
+    co_return readObject(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code))));
 }
 
 QCoro::Task<Json> ApiClientFirmTeam::claimBrevalundLead(QString firm, QString code, QString email)

@@ -2,23 +2,16 @@
 
 #include "services/record_answers.h"
 #include "services/stable_file_key.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string u8(const QString& s) { return s.toStdString(); }
-
-QString companyPath(const QString& company, const QString& tail) { return u"/companies/"_s + seg(company) + tail; }
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
-}
 
 template <typename R>
 std::vector<R> dataRows(const HttpResponse& answer)
@@ -66,22 +59,19 @@ QString ApiClientHistory::previewStoreKey_(const QString& previewUrl)
 
 QCoro::Task<HistoryPage> ApiClientHistory::history(QString company, HistoryFilter filter, int page)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/history"_s), std::nullopt, historyQuery_(filter, page))),
-        &historyPage);
+    co_return historyPage(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/history"_s), std::nullopt, historyQuery_(filter, page))));
 }
 
 QCoro::Task<HistoryPage> ApiClientHistory::subjectHistory(QString company, QString kind, std::int64_t id)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/"_s + seg(kind) + u"/"_s + seg(id) + u"/history"_s))),
-        &historyPage);
+    co_return historyPage(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/"_s + seg(kind) + u"/"_s + seg(id) + u"/history"_s))));
 }
 
 QCoro::Task<std::vector<HistoryUser>> ApiClientHistory::historyUsers(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/history/users"_s))),
-                                   &dataRows<HistoryUser>);
+    co_return dataRows<HistoryUser>(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/history/users"_s))));
 }
 
 QCoro::Task<TrashList> ApiClientHistory::trash(QString company, QString search, std::optional<QString> type)
@@ -91,17 +81,15 @@ QCoro::Task<TrashList> ApiClientHistory::trash(QString company, QString search, 
         query["type"] = u8(*type);
     if (!search.isEmpty())
         query["q"] = u8(search);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))),
-        [](const HttpResponse& answer) { return TrashList::fromJson(answer.body.value()); });
+    const auto read = [](const HttpResponse& answer) { return TrashList::fromJson(answer.body.value()); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<void> ApiClientHistory::restoreTrash(QString company, QString type, std::int64_t id)
 {
-    co_await m_api.call_(
-        m_api.send_(
-            request(u"POST"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id) + u"/restore"_s))),
-        &ApiClient::ignore_);
+    co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id) + u"/restore"_s)));
 }
 
 QCoro::Task<std::vector<ActivityItem>> ApiClientHistory::activity(QString company, std::optional<QString> from,
@@ -115,9 +103,8 @@ QCoro::Task<std::vector<ActivityItem>> ApiClientHistory::activity(QString compan
         query["from"] = u8(*from);
     if (to)
         query["to"] = u8(*to);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/activity"_s), std::nullopt, std::move(query))),
-        &dataRows<ActivityItem>);
+    co_return dataRows<ActivityItem>(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/activity"_s), std::nullopt, std::move(query))));
 }
 
 std::optional<QByteArray> ApiClientHistory::localPreviewBytes(const QString& previewUrl)
@@ -159,19 +146,15 @@ QCoro::Task<std::optional<QByteArray>> ApiClientHistory::previewBytes(QString pr
 
 QCoro::Task<void> ApiClientHistory::revertRevision(QString company, std::int64_t revisionId, QString reason)
 {
-    co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/history/"_s + seg(revisionId) + u"/revert"_s),
-                            reasonBody(reason))),
-        &ApiClient::ignore_);
+    co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/history/"_s + seg(revisionId) + u"/revert"_s), reasonBody(reason)));
 }
 
 QCoro::Task<void> ApiClientHistory::revertOperation(QString company, QString operationId, QString reason)
 {
-    co_await m_api.call_(
-        m_api.send_(request(u"POST"_s,
-                            companyPath(company, u"/history/operations/"_s + seg(operationId) + u"/revert"_s),
-                            reasonBody(reason))),
-        &ApiClient::ignore_);
+    co_await m_api.send(request(u"POST"_s,
+                                companyPath(company, u"/history/operations/"_s + seg(operationId) + u"/revert"_s),
+                                reasonBody(reason)));
 }
 
 QCoro::Task<DownloadedFile> ApiClientHistory::exportHistoryCsv(QString company, HistoryFilter filter)
@@ -182,9 +165,7 @@ QCoro::Task<DownloadedFile> ApiClientHistory::exportHistoryCsv(QString company, 
 
 QCoro::Task<void> ApiClientHistory::purgeTrash(QString company, QString type, std::int64_t id)
 {
-    co_await m_api.call_(
-        m_api.send_(request(u"DELETE"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id)))),
-        &ApiClient::ignore_);
+    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id))));
 }
 
 } // namespace kv

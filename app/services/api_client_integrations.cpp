@@ -2,18 +2,16 @@
 
 #include "services/api_client_bytes.h"
 #include "services/api_client_firm_team.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using std::chrono::seconds;
 
 namespace {
-
-QString companyPath(const QString& company)
-{
-    return u"/companies/"_s + seg(company);
-}
 
 QString integrationPath(const QString& company, const QString& slug)
 {
@@ -111,42 +109,38 @@ QString ApiClientIntegrations::uploadName_(const QString& filePath)
 
 QCoro::Task<std::vector<Integration>> ApiClientIntegrations::integrations(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations"_s)),
-        [](const HttpResponse& r) { return integrationList_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return integrationList_(r.body.value()); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations"_s)));
 }
 
 QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(QString company, QString slug)
 {
     Json query = Json::object();
     query["limit"] = 20;
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)),
-        [](const HttpResponse& r) { return runList_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return runList_(r.body.value()); };
+    co_return read(co_await m_api.send(
+        ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::integrationOverview(QString company, QString slug)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(withTimeout(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/overview"_s), seconds(60))),
-        objectOrEmpty);
+    co_return objectOrEmpty(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/overview"_s), seconds(60))));
 }
 
 QCoro::Task<SyncResult> ApiClientIntegrations::syncBrevalund(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)),
-        [](const HttpResponse& r) { return SyncResult::fromJson(ApiClient::strictMap_(r.body.value())); });
+    const auto read = [](const HttpResponse& r) { return SyncResult::fromJson(ApiClient::strictMap_(r.body.value())); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::brevalundInventory(QString company, QDate date, QString method,
                                                             std::optional<QString> warehouseId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/inventory"_s,
-                                                    std::nullopt, inventoryQuery(date, method, warehouseId)),
-                                seconds(60))),
-        strictObject);
+    co_return strictObject(
+        co_await m_api.send(withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/inventory"_s,
+                                                            std::nullopt, inventoryQuery(date, method, warehouseId)),
+                                        seconds(60))));
 }
 
 QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv(QString company, QDate date,
@@ -163,10 +157,9 @@ QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(QString company, int y
 {
     Json query = Json::object();
     query["year"] = year;
-    co_return co_await m_api.call_(
-        m_api.send_(withTimeout(
-            ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/payroll"_s, std::nullopt, query), seconds(60))),
-        strictObject);
+    co_return strictObject(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/payroll"_s, std::nullopt, query),
+                    seconds(60))));
 }
 
 QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(QString company, QString kind,
@@ -176,21 +169,18 @@ QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(QString comp
         u"GET"_s, companyPath(company) + u"/brevalund/payroll/"_s + seg(kind) + u'/' + seg(documentId) + u"/file"_s);
     request.responseType = ResponseType::Bytes;
     request.receiveTimeout = seconds(60);
-    co_return co_await m_api.call_(m_api.send_(std::move(request)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::winauditorDocuments(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations/winauditor/documents"_s),
-                                seconds(60))),
-        objectOrEmpty);
+    co_return objectOrEmpty(co_await m_api.send(withTimeout(
+        ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations/winauditor/documents"_s), seconds(60))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::carrowbyConfig(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, companyPath(company) + u"/carrowby"_s)),
-                                   strictObject);
+    co_return strictObject(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company) + u"/carrowby"_s)));
 }
 
 // ---- activation, settings and runs ------------------------------------------------------------------
@@ -204,25 +194,25 @@ QCoro::Task<Integration> ApiClientIntegrations::activateIntegration(QString comp
         body["config"] = std::move(*config);
     if (consent)
         body["consent"] = std::move(*consent);
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))),
-        readIntegration);
+    co_return readIntegration(co_await m_api.send(
+        ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))));
 }
 
 QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(QString company, QString slug, Json config)
 {
     Json body = Json::object();
     body["config"] = std::move(config);
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))),
-        readIntegration);
+    co_return readIntegration(co_await m_api.send(
+        ApiClient::request_(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))));
 }
 
 QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(QString company, QString slug)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(withTimeout(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))),
-        [](const HttpResponse& r) { return IntegrationTestResult::fromJson(ApiClient::strictMap_(r.body.value())); });
+    const auto read = [](const HttpResponse& r) {
+        return IntegrationTestResult::fromJson(ApiClient::strictMap_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))));
 }
 
 QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(QString company, QString slug,
@@ -245,10 +235,11 @@ QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(QStrin
     }
     request.sendTimeout = seconds(300);
     request.receiveTimeout = seconds(300);
-    co_return co_await m_api.call_(m_api.send_(std::move(request)), [](const HttpResponse& r) {
+    const auto read = [](const HttpResponse& r) {
         ApiClientFirmTeam::throwIfSyncInProgress_(r.body.value());
         return IntegrationSyncResult::fromJson(ApiClient::strictMap_(r.body.value()));
-    });
+    };
+    co_return read(co_await m_api.send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::integrationAction(QString company, QString slug, QString action,
@@ -258,39 +249,36 @@ QCoro::Task<Json> ApiClientIntegrations::integrationAction(QString company, QStr
     body["action"] = action.toStdString();
     if (documentId)
         body["document_id"] = *documentId;
-    co_return co_await m_api.call_(
-        m_api.send_(withTimeout(
-            ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/action"_s, std::move(body)), seconds(300))),
-        objectOrEmpty);
+    co_return objectOrEmpty(co_await m_api.send(withTimeout(
+        ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/action"_s, std::move(body)), seconds(300))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::integrationProgress(QString company, QString slug)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/progress"_s)), objectOrEmpty);
+    co_return objectOrEmpty(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/progress"_s)));
 }
 
 QCoro::Task<bool> ApiClientIntegrations::integrationInterest(QString company, QString slug)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)),
-        [](const HttpResponse& r) {
-            const Json& body = r.body.value();
-            return body.is_object() ? ApiClient::bool_(json::at(body, "registered")) : true;
-        });
+    const auto read = [](const HttpResponse& r) {
+        const Json& body = r.body.value();
+        return body.is_object() ? ApiClient::bool_(json::at(body, "registered")) : true;
+    };
+    co_return read(
+        co_await m_api.send(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
 }
 
 QCoro::Task<Integration> ApiClientIntegrations::deactivateIntegration(QString company, QString slug)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/deactivate"_s)), readIntegration);
+    co_return readIntegration(
+        co_await m_api.send(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/deactivate"_s)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::updateCarrowbyConfig(QString company, Json settings)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"PUT"_s, companyPath(company) + u"/carrowby"_s, std::move(settings))),
-        strictObject);
+    co_return strictObject(
+        co_await m_api.send(ApiClient::request_(u"PUT"_s, companyPath(company) + u"/carrowby"_s, std::move(settings))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company, std::vector<std::int64_t> documentIds)
@@ -300,12 +288,10 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company
         ids.push_back(id);
     Json body = Json::object();
     body["rq_ids"] = std::move(ids);
-    co_return co_await m_api.call_(
-        m_api.send_(withTimeout(ApiClient::request_(u"POST"_s,
-                                                    companyPath(company) + u"/integrations/winauditor/documents/send"_s,
-                                                    std::move(body)),
-                                seconds(180))),
-        objectOrEmpty);
+    co_return objectOrEmpty(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/send"_s,
+                                        std::move(body)),
+                    seconds(180))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::winauditorIgnoreDocuments(QString company, QStringList keys, bool ignored)
@@ -316,20 +302,16 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorIgnoreDocuments(QString compa
     Json body = Json::object();
     body["keys"] = std::move(list);
     body["ignored"] = ignored;
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/ignore"_s,
-                                        std::move(body))),
-        objectOrEmpty);
+    co_return objectOrEmpty(co_await m_api.send(ApiClient::request_(
+        u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/ignore"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::winauditorRetryDocument(QString company, std::int64_t documentId)
 {
     Json body = Json::object();
     body["id"] = documentId;
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::request_(u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/retry"_s,
-                                        std::move(body))),
-        objectOrEmpty);
+    co_return objectOrEmpty(co_await m_api.send(ApiClient::request_(
+        u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/retry"_s, std::move(body))));
 }
 
 } // namespace kv

@@ -1,6 +1,9 @@
 #include "services/api_client_link_requests.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
@@ -16,28 +19,23 @@ Json readLinkMap(const HttpResponse& r)
     return ApiClientLinkRequests::lrMap_(r.body.value());
 }
 
-HttpRequest live(const QString& method, const QString& path)
-{
-    return ApiClient::live_(ApiClient::request_(method, path));
-}
-
 } // namespace
 
 QCoro::Task<Json> ApiClientLinkRequests::firmLinkRequests(QString firm)
 {
-    co_return co_await m_api.call_(m_api.send_(live(u"GET"_s, linkRequestsPath(firm))), readLinkMap);
+    co_return readLinkMap(co_await m_api.send(live(u"GET"_s, linkRequestsPath(firm))));
 }
 
 QCoro::Task<Json> ApiClientLinkRequests::acceptLinkRequest(QString firm, QString requestToken)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/accept"_s)), readLinkMap);
+    co_return readLinkMap(
+        co_await m_api.send(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/accept"_s)));
 }
 
 QCoro::Task<Json> ApiClientLinkRequests::rejectLinkRequest(QString firm, QString requestToken)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/reject"_s)), readLinkMap);
+    co_return readLinkMap(
+        co_await m_api.send(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/reject"_s)));
 }
 
 } // namespace kv

@@ -1,12 +1,13 @@
 #include "services/api_client_lookups.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::string u8(const QString& s) { return s.toStdString(); }
 
 // `receive`: the limit of a slow register; none keeps the client's default.
 HttpRequest lookupRequest(const QString& path, Json query, std::optional<std::chrono::seconds> receive)
@@ -52,8 +53,8 @@ QCoro::Task<CompanySheet> ApiClientLookups::lookupCompany(QString number, QStrin
     if (!country.isEmpty())
         query["country"] = u8(country);
     const QString path = ApiClient::scope_(company) + u"/lookup/companies/"_s + seg(number.trimmed());
-    co_return co_await m_api.call_(m_api.send_(lookupRequest(path, std::move(query), std::chrono::seconds(40))),
-                                   [](const HttpResponse& r) { return CompanySheet::fromJson(dataOrSelf(r.body.value())); });
+    const auto read = [](const HttpResponse& r) { return CompanySheet::fromJson(dataOrSelf(r.body.value())); };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(40))));
 }
 
 QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QString company, QString country)
@@ -62,16 +63,16 @@ QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QStri
     query["q"] = u8(q);
     query["country"] = u8(country);
     const QString path = ApiClient::scope_(company) + u"/lookup/search"_s;
-    co_return co_await m_api.call_(m_api.send_(lookupRequest(path, std::move(query), std::chrono::seconds(20))),
-                                   [](const HttpResponse& r) {
-                                       const Json& body = r.body.value();
-                                       if (body.is_object())
-                                           return CompanyLookupResult::fromJson(body);
-                                       // An older service answers the hits as a bare list.
-                                       Json wrapped = Json::object();
-                                       wrapped["data"] = body;
-                                       return CompanyLookupResult::fromJson(wrapped);
-                                   });
+    const auto read = [](const HttpResponse& r) {
+        const Json& body = r.body.value();
+        if (body.is_object())
+            return CompanyLookupResult::fromJson(body);
+        // An older service answers the hits as a bare list.
+        Json wrapped = Json::object();
+        wrapped["data"] = body;
+        return CompanyLookupResult::fromJson(wrapped);
+    };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(20))));
 }
 
 QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString company, QString country)
@@ -81,8 +82,8 @@ QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString com
     if (!country.isEmpty())
         query["country"] = u8(country);
     const QString path = ApiClient::scope_(company) + u"/lookup/vat"_s;
-    co_return co_await m_api.call_(m_api.send_(lookupRequest(path, std::move(query), std::chrono::seconds(30))),
-                                   [](const HttpResponse& r) { return VatCheckResult::fromJson(dataOrSelf(r.body.value())); });
+    const auto read = [](const HttpResponse& r) { return VatCheckResult::fromJson(dataOrSelf(r.body.value())); };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(30))));
 }
 
 QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString company, QString country,
@@ -96,11 +97,11 @@ QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString compa
         query["enterprise_number"] = u8(*enterpriseNumber);
     query["country"] = u8(country);
     const QString path = u"/companies/"_s + seg(company) + u"/lookup/quick-verify"_s;
-    co_return co_await m_api.call_(m_api.send_(lookupRequest(path, std::move(query), std::chrono::seconds(45))),
-                                   [](const HttpResponse& r) {
-                                       const Json& body = r.body.value();
-                                       return QuickVerifyResult::fromJson(body.is_object() ? body : Json::object());
-                                   });
+    const auto read = [](const HttpResponse& r) {
+        const Json& body = r.body.value();
+        return QuickVerifyResult::fromJson(body.is_object() ? body : Json::object());
+    };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(45))));
 }
 
 QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString company, QString country, QString q,
@@ -111,8 +112,7 @@ QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString comp
     query["q"] = u8(q);
     query["country"] = u8(country);
     const QString path = ApiClient::scope_(company) + u"/lookup/streets"_s;
-    co_return co_await m_api.call_(m_api.send_(lookupRequest(path, std::move(query), std::nullopt)),
-                                   &hitRows<StreetHit>);
+    co_return hitRows<StreetHit>(co_await m_api.send(lookupRequest(path, std::move(query), std::nullopt)));
 }
 
 QCoro::Task<std::vector<CityHit>> ApiClientLookups::lookupCities(QString q, QString company, QString country)
@@ -121,8 +121,7 @@ QCoro::Task<std::vector<CityHit>> ApiClientLookups::lookupCities(QString q, QStr
     query["q"] = u8(q);
     query["country"] = u8(country);
     const QString path = ApiClient::scope_(company) + u"/lookup/cities"_s;
-    co_return co_await m_api.call_(m_api.send_(lookupRequest(path, std::move(query), std::nullopt)),
-                                   &hitRows<CityHit>);
+    co_return hitRows<CityHit>(co_await m_api.send(lookupRequest(path, std::move(query), std::nullopt)));
 }
 
 } // namespace kv

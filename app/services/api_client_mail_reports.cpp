@@ -28,16 +28,14 @@ Json ApiClientMailReports::mailReportMap_(const HttpResponse& answer)
 
 QCoro::Task<Json> ApiClientMailReports::mailReportRecipients(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(mailReportLive_(ApiClient::request_(u"GET"_s, mailReportsPath(company, u"/recipients"_s)))),
-        &mailReportMap_);
+    co_return mailReportMap_(co_await m_api.send(
+        mailReportLive_(ApiClient::request_(u"GET"_s, mailReportsPath(company, u"/recipients"_s)))));
 }
 
 QCoro::Task<Json> ApiClientMailReports::mailReportTemplates(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(mailReportLive_(ApiClient::request_(u"GET"_s, mailReportsPath(company, u"/templates"_s)))),
-        &mailReportMap_);
+    co_return mailReportMap_(
+        co_await m_api.send(mailReportLive_(ApiClient::request_(u"GET"_s, mailReportsPath(company, u"/templates"_s)))));
 }
 
 QCoro::Task<Json> ApiClientMailReports::mailReportHistory(QString company)
@@ -45,23 +43,20 @@ QCoro::Task<Json> ApiClientMailReports::mailReportHistory(QString company)
     Json query = Json::object();
     query["page"] = 1;
     query["per_page"] = 50;
-    co_return co_await m_api.call_(m_api.send_(mailReportLive_(ApiClient::request_(
-                                       u"GET"_s, mailReportsPath(company), std::nullopt, std::move(query)))),
-                                   &mailReportMap_);
+    co_return mailReportMap_(co_await m_api.send(
+        mailReportLive_(ApiClient::request_(u"GET"_s, mailReportsPath(company), std::nullopt, std::move(query)))));
 }
 
 QCoro::Task<Json> ApiClientMailReports::mailReportPreview(QString company, Json reportMail)
 {
-    co_return co_await m_api.call_(m_api.send_(mailReportLive_(ApiClient::request_(
-                                       u"POST"_s, mailReportsPath(company, u"/preview"_s), std::move(reportMail)))),
-                                   &mailReportMap_);
+    co_return mailReportMap_(co_await m_api.send(mailReportLive_(
+        ApiClient::request_(u"POST"_s, mailReportsPath(company, u"/preview"_s), std::move(reportMail)))));
 }
 
 QCoro::Task<Json> ApiClientMailReports::mailReportSend(QString company, Json reportMail)
 {
-    co_return co_await m_api.call_(m_api.send_(mailReportLive_(ApiClient::request_(
-                                       u"POST"_s, mailReportsPath(company, u"/send"_s), std::move(reportMail)))),
-                                   &mailReportMap_);
+    co_return mailReportMap_(co_await m_api.send(
+        mailReportLive_(ApiClient::request_(u"POST"_s, mailReportsPath(company, u"/send"_s), std::move(reportMail)))));
 }
 
 } // namespace kv

@@ -43,22 +43,20 @@ QCoro::Task<Json> ApiClientMcp::mcpStatus()
         status["independent_dossiers"] = 0;
         co_return status;
     }
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/mcp/status"_s)), readRow);
+    co_return readRow(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mcp/status"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientMcp::mcpTokens()
 {
     if (DemoMode::instance().active.value())
         co_return std::vector<Json>{};
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, u"/mcp/tokens"_s)),
-                                   [](const HttpResponse& r) {
-                                       return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s});
-                                   });
+    const auto read = [](const HttpResponse& r) { return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s}); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mcp/tokens"_s)));
 }
 
 QCoro::Task<Json> ApiClientMcp::firmMcpPolicy(QString firm)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"GET"_s, policyPath(firm))), readRow);
+    co_return readRow(co_await m_api.send(ApiClient::request_(u"GET"_s, policyPath(firm))));
 }
 
 QCoro::Task<Json> ApiClientMcp::createMcpToken(std::optional<QStringList> companies, int expiresInDays, QString name,
@@ -78,21 +76,18 @@ QCoro::Task<Json> ApiClientMcp::createMcpToken(std::optional<QStringList> compan
     body["scopes"] = std::move(scopeList);
     body["companies"] = std::move(companyList);
     body["expires_in_days"] = expiresInDays;
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"POST"_s, u"/mcp/tokens"_s, std::move(body))),
-                                   readRow);
+    co_return readRow(co_await m_api.send(ApiClient::request_(u"POST"_s, u"/mcp/tokens"_s, std::move(body))));
 }
 
 QCoro::Task<void> ApiClientMcp::deleteMcpToken(QString tokenId)
 {
     // Token ids are texts: seg() encodes them as one path segment.
-    co_await m_api.call_(m_api.send_(ApiClient::request_(u"DELETE"_s, u"/mcp/tokens/"_s + seg(tokenId))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(ApiClient::request_(u"DELETE"_s, u"/mcp/tokens/"_s + seg(tokenId)));
 }
 
 QCoro::Task<Json> ApiClientMcp::updateFirmMcpPolicy(QString firm, Json change)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::request_(u"PUT"_s, policyPath(firm), std::move(change))),
-                                   readRow);
+    co_return readRow(co_await m_api.send(ApiClient::request_(u"PUT"_s, policyPath(firm), std::move(change))));
 }
 
 } // namespace kv

@@ -1,18 +1,13 @@
 #include "services/api_client_messenger.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::string u8(const QString& s) { return s.toStdString(); }
-
-HttpRequest live(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                 Json query = Json::object())
-{
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
-}
 
 QString messengerPath(const QString& company, const QString& tail)
 {
@@ -99,8 +94,8 @@ MultipartForm ApiClientMessenger::sendForm_(const Conversation& conversation, co
 
 QCoro::Task<Json> ApiClientMessenger::mapCall(HttpRequest request)
 {
-    co_return co_await m_api.call_(m_api.send_(std::move(request)),
-                                   [](const HttpResponse& r) { return map_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return map_(r.body.value()); };
+    co_return read(co_await m_api.send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerConversations(QString company)
@@ -150,10 +145,8 @@ QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversatio
 
 QCoro::Task<void> ApiClientMessenger::messengerTyping(QString company, Conversation conversation)
 {
-    co_await m_api.call_(
-        m_api.send_(signal_(ApiClient::request_(u"POST"_s, messengerPath(company, u"/typing"_s), std::nullopt,
-                                                conv_(conversation)))),
-        &ApiClient::ignore_);
+    co_await m_api.send(signal_(
+        ApiClient::request_(u"POST"_s, messengerPath(company, u"/typing"_s), std::nullopt, conv_(conversation))));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerFilings(QString company, std::vector<std::int64_t> attachmentIds)
@@ -215,14 +208,12 @@ QCoro::Task<Json> ApiClientMessenger::messengerSearch(QString company, QString q
 
 QCoro::Task<void> ApiClientMessenger::messengerDeleteAttachment(QString company, std::int64_t attachmentId)
 {
-    co_await m_api.call_(m_api.send_(live(u"DELETE"_s, messengerPath(company, u"/attachments/"_s + seg(attachmentId)))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(live(u"DELETE"_s, messengerPath(company, u"/attachments/"_s + seg(attachmentId))));
 }
 
 QCoro::Task<void> ApiClientMessenger::messengerDeleteMessage(QString company, std::int64_t messageId)
 {
-    co_await m_api.call_(m_api.send_(live(u"DELETE"_s, messengerPath(company, u"/messages/"_s + seg(messageId)))),
-                         &ApiClient::ignore_);
+    co_await m_api.send(live(u"DELETE"_s, messengerPath(company, u"/messages/"_s + seg(messageId))));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerUploadAvatar(PickedFile file)

@@ -9,8 +9,8 @@ QCoro::Task<Json> ApiClientQxSync::brevalundDocumentHistory(QString company, std
     HttpRequest request = ApiClient::live_(ApiClient::request_(
         u"GET"_s, u"/companies/"_s + seg(company) + u"/documents/"_s + seg(documentId) + u"/brevalund-history"_s));
     request.receiveTimeout = std::chrono::seconds(40);
-    co_return co_await m_api.call_(m_api.send_(std::move(request)),
-                                   [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); });
+    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
+    co_return read(co_await m_api.send(std::move(request)));
 }
 
 } // namespace kv

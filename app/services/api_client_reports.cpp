@@ -1,28 +1,20 @@
 #include "services/api_client_reports.h"
 
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
-std::string isoDate(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
-
-QString companyPath(const QString& company, const QString& tail) { return u"/companies/"_s + seg(company) + tail; }
-
 QString yearPath(const QString& company, std::int64_t fiscalYearId, const QString& tail)
 {
     return companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + tail);
-}
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
 }
 
 } // namespace
@@ -42,15 +34,14 @@ Json ApiClientReports::dashboardQuery_(bool wholeRange, const std::optional<QDat
 
 QCoro::Task<ConsistencyReport> ApiClientReports::consistency(QString company, std::int64_t fiscalYearId)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, yearPath(company, fiscalYearId, u"/consistency"_s))),
-                                   &answers::record<ConsistencyReport>);
+    co_return answers::record<ConsistencyReport>(
+        co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/consistency"_s))));
 }
 
 QCoro::Task<PeriodBalance> ApiClientReports::balanceByPeriod(QString company, std::int64_t fiscalYearId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, yearPath(company, fiscalYearId, u"/balance-by-period"_s))),
-        &answers::record<PeriodBalance>);
+    co_return answers::record<PeriodBalance>(
+        co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/balance-by-period"_s))));
 }
 
 QCoro::Task<FinancialStatements> ApiClientReports::financialStatements(QString company, std::int64_t fiscalYearId,
@@ -59,30 +50,27 @@ QCoro::Task<FinancialStatements> ApiClientReports::financialStatements(QString c
     Json query = Json::object();
     if (to)
         query["to"] = isoDate(*to);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, yearPath(company, fiscalYearId, u"/financial-statements"_s), std::nullopt,
-                            std::move(query))),
-        &answers::record<FinancialStatements>);
+    co_return answers::record<FinancialStatements>(co_await m_api.send(request(
+        u"GET"_s, yearPath(company, fiscalYearId, u"/financial-statements"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<TrialBalance> ApiClientReports::trialBalance(QString company, std::int64_t fiscalYearId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, yearPath(company, fiscalYearId, u"/trial-balance"_s))),
-        &answers::record<TrialBalance>);
+    co_return answers::record<TrialBalance>(
+        co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/trial-balance"_s))));
 }
 
 QCoro::Task<YearEndResult> ApiClientReports::yearEnd(QString company, std::int64_t fiscalYearId)
 {
     HttpRequest r = request(u"POST"_s, yearPath(company, fiscalYearId, u"/year-end"_s));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<YearEndResult>);
+    co_return answers::record<YearEndResult>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<std::vector<FixedAsset>> ApiClientReports::fixedAssets(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, companyPath(company, u"/fixed-assets"_s))),
-                                   &answers::array<FixedAsset>);
+    co_return answers::array<FixedAsset>(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/fixed-assets"_s))));
 }
 
 QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company, std::int64_t assetId, QDate date,
@@ -93,31 +81,27 @@ QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company,
     body["sale_price"] = u8(salePrice.toString(2));
     if (!label.isEmpty())
         body["label"] = u8(label);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/dispose"_s),
-                            std::move(body))),
-        &answers::record<DisposalResult>);
+    co_return answers::record<DisposalResult>(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/dispose"_s), std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientReports::dashboard(QString company, std::int64_t fiscalYearId, bool wholeRange,
                                               std::optional<QDateTime> from, std::optional<QDateTime> to)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, yearPath(company, fiscalYearId, u"/dashboard"_s), std::nullopt,
-                            dashboardQuery_(wholeRange, from, to))),
-        [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); });
+    const auto read = [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); };
+    co_return read(co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/dashboard"_s), std::nullopt,
+                                               dashboardQuery_(wholeRange, from, to))));
 }
 
 QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(QString company, QString source)
 {
     Json query = Json::object();
     query["source"] = u8(source);
-    const auto send = m_api.send_(request(u"GET"_s, companyPath(company, u"/periods"_s), std::nullopt, query));
     std::optional<std::vector<PeriodBucket>> buckets;
     try {
-        buckets = co_await m_api.call_(send, [](const HttpResponse& answer) {
-            return PeriodBucket::listFromJson(answer.body.value());
-        });
+        const HttpResponse answer =
+            co_await m_api.send(request(u"GET"_s, companyPath(company, u"/periods"_s), std::nullopt, query));
+        buckets = PeriodBucket::listFromJson(answer.body.value());
     } catch (const ApiException& e) {
         if (e.statusCode != 404)
             throw;
@@ -129,17 +113,18 @@ QCoro::Task<QualityReport> ApiClientReports::quality(QString company)
 {
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/quality"_s));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<QualityReport>);
+    co_return answers::record<QualityReport>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<std::vector<DuplicatePair>> ApiClientReports::qualityDuplicates(QString company)
 {
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/quality/duplicates"_s));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& answer) {
+    const auto read = [](const HttpResponse& answer) {
         const Json* list = answers::firstList(answer.body.value(), {"pairs", "data"});
         return list ? answers::objectsOnly<DuplicatePair>(*list) : std::vector<DuplicatePair>{};
-    });
+    };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientReports::companyGraph(QString company, GraphFilter filter)
@@ -155,9 +140,9 @@ QCoro::Task<Json> ApiClientReports::companyGraph(QString company, GraphFilter fi
         query["to"] = isoDate(*filter.to);
     if (filter.openOnly)
         query["open_only"] = 1;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))),
-        [](const HttpResponse& answer) { return ApiClient::strictMap_(answer.body.value()); });
+    const auto read = [](const HttpResponse& answer) { return ApiClient::strictMap_(answer.body.value()); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))));
 }
 
 } // namespace kv

@@ -14,7 +14,8 @@ QCoro::Task<DownloadedFile> ApiClientTaxFiles::biztaxPreparationCsv(QString comp
         u"GET"_s, u"/companies/"_s + seg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/biztax"_s,
         std::nullopt, std::move(query)));
     r.responseType = ResponseType::Bytes;
-    const HttpResponse answer = co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& a) { return a; });
+    const auto read = [](const HttpResponse& a) { return a; };
+    const HttpResponse answer = read(co_await m_api.send(std::move(r)));
     const QByteArray bytes = answer.body.kind == HttpBody::Kind::Bytes ? answer.body.bytes : QByteArray();
     const auto name = ApiClient::dispositionFilename_(answer.headers.value(u"content-disposition"_s).value_or(QString()));
     co_return DownloadedFile{name.value_or(u"biztax_preparation_"_s + QString::number(fiscalYearId) + u".csv"_s), bytes,

@@ -1,27 +1,20 @@
 #include "services/api_client_third_parties.h"
 
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
-
-QString companyPath(const QString& company, const QString& tail) { return u"/companies/"_s + seg(company) + tail; }
-
 QString partyPath(const QString& company, std::int64_t id, const QString& tail = {})
 {
     return companyPath(company, u"/third-parties/"_s + seg(id) + tail);
-}
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
 }
 
 Json lineIdsBody(const std::vector<std::int64_t>& lineIds)
@@ -57,46 +50,43 @@ QCoro::Task<std::vector<ThirdParty>> ApiClientThirdParties::thirdParties(QString
         query["type"] = u8(*filter.type);
     if (filter.q)
         query["q"] = u8(*filter.q);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/third-parties"_s), std::nullopt, std::move(query))),
-        &answers::array<ThirdParty>);
+    co_return answers::array<ThirdParty>(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/third-parties"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::thirdParty(QString company, std::int64_t id)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, partyPath(company, id))),
-                                   &answers::record<ThirdParty>);
+    co_return answers::record<ThirdParty>(co_await m_api.send(request(u"GET"_s, partyPath(company, id))));
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::thirdPartyCategories(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/third-parties/categories"_s))), &categories);
+    co_return categories(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/third-parties/categories"_s))));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientThirdParties::thirdPartyLogos(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/third-party-logos"_s))), [](const HttpResponse& answer) {
-            const Json* data = json::listOrNone(answers::object(answer), "data");
-            std::vector<Json> rows;
-            if (!data)
-                return rows;
-            for (const Json& row : *data) {
-                if (!row.is_object())
-                    json::fail("data", "a list of objects");
-                rows.push_back(row);
-            }
+    const auto read = [](const HttpResponse& answer) {
+        const Json* data = json::listOrNone(answers::object(answer), "data");
+        std::vector<Json> rows;
+        if (!data)
             return rows;
-        });
+        for (const Json& row : *data) {
+            if (!row.is_object())
+                json::fail("data", "a list of objects");
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    co_return read(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/third-party-logos"_s))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(QString company, std::int64_t id)
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/activity-check"_s));
     r.receiveTimeout = 60s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)),
-                                   [](const HttpResponse& answer) { return checkedParty_(answer.body.value()); });
+    const auto read = [](const HttpResponse& answer) { return checkedParty_(answer.body.value()); };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivityHistory(QString company,
@@ -104,19 +94,18 @@ QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivity
 {
     Json query = Json::object();
     query["limit"] = 60;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, partyPath(company, id, u"/activity-history"_s), std::nullopt, std::move(query))),
-        [](const HttpResponse& answer) {
-            const Json& body = answer.body.value();
-            return ThirdPartyActivityHistory::fromJson(body.is_object() ? body : Json::object());
-        });
+    const auto read = [](const HttpResponse& answer) {
+        const Json& body = answer.body.value();
+        return ThirdPartyActivityHistory::fromJson(body.is_object() ? body : Json::object());
+    };
+    co_return read(co_await m_api.send(
+        request(u"GET"_s, partyPath(company, id, u"/activity-history"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<std::vector<ThirdPartyBalance>> ApiClientThirdParties::thirdPartyBalance(QString company, QString type)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/third-party-balance/"_s + seg(type)))),
-        &answers::array<ThirdPartyBalance>);
+    co_return answers::array<ThirdPartyBalance>(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/third-party-balance/"_s + seg(type)))));
 }
 
 QCoro::Task<AgedBalance> ApiClientThirdParties::agedBalance(QString company, QString type, std::optional<QDate> to)
@@ -124,10 +113,8 @@ QCoro::Task<AgedBalance> ApiClientThirdParties::agedBalance(QString company, QSt
     Json query = Json::object();
     if (to)
         query["to"] = to->toString(Qt::ISODate).toStdString();
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, companyPath(company, u"/aged-balance/"_s + seg(type)), std::nullopt,
-                            std::move(query))),
-        &answers::record<AgedBalance>);
+    co_return answers::record<AgedBalance>(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/aged-balance/"_s + seg(type)), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<ThirdPartyEntries> ApiClientThirdParties::thirdPartyEntries(QString company, std::int64_t id,
@@ -138,45 +125,43 @@ QCoro::Task<ThirdPartyEntries> ApiClientThirdParties::thirdPartyEntries(QString 
     query["lettered"] = u8(lettered);
     if (fiscalYearId)
         query["fiscal_year_id"] = *fiscalYearId;
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, partyPath(company, id, u"/entries"_s), std::nullopt, std::move(query))),
-        [](const HttpResponse& answer) { return ThirdPartyEntries::fromJson(answer.body.value()); });
+    const auto read = [](const HttpResponse& answer) { return ThirdPartyEntries::fromJson(answer.body.value()); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, partyPath(company, id, u"/entries"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<ThirdPartyEntryLine> ApiClientThirdParties::remindLine(QString company, std::int64_t id,
                                                                    std::int64_t lineId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, partyPath(company, id, u"/entries/"_s + seg(lineId) + u"/remind"_s))),
-        [](const HttpResponse& answer) {
-            const Json& body = answer.body.value();
-            if (const Json* line = json::at(body, "line"); line && line->is_object())
-                return ThirdPartyEntryLine::fromJson(*line);
-            return ThirdPartyEntryLine::fromJson(answers::object(body));
-        });
+    const auto read = [](const HttpResponse& answer) {
+        const Json& body = answer.body.value();
+        if (const Json* line = json::at(body, "line"); line && line->is_object())
+            return ThirdPartyEntryLine::fromJson(*line);
+        return ThirdPartyEntryLine::fromJson(answers::object(body));
+    };
+    co_return read(
+        co_await m_api.send(request(u"POST"_s, partyPath(company, id, u"/entries/"_s + seg(lineId) + u"/remind"_s))));
 }
 
 QCoro::Task<LetterResult> ApiClientThirdParties::letterLines(QString company, std::int64_t id,
                                                              std::vector<std::int64_t> lineIds)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, partyPath(company, id, u"/letter"_s), lineIdsBody(lineIds))),
-        &answers::record<LetterResult>);
+    co_return answers::record<LetterResult>(
+        co_await m_api.send(request(u"POST"_s, partyPath(company, id, u"/letter"_s), lineIdsBody(lineIds))));
 }
 
 QCoro::Task<LetterResult> ApiClientThirdParties::unletterLines(QString company, std::int64_t id,
                                                                std::vector<std::int64_t> lineIds)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, partyPath(company, id, u"/unletter"_s), lineIdsBody(lineIds))),
-        &answers::record<LetterResult>);
+    co_return answers::record<LetterResult>(
+        co_await m_api.send(request(u"POST"_s, partyPath(company, id, u"/unletter"_s), lineIdsBody(lineIds))));
 }
 
 QCoro::Task<LetterResult> ApiClientThirdParties::letterAuto(QString company, std::int64_t id)
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/letter-auto"_s));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<LetterResult>);
+    co_return answers::record<LetterResult>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString company, std::int64_t id,
@@ -185,17 +170,16 @@ QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString co
     Json query = Json::object();
     query["fiscal_year_id"] = fiscalYearId;
     query["mode"] = u8(mode);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"GET"_s, partyPath(company, id, u"/totals"_s), std::nullopt, std::move(query))),
-        &answers::record<ThirdPartyTotals>);
+    co_return answers::record<ThirdPartyTotals>(
+        co_await m_api.send(request(u"GET"_s, partyPath(company, id, u"/totals"_s), std::nullopt, std::move(query))));
 }
 
 // ---- writes --------------------------------------------------------------------------------
 
 QCoro::Task<SheetResponse> ApiClientThirdParties::thirdPartySheet(QString company, std::int64_t id)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, partyPath(company, id, u"/sheet"_s))),
-                                   &answers::record<SheetResponse>);
+    co_return answers::record<SheetResponse>(
+        co_await m_api.send(request(u"GET"_s, partyPath(company, id, u"/sheet"_s))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(QString company, std::int64_t id,
@@ -208,25 +192,26 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(QString comp
     body["overwrite"] = true;
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/apply-sheet"_s), std::move(body));
     r.receiveTimeout = 40s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), [](const HttpResponse& answer) {
+    const auto read = [](const HttpResponse& answer) {
         const Json& body = answer.body.value();
         if (const Json* party = json::at(body, "third_party"); party && party->is_object())
             return ThirdParty::fromJson(*party);
         if (const Json* data = json::at(body, "data"); data && data->is_object())
             return ThirdParty::fromJson(*data);
         return ThirdParty::fromJson(answers::object(body));
-    });
+    };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::updateThirdParty(QString company, std::int64_t id, Json fields)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"PATCH"_s, partyPath(company, id), std::move(fields))),
-                                   &answers::record<ThirdParty>);
+    co_return answers::record<ThirdParty>(
+        co_await m_api.send(request(u"PATCH"_s, partyPath(company, id), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientThirdParties::deleteThirdParty(QString company, std::int64_t id)
 {
-    co_await m_api.call_(m_api.send_(request(u"DELETE"_s, partyPath(company, id))), &ApiClient::ignore_);
+    co_await m_api.send(request(u"DELETE"_s, partyPath(company, id)));
 }
 
 QCoro::Task<PeppolCheckAllResult> ApiClientThirdParties::thirdPartiesPeppolCheckAll(QString company)
@@ -237,7 +222,7 @@ QCoro::Task<PeppolCheckAllResult> ApiClientThirdParties::thirdPartiesPeppolCheck
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/third-parties/peppol/check-all"_s), std::move(body));
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<PeppolCheckAllResult>);
+    co_return answers::record<PeppolCheckAllResult>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::renameThirdPartyCategory(QString company,
@@ -246,9 +231,8 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::renameThirdP
     Json body = Json::object();
     body["from"] = u8(from);
     body["to"] = u8(to);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/third-parties/categories/rename"_s), std::move(body))),
-        &categories);
+    co_return categories(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/third-parties/categories/rename"_s), std::move(body))));
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::deleteThirdPartyCategory(QString company,
@@ -256,9 +240,8 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::deleteThirdP
 {
     Json body = Json::object();
     body["name"] = u8(name);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, companyPath(company, u"/third-parties/categories/delete"_s), std::move(body))),
-        &categories);
+    co_return categories(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/third-parties/categories/delete"_s), std::move(body))));
 }
 
 } // namespace kv

@@ -1,8 +1,11 @@
 #include "services/api_client_transfer.h"
 
 #include "services/api_client_bytes.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +16,7 @@ QString transfersPath(const QString& firm)
     return u"/firms/"_s + seg(firm) + u"/dossier-transfers"_s;
 }
 
-QString importPath(const QString& company, const QString& kind)
+QString dossierImportPath(const QString& company, const QString& kind)
 {
     return u"/companies/"_s + seg(company) + u"/dossier-import/"_s + seg(kind);
 }
@@ -23,43 +26,37 @@ Json readTransferMap(const HttpResponse& r)
     return ApiClientTransfer::trMap_(r.body.value());
 }
 
-HttpRequest live(const QString& method, const QString& path, std::optional<Json> body = std::nullopt)
-{
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body)));
-}
-
 } // namespace
 
 // ---- transfers -----------------------------------------------------------------------------------
 
 QCoro::Task<Json> ApiClientTransfer::dossierTransfers(QString firm)
 {
-    co_return co_await m_api.call_(m_api.send_(live(u"GET"_s, transfersPath(firm))), readTransferMap);
+    co_return readTransferMap(co_await m_api.send(live(u"GET"_s, transfersPath(firm))));
 }
 
 QCoro::Task<Json> ApiClientTransfer::claimDossierTransfer(QString firm, QString code)
 {
     Json body = Json::object();
     body["code"] = code.toStdString();
-    co_return co_await m_api.call_(m_api.send_(live(u"POST"_s, transfersPath(firm) + u"/claim"_s, std::move(body))),
-                                   readTransferMap);
+    co_return readTransferMap(co_await m_api.send(live(u"POST"_s, transfersPath(firm) + u"/claim"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientTransfer::acceptDossierTransfer(QString firm, QString transferToken)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/accept"_s)), readTransferMap);
+    co_return readTransferMap(
+        co_await m_api.send(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/accept"_s)));
 }
 
 QCoro::Task<Json> ApiClientTransfer::refuseDossierTransfer(QString firm, QString transferToken)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/refuse"_s)), readTransferMap);
+    co_return readTransferMap(
+        co_await m_api.send(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/refuse"_s)));
 }
 
 QCoro::Task<Json> ApiClientTransfer::formerFirmAccesses()
 {
-    co_return co_await m_api.call_(m_api.send_(live(u"GET"_s, u"/former-firm-accesses"_s)), readTransferMap);
+    co_return readTransferMap(co_await m_api.send(live(u"GET"_s, u"/former-firm-accesses"_s)));
 }
 
 QCoro::Task<Json> ApiClientTransfer::dossierImport(QString company, QString kind, bool commit, QString fileName,
@@ -73,18 +70,18 @@ QCoro::Task<Json> ApiClientTransfer::dossierImport(QString company, QString kind
     file.path = filePath;
     file.fileName = fileName;
     form.files.append(std::move(file));
-    HttpRequest request = live(u"POST"_s, importPath(company, kind));
+    HttpRequest request = live(u"POST"_s, dossierImportPath(company, kind));
     request.multipart = std::move(form);
     request.sendTimeout = std::chrono::seconds(300);
     request.receiveTimeout = std::chrono::seconds(300);
-    co_return co_await m_api.call_(m_api.send_(std::move(request)), readTransferMap);
+    co_return readTransferMap(co_await m_api.send(std::move(request)));
 }
 
 QCoro::Task<QByteArray> ApiClientTransfer::dossierImportTemplate(QString company, QString kind)
 {
-    HttpRequest request = live(u"GET"_s, importPath(company, kind) + u"/template"_s);
+    HttpRequest request = live(u"GET"_s, dossierImportPath(company, kind) + u"/template"_s);
     request.responseType = ResponseType::Bytes;
-    co_return co_await m_api.call_(m_api.send_(std::move(request)), bytesAnswer_);
+    co_return bytesAnswer_(co_await m_api.send(std::move(request)));
 }
 
 } // namespace kv

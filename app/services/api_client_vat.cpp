@@ -2,25 +2,20 @@
 
 #include "l10n/app_locale.h"
 #include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
-
 QString vatPath(const QString& company, const QString& tail)
 {
     return u"/companies/"_s + seg(company) + u"/vat-declarations"_s + tail;
-}
-
-HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                    Json query = Json::object())
-{
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
 }
 
 } // namespace
@@ -42,13 +37,13 @@ QCoro::Task<VatYear> ApiClientVat::vatYear(QString company, int year)
     query["year"] = year;
     HttpRequest r = request(u"GET"_s, vatPath(company, {}), std::nullopt, std::move(query));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<VatYear>);
+    co_return answers::record<VatYear>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<VatDeclaration> ApiClientVat::vatDeclaration(QString company, std::int64_t declarationId)
 {
-    co_return co_await m_api.call_(m_api.send_(request(u"GET"_s, vatPath(company, u"/"_s + seg(declarationId)))),
-                                   &answers::record<VatDeclaration>);
+    co_return answers::record<VatDeclaration>(
+        co_await m_api.send(request(u"GET"_s, vatPath(company, u"/"_s + seg(declarationId)))));
 }
 
 QCoro::Task<VatDeclaration> ApiClientVat::submitVatDeclaration(QString company, std::int64_t declarationId,
@@ -57,9 +52,8 @@ QCoro::Task<VatDeclaration> ApiClientVat::submitVatDeclaration(QString company, 
     Json body = Json::object();
     if (!reference.isEmpty())
         body["reference"] = u8(reference);
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/submit"_s), std::move(body))),
-        &answers::record<VatDeclaration>);
+    co_return answers::record<VatDeclaration>(co_await m_api.send(
+        request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/submit"_s), std::move(body))));
 }
 
 QCoro::Task<VatGridDetail> ApiClientVat::vatGridMovements(QString company, QString grid,
@@ -79,14 +73,14 @@ QCoro::Task<VatGridDetail> ApiClientVat::vatGridMovements(QString company, QStri
                     std::move(query));
     }
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<VatGridDetail>);
+    co_return answers::record<VatGridDetail>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<ClientListing> ApiClientVat::clientListing(QString company, int year)
 {
     HttpRequest r = request(u"GET"_s, vatPath(company, u"/client-listing/"_s + seg(year)));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)), &answers::record<ClientListing>);
+    co_return answers::record<ClientListing>(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientVat::biztaxPreparation(QString company, std::int64_t fiscalYearId)
@@ -95,15 +89,14 @@ QCoro::Task<Json> ApiClientVat::biztaxPreparation(QString company, std::int64_t 
         request(u"GET"_s, u"/companies/"_s + seg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/biztax"_s,
                 std::nullopt, biztaxQuery_()));
     r.receiveTimeout = 120s;
-    co_return co_await m_api.call_(m_api.send_(std::move(r)),
-                                   [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); });
+    const auto read = [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); };
+    co_return read(co_await m_api.send(std::move(r)));
 }
 
 QCoro::Task<VatDeclaration> ApiClientVat::validateVatDeclaration(QString company, std::int64_t declarationId)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/validate"_s))),
-        &answers::record<VatDeclaration>);
+    co_return answers::record<VatDeclaration>(
+        co_await m_api.send(request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/validate"_s))));
 }
 
 } // namespace kv

@@ -11,7 +11,7 @@ QString activationPath(const QString& company)
     return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s;
 }
 
-Json readMap(const HttpResponse& r)
+Json readZorvMap(const HttpResponse& r)
 {
     return ApiClientZorv::zorvMap_(r.body.value());
 }
@@ -20,14 +20,13 @@ Json readMap(const HttpResponse& r)
 
 QCoro::Task<Json> ApiClientZorv::brevalundActivation(QString company)
 {
-    co_return co_await m_api.call_(m_api.send_(ApiClient::live_(ApiClient::request_(u"GET"_s, activationPath(company)))),
-                                   readMap);
+    co_return readZorvMap(co_await m_api.send(ApiClient::live_(ApiClient::request_(u"GET"_s, activationPath(company)))));
 }
 
 QCoro::Task<Json> ApiClientZorv::revokeBrevalundActivation(QString company)
 {
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/revoke"_s))), readMap);
+    co_return readZorvMap(
+        co_await m_api.send(ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/revoke"_s))));
 }
 
 QCoro::Task<Json> ApiClientZorv::sendBrevalundActivation(QString company, QString email, QString locale)
@@ -35,9 +34,8 @@ QCoro::Task<Json> ApiClientZorv::sendBrevalundActivation(QString company, QStrin
     Json body = Json::object();
     body["email"] = email.toStdString();
     body["locale"] = locale.toStdString();
-    co_return co_await m_api.call_(
-        m_api.send_(ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/send"_s, std::move(body)))),
-        readMap);
+    co_return readZorvMap(co_await m_api.send(
+        ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/send"_s, std::move(body)))));
 }
 
 } // namespace kv

@@ -105,11 +105,12 @@ QCoro::Task<DownloadedFile> ApiClient::download_(QString path, QString defaultNa
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = timeout;
     r.extra.cacheFile = key;
-    const HttpResponse answer = co_await call_(send_(std::move(r)), [](const HttpResponse& a) {
+    const auto read = [](const HttpResponse& a) {
         if (a.body.kind != HttpBody::Kind::Bytes || a.body.bytes.isEmpty())
             throw ApiException(Strings::of(u"exports.error_empty"_s));
         return a;
-    });
+    };
+    const HttpResponse answer = read(co_await send(std::move(r)));
     const bool fromCache = answer.extra.fromCache;
     std::optional<QString> name;
     if (!fromCache)
@@ -139,14 +140,14 @@ QCoro::Task<QString> ApiClient::relayPreviewUrl_(QString company, QString url)
 {
     Json query = Json::object();
     query["url"] = url.toStdString();
-    co_return co_await call_(send_(request_(u"GET"_s, u"/companies/"_s + seg(company) + u"/files/preview-url"_s,
-                                            std::nullopt, query)),
-                             [](const HttpResponse& r) {
-                                 const Json* u = json::at(r.body.value(), "url");
-                                 if (!u || !u->is_string())
-                                     throw RecordReadError("preview answer without an address");
-                                 return json::fromUtf8(u->get<std::string>());
-                             });
+    const auto read = [](const HttpResponse& r) {
+        const Json* u = json::at(r.body.value(), "url");
+        if (!u || !u->is_string())
+            throw RecordReadError("preview answer without an address");
+        return json::fromUtf8(u->get<std::string>());
+    };
+    co_return read(co_await send(
+        request_(u"GET"_s, u"/companies/"_s + seg(company) + u"/files/preview-url"_s, std::nullopt, query)));
 }
 
 QCoro::Task<QByteArray> ApiClient::fetchSignedBytes(QString url)
@@ -156,11 +157,12 @@ QCoro::Task<QByteArray> ApiClient::fetchSignedBytes(QString url)
     HttpRequest r = request_(u"GET"_s, url);
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = std::chrono::seconds(300);
-    co_return co_await call_(send_(std::move(r)), [](const HttpResponse& a) {
+    const auto read = [](const HttpResponse& a) {
         if (a.body.kind != HttpBody::Kind::Bytes)
             throw RecordReadError("signed download is not bytes");
         return a.body.bytes;
-    });
+    };
+    co_return read(co_await send(std::move(r)));
 }
 
 } // namespace kv

@@ -9,14 +9,15 @@
 #include "services/api_client_cloud.h"
 #include "services/api_client_demo.h"
 #include "util/demo_mode.h"
+#include "services/request_builders.h"
 
 namespace kv {
+
+using namespace requests;
 
 using namespace Qt::StringLiterals;
 
 namespace {
-std::string u8(const QString& s) { return s.toStdString(); }
-
 QString textMember(const Json& body, std::string_view key)
 {
     const Json* v = json::at(body, key);
@@ -77,7 +78,7 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
     if (codes.mfaToken && !codes.mfaToken->isEmpty())
         body["mfa_token"] = u8(*codes.mfaToken);
 
-    auto [newToken, newUser] = co_await call_(send_(request_(u"POST"_s, u"/auth/login"_s, body)), &ApiClient::signInAnswer_);
+    auto [newToken, newUser] = ApiClient::signInAnswer_(co_await send(request_(u"POST"_s, u"/auth/login"_s, body)));
 
     const bool mustChange = newUser.mustChangePassword;
     if (mustChange) {
@@ -96,9 +97,8 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
 
 QCoro::Task<CurrentUser> ApiClient::me()
 {
-    CurrentUser loaded = co_await call_(send_(request_(u"GET"_s, u"/auth/me"_s)), [](const HttpResponse& r) {
-        return CurrentUser::fromJson(strictMap_(r.body.value()));
-    });
+    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(strictMap_(r.body.value())); };
+    CurrentUser loaded = read(co_await send(request_(u"GET"_s, u"/auth/me"_s)));
     user = loaded;
     mustChangePassword.set(loaded.mustChangePassword);
     if (!m_demo->noteDemoUser_(loaded))
@@ -113,7 +113,7 @@ QCoro::Task<void> ApiClient::changePassword(QString currentPassword, QString new
     body["current_password"] = u8(currentPassword);
     body["password"] = u8(newPassword);
     body["password_confirmation"] = u8(newPassword);
-    co_await call_(send_(request_(u"POST"_s, u"/auth/change-password"_s, body)), &ApiClient::ignore_);
+    co_await send(request_(u"POST"_s, u"/auth/change-password"_s, body));
     pendingPassword.reset();
     mustChangePassword.set(false);
     if (user) {
@@ -149,8 +149,8 @@ QCoro::Task<QString> ApiClient::requestLoginSms(QString mfaToken)
 {
     Json body = Json::object();
     body["mfa_token"] = u8(mfaToken);
-    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/mfa/sms"_s, body)),
-                             [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); });
+    const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
+    co_return read(co_await send(request_(u"POST"_s, u"/auth/mfa/sms"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::forgotPassword(QString email, QString locale)
@@ -158,8 +158,8 @@ QCoro::Task<QString> ApiClient::forgotPassword(QString email, QString locale)
     Json body = Json::object();
     body["email"] = u8(email);
     body["locale"] = u8(locale);
-    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/forgot-password"_s, body)),
-                             [](const HttpResponse& r) { return textMember(r.body.value(), "message"); });
+    const auto read = [](const HttpResponse& r) { return textMember(r.body.value(), "message"); };
+    co_return read(co_await send(request_(u"POST"_s, u"/auth/forgot-password"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, QString passwordConfirmation, QString resetToken)
@@ -169,50 +169,51 @@ QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, Q
     body["email"] = u8(email);
     body["password"] = u8(password);
     body["password_confirmation"] = u8(passwordConfirmation);
-    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/reset-password"_s, body)),
-                             [](const HttpResponse& r) { return textMember(r.body.value(), "message"); });
+    const auto read = [](const HttpResponse& r) { return textMember(r.body.value(), "message"); };
+    co_return read(co_await send(request_(u"POST"_s, u"/auth/reset-password"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::sms2faSetup(QString phone)
 {
     Json body = Json::object();
     body["phone"] = u8(phone);
-    co_return co_await call_(send_(request_(u"POST"_s, u"/account/2fa/sms/setup"_s, body)),
-                             [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); });
+    const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
+    co_return read(co_await send(request_(u"POST"_s, u"/account/2fa/sms/setup"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::sms2faConfirm(QString code)
 {
     Json body = Json::object();
     body["code"] = u8(code);
-    co_return co_await call_(send_(request_(u"POST"_s, u"/account/2fa/sms/confirm"_s, body)),
-                             [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); });
+    const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
+    co_return read(co_await send(request_(u"POST"_s, u"/account/2fa/sms/confirm"_s, body)));
 }
 
 QCoro::Task<void> ApiClient::sms2faDisable(QString password)
 {
     Json body = Json::object();
     body["password"] = u8(password);
-    co_await call_(send_(request_(u"DELETE"_s, u"/account/2fa/sms"_s, body)), &ApiClient::ignore_);
+    co_await send(request_(u"DELETE"_s, u"/account/2fa/sms"_s, body));
 }
 
 QCoro::Task<ApiClient::TotpSetup> ApiClient::totpSetup()
 {
-    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/totp/setup"_s)), [](const HttpResponse& r) {
+    const auto read = [](const HttpResponse& r) {
         const Json& b = r.body.value();
         const Json* url = json::at(b, "otpauth_url");
         const Json* secret = json::at(b, "secret");
         if (!url || !url->is_string() || !secret || !secret->is_string())
             throw RecordReadError("authenticator setup answer without its texts");
         return TotpSetup{json::fromUtf8(url->get<std::string>()), json::fromUtf8(secret->get<std::string>())};
-    });
+    };
+    co_return read(co_await send(request_(u"POST"_s, u"/auth/totp/setup"_s)));
 }
 
 QCoro::Task<QStringList> ApiClient::totpConfirm(QString totpCode)
 {
     Json body = Json::object();
     body["totp_code"] = u8(totpCode);
-    co_return co_await call_(send_(request_(u"POST"_s, u"/auth/totp/confirm"_s, body)), [](const HttpResponse& r) {
+    const auto read = [](const HttpResponse& r) {
         const Json* codes = json::at(r.body.value(), "recovery_codes");
         if (!codes || !codes->is_array())
             throw RecordReadError("authenticator confirmation without recovery codes");
@@ -223,14 +224,15 @@ QCoro::Task<QStringList> ApiClient::totpConfirm(QString totpCode)
             out << json::fromUtf8(c.get<std::string>());
         }
         return out;
-    });
+    };
+    co_return read(co_await send(request_(u"POST"_s, u"/auth/totp/confirm"_s, body)));
 }
 
 QCoro::Task<void> ApiClient::totpDisable(QString totpCode)
 {
     Json body = Json::object();
     body["totp_code"] = u8(totpCode);
-    co_await call_(send_(request_(u"DELETE"_s, u"/auth/totp"_s, body)), &ApiClient::ignore_);
+    co_await send(request_(u"DELETE"_s, u"/auth/totp"_s, body));
 }
 
 QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, std::optional<QString> phone,
@@ -241,28 +243,27 @@ QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, s
     body["name"] = orNull(name);
     body["phone"] = orNull(phone);
     body["phone_country"] = orNull(phoneCountry);
-    CurrentUser updated = co_await call_(send_(request_(u"PUT"_s, u"/me/profile"_s, body)), [](const HttpResponse& r) {
-        return CurrentUser::fromJson(strictMap_(r.body.value()));
-    });
+    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(strictMap_(r.body.value())); };
+    CurrentUser updated = read(co_await send(request_(u"PUT"_s, u"/me/profile"_s, body)));
     user = updated;
     co_return updated;
 }
 
 QCoro::Task<void> ApiClient::submitSignupRequest(Json fields)
 {
-    co_await call_(send_(request_(u"POST"_s, u"/signup/requests"_s, std::move(fields))), &ApiClient::ignore_);
+    co_await send(request_(u"POST"_s, u"/signup/requests"_s, std::move(fields)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClient::signupFiduciaries(QString q)
 {
     Json query = Json::object();
     query["q"] = u8(q);
-    co_return co_await call_(send_(request_(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)),
-                             [](const HttpResponse& r) {
-                                 // Only the list under "data": this search never answers a bare list.
-                                 const Json& body = r.body.value();
-                                 return body.is_object() ? dataList_(body) : std::vector<Json>{};
-                             });
+    const auto read = [](const HttpResponse& r) {
+        // Only the list under "data": this search never answers a bare list.
+        const Json& body = r.body.value();
+        return body.is_object() ? dataList_(body) : std::vector<Json> {};
+    };
+    co_return read(co_await send(request_(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)));
 }
 
 } // namespace kv

@@ -6,13 +6,13 @@ namespace kv::phone {
 
 namespace {
 
-struct Row {
+struct DialRow {
     const char* code;
     const char* dial;
     const char16_t* name;
 };
 
-constexpr Row kRows[] = {
+constexpr DialRow kDialRows[] = {
     {"BE", "32", u"Belgique"},       {"FR", "33", u"France"},          {"NL", "31", u"Nederland"},
     {"LU", "352", u"Luxembourg"},    {"DE", "49", u"Deutschland"},     {"GB", "44", u"United Kingdom"},
     {"IT", "39", u"Italia"},         {"ES", "34", u"Espa\u00f1a"},      {"PT", "351", u"Portugal"},
@@ -63,7 +63,7 @@ const QList<DialCountry>& dialCountries()
 {
     static const QList<DialCountry> list = [] {
         QList<DialCountry> l;
-        for (const auto& r : kRows)
+        for (const auto& r : kDialRows)
             l.append({QString::fromLatin1(r.code), QString::fromLatin1(r.dial), QString::fromUtf16(r.name)});
         return l;
     }();

@@ -3,9 +3,9 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
-#ifndef KV_DEFAULT_API_URL
-#error "KV_DEFAULT_API_URL must be defined by the build"
-#endif
+// The build's KV_DEFAULT_API_URL, written by the build into this one header that only this
+// file reads: changing the address rebuilds one source, not every layer.
+#include "default_service_address.h"
 
 namespace kv {
 

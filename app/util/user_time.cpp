@@ -11,7 +11,7 @@ namespace kv {
 
 namespace {
 
-const QString kKey = QStringLiteral("kestravon.user_timezone");
+const QString kTimeZoneKey = QStringLiteral("kestravon.user_timezone");
 
 enum class Dst { none, eu, us };
 
@@ -133,12 +133,12 @@ void UserTime::remember(const QString& name)
 {
     const QString applied = configure(name);
     if (m_prefs)
-        m_prefs->setString(kKey, applied);
+        m_prefs->setString(kTimeZoneKey, applied);
 }
 
 void UserTime::restore()
 {
-    configure(m_prefs ? m_prefs->string(kKey) : std::nullopt);
+    configure(m_prefs ? m_prefs->string(kTimeZoneKey) : std::nullopt);
 }
 
 const QStringList& UserTime::available()

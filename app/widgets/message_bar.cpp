@@ -20,7 +20,7 @@ namespace kv {
 
 namespace {
 const char* const kBarName = "kvMessageBar";
-constexpr int kRadius = 8;
+constexpr int kBarRadius = 8;
 constexpr int kPadH = 16;
 constexpr int kPadV = 10;
 } // namespace
@@ -132,7 +132,7 @@ void MessageBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    path.addRoundedRect(QRectF(rect()), kBarRadius, kBarRadius);
     p.fillPath(path, m_colour);
 }
 

@@ -41,7 +41,7 @@ void load(SheetDock& dock, Preferences& prefs)
     ASSERT_TRUE(outcome.done);
 }
 
-QStringList ids(const std::vector<DockedSheet>& sheets)
+QStringList sheetIds(const std::vector<DockedSheet>& sheets)
 {
     QStringList out;
     for (const DockedSheet& s : sheets)
@@ -106,7 +106,7 @@ TEST(DockStorage, ReadingSkipsDuplicatesEmptyIdsAndNonObjects)
     SheetDock dock;
     dock.setClock([] { return kNow; });
     load(dock, prefs);
-    EXPECT_EQ(ids(dock.sheets()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(sheetIds(dock.sheets()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(dock.sheets()[0].title, QStringLiteral("from sheets"));
     // Missing "dirty" reads as dirty; a missing time is the time of reading.
     EXPECT_TRUE(dock.sheets()[1].dirty);
@@ -139,7 +139,7 @@ TEST(DockStorage, AWrongTypeStopsTheReadingAndKeepsWhatCameBefore)
                              R"(,{"id":"after","kind":"misc_entry"}],"live":[{"id":"live","kind":"misc_entry"}]})");
         SheetDock dock;
         load(dock, prefs);
-        EXPECT_EQ(ids(dock.sheets()), QStringList{QStringLiteral("first")});
+        EXPECT_EQ(sheetIds(dock.sheets()), QStringList{QStringLiteral("first")});
     }
     // A "sheets" member that is not a list stops before anything; null counts as empty.
     Preferences prefs;
@@ -150,7 +150,7 @@ TEST(DockStorage, AWrongTypeStopsTheReadingAndKeepsWhatCameBefore)
     storeText(prefs, R"({"sheets":null,"live":[{"id":"l","kind":"misc_entry","updated_at":"not a date"}]})");
     dock.setClock([] { return kNow; });
     load(dock, prefs);
-    ASSERT_EQ(ids(dock.sheets()), QStringList{QStringLiteral("l")});
+    ASSERT_EQ(sheetIds(dock.sheets()), QStringList{QStringLiteral("l")});
     EXPECT_EQ(dock.sheets()[0].updatedAt, kNow);
 }
 
@@ -189,7 +189,7 @@ TEST(DockStorage, LiveSnapshotsAreWrittenOnlyWhenDirtyAndAFailingOneIsSkipped)
     // After a restart the clean editor does not come back; the dirty one does, recovered.
     SheetDock again;
     load(again, prefs);
-    EXPECT_EQ(ids(again.sheets()), QStringList{QStringLiteral("dirty")});
+    EXPECT_EQ(sheetIds(again.sheets()), QStringList{QStringLiteral("dirty")});
 
     dirty = true;
     dock.detachLive(QStringLiteral("dirty"));
@@ -245,9 +245,9 @@ TEST(DockStorage, AttachingAnEditorTakesItsDockedCopyOut)
     dock.minimize(sheet(QStringLiteral("a")));
     dock.minimize(sheet(QStringLiteral("b")));
     dock.minimize(sheet(QStringLiteral("a"))); // re-minimised: goes to the end, once
-    EXPECT_EQ(ids(dock.sheets()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(sheetIds(dock.sheets()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     dock.attachLive(QStringLiteral("b"), [] { return sheet(QStringLiteral("b")); }, [] {});
-    EXPECT_EQ(ids(dock.sheets()), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(sheetIds(dock.sheets()), QStringList{QStringLiteral("a")});
     EXPECT_EQ(dock.liveIds(), QStringList{QStringLiteral("b")});
 }
 
@@ -270,7 +270,7 @@ TEST(DockPerUser, OnlyTheSignedInUsersSheetsAreShownTakenAndRestored)
         co_return;
     });
     dock.setCurrentUser(QStringLiteral("u1"));
-    EXPECT_EQ(ids(dock.sheets()), QStringList{QStringLiteral("invoice_entry:tokA")});
+    EXPECT_EQ(sheetIds(dock.sheets()), QStringList{QStringLiteral("invoice_entry:tokA")});
     EXPECT_FALSE(dock.take(QStringLiteral("misc_entry:tokA")));
     QObject context;
     DockedSheet foreign = sheet(QStringLiteral("invoice_entry:tokA"), QString());

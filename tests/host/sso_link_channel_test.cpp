@@ -20,8 +20,8 @@ using kv::host::SsoLinkChannel;
 
 namespace {
 
-const QString kSso = QStringLiteral("kestravon://sso/#t=ab1.1.abcdefghijklmnopqrst.2.x");
-const QString kOpen = QStringLiteral("kestravon://open/company/abc123");
+const QString kSsoLink = QStringLiteral("kestravon://sso/#t=ab1.1.abcdefghijklmnopqrst.2.x");
+const QString kOpenLink = QStringLiteral("kestravon://open/company/abc123");
 
 class SsoLinkChannelTest : public ::testing::Test {
 protected:
@@ -55,22 +55,22 @@ protected:
 
 TEST_F(SsoLinkChannelTest, LinkBeforeGetInitialWaitsForIt)
 {
-    EXPECT_TRUE(channel.deliver(kSso));
+    EXPECT_TRUE(channel.deliver(kSsoLink));
     kvtest::drainEvents();
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_EQ(raised, 1);
 
     const ChannelResult initial = ask(QStringLiteral("getInitial"));
     ASSERT_TRUE(initial.isSuccess());
-    EXPECT_EQ(initial.value().toString(), kSso);
+    EXPECT_EQ(initial.value().toString(), kSsoLink);
     EXPECT_TRUE(sent.isEmpty()); // answered, not sent again
 }
 
 TEST_F(SsoLinkChannelTest, OnlyTheLatestLinkWaits)
 {
-    EXPECT_TRUE(channel.deliver(kSso));
-    EXPECT_TRUE(channel.deliver(kOpen));
-    EXPECT_EQ(ask(QStringLiteral("getInitial")).value().toString(), kOpen);
+    EXPECT_TRUE(channel.deliver(kSsoLink));
+    EXPECT_TRUE(channel.deliver(kOpenLink));
+    EXPECT_EQ(ask(QStringLiteral("getInitial")).value().toString(), kOpenLink);
 
     // Asked once: the second answer is null.
     const ChannelResult again = ask(QStringLiteral("getInitial"));
@@ -85,11 +85,11 @@ TEST_F(SsoLinkChannelTest, AfterGetInitialLinksAreSentAtOnceInOrder)
     EXPECT_FALSE(initial.value().isValid());
     EXPECT_TRUE(channel.isReady());
 
-    EXPECT_TRUE(channel.deliver(kOpen));
-    EXPECT_TRUE(channel.deliver(kSso));
+    EXPECT_TRUE(channel.deliver(kOpenLink));
+    EXPECT_TRUE(channel.deliver(kSsoLink));
     EXPECT_FALSE(channel.hasPending());
     ASSERT_TRUE(kvtest::runUntil([&] { return sent.size() == 2; }));
-    EXPECT_EQ(sent, (QStringList{QStringLiteral("link ") + kOpen, QStringLiteral("link ") + kSso}));
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("link ") + kOpenLink, QStringLiteral("link ") + kSsoLink}));
     EXPECT_EQ(raised, 2);
 }
 
@@ -139,7 +139,7 @@ TEST_F(SsoLinkChannelTest, LinksPassUnchanged)
 TEST(SsoLinkChannel, LinkKeptBeforeAttachmentSurvivesIt)
 {
     SsoLinkChannel channel;
-    EXPECT_TRUE(channel.deliver(kOpen));
+    EXPECT_TRUE(channel.deliver(kOpenLink));
 
     ChannelMessenger messenger;
     channel.attach(&messenger);
@@ -148,7 +148,7 @@ TEST(SsoLinkChannel, LinkKeptBeforeAttachmentSurvivesIt)
     kv::launch([&app, result]() -> QCoro::Task<> { *result = co_await app.invokeMethod(QStringLiteral("getInitial")); },
                QStringLiteral("ask"));
     ASSERT_TRUE(kvtest::runUntil([&] { return result->has_value(); }));
-    EXPECT_EQ((*result)->value().toString(), kOpen);
+    EXPECT_EQ((*result)->value().toString(), kOpenLink);
 }
 
 TEST(SsoLinkChannel, ReadyWithoutAnApplicationStillAccepts)
@@ -164,6 +164,6 @@ TEST(SsoLinkChannel, ReadyWithoutAnApplicationStillAccepts)
         ASSERT_TRUE(kvtest::runUntil([&] { return result->has_value(); }));
     }
     // The window and its messenger are gone: the link is still taken (and goes nowhere).
-    EXPECT_TRUE(channel.deliver(kSso));
+    EXPECT_TRUE(channel.deliver(kSsoLink));
     kvtest::drainEvents();
 }

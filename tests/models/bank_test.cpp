@@ -2,12 +2,11 @@
 
 #include "models/bank.h"
 #include "models/paged_result.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 TEST(BankTransaction, EmptyAnswerIsAPendingLineWithoutProposal)
 {

@@ -5,12 +5,11 @@
 #include <concepts>
 
 #include "models/bookkeeping.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 // ---- flags ----------------------------------------------------------------------
 

@@ -3,12 +3,11 @@
 #include <QDate>
 
 #include "models/card_statement.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 // ---- the module's own readers -------------------------------------------------------
 

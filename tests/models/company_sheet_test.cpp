@@ -2,12 +2,11 @@
 
 #include "models/company_sheet.h"
 #include "models/company_settings.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 TEST(CompanySheetRecord, EmptyObject)
 {

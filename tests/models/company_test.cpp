@@ -3,12 +3,11 @@
 #include <QSet>
 
 #include "models/company.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 // ---- Company -----------------------------------------------------------------------
 

@@ -1,14 +1,13 @@
 // Includes only the import header, so the import and duplicate headers are
 // checked to build in this order too (duplicate_test.cpp takes the other one).
 #include "models/document_import.h"
+#include "json_text.h"
 
 #include <gtest/gtest.h>
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 DocumentImport imp(const char* text) { return DocumentImport::fromJson(parse(text)); }
 

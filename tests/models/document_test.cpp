@@ -4,12 +4,11 @@
 
 #include "models/document.h"
 #include "models/paged_result.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 ImportedDocument doc(const char* text) { return ImportedDocument::fromJson(parse(text)); }
 

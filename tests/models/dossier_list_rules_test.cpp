@@ -8,18 +8,18 @@ using namespace kv::dossiers;
 namespace {
 
 Company dossier(const char* token, const char* name, std::optional<QString> code = std::nullopt,
-                std::optional<QString> vat = std::nullopt, std::optional<QString> firm = std::nullopt)
+                std::optional<QString> vat = std::nullopt, std::optional<QString> firmRef = std::nullopt)
 {
     Company c;
     c.publicToken = QString::fromLatin1(token);
     c.name = QString::fromUtf8(name);
     c.code = std::move(code);
     c.vatNumber = std::move(vat);
-    c.firmPublicToken = std::move(firm);
+    c.firmPublicToken = std::move(firmRef);
     return c;
 }
 
-FirmRef firm(const char* token) { return FirmRef{QString::fromLatin1(token), QString::fromLatin1(token), {}, {}}; }
+FirmRef firmRef(const char* token) { return FirmRef{QString::fromLatin1(token), QString::fromLatin1(token), {}, {}}; }
 
 // The visible tokens joined by commas, easy to compare with a table.
 std::string tokens(const std::vector<Company>& list)
@@ -62,7 +62,7 @@ TEST(DossierFirm, ActiveFirm)
     CurrentUser u;
     EXPECT_EQ(activeFirm(nullptr, QStringLiteral("f1")), std::nullopt);
     EXPECT_EQ(activeFirm(&u, QStringLiteral("f1")), std::nullopt);
-    u.firms = {firm("f1"), firm("f2")};
+    u.firms = {firmRef("f1"), firmRef("f2")};
     EXPECT_EQ(activeFirm(&u, QStringLiteral("f2"))->publicToken, u"f2");
     EXPECT_EQ(activeFirm(&u, QStringLiteral("gone"))->publicToken, u"f1");
     EXPECT_EQ(activeFirm(&u, std::nullopt)->publicToken, u"f1");
@@ -76,11 +76,11 @@ TEST(DossierFirm, FilterOnlyForUsersOfSeveralFirms)
         dossier("c", "C"), // no firm
     };
     CurrentUser single;
-    single.firms = {firm("f1")};
+    single.firms = {firmRef("f1")};
     EXPECT_EQ(tokens(visibleCompanies(all, &single, QStringLiteral("f1"), {})), "a,b,c");
 
     CurrentUser two;
-    two.firms = {firm("f1"), firm("f2")};
+    two.firms = {firmRef("f1"), firmRef("f2")};
     EXPECT_EQ(tokens(visibleCompanies(all, &two, QStringLiteral("f2"), {})), "b,c");
     EXPECT_EQ(tokens(visibleCompanies(all, &two, std::nullopt, {})), "a,c");
     // firm filter then search, order kept

@@ -1,14 +1,13 @@
 // Includes only the duplicate header, so the two headers are checked to build in
 // this order too (document_import_test.cpp takes the other one).
 #include "models/duplicate.h"
+#include "json_text.h"
 
 #include <gtest/gtest.h>
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 DuplicateCandidate cand(const char* text) { return DuplicateCandidate::fromJson(parse(text)); }
 

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "models/fixed_asset.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 

@@ -4,13 +4,12 @@
 
 #include "models/json_read.h"
 #include "models/paged_result.h"
+#include "json_text.h"
 
 using namespace kv;
 using namespace kv::json;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 struct IntCase {
     const char* json;

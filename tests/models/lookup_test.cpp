@@ -3,12 +3,11 @@
 #include <QSet>
 
 #include "models/lookup.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 TEST(LegalFormRecord, DefaultLabelFallsBackToFrench)
 {

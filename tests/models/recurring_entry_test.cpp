@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "models/recurring_entry.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(12, 30), Qt::LocalTime);
 

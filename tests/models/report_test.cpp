@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "models/report.h"
+#include "json_text.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 const JsonNumber kZero(std::int64_t(0));
 

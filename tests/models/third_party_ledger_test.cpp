@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "models/third_party_ledger.h"
+#include "json_text.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 

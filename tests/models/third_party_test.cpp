@@ -3,12 +3,11 @@
 #include <QSet>
 
 #include "models/third_party.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 TEST(ThirdParty, EmptyObjectGivesTheDefaults)
 {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "models/vat.h"
+#include "json_text.h"
 
 using namespace kv;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 TEST(VatDeclaration, StatusGetters)
 {

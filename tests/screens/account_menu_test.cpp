@@ -30,7 +30,7 @@ using kv::AccountMenuButton;
 
 namespace {
 
-void useTheme(const QString& id)
+void useThemeOverCurrent(const QString& id)
 {
     kv::AppPreferencesState state = kv::AppPreferences::instance().current();
     state.themeId = id;
@@ -44,7 +44,7 @@ protected:
     {
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::AppPreferences::instance().init(&prefs);
-        useTheme(u"papier"_s);
+        useThemeOverCurrent(u"papier"_s);
         nav = kvtest::showNavigatorWindow(window, QSize(900, 600));
 
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
@@ -199,7 +199,7 @@ TEST_F(AccountMenuTest, PicturesOfTheOpenMenu)
     const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
     for (const QString& theme : {u"papier"_s, u"minuit"_s}) {
         SCOPED_TRACE(theme.toStdString());
-        useTheme(theme);
+        useThemeOverCurrent(theme);
         kv::FirmRef firm;
         firm.publicToken = QString::fromStdString(seed().firmToken);
         firm.name = QString::fromStdString(seed().firmName);

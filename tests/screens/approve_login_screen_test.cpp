@@ -40,6 +40,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/navigator.h"
 #include "widgets/spinner.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -51,15 +52,6 @@ using kvtest::Computer;
 using kvtest::FakeClock;
 using kvtest::FakeOwnerCheck;
 using kvtest::RecordingNotifier;
-
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    // Routes and views change at once: a test waits for what they show, not for their motion.
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
 
 void shoot(QWidget* w, const QString& name)
 {

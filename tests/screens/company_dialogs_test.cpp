@@ -40,21 +40,12 @@
 #include "widgets/navigator.h"
 #include "widgets/select_field.h"
 #include "widgets/small_controls.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
 
 namespace {
-
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
-
-QString shotDir() { return qEnvironmentVariable("KV_SHOT_DIR"); }
 
 // What a dialog answered, once its route ended.
 struct Answer {

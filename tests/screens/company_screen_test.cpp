@@ -36,23 +36,13 @@
 #include "widgets/navigator.h"
 #include "widgets/sidebar.h"
 #include "widgets/small_controls.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::CompanyScreen;
 namespace ws = kv::workspace;
 
 namespace {
-
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    // Views swap at once: the tests look at the view in place, not at the cross-fade.
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
-
-QString shotDir() { return qEnvironmentVariable("KV_SHOT_DIR"); }
 
 std::vector<int> keysOf(const QList<kv::SidebarItem>& items)
 {

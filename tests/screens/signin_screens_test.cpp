@@ -35,6 +35,7 @@
 #include "util/preferences.h"
 #include "widgets/message_bar.h"
 #include "widgets/navigator.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,22 +47,8 @@ public:
     QCoro::Task<bool> authenticate(QString) override { co_return false; }
 };
 
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    // Routes and views change at once: a test waits for what they show, not for their motion.
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
-
 // Where the screens' pictures go when a person wants to look at them.
-QString shotDir()
-{
-    return qEnvironmentVariable("KV_SHOT_DIR");
-}
-
-void shoot(QWidget* w, const QString& name)
+void shootSignIn(QWidget* w, const QString& name)
 {
     if (shotDir().isEmpty())
         return;
@@ -146,7 +133,7 @@ protected:
 TEST_F(SignInScreensTest, PasswordSignInWithKeys)
 {
     auto* screen = openLogin();
-    shoot(window.get(), u"login-papier"_s);
+    shootSignIn(window.get(), u"login-papier"_s);
     typeInto(screen, u"email"_s, u"  "_s + email(seed().admin) + u" "_s);
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
@@ -195,7 +182,7 @@ TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
     auto* dialog = secondFactor();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->method(), u"totp"_s);
-    shoot(window.get(), u"second-factor-papier"_s);
+    shootSignIn(window.get(), u"second-factor-papier"_s);
     typeInto(dialog, u"code"_s, u"000000"_s);
     pressEnter(dialog, u"code"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !screen->flow().isBusy(); }));
@@ -408,7 +395,7 @@ TEST(SplashScreen, Pictures)
             splash.resize(900, 600);
             splash.show();
             splash.seek(at);
-            shoot(&splash, u"splash-"_s + theme + u"-"_s + QString::number(qRound(at * 100)));
+            shootSignIn(&splash, u"splash-"_s + theme + u"-"_s + QString::number(qRound(at * 100)));
         }
     }
     useTheme(u"papier"_s);
@@ -420,13 +407,13 @@ TEST_F(SignInScreensTest, PicturesInTheDarkTheme)
         GTEST_SKIP() << "KV_SHOT_DIR not set";
     useTheme(u"encre"_s);
     auto* screen = openLogin();
-    shoot(window.get(), u"login-encre"_s);
+    shootSignIn(window.get(), u"login-encre"_s);
     typeInto(screen, u"email"_s, email(seed().totpUser));
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
     auto* dialog = secondFactor();
     ASSERT_TRUE(dialog);
-    shoot(window.get(), u"second-factor-encre"_s);
+    shootSignIn(window.get(), u"second-factor-encre"_s);
     QTest::mouseClick(find<QPushButton>(dialog, u"cancel"_s), Qt::LeftButton);
     kvtest::runUntil([&] { return !screen->flow().isBusy(); });
     useTheme(u"papier"_s);

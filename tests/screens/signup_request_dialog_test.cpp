@@ -27,6 +27,7 @@
 #include "util/preferences.h"
 #include "widgets/lookup_kit.h"
 #include "widgets/navigator.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -123,20 +124,11 @@ private:
     std::function<void()> m_fire;
 };
 
-class NoOwnerCheck : public kv::DeviceOwnerCheck {
+class AbsentOwnerCheck : public kv::DeviceOwnerCheck {
 public:
     QCoro::Task<bool> available() override { co_return false; }
     QCoro::Task<bool> authenticate(QString) override { co_return false; }
 };
-
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    // Routes and views change at once: a test waits for what they show, not for their motion.
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
 
 class SignupDialogTest : public kvtest::TestServiceTest {
 protected:
@@ -219,7 +211,7 @@ protected:
 TEST_F(SignupDialogTest, TheSignInScreenLinkOpensTheDialog)
 {
     kv::CredentialVault credentials{store, prefs};
-    NoOwnerCheck owner;
+    AbsentOwnerCheck owner;
     kv::LoginScreen::Options options;
     options.ownerCheck = &owner;
     options.vault = &credentials;

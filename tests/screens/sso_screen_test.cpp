@@ -36,6 +36,7 @@
 #include "util/preferences.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/navigator.h"
+#include "screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -84,16 +85,6 @@ struct Computer {
     kv::CredentialVault credentials;
     ApiClient api;
 };
-
-void useTheme(const QString& id)
-{
-    kv::AppPreferencesState state;
-    state.themeId = id;
-    // Routes and views change at once: a test waits for what they show, not for their motion.
-    state.reduceMotion = true;
-    kv::applyTheme(*qApp, state, false);
-}
-
 
 class SsoScreenTest : public kvtest::TestServiceTest {
 protected:

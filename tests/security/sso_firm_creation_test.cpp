@@ -21,12 +21,12 @@ using kv::Json;
 
 namespace {
 
-struct Computer {
-    explicit Computer(const QString& root)
+struct Workstation {
+    explicit Workstation(const QString& root)
         : identity(vault, prefs), api(kv::ApiClient::dioFor(root), prefs, vault, identity, std::nullopt)
     {
     }
-    ~Computer() { kvtest::runUntil([this] { return api.httpClient()->inFlight() == 0; }); }
+    ~Workstation() { kvtest::runUntil([this] { return api.httpClient()->inFlight() == 0; }); }
     kvtest::MemorySecretStore vault;
     kv::Preferences prefs;
     kv::DeviceIdentity identity;
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(SsoFirmCreationTest, ProposalThenCreationOpensTheNewSession)
 {
-    Computer pc(root());
+    Workstation pc(root());
     kv::SsoFlow flow(pc.api, newcomerToken(), {});
     kvtest::run(flow.run());
     ASSERT_EQ(flow.state(), kv::SsoFlow::State::FirmProposal);
@@ -86,13 +86,13 @@ TEST_F(SsoFirmCreationTest, ProposalThenCreationOpensTheNewSession)
 TEST_F(SsoFirmCreationTest, TicketsAndTokensServeOnce)
 {
     const QString token = newcomerToken();
-    Computer first(root());
+    Workstation first(root());
     kv::SsoFlow flow(first.api, token, {});
     kvtest::run(flow.run());
     ASSERT_EQ(flow.state(), kv::SsoFlow::State::FirmProposal);
 
     // The same link a second time: no proposal any more.
-    Computer second(root());
+    Workstation second(root());
     kv::SsoFlow again(second.api, token, {});
     kvtest::run(again.run());
     EXPECT_EQ(again.state(), kv::SsoFlow::State::Failed);
@@ -109,7 +109,7 @@ TEST_F(SsoFirmCreationTest, TicketsAndTokensServeOnce)
     // The spent ticket, sent again, is refused without a second account.
     const auto creations = service().requestsTo("/v1/auth/sso/create-firm");
     ASSERT_EQ(creations.size(), 1u);
-    Computer third(root());
+    Workstation third(root());
     const QString ticket = QString::fromStdString(creations[0].jsonBody().value("ticket", std::string()));
     auto refused = kvtest::run(third.api.sso().ssoCreateFirm(ticket));
     const auto failure = refused.errorAs<kv::ApiException>();

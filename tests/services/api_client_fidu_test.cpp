@@ -39,7 +39,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-std::int64_t firstId(CallContext& c, kvts::Sql sql)
+std::int64_t firstRowId(CallContext& c, kvts::Sql sql)
 {
     return c.service.withDatabase([&](kvts::Database& db) {
         auto q = db.prepare(sql);
@@ -50,13 +50,13 @@ std::int64_t firstId(CallContext& c, kvts::Sql sql)
 
 std::int64_t fiscalYearId(CallContext& c)
 {
-    return firstId(c, "SELECT f.id FROM fiscal_years f JOIN companies c ON c.id = f.company_id "
+    return firstRowId(c, "SELECT f.id FROM fiscal_years f JOIN companies c ON c.id = f.company_id "
                       "WHERE c.public_token = ? ORDER BY f.starts_on DESC LIMIT 1;");
 }
 
 std::int64_t thirdPartyId(CallContext& c)
 {
-    return firstId(c, "SELECT t.id FROM third_parties t JOIN companies c ON c.id = t.company_id "
+    return firstRowId(c, "SELECT t.id FROM third_parties t JOIN companies c ON c.id = t.company_id "
                       "WHERE c.public_token = ? ORDER BY t.id LIMIT 1;");
 }
 

@@ -29,7 +29,7 @@ std::string firmPath(CallContext& c)
 
 // Runs the call and gives its ApiException; a call that succeeds fails the test.
 template <typename T>
-QCoro::Task<std::optional<ApiException>> failureOf(QCoro::Task<T> task)
+QCoro::Task<std::optional<ApiException>> failureIn(QCoro::Task<T> task)
 {
     std::optional<ApiException> failure;
     try {
@@ -63,7 +63,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
         {"updateFirm", "a refusal with field errors",
          [](CallContext& c) -> QCoro::Task<void> {
              const Json fields{{"name", ""}};
-             const auto failure = co_await failureOf(ApiClientFirmTeam(c.api).updateFirm(c.firm(), fields));
+             const auto failure = co_await failureIn(ApiClientFirmTeam(c.api).updateFirm(c.firm(), fields));
              CO_ASSERT_TRUE(failure.has_value());
              EXPECT_EQ(failure->statusCode, 422);
              EXPECT_FALSE(failure->fieldMessages(u"name"_s).isEmpty());
@@ -78,7 +78,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
         {"syncFirm", "a synchronisation already running is a failure with status 202",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(firmPath(c) + "/sync", answer({{"coalesced", "in_progress"}}), 1);
-             const auto failure = co_await failureOf(ApiClientFirmTeam(c.api).syncFirm(c.firm()));
+             const auto failure = co_await failureIn(ApiClientFirmTeam(c.api).syncFirm(c.firm()));
              CO_ASSERT_TRUE(failure.has_value());
              EXPECT_EQ(failure->statusCode, 202);
              EXPECT_EQ(failure->code, u"sync_in_progress"_s);
@@ -210,7 +210,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
           .receiveSeconds = 120}},
         {"claimBrevalundLead", "a refusal with only a message: that message, no status",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto failure = co_await failureOf(
+             const auto failure = co_await failureIn(
                  ApiClientFirmTeam(c.api).claimBrevalundLead(c.firm(), u"NOPE01"_s, u"x@y.test"_s));
              CO_ASSERT_TRUE(failure.has_value());
              EXPECT_EQ(failure->message, u"This code is unknown or has expired."_s);
@@ -226,7 +226,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
              a.status = 503;
              a.body = Json{{"code", "provider_not_configured"}};
              c.service.forceAnswer(firmPath(c) + "/brevalund-leads/BRV7Q2/claim", a, 1);
-             const auto failure = co_await failureOf(
+             const auto failure = co_await failureIn(
                  ApiClientFirmTeam(c.api).claimBrevalundLead(c.firm(), u"BRV7Q2"_s, u"x@y.test"_s));
              CO_ASSERT_TRUE(failure.has_value());
              EXPECT_EQ(failure->statusCode, 503);
@@ -238,7 +238,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(firmPath(c) + "/brevalund-leads/BRV7Q2/claim",
                                    answer({{"message", "Unauthenticated."}}, 401), 1);
-             const auto failure = co_await failureOf(
+             const auto failure = co_await failureIn(
                  ApiClientFirmTeam(c.api).claimBrevalundLead(c.firm(), u"BRV7Q2"_s, u"x@y.test"_s));
              CO_ASSERT_TRUE(failure.has_value());
              EXPECT_EQ(failure->statusCode, 401);

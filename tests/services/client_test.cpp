@@ -69,8 +69,8 @@ protected:
 
     QCoro::Task<Json> call(const QString& path)
     {
-        return client->call_(client->send_(ApiClient::request_(u"GET"_s, path)),
-                             [](const kv::HttpResponse& r) { return r.body.value(); });
+        const kv::HttpResponse answer = co_await client->send(ApiClient::request_(u"GET"_s, path));
+        co_return answer.body.value();
     }
 
     kv::Preferences prefs;
@@ -289,7 +289,7 @@ TEST_F(ClientTest, CannotReachAndTimeOuts)
     service().addDelay("/v1/ping", std::chrono::milliseconds(400), 1);
     auto r = ApiClient::request_(u"GET"_s, u"/ping"_s);
     r.receiveTimeout = std::chrono::milliseconds(100);
-    auto timedOut = failureOf(client->call_(client->send_(r), &ApiClient::ignore_));
+    auto timedOut = failureOf(client->send(r));
     ASSERT_TRUE(timedOut);
     EXPECT_FALSE(timedOut->statusCode);
     EXPECT_FALSE(timedOut->code);
@@ -318,7 +318,7 @@ TEST_F(ClientTest, Status401SignsOutOnlyForTheTokenInUse)
     // An answer to a request sent with an older token leaves the session alone.
     auto r = ApiClient::request_(u"GET"_s, u"/auth/me"_s);
     r.headers.set(u"Authorization"_s, u"Bearer old-token"_s);
-    auto stale = failureOf(client->call_(client->send_(r), &ApiClient::ignore_));
+    auto stale = failureOf(client->send(r));
     ASSERT_TRUE(stale);
     EXPECT_EQ(stale->statusCode, 401);
     EXPECT_TRUE(client->loggedIn.value());
@@ -401,7 +401,7 @@ TEST_F(ClientTest, RateLimitRetryWaitsAndGivesUp)
     service().forceAnswer("/v1/things", {.status = 429, .body = Json::object()});
     auto r = ApiClient::request_(u"GET"_s, u"/things"_s);
     r.extra.rateLimitNoRetry = true;
-    failureOf(client->call_(client->send_(r), &ApiClient::ignore_));
+    failureOf(client->send(r));
     EXPECT_EQ(service().requestsTo("/v1/things").size(), 1u);
     EXPECT_TRUE(waits.empty());
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The theme the screens' tests draw in, and where their pictures go.
+#include <QApplication>
+#include <QString>
+
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+
+// The default appearance in theme `id`, without motion: routes and views change at once, so
+// a test waits for what they show, not for their motion.
+inline void useTheme(const QString& id)
+{
+    kv::AppPreferencesState state;
+    state.themeId = id;
+    state.reduceMotion = true;
+    kv::applyTheme(*qApp, state, false);
+}
+
+// Where pictures of the screens are saved (KV_SHOT_DIR); empty: none are taken.
+inline QString shotDir()
+{
+    return qEnvironmentVariable("KV_SHOT_DIR");
+}
