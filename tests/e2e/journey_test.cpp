@@ -57,6 +57,19 @@ protected:
         program.focus();
     }
 
+    // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most `presses` times.
+    bool tabUntilFocused(const Program& program, const QString& name, int presses)
+    {
+        for (int i = 0; i < presses; ++i) {
+            const qsizetype before = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
+            if (program.logged(QStringLiteral("kv\\.ui: focus .*") + name, before))
+                return true;
+        }
+        return false;
+    }
+
     // The dossier list shows rows; answers how many.
     int waitForDossierList(const Program& program, qsizetype after = 0)
     {
@@ -137,25 +150,12 @@ TEST_F(ProgramTest, ANewUserSignsInSearchesOpensADossierSwitchesTabsAndSignsOut)
     desktop.key(QStringLiteral("ctrl+o"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace closed"), beforeBack));
     const qsizetype beforeSignOut = program->logCount();
-    bool onAccount = false;
-    for (int i = 0; i < 40 && !onAccount; ++i) {
-        const qsizetype before = program->logCount();
-        desktop.key(QStringLiteral("Tab"));
-        program->waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-        onAccount = program->logged(QStringLiteral("kv\\.ui: focus .*accountMenuButton"), before);
-    }
-    ASSERT_TRUE(onAccount) << "Tab never reached the account button";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("accountMenuButton"), 40))
+        << "Tab never reached the account button";
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened accountMenu"), beforeSignOut));
     desktop.screenshot(QStringLiteral("06-account-menu"));
-    bool onLogout = false;
-    for (int i = 0; i < 20 && !onLogout; ++i) {
-        const qsizetype before = program->logCount();
-        desktop.key(QStringLiteral("Tab"));
-        program->waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-        onLogout = program->logged(QStringLiteral("kv\\.ui: focus .*logout"), before);
-    }
-    ASSERT_TRUE(onLogout) << "Tab never reached the sign-out entry";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("logout"), 20)) << "Tab never reached the sign-out entry";
     desktop.key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1/auth/logout$"); })) << "no sign-out";
     expectSignInScreen(*program, beforeSignOut);
