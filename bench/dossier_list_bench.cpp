@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "screens/companies_screen.h"
+#include "features/dossiers/ui/companies_screen.h"
 #include "security/device_identity.h"
 #include "security/secret_store.h"
 #include "services/api_client.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
-#include "widgets/navigator.h"
+#include "kit/navigation/navigator.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "grid/data_grid.h"
-#include "grid/grid_layout_store.h"
+#include "kit/grid/data_grid.h"
+#include "kit/grid/grid_layout_store.h"
 #include "util/preferences.h"
 
 using namespace kv;

@@ -1,8 +1,9 @@
 # Unity builds in batches: the sources of a target are compiled a few at a time, each batch
 # as one unit that includes them. Headers, inline code and templates shared by the batch are
 # then parsed, instantiated and optimised once instead of once per source, which more than
-# halves what a cold build costs. File-local names (anonymous namespaces, `static`) must
-# therefore be unique within a target; a clash is a compile error naming both files.
+# halves what a cold build costs. A batch never mixes folders, so file-local names
+# (anonymous namespaces, `static`) must be unique within a folder; a clash is a compile
+# error naming both files.
 #
 # The batch files include their sources by a path relative to themselves, never an absolute
 # one, so that a fresh clone in another folder produces the same units and the compiler
@@ -66,10 +67,13 @@ function(kv_unity target)
     return()
   endif()
 
-  # Groups: a source goes with the first GROUP_BY_INCLUDE header it includes, so that
-  # private headers declaring the same names differently never meet in one unit.
+  # Groups: sources of one folder only, and within it a source goes with the first
+  # GROUP_BY_INCLUDE header it includes, so that private headers declaring the same names
+  # differently never meet in one unit.
   set(groups "")
   foreach(src IN LISTS sources)
+    get_filename_component(folder "${src}" DIRECTORY)
+    file(RELATIVE_PATH folder "${root}" "${folder}")
     set(group "other")
     if(U_GROUP_BY_INCLUDE)
       file(STRINGS "${src}" includes REGEX "^#include \"")
@@ -81,7 +85,7 @@ function(kv_unity target)
         endif()
       endforeach()
     endif()
-    string(MAKE_C_IDENTIFIER "${group}" group)
+    string(MAKE_C_IDENTIFIER "${folder}/${group}" group)
     if(NOT group IN_LIST groups)
       list(APPEND groups ${group})
       set(members_${group} "")

@@ -8,7 +8,7 @@
 #include "security/device_owner_check.h"
 #include "security/login_approval.h"
 #include "services/api_client.h"
-#include "services/api_client_device.h"
+#include "services/endpoints/device.h"
 
 namespace kv {
 

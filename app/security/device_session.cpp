@@ -5,7 +5,7 @@
 #include "security/desktop_notifier.h"
 #include "security/device_owner_check.h"
 #include "services/api_client.h"
-#include "services/api_client_device.h"
+#include "services/endpoints/device.h"
 #include "util/async.h"
 #include "util/demo_mode.h"
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "services/api_client.h"
-#include "services/api_client_device.h"
+#include "services/endpoints/device.h"
 #include "util/async.h"
 
 namespace kv {

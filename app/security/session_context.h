@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "models/json_read.h"
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 
 namespace kv {
 

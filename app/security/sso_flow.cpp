@@ -6,7 +6,7 @@
 #include "security/credential_vault.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
-#include "services/api_client_accounts.h"
+#include "services/endpoints/accounts.h"
 #include "util/async.h"
 
 namespace kv {

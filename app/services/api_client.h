@@ -18,9 +18,9 @@
 #include "models/company.h"
 #include "models/json_read.h"
 #include "services/api_exception.h"
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 #include "services/offline_access.h"
-#include "services/rate_limit_retry.h"
+#include "services/http/rate_limit_retry.h"
 #include "util/notifier.h"
 
 namespace kv {

@@ -3,7 +3,7 @@
 // into a byte array of the same length. Any other answer fails the read.
 #include <QByteArray>
 
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 
 namespace kv {
 

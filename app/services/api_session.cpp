@@ -6,8 +6,8 @@
 #include "security/device_identity.h"
 #include "security/screen_tracker.h"
 #include "security/session_context.h"
-#include "services/api_client_cloud.h"
-#include "services/api_client_demo.h"
+#include "services/endpoints/cloud.h"
+#include "services/endpoints/demo.h"
 #include "util/demo_mode.h"
 #include "services/request_builders.h"
 

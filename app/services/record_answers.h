@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "models/json_read.h"
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 
 namespace kv::answers {
 

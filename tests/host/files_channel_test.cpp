@@ -15,7 +15,7 @@
 #include "support/run_task.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
-#include "widgets/file_dialogs.h"
+#include "kit/dialogs/file_dialogs.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;

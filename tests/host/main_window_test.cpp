@@ -14,9 +14,9 @@
 
 #include "app_entry.h"
 #include "main_window.h"
-#include "screens/login_screen.h"
-#include "screens/splash_screen.h"
-#include "shortcuts/menu_bar.h"
+#include "features/signin/ui/login_screen.h"
+#include "shell/splash_screen.h"
+#include "shell/menu_bar.h"
 #include "security/link_inbox.h"
 #include "sso_link_channel.h"
 #include "support/wait.h"

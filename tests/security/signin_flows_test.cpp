@@ -19,7 +19,7 @@
 #include "security/signin_timers.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
-#include "services/api_client_device.h"
+#include "services/endpoints/device.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"

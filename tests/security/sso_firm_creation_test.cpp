@@ -6,7 +6,7 @@
 #include "security/device_identity.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
-#include "services/api_client_accounts.h"
+#include "services/endpoints/accounts.h"
 #include "services/api_exception.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"

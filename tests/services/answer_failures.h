@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "call_table.h"
+#include "services/call_table.h"
 #include "models/json_read.h"
 #include "services/api_exception.h"
 

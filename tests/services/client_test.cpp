@@ -7,7 +7,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
-#include "services/api_client_demo.h"
+#include "services/endpoints/demo.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"

@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <arpa/inet.h>
 
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 

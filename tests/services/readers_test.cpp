@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/api_client.h"
-#include "services/rate_limit_retry.h"
+#include "services/http/rate_limit_retry.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;

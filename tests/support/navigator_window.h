@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "support/wait.h"
-#include "widgets/navigator.h"
+#include "kit/navigation/navigator.h"
 
 namespace kvtest {
 

@@ -21,8 +21,8 @@
 
 #include "theme/theme.h"
 #include "util/preferences.h"
-#include "widgets/language_flag.h"
-#include "widgets/theme_quick_button.h"
+#include "kit/icons/language_flag.h"
+#include "kit/controls/theme_quick_button.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,0 +1,623 @@
+#include "features/dossiers/ui/companies_screen.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTimer>
+
+#include <utility>
+
+#include "kit/dock/sheet_dock.h"
+#include "shell/home_screens.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "features/dossiers/ui/company_collection.h"
+#include "features/workspace/ui/company_screen.h"
+#include "features/dossiers/ui/dossier_list_menu.h"
+#include "shell/account_menu.h"
+#include "features/dossiers/ui/firm_bar.h"
+#include "features/dossiers/ui/lead_code_dialog.h"
+#include "features/dossiers/ui/new_company_dialog.h"
+#include "security/signin_link_hub.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "services/api_exception.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/demo_mode.h"
+#include "util/preferences.h"
+#include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/navigation/ui_trace.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto kCopiedFor = std::chrono::seconds(2);
+// A load that never settles must not hold a waiting new-dossier request for ever.
+constexpr auto kLoadWaitLimit = std::chrono::minutes(10);
+constexpr int kToolbarGap = 18;
+
+// Opens a gate from the event loop, once the caller's step is over: a waiter never resumes in
+// the middle of a reload or of the list's destruction.
+void openLater(std::shared_ptr<Gate> gate)
+{
+    QMetaObject::invokeMethod(gate.get(), [gate] { gate->open(); }, Qt::QueuedConnection);
+}
+
+// The list whose callback the sheet dock holds: on dispose a list removes the callback only
+// while it is still its own, so a newer list's stays in place.
+QPointer<CompaniesScreen> g_dockOwner;
+
+// The sheet dock's open-dossier callback while this list exists.
+struct OpenFromList {
+    QPointer<CompaniesScreen> screen;
+    void operator()(const QString& token) const
+    {
+        if (screen)
+            screen->openToken(token);
+    }
+};
+
+} // namespace
+
+CompaniesScreen::CompaniesScreen(ApiClient& api, QWidget* parent) : CompaniesScreen(api, Options{}, parent) {}
+
+CompaniesScreen::CompaniesScreen(ApiClient& api, Options options, QWidget* parent)
+    : QWidget(parent), m_api(api), m_options(options), m_loadGate(std::make_shared<Gate>())
+{
+    setObjectName(u"companiesScreen"_s);
+    // The stored firm is read before anything is shown, so the first build filters by it.
+    m_firmToken = m_api.preferences().string(firmPreferenceKey());
+
+    buildFrame();
+
+    // Quick-panel actions: those that arrive while the list exists, and once after the first
+    // frame one that was set before it existed.
+    SignInLinkHub& links = SignInLinkHub::instance();
+    connect(&links.companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
+    QTimer::singleShot(0, this, &CompaniesScreen::panelAction);
+
+    SheetDock::instance().setOnOpenCompany(OpenFromList{this});
+    g_dockOwner = this;
+
+    connect(&AppPreferences::instance().state, &NotifierBase::changed, this, [this] {
+        if (m_toolbar)
+            m_toolbar->setLayoutShown(layoutShown());
+        rebuildContent();
+    });
+    connect(&DemoMode::instance().active, &NotifierBase::changed, this, &CompaniesScreen::refreshChrome);
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &CompaniesScreen::rebuildContent);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+
+    if (m_options.loadOnStart) {
+        runLoad();
+        if (!m_api.user)
+            launch(fetchUser(), u"dossier list: signed-in user"_s);
+    } else {
+        rebuildContent();
+    }
+    refreshChrome();
+}
+
+CompaniesScreen::~CompaniesScreen()
+{
+    // Whoever waits for the load goes on (and finds the list gone).
+    openLater(m_loadGate);
+    if (g_dockOwner == this) {
+        SheetDock::instance().setOnOpenCompany({});
+        g_dockOwner = nullptr;
+    }
+}
+
+// ---- state ---------------------------------------------------------------------------------
+
+const CurrentUser* CompaniesScreen::user() const { return m_api.user ? &*m_api.user : nullptr; }
+
+std::optional<FirmRef> CompaniesScreen::activeFirm() const { return dossiers::activeFirm(user(), m_firmToken); }
+
+bool CompaniesScreen::canManageFirm() const
+{
+    return dossiers::canManageFirm(user(), activeFirm(), DemoMode::instance().active.value());
+}
+
+ListLayout CompaniesScreen::layoutShown() const
+{
+    // The compact variant (always the grid) belongs to phone-sized windows only.
+    return AppPreferences::instance().current().companiesLayout;
+}
+
+ErrorMessage* CompaniesScreen::failure() const { return m_failure.data(); }
+
+QLineEdit* CompaniesScreen::searchField() const { return m_toolbar ? m_toolbar->searchField() : nullptr; }
+
+// ---- frame -----------------------------------------------------------------------------
+
+void CompaniesScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::current().background());
+}
+
+void CompaniesScreen::buildFrame()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_bar = new FirmBar(this);
+    m_bar->onFirmAction = [this](dossiers::FirmAction action) { runFirmAction(action); };
+    m_bar->onAgenda = [this] { openAgenda(); };
+    m_bar->onFirmSettings = [this] { openFirmSettings(); };
+    m_bar->onSwitchFirm = [this](const QString& token) { switchFirm(token); };
+    m_bar->setAccountButton(new AccountMenuButton(m_api));
+    column->addWidget(m_bar);
+
+    auto* body = new QWidget(this);
+    body->setObjectName(u"companiesBody"_s);
+    auto* bodyColumn = new QVBoxLayout(body);
+    const int margin = Spacing::page() + 4;
+    bodyColumn->setContentsMargins(margin, margin, margin, margin);
+    bodyColumn->setSpacing(0);
+
+    m_toolbar = new CompaniesToolbar(layoutShown(), body);
+    m_toolbar->onSearchChanged = [this](const QString& text) { setFilter(text); };
+    m_toolbar->onLayoutChosen = [](ListLayout layout) { AppPreferences::instance().setCompaniesLayout(layout); };
+    m_toolbar->onNewCompany = [this] { launch(newCompany(), u"new dossier"_s); };
+    m_toolbar->onLeadCode = [this] { launch(leadCode(), u"lead code"_s); };
+    bodyColumn->addWidget(m_toolbar);
+    bodyColumn->addSpacing(kToolbarGap);
+
+    auto* content = new QWidget(body);
+    content->setObjectName(u"companiesContent"_s);
+    m_content = new QStackedLayout(content);
+    m_content->setContentsMargins(0, 0, 0, 0);
+
+    m_loading = new QWidget(content);
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new Spinner(28, m_loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    m_content->addWidget(m_loading);
+
+    m_failurePage = new QWidget(content);
+    new QVBoxLayout(m_failurePage);
+    m_failurePage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_content->addWidget(m_failurePage);
+
+    m_empty = new QLabel(content);
+    m_empty->setObjectName(u"empty"_s);
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setFont(TextStyles::bodyLarge());
+    m_content->addWidget(m_empty);
+
+    m_collection = new CompanyCollection(content);
+    m_collection->onOpen = [this](int index) { openAt(index); };
+    m_collection->onMenu = [this](int index, QPoint global) {
+        if (index >= 0 && index < int(m_visible.size()))
+            launch(showCompanyMenu(m_visible[size_t(index)], global), u"dossier menu"_s);
+    };
+    m_content->addWidget(m_collection);
+
+    bodyColumn->addWidget(content, 1);
+    column->addWidget(body, 1);
+
+    m_shortcuts = new ShortcutScope(this, shortcutActions());
+}
+
+// Firm-dependent parts of the bar and the toolbar follow the user, the active firm and demo mode.
+void CompaniesScreen::refreshChrome()
+{
+    const CurrentUser* u = user();
+    FirmBarModel model;
+    model.firm = activeFirm();
+    if (u)
+        model.firms = u->firms;
+    model.demo = DemoMode::instance().active.value();
+    model.canManage = canManageFirm();
+    m_bar->setModel(std::move(model));
+    if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton()))
+        account->setFirm(activeFirm());
+    m_toolbar->setLeadEnabled(activeFirm().has_value());
+    if (m_shortcuts)
+        m_shortcuts->setHandlers(shortcutActions());
+}
+
+void CompaniesScreen::rebuildContent()
+{
+    if (m_loadState == LoadState::loading) {
+        m_content->setCurrentWidget(m_loading);
+    } else if (m_loadState == LoadState::failed) {
+        // One notice per failure text; it follows the language and the theme by itself.
+        if (!m_failure || m_failure->message() != m_failureText) {
+            if (m_failure)
+                m_failure->deleteLater();
+            m_failure = new ErrorMessage(m_failureText, [this] { reload(); }, m_failurePage);
+            m_failure->setObjectName(u"loadFailure"_s);
+            m_failurePage->layout()->addWidget(m_failure);
+            m_failure->show();
+        }
+        m_content->setCurrentWidget(m_failurePage);
+    } else {
+        m_visible = dossiers::visibleCompanies(m_loaded, user(), m_firmToken, m_filter);
+        qCDebug(lcUi).noquote() << "dossiers shown" << m_visible.size();
+        if (m_visible.empty()) {
+            m_empty->setText(Strings::of(u"companies.empty"_s));
+            QPalette pal = m_empty->palette();
+            pal.setColor(QPalette::WindowText, Palette::current().inkMuted());
+            m_empty->setPalette(pal);
+            m_content->setCurrentWidget(m_empty);
+        } else {
+            const ListLayout layout = layoutShown();
+            const std::optional<FirmRef> firm = activeFirm();
+            const QString key = dossiers::contentKey(layout, m_filter, firm ? std::optional(firm->publicToken)
+                                                                            : std::nullopt,
+                                                     m_visible.size());
+            m_collection->setSelected(m_selected);
+            m_collection->setContent(m_visible, layout, key);
+            m_content->setCurrentWidget(m_collection);
+        }
+    }
+    m_toolbar->setCounter(dossiers::counterText(m_visible.size(), m_loaded.size(), m_filter));
+    if (m_shortcuts)
+        m_shortcuts->setHandlers(shortcutActions());
+    Q_EMIT rebuilt();
+}
+
+void CompaniesScreen::applySelection()
+{
+    m_collection->setSelected(m_selected);
+    m_collection->ensureShown(m_selected);
+    if (m_shortcuts)
+        m_shortcuts->setHandlers(shortcutActions());
+    Q_EMIT rebuilt();
+}
+
+// ---- loading -----------------------------------------------------------------------------
+
+void CompaniesScreen::reload() { runLoad(); }
+
+void CompaniesScreen::runLoad()
+{
+    const int generation = ++m_loadGeneration;
+    // Whoever waited for the replaced load now waits for this one.
+    std::shared_ptr<Gate> replaced = std::exchange(m_loadGate, std::make_shared<Gate>());
+    openLater(replaced);
+    // The dossiers shown so far stay the visible list until the new answer is built.
+    m_loadState = LoadState::loading;
+    rebuildContent();
+    QPointer<CompaniesScreen> self(this);
+    ApiClient* api = &m_api;
+    launch(
+        [self, api, generation]() -> QCoro::Task<void> {
+            std::optional<std::vector<Company>> answer;
+            QString failure;
+            try {
+                ApiClientCompanies companies(*api);
+                answer = co_await companies.companies();
+            } catch (const std::exception& e) {
+                failure = failureText(e);
+            }
+            // Only the newest load is shown; an overtaken answer is dropped.
+            if (!self || generation != self->m_loadGeneration)
+                co_return;
+            if (answer) {
+                self->showLoaded(std::move(*answer));
+            } else {
+                self->m_loaded.clear();
+                self->m_visible.clear();
+                self->m_failureText = failure;
+                self->m_loadState = LoadState::failed;
+                self->rebuildContent();
+                self->m_loadGate->open();
+                Q_EMIT self->loadSettled();
+            }
+        },
+        u"dossier list: load"_s);
+}
+
+void CompaniesScreen::showLoaded(std::vector<Company> companies)
+{
+    m_loaded = std::move(companies);
+    m_loadState = LoadState::done;
+    rebuildContent();
+    m_loadGate->open();
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<void> CompaniesScreen::fetchUser()
+{
+    QPointer<CompaniesScreen> self(this);
+    ApiClient* api = &m_api;
+    try {
+        (void)co_await api->me();
+    } catch (const std::exception&) {
+        // Without a user the firm-dependent controls stay hidden; nothing else depends on it.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->refreshChrome();
+    self->rebuildContent();
+}
+
+// ---- filter, selection, firm ------------------------------------------------------------
+
+void CompaniesScreen::setFilter(const QString& typed)
+{
+    m_filter = dossiers::filterTextOf(typed);
+    m_selected = -1;
+    rebuildContent();
+}
+
+void CompaniesScreen::move(int delta)
+{
+    if (m_visible.empty())
+        return;
+    m_selected = dossiers::movedSelection(m_selected, delta, int(m_visible.size()));
+    applySelection();
+}
+
+void CompaniesScreen::switchFirm(const QString& firmToken)
+{
+    m_firmToken = firmToken;
+    refreshChrome();
+    rebuildContent();
+    m_api.preferences().setString(firmPreferenceKey(), firmToken);
+}
+
+ShortcutHandlers CompaniesScreen::shortcutActions()
+{
+    ShortcutHandlers map;
+    QPointer<CompaniesScreen> self(this);
+    map[u"find"_s] = [self] {
+        if (self && self->searchField())
+            self->searchField()->setFocus(Qt::ShortcutFocusReason);
+    };
+    map[u"refresh"_s] = [self] {
+        if (self)
+            self->reload();
+    };
+    map[u"create"_s] = {};
+    if (activeFirm())
+        map[u"create"_s] = [self] {
+            if (self)
+                launch(self->newCompany(), u"new dossier"_s);
+        };
+    map[u"next"_s] = {};
+    map[u"previous"_s] = {};
+    if (!m_visible.empty()) {
+        map[u"next"_s] = [self] {
+            if (self)
+                self->move(+1);
+        };
+        map[u"previous"_s] = [self] {
+            if (self)
+                self->move(-1);
+        };
+    }
+    map[u"open"_s] = {};
+    if (dossiers::selectionInRange(m_selected, int(m_visible.size())))
+        map[u"open"_s] = [self] {
+            if (self)
+                self->openAt(self->m_selected);
+        };
+    return map;
+}
+
+// ---- opening ---------------------------------------------------------------------------
+
+void CompaniesScreen::openAt(int index, std::optional<int> tab)
+{
+    if (index < 0 || index >= int(m_visible.size()))
+        return;
+    launch(open(m_visible[size_t(index)], tab), u"open dossier"_s);
+}
+
+QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<int> tab)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    QPointer<CompaniesScreen> self(this);
+    auto* workspace = new CompanyScreen(m_api, company.publicToken, tab);
+    (void)co_await nav->pushPage(workspace, u"company"_s);
+    if (self)
+        self->reload();
+}
+
+void CompaniesScreen::openToken(const QString& publicToken) { launch(openTokenNow(publicToken), u"open dossier"_s); }
+
+QCoro::Task<void> CompaniesScreen::openTokenNow(QString token)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    QPointer<CompaniesScreen> self(this);
+    nav->popToFirst();
+    auto* workspace = new CompanyScreen(m_api, token);
+    (void)co_await nav->pushPage(workspace, u"company"_s);
+    if (self)
+        self->reload();
+}
+
+// ---- dialogs ---------------------------------------------------------------------------
+
+QCoro::Task<void> CompaniesScreen::newCompany()
+{
+    QPointer<CompaniesScreen> self(this);
+    // A load still under way is awaited (and the one that replaces it, after a reload); a failed
+    // one counts as an empty list.
+    std::shared_ptr<Gate> gate = m_loadGate;
+    while (self && self->m_loadState == LoadState::loading) {
+        co_await gate->wait(kLoadWaitLimit);
+        if (!self || self->m_loadGate == gate)
+            break; // settled, or waited long enough
+        gate = self->m_loadGate;
+    }
+    if (!self)
+        co_return;
+    std::vector<Company> companies = self->m_loadState == LoadState::done ? self->m_loaded : std::vector<Company>{};
+    const std::optional<bool> created = co_await showNewCompanyDialog(self, self->m_api, std::move(companies));
+    if (self && created && *created)
+        self->reload();
+}
+
+QCoro::Task<void> CompaniesScreen::leadCode()
+{
+    const std::optional<FirmRef> firm = activeFirm();
+    if (!firm)
+        co_return;
+    QPointer<CompaniesScreen> self(this);
+    const std::optional<bool> linked = co_await showLeadCodeDialog(this, m_api, firm->publicToken);
+    if (self && linked && *linked)
+        self->reload();
+}
+
+void CompaniesScreen::panelAction()
+{
+    SignInLinkHub& links = SignInLinkHub::instance();
+    const std::optional<QString> action = links.companiesAction.value();
+    if (!action)
+        return;
+    // Consumed whatever it leads to, so it is never replayed later.
+    links.companiesAction.set(std::nullopt);
+    switch (dossiers::panelActionEffect(*action, activeFirm().has_value())) {
+    case dossiers::PanelEffect::newCompany:
+        launch(newCompany(), u"new dossier"_s);
+        break;
+    case dossiers::PanelEffect::leadCode:
+        launch(leadCode(), u"lead code"_s);
+        break;
+    case dossiers::PanelEffect::none:
+        break;
+    }
+}
+
+// ---- dossier menu ----------------------------------------------------------------------
+
+QCoro::Task<void> CompaniesScreen::showCompanyMenu(Company company, QPoint globalPos)
+{
+    const std::vector<dossiers::CompanyMenuEntry> plan =
+        dossiers::companyMenuEntries(company, activeFirm().has_value());
+    std::vector<ListMenuEntry> entries;
+    for (const auto& e : plan) {
+        ListIcon icon = ListIcon::open;
+        if (e.value == u"documents"_s)
+            icon = ListIcon::documents;
+        else if (e.value == u"bank"_s)
+            icon = ListIcon::bank;
+        else if (e.value == u"vat"_s)
+            icon = ListIcon::percent;
+        else if (e.value == u"obligations"_s)
+            icon = ListIcon::checklist;
+        else if (e.value == u"compliance"_s)
+            icon = ListIcon::compliance;
+        else if (e.value == u"event"_s)
+            icon = ListIcon::calendarAdd;
+        else if (e.value == u"copy_vat"_s)
+            icon = ListIcon::copy;
+        else if (e.value == u"edit"_s)
+            icon = ListIcon::edit;
+        entries.push_back(ListMenuEntry{e.value, Strings::of(e.textKey), icon, false, e.dividerAfter, 40});
+    }
+    QPointer<CompaniesScreen> self(this);
+    const QRect anchor(globalPos, QSize(1, 1));
+    const QString menuName = u"companyMenu"_s;
+    const std::optional<QString> chosen =
+        co_await showListMenu(this, anchor, std::move(entries), company, -1, menuName);
+    if (!self || !chosen)
+        co_return;
+    for (const auto& e : plan) {
+        if (e.value != *chosen)
+            continue;
+        if (e.value == u"copy_vat"_s) {
+            QApplication::clipboard()->setText(company.vatNumber.value_or(QString()));
+            MessageBar::show(self, Strings::of(u"cm.copied"_s), kNeutralBarColour, kCopiedFor);
+        } else if (e.value == u"event"_s) {
+            // The agenda's editor belongs to the agenda; until it exists, its page names it.
+            if (self->activeFirm())
+                launch(self->pushFirmPage(Strings::of(u"cm.event"_s), false), u"agenda event"_s);
+        } else {
+            launch(self->open(company, e.tab), u"open dossier"_s);
+        }
+        co_return;
+    }
+}
+
+// ---- firm actions ----------------------------------------------------------------------
+
+QCoro::Task<void> CompaniesScreen::pushFirmPage(QString name, bool reloadAfter)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    QPointer<CompaniesScreen> self(this);
+    (void)co_await nav->pushPage(HomeScreens::placeholder(name), name);
+    if (self && reloadAfter)
+        self->reload();
+}
+
+void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
+{
+    // The firm's own screens belong to the firm administration, the transfers, the integrations,
+    // the compliance and the fiduciary features; until they exist a page names each one.
+    const bool hasFirm = activeFirm().has_value();
+    switch (action) {
+    case dossiers::FirmAction::team:
+        if (hasFirm)
+            launch(pushFirmPage(Strings::of(u"companies.team"_s), true), u"team"_s);
+        break;
+    case dossiers::FirmAction::transfers:
+        if (hasFirm)
+            launch(pushFirmPage(Strings::of(u"tr.button"_s), true), u"dossier transfers"_s);
+        break;
+    case dossiers::FirmAction::firmIntegrations:
+        if (hasFirm)
+            launch(pushFirmPage(Strings::of(u"fi.button"_s), false), u"firm integrations"_s);
+        break;
+    case dossiers::FirmAction::compliance:
+        launch(pushFirmPage(Strings::of(u"cp.dash.button"_s), false), u"compliance dashboard"_s);
+        break;
+    case dossiers::FirmAction::fidu:
+        if (hasFirm)
+            launch(pushFirmPage(Strings::of(u"fd.firm.button"_s), false), u"fiduciary tools"_s);
+        break;
+    }
+}
+
+void CompaniesScreen::openAgenda()
+{
+    if (activeFirm())
+        launch(pushFirmPage(Strings::of(u"ag.button"_s), false), u"agenda"_s);
+}
+
+void CompaniesScreen::openFirmSettings()
+{
+    if (activeFirm())
+        launch(pushFirmPage(Strings::of(u"companies.firm_settings"_s), true), u"firm settings"_s);
+}
+
+void CompaniesScreen::showLinkRequests()
+{
+    if (Navigator* nav = Navigator::of(this))
+        nav->popToFirst();
+    // The search field keeps its text and the selection stays: only the filter empties.
+    m_filter.clear();
+    rebuildContent();
+}
+
+} // namespace kv

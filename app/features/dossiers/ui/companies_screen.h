@@ -1,0 +1,156 @@
+#pragma once
+// The home screen of a signed-in user: the client dossiers as a grid of cards or a list of
+// rows, narrowed by a search text and, for users of several firms, by the active firm. It opens
+// a dossier's workspace, creates dossiers, carries out the quick panel's "new-dossier" and
+// "prospect" actions and opens dossiers on behalf of the sheet dock.
+//
+// State lives here; the header bar, the toolbar card, and the cards and rows only show it.
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/company.h"
+#include "features/dossiers/logic/dossier_list_rules.h"
+#include "shell/shortcut_dispatcher.h"
+#include "util/appearance.h"
+
+class QLineEdit;
+class QStackedLayout;
+class QLabel;
+
+namespace kv {
+
+class ApiClient;
+class CompaniesToolbar;
+class CompanyCollection;
+class ErrorMessage;
+class FirmBar;
+class Gate;
+class ListMenuPanel;
+
+class CompaniesScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Where the active firm's token is kept between runs.
+    static QString firmPreferenceKey() { return QStringLiteral("kestravon.firm"); }
+
+    struct Options {
+        // Start the first load, and ask the service for the signed-in user when none is known.
+        // A benchmark or a test hands the loaded dossiers in itself with showLoaded().
+        bool loadOnStart = true;
+    };
+
+    explicit CompaniesScreen(ApiClient& api, QWidget* parent = nullptr);
+    CompaniesScreen(ApiClient& api, Options options, QWidget* parent = nullptr);
+    ~CompaniesScreen() override;
+
+    enum class LoadState { loading, failed, done };
+
+    // ---- state -----------------------------------------------------------------------------
+    LoadState loadState() const { return m_loadState; }
+    // As the service sent them, before the firm and search filters.
+    const std::vector<Company>& loaded() const { return m_loaded; }
+    // What the list shows now.
+    const std::vector<Company>& visible() const { return m_visible; }
+    QString filterText() const { return m_filter; }
+    int selectedIndex() const { return m_selected; }
+    // The stored token, as read at start and changed by firm switching.
+    std::optional<QString> activeFirmToken() const { return m_firmToken; }
+    // The active firm: the stored one among the user's firms, else the first; none without either.
+    std::optional<FirmRef> activeFirm() const;
+    bool canManageFirm() const;
+    ListLayout layoutShown() const;
+
+    FirmBar* firmBar() const { return m_bar; }
+    CompaniesToolbar* toolbar() const { return m_toolbar; }
+    QLineEdit* searchField() const;
+    CompanyCollection* collection() const { return m_collection; }
+    QLabel* emptyText() const { return m_empty; }
+    ErrorMessage* failure() const;
+
+    // ---- operations ------------------------------------------------------------------------
+    // Replaces the pending load by a new one; only the newest answer is shown.
+    void reload();
+    // The search field's change: the filter is the typed text lower-cased; the selection resets.
+    void setFilter(const QString& typed);
+    // The keyboard selection: clamped; from no selection either direction lands on the first.
+    void move(int delta);
+    // Opens the workspace of a dossier (at a tab) and reloads the list once it is closed.
+    QCoro::Task<void> open(Company company, std::optional<int> tab = std::nullopt);
+    // The sheet dock's way in: back to this list first, then the dossier's workspace.
+    void openToken(const QString& publicToken);
+    // Makes the firm active at once, then stores it.
+    void switchFirm(const QString& firmToken);
+    // Waits for the pending load, then the new-dossier dialog; reloads when it created one.
+    QCoro::Task<void> newCompany();
+    // The lead-code dialog for the active firm; reloads when it linked a dossier.
+    QCoro::Task<void> leadCode();
+    // The dossier's menu at a global position; carries out the chosen entry.
+    QCoro::Task<void> showCompanyMenu(Company company, QPoint globalPos);
+    // The firm's screens (each needs an active firm, the compliance dashboard aside).
+    void runFirmAction(dossiers::FirmAction action);
+    void openAgenda();
+    void openFirmSettings();
+    // Back to this list with an empty filter (the link requests shown by the compliance bell).
+    void showLinkRequests();
+    // Carries out a pending quick-panel action, if any (cleared first, whatever happens).
+    void panelAction();
+
+    // Action id -> handler, as registered with the shortcut dispatcher; rebuilt after every change.
+    ShortcutHandlers shortcutActions();
+
+    // Hands in an answer as if the pending load had completed with it.
+    void showLoaded(std::vector<Company> companies);
+
+Q_SIGNALS:
+    // After every rebuild of the content (a load, a filter, a firm, a layout, a selection).
+    void rebuilt();
+    // Each time a load settles, with or without dossiers.
+    void loadSettled();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildFrame();
+    void rebuildContent();
+    void refreshChrome();
+    void applySelection();
+    void runLoad();
+    QCoro::Task<void> fetchUser();
+    QCoro::Task<void> pushFirmPage(QString name, bool reloadAfter);
+    QCoro::Task<void> openTokenNow(QString token);
+    void openAt(int index, std::optional<int> tab = std::nullopt);
+    const CurrentUser* user() const;
+
+    ApiClient& m_api;
+    Options m_options;
+
+    LoadState m_loadState = LoadState::loading;
+    std::vector<Company> m_loaded;
+    std::vector<Company> m_visible;
+    QString m_failureText;
+    QString m_filter;
+    int m_selected = -1;
+    std::optional<QString> m_firmToken;
+    int m_loadGeneration = 0;
+    std::shared_ptr<Gate> m_loadGate;
+
+    FirmBar* m_bar = nullptr;
+    CompaniesToolbar* m_toolbar = nullptr;
+    QStackedLayout* m_content = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_failurePage = nullptr;
+    QPointer<ErrorMessage> m_failure;
+    QLabel* m_empty = nullptr;
+    CompanyCollection* m_collection = nullptr;
+    ShortcutScope* m_shortcuts = nullptr;
+};
+
+} // namespace kv

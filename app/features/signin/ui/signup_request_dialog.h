@@ -1,0 +1,133 @@
+#pragma once
+// The sign-up request of an accounting firm that has no account yet, opened from the sign-in
+// screen: the firm finds itself in the service's directory (only firms without an account are
+// offered), picks its entry so that the known details are filled in, completes the contact
+// data and sends the request. Nobody is signed in while it shows.
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/json_read.h"
+#include "util/preferences_sync.h"
+#include "kit/dialogs/alert_dialog.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kv {
+
+class ApiClient;
+namespace signin {
+class Field;
+}
+
+namespace signup {
+
+// What the user typed, as it stands in the fields.
+struct Form {
+    QString name;
+    QString itaa;
+    QString contact;
+    QString email;
+    QString phone;
+    QString city;
+    QString message;
+};
+
+// A directory entry's value as text: texts as they are, other values as printed, an absent
+// or null value empty.
+QString entryText(const Json& entry, const char* key);
+// The city field after a pick: the postal code, a space and the city, blanks around removed.
+QString pickedCity(const Json& entry);
+// The request body in the service's key order. The picked entry's "id" and "locale" go with
+// it only when an entry was picked; optional fields left blank are left out, not sent empty.
+Json requestBody(const Form& form, const std::optional<Json>& picked);
+
+} // namespace signup
+
+class SignupRequestDialog : public AlertDialog {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kSearchDebounce{350};
+    static constexpr int kContentWidth = 520;
+    static constexpr int kResultsMaxHeight = 200;
+
+    struct Options {
+        // The search's wait after the last keystroke; default: a real single-shot timer.
+        std::function<std::unique_ptr<DebounceTimer>()> debounce;
+    };
+
+    explicit SignupRequestDialog(ApiClient& api, Options options = {}, QWidget* parent = nullptr);
+    ~SignupRequestDialog() override;
+
+    // Every change of the search field's text.
+    void searchChanged(const QString& text);
+    void pick(const Json& entry);
+    QCoro::Task<void> submit();
+
+    const std::vector<Json>& results() const { return m_results; }
+    const std::optional<Json>& picked() const { return m_picked; }
+    bool isBusy() const { return m_busy; }
+    bool isSent() const { return m_sent; }
+    signup::Form form() const;
+
+    // The card holds the form at its full width (wider than the kit's default card) and
+    // follows the content's height as the form gives way to the confirmation.
+    QRect placeIn(const QRect& area) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QCoro::Task<void> search(QString text, int generation);
+    void showResults();
+    void refresh();
+    void applyTexts();
+
+    ApiClient& m_api;
+    std::unique_ptr<DebounceTimer> m_debounce;
+    std::vector<Json> m_results;
+    std::optional<Json> m_picked;
+    int m_generation = 0;
+    bool m_busy = false;
+    bool m_sent = false;
+    std::optional<QString> m_error;
+
+    QWidget* m_formView = nullptr;
+    QLabel* m_hint = nullptr;
+    signin::Field* m_search = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_resultsBox = nullptr;
+    QScrollArea* m_resultsList = nullptr;
+    QVBoxLayout* m_resultRows = nullptr;
+    signin::Field* m_name = nullptr;
+    signin::Field* m_itaa = nullptr;
+    signin::Field* m_city = nullptr;
+    signin::Field* m_contact = nullptr;
+    signin::Field* m_email = nullptr;
+    signin::Field* m_phone = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    QPlainTextEdit* m_message = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QWidget* m_sentView = nullptr;
+    QLabel* m_sentIcon = nullptr;
+    QLabel* m_sentText = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_submit = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
+// Shows the dialog over the navigator that holds `from`; completes when it closes.
+QCoro::Task<void> showSignupRequestDialog(QWidget* from, ApiClient& api, SignupRequestDialog::Options options = {});
+
+} // namespace kv

@@ -1,0 +1,979 @@
+#include "features/workspace/ui/company_screen.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "shell/home_screens.h"
+#include "shell/window_inset.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "features/workspace/ui/fiscal_year_dialog.h"
+#include "shell/account_menu.h"
+#include "features/workspace/ui/workspace_bar.h"
+#include "features/workspace/ui/workspace_icons.h"
+#include "features/workspace/ui/workspace_views.h"
+#include "security/screen_tracker.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "services/endpoints/drafts.h"
+#include "services/endpoints/integrations.h"
+#include "services/endpoints/third_parties.h"
+#include "services/endpoints/transfer.h"
+#include "shell/shortcut_table.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/demo_mode.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
+#include "kit/controls/party_avatar.h"
+#include "kit/navigation/sidebar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/navigation/ui_trace.h"
+
+Q_LOGGING_CATEGORY(lcWorkspace, "kv.workspace")
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The dark colour that joins the sidebar: the page behind the rounded right column.
+const QColor kFrameColour = QColor::fromRgba(0xFF0D1325);
+// The snack bar of a finished synchronisation.
+const QColor kSyncDoneColour = QColor::fromRgba(0xFF15803D);
+constexpr int kColumnRadius = 18;
+constexpr std::chrono::milliseconds kMessageTime{4000};
+constexpr int kViewMotionMs = 260;
+constexpr double kViewRise = 0.012;
+
+// Tab 3 or 4 show the entry forms; a docked form of either kind reopens there.
+constexpr int kInvoiceEntryTab = workspace::InvoiceEntryTab;
+constexpr int kMiscEntryTab = workspace::MiscEntryTab;
+
+QCoro::Task<std::vector<Json>> fetchLogos(ApiClient* api, QString token)
+{
+    ApiClientThirdParties parties(*api);
+    co_return co_await parties.thirdPartyLogos(std::move(token));
+}
+
+// Paints the frame colour outside a quarter circle, over the right column's left corners, so
+// the column reads as a sheet with rounded corners on the dark frame.
+class ColumnCorner : public QWidget {
+public:
+    ColumnCorner(bool top, QWidget* parent) : QWidget(parent), m_top(top)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(kColumnRadius, kColumnRadius);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath round;
+        const double d = 2.0 * kColumnRadius;
+        round.addEllipse(QRectF(0, m_top ? 0 : -kColumnRadius, d, d));
+        p.fillPath(outside.subtracted(round), kFrameColour);
+    }
+
+private:
+    bool m_top;
+};
+
+} // namespace
+
+// The view area: holds the current view and, while a new one arrives, lets it fade in and rise
+// from slightly below while the outgoing view fades out beneath it.
+class WorkspaceViewStage : public QWidget {
+public:
+    explicit WorkspaceViewStage(QWidget* parent) : QWidget(parent) { setObjectName(u"viewStage"_s); }
+
+    QWidget* current() const { return m_current; }
+    QString key() const { return m_key; }
+
+    void present(QWidget* view, const QString& key)
+    {
+        if (m_outgoing)
+            m_outgoing->deleteLater();
+        m_outgoing = m_current;
+        m_current = view;
+        m_key = key;
+        view->setParent(this);
+        view->setGeometry(rect());
+        view->show();
+        view->raise();
+        if (m_anim) {
+            m_anim->stop();
+            m_anim->deleteLater();
+            m_anim = nullptr;
+        }
+        const int ms = kit::motion(kViewMotionMs);
+        if (ms == 0 || !m_outgoing || !isVisible()) {
+            settle();
+            return;
+        }
+        auto* fadeIn = new QGraphicsOpacityEffect(view);
+        fadeIn->setOpacity(0);
+        view->setGraphicsEffect(fadeIn);
+        auto* fadeOut = new QGraphicsOpacityEffect(m_outgoing);
+        m_outgoing->setGraphicsEffect(fadeOut);
+        m_anim = new QVariantAnimation(this);
+        m_anim->setStartValue(0.0);
+        m_anim->setEndValue(1.0);
+        m_anim->setDuration(ms);
+        m_anim->setEasingCurve(kit::standardCurve());
+        connect(m_anim, &QVariantAnimation::valueChanged, this, [this, fadeIn, fadeOut](const QVariant& v) {
+            const double t = v.toDouble();
+            fadeIn->setOpacity(t);
+            fadeOut->setOpacity(1 - t);
+            if (m_current)
+                m_current->move(0, int((1 - t) * kViewRise * height()));
+        });
+        connect(m_anim, &QVariantAnimation::finished, this, [this] { settle(); });
+        m_anim->start();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        for (QWidget* w : {m_current.data(), m_outgoing.data()})
+            if (w)
+                w->setGeometry(rect());
+    }
+
+private:
+    void settle()
+    {
+        if (m_outgoing) {
+            m_outgoing->hide();
+            m_outgoing->deleteLater();
+        }
+        m_outgoing = nullptr;
+        if (m_current) {
+            m_current->setGraphicsEffect(nullptr);
+            m_current->setGeometry(rect());
+        }
+        if (m_anim) {
+            m_anim->deleteLater();
+            m_anim = nullptr;
+        }
+    }
+
+    QPointer<QWidget> m_current;
+    QPointer<QWidget> m_outgoing;
+    QString m_key;
+    QVariantAnimation* m_anim = nullptr;
+};
+
+CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<int> initialTab,
+                             std::optional<QString> cloudQuery, QWidget* parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_publicToken(std::move(publicToken))
+{
+    setObjectName(u"companyScreen"_s);
+    qCDebug(lcUi).noquote() << "workspace open" << m_publicToken;
+    m_tab = initialTab ? *initialTab : workspace::homeTabOrDefault(AppPreferences::instance().current().homeTab);
+    m_cloudQuery = cloudQuery.value_or(QString());
+    // Opened on the drafts tab: its row shows at once; the mandate check may take it away.
+    m_draftsAllowed = initialTab == workspace::DraftsTab;
+
+    buildFrame();
+
+    m_shortcuts = new ShortcutScope(this, shortcutActions());
+    connect(&SheetDock::instance(), &SheetDock::changed, this, [this] {
+        if (m_shortcuts && m_minimizeOffered == SheetDock::instance().liveIds().isEmpty())
+            m_shortcuts->setHandlers(shortcutActions());
+    });
+    SheetDock::instance().setCurrentCompanyToken(m_publicToken, this);
+    registerRestorers();
+
+    AppLocale::instance().code.listen(this, [this](const QString&) {
+        m_sidebarSignature.clear();
+        rebuild();
+    });
+    DemoMode::instance().active.listen(this, [this](bool) { rebuild(); });
+    AppPreferences::instance().state.listen(this, [this](const AppPreferencesState&) { applySidebarLayout(); });
+    WindowInset::instance().inset.listen(this, [this](int inset) {
+        m_sidebar->setTopInset(inset);
+        rebuild();
+    });
+    connect(m_sidebar, &Sidebar::selectionRequested, this, [this](int row) {
+        if (row >= 0 && row < int(m_order.size()))
+            selectTab(m_order[std::size_t(row)]);
+    });
+    connect(m_sidebar, &Sidebar::collapsedChoiceRequested, this,
+            [](bool collapsed) { AppPreferences::instance().setSidebarCollapsed(collapsed); });
+
+    launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->load();
+    }, u"workspace load"_s);
+    // Work that needs the first frame: the logo table and the former-firm access.
+    QTimer::singleShot(0, this, [this] {
+        ensurePartyLogos();
+        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->loadFormer();
+        }, u"workspace former access"_s);
+    });
+}
+
+CompanyScreen::~CompanyScreen()
+{
+    // Late answers of requests started earlier find a stale ticket and are dropped.
+    m_loads.invalidate();
+    unregisterRestorers();
+    SheetDock::instance().clearCurrentCompanyToken(this);
+    qCDebug(lcUi).noquote() << "workspace closed";
+    // Back on the dossier list.
+    ScreenTracker::instance().track(u"getting-started/companies"_s);
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+
+void CompanyScreen::buildFrame()
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new Sidebar(this);
+    m_sidebar->setObjectName(u"company.sidebar"_s);
+    m_sidebar->setTopInset(WindowInset::instance().inset.value());
+    const QString version = QCoreApplication::applicationVersion();
+    if (!version.isEmpty())
+        m_sidebar->setFooter(u"Kestravon v"_s + version);
+    row->addWidget(m_sidebar);
+
+    m_column = new QWidget(this);
+    m_column->setObjectName(u"workspaceColumn"_s);
+    m_column->setAutoFillBackground(false);
+    row->addWidget(m_column, 1);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    WorkspaceBarActions actions;
+    actions.back = [this] { closeWorkspace(); };
+    actions.fiscalYearChosen = [this](const FiscalYear& year) { chooseFiscalYear(year); };
+    actions.managePeriods = [this] {
+        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->managePeriods();
+        }, u"workspace periods"_s);
+    };
+    actions.sync = [this] {
+        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->syncBrevalund();
+        }, u"workspace sync"_s);
+    };
+    actions.mailReport = [this] {
+        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->openMailReport();
+        }, u"workspace mail report"_s);
+    };
+    m_bar = new WorkspaceBar(std::move(actions), m_column);
+    m_bar->setAccountButton(new AccountMenuButton(m_api));
+    column->addWidget(m_bar);
+
+    auto* body = new QWidget(m_column);
+    body->setObjectName(u"workspaceBody"_s);
+    m_body = new QStackedLayout(body);
+    column->addWidget(body, 1);
+
+    m_loadingPage = centredSpinner(body);
+    m_loadingPage->setObjectName(u"workspaceLoading"_s);
+    m_body->addWidget(m_loadingPage);
+
+    m_noticePage = new QWidget(body);
+    m_noticePage->setObjectName(u"workspaceNotice"_s);
+    m_noticeLayout = new QVBoxLayout(m_noticePage);
+    m_noticeLayout->setContentsMargins(0, 0, 0, 0);
+    m_body->addWidget(m_noticePage);
+
+    m_viewPage = new QWidget(body);
+    m_viewPage->setObjectName(u"workspaceViewPage"_s);
+    m_viewLayout = new QVBoxLayout(m_viewPage);
+    m_viewLayout->setContentsMargins(0, 0, 0, 0);
+    m_viewLayout->setSpacing(0);
+    m_stage = new WorkspaceViewStage(m_viewPage);
+    m_viewLayout->addWidget(m_stage, 1);
+    m_body->addWidget(m_viewPage);
+
+    for (bool top : {true, false}) {
+        auto* corner = new ColumnCorner(top, m_column);
+        m_corners << corner;
+    }
+    m_column->installEventFilter(this);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    rebuild();
+}
+
+int CompanyScreen::windowWidth() const
+{
+    const QWidget* top = window();
+    return top && top != this ? top->width() : width();
+}
+
+bool CompanyScreen::hasRouteBelow() const
+{
+    const Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return false;
+    const Route* own = nav->routeOf(this);
+    if (!own)
+        return false;
+    const auto& routes = nav->routes();
+    return !routes.empty() && routes.front() != own;
+}
+
+void CompanyScreen::closeWorkspace()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return;
+    if (Route* own = nav->routeOf(this))
+        own->close();
+}
+
+void CompanyScreen::switchCompany()
+{
+    if (Navigator* nav = Navigator::of(this))
+        nav->popToFirst();
+}
+
+void CompanyScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_page == Page::workspace ? kFrameColour : Palette::current().background());
+    // The right column's sheet, in the page colour of the theme.
+    if (m_column)
+        p.fillRect(m_column->geometry(), Palette::current().background());
+}
+
+void CompanyScreen::applySidebarLayout()
+{
+    // Decided against the window's width: nothing to decide before the workspace is in one, and
+    // a first decision made against a guess would animate the sidebar at the first show.
+    if (window() == this)
+        return;
+    m_sidebar->setLayoutInputs(AppPreferences::instance().current().sidebarCollapsed, windowWidth());
+}
+
+void CompanyScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applySidebarLayout();
+    rebuildBar();
+}
+
+bool CompanyScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && event->type() == QEvent::Resize && m_corners.size() == 2) {
+        m_corners[0]->move(0, 0);
+        m_corners[1]->move(0, std::max(0, m_column->height() - kColumnRadius));
+        for (QWidget* corner : m_corners)
+            corner->raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CompanyScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        if (Navigator* nav = Navigator::of(this))
+            connect(nav, &Navigator::topmostChanged, this, [this] { rebuildBar(); });
+    }
+    applySidebarLayout();
+    rebuild();
+}
+
+void CompanyScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        rebuildBar();
+}
+
+// ---- building --------------------------------------------------------------------------------
+
+std::vector<int> CompanyScreen::order() const
+{
+    return workspace::sidebarOrder(workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed,
+                                                            DemoMode::instance().active.value()));
+}
+
+ErrorMessage* CompanyScreen::failureNotice() const { return m_notice.data(); }
+
+QWidget* CompanyScreen::currentView() const { return m_stage ? m_stage->current() : nullptr; }
+
+QString CompanyScreen::currentViewIdentity() const { return m_stage ? m_stage->key() : QString(); }
+
+void CompanyScreen::rebuild()
+{
+    if (!m_body)
+        return;
+    // The usage log hears of the tab shown, once per change of its help page.
+    if (const QString path = workspace::helpPathFor(m_tab); path != m_trackedPath) {
+        m_trackedPath = path;
+        ScreenTracker::instance().track(path);
+    }
+    if (m_error)
+        m_page = Page::failure;
+    else if (!m_company)
+        m_page = Page::loading;
+    else if (!m_fiscalYear)
+        m_page = Page::noFiscalYear;
+    else
+        m_page = Page::workspace;
+
+    const bool workspacePage = m_page == Page::workspace;
+    m_sidebar->setVisible(workspacePage);
+    for (QWidget* corner : m_corners)
+        corner->setVisible(workspacePage);
+    m_bar->setVisible(m_page != Page::loading);
+
+    switch (m_page) {
+    case Page::loading:
+        m_body->setCurrentWidget(m_loadingPage);
+        break;
+    case Page::failure:
+    case Page::noFiscalYear: {
+        const QString text = m_page == Page::failure ? *m_error : Strings::of(u"company.no_fiscal_year"_s);
+        const QString key = (m_page == Page::failure ? u"failure:"_s : u"no-year:"_s) + text;
+        if (key != m_noticeKey || !m_notice) {
+            if (m_notice)
+                m_notice->deleteLater();
+            std::function<void()> retry;
+            if (m_page == Page::failure)
+                retry = [this] {
+                    launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                        if (self)
+                            co_await self->load();
+                    }, u"workspace retry"_s);
+                };
+            m_notice = new ErrorMessage(text, std::move(retry), m_noticePage);
+            m_notice->setObjectName(m_page == Page::failure ? u"loadFailure"_s : u"noFiscalYear"_s);
+            m_noticeLayout->addWidget(m_notice);
+            m_noticeKey = key;
+        }
+        m_body->setCurrentWidget(m_noticePage);
+        break;
+    }
+    case Page::workspace:
+        m_body->setCurrentWidget(m_viewPage);
+        break;
+    }
+
+    rebuildSidebar();
+    rebuildBar();
+    if (workspacePage)
+        rebuildView();
+    update();
+    Q_EMIT rebuilt();
+}
+
+void CompanyScreen::rebuildSidebar()
+{
+    m_order = order();
+    QList<SidebarItem> items;
+    QString signature;
+    for (int tab : m_order) {
+        const workspace::TabEntry& entry = workspace::tabEntry(tab);
+        SidebarItem item;
+        item.key = workspace::sidebarRowKey(tab);
+        // The key caps of the tab's navigation shortcut, when its hint is shown.
+        if (const auto id = workspace::shortcutForTab(tab); id && ShortcutHints::isShown(*id))
+            item.shortcut = Shortcuts::display(*id).value_or(QString());
+        item.icon = workspaceIcon(QString::fromLatin1(entry.icon), Qt::white, entry.outlinedIcon);
+        item.label = Strings::of(QString::fromLatin1(entry.labelKey));
+        signature += item.key + u'\x1f' + item.shortcut + u'\x1f' + item.label + u'\x1e';
+        items << item;
+    }
+    if (signature != m_sidebarSignature) {
+        m_sidebarSignature = signature;
+        m_items = items;
+        m_sidebar->setItems(items);
+    }
+    const auto row = workspace::selectedRow(m_order, m_tab);
+    if (m_sidebar->selectedIndex() != row.value_or(-1))
+        m_sidebar->setSelectedIndex(row.value_or(-1));
+}
+
+void CompanyScreen::rebuildBar()
+{
+    if (!m_bar)
+        return;
+    WorkspaceBarState state;
+    state.topInset = WindowInset::instance().inset.value();
+    if (m_page == Page::noFiscalYear || m_page == Page::workspace)
+        state.company = m_company;
+    state.fiscalYear = m_fiscalYear;
+    state.showActions = m_page == Page::workspace;
+    state.layout = workspace::barLayoutFor(windowWidth());
+    state.syncing = m_syncing;
+    state.showBack = hasRouteBelow();
+    m_bar->setState(state);
+    // The account menu names the dossier's firm, as the signed-in user knows it.
+    if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton())) {
+        std::optional<FirmRef> firm;
+        if (m_api.user && m_company && m_company->firmPublicToken)
+            for (const FirmRef& f : m_api.user->firms)
+                if (f.publicToken == *m_company->firmPublicToken) {
+                    firm = f;
+                    break;
+                }
+        account->setFirm(firm);
+    }
+}
+
+QWidget* CompanyScreen::viewFor(int tab)
+{
+    // Under a former-firm access only the entries and the documents stay open.
+    if (m_former && tab != workspace::EntriesTab && tab != workspace::DocumentsTab)
+        return formerAccessNotice();
+    TabViewInputs in;
+    in.tab = tab;
+    in.company = *m_company;
+    in.fiscalYear = m_fiscalYear;
+    in.cloudQuery = m_cloudQuery;
+    QPointer<CompanyScreen> self(this);
+    in.selectTab = [self](int next) {
+        if (self)
+            self->selectTab(next);
+    };
+    in.afterEntry = [self] {
+        if (self)
+            self->afterEntry();
+    };
+    in.onMinimised = [self] {
+        if (self)
+            self->selectTab(workspace::DashboardTab);
+    };
+    in.afterYearEnd = [self](const FiscalYear& year) {
+        if (!self)
+            return;
+        launch([self, year]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->afterYearEnd(year);
+        }, u"workspace year end"_s);
+    };
+    in.onCompanyChanged = [self](const Company& company) {
+        if (self)
+            self->onCompanyChanged(company);
+    };
+    in.onDraftMandateLost = [self] {
+        if (self)
+            self->onDraftMandateLost();
+    };
+    in.openCloudSearch = [self](const QString& text) {
+        if (!self)
+            return;
+        self->m_cloudQuery = text;
+        self->selectTab(workspace::CloudTab);
+    };
+    return buildTabView(m_api, in);
+}
+
+void CompanyScreen::rebuildView()
+{
+    const bool limited = m_former && m_tab != workspace::EntriesTab && m_tab != workspace::DocumentsTab;
+    const QString identity = tabViewIdentity(m_tab, m_viewGeneration,
+                                             m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt,
+                                             m_cloudQuery)
+                             + (limited ? u"|former"_s : QString());
+    if (identity != m_stage->key()) {
+        const QString label = QString::fromLatin1(workspace::tabEntry(workspace::shownTab(m_tab)).labelKey);
+        qCDebug(lcUi).noquote() << "workspace tab" << m_tab << label.section(u'.', -1);
+        QWidget* view = viewFor(m_tab);
+        view->setProperty("kvViewIdentity", identity);
+        m_stage->present(view, identity);
+    }
+    if (m_former && !m_formerBanner) {
+        m_formerBanner = formerAccessBanner(*m_former);
+        m_viewLayout->insertWidget(0, m_formerBanner);
+    }
+}
+
+// ---- tabs and shortcuts ----------------------------------------------------------------------
+
+void CompanyScreen::selectTab(int tab)
+{
+    QToolTip::hideText();
+    if (tab == workspace::DocumentsTab || tab == workspace::DraftsTab)
+        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->refreshDraftMandate();
+        }, u"workspace drafts mandate"_s);
+    m_tab = tab;
+    rebuild();
+}
+
+ShortcutHandlers CompanyScreen::shortcutActions()
+{
+    ShortcutHandlers handlers;
+    QPointer<CompanyScreen> self(this);
+    for (const workspace::TabEntry& entry : workspace::tabTable()) {
+        if (!entry.shortcutId)
+            continue;
+        const QString id = QString::fromLatin1(entry.shortcutId);
+        const auto tab = workspace::tabForShortcut(id);
+        if (!tab)
+            continue;
+        handlers[id] = [self, t = *tab] {
+            if (self)
+                self->selectTab(t);
+        };
+    }
+    handlers[u"refresh"_s] = [self] {
+        if (!self)
+            return;
+        ++self->m_viewGeneration;
+        self->rebuild();
+    };
+    handlers[u"switch_company"_s] = [self] {
+        if (self)
+            self->switchCompany();
+    };
+    // Offered only while the dock holds an open editor, so the menu and the palette show it
+    // unavailable otherwise; the table is made again when that changes.
+    m_minimizeOffered = !SheetDock::instance().liveIds().isEmpty();
+    if (m_minimizeOffered)
+        handlers[u"minimize"_s] = [] { SheetDock::instance().minimizeCurrent(); };
+    return handlers;
+}
+
+// ---- loading ---------------------------------------------------------------------------------
+
+QCoro::Task<void> CompanyScreen::load()
+{
+    QPointer<CompanyScreen> self(this);
+    const QString token = m_publicToken;
+    const workspace::LoadGeneration::Ticket ticket = m_loads.begin();
+    ApiClientCompanies companies(m_api);
+    std::optional<Company> fresh;
+    std::optional<QString> failure;
+    try {
+        Company answer = co_await companies.company(token);
+        fresh = std::move(answer);
+    } catch (const ApiException& e) {
+        failure = e.message;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return; // closed, or a newer load overtook this one
+    if (failure) {
+        qCInfo(lcWorkspace) << "dossier load failed";
+        m_error = failure;
+        rebuild();
+        co_return;
+    }
+    const bool demo = DemoMode::instance().active.value();
+    const auto applied = workspace::applyLoad(m_loads, ticket, *fresh,
+                                              m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt, m_tab, demo);
+    if (!applied)
+        co_return;
+    m_company = applied->company;
+    m_fiscalYear = applied->fiscalYear;
+    m_tab = applied->tab;
+    m_error.reset();
+    rebuild();
+    // The offline download is decided by the offline layer's hub; this build has none.
+    restorePending();
+    co_await refreshDraftMandate();
+}
+
+QCoro::Task<void> CompanyScreen::refreshDraftMandate()
+{
+    if (!m_company || !m_company->isLinkedToBrevalund() || DemoMode::instance().active.value())
+        co_return;
+    QPointer<CompanyScreen> self(this);
+    const QString token = m_publicToken;
+    ApiClientDrafts drafts(m_api);
+    Json answer;
+    try {
+        answer = co_await drafts.draftMandate(token);
+    } catch (const ApiException&) {
+        co_return; // the drafts row stays as it was
+    }
+    if (!self)
+        co_return;
+    const bool granted = workspace::mandateGrantsView(answer);
+    if (granted == m_draftsAllowed)
+        co_return;
+    m_draftsAllowed = granted;
+    if (!granted)
+        m_tab = workspace::tabAfterDraftsLost(m_tab);
+    rebuild();
+}
+
+void CompanyScreen::onDraftMandateLost()
+{
+    m_draftsAllowed = false;
+    m_tab = workspace::tabAfterDraftsLost(m_tab);
+    rebuild();
+}
+
+QCoro::Task<void> CompanyScreen::loadFormer()
+{
+    QPointer<CompanyScreen> self(this);
+    const QString token = m_publicToken;
+    ApiClientTransfer transfer(m_api);
+    Json answer;
+    try {
+        answer = co_await transfer.formerFirmAccesses();
+    } catch (const ApiException&) {
+        co_return; // the workspace stays unlimited
+    }
+    if (!self)
+        co_return;
+    const auto row = workspace::formerAccessRow(answer, token);
+    if (!row)
+        co_return;
+    m_former = *row;
+    m_tab = workspace::tabUnderFormerAccess(m_tab);
+    rebuild();
+}
+
+void CompanyScreen::ensurePartyLogos()
+{
+    ApiClient* api = &m_api;
+    launch(PartyLogos::instance().ensure([api](QString token) { return fetchLogos(api, std::move(token)); },
+                                         m_publicToken),
+           u"workspace party logos"_s);
+}
+
+// ---- fiscal year, callbacks of the views -----------------------------------------------------
+
+void CompanyScreen::chooseFiscalYear(const FiscalYear& year)
+{
+    if (m_fiscalYear && m_fiscalYear->id == year.id)
+        return;
+    m_fiscalYear = year;
+    rebuild();
+}
+
+void CompanyScreen::afterEntry()
+{
+    ++m_viewGeneration;
+    rebuild();
+}
+
+QCoro::Task<void> CompanyScreen::afterYearEnd(FiscalYear year)
+{
+    QPointer<CompanyScreen> self(this);
+    const QString token = m_publicToken;
+    const auto ticket = m_loads.begin();
+    ApiClientCompanies companies(m_api);
+    std::optional<Company> fresh;
+    try {
+        Company answer = co_await companies.company(token);
+        fresh = std::move(answer);
+    } catch (const std::exception&) {
+        fresh.reset();
+    }
+    if (!self)
+        co_return;
+    if (fresh && m_loads.isCurrent(ticket)) {
+        m_company = *fresh;
+        m_fiscalYear = workspace::fiscalYearById(fresh->fiscalYears, year.id).value_or(year);
+    }
+    ++m_viewGeneration;
+    rebuild();
+}
+
+void CompanyScreen::onCompanyChanged(const Company& company)
+{
+    if (!company.fiscalYears.empty()) {
+        m_company = company;
+        m_fiscalYear = workspace::chooseFiscalYear(company.fiscalYears,
+                                                   m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt);
+    }
+    rebuild();
+    launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->load();
+    }, u"workspace reload"_s);
+}
+
+void CompanyScreen::onLocalDataChanged()
+{
+    if (!workspace::localDataChangeReloads(m_tab))
+        return;
+    ++m_viewGeneration;
+    rebuild();
+}
+
+// ---- the bar's actions -----------------------------------------------------------------------
+
+QCoro::Task<void> CompanyScreen::syncBrevalund()
+{
+    if (m_syncing)
+        co_return;
+    QPointer<CompanyScreen> self(this);
+    const QString token = m_publicToken;
+    m_syncing = true;
+    rebuild();
+    ApiClientIntegrations integrations(m_api);
+    try {
+        const SyncResult result = co_await integrations.syncBrevalund(token);
+        if (!self)
+            co_return;
+        const workspace::SyncNotice notice = workspace::syncNotice(result);
+        MessageBar::show(this, Strings::of(notice.key, notice.args), kSyncDoneColour, kMessageTime);
+        if (notice.reloadsView)
+            ++m_viewGeneration;
+    } catch (const ApiException& e) {
+        if (self) {
+            const QStringList company = e.fieldMessages(u"company"_s);
+            MessageBar::show(this, company.isEmpty() ? e.message : company.first(), kNeutralBarColour, kMessageTime);
+        }
+    } catch (...) {
+        if (self) {
+            m_syncing = false;
+            rebuild();
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_syncing = false;
+    rebuild();
+}
+
+QCoro::Task<void> CompanyScreen::managePeriods()
+{
+    if (!m_company || !m_fiscalYear)
+        co_return;
+    QPointer<CompanyScreen> self(this);
+    const QString token = m_publicToken;
+    const Company company = *m_company;
+    const FiscalYear year = *m_fiscalYear;
+    const std::optional<bool> changed = co_await showFiscalYearDialog(this, m_api, company, year);
+    if (!self || !changed || !*changed)
+        co_return;
+    const auto ticket = m_loads.begin();
+    ApiClientCompanies companies(m_api);
+    std::optional<Company> fresh;
+    try {
+        Company answer = co_await companies.company(token);
+        fresh = std::move(answer);
+    } catch (const std::exception&) {
+        co_return; // the workspace stays as it was
+    }
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return;
+    m_company = *fresh;
+    m_fiscalYear = workspace::fiscalYearAfterPeriodsChange(fresh->fiscalYears, year.id);
+    ++m_viewGeneration;
+    rebuild();
+}
+
+QCoro::Task<void> CompanyScreen::openMailReport()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav || !m_company)
+        co_return;
+    // The report mailing dialog belongs to the reports feature; its page stands in.
+    DialogOptions options;
+    options.name = u"MailReportDialog"_s;
+    co_await nav->showDialog(HomeScreens::placeholder(u"MailReportDialog"_s), options);
+}
+
+// ---- the sheet dock --------------------------------------------------------------------------
+
+void CompanyScreen::registerRestorers()
+{
+    SheetDock& dock = SheetDock::instance();
+    QPointer<CompanyScreen> self(this);
+    const auto tabSheet = [self](QObject* context, DockedSheet sheet) -> QCoro::Task<void> {
+        QPointer<QObject> guard(context);
+        if (self)
+            co_await self->restoreTabSheet(guard, std::move(sheet));
+    };
+    const auto unavailable = [self](QString editor) {
+        return [self, editor](QObject* context, DockedSheet) -> QCoro::Task<void> {
+            QPointer<QObject> guard(context);
+            if (self)
+                co_await self->restoreUnavailable(guard, editor);
+        };
+    };
+    const std::pair<QString, SheetDock::Restorer> table[] = {
+        {SheetKind::invoiceEntry(), tabSheet},
+        {SheetKind::miscEntry(), tabSheet},
+        {SheetKind::importReview(), unavailable(u"DocumentImportReview"_s)},
+        {SheetKind::thirdParty(), unavailable(u"ThirdPartySheet"_s)},
+        {SheetKind::customerInvoice(), unavailable(u"CustomerInvoiceDialog"_s)},
+    };
+    for (const auto& [kind, restorer] : table)
+        m_restorers.emplace_back(kind, dock.registerRestorer(kind, restorer));
+}
+
+void CompanyScreen::unregisterRestorers()
+{
+    SheetDock& dock = SheetDock::instance();
+    for (const auto& [kind, handle] : m_restorers)
+        dock.unregisterRestorer(kind, handle);
+    m_restorers.clear();
+}
+
+QCoro::Task<void> CompanyScreen::restoreTabSheet(QPointer<QObject> context, DockedSheet sheet)
+{
+    Q_UNUSED(context);
+    // Whatever lies above the workspace (dialogs, sheets, pages) closes so the form shows.
+    if (Navigator* nav = Navigator::of(this))
+        if (const Route* own = nav->routeOf(this))
+            nav->popUntil(own);
+    selectTab(sheet.kind == SheetKind::invoiceEntry() ? kInvoiceEntryTab : kMiscEntryTab);
+    co_return;
+}
+
+QCoro::Task<void> CompanyScreen::restoreUnavailable(QPointer<QObject> context, QString editorName)
+{
+    // The editor of this kind belongs to its own feature and is not built yet: its page says so,
+    // and the sheet stays in the dock with its draft.
+    if (!context || !m_company)
+        co_return;
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    DialogOptions options;
+    options.name = editorName;
+    co_await nav->showSheet(HomeScreens::placeholder(editorName), options);
+}
+
+void CompanyScreen::restorePending()
+{
+    std::optional<DockedSheet> pending = SheetDock::instance().takePendingRestore(m_publicToken);
+    if (!pending)
+        return;
+    QTimer::singleShot(0, this, [this, sheet = *pending] {
+        launch(SheetDock::instance().restore(this, sheet), u"workspace pending restore"_s);
+    });
+}
+
+} // namespace kv

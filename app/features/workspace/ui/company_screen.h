@@ -1,0 +1,162 @@
+#pragma once
+// The company workspace: the one screen that hosts every view of a single dossier. It loads
+// the dossier and chooses the fiscal year, then shows the dark navigation sidebar on the left
+// and, on the right, the workspace bar and the view of the selected tab. Each view belongs to
+// its own feature; the workspace decides which one is shown, what it is given and what happens
+// when the view calls back.
+//
+// Only the desktop frame is built: the application's window is never narrower than 1024
+// logical pixels, so the phone-sized layout never shows here.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "kit/dock/sheet_dock.h"
+#include "models/company.h"
+#include "models/json_read.h"
+#include "features/workspace/logic/workspace_rules.h"
+#include "shell/shortcut_dispatcher.h"
+#include "kit/navigation/sidebar.h"
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace kv {
+
+class ApiClient;
+class ErrorMessage;
+class WorkspaceBar;
+class WorkspaceViewStage;
+
+class CompanyScreen : public QWidget {
+    Q_OBJECT
+public:
+    CompanyScreen(ApiClient& api, QString publicToken, std::optional<int> initialTab = std::nullopt,
+                  std::optional<QString> cloudQuery = std::nullopt, QWidget* parent = nullptr);
+    ~CompanyScreen() override;
+
+    enum class Page { loading, failure, noFiscalYear, workspace };
+
+    // ---- state, as the views and tests see it --------------------------------------------
+    QString publicToken() const { return m_publicToken; }
+    const std::optional<Company>& company() const { return m_company; }
+    const std::optional<FiscalYear>& fiscalYear() const { return m_fiscalYear; }
+    const std::optional<QString>& error() const { return m_error; }
+    int tab() const { return m_tab; }
+    QString cloudQuery() const { return m_cloudQuery; }
+    bool draftsAllowed() const { return m_draftsAllowed; }
+    int viewGeneration() const { return m_viewGeneration; }
+    bool isSyncing() const { return m_syncing; }
+    const std::optional<Json>& formerAccess() const { return m_former; }
+    Page page() const { return m_page; }
+    // The tab indices of the sidebar, top to bottom.
+    std::vector<int> order() const;
+    // The sidebar's rows as last given to it.
+    const QList<SidebarItem>& sidebarItems() const { return m_items; }
+    // The view shown now and its identity ("<tab>-<generation>-<fiscal year id>").
+    QWidget* currentView() const;
+    QString currentViewIdentity() const;
+
+    Sidebar* sidebar() const { return m_sidebar; }
+    WorkspaceBar* bar() const { return m_bar; }
+    ErrorMessage* failureNotice() const;
+
+    // ---- what the sidebar, the shortcuts, the bar and the views call ---------------------
+    // The only way the tab changes on request.
+    void selectTab(int tab);
+    // Loads the dossier (also the failure notice's retry); only the latest load applies.
+    QCoro::Task<void> load();
+    QCoro::Task<void> refreshDraftMandate();
+    QCoro::Task<void> syncBrevalund();
+    QCoro::Task<void> managePeriods();
+    void chooseFiscalYear(const FiscalYear& year);
+    void afterEntry();
+    QCoro::Task<void> afterYearEnd(FiscalYear year);
+    void onCompanyChanged(const Company& company);
+    void onDraftMandateLost();
+    // The offline data changed: list views reload, entry forms and the later tabs stay.
+    void onLocalDataChanged();
+    // Returns the navigator to its first route (the dossier list).
+    void switchCompany();
+    // Action id -> handler, as registered with the shortcut dispatcher.
+    ShortcutHandlers shortcutActions();
+
+Q_SIGNALS:
+    // After every build of the workspace (state change, tab, fiscal year, load).
+    void rebuilt();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFrame();
+    void rebuild();
+    void rebuildSidebar();
+    void rebuildBar();
+    void rebuildView();
+    int windowWidth() const;
+    void applySidebarLayout();
+    bool hasRouteBelow() const;
+    void closeWorkspace();
+    QCoro::Task<void> loadFormer();
+    void ensurePartyLogos();
+    void registerRestorers();
+    void unregisterRestorers();
+    void restorePending();
+    QCoro::Task<void> restoreTabSheet(QPointer<QObject> context, DockedSheet sheet);
+    QCoro::Task<void> restoreUnavailable(QPointer<QObject> context, QString editorName);
+    QCoro::Task<void> openMailReport();
+    QWidget* viewFor(int tab);
+
+    ApiClient& m_api;
+    QString m_publicToken;
+
+    std::optional<Company> m_company;
+    std::optional<FiscalYear> m_fiscalYear;
+    std::optional<QString> m_error;
+    int m_tab = workspace::DashboardTab;
+    QString m_cloudQuery;
+    bool m_draftsAllowed = false;
+    bool m_minimizeOffered = false;
+    QString m_trackedPath;
+    int m_viewGeneration = 0;
+    bool m_syncing = false;
+    std::optional<Json> m_former;
+    workspace::LoadGeneration m_loads;
+    Page m_page = Page::loading;
+
+    // ---- the frame -----------------------------------------------------------------------
+    Sidebar* m_sidebar = nullptr;
+    QWidget* m_column = nullptr;
+    WorkspaceBar* m_bar = nullptr;
+    QStackedLayout* m_body = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_noticePage = nullptr;
+    QVBoxLayout* m_noticeLayout = nullptr;
+    QPointer<ErrorMessage> m_notice;
+    QString m_noticeKey;
+    QWidget* m_viewPage = nullptr;
+    QVBoxLayout* m_viewLayout = nullptr;
+    QPointer<QWidget> m_formerBanner;
+    WorkspaceViewStage* m_stage = nullptr;
+    QList<QWidget*> m_corners;
+    QString m_sidebarSignature;
+    QList<SidebarItem> m_items;
+    std::vector<int> m_order;
+
+    ShortcutScope* m_shortcuts = nullptr;
+    std::vector<std::pair<QString, SheetDock::RestorerHandle>> m_restorers;
+    bool m_shown = false;
+};
+
+} // namespace kv

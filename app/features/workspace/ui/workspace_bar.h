@@ -1,0 +1,87 @@
+#pragma once
+// The bar across the top of the company workspace: the back button when a route lies below
+// the workspace, the dossier's avatar, name, number and demo badge on the left; the fiscal-year
+// selector and the workspace's secondary actions (as buttons, or one menu on narrow bars) on the
+// right. It keeps no state of its own: the workspace hands it everything on every build and it
+// rebuilds its content only when that differs from the last time.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "models/company.h"
+#include "features/workspace/logic/workspace_rules.h"
+
+class QHBoxLayout;
+class QMenu;
+class QToolButton;
+
+namespace kv {
+
+class FiscalYearSelector;
+
+struct WorkspaceBarState {
+    // None: the empty bar of the failure page.
+    std::optional<Company> company;
+    std::optional<FiscalYear> fiscalYear;
+    // The right part (fiscal year and actions); off on the no-fiscal-year page.
+    bool showActions = false;
+    workspace::BarLayout layout;
+    bool syncing = false;
+    bool showBack = false;
+    int topInset = 0;
+};
+
+struct WorkspaceBarActions {
+    std::function<void()> back;
+    std::function<void(const FiscalYear&)> fiscalYearChosen;
+    std::function<void()> managePeriods;
+    std::function<void()> sync;
+    std::function<void()> mailReport;
+};
+
+class WorkspaceBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 56;
+
+    explicit WorkspaceBar(WorkspaceBarActions actions, QWidget* parent = nullptr);
+
+    void setState(const WorkspaceBarState& state);
+    // Builds the content again even when the state is the same (language or theme changed).
+    void refresh();
+    // The signed-in user's account button, last in the bar; kept across rebuilds.
+    void setAccountButton(QWidget* button);
+    QWidget* accountButton() const { return m_account.data(); }
+
+    // What is shown, for tests and tools.
+    FiscalYearSelector* fiscalYearSelector() const;
+    QToolButton* button(const QString& name) const;
+    QMenu* secondaryMenu() const;
+    QString nameText() const;
+    QString numberText() const;
+    bool isSyncRingShown() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    QString signature(const WorkspaceBarState& state) const;
+    QToolButton* iconButton(const QString& name, const QString& icon, bool outlined, int iconSize,
+                            const QString& tooltip, std::function<void()> action);
+    void buildIdentity(QWidget* content, QHBoxLayout* row);
+    void buildActions(QWidget* content, QHBoxLayout* row);
+
+    WorkspaceBarActions m_actions;
+    WorkspaceBarState m_state;
+    QString m_signature;
+    QPointer<QWidget> m_content;
+    QPointer<FiscalYearSelector> m_selector;
+    QPointer<QMenu> m_menu;
+    QPointer<QWidget> m_account;
+};
+
+} // namespace kv

@@ -1,0 +1,171 @@
+#include "features/workspace/ui/workspace_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "features/workspace/logic/workspace_rules.h"
+#include "features/workspace/ui/workspace_icons.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "kit/controls/kit_style.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPlaceholderIcon = 44;
+constexpr int kFormerNoticeWidth = 520;
+constexpr int kFormerNoticeMargin = 32;
+
+// A label whose colour follows a palette role.
+void followColour(QLabel* label, std::function<QColor()> role)
+{
+    const auto apply = [label, role] { label->setStyleSheet(u"color: %1;"_s.arg(role().name(QColor::HexArgb))); };
+    apply();
+    QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, label, apply);
+}
+
+// The tab's icon, large and muted, at the top of its placeholder page.
+class TabGlyph : public QWidget {
+public:
+    TabGlyph(const workspace::TabEntry& entry, QWidget* parent)
+        : QWidget(parent), m_icon(QString::fromLatin1(entry.icon)), m_outlined(entry.outlinedIcon)
+    {
+        setFixedSize(kPlaceholderIcon + 24, kPlaceholderIcon + 24);
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accentSoft());
+        p.drawRoundedRect(QRectF(rect()), 18, 18);
+        paintWorkspaceIcon(p, QRectF(12, 12, kPlaceholderIcon, kPlaceholderIcon), m_icon,
+                           pal.accentTextOn(pal.accentSoft()), m_outlined);
+    }
+
+private:
+    QString m_icon;
+    bool m_outlined;
+};
+
+} // namespace
+
+QString tabViewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId,
+                        const QString& cloudQuery)
+{
+    const QString identity = workspace::viewIdentity(tab, viewGeneration, fiscalYearId);
+    if (tab == workspace::CloudTab)
+        return identity + u"|cloud-"_s + cloudQuery;
+    return identity;
+}
+
+QWidget* buildTabView(ApiClient& api, const TabViewInputs& inputs)
+{
+    Q_UNUSED(api);
+    // Each view plugs in here, given what its row of the tab map lists; until then its
+    // placeholder stands in.
+    return tabViewPlaceholder(workspace::shownTab(inputs.tab));
+}
+
+QWidget* tabViewPlaceholder(int tab)
+{
+    const workspace::TabEntry& entry = workspace::tabEntry(tab);
+    auto* page = new QWidget;
+    page->setObjectName(u"view:"_s + QString::number(entry.index));
+    page->setProperty("kvViewName", QString::fromLatin1(entry.viewName));
+
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new TabGlyph(entry, page), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+
+    auto* title = new QLabel(page);
+    title->setObjectName(u"viewTitle"_s);
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setFont(TextStyles::titleLarge());
+    column->addWidget(title);
+    column->addSpacing(6);
+
+    auto* text = new QLabel(page);
+    text->setObjectName(u"viewText"_s);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+    text->setFont(TextStyles::bodyMedium());
+    followColour(text, [] { return Palette::current().inkMuted(); });
+    column->addWidget(text);
+    column->addStretch(2);
+
+    const QString labelKey = QString::fromLatin1(entry.labelKey);
+    AppLocale::instance().code.listen(title, [title, text, labelKey](const QString&) {
+        const QString name = Strings::of(labelKey);
+        title->setText(name);
+        text->setText(Strings::of(u"frame.screen_unavailable"_s, {{u"name"_s, name}}));
+    });
+    return page;
+}
+
+QWidget* formerAccessNotice()
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"formerNotice"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(kFormerNoticeMargin, kFormerNoticeMargin, kFormerNoticeMargin, kFormerNoticeMargin);
+    auto* text = new QLabel(page);
+    text->setObjectName(u"formerNoticeText"_s);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setMaximumWidth(kFormerNoticeWidth);
+    text->setFont(TextStyles::bodyLarge());
+    column->addWidget(text, 0, Qt::AlignCenter);
+    AppLocale::instance().code.listen(text, [text](const QString&) { text->setText(Strings::of(u"tr.former_tab"_s)); });
+    return page;
+}
+
+QWidget* formerAccessBanner(const Json& row)
+{
+    auto* strip = new QWidget;
+    strip->setObjectName(u"formerBanner"_s);
+    strip->setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(Spacing::page(), 8, Spacing::page(), 8);
+    auto* text = new QLabel(strip);
+    text->setObjectName(u"formerBannerText"_s);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setFont(TextStyles::bodySmall());
+    layout->addWidget(text, 1);
+    // The warm container of the palette: the warning role softened into the surface.
+    const auto applyColours = [strip, text] {
+        const Palette& pal = Palette::current();
+        const QColor fill = kit::mix(pal.surface(), pal.warning(), pal.roles.dark ? 0.22 : 0.16);
+        strip->setStyleSheet(u"QWidget#formerBanner { background: %1; }"_s.arg(fill.name(QColor::HexArgb)));
+        text->setStyleSheet(u"color: %1;"_s.arg(pal.ink().name(QColor::HexArgb)));
+    };
+    applyColours();
+    QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, strip, applyColours);
+    const QString from = workspace::formerAccessDate(row, "cutoff_at");
+    const QString until = workspace::formerAccessDate(row, "expires_at");
+    AppLocale::instance().code.listen(text, [text, from, until](const QString&) {
+        text->setText(Strings::of(u"tr.former_banner"_s, {{u"date"_s, from}, {u"until"_s, until}}));
+    });
+    return strip;
+}
+
+} // namespace kv

@@ -1,0 +1,117 @@
+#include "kit/controls/remote_image.h"
+
+#include <QBuffer>
+#include <QHostAddress>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace kv {
+
+RemoteImageLoader::RemoteImageLoader(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    // Our own manager: no cookie jar of the service, no authenticator, no token hook.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+RemoteImageLoader::~RemoteImageLoader() = default;
+
+RemoteImageLoader& RemoteImageLoader::shared()
+{
+    static auto* loader = new RemoteImageLoader();
+    return *loader;
+}
+
+bool RemoteImageLoader::isAllowed(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        return true;
+    if (scheme != u"http")
+        return false;
+    const QString host = url.host().toLower();
+    if (host == u"localhost")
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+namespace {
+
+std::optional<QImage> decode(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > RemoteImageLoader::kMaxSide || size.height() > RemoteImageLoader::kMaxSide))
+        return std::nullopt;
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QImage>> RemoteImageLoader::load(QUrl url, qint64 maxBytes)
+{
+    try {
+        const QString key = url.toString(QUrl::FullyEncoded);
+        if (const QImage* cached = m_cache.object(key))
+            co_return *cached;
+        QPointer<RemoteImageLoader> self(this);
+        for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+            if (!isAllowed(url) || maxBytes <= 0)
+                co_return std::nullopt;
+            QNetworkRequest request(url);
+            request.setTransferTimeout(m_timeoutMs);
+            request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+            request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+            request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+            QNetworkReply* reply = m_network->get(request);
+            bool tooBig = false;
+            // Stop as soon as the announced or received size passes the cap.
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                             [reply, maxBytes, &tooBig](qint64 received, qint64 total) {
+                                 if (received > maxBytes || total > maxBytes) {
+                                     tooBig = true;
+                                     reply->abort();
+                                 }
+                             });
+            co_await qCoro(reply).waitForFinished();
+            reply->deleteLater();
+            if (!self || tooBig)
+                co_return std::nullopt;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status >= 300 && status < 400) {
+                const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+                if (target.isEmpty())
+                    co_return std::nullopt;
+                url = url.resolved(target);
+                continue;
+            }
+            if (reply->error() != QNetworkReply::NoError || status != 200)
+                co_return std::nullopt;
+            const QByteArray bytes = reply->readAll();
+            if (bytes.size() > maxBytes)
+                co_return std::nullopt;
+            auto image = decode(bytes);
+            if (image)
+                m_cache.insert(key, new QImage(*image), 1);
+            co_return image;
+        }
+        co_return std::nullopt;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,66 @@
+#include "kit/controls/save_feedback.h"
+
+#include <QPointer>
+
+#include "l10n/strings.h"
+#include "services/api_exception.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+#include "kit/controls/message_bar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+QString describeSaveError(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        return e.message;
+    } catch (...) {
+        return describeSaveFailure(std::current_exception());
+    }
+}
+
+void showSaveError(QWidget* context, std::exception_ptr failure)
+{
+    MessageBar::show(context, describeSaveError(failure), kErrorBarColour, kSaveMessageTime);
+}
+
+QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes)
+{
+    const bool saved = co_await saveFileWithFeedback(context, std::move(fileName), std::move(bytes), FileSaver::instance());
+    co_return saved;
+}
+
+QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver)
+{
+    QPointer<QWidget> view(context);
+    std::exception_ptr failure;
+    SaveResult result;
+    try {
+        result = co_await saver.saveFile(std::move(fileName), std::move(bytes), Strings::of(u"exports.save_dialog_title"_s));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (view)
+            showSaveError(view, failure);
+        co_return false;
+    }
+    if (result.cancelled || !result.path)
+        co_return false;
+    if (view) {
+        const QString path = *result.path;
+        QPointer<FileSaver> owner(&saver);
+        MessageBar::show(view, Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}}), kSavedBarColour, kSaveMessageTime,
+                         MessageBar::Action{Strings::of(u"exports.reveal"_s), [owner, path] {
+                                                if (owner)
+                                                    launch(owner->revealFile(path), u"reveal saved file"_s);
+                                            }});
+    }
+    co_return true;
+}
+
+} // namespace kv

@@ -1,0 +1,280 @@
+#include "kit/controls/segmented_control.h"
+
+#include "theme/palette.h"
+#include "kit/controls/kit_style.h"
+
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+namespace kv {
+
+namespace {
+constexpr int trackMargin = 3;
+constexpr int gap = 2;
+constexpr int padding = 12;
+constexpr int iconSize = 15;
+constexpr int innerGap = 6;
+} // namespace
+
+SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setObjectName(QStringLiteral("SegmentedControl"));
+    kit::setAccessible(this, QAccessible::Grouping, QString());
+    m_anim = new QVariantAnimation(this);
+    m_anim->setStartValue(0.0);
+    m_anim->setEndValue(1.0);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_progress = v.toDouble();
+        update();
+    });
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void SegmentedControl::setSegments(QList<Segment> segments)
+{
+    m_segments = std::move(segments);
+    m_hover = -1;
+    m_shownFrom = -1;
+    m_progress = 1.0;
+    rebuildAccessibleChildren();
+    updateGeometry();
+    update();
+}
+
+void SegmentedControl::setValue(const QVariant& value)
+{
+    if (value == m_value) return;
+    const int before = currentIndex();
+    m_value = value;
+    animateTo(before);
+    for (int i = 0; i < m_proxies.size(); ++i) kit::notifyChecked(m_proxies[i], i == currentIndex());
+}
+
+void SegmentedControl::setGroupLabel(const QString& label) { setAccessibleName(label); }
+
+int SegmentedControl::currentIndex() const
+{
+    for (int i = 0; i < m_segments.size(); ++i)
+        if (m_segments[i].value == m_value) return i;
+    return -1;
+}
+
+void SegmentedControl::animateTo(int from)
+{
+    m_shownFrom = from;
+    m_anim->stop();
+    const int ms = kit::motion(120);
+    if (ms == 0) {
+        m_progress = 1.0;
+        update();
+        return;
+    }
+    m_anim->setDuration(ms);
+    m_anim->setEasingCurve(kit::standardCurve());
+    m_progress = 0.0;
+    m_anim->start();
+}
+
+int SegmentedControl::segmentWidth(int i) const
+{
+    const Segment& s = m_segments[i];
+    QFontMetrics bold(kit::font(13, 700));
+    int w = 2 * padding + bold.horizontalAdvance(s.label);
+    if (!s.icon.isNull()) w += iconSize + innerGap;
+    if (s.count) w += innerGap + QFontMetrics(kit::font(11, 500)).horizontalAdvance(*s.count);
+    return w;
+}
+
+QRect SegmentedControl::segmentRect(int index) const
+{
+    int x = trackMargin;
+    const int h = height() - 2 * trackMargin;
+    // Segments share extra width equally when the control is stretched.
+    int natural = 0;
+    for (int i = 0; i < m_segments.size(); ++i) natural += segmentWidth(i);
+    natural += gap * std::max(0, int(m_segments.size()) - 1);
+    const int extra = m_segments.isEmpty() ? 0 : std::max(0, width() - 2 * trackMargin - natural) / int(m_segments.size());
+    for (int i = 0; i < m_segments.size(); ++i) {
+        const int w = segmentWidth(i) + extra;
+        if (i == index) return QRect(x, trackMargin, w, h);
+        x += w + gap;
+    }
+    return {};
+}
+
+QSize SegmentedControl::sizeHint() const
+{
+    int w = 2 * trackMargin;
+    for (int i = 0; i < m_segments.size(); ++i) w += segmentWidth(i) + (i ? gap : 0);
+    return {std::max(w, 2 * trackMargin + 24), kit::controlHeight()};
+}
+
+int SegmentedControl::segmentAt(QPoint p) const
+{
+    for (int i = 0; i < m_segments.size(); ++i)
+        if (segmentRect(i).contains(p)) return i;
+    return -1;
+}
+
+void SegmentedControl::rebuildAccessibleChildren()
+{
+    qDeleteAll(m_proxies);
+    m_proxies.clear();
+    for (int i = 0; i < m_segments.size(); ++i) {
+        // Invisible stand-ins so each segment is announced as a button with its state.
+        auto* proxy = new QWidget(this);
+        proxy->setAttribute(Qt::WA_TransparentForMouseEvents);
+        proxy->setFocusPolicy(Qt::NoFocus);
+        kit::setAccessible(proxy, QAccessible::Button, m_segments[i].label, true, i == currentIndex());
+        m_proxies << proxy;
+        proxy->show();
+    }
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*)
+{
+    const Palette& pal = Palette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < m_proxies.size(); ++i) m_proxies[i]->setGeometry(segmentRect(i));
+
+    // Track: the panel colour, pulled towards the line colour in light themes so it reads.
+    QColor track = pal.roles.dark ? pal.surfaceAlt() : kit::mix(pal.surfaceAlt(), pal.border(), 0.35);
+    if (!isEnabled()) track = kit::withAlpha(track, 0.6);
+    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(hasFocus() ? QPen(pal.accent(), 1) : Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(r, 8, 8);
+
+    const int current = currentIndex();
+    for (int i = 0; i < m_segments.size(); ++i) {
+        const Segment& s = m_segments[i];
+        const QRect sr = segmentRect(i);
+        double sel = 0.0;
+        if (i == current) sel = m_progress;
+        else if (i == m_shownFrom) sel = 1.0 - m_progress;
+        const bool hovered = i == m_hover && i != current && isEnabled();
+
+        if (sel > 0.0) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(sr), 6, 6);
+            const double shadowAlpha = pal.roles.dark ? 0.35 : 0.10;
+            for (int k = 1; k <= 2; ++k) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0, 0, 0, int(255 * shadowAlpha * sel / (k * 1.5))));
+                p.drawRoundedRect(QRectF(sr).translated(0, 1).adjusted(-k * 0.5, 0, k * 0.5, k * 0.5), 6, 6);
+            }
+            p.setBrush(kit::withAlpha(pal.surface(), sel));
+            p.drawPath(path);
+        } else if (hovered) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kit::withAlpha(pal.ink(), 0.05));
+            p.drawRoundedRect(QRectF(sr), 6, 6);
+        }
+
+        const QColor selectedInk = pal.accentTextOn(pal.surface());
+        QColor ink = kit::mix(pal.inkMuted(), selectedInk, sel);
+        if (!isEnabled()) ink = kit::withAlpha(ink, 0.5);
+        const QFont f = kit::font(13, sel > 0.5 ? 700 : 500);
+        QFontMetrics fm(f);
+        const QFont countFont = kit::font(11, 500);
+        QFontMetrics cfm(countFont);
+        int content = fm.horizontalAdvance(s.label);
+        if (!s.icon.isNull()) content += iconSize + innerGap;
+        if (s.count) content += innerGap + cfm.horizontalAdvance(*s.count);
+        const int available = sr.width() - 2 * padding;
+        int x = sr.x() + padding + std::max(0, (available - content) / 2);
+        if (!s.icon.isNull()) {
+            QPixmap pm = s.icon.pixmap(iconSize, iconSize);
+            QPainter ip(&pm);
+            ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            ip.fillRect(pm.rect(), ink);
+            ip.end();
+            p.drawPixmap(x, sr.center().y() - iconSize / 2, pm);
+            x += iconSize + innerGap;
+        }
+        int labelRoom = sr.right() - padding - x;
+        if (s.count) labelRoom -= innerGap + cfm.horizontalAdvance(*s.count);
+        const QString shown = fm.elidedText(s.label, Qt::ElideRight, std::max(0, labelRoom));
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRect(x, sr.y(), fm.horizontalAdvance(shown) + 1, sr.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        x += fm.horizontalAdvance(shown);
+        if (s.count) {
+            x += innerGap;
+            p.setFont(countFont);
+            p.setPen(isEnabled() ? pal.inkMuted() : kit::withAlpha(pal.inkMuted(), 0.5));
+            p.drawText(QRect(x, sr.y(), cfm.horizontalAdvance(*s.count) + 1, sr.height()), Qt::AlignVCenter | Qt::AlignLeft, *s.count);
+        }
+    }
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* e)
+{
+    const int n = int(m_segments.size());
+    if (n == 0) {
+        e->ignore();
+        return;
+    }
+    const int cur = currentIndex();
+    int target = -1;
+    switch (e->key()) {
+    case Qt::Key_Right: target = cur < 0 ? 0 : (cur + 1) % n; break;
+    case Qt::Key_Left: target = cur < 0 ? n - 1 : (cur + n - 1) % n; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = n - 1; break;
+    default: e->ignore(); return;
+    }
+    // The arrows report even the current value: the owner decides what a repeat means.
+    Q_EMIT changeRequested(m_segments[target].value);
+    e->accept();
+}
+
+void SegmentedControl::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    const int i = segmentAt(e->position().toPoint());
+    if (i >= 0 && i != currentIndex()) Q_EMIT changeRequested(m_segments[i].value);
+}
+
+void SegmentedControl::mouseMoveEvent(QMouseEvent* e)
+{
+    const int i = segmentAt(e->position().toPoint());
+    setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (i != m_hover) {
+        m_hover = i;
+        update();
+    }
+}
+
+void SegmentedControl::leaveEvent(QEvent*)
+{
+    m_hover = -1;
+    update();
+}
+
+bool SegmentedControl::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        const int i = segmentAt(he->pos());
+        if (i >= 0 && !m_segments[i].tooltip.isEmpty()) QToolTip::showText(he->globalPos(), m_segments[i].tooltip, this);
+        else QToolTip::hideText();
+        return true;
+    }
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) update();
+    return QWidget::event(e);
+}
+
+} // namespace kv

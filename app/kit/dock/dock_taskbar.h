@@ -1,0 +1,98 @@
+#pragma once
+// The task bar of minimised editors, placed by the shell at the bottom of the window: one chip
+// per visible docked sheet; a click reopens the sheet, the close button drops it (asking first
+// when it holds input).
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include "kit/dock/docked_sheet.h"
+
+class QHBoxLayout;
+class QScrollArea;
+
+namespace kv {
+
+class Navigator;
+class SheetDock;
+
+// Hands the shell's navigator to the dock: sheets are restored into it, and before it pops routes
+// on its own every live editor with input is minimised into the dock first.
+void connectDockToNavigator(Navigator* navigator, SheetDock& dock);
+
+class DockChipClose : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit DockChipClose(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_hover = false;
+};
+
+class DockChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    DockChip(SheetDock& dock, DockedSheet sheet, QWidget* parent = nullptr);
+    const DockedSheet& sheet() const { return m_sheet; }
+    QString label() const;
+    DockChipClose* closeButton() const { return m_close; }
+    QSize sizeHint() const override;
+    // Closing: a clean sheet goes at once, a dirty one only after the user agrees.
+    void requestClose();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void restoreSheet();
+    int labelWidth() const;
+
+    SheetDock& m_dock;
+    DockedSheet m_sheet;
+    DockChipClose* m_close = nullptr;
+    bool m_hover = false;
+};
+
+class DockBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DockBar(SheetDock& dock, QWidget* parent = nullptr);
+    QList<DockChip*> chips() const;
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    SheetDock& m_dock;
+    QWidget* m_icon = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_row = nullptr;
+    QHBoxLayout* m_rowLayout = nullptr;
+};
+
+class DockTaskbar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DockTaskbar(QWidget* parent = nullptr); // the shared dock
+    explicit DockTaskbar(SheetDock& dock, QWidget* parent = nullptr);
+    DockBar* bar() const { return m_bar; }
+    static constexpr int kHeight = 40;
+
+private:
+    void refresh();
+    SheetDock& m_dock;
+    DockBar* m_bar = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,226 @@
+#include "services/endpoints/accounts.h"
+
+#include "security/credential_vault.h"
+#include "security/screen_tracker.h"
+#include "services/endpoints/demo.h"
+#include "util/demo_mode.h"
+#include "util/preferences_sync.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Json map(const HttpResponse& r) { return ApiClient::map_(r.body.value()); }
+
+// A sign-out of the given token on the service; never fails.
+QCoro::Task<void> revokeOnService(HttpClient* http, QString otherToken)
+{
+    HttpRequest r = live(u"POST"_s, u"/auth/logout"_s);
+    r.headers.set(u"Authorization"_s, u"Bearer "_s + otherToken);
+    try {
+        co_await http->fetch(std::move(r));
+    } catch (...) {
+    }
+}
+} // namespace
+
+// ---- accounts ------------------------------------------------------------------------------------
+
+std::optional<QString> ApiClientAccounts::sessionToken() const
+{
+    if (DemoMode::instance().active.value())
+        return std::nullopt;
+    return m_api.token;
+}
+
+QCoro::Task<CurrentUser> ApiClientAccounts::adoptSession(QString sessionToken)
+{
+    PreferencesSync::instance().disconnect();
+    m_api.user.reset();
+    m_api.mustChangePassword.set(false);
+    m_api.pendingPassword.reset();
+    co_await m_api.storeToken_(sessionToken);
+    co_return co_await m_api.me();
+}
+
+QCoro::Task<void> ApiClientAccounts::revokeToken(QString otherToken)
+{
+    if (otherToken.isEmpty())
+        co_return;
+    co_await revokeOnService(m_api.httpClient(), otherToken);
+}
+
+QCoro::Task<Json> ApiClientAccounts::mobileOverview()
+{
+    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mobile/overview"_s)));
+}
+
+// ---- single sign-on ----------------------------------------------------------------------------
+
+std::optional<ApiClientSso::Previous> ApiClientSso::ssoPrevious_() const
+{
+    if (!m_api.token || DemoMode::instance().active.value())
+        return std::nullopt;
+    Previous p;
+    if (m_api.user)
+        p.email = m_api.user->email;
+    p.token = *m_api.token;
+    return p;
+}
+
+QCoro::Task<void> ApiClientSso::ssoRevoke_(QString otherToken)
+{
+    co_await revokeOnService(m_api.httpClient(), otherToken);
+}
+
+QCoro::Task<CurrentUser> ApiClientSso::ssoOpen_(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
+                                                ConfirmReplace confirm)
+{
+    if (m_api.demo().isDemo())
+        co_await m_api.clearToken_();
+    if (previous && previous->email && previous->email->compare(newUser.email, Qt::CaseInsensitive) == 0) {
+        co_await ssoRevoke_(newToken);
+        m_api.user = newUser;
+        co_return newUser;
+    }
+    if (previous && confirm && m_api.token == previous->token) {
+        const bool replace = co_await confirm(newUser);
+        // The user kept the session signed in (or it changed while asking): the new one is given back.
+        if (!replace || m_api.token != previous->token) {
+            co_await ssoRevoke_(newToken);
+            if (m_api.user)
+                co_return CurrentUser(*m_api.user);
+            co_return newUser;
+        }
+    }
+    if (previous) {
+        co_await ssoRevoke_(previous->token);
+        if (m_api.purgeCloudMirror) {
+            try {
+                co_await m_api.purgeCloudMirror();
+            } catch (...) {
+            }
+        }
+        m_api.loggedIn.set(false);
+    }
+    co_return co_await m_api.openSession_(newToken, newUser);
+}
+
+QCoro::Task<CurrentUser> ApiClientSso::signOn(QString path, Json body, ConfirmReplace confirm)
+{
+    const auto previous = ssoPrevious_();
+    body = co_await m_api.withDevice_(std::move(body));
+    auto [newToken, newUser] = ApiClient::signInAnswer_(co_await m_api.send(live(u"POST"_s, path, body)));
+    co_return co_await ssoOpen_(newToken, newUser, previous, std::move(confirm));
+}
+
+QCoro::Task<CurrentUser> ApiClientSso::ssoExchange(QString signOnToken, ConfirmReplace confirm)
+{
+    Json body = Json::object();
+    body["token"] = u8(signOnToken);
+    co_return co_await signOn(u"/auth/sso/exchange"_s, std::move(body), std::move(confirm));
+}
+
+QCoro::Task<CurrentUser> ApiClientSso::ssoCreateFirm(QString ticket, ConfirmReplace confirm)
+{
+    Json body = Json::object();
+    body["ticket"] = u8(ticket);
+    co_return co_await signOn(u"/auth/sso/create-firm"_s, std::move(body), std::move(confirm));
+}
+
+QCoro::Task<CurrentUser> ApiClientSso::ssoTotp(QString ticket, QString totpCode, ConfirmReplace confirm)
+{
+    Json body = Json::object();
+    body["ticket"] = u8(ticket);
+    body["totp_code"] = u8(totpCode);
+    co_return co_await signOn(u"/auth/sso/totp"_s, std::move(body), std::move(confirm));
+}
+
+// ---- security -------------------------------------------------------------------------------------
+
+QCoro::Task<Json> ApiClientSecurity::teamSessions(QString firm)
+{
+    Json query = Json::object();
+    query["days"] = 30;
+    co_return map(co_await m_api.send(
+        live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/security/sessions"_s, std::nullopt, query)));
+}
+
+QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)
+{
+    if (!m_api.loggedIn.value() || DemoMode::instance().active.value() || !views.is_array() || views.empty())
+        co_return false;
+    Json body = Json::object();
+    body["views"] = std::move(views);
+    co_await m_api.send(live(u"POST"_s, u"/app/usage/screens"_s, body));
+    co_return true;
+}
+
+QCoro::Task<std::int64_t> ApiClientSecurity::signOutAllSessions()
+{
+    const auto read = [](const HttpResponse& r) { return ApiClient::int_(json::at(r.body.value(), "signed_out")); };
+    const std::int64_t count = read(co_await m_api.send(live(u"POST"_s, u"/account/sessions/sign-out-all"_s)));
+    co_await m_api.clearToken_();
+    co_return count;
+}
+
+QCoro::Task<void> ApiClientSecurity::revokeTeamSession(QString firm, std::int64_t sessionId)
+{
+    co_await m_api.send(live(u"DELETE"_s, u"/firms/"_s + seg(firm) + u"/security/sessions/"_s + seg(sessionId)));
+}
+
+QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std::int64_t memberId)
+{
+    const auto read = [](const HttpResponse& r) {
+        const Json* n = json::at(r.body.value(), "signed_out");
+        // A whole number also when sent as 3.0.
+        if (n && n->is_number_float())
+            return static_cast<std::int64_t>(n->get<double>());
+        return ApiClient::int_(n);
+    };
+    co_return read(co_await m_api.send(
+        live(u"POST"_s, u"/firms/"_s + seg(firm) + u"/security/members/"_s + seg(memberId) + u"/sign-out"_s)));
+}
+
+// ---- account deletion -------------------------------------------------------------------------------
+
+QCoro::Task<Json> ApiClientAccountDeletion::accountDeletionStatus()
+{
+    co_return map(co_await m_api.send(live(u"GET"_s, u"/account/deletion"_s)));
+}
+
+QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QString platform)
+{
+    Json body = Json::object();
+    body["confirm"] = u8(confirm);
+    body["platform"] = u8(platform);
+    const Json answer = map(co_await m_api.send(live(u"POST"_s, u"/account/deletion"_s, body)));
+    const Json* status = json::at(answer, "status");
+    if (status && status->is_string() && status->get<std::string>() == "completed") {
+        const bool demo = DemoMode::instance().active.value();
+        co_await ScreenTracker::instance().flush();
+        ScreenTracker::instance().reset();
+        if (!demo) {
+            if (m_api.purgeCloudMirror) {
+                try {
+                    co_await m_api.purgeCloudMirror();
+                } catch (...) {
+                }
+            }
+            try {
+                CredentialVault saved(m_api.vault(), m_api.preferences());
+                co_await saved.clear();
+            } catch (...) {
+            }
+        }
+        co_await m_api.clearToken_();
+    }
+    co_return answer;
+}
+
+} // namespace kv

@@ -1,0 +1,230 @@
+#include "services/endpoints/bank.h"
+
+#include <cmath>
+#include <limits>
+
+#include "services/api_client_bytes.h"
+#include "services/api_values.h"
+#include "services/record_answers.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json period(QDate from, QDate to)
+{
+    Json query = Json::object();
+    query["from"] = values::date(from);
+    query["to"] = values::date(to);
+    return query;
+}
+
+// A JSON number truncated toward zero; 0 when it does not fit.
+std::int64_t truncated(const Json& number)
+{
+    if (number.is_number_integer())
+        return number.get<std::int64_t>();
+    if (number.is_number_unsigned()) {
+        const auto v = number.get<std::uint64_t>();
+        return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
+                                                                                         : static_cast<std::int64_t>(v);
+    }
+    const double v = std::trunc(number.get<double>());
+    if (!std::isfinite(v) || v < -9.2e18 || v > 9.2e18)
+        return 0;
+    return static_cast<std::int64_t>(v);
+}
+
+} // namespace
+
+// ---- building blocks ---------------------------------------------------------------------------------
+
+Json ApiClientBank::transactionsQuery_(const BankTransactionFilter& filter)
+{
+    Json query = Json::object();
+    if (filter.journalId)
+        query["journal_id"] = *filter.journalId;
+    if (filter.status)
+        query["status"] = values::text(*filter.status);
+    if (!filter.q.isEmpty())
+        query["q"] = values::text(filter.q);
+    if (filter.unmatched)
+        query["unmatched"] = 1;
+    query["from"] = values::date(filter.from);
+    query["to"] = values::date(filter.to);
+    if (filter.amountMin)
+        query["amount_min"] = values::amount(*filter.amountMin);
+    if (filter.amountMax)
+        query["amount_max"] = values::amount(*filter.amountMax);
+    if (filter.accountPrefix && !filter.accountPrefix->isEmpty())
+        query["account"] = values::text(*filter.accountPrefix);
+    query["page"] = 1;
+    query["per_page"] = 200;
+    return query;
+}
+
+Json ApiClientBank::bookBody_(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
+                              std::optional<std::int64_t> thirdPartyId)
+{
+    Json body = Json::object();
+    if (accountId)
+        body["account_id"] = *accountId;
+    if (thirdPartyId)
+        body["third_party_id"] = *thirdPartyId;
+    if (label && !label->isEmpty())
+        body["label"] = values::text(*label);
+    return body;
+}
+
+std::int64_t ApiClientBank::proposals_(const Json& answer)
+{
+    const Json* proposals = json::at(answers::object(answer), "proposals");
+    if (!proposals)
+        return 0;
+    if (!proposals->is_number())
+        json::fail("proposals", "a number");
+    return truncated(*proposals);
+}
+
+std::int64_t ApiClientBank::generated_(const Json& answer)
+{
+    const Json* generated = json::at(answer, "generated");
+    return generated && generated->is_number() ? truncated(*generated) : 0;
+}
+
+CardStatement ApiClientBank::statement_(const Json& answer)
+{
+    if (const Json* data = json::at(answer, "data"); data && data->is_object())
+        return CardStatement::fromJson(*data);
+    return CardStatement::fromJson(ApiClient::map_(answer));
+}
+
+QCoro::Task<QByteArray> ApiClientBank::keptBytes_(QString path)
+{
+    HttpRequest r = request(u"GET"_s, path);
+    r.responseType = ResponseType::Bytes;
+    r.receiveTimeout = 120s;
+    r.extra.cacheFile = ApiClient::downloadKey(path);
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+}
+
+// ---- bank transactions ------------------------------------------------------------------------
+
+QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(QString company,
+                                                                          BankTransactionFilter filter)
+{
+    const auto read = [](const HttpResponse& r) { return PagedResult<BankTransaction>::fromJson(answers::object(r)); };
+    co_return read(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/bank-transactions"_s), std::nullopt, transactionsQuery_(filter))));
+}
+
+QCoro::Task<std::int64_t> ApiClientBank::matchBankTransactions(QString company)
+{
+    const auto read = [](const HttpResponse& r) { return proposals_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/bank-transactions/match"_s))));
+}
+
+QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(QString company, std::int64_t transactionId,
+                                                                std::optional<std::int64_t> accountId,
+                                                                std::optional<QString> label,
+                                                                std::optional<std::int64_t> thirdPartyId)
+{
+    co_return answers::record<BankTransaction>(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/book"_s),
+                bookBody_(accountId, label, thirdPartyId))));
+}
+
+QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(QString company, std::int64_t transactionId,
+                                                                  bool restore)
+{
+    // Setting aside posts an empty object; only bringing back names "restore".
+    Json body = Json::object();
+    if (restore)
+        body["restore"] = true;
+    co_return answers::record<BankTransaction>(co_await m_api.send(
+        request(u"POST"_s, companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/ignore"_s),
+                std::move(body))));
+}
+
+QCoro::Task<BookMatchedResult> ApiClientBank::bookMatchedBankTransactions(QString company, bool includeMedium)
+{
+    Json body = Json::object();
+    body["include_medium"] = includeMedium;
+    HttpRequest r = request(u"POST"_s, companyPath(company, u"/bank-transactions/book-matched"_s), std::move(body));
+    r.sendTimeout = 300s;
+    r.receiveTimeout = 300s;
+    co_return answers::record<BookMatchedResult>(co_await m_api.send(std::move(r)));
+}
+
+// ---- statement files ---------------------------------------------------------------------------
+
+QCoro::Task<PagedResult<CodaFile>> ApiClientBank::codaFiles(QString company, QDate from,
+                                                            std::optional<std::int64_t> journalId, QDate to)
+{
+    Json query = Json::object();
+    if (journalId)
+        query["journal_id"] = *journalId;
+    query["from"] = values::date(from);
+    query["to"] = values::date(to);
+    query["page"] = 1;
+    query["per_page"] = 50;
+    const auto read = [](const HttpResponse& r) { return PagedResult<CodaFile>::fromJson(answers::object(r)); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/coda-files"_s), std::nullopt, std::move(query))));
+}
+
+QCoro::Task<QByteArray> ApiClientBank::codaFilePdf(QString company, std::int64_t fileId)
+{
+    co_return co_await keptBytes_(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/pdf"_s));
+}
+
+QCoro::Task<QByteArray> ApiClientBank::downloadCodaFile(QString company, std::int64_t fileId)
+{
+    co_return co_await keptBytes_(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/download"_s));
+}
+
+QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(QString company, QDate from, QDate to)
+{
+    HttpRequest r = request(u"GET"_s, companyPath(company, u"/coda-files/export-zip"_s), std::nullopt, period(from, to));
+    r.responseType = ResponseType::Bytes;
+    r.receiveTimeout = 180s;
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<std::int64_t> ApiClientBank::generateCoda(QString company)
+{
+    const auto read = [](const HttpResponse& r) { return generated_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/coda/generate"_s))));
+}
+
+// ---- card statements ----------------------------------------------------------------------------
+
+QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(QString company, QDate from, QDate to)
+{
+    const auto read = [](const HttpResponse& r) {
+        return CardStatementsResult::fromJson(ApiClient::map_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(
+        request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))));
+}
+
+QCoro::Task<CardStatement> ApiClientBank::cardStatement(QString company, std::int64_t statementId)
+{
+    const auto read = [](const HttpResponse& r) { return statement_(r.body.value()); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
+}
+
+QCoro::Task<QByteArray> ApiClientBank::downloadCardStatement(QString company, std::int64_t statementId)
+{
+    co_return co_await keptBytes_(
+        companyPath(company, u"/card-statements/"_s + seg(statementId) + u"/download"_s));
+}
+
+} // namespace kv

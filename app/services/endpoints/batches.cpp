@@ -1,0 +1,54 @@
+#include "services/endpoints/batches.h"
+
+#include "services/api_client_bytes.h"
+#include "services/api_values.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString batchesPath(const QString& company, const QString& tail = {})
+{
+    return u"/companies/"_s + seg(company) + u"/document-batches"_s + tail;
+}
+
+} // namespace
+
+Json ApiClientBatches::map_(const HttpResponse& answer)
+{
+    return ApiClient::strictMap_(answer.body.value());
+}
+
+QCoro::Task<Json> ApiClientBatches::createDocumentBatch(QString company, QString action, QStringList items)
+{
+    Json body = Json::object();
+    body["action"] = values::text(action);
+    body["items"] = values::texts(items);
+    co_return map_(co_await m_api.send(live(u"POST"_s, batchesPath(company), std::move(body))));
+}
+
+QCoro::Task<Json> ApiClientBatches::documentBatch(QString company, QString batchToken)
+{
+    co_return map_(co_await m_api.send(live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken)))));
+}
+
+QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QString batchToken)
+{
+    HttpRequest r = live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken) + u"/download"_s));
+    r.responseType = ResponseType::Bytes;
+    r.receiveTimeout = 600s;
+    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<void> ApiClientBatches::cancelDocumentBatch(QString company, QString batchToken)
+{
+    co_await m_api.send(live(u"DELETE"_s, batchesPath(company, u"/"_s + seg(batchToken))));
+}
+
+} // namespace kv

@@ -1,0 +1,58 @@
+#include "services/endpoints/calendar.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString calendarPath(const QString& firm, const QString& tail = {})
+{
+    return u"/firms/"_s + seg(firm) + u"/calendar"_s + tail;
+}
+
+Json calAnswer(const HttpResponse& r) { return ApiClientCalendar::calMap_(r.body.value()); }
+
+} // namespace
+
+Json ApiClientCalendar::calMap_(const Json& body)
+{
+    return body.is_object() ? body : Json::object();
+}
+
+QString ApiClientCalendar::day_(const QDate& date)
+{
+    return u"%1-%2-%3"_s.arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<Json> ApiClientCalendar::calendar(QString firm, QDate from, QDate to, bool includeDeadlines)
+{
+    Json query = Json::object();
+    query["from"] = day_(from).toStdString();
+    query["to"] = day_(to).toStdString();
+    query["deadlines"] = includeDeadlines ? 1 : 0;
+    co_return calAnswer(co_await m_api.send(live(u"GET"_s, calendarPath(firm), std::nullopt, std::move(query))));
+}
+
+QCoro::Task<Json> ApiClientCalendar::createCalendarEvent(QString firm, Json body)
+{
+    co_return calAnswer(co_await m_api.send(live(u"POST"_s, calendarPath(firm), std::move(body))));
+}
+
+QCoro::Task<Json> ApiClientCalendar::updateCalendarEvent(QString firm, std::int64_t eventId, Json body)
+{
+    co_return calAnswer(
+        co_await m_api.send(live(u"PATCH"_s, calendarPath(firm, u"/"_s + seg(eventId)), std::move(body))));
+}
+
+QCoro::Task<void> ApiClientCalendar::deleteCalendarEvent(QString firm, std::int64_t eventId)
+{
+    co_await m_api.send(live(u"DELETE"_s, calendarPath(firm, u"/"_s + seg(eventId))));
+}
+
+} // namespace kv

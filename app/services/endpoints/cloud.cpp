@@ -1,0 +1,215 @@
+#include "services/endpoints/cloud.h"
+
+#include <stdexcept>
+
+#include "util/async.h"
+
+#include <QDebug>
+
+#include "util/demo_mode.h"
+#include "util/preferences_sync.h"
+#include "util/user_time.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Json strictMap(const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); }
+
+} // namespace
+
+QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
+{
+    bool applied = false;
+    try {
+        const Json answer = strictMap(co_await m_api.send(live(u"GET"_s, u"/me/timezone"_s)));
+        const Json* zone = json::at(answer, "timezone");
+        if (zone && !zone->is_string())
+            throw RecordReadError("\"timezone\" is not a text");
+        UserTime::instance().remember(zone ? json::fromUtf8(zone->get<std::string>()) : u"Europe/Brussels"_s);
+        applied = true;
+    } catch (...) {
+    }
+    if (!applied)
+        UserTime::instance().restore();
+    // Started without waiting; its own failures end in the synchroniser.
+    launch(refreshUiPreferences(), u"preference synchronisation"_s);
+}
+
+QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
+{
+    auto& sync = PreferencesSync::instance();
+    if (!m_api.user || m_api.user->isDemo || DemoMode::instance().active.value()) {
+        sync.disconnect();
+        co_return;
+    }
+    ApiClient* api = &m_api;
+    const std::weak_ptr<const bool> alive = m_api.lifetime();
+    PreferencesSync::Fetch fetch = [api, alive]() -> QCoro::Task<std::optional<Json>> {
+        if (alive.expired())
+            co_return std::nullopt; // the client that connected the sync is gone
+        const Json answer = strictMap(co_await api->send(live(u"GET"_s, u"/me/ui-preferences"_s)));
+        const Json* p = json::at(answer, "preferences");
+        if (p && p->is_object())
+            co_return *p;
+        co_return std::nullopt;
+    };
+    PreferencesSync::Save save = [api, alive](Json preferences) -> QCoro::Task<void> {
+        if (alive.expired())
+            throw std::runtime_error("the client that connected the preference synchronisation is gone");
+        Json body = Json::object();
+        body["preferences"] = std::move(preferences);
+        // The answer is not read: a service that answers 204 or an empty body has still stored it.
+        co_await api->send(live(u"PUT"_s, u"/me/ui-preferences"_s, body));
+    };
+    co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user->id));
+}
+
+QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
+{
+    Json body = Json::object();
+    body["timezone"] = u8(zone);
+    co_await m_api.send(live(u"PUT"_s, u"/me/timezone"_s, body));
+    UserTime::instance().remember(zone);
+}
+
+Json ApiClientCloud::auditQuery_(const AuditFilter& filter)
+{
+    Json query = Json::object();
+    if (filter.family)
+        query["family"] = u8(*filter.family);
+    if (!filter.search.isEmpty())
+        query["q"] = u8(filter.search);
+    if (filter.userId)
+        query["user_id"] = *filter.userId;
+    if (filter.from)
+        query["from"] = isoDate(*filter.from);
+    if (filter.to)
+        query["to"] = isoDate(*filter.to);
+    return query;
+}
+
+QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter, int page)
+{
+    Json query = auditQuery_(filter);
+    query["page"] = page;
+    query["per_page"] = 50;
+    co_return strictMap(
+        co_await m_api.send(live(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)));
+}
+
+QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString format, AuditFilter filter)
+{
+    Json query = Json::object();
+    query["format"] = u8(format);
+    const Json rest = auditQuery_(filter);
+    for (auto it = rest.begin(); it != rest.end(); ++it)
+        query[it.key()] = it.value();
+    HttpRequest r = live(u"GET"_s, companyPath(company, u"/audit/export"_s), std::nullopt, query);
+    r.responseType = ResponseType::Bytes;
+    const auto read = [](const HttpResponse& a) {
+        if (a.body.kind != HttpBody::Kind::Bytes)
+            throw RecordReadError("the export is not bytes");
+        return a.body.bytes;
+    };
+    co_return read(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter, int page)
+{
+    Json query = Json::object();
+    if (filter.category)
+        query["category"] = u8(*filter.category);
+    if (filter.year)
+        query["year"] = *filter.year;
+    if (filter.thirdParty)
+        query["third_party"] = u8(*filter.thirdParty);
+    if (filter.tag)
+        query["tag"] = u8(*filter.tag);
+    if (!filter.search.isEmpty())
+        query["q"] = u8(filter.search);
+    query["page"] = page;
+    query["per_page"] = 50;
+    co_return strictMap(
+        co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)));
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudTree(QString company)
+{
+    co_return strictMap(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/tree"_s))));
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudManifest(QString company)
+{
+    co_return strictMap(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/manifest"_s))));
+}
+
+QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(QString company, std::int64_t documentId)
+{
+    HttpRequest r = live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
+    r.responseType = ResponseType::Bytes;
+    const auto read = [](const HttpResponse& a) {
+        if (a.body.kind != HttpBody::Kind::Bytes)
+            throw RecordReadError("the document is not bytes");
+        return a.body.bytes;
+    };
+    co_return read(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t documentId)
+{
+    const auto read = [](const HttpResponse& a) {
+        const Json* u = json::at(a.body.value(), "url");
+        if (!u || !u->is_string())
+            throw RecordReadError("no download address");
+        return json::fromUtf8(u->get<std::string>());
+    };
+    co_return read(co_await m_api.send(
+        live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
+}
+
+QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t documentId, QString filePath)
+{
+    HttpRequest r = live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
+    r.responseType = ResponseType::Bytes;
+    r.saveTo = filePath;
+    co_await m_api.httpClient()->fetch(std::move(r));
+}
+
+QCoro::Task<Json> ApiClientCloud::cloudSyncSettings(QString firm)
+{
+    co_return strictMap(co_await m_api.send(live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s)));
+}
+
+QCoro::Task<Json> ApiClientCloud::saveCloudSyncSettings(QString firm, Json settings)
+{
+    co_return strictMap(
+        co_await m_api.send(live(u"PUT"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s, std::move(settings))));
+}
+
+QCoro::Task<Json> ApiClientUiPreferences::uiPreferences()
+{
+    HttpRequest r = ApiClient::request_(u"GET"_s, u"/me/ui-preferences"_s);
+    r.extra.offlineBypass = true;
+    const auto read = [](const HttpResponse& a) {
+        const Json answer = ApiClient::strictMap_(a.body.value());
+        const Json* p = json::at(answer, "preferences");
+        return p && p->is_object() ? *p : Json::object();
+    };
+    co_return read(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<void> ApiClientUiPreferences::saveUiPreferences(Json preferences)
+{
+    Json body = Json::object();
+    body["preferences"] = std::move(preferences);
+    HttpRequest r = ApiClient::request_(u"PUT"_s, u"/me/ui-preferences"_s, body);
+    r.extra.offlineBypass = true;
+    co_await m_api.send(std::move(r));
+}
+
+} // namespace kv

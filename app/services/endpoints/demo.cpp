@@ -1,0 +1,204 @@
+#include "services/endpoints/demo.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/secret_store.h"
+#include "util/app_preferences.h"
+#include "util/demo_mode.h"
+#include "util/async.h"
+#include "util/preferences.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+bool ApiClientDemo::isDemo() const
+{
+    return DemoMode::instance().active.value();
+}
+
+QCoro::Task<void> ApiClientDemo::initDemo()
+{
+    m_api.preferences().remove(ApiClient::kDemoTokenKey);
+    co_await m_api.vault().remove(ApiClient::kDemoTokenKey);
+}
+
+void ApiClientDemo::useDemoToken_(const QString& demoToken)
+{
+    m_demoToken = demoToken;
+    m_api.setAuthorization_(demoToken);
+    if (m_api.offline)
+        m_api.offline->enterDemoScope();
+    DemoMode::instance().active.set(true);
+    m_api.loggedIn.set(true);
+    if (!m_api.token)
+        AppPreferences::instance().loadTourState(u"demo"_s);
+}
+
+bool ApiClientDemo::noteDemoUser_(const CurrentUser& user)
+{
+    if (user.isDemo)
+        DemoMode::instance().active.set(true);
+    return DemoMode::instance().active.value();
+}
+
+QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
+{
+    HttpClient* http = m_api.httpClient();
+    const std::optional<QString> ownAuthorization = http->headers().value(u"Authorization"_s);
+    http->headers().remove(u"Authorization"_s);
+    auto restore = [http, ownAuthorization]() {
+        if (ownAuthorization && !DemoMode::instance().active.value())
+            http->headers().set(u"Authorization"_s, *ownAuthorization);
+    };
+
+    Json body = Json::object();
+    body["device_name"] = ApiClient::deviceName_().toStdString();
+    body["locale"] = AppLocale::instance().code.value().toStdString();
+
+    std::optional<HttpError> failure;
+    HttpResponse answer;
+    try {
+        answer = co_await http->fetch(ApiClient::live_(ApiClient::request_(u"POST"_s, u"/auth/demo"_s, body)));
+    } catch (const HttpError& e) {
+        failure = e;
+    }
+    if (failure) {
+        restore();
+        QString message;
+        std::optional<int> status;
+        if (!failure->response) {
+            message = Strings::of(u"error.cannot_reach_server"_s, {{u"url"_s, m_api.baseUrl()}});
+        } else {
+            status = failure->response->status;
+            const auto decoded = RateLimitRetryInterceptor::body(failure->response);
+            const Json* m = decoded ? json::at(*decoded, "message") : nullptr;
+            message = m && m->is_string() ? json::fromUtf8(m->get<std::string>()) : Strings::of(u"demo.start_failed"_s);
+        }
+        throw ApiException(message, status);
+    }
+
+    std::optional<ApiException> refusal;
+    std::optional<CurrentUser> demoUser;
+    try {
+        const Json& b = answer.body.value();
+        const Json* t = json::at(b, "token");
+        if (!t || !t->is_string() || t->get_ref<const std::string&>().empty())
+            throw ApiException(Strings::of(u"demo.start_failed"_s), answer.status);
+        const QString demoToken = json::fromUtf8(t->get<std::string>());
+        const Json* u = json::at(b, "user");
+        co_await m_api.vault().write(ApiClient::kDemoTokenKey, demoToken);
+        if (u && u->is_object()) {
+            m_api.user = CurrentUser::fromJson(*u);
+        } else {
+            m_api.user.reset();
+        }
+        useDemoToken_(demoToken);
+        if (!m_api.user)
+            co_await m_api.me();
+        demoUser = m_api.user;
+    } catch (const ApiException& e) {
+        refusal = e;
+    }
+    if (refusal) {
+        restore();
+        throw *refusal;
+    }
+    co_return demoUser.value_or(CurrentUser{});
+}
+
+QCoro::Task<void> ApiClientDemo::exitDemo()
+{
+    if (m_demoToken) {
+        // The service sign-out of the demo is best effort and waited for at most a few seconds.
+        auto gate = std::make_shared<Gate>();
+        auto signOut = [](HttpClient* h, std::shared_ptr<Gate> g) -> QCoro::Task<void> {
+            try {
+                co_await h->fetch(ApiClient::live_(ApiClient::request_(u"POST"_s, u"/auth/logout"_s)));
+            } catch (...) {
+            }
+            g->open();
+        };
+        launch(signOut(m_api.httpClient(), gate), u"demo sign-out"_s);
+        co_await gate->wait(exitLimit);
+    }
+    co_await m_api.clearToken_();
+}
+
+QCoro::Task<bool> ApiClientDemo::endDemoSession_()
+{
+    if (!m_demoToken) {
+        DemoMode::instance().active.set(false);
+        co_return false;
+    }
+    m_demoToken.reset();
+    m_api.setAuthorization_(m_api.token);
+    m_api.user.reset();
+    if (m_api.offline)
+        m_api.offline->leaveDemoScope();
+    DemoMode::instance().active.set(false);
+    m_api.loggedIn.set(m_api.token.has_value());
+    co_await m_api.vault().remove(ApiClient::kDemoTokenKey);
+    if (m_api.token) {
+        // Back in the user's own session: load its user again, so the views do not run
+        // signed in without a user.
+        try {
+            co_await m_api.me();
+        } catch (...) {
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<ApiClientDemo::Webhooks> ApiClientDemo::firmWebhooks(QString firm)
+{
+    const auto read = [](const HttpResponse& r) {
+        const Json& b = r.body.value();
+        Webhooks out;
+        if (b.is_object()) {
+            const Json* events = json::at(b, "available_events");
+            if (json::absent(events))
+                events = json::at(b, "events");
+            if (events && events->is_array()) {
+                for (const Json& e : *events) {
+                    QString name;
+                    if (e.is_object()) {
+                        const Json* n = json::at(e, "name");
+                        if (json::absent(n))
+                            n = json::at(e, "key");
+                        name = json::absent(n) ? QString() : json::textOf(n);
+                    } else {
+                        name = json::textOf(e);
+                    }
+                    if (!name.isEmpty())
+                        out.events << name;
+                }
+            }
+        }
+        out.webhooks = ApiClient::rows_(b, {u"data"_s, u"webhooks"_s});
+        return out;
+    };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks"_s)));
+}
+
+QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm, std::int64_t webhookId)
+{
+    const auto read = [](const HttpResponse& r) {
+        return ApiClient::rows_(r.body.value(), {u"data"_s, u"deliveries"_s});
+    };
+    co_return read(co_await m_api.send(
+        ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
+}
+
+QCoro::Task<std::vector<Json>> ApiClientDemo::integrationTokens()
+{
+    const auto read = [](const HttpResponse& r) { return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s}); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/auth/tokens"_s)));
+}
+
+} // namespace kv

@@ -1,0 +1,252 @@
+#include "services/endpoints/document_imports.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include "services/api_values.h"
+#include "services/record_answers.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString importsPath(const QString& company, const QString& tail = {})
+{
+    return u"/companies/"_s + seg(company) + u"/document-imports"_s + tail;
+}
+
+QString importPath(const QString& company, std::int64_t importId, const QString& tail = {})
+{
+    return importsPath(company, u"/"_s + seg(importId) + tail);
+}
+
+QString inboxPath(const QString& company)
+{
+    return u"/companies/"_s + seg(company) + u"/invoice-inbox"_s;
+}
+
+DocumentImport importAnswer(const HttpResponse& answer)
+{
+    return DocumentImport::fromJson(ApiClientDocumentImports::importMap_(answer.body.value()));
+}
+
+Json strictMapAnswer(const HttpResponse& answer)
+{
+    return ApiClient::strictMap_(answer.body.value());
+}
+
+} // namespace
+
+UploadFileError::UploadFileError(const QString& path_)
+    : std::runtime_error("a file to upload cannot be read"), path(path_)
+{
+}
+
+// ---- readers and building blocks --------------------------------------------------------------------
+
+Json ApiClientDocumentImports::importMap_(const Json& answer)
+{
+    if (!answer.is_object())
+        return Json::object();
+    if (const Json* data = json::at(answer, "data"); data && data->is_object())
+        return *data;
+    return answer;
+}
+
+Json ApiClientDocumentImports::listQuery_(const DocumentImportListOptions& options)
+{
+    Json query = Json::object();
+    if (options.batchId && !options.batchId->isEmpty())
+        query["batch_id"] = values::text(*options.batchId);
+    if (options.status && !options.status->isEmpty())
+        query["status"] = values::text(*options.status);
+    if (options.brevalundDocumentId && !options.brevalundDocumentId->isEmpty())
+        query["brevalund_document_id"] = values::text(*options.brevalundDocumentId);
+    query["page"] = 1;
+    query["per_page"] = options.perPage;
+    return query;
+}
+
+Json ApiClientDocumentImports::mergeBody_(const ImportMerge& merge)
+{
+    Json out = Json::object();
+    out["target_type"] = values::text(merge.targetType);
+    out["target_id"] = merge.targetId;
+    out["strategy"] = values::text(merge.strategy);
+    if (merge.keepLines)
+        out["keep_lines"] = values::text(*merge.keepLines);
+    if (merge.pushToBrevalund)
+        out["push_to_brevalund"] = *merge.pushToBrevalund;
+    return out;
+}
+
+QString ApiClientDocumentImports::contentTypeOf_(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    if (extension.isEmpty())
+        return u"application/octet-stream"_s;
+    // Only the last extension counts ("a.tar.gz" is gzip), as the service's own table does.
+    static const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(u"file."_s + extension, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return u"application/octet-stream"_s;
+    return type.name();
+}
+
+QString ApiClientDocumentImports::uploadName_(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+std::vector<ImportEngine> ApiClientDocumentImports::engines_(const Json& answer)
+{
+    const Json* list = nullptr;
+    if (answer.is_array()) {
+        list = &answer;
+    } else if (answer.is_object()) {
+        list = json::at(answer, "engines");
+        if (!list)
+            list = json::at(answer, "data");
+    } else {
+        json::fail("answer", "a list or an object");
+    }
+    if (!list)
+        return {};
+    if (!list->is_array())
+        json::fail("engines", "a list");
+    return answers::objectsOnly<ImportEngine>(*list);
+}
+
+// ---- calls ------------------------------------------------------------------------------------
+
+QCoro::Task<PagedResult<DocumentImport>> ApiClientDocumentImports::documentImports(QString company,
+                                                                                   DocumentImportListOptions options)
+{
+    const auto read = [](const HttpResponse& r) { return PagedResult<DocumentImport>::fromJson(answers::object(r)); };
+    co_return read(co_await m_api.send(request(u"GET"_s, importsPath(company), std::nullopt, listQuery_(options))));
+}
+
+QCoro::Task<DocumentImport> ApiClientDocumentImports::documentImport(QString company, std::int64_t importId)
+{
+    co_return importAnswer(co_await m_api.send(request(u"GET"_s, importPath(company, importId))));
+}
+
+QCoro::Task<DocumentImport> ApiClientDocumentImports::processDocumentImport(QString company, std::int64_t importId)
+{
+    HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/process"_s));
+    r.receiveTimeout = 180s;
+    co_return importAnswer(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<DocumentImport> ApiClientDocumentImports::retryDocumentImport(QString company, std::int64_t importId)
+{
+    HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/retry"_s));
+    r.receiveTimeout = 180s;
+    co_return importAnswer(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<void> ApiClientDocumentImports::deleteDocumentImport(QString company, std::int64_t importId)
+{
+    co_await m_api.send(request(u"DELETE"_s, importPath(company, importId)));
+}
+
+QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports(QString company,
+                                                                                 std::vector<ImportFile> files,
+                                                                                 std::optional<QString> batchId)
+{
+    MultipartForm form;
+    if (batchId && !batchId->isEmpty())
+        form.fields.append({u"batch_id"_s, *batchId});
+    for (const ImportFile& file : files) {
+        MultipartFile part;
+        part.field = u"files[]"_s;
+        part.fileName = uploadName_(file.path);
+        part.contentType = contentTypeOf_(part.fileName);
+        if (!file.path.isEmpty()) {
+            // Only checked here; the content is streamed from disk while the request is sent.
+            QFile check(file.path);
+            if (!QFileInfo(file.path).isFile() || !check.open(QIODevice::ReadOnly))
+                throw UploadFileError(file.path);
+            part.path = file.path;
+        } else {
+            part.bytes = file.bytes;
+        }
+        form.files.append(std::move(part));
+    }
+    HttpRequest r = request(u"POST"_s, importsPath(company));
+    r.multipart = std::move(form);
+    r.sendTimeout = 300s;
+    r.receiveTimeout = 300s;
+    co_return answers::record<DocumentImportBatch>(co_await m_api.send(std::move(r)));
+}
+
+QString ApiClientDocumentImports::documentImportFileUrl(const QString& company, std::int64_t importId) const
+{
+    return m_api.httpClient()->baseUrl() + importPath(company, importId, u"/file"_s);
+}
+
+QCoro::Task<std::vector<ImportEngine>> ApiClientDocumentImports::documentImportEngines(QString company)
+{
+    const auto read = [](const HttpResponse& r) { return engines_(r.body.value()); };
+    co_return read(co_await m_api.send(request(u"GET"_s, importsPath(company, u"/engines"_s))));
+}
+
+QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicates(QString company,
+                                                                                   std::int64_t importId)
+{
+    Json query = Json::object();
+    query["refresh"] = 1;
+    const auto read = [](const HttpResponse& r) { return DuplicatesResponse::fromJson(importMap_(r.body.value())); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, importPath(company, importId, u"/duplicates"_s), std::nullopt, query)));
+}
+
+QCoro::Task<Json> ApiClientDocumentImports::invoiceInboxConfig(QString company)
+{
+    co_return strictMapAnswer(co_await m_api.send(request(u"GET"_s, inboxPath(company))));
+}
+
+QCoro::Task<Json> ApiClientDocumentImports::updateInvoiceInboxConfig(QString company, Json settings)
+{
+    co_return strictMapAnswer(co_await m_api.send(request(u"PUT"_s, inboxPath(company), std::move(settings))));
+}
+
+QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(QString company, std::int64_t importId,
+                                                                           Json extracted)
+{
+    Json body = Json::object();
+    body["extracted"] = std::move(extracted);
+    co_return importAnswer(co_await m_api.send(request(u"PATCH"_s, importPath(company, importId), std::move(body))));
+}
+
+QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentImport(QString company,
+                                                                                     std::int64_t importId,
+                                                                                     Json reviewed)
+{
+    HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/validate"_s), std::move(reviewed));
+    r.receiveTimeout = 120s;
+    const auto read = [](const HttpResponse& a) {
+        // Unlike the other import answers, a validation that answered no object failed.
+        return ImportValidationResult::fromJson(importMap_(answers::object(a)));
+    };
+    co_return read(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<MergeResult> ApiClientDocumentImports::mergeDocumentImport(QString company, std::int64_t importId,
+                                                                       ImportMerge merge)
+{
+    HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/merge"_s), mergeBody_(merge));
+    r.receiveTimeout = 120s;
+    const auto read = [](const HttpResponse& a) { return MergeResult::fromJson(importMap_(a.body.value())); };
+    co_return read(co_await m_api.send(std::move(r)));
+}
+
+} // namespace kv

@@ -1,0 +1,76 @@
+#include "services/endpoints/dossier_records.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+HttpRequest create(const QString& company, const QString& tail, Json body)
+{
+    return ApiClient::request_(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
+}
+
+template <typename R>
+R record(const HttpResponse& r)
+{
+    return R::fromJson(ApiClient::strictMap_(r.body.value()));
+}
+
+} // namespace
+
+QCoro::Task<FixedAsset> ApiClientDossierRecords::createFixedAsset(QString company, Json fields)
+{
+    co_return record<FixedAsset>(co_await m_api.send(create(company, u"/fixed-assets"_s, std::move(fields))));
+}
+
+QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(QString company, Json fields)
+{
+    co_return record<JournalRule>(co_await m_api.send(create(company, u"/journal-rules"_s, std::move(fields))));
+}
+
+QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(QString company, Json fields)
+{
+    const auto read = [](const HttpResponse& r) {
+        return RecurringEntry::fromJson(ApiClient::strictMap_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(create(company, u"/recurring-entries"_s, std::move(fields))));
+}
+
+QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(QString company, int year, int period)
+{
+    Json body = Json::object();
+    body["year"] = year;
+    body["period"] = period;
+    co_return record<VatDeclaration>(co_await m_api.send(create(company, u"/vat-declarations"_s, std::move(body))));
+}
+
+QCoro::Task<ThirdParty> ApiClientDossierRecords::createThirdParty(QString company, Json fields)
+{
+    co_return record<ThirdParty>(co_await m_api.send(create(company, u"/third-parties"_s, std::move(fields))));
+}
+
+QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThirdPartyCategory(QString company,
+                                                                                              QString name)
+{
+    Json body = Json::object();
+    body["name"] = name.toStdString();
+    const auto read = [](const HttpResponse& r) { return ThirdPartyCategory::listFromJson(r.body.value()); };
+    co_return read(co_await m_api.send(create(company, u"/third-parties/categories"_s, std::move(body))));
+}
+
+QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoice(QString company, Json fields)
+{
+    HttpRequest r = create(company, u"/customer-invoices"_s, std::move(fields));
+    // Numbering, the PDF and a possible sending all happen before the answer.
+    r.receiveTimeout = std::chrono::seconds(120);
+    const auto read = [](const HttpResponse& a) -> std::optional<QString> {
+        const Json* number = json::at(a.body.value(), "number");
+        if (number && number->is_string())
+            return json::fromUtf8(number->get<std::string>());
+        return std::nullopt;
+    };
+    co_return read(co_await m_api.send(std::move(r)));
+}
+
+} // namespace kv

@@ -1,0 +1,162 @@
+#include "services/endpoints/firm_team.h"
+
+#include "l10n/strings.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString memberPath(const QString& firm, std::int64_t memberId)
+{
+    return firmPath(firm) + u"/members/"_s + seg(memberId);
+}
+
+Firm readFirm(const HttpResponse& r)
+{
+    return Firm::fromJson(ApiClient::strictMap_(r.body.value()));
+}
+
+FirmMember readMember(const HttpResponse& r)
+{
+    return FirmMember::fromJson(ApiClient::strictMap_(r.body.value()));
+}
+
+Json readObject(const HttpResponse& r)
+{
+    return ApiClient::strictMap_(r.body.value());
+}
+
+} // namespace
+
+void ApiClientFirmTeam::throwIfSyncInProgress_(const Json& body)
+{
+    if (!body.is_object())
+        return;
+    const Json* coalesced = json::at(body, "coalesced");
+    if (coalesced && coalesced->is_string() && coalesced->get_ref<const std::string&>() == "in_progress")
+        throw ApiException(Strings::of(u"sync.in_progress"_s), 202, {}, u"sync_in_progress"_s);
+}
+
+QCoro::Task<Firm> ApiClientFirmTeam::updateFirm(QString firm, Json fields)
+{
+    co_return readFirm(co_await m_api.send(ApiClient::request_(u"PATCH"_s, firmPath(firm), std::move(fields))));
+}
+
+QCoro::Task<Firm> ApiClientFirmTeam::syncFirm(QString firm)
+{
+    const auto read = [](const HttpResponse& r) {
+        throwIfSyncInProgress_(r.body.value());
+        return readFirm(r);
+    };
+    co_return read(co_await m_api.send(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/sync"_s)));
+}
+
+QCoro::Task<ApiClientFirmTeam::AddedMember> ApiClientFirmTeam::addFirmMember(QString firm, Json fields)
+{
+    const auto read = [](const HttpResponse& r) { return AddedMember {r.status == 201, readMember(r)}; };
+    co_return read(
+        co_await m_api.send(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/members"_s, std::move(fields))));
+}
+
+QCoro::Task<FirmMember> ApiClientFirmTeam::updateFirmMember(QString firm, std::int64_t memberId, Json fields)
+{
+    co_return readMember(
+        co_await m_api.send(ApiClient::request_(u"PATCH"_s, memberPath(firm, memberId), std::move(fields))));
+}
+
+QCoro::Task<void> ApiClientFirmTeam::removeFirmMember(QString firm, std::int64_t memberId)
+{
+    co_await m_api.send(ApiClient::request_(u"DELETE"_s, memberPath(firm, memberId)));
+}
+
+QCoro::Task<GeneratedMemberPassword> ApiClientFirmTeam::generateFirmMemberPassword(QString firm, std::int64_t memberId,
+                                                                                   QString delivery)
+{
+    Json body = Json::object();
+    body["delivery"] = delivery.toStdString();
+    const auto read = [](const HttpResponse& r) {
+        return GeneratedMemberPassword::fromJson(ApiClient::strictMap_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(
+        ApiClient::request_(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))));
+}
+
+QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, std::int64_t memberId,
+                                                                  QStringList companyTokens, QString role)
+{
+    Json tokens = Json::array();
+    for (const QString& t : companyTokens)
+        tokens.push_back(t.toStdString());
+    Json body = Json::object();
+    body["company_tokens"] = std::move(tokens);
+    body["role"] = role.toStdString();
+    co_return readMember(co_await m_api.send(
+        ApiClient::request_(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))));
+}
+
+QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, QString company,
+                                                           std::vector<CompanyMember> members)
+{
+    Json list = Json::array();
+    for (const CompanyMember& m : members) {
+        Json row = Json::object();
+        row["user_id"] = m.userId;
+        row["role"] = m.role.toStdString();
+        list.push_back(std::move(row));
+    }
+    Json body = Json::object();
+    body["members"] = std::move(list);
+    co_return readFirm(co_await m_api.send(ApiClient::request_(
+        u"PUT"_s, firmPath(firm) + u"/companies/"_s + seg(company) + u"/members"_s, std::move(body))));
+}
+
+QCoro::Task<Json> ApiClientFirmTeam::brevalundLead(QString firm, QString code)
+{
+    co_return readObject(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code))));
+}
+
+QCoro::Task<Json> ApiClientFirmTeam::claimBrevalundLead(QString firm, QString code, QString email)
+{
+    Json body = Json::object();
+    if (!email.isEmpty())
+        body["email"] = email.toStdString();
+    HttpRequest request = ApiClient::request_(u"POST"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code) + u"/claim"_s,
+                                              std::move(body));
+    request.receiveTimeout = std::chrono::seconds(120);
+
+    // Sent without the call wrapper: a refusal that names a "status" is an answer the claim
+    // dialog shows, not an error.
+    std::optional<HttpError> failure;
+    HttpResponse answer;
+    try {
+        answer = co_await m_api.httpClient()->fetch(std::move(request));
+    } catch (const HttpError& e) {
+        failure = e;
+    }
+    if (!failure)
+        co_return readObject(answer);
+
+    // A 401 ends the local session whatever the request was, so it goes to the wrapper's
+    // translation even when its body carries a message.
+    if (failure->response && failure->response->status != 401) {
+        const std::optional<Json> refusal = RateLimitRetryInterceptor::body(failure->response);
+        if (refusal && refusal->is_object()) {
+            if (const Json* status = json::at(*refusal, "status"); status && status->is_string())
+                co_return *refusal;
+            if (const Json* message = json::at(*refusal, "message"); message && message->is_string())
+                throw ApiException(json::fromUtf8(message->get<std::string>()));
+        }
+    }
+    // Awaited into a variable first: g++ 12 destroys the exception twice when a throw
+    // expression holds the co_await itself.
+    ApiException translated = co_await m_api.translate_(std::move(*failure));
+    throw translated;
+}
+
+} // namespace kv

@@ -1,0 +1,317 @@
+#include "services/endpoints/integrations.h"
+
+#include "services/api_client_bytes.h"
+#include "services/endpoints/firm_team.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+using std::chrono::seconds;
+
+namespace {
+
+QString integrationPath(const QString& company, const QString& slug)
+{
+    return companyPath(company) + u"/integrations/"_s + seg(slug);
+}
+
+HttpRequest withTimeout(HttpRequest request, std::chrono::milliseconds receive)
+{
+    request.receiveTimeout = receive;
+    return request;
+}
+
+Json objectOrEmpty(const HttpResponse& r)
+{
+    return ApiClient::map_(r.body.value());
+}
+
+Json strictObject(const HttpResponse& r)
+{
+    return ApiClient::strictMap_(r.body.value());
+}
+
+Integration readIntegration(const HttpResponse& r)
+{
+    return ApiClientIntegrations::integration_(r.body.value());
+}
+
+// A list answer: the named member of an object (else its "data"; neither gives no rows), or
+// the answer itself; every element must be an object.
+template <class R>
+std::vector<R> recordList(const Json& body, const char* key)
+{
+    std::vector<R> out;
+    const Json* list = &body;
+    if (body.is_object()) {
+        list = json::at(body, key);
+        if (json::absent(list))
+            list = json::at(body, "data");
+        if (json::absent(list))
+            return out;
+    }
+    if (!list->is_array())
+        throw RecordReadError(std::string("the ") + key + " answer is not a list");
+    out.reserve(list->size());
+    for (const Json& e : *list) {
+        if (!e.is_object())
+            throw RecordReadError(std::string("an element of the ") + key + " list is not an object");
+        out.push_back(R::fromJson(e));
+    }
+    return out;
+}
+
+Json inventoryQuery(const QDate& date, const QString& method, const std::optional<QString>& warehouseId)
+{
+    Json query = Json::object();
+    query["date"] = date.toString(Qt::ISODate).toStdString();
+    if (warehouseId)
+        query["warehouse_id"] = warehouseId->toStdString();
+    query["method"] = method.toStdString();
+    return query;
+}
+
+} // namespace
+
+// ---- readers ------------------------------------------------------------------------------------
+
+Integration ApiClientIntegrations::integration_(const Json& body)
+{
+    if (body.is_object()) {
+        if (const Json* i = json::at(body, "integration"); i && i->is_object())
+            return Integration::fromJson(*i);
+        if (const Json* d = json::at(body, "data"); d && d->is_object())
+            return Integration::fromJson(*d);
+    }
+    return Integration::fromJson(ApiClient::strictMap_(body));
+}
+
+std::vector<Integration> ApiClientIntegrations::integrationList_(const Json& body)
+{
+    return recordList<Integration>(body, "integrations");
+}
+
+std::vector<IntegrationRun> ApiClientIntegrations::runList_(const Json& body)
+{
+    return recordList<IntegrationRun>(body, "runs");
+}
+
+QString ApiClientIntegrations::uploadName_(const QString& filePath)
+{
+    const qsizetype cut = std::max(filePath.lastIndexOf(u'/'), filePath.lastIndexOf(u'\\'));
+    return filePath.mid(cut + 1);
+}
+
+// ---- catalogue, runs and the sibling product ----------------------------------------------------
+
+QCoro::Task<std::vector<Integration>> ApiClientIntegrations::integrations(QString company)
+{
+    const auto read = [](const HttpResponse& r) { return integrationList_(r.body.value()); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations"_s)));
+}
+
+QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(QString company, QString slug)
+{
+    Json query = Json::object();
+    query["limit"] = 20;
+    const auto read = [](const HttpResponse& r) { return runList_(r.body.value()); };
+    co_return read(co_await m_api.send(
+        ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::integrationOverview(QString company, QString slug)
+{
+    co_return objectOrEmpty(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/overview"_s), seconds(60))));
+}
+
+QCoro::Task<SyncResult> ApiClientIntegrations::syncBrevalund(QString company)
+{
+    const auto read = [](const HttpResponse& r) { return SyncResult::fromJson(ApiClient::strictMap_(r.body.value())); };
+    co_return read(co_await m_api.send(ApiClient::request_(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::brevalundInventory(QString company, QDate date, QString method,
+                                                            std::optional<QString> warehouseId)
+{
+    co_return strictObject(
+        co_await m_api.send(withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/inventory"_s,
+                                                            std::nullopt, inventoryQuery(date, method, warehouseId)),
+                                        seconds(60))));
+}
+
+QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv(QString company, QDate date,
+                                                                                 QString method,
+                                                                                 std::optional<QString> warehouseId)
+{
+    const QString isoDate = date.toString(Qt::ISODate);
+    co_return co_await m_api.download_(companyPath(company) + u"/brevalund/inventory.csv"_s,
+                                       u"inventaire-brevalund-"_s + isoDate + u".csv"_s, seconds(60),
+                                       inventoryQuery(date, method, warehouseId));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(QString company, int year)
+{
+    Json query = Json::object();
+    query["year"] = year;
+    co_return strictObject(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/payroll"_s, std::nullopt, query),
+                    seconds(60))));
+}
+
+QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(QString company, QString kind,
+                                                                    std::int64_t documentId)
+{
+    HttpRequest request = ApiClient::request_(
+        u"GET"_s, companyPath(company) + u"/brevalund/payroll/"_s + seg(kind) + u'/' + seg(documentId) + u"/file"_s);
+    request.responseType = ResponseType::Bytes;
+    request.receiveTimeout = seconds(60);
+    co_return bytesAnswer_(co_await m_api.send(std::move(request)));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::winauditorDocuments(QString company)
+{
+    co_return objectOrEmpty(co_await m_api.send(withTimeout(
+        ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations/winauditor/documents"_s), seconds(60))));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::carrowbyConfig(QString company)
+{
+    co_return strictObject(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company) + u"/carrowby"_s)));
+}
+
+// ---- activation, settings and runs ------------------------------------------------------------------
+
+QCoro::Task<Integration> ApiClientIntegrations::activateIntegration(QString company, QString slug,
+                                                                    std::optional<Json> config,
+                                                                    std::optional<Json> consent)
+{
+    Json body = Json::object();
+    if (config && config->is_object() && !config->empty())
+        body["config"] = std::move(*config);
+    if (consent)
+        body["consent"] = std::move(*consent);
+    co_return readIntegration(co_await m_api.send(
+        ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))));
+}
+
+QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(QString company, QString slug, Json config)
+{
+    Json body = Json::object();
+    body["config"] = std::move(config);
+    co_return readIntegration(co_await m_api.send(
+        ApiClient::request_(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))));
+}
+
+QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(QString company, QString slug)
+{
+    const auto read = [](const HttpResponse& r) {
+        return IntegrationTestResult::fromJson(ApiClient::strictMap_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))));
+}
+
+QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(QString company, QString slug,
+                                                                          std::optional<QString> filePath, bool full)
+{
+    HttpRequest request = ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/sync"_s);
+    if (filePath) {
+        MultipartForm form;
+        MultipartFile file;
+        file.field = u"file"_s;
+        file.path = *filePath;
+        file.fileName = uploadName_(*filePath);
+        form.files.append(std::move(file));
+        request.multipart = std::move(form);
+    } else {
+        Json body = Json::object();
+        if (full)
+            body["full"] = true;
+        request.json = std::move(body);
+    }
+    request.sendTimeout = seconds(300);
+    request.receiveTimeout = seconds(300);
+    const auto read = [](const HttpResponse& r) {
+        ApiClientFirmTeam::throwIfSyncInProgress_(r.body.value());
+        return IntegrationSyncResult::fromJson(ApiClient::strictMap_(r.body.value()));
+    };
+    co_return read(co_await m_api.send(std::move(request)));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::integrationAction(QString company, QString slug, QString action,
+                                                           std::optional<std::int64_t> documentId)
+{
+    Json body = Json::object();
+    body["action"] = action.toStdString();
+    if (documentId)
+        body["document_id"] = *documentId;
+    co_return objectOrEmpty(co_await m_api.send(withTimeout(
+        ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/action"_s, std::move(body)), seconds(300))));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::integrationProgress(QString company, QString slug)
+{
+    co_return objectOrEmpty(
+        co_await m_api.send(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/progress"_s)));
+}
+
+QCoro::Task<bool> ApiClientIntegrations::integrationInterest(QString company, QString slug)
+{
+    const auto read = [](const HttpResponse& r) {
+        const Json& body = r.body.value();
+        return body.is_object() ? ApiClient::bool_(json::at(body, "registered")) : true;
+    };
+    co_return read(
+        co_await m_api.send(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
+}
+
+QCoro::Task<Integration> ApiClientIntegrations::deactivateIntegration(QString company, QString slug)
+{
+    co_return readIntegration(
+        co_await m_api.send(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/deactivate"_s)));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::updateCarrowbyConfig(QString company, Json settings)
+{
+    co_return strictObject(
+        co_await m_api.send(ApiClient::request_(u"PUT"_s, companyPath(company) + u"/carrowby"_s, std::move(settings))));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company, std::vector<std::int64_t> documentIds)
+{
+    Json ids = Json::array();
+    for (const std::int64_t id : documentIds)
+        ids.push_back(id);
+    Json body = Json::object();
+    body["rq_ids"] = std::move(ids);
+    co_return objectOrEmpty(co_await m_api.send(
+        withTimeout(ApiClient::request_(u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/send"_s,
+                                        std::move(body)),
+                    seconds(180))));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::winauditorIgnoreDocuments(QString company, QStringList keys, bool ignored)
+{
+    Json list = Json::array();
+    for (const QString& k : keys)
+        list.push_back(k.toStdString());
+    Json body = Json::object();
+    body["keys"] = std::move(list);
+    body["ignored"] = ignored;
+    co_return objectOrEmpty(co_await m_api.send(ApiClient::request_(
+        u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/ignore"_s, std::move(body))));
+}
+
+QCoro::Task<Json> ApiClientIntegrations::winauditorRetryDocument(QString company, std::int64_t documentId)
+{
+    Json body = Json::object();
+    body["id"] = documentId;
+    co_return objectOrEmpty(co_await m_api.send(ApiClient::request_(
+        u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/retry"_s, std::move(body))));
+}
+
+} // namespace kv

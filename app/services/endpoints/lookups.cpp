@@ -1,0 +1,127 @@
+#include "services/endpoints/lookups.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// `receive`: the limit of a slow register; none keeps the client's default.
+HttpRequest lookupRequest(const QString& path, Json query, std::optional<std::chrono::seconds> receive)
+{
+    HttpRequest r = ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query));
+    if (receive)
+        r.receiveTimeout = *receive;
+    return r;
+}
+
+// The answer's "data" object when it has one, else the answer, which must be an object.
+const Json& dataOrSelf(const Json& body)
+{
+    if (const Json* data = json::at(body, "data"); data && data->is_object())
+        return *data;
+    if (!body.is_object())
+        throw RecordReadError("the answer is not an object");
+    return body;
+}
+
+// A bare list of hits, or the list under "data"; elements that are not objects are skipped.
+template <typename R>
+std::vector<R> hitRows(const HttpResponse& r)
+{
+    const Json& body = r.body.value();
+    std::vector<R> out;
+    if (body.is_array()) {
+        for (const Json& e : body)
+            if (e.is_object())
+                out.push_back(R::fromJson(e));
+        return out;
+    }
+    for (const Json& row : ApiClient::dataList_(body))
+        out.push_back(R::fromJson(row));
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<CompanySheet> ApiClientLookups::lookupCompany(QString number, QString company, QString country)
+{
+    Json query = Json::object();
+    if (!country.isEmpty())
+        query["country"] = u8(country);
+    const QString path = ApiClient::scope_(company) + u"/lookup/companies/"_s + seg(number.trimmed());
+    const auto read = [](const HttpResponse& r) { return CompanySheet::fromJson(dataOrSelf(r.body.value())); };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(40))));
+}
+
+QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QString company, QString country)
+{
+    Json query = Json::object();
+    query["q"] = u8(q);
+    query["country"] = u8(country);
+    const QString path = ApiClient::scope_(company) + u"/lookup/search"_s;
+    const auto read = [](const HttpResponse& r) {
+        const Json& body = r.body.value();
+        if (body.is_object())
+            return CompanyLookupResult::fromJson(body);
+        // An older service answers the hits as a bare list.
+        Json wrapped = Json::object();
+        wrapped["data"] = body;
+        return CompanyLookupResult::fromJson(wrapped);
+    };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(20))));
+}
+
+QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString company, QString country)
+{
+    Json query = Json::object();
+    query["vat"] = u8(vat);
+    if (!country.isEmpty())
+        query["country"] = u8(country);
+    const QString path = ApiClient::scope_(company) + u"/lookup/vat"_s;
+    const auto read = [](const HttpResponse& r) { return VatCheckResult::fromJson(dataOrSelf(r.body.value())); };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(30))));
+}
+
+QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString company, QString country,
+                                                                  std::optional<QString> enterpriseNumber,
+                                                                  std::optional<QString> vat)
+{
+    Json query = Json::object();
+    if (vat)
+        query["vat"] = u8(*vat);
+    if (enterpriseNumber)
+        query["enterprise_number"] = u8(*enterpriseNumber);
+    query["country"] = u8(country);
+    const QString path = u"/companies/"_s + seg(company) + u"/lookup/quick-verify"_s;
+    const auto read = [](const HttpResponse& r) {
+        const Json& body = r.body.value();
+        return QuickVerifyResult::fromJson(body.is_object() ? body : Json::object());
+    };
+    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(45))));
+}
+
+QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString company, QString country, QString q,
+                                                                   QString zipcode)
+{
+    Json query = Json::object();
+    query["zipcode"] = u8(zipcode);
+    query["q"] = u8(q);
+    query["country"] = u8(country);
+    const QString path = ApiClient::scope_(company) + u"/lookup/streets"_s;
+    co_return hitRows<StreetHit>(co_await m_api.send(lookupRequest(path, std::move(query), std::nullopt)));
+}
+
+QCoro::Task<std::vector<CityHit>> ApiClientLookups::lookupCities(QString q, QString company, QString country)
+{
+    Json query = Json::object();
+    query["q"] = u8(q);
+    query["country"] = u8(country);
+    const QString path = ApiClient::scope_(company) + u"/lookup/cities"_s;
+    co_return hitRows<CityHit>(co_await m_api.send(lookupRequest(path, std::move(query), std::nullopt)));
+}
+
+} // namespace kv

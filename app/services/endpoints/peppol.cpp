@@ -1,0 +1,126 @@
+#include "services/endpoints/peppol.h"
+
+#include "services/record_answers.h"
+#include "services/request_builders.h"
+
+namespace kv {
+
+using namespace requests;
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString peppolPath(const QString& company, const QString& tail)
+{
+    return u"/companies/"_s + seg(company) + u"/peppol"_s + tail;
+}
+
+void putText(Json& target, const char* key, const std::optional<QString>& text)
+{
+    if (text && !text->isEmpty())
+        target[key] = u8(*text);
+}
+
+template <typename R>
+std::vector<R> namedRows(const HttpResponse& answer, std::initializer_list<std::string_view> keys)
+{
+    const Json* list = answers::namedList(answer.body.value(), keys);
+    return list ? answers::elements<R>(*list, *keys.begin()) : std::vector<R>{};
+}
+
+} // namespace
+
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolStatus(QString company)
+{
+    co_return answers::record<PeppolStatus>(co_await m_api.send(request(u"GET"_s, peppolPath(company, {}))));
+}
+
+QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(QString company)
+{
+    Json query = Json::object();
+    query["limit"] = 50;
+    const auto read = [](const HttpResponse& answer) { return namedRows<PeppolApiLog>(answer, {"logs", "data"}); };
+    co_return read(
+        co_await m_api.send(request(u"GET"_s, peppolPath(company, u"/logs"_s), std::nullopt, std::move(query))));
+}
+
+QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentTypes(QString company)
+{
+    const auto read = [](const HttpResponse& answer) {
+        return namedRows<PeppolDocumentType>(answer, {"document_types", "data"});
+    };
+    co_return read(co_await m_api.send(request(u"GET"_s, peppolPath(company, u"/document-types"_s))));
+}
+
+QCoro::Task<PeppolLookupResult> ApiClientPeppol::peppolLookup(QString company, PeppolLookupQuery lookup)
+{
+    Json query = Json::object();
+    putText(query, "identifier", lookup.identifier);
+    putText(query, "vat", lookup.vat);
+    putText(query, "country", lookup.country);
+    HttpRequest r = request(u"GET"_s, peppolPath(company, u"/lookup"_s), std::nullopt, std::move(query));
+    r.receiveTimeout = 60s;
+    co_return answers::record<PeppolLookupResult>(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<PeppolLookupResult> ApiClientPeppol::thirdPartyPeppol(QString company, std::int64_t thirdPartyId,
+                                                                  bool refresh)
+{
+    Json query = Json::object();
+    query["refresh"] = refresh ? 1 : 0;
+    HttpRequest r = request(u"GET"_s,
+                            u"/companies/"_s + seg(company) + u"/third-parties/"_s + seg(thirdPartyId) + u"/peppol"_s,
+                            std::nullopt, std::move(query));
+    r.receiveTimeout = 60s;
+    co_return answers::record<PeppolLookupResult>(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(QString company, QString type)
+{
+    Json body = Json::object();
+    body["type"] = u8(type);
+    const auto read = [](const HttpResponse& answer) { return ApiClient::strictMap_(answer.body.value()); };
+    co_return read(
+        co_await m_api.send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
+}
+
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRegister(QString company, QString email, Json options,
+                                                          std::optional<QString> phone)
+{
+    Json body = Json::object();
+    putText(body, "email", email);
+    putText(body, "phone", phone);
+    if (options.is_object() && !options.empty())
+        body["options"] = std::move(options);
+    HttpRequest r = request(u"POST"_s, peppolPath(company, u"/register"_s), std::move(body));
+    r.receiveTimeout = 120s;
+    co_return answers::record<PeppolStatus>(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRefresh(QString company)
+{
+    HttpRequest r = request(u"POST"_s, peppolPath(company, u"/refresh"_s));
+    r.receiveTimeout = 60s;
+    co_return answers::record<PeppolStatus>(co_await m_api.send(std::move(r)));
+}
+
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolUpdateTransport(QString company, Json settings)
+{
+    co_return answers::record<PeppolStatus>(
+        co_await m_api.send(request(u"PATCH"_s, peppolPath(company, u"/transport"_s), std::move(settings))));
+}
+
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolDelete(QString company, std::optional<QString> customReason,
+                                                        QString reasonType)
+{
+    Json body = Json::object();
+    body["reason_type"] = u8(reasonType);
+    putText(body, "custom_reason", customReason);
+    HttpRequest r = request(u"DELETE"_s, peppolPath(company, {}), std::move(body));
+    r.receiveTimeout = 60s;
+    co_return answers::record<PeppolStatus>(co_await m_api.send(std::move(r)));
+}
+
+} // namespace kv

@@ -1,0 +1,41 @@
+#include "services/endpoints/zorv.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString activationPath(const QString& company)
+{
+    return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s;
+}
+
+Json readZorvMap(const HttpResponse& r)
+{
+    return ApiClientZorv::zorvMap_(r.body.value());
+}
+
+} // namespace
+
+QCoro::Task<Json> ApiClientZorv::brevalundActivation(QString company)
+{
+    co_return readZorvMap(co_await m_api.send(ApiClient::live_(ApiClient::request_(u"GET"_s, activationPath(company)))));
+}
+
+QCoro::Task<Json> ApiClientZorv::revokeBrevalundActivation(QString company)
+{
+    co_return readZorvMap(
+        co_await m_api.send(ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/revoke"_s))));
+}
+
+QCoro::Task<Json> ApiClientZorv::sendBrevalundActivation(QString company, QString email, QString locale)
+{
+    Json body = Json::object();
+    body["email"] = email.toStdString();
+    body["locale"] = locale.toStdString();
+    co_return readZorvMap(co_await m_api.send(
+        ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/send"_s, std::move(body)))));
+}
+
+} // namespace kv

@@ -1,0 +1,493 @@
+#include "services/http/http_client.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+// ---- headers -----------------------------------------------------------------------
+
+void HttpHeaders::set(const QString& name, const QString& value)
+{
+    for (auto& [n, v] : m_entries) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    }
+    m_entries.append({name, value});
+}
+
+void HttpHeaders::remove(const QString& name)
+{
+    m_entries.removeIf([&](const auto& e) { return e.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+std::optional<QString> HttpHeaders::value(const QString& name) const
+{
+    for (const auto& [n, v] : m_entries)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return std::nullopt;
+}
+
+void HttpHeaders::merge(const HttpHeaders& over)
+{
+    for (const auto& [n, v] : over.m_entries)
+        set(n, v);
+}
+
+const Json& HttpBody::value() const
+{
+    static const Json null;
+    return kind == Kind::Json ? json : null;
+}
+
+// ---- failure -----------------------------------------------------------------------
+
+namespace {
+const char* kindName(HttpError::Kind kind)
+{
+    switch (kind) {
+    case HttpError::Kind::ConnectionError: return "connection error";
+    case HttpError::Kind::ConnectionTimeout: return "connection time-out";
+    case HttpError::Kind::SendTimeout: return "send time-out";
+    case HttpError::Kind::ReceiveTimeout: return "receive time-out";
+    case HttpError::Kind::BadCertificate: return "bad certificate";
+    case HttpError::Kind::BadResponse: return "bad response";
+    case HttpError::Kind::Cancelled: return "cancelled";
+    case HttpError::Kind::Unknown: break;
+    }
+    return "unknown";
+}
+} // namespace
+
+HttpError::HttpError(Kind kind_, HttpRequest request_, QString description_, std::optional<HttpResponse> response_,
+                     std::exception_ptr cause_)
+    : kind(kind_), request(std::move(request_)), response(std::move(response_)), cause(std::move(cause_)),
+      description(std::move(description_))
+{
+    // Never the address or the body: both may carry secrets.
+    m_what = std::string("HTTP ") + kindName(kind);
+    if (response)
+        m_what += " (status " + std::to_string(response->status) + ")";
+}
+
+QCoro::Task<HookOutcome> HttpInterceptor::onRequest(HttpRequest&) { co_return HookOutcome::next(); }
+QCoro::Task<HookOutcome> HttpInterceptor::onResponse(HttpResponse&) { co_return HookOutcome::next(); }
+QCoro::Task<HookOutcome> HttpInterceptor::onError(HttpError&) { co_return HookOutcome::next(); }
+
+// ---- paths and queries -------------------------------------------------------------
+
+QString HttpClient::encodeQuery(const Json& query)
+{
+    QStringList parts;
+    if (!query.is_object())
+        return {};
+    auto enc = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
+    for (auto it = query.begin(); it != query.end(); ++it) {
+        const QString key = enc(QString::fromStdString(it.key()));
+        const Json& v = it.value();
+        if (v.is_null()) {
+            parts << key;
+        } else if (v.is_array()) {
+            for (const Json& e : v)
+                parts << (e.is_null() ? key : key + u'=' + enc(json::textOf(e)));
+        } else {
+            parts << key + u'=' + enc(json::textOf(v));
+        }
+    }
+    return parts.join(u'&');
+}
+
+// ---- client ------------------------------------------------------------------------
+
+HttpClient::HttpClient(const QString& baseUrl, QObject* parent)
+    : QObject(parent), m_baseUrl(baseUrl), m_network(new QNetworkAccessManager(this))
+{
+    // Cookies are no business of this client: the service speaks bearer tokens only.
+    m_network->setCookieJar(nullptr);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setBaseUrl(const QString& baseUrl)
+{
+    m_baseUrl = baseUrl;
+}
+
+namespace {
+bool isAbsolute(const QString& path)
+{
+    return path.startsWith(u"https://"_s, Qt::CaseInsensitive) || path.startsWith(u"http://"_s, Qt::CaseInsensitive);
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    const auto port = [](const QUrl& u) { return u.port(u.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 ? 443 : 80); };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+} // namespace
+
+QUrl HttpClient::resolve(const HttpRequest& request) const
+{
+    QString text = isAbsolute(request.path) ? request.path : m_baseUrl + request.path;
+    const QString query = encodeQuery(request.query);
+    if (!query.isEmpty())
+        text += (text.contains(u'?') ? u'&' : u'?') + query;
+    return QUrl::fromEncoded(text.toUtf8(), isAbsolute(request.path) ? QUrl::TolerantMode : QUrl::StrictMode);
+}
+
+bool HttpClient::isServiceOrigin(const QUrl& url) const
+{
+    return sameOrigin(url, QUrl(m_baseUrl));
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
+{
+    // Counted until the frame ends, whichever way it ends; the counter outlives the client.
+    const std::shared_ptr<int> counter = m_inFlight;
+    ++*counter;
+    const std::unique_ptr<int, void (*)(int*)> uncount(counter.get(), [](int* n) { --*n; });
+    // Hooks added while this request runs do not join it half-way.
+    const auto hooks = m_hooks;
+    for (const auto& hook : hooks) {
+        HookOutcome out = co_await hook->onRequest(request);
+        if (out.kind == HookOutcome::Kind::Resolve)
+            co_return std::move(*out.response);
+        if (out.kind == HookOutcome::Kind::Reject)
+            throw std::move(*out.error);
+    }
+
+    std::optional<HttpError> failure;
+    HttpResponse response;
+    try {
+        response = co_await send(request);
+    } catch (const HttpError& e) {
+        failure = e;
+    }
+
+    if (!failure) {
+        for (const auto& hook : hooks) {
+            HookOutcome out = co_await hook->onResponse(response);
+            if (out.kind == HookOutcome::Kind::Reject)
+                throw std::move(*out.error);
+        }
+        co_return response;
+    }
+
+    for (const auto& hook : hooks) {
+        HookOutcome out = co_await hook->onError(*failure);
+        if (out.kind == HookOutcome::Kind::Resolve)
+            co_return std::move(*out.response);
+        if (out.kind == HookOutcome::Kind::Reject)
+            throw std::move(*out.error);
+    }
+    throw std::move(*failure);
+}
+
+namespace {
+
+// Watches one reply for the connect, send and receive limits and for the file it writes.
+class ReplyWatch : public QObject {
+public:
+    enum class Expired { None, Connect, Send, Receive };
+
+    ReplyWatch(QNetworkReply* reply, std::chrono::milliseconds connect, std::optional<std::chrono::milliseconds> send,
+               std::chrono::milliseconds receive, bool uploading)
+        : QObject(reply), m_reply(reply), m_send(send), m_receive(receive)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this]() {
+            m_expired = m_phase;
+            m_reply->abort();
+        });
+        m_phase = Expired::Connect;
+        m_timer.start(connect);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, this, [this, uploading](qint64 sent, qint64) {
+            if (sent > 0 && m_phase == Expired::Connect)
+                enterSend(uploading);
+            else if (m_phase == Expired::Send && m_send)
+                m_timer.start(*m_send);
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, this, [this]() { enterReceive(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this]() { activity(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, this, [this]() { activity(); });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this]() { m_timer.stop(); });
+    }
+
+    Expired expired() const { return m_expired; }
+
+private:
+    void enterSend(bool uploading)
+    {
+        m_phase = Expired::Send;
+        if (m_send)
+            m_timer.start(*m_send);
+        else
+            m_timer.stop();
+        Q_UNUSED(uploading);
+    }
+    void enterReceive()
+    {
+        m_phase = Expired::Receive;
+        m_timer.start(m_receive);
+    }
+    void activity()
+    {
+        if (m_phase != Expired::Receive)
+            m_phase = Expired::Receive;
+        m_timer.start(m_receive);
+    }
+
+    QNetworkReply* m_reply;
+    std::optional<std::chrono::milliseconds> m_send;
+    std::chrono::milliseconds m_receive;
+    QTimer m_timer;
+    Expired m_phase = Expired::None;
+    Expired m_expired = Expired::None;
+};
+
+HttpError::Kind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return HttpError::Kind::ConnectionError;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpError::Kind::ConnectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::Kind::BadCertificate;
+    case QNetworkReply::OperationCanceledError:
+        return HttpError::Kind::Cancelled;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::ProtocolFailure:
+        return HttpError::Kind::BadResponse;
+    default:
+        return HttpError::Kind::Unknown;
+    }
+}
+
+HttpBody decodeBody(const QByteArray& data, ResponseType type)
+{
+    HttpBody body;
+    switch (type) {
+    case ResponseType::Bytes:
+        body.kind = HttpBody::Kind::Bytes;
+        body.bytes = data;
+        break;
+    case ResponseType::Text:
+        body.kind = HttpBody::Kind::Text;
+        body.text = QString::fromUtf8(data);
+        break;
+    case ResponseType::Json:
+        if (data.trimmed().isEmpty())
+            break;
+        body.json = Json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+        if (body.json.is_discarded()) {
+            body.json = Json();
+            body.kind = HttpBody::Kind::Text;
+            body.text = QString::fromUtf8(data);
+        } else {
+            body.kind = HttpBody::Kind::Json;
+        }
+        break;
+    }
+    return body;
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    request.url = resolve(request);
+    const bool ownOrigin = isServiceOrigin(request.url);
+
+    HttpHeaders headers;
+    if (ownOrigin)
+        headers = m_headers;
+    headers.merge(request.headers);
+    if (!ownOrigin) {
+        // The bearer token and the device's identity never leave the service's own origin.
+        headers.remove(u"Authorization"_s);
+        headers.remove(u"X-Device-Id"_s);
+        headers.remove(u"X-Device-Name"_s);
+    }
+
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     ownOrigin ? QNetworkRequest::SameOriginRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setTransferTimeout(0);
+
+    QByteArray payload;
+    QHttpMultiPart* multipart = nullptr;
+    if (request.multipart) {
+        multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        const auto appendFields = [&]() {
+            for (const auto& [name, value] : request.multipart->fields) {
+                QHttpPart part;
+                part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                               QString(u"form-data; name=\""_s + name + u'"'));
+                part.setBody(value.toUtf8());
+                multipart->append(part);
+            }
+        };
+        const auto appendFiles = [&]() {
+            for (const auto& f : request.multipart->files) {
+                QHttpPart part;
+                if (f.path.isEmpty()) {
+                    part.setBody(f.bytes);
+                } else {
+                    auto* file = new QFile(f.path, multipart);
+                    if (!file->open(QIODevice::ReadOnly)) {
+                        delete multipart;
+                        throw HttpError(HttpError::Kind::Unknown, request, u"The file to upload cannot be read."_s);
+                    }
+                    part.setBodyDevice(file);
+                }
+                QString fileName = f.fileName.isEmpty() ? QFileInfo(f.path).fileName() : f.fileName;
+                fileName.replace(u'"', u'_');
+                part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                               QString(u"form-data; name=\""_s + f.field + u"\"; filename=\""_s + fileName + u'"'));
+                part.setHeader(QNetworkRequest::ContentTypeHeader,
+                               f.contentType.isEmpty() ? u"application/octet-stream"_s : f.contentType);
+                multipart->append(part);
+            }
+        };
+        if (request.multipart->filesFirst) {
+            appendFiles();
+            appendFields();
+        } else {
+            appendFields();
+            appendFiles();
+        }
+        headers.remove(u"Content-Type"_s);
+    } else if (request.json) {
+        const std::string text = request.json->dump();
+        payload = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        if (!headers.contains(u"Content-Type"_s))
+            headers.set(u"Content-Type"_s, u"application/json"_s);
+    }
+
+    for (const auto& [name, value] : headers.entries())
+        req.setRawHeader(name.toUtf8(), value.isEmpty() ? QByteArray("") : value.toUtf8());
+    request.sentHeaders = headers;
+
+    const QByteArray verb = request.method.toUpper().toLatin1();
+    QNetworkReply* reply = nullptr;
+    if (multipart) {
+        reply = m_network->sendCustomRequest(req, verb, multipart);
+        multipart->setParent(reply);
+    } else if (verb == "GET" && !request.json) {
+        reply = m_network->get(req);
+    } else {
+        reply = m_network->sendCustomRequest(req, verb, payload);
+    }
+
+    auto* watch = new ReplyWatch(reply, connectTimeout, request.sendTimeout,
+                                 request.receiveTimeout.value_or(receiveTimeout), multipart != nullptr);
+
+    std::unique_ptr<QSaveFile> target;
+    bool writeFailed = false;
+    if (!request.saveTo.isEmpty()) {
+        target = std::make_unique<QSaveFile>(request.saveTo);
+        if (!target->open(QIODevice::WriteOnly)) {
+            reply->abort();
+            reply->deleteLater();
+            throw HttpError(HttpError::Kind::Unknown, request, u"The download file cannot be written."_s);
+        }
+    }
+    if (request.onSendProgress)
+        connect(reply, &QNetworkReply::uploadProgress, reply, request.onSendProgress);
+    if (request.onReceiveProgress)
+        connect(reply, &QNetworkReply::downloadProgress, reply, request.onReceiveProgress);
+
+    bool success2xx = false;
+    auto statusOf = [&]() { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+    QMetaObject::Connection writer;
+    if (target) {
+        writer = connect(reply, &QNetworkReply::readyRead, reply, [&, reply]() {
+            const int s = statusOf();
+            if (s >= 200 && s < 300) {
+                if (target->write(reply->readAll()) < 0 && !writeFailed) {
+                    writeFailed = true;
+                    reply->abort();
+                }
+            }
+        });
+    }
+
+    co_await qCoro(reply).waitForFinished();
+    QObject::disconnect(writer);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    const int status = statusOf();
+    HttpResponse response;
+    response.status = status;
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        response.headers.set(QString::fromLatin1(name), QString::fromUtf8(value));
+    success2xx = status >= 200 && status < 300;
+
+    if (target && success2xx) {
+        target->write(reply->readAll());
+        if (reply->error() == QNetworkReply::NoError && !writeFailed && target->commit()) {
+            response.request = request;
+            co_return response;
+        }
+        target->cancelWriting();
+    } else if (target) {
+        target->cancelWriting();
+    }
+
+    if (status > 0 && !(target && success2xx))
+        response.body = decodeBody(reply->readAll(), request.responseType);
+    response.request = request;
+
+    const auto expired = watch->expired();
+    if (expired != ReplyWatch::Expired::None) {
+        const auto kind = expired == ReplyWatch::Expired::Connect ? HttpError::Kind::ConnectionTimeout
+                          : expired == ReplyWatch::Expired::Send  ? HttpError::Kind::SendTimeout
+                                                                  : HttpError::Kind::ReceiveTimeout;
+        const QString text = kind == HttpError::Kind::ConnectionTimeout ? u"The connection to the service timed out."_s
+                             : kind == HttpError::Kind::SendTimeout     ? u"Sending the request timed out."_s
+                                                                        : u"Receiving the answer timed out."_s;
+        throw HttpError(kind, request, text);
+    }
+    if (writeFailed)
+        throw HttpError(HttpError::Kind::Unknown, request, u"The download file cannot be written."_s);
+
+    if (status > 0) {
+        if (success2xx && reply->error() == QNetworkReply::NoError)
+            co_return response;
+        if (!success2xx)
+            throw HttpError(HttpError::Kind::BadResponse, request,
+                            u"The service answered with HTTP status "_s + QString::number(status) + u'.', response);
+    }
+    throw HttpError(kindOf(reply->error()), request, reply->errorString());
+}
+
+} // namespace kv

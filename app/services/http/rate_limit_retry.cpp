@@ -1,0 +1,125 @@
+#include "services/http/rate_limit_retry.h"
+
+#include <QRandomGenerator>
+
+#include <qcoro/qcorotimer.h>
+
+#include <array>
+#include <cmath>
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+RateLimitRetryInterceptor::RateLimitRetryInterceptor(HttpClient* http_)
+    : http(http_),
+      sleep([](std::chrono::milliseconds d) -> QCoro::Task<void> { co_await QCoro::sleepFor(d); }),
+      random([](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); })
+{
+}
+
+std::optional<Json> RateLimitRetryInterceptor::body(const std::optional<HttpResponse>& response)
+{
+    if (!response)
+        return std::nullopt;
+    const HttpBody& b = response->body;
+    switch (b.kind) {
+    case HttpBody::Kind::Bytes: {
+        // Invalid UTF-8 is no body: the JSON parser refuses it.
+        Json parsed = Json::parse(b.bytes.constBegin(), b.bytes.constEnd(), nullptr, false);
+        if (parsed.is_discarded())
+            return std::nullopt;
+        return parsed;
+    }
+    case HttpBody::Kind::Json:
+        return b.json;
+    case HttpBody::Kind::Text:
+        return Json(b.text.toStdString());
+    case HttpBody::Kind::None:
+        break;
+    }
+    return Json();
+}
+
+std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(const std::optional<HttpResponse>& response)
+{
+    using std::chrono::seconds;
+    if (!response)
+        return std::nullopt;
+    if (auto header = response->headers.value(u"retry-after"_s)) {
+        const QString t = header->trimmed();
+        if (!t.isEmpty())
+            if (auto n = json::parseInteger(t))
+                return seconds(std::max<std::int64_t>(*n, 0));
+    }
+    const auto decoded = body(response);
+    if (!decoded || !decoded->is_object())
+        return std::nullopt;
+    const Json* v = json::at(*decoded, "retry_after");
+    std::optional<std::int64_t> n;
+    if (v && v->is_number_float()) {
+        const double d = v->get<double>();
+        if (std::isfinite(d) && std::fabs(d) < 9.2e18)
+            n = static_cast<std::int64_t>(d);
+    } else if (v && v->is_number()) {
+        n = json::intOrNull_(v);
+    } else {
+        n = json::parseInteger(json::absent(v) ? QString() : json::textOf(v));
+    }
+    if (!n)
+        return std::nullopt;
+    return seconds(std::max<std::int64_t>(*n, 0));
+}
+
+bool RateLimitRetryInterceptor::retryable(const HttpRequest& request, const HttpResponse& response)
+{
+    if (request.extra.rateLimitNoRetry)
+        return false;
+    static const std::array<QString, 8> neverRepeated{
+        u"/auth/login"_s, u"/auth/forgot-password"_s, u"/auth/reset-password"_s, u"/auth/demo"_s,
+        u"/auth/login-challenges"_s, u"/auth/passkeys/login"_s, u"/auth/sso"_s, u"/signup"_s};
+    const QString path = request.url.path(QUrl::FullyEncoded);
+    for (const QString& p : neverRepeated)
+        if (path.contains(p))
+            return false;
+    if (request.multipart)
+        return false;
+    const auto decoded = body(response);
+    if (decoded && decoded->is_object()) {
+        const Json* code = json::at(*decoded, "code");
+        if (code)
+            return code->is_string() && code->get<std::string>() == "too_many_requests";
+    }
+    return true;
+}
+
+QCoro::Task<HookOutcome> RateLimitRetryInterceptor::onError(HttpError& error)
+{
+    using namespace std::chrono;
+    if (!error.response || error.response->status != 429)
+        co_return HookOutcome::next();
+    if (!retryable(error.request, *error.response))
+        co_return HookOutcome::next();
+    const int attempt = error.request.extra.rateLimitAttempt;
+    if (attempt >= maxRetries)
+        co_return HookOutcome::next();
+    microseconds delay = retryAfter(error.response).value_or(duration_cast<microseconds>(seconds(2) * (1 << attempt)));
+    if (delay > maxDelay)
+        co_return HookOutcome::next();
+    const auto spread = milliseconds(150 + random(500));
+    co_await sleep(duration_cast<milliseconds>(delay) + spread);
+
+    HttpRequest again = error.request;
+    again.extra.rateLimitAttempt = attempt + 1;
+    std::optional<HttpError> repeatedFailure;
+    try {
+        HttpResponse answer = co_await http->fetch(std::move(again));
+        co_return HookOutcome::resolve(std::move(answer));
+    } catch (const HttpError& e) {
+        repeatedFailure = e;
+    }
+    error = std::move(*repeatedFailure);
+    co_return HookOutcome::next();
+}
+
+} // namespace kv

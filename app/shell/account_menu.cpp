@@ -1,0 +1,507 @@
+#include "shell/account_menu.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "features/dossiers/ui/dossier_list_icons.h"
+#include "services/api_client.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "kit/icons/language_flag.h"
+#include "kit/navigation/navigator.h"
+#include "kit/controls/user_avatar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kEntryMinWidth = 240;
+constexpr int kEntryHeight = 40;
+constexpr int kIcon = 18;
+constexpr int kEntryPadding = 12;
+constexpr int kHeaderAvatar = 40;
+constexpr int kHeaderMaxWidth = 320;
+constexpr int kPanelPadding = 6;
+constexpr int kPanelRadius = 10;
+
+// Each language under its own name, so a user lost in a foreign interface finds his own.
+QString ownNameOf(const QString& code)
+{
+    if (code == u"fr")
+        return u"Fran\u00e7ais"_s;
+    if (code == u"nl")
+        return u"Nederlands"_s;
+    if (code == u"en")
+        return u"English"_s;
+    if (code == u"de")
+        return u"Deutsch"_s;
+    return code;
+}
+
+void paintLogoutIcon(QPainter& p, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, box.width() / 11.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal u = box.width() / 18.0;
+    const QPointF o = box.topLeft();
+    // The door, open on the right, and the arrow leaving through it.
+    QPainterPath door;
+    door.moveTo(o + QPointF(9 * u, 3 * u));
+    door.lineTo(o + QPointF(3 * u, 3 * u));
+    door.lineTo(o + QPointF(3 * u, 15 * u));
+    door.lineTo(o + QPointF(9 * u, 15 * u));
+    p.drawPath(door);
+    p.drawLine(o + QPointF(7 * u, 9 * u), o + QPointF(15.5 * u, 9 * u));
+    QPainterPath head;
+    head.moveTo(o + QPointF(12.5 * u, 6 * u));
+    head.lineTo(o + QPointF(15.5 * u, 9 * u));
+    head.lineTo(o + QPointF(12.5 * u, 12 * u));
+    p.drawPath(head);
+    p.restore();
+}
+
+void paintCheck(QPainter& p, const QRectF& box, const QColor& colour)
+{
+    paintListIcon(p, box, ListIcon::check, colour);
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(u"accountMenuDivider"_s);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Palette::current().border());
+    line->setPalette(pal);
+    return line;
+}
+
+void paintPanel(QWidget* w)
+{
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Palette::current().border(), 1));
+    p.setBrush(Palette::current().surface());
+    p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
+}
+
+QString userKey(const std::optional<CurrentUser>& u)
+{
+    return u ? QString::number(u->id) + u'|' + u->name + u'|' + u->email : QString();
+}
+
+} // namespace
+
+// ---- AccountMenuEntry ------------------------------------------------------------------
+
+AccountMenuEntry::AccountMenuEntry(QString name, QString label, IconPainter icon, QWidget* parent)
+    : QAbstractButton(parent), m_icon(std::move(icon))
+{
+    setObjectName(std::move(name));
+    setText(std::move(label));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(TextStyles::bodyMedium());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize AccountMenuEntry::sizeHint() const
+{
+    const int label = fontMetrics().horizontalAdvance(text());
+    const int width = kEntryPadding * 3 + kIcon + label + (m_check ? kIcon + kEntryPadding : 0);
+    return {std::max(kEntryMinWidth, width), kEntryHeight};
+}
+
+void AccountMenuEntry::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    if (m_hover || hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.surfaceAlt());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 6, 6);
+    }
+    const QRectF iconBox(kEntryPadding, (height() - kIcon) / 2.0, kIcon, kIcon);
+    if (m_icon)
+        m_icon(p, iconBox, pal.inkMuted());
+    int right = width() - kEntryPadding;
+    if (m_check) {
+        paintCheck(p, QRectF(right - kIcon, (height() - kIcon) / 2.0, kIcon, kIcon), pal.accent());
+        right -= kIcon + kEntryPadding;
+    }
+    const int left = kEntryPadding * 2 + kIcon;
+    p.setPen(pal.ink());
+    p.setFont(font());
+    const QRect textBox(left, 0, std::max(0, right - left), height());
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+}
+
+void AccountMenuEntry::enterEvent(QEnterEvent* e)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(e);
+}
+
+void AccountMenuEntry::leaveEvent(QEvent* e)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+void AccountMenuEntry::keyPressEvent(QKeyEvent* e)
+{
+    // A menu entry answers Enter as menus do, not only the Space of a plain button.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
+
+// ---- AccountMenu -----------------------------------------------------------------------
+
+AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* parent)
+    : QWidget(parent), m_api(api), m_firm(std::move(firm))
+{
+    setObjectName(u"accountMenu"_s);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+    m_column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(u"accountMenuHeader"_s);
+    header->setMinimumWidth(kEntryMinWidth);
+    header->setMaximumWidth(kHeaderMaxWidth);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(kEntryPadding, 10, kEntryPadding, 10);
+    headerRow->setSpacing(12);
+    m_avatar = new UserAvatar(m_api.user, kHeaderAvatar, header);
+    headerRow->addWidget(m_avatar, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    // Names and addresses come from the service: shown as they are, never as markup.
+    m_name = new QLabel(header);
+    m_name->setObjectName(u"accountMenuName"_s);
+    m_name->setTextFormat(Qt::PlainText);
+    QFont bold = TextStyles::bodyMedium();
+    bold.setBold(true);
+    m_name->setFont(bold);
+    m_email = new QLabel(header);
+    m_email->setObjectName(u"accountMenuEmail"_s);
+    m_email->setTextFormat(Qt::PlainText);
+    m_email->setFont(TextStyles::bodySmall());
+    m_firmLine = new QLabel(header);
+    m_firmLine->setObjectName(u"accountMenuFirm"_s);
+    m_firmLine->setTextFormat(Qt::PlainText);
+    m_firmLine->setFont(TextStyles::bodySmall());
+    m_firmLine->setWordWrap(true);
+    // Wide enough for the name and the address up to the header's cap; longer ones are cut.
+    for (QLabel* l : {m_name, m_email})
+        l->setMinimumWidth(0);
+    lines->addWidget(m_name);
+    lines->addWidget(m_email);
+    auto* firmRow = new QHBoxLayout;
+    firmRow->setSpacing(6);
+    auto* building = new QLabel(header);
+    building->setObjectName(u"accountMenuFirmIcon"_s);
+    building->setPixmap(listIcon(ListIcon::building, Palette::current().inkMuted(), 14).pixmap(14, 14));
+    firmRow->addWidget(building, 0, Qt::AlignTop);
+    firmRow->addWidget(m_firmLine, 1);
+    lines->addLayout(firmRow);
+    headerRow->addLayout(lines, 1);
+    building->setVisible(m_firm.has_value());
+    m_firmLine->setVisible(m_firm.has_value());
+    m_column->addWidget(header);
+
+    m_column->addWidget(divider(this));
+    m_language = new AccountMenuEntry(u"language"_s, QString(), [](QPainter& p, const QRectF& box, const QColor&) {
+        const QRectF flag(box.left(), box.center().y() - box.width() / 3.0, box.width(), box.width() * 2.0 / 3.0);
+        LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(AppLocale::instance().code.value()));
+    }, this);
+    connect(m_language, &QAbstractButton::clicked, this, [this] {
+        if (onLanguage)
+            onLanguage(m_language);
+    });
+    m_column->addWidget(m_language);
+    m_column->addWidget(divider(this));
+    m_logout = new AccountMenuEntry(u"logout"_s, QString(), paintLogoutIcon, this);
+    connect(m_logout, &QAbstractButton::clicked, this, [this] {
+        if (onLogout)
+            onLogout();
+    });
+    m_column->addWidget(m_logout);
+
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &AccountMenu::applyTexts);
+    applyTexts();
+}
+
+void AccountMenu::applyTexts()
+{
+    const CurrentUser* u = m_api.user ? &*m_api.user : nullptr;
+    m_name->setText(u ? u->name : QString());
+    m_email->setText(u ? u->email : QString());
+    m_email->setVisible(u && !u->email.isEmpty());
+    if (m_firm) {
+        QString line = m_firm->name;
+        if (m_firm->role && !m_firm->role->isEmpty())
+            line += u" \u00b7 "_s + Strings::of(u"team.role."_s + *m_firm->role);
+        m_firmLine->setText(line);
+    }
+    m_language->setText(Strings::of(u"app.language"_s));
+    m_logout->setText(Strings::of(u"companies.logout"_s));
+    const Palette& pal = Palette::current();
+    QPalette lp = m_name->palette();
+    lp.setColor(QPalette::WindowText, pal.ink());
+    m_name->setPalette(lp);
+    lp.setColor(QPalette::WindowText, pal.inkMuted());
+    m_email->setPalette(lp);
+    m_firmLine->setPalette(lp);
+    update();
+}
+
+AccountMenuEntry* AccountMenu::entry(const QString& name) const
+{
+    return findChild<AccountMenuEntry*>(name);
+}
+
+QString AccountMenu::nameText() const { return m_name->text(); }
+QString AccountMenu::emailText() const { return m_email->isVisibleTo(this) ? m_email->text() : QString(); }
+QString AccountMenu::firmText() const { return m_firmLine->isVisibleTo(this) ? m_firmLine->text() : QString(); }
+
+void AccountMenu::paintEvent(QPaintEvent*) { paintPanel(this); }
+
+// ---- LanguageMenu ----------------------------------------------------------------------
+
+LanguageMenu::LanguageMenu(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"languageMenu"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+    column->setSpacing(0);
+    const QString current = AppLocale::instance().code.value();
+    for (const QString& code : AppLocale::offered()) {
+        auto* e = new AccountMenuEntry(code, ownNameOf(code), [code](QPainter& p, const QRectF& box, const QColor&) {
+            const QRectF flag(box.left(), box.center().y() - box.width() / 3.0, box.width(), box.width() * 2.0 / 3.0);
+            LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(code));
+        }, this);
+        e->setChecked_(code == current);
+        connect(e, &QAbstractButton::clicked, this, [this, code] {
+            if (onChosen)
+                onChosen(code);
+        });
+        column->addWidget(e);
+    }
+}
+
+AccountMenuEntry* LanguageMenu::entry(const QString& code) const { return findChild<AccountMenuEntry*>(code); }
+
+void LanguageMenu::paintEvent(QPaintEvent*) { paintPanel(this); }
+
+// ---- LanguageMenuButton ------------------------------------------------------------------
+
+LanguageMenuButton::LanguageMenuButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setObjectName(u"languageMenuButton"_s);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sizeHint());
+    connect(this, &QAbstractButton::clicked, this, &LanguageMenuButton::open);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    AppLocale::instance().code.listen(this, [this](const QString&) {
+        const QString label = Strings::of(u"app.language"_s);
+        setToolTip(label);
+        setAccessibleName(label);
+        update();
+    });
+}
+
+void LanguageMenuButton::open()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav || isMenuOpen())
+        return;
+    auto* languages = new LanguageMenu;
+    languages->onChosen = [this](const QString& code) {
+        if (m_route)
+            m_route->close(std::nullopt);
+        AppLocale::instance().set(code, true);
+    };
+    PopupOptions options;
+    QWidget* window = nav->window();
+    options.anchorInWindow = QRect(mapTo(window, QPoint(0, 0)), size());
+    options.name = u"languageMenu"_s;
+    m_menu = languages;
+    m_route = nav->openPopup(languages, options);
+    connect(m_route, &Route::finished, this, [this] {
+        m_route = nullptr;
+        update();
+    });
+    update();
+}
+
+void LanguageMenuButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    if (underMouse() || hasFocus() || isMenuOpen()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(hasFocus() || isMenuOpen() ? pal.accentSoft() : pal.surfaceAlt());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    const double h = kFlag * 2.0 / 3.0;
+    const QRectF flag((width() - kFlag) / 2.0, (height() - h) / 2.0, kFlag, h);
+    LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(AppLocale::instance().code.value()));
+}
+
+// ---- AccountMenuButton ------------------------------------------------------------------
+
+AccountMenuButton::AccountMenuButton(ApiClient& api, std::optional<FirmRef> firm, int size, QWidget* parent)
+    : QAbstractButton(parent), m_api(api), m_firm(std::move(firm)), m_size(size)
+{
+    setObjectName(u"accountMenuButton"_s);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+    refreshAvatar();
+    connect(this, &QAbstractButton::clicked, this, &AccountMenuButton::toggle);
+    connect(&m_api.loggedIn, &NotifierBase::changed, this, &AccountMenuButton::refreshAvatar);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    auto applyTexts = [this] {
+        const QString label = Strings::of(u"hdr.account"_s);
+        setToolTip(label);
+        setAccessibleName(label + u". "_s + Strings::of(u"hdr.account_hint"_s));
+    };
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, applyTexts);
+    applyTexts();
+}
+
+QSize AccountMenuButton::sizeHint() const
+{
+    // Room for the ring and the round hover highlight around the avatar.
+    const int side = m_size + 2 * (kRing + 2);
+    return {side, side};
+}
+
+void AccountMenuButton::refreshAvatar()
+{
+    const QString key = userKey(m_api.user);
+    if (m_avatar && key == m_avatarKey)
+        return;
+    m_avatarKey = key;
+    delete m_avatar;
+    m_avatar = new UserAvatar(m_api.user, m_size, this);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatar->setGeometry((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+    m_avatar->show();
+}
+
+void AccountMenuButton::showEvent(QShowEvent* e)
+{
+    refreshAvatar();
+    QAbstractButton::showEvent(e);
+}
+
+void AccountMenuButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (underMouse() || hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(hasFocus() ? pal.accentSoft() : pal.surfaceAlt());
+        p.drawEllipse(outer);
+    }
+    if (isMenuOpen()) {
+        p.setPen(QPen(pal.accent(), kRing));
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = (width() - m_size) / 2.0 - kRing / 2.0;
+        p.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    }
+}
+
+QRect AccountMenuButton::anchorOf(const QWidget* w) const
+{
+    Navigator* nav = Navigator::of(this);
+    QWidget* window = nav ? nav->window() : this->window();
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+void AccountMenuButton::toggle()
+{
+    if (isMenuOpen()) {
+        closeAll();
+        return;
+    }
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return;
+    refreshAvatar();
+    auto* menu = new AccountMenu(m_api, m_firm);
+    menu->onLogout = [this] {
+        closeAll();
+        // The client clears its sign-in even when the service cannot be reached; the root
+        // view then shows the sign-in screen by itself.
+        launch(m_api.logout(), u"sign-out"_s);
+    };
+    menu->onLanguage = [this](AccountMenuEntry* anchor) { openLanguages(anchor); };
+    PopupOptions options;
+    options.anchorInWindow = anchorOf(this).adjusted(0, 0, 0, kMenuGap);
+    options.name = u"accountMenu"_s;
+    m_menu = menu;
+    m_route = nav->openPopup(menu, options);
+    connect(m_route, &Route::finished, this, [this] {
+        m_route = nullptr;
+        update();
+    });
+    update();
+}
+
+void AccountMenuButton::openLanguages(AccountMenuEntry* anchor)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav || m_languageRoute)
+        return;
+    auto* languages = new LanguageMenu;
+    languages->onChosen = [this](const QString& code) {
+        closeAll();
+        AppLocale::instance().set(code, true);
+    };
+    PopupOptions options;
+    options.anchorInWindow = anchorOf(anchor);
+    options.name = u"languageMenu"_s;
+    m_languages = languages;
+    m_languageRoute = nav->openPopup(languages, options);
+}
+
+void AccountMenuButton::closeAll()
+{
+    if (m_languageRoute)
+        m_languageRoute->close();
+    if (m_route)
+        m_route->close();
+    update();
+}
+
+} // namespace kv

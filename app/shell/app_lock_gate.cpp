@@ -1,0 +1,170 @@
+#include "shell/app_lock_gate.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "security/signin_link_hub.h"
+#include "theme/palette.h"
+#include "util/async.h"
+#include "kit/navigation/navigator.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+AppLockGate::Lock& AppLockGate::lockProvider()
+{
+    static Lock lock;
+    return lock;
+}
+
+Notifier<bool>& AppLockGate::lockScreenShown()
+{
+    static Notifier<bool> shown{false};
+    return shown;
+}
+
+AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent)
+    : QWidget(parent), m_navigator(navigator)
+{
+    setObjectName(u"appLockGate"_s);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    if (parent) {
+        parent->installEventFilter(this);
+        for (QObject* sibling : parent->children())
+            if (sibling != this && sibling->isWidgetType())
+                sibling->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    if (lockProvider().isEnabled)
+        cover(); // unknown until the lock answers: an empty window, nothing usable
+    else
+        setOpen(true);
+    // Hiding the main window locks again when the lock is on.
+    connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this, [this] {
+        QPointer<AppLockGate> self(this);
+        launch(
+            [self]() -> QCoro::Task<void> {
+                const EnabledCheck check = lockProvider().isEnabled;
+                if (!check)
+                    co_return;
+                bool enabled = false;
+                try {
+                    enabled = co_await check();
+                } catch (...) {
+                    enabled = false;
+                }
+                if (self && enabled && self->isOpen())
+                    self->lock();
+            },
+            u"relock on hide"_s);
+    });
+}
+
+bool AppLockGate::isOpen() const
+{
+    return SignInLinkHub::instance().gateOpen.value();
+}
+
+QCoro::Task<void> AppLockGate::evaluate()
+{
+    bool enabled = false;
+    if (auto check = lockProvider().isEnabled) {
+        try {
+            enabled = co_await check();
+        } catch (...) {
+            enabled = false; // a failing lock counts as a disabled one
+        }
+    }
+    if (enabled)
+        lock();
+    else
+        unlock();
+}
+
+void AppLockGate::lock()
+{
+    if (m_navigator)
+        m_navigator->popToFirst();
+    lockScreenShown().set(true);
+    setOpen(false);
+    cover();
+    if (auto factory = lockProvider().lockScreen) {
+        QPointer<AppLockGate> self(this);
+        QWidget* screen = factory([self] {
+            if (self)
+                self->unlock();
+        });
+        if (screen) {
+            if (m_screen)
+                m_screen->deleteLater();
+            m_screen = screen;
+            layout()->addWidget(screen);
+        }
+    }
+}
+
+void AppLockGate::unlock()
+{
+    lockScreenShown().set(false);
+    if (m_screen)
+        m_screen->deleteLater();
+    hide();
+    if (m_navigator)
+        m_navigator->setEnabled(true);
+    setOpen(true);
+}
+
+void AppLockGate::cover()
+{
+    if (m_navigator)
+        m_navigator->setEnabled(false);
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void AppLockGate::setOpen(bool open)
+{
+    if (open) {
+        hide();
+    }
+    SignInLinkHub::instance().gateOpen.set(open);
+}
+
+void AppLockGate::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::current().background());
+}
+
+bool AppLockGate::eventFilter(QObject* watched, QEvent* event)
+{
+    // Whatever the shell adds or raises later still lies below the gate.
+    auto raiseLater = [this] {
+        if (isVisible())
+            QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
+    };
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        } else if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child != this && child->isWidgetType())
+                child->installEventFilter(this);
+            raiseLater();
+        }
+    } else if (event->type() == QEvent::ZOrderChange && watched != this) {
+        raiseLater();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kv

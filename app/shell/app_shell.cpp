@@ -1,0 +1,101 @@
+#include "shell/app_shell.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "kit/dock/dock_taskbar.h"
+#include "kit/dock/sheet_dock.h"
+#include "shell/app_lock_gate.h"
+#include "shell/demo_banner.h"
+#include "shell/hint_toast.h"
+#include "shell/command_palette.h"
+#include "shell/shortcut_dispatcher.h"
+#include "util/async.h"
+#include "util/app_preferences.h"
+#include "kit/navigation/navigator.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+ShellLayout ShellLayout::at(int width, std::optional<double> storedWidth)
+{
+    ShellLayout layout;
+    layout.wide = width >= kWideFrom;
+    layout.largest = std::clamp(int(0.6 * width), kPanelMin, kPanelMax);
+    const double wanted = storedWidth.value_or(kPanelDefault);
+    layout.panelWidth = std::clamp(int(wanted), kPanelMin, layout.largest);
+    return layout;
+}
+
+AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"appShell"_s);
+
+    m_navigator = new Navigator(this);
+    m_navigator->setObjectName(u"rootNavigator"_s);
+    m_helpSlot = new QWidget(this);
+    m_helpSlot->setObjectName(u"helpPanelSlot"_s);
+    m_helpSlot->hide();
+
+    auto* mainRow = new QHBoxLayout;
+    mainRow->setContentsMargins(0, 0, 0, 0);
+    mainRow->setSpacing(0);
+    mainRow->addWidget(m_navigator, 1);
+    mainRow->addWidget(m_helpSlot, 0);
+
+    m_taskbar = new DockTaskbar(SheetDock::instance(), this);
+    connectDockToNavigator(m_navigator, SheetDock::instance());
+
+    QPointer<Navigator> navigator(m_navigator);
+    m_banner = new DemoBanner(api, [navigator] { return navigator.data(); }, this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(mainRow, 1);
+    column->addWidget(m_taskbar, 0);
+    column->addWidget(m_banner, 0);
+
+    // From anywhere: the command palette over this shell's navigator, and the next minimised
+    // editor back out of the dock.
+    ApiClient* client = &api;
+    new ShortcutScope(this,
+                      {{u"palette"_s,
+                        [navigator, client] {
+                            if (navigator)
+                                launch(showCommandPalette(navigator, client), u"command palette"_s);
+                        }},
+                       {u"restore"_s,
+                        [navigator, this] {
+                            QObject* context = navigator ? static_cast<QObject*>(navigator.data()) : this;
+                            launch(SheetDock::instance().restoreNext(context), u"restore a minimised editor"_s);
+                        }}},
+                      true);
+
+    m_toast = new HintToast(this);
+    // Created last: the gate lies above every other layer.
+    m_gate = new AppLockGate(m_navigator, this);
+    placeOverlays();
+}
+
+void AppShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const ShellLayout layout = ShellLayout::at(width(), AppPreferences::instance().helpPanelWidth());
+    m_helpSlot->setFixedWidth(layout.panelWidth);
+    placeOverlays();
+}
+
+void AppShell::placeOverlays()
+{
+    if (m_toast->isVisible())
+        m_toast->reposition();
+    if (m_gate->isVisible())
+        m_gate->raise();
+}
+
+} // namespace kv

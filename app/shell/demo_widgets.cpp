@@ -1,0 +1,190 @@
+#include "shell/demo_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/demo.h"
+#include "services/api_exception.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "util/demo_mode.h"
+#include "kit/icons/painted_icon.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kDemoIcon = 16;
+constexpr int kSpinner = 14;
+constexpr int kBadgeGap = 10;
+
+QIcon flaskIcon(const QColor& colour)
+{
+    return paintedIcon([](QPainter& p, const QRectF& box, const QColor& c) { paintFlask(p, box, c); }, colour,
+                       u"kv-demo-flask"_s);
+}
+
+// The play triangle of the demo button.
+QIcon playIcon(const QColor& colour)
+{
+    return paintedIcon(
+        [](QPainter& p, const QRectF& box, const QColor& c) {
+            IconGrid grid(p, box, c);
+            QPainterPath triangle;
+            triangle.moveTo(8, 5.5);
+            triangle.lineTo(18.5, 12);
+            triangle.lineTo(8, 18.5);
+            triangle.closeSubpath();
+            p.setBrush(c);
+            p.drawPath(triangle);
+        },
+        colour, u"kv-demo-play"_s);
+}
+
+} // namespace
+
+void paintFlask(QPainter& p, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = std::min(box.width(), box.height());
+    p.translate(box.center().x() - s / 2, box.center().y() - s / 2);
+    QPainterPath flask;
+    flask.moveTo(s * 0.38, s * 0.08);
+    flask.lineTo(s * 0.38, s * 0.40);
+    flask.lineTo(s * 0.12, s * 0.86);
+    flask.quadTo(s * 0.10, s * 0.94, s * 0.20, s * 0.94);
+    flask.lineTo(s * 0.80, s * 0.94);
+    flask.quadTo(s * 0.90, s * 0.94, s * 0.88, s * 0.86);
+    flask.lineTo(s * 0.62, s * 0.40);
+    flask.lineTo(s * 0.62, s * 0.08);
+    p.setPen(QPen(colour, std::max(1.2, s / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(flask);
+    p.drawLine(QPointF(s * 0.28, s * 0.08), QPointF(s * 0.72, s * 0.08));
+    QPainterPath liquid;
+    liquid.moveTo(s * 0.25, s * 0.66);
+    liquid.lineTo(s * 0.75, s * 0.66);
+    liquid.lineTo(s * 0.86, s * 0.86);
+    liquid.lineTo(s * 0.14, s * 0.86);
+    liquid.closeSubpath();
+    p.fillPath(liquid, colour);
+    p.restore();
+}
+
+// ---- DemoBadge ---------------------------------------------------------------------------
+
+DemoBadge::DemoBadge(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"demoBadge"_s);
+    auto* row = new QHBoxLayout(this);
+    // Its distance from what precedes it goes with it, so a hidden badge leaves no gap.
+    row->setContentsMargins(kBadgeGap, 0, 0, 0);
+    // The badge's colour is the accent in force and its text the interface language's.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &DemoBadge::rebuild);
+    AppLocale::instance().code.listen(this, [this](const QString&) { rebuild(); });
+    DemoMode::instance().active.listen(this, [this](bool on) { setVisible(on); });
+}
+
+void DemoBadge::rebuild()
+{
+    if (m_badge)
+        m_badge->deleteLater();
+    const QColor accent = Palette::current().accent();
+    m_badge = new StatusBadge(Strings::of(u"demo.badge"_s), accent, flaskIcon(accent), false, this);
+    layout()->addWidget(m_badge);
+    setToolTip(Strings::of(u"demo.banner"_s));
+}
+
+// ---- TryDemoButton -----------------------------------------------------------------------
+
+TryDemoButton::TryDemoButton(ApiClient& api, QWidget* parent) : QWidget(parent), m_api(api)
+{
+    setObjectName(u"tryDemo"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(u"tryDemoButton"_s);
+    m_button->setCursor(Qt::PointingHandCursor);
+    // While the session opens, a small ring turns where the play icon stood.
+    m_spinner = new Spinner(kSpinner, m_button);
+    m_spinner->hide();
+    connect(m_button, &QPushButton::clicked, this, [this] { launch(start(), u"demo start"_s); });
+    column->addWidget(m_button);
+    m_note = new QLabel(this);
+    m_note->setObjectName(u"tryDemoNote"_s);
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_note);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &TryDemoButton::apply);
+    AppLocale::instance().code.listen(this, [this](const QString&) { apply(); });
+}
+
+void TryDemoButton::apply()
+{
+    const Palette& pal = Palette::current();
+    m_button->setText(Strings::of(m_busy ? u"demo.starting"_s : u"demo.try"_s));
+    m_button->setEnabled(!m_busy);
+    if (m_busy) {
+        QPixmap room(kDemoIcon, kDemoIcon);
+        room.fill(Qt::transparent);
+        m_button->setIcon(QIcon(room));
+    } else {
+        m_button->setIcon(playIcon(pal.accent()));
+    }
+    m_button->setIconSize(QSize(kDemoIcon, kDemoIcon));
+    m_spinner->setVisible(m_busy);
+    if (m_busy) {
+        // Over the icon's place: the button lays its icon out just before the centred text.
+        const int textWidth = m_button->fontMetrics().horizontalAdvance(m_button->text());
+        const int contentWidth = kDemoIcon + 4 + textWidth;
+        const int x = std::max(8, (m_button->width() - contentWidth) / 2 + (kDemoIcon - kSpinner) / 2);
+        m_spinner->move(x, (m_button->height() - kSpinner) / 2);
+    }
+    m_note->setFont(TextStyles::bodySmall());
+    m_note->setText(m_error ? *m_error : Strings::of(u"demo.try_hint"_s));
+    // The application style sheet colours labels; only a sheet of the label's own wins over it.
+    m_note->setStyleSheet(u"color: %1;"_s.arg((m_error ? pal.error() : pal.inkMuted()).name(QColor::HexArgb)));
+}
+
+QCoro::Task<void> TryDemoButton::start()
+{
+    if (m_busy)
+        co_return;
+    QPointer<TryDemoButton> self(this);
+    m_busy = true;
+    m_error.reset();
+    apply();
+    std::optional<QString> failure;
+    try {
+        ApiClientDemo demo(m_api);
+        (void)co_await demo.startDemo();
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    // On success the root view replaces the sign-in screen, and with it this button.
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_error = failure;
+    apply();
+    Q_EMIT settled();
+}
+
+} // namespace kv

@@ -1,0 +1,353 @@
+#include "shell/root_view.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTimer>
+
+#include "shell/app_lock_gate.h"
+#include "shell/app_shell.h"
+#include "shell/home_screens.h"
+#include "models/json_read.h"
+#include "l10n/strings.h"
+#include "security/credential_vault.h"
+#include "security/desktop_notifier.h"
+#include "security/device_owner_check.h"
+#include "security/device_session.h"
+#include "security/panel_bridge.h"
+#include "security/signin_link_hub.h"
+#include "services/api_client.h"
+#include "services/endpoints/messenger.h"
+#include "services/api_exception.h"
+#include "util/async.h"
+#include "util/demo_mode.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kCloudTab = 20;
+
+QString screenName(HomeChoice choice)
+{
+    switch (choice) {
+    case HomeChoice::login:
+        return u"login"_s;
+    case HomeChoice::passwordChange:
+        return u"passwordChange"_s;
+    case HomeChoice::companies:
+        return u"companies"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+HomeChoice chooseHome(bool loggedIn, bool demoActive, bool passwordChangeRequired)
+{
+    if (!loggedIn)
+        return HomeChoice::login;
+    if (passwordChangeRequired && !demoActive)
+        return HomeChoice::passwordChange;
+    return HomeChoice::companies;
+}
+
+RootView::RootView(ApiClient& api, QWidget* parent) : RootView(api, SessionServices{}, parent) {}
+
+RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
+    : QWidget(parent), m_api(api), m_sleep([](std::chrono::milliseconds d) -> QCoro::Task<void> {
+          co_await QCoro::sleepFor(d);
+      })
+{
+    setObjectName(u"kestravonApp"_s);
+    setAutoFillBackground(true);
+    m_shell = new AppShell(api, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_shell);
+
+    // The first route holds the home screen; the chooser swaps what it shows and never
+    // navigates to a home screen itself.
+    m_homeHost = new QWidget;
+    m_homeHost->setObjectName(u"homeHost"_s);
+    new QStackedLayout(m_homeHost);
+    DialogOptions home;
+    home.name = u"home"_s;
+    navigator()->open(RouteKind::page, m_homeHost, home);
+
+    QPointer<RootView> self(this);
+    // A 401 has cleared the session: back to the first route, which then shows the login.
+    m_api.onSessionExpired = [self] {
+        if (self && self->navigator())
+            self->navigator()->popToFirst();
+    };
+    connect(&m_api.mustChangePassword, &NotifierBase::changed, this, [this] {
+        if (m_api.mustChangePassword.value() && navigator())
+            navigator()->popToFirst();
+    });
+    for (NotifierBase* notifier : {static_cast<NotifierBase*>(&m_api.loggedIn),
+                                   static_cast<NotifierBase*>(&DemoMode::instance().active),
+                                   static_cast<NotifierBase*>(&m_api.mustChangePassword)})
+        connect(notifier, &NotifierBase::changed, this, &RootView::chooseHomeNow);
+    chooseHomeNow();
+
+    // Links: each handler runs when its pending value changes, when the gate or the session
+    // changes, and once after the first frame (sign-on, messenger, panel, in that order).
+    SignInLinkHub& links = SignInLinkHub::instance();
+    connect(&links.ssoPending, &NotifierBase::changed, this, &RootView::openSsoLink);
+    connect(&links.openPending, &NotifierBase::changed, this, &RootView::openMessengerLink);
+    connect(&links.panelPending, &NotifierBase::changed, this, &RootView::openPanelLink);
+    connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::runLinkHandlers);
+    connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::startSplash);
+    connect(&m_api.loggedIn, &NotifierBase::changed, this, [this] {
+        openMessengerLink();
+        openPanelLink();
+    });
+    QTimer::singleShot(0, this, [this] {
+        runLinkHandlers();
+        startSplash();
+    });
+
+    // The gate asks the app lock (when there is one) whether to open.
+    QPointer<AppLockGate> gate(m_shell->gate());
+    launch(
+        [gate]() -> QCoro::Task<void> {
+            if (gate)
+                co_await gate->evaluate();
+        },
+        u"app-lock gate"_s);
+
+    // The quick panel hears of every change of the signed-in state, and of the state at
+    // start (a session restored from the keychain is no change, yet the panel must know it).
+    QxPanelBridge* panel = services.panel ? services.panel : &QxPanelBridge::instance();
+    panel->start();
+    connect(&m_api.loggedIn, &NotifierBase::changed, this,
+            [this, panel] { panel->publishSession(m_api.loggedIn.value()); });
+    panel->publishSession(m_api.loggedIn.value());
+
+    startDeviceSession(std::move(services));
+}
+
+RootView::~RootView()
+{
+    if (m_deviceSession)
+        m_deviceSession->stop();
+}
+
+void RootView::startDeviceSession(SessionServices services)
+{
+    m_ownerCheck = services.ownerCheck ? services.ownerCheck : &DeviceOwnerCheck::instance();
+    QPointer<RootView> self(this);
+    DeviceSession::Hooks hooks;
+    hooks.openApproval = [self](QString token, std::optional<Json> challenge) {
+        return pushApproval(self, std::move(token), std::move(challenge));
+    };
+    hooks.canNavigate = [self] { return self && self->navigator(); };
+    // No approval opens behind the lock screen, nor before the gate has let the application through.
+    hooks.locked = [] {
+        return AppLockGate::lockScreenShown().value() || !SignInLinkHub::instance().gateOpen.value();
+    };
+    hooks.askSave = [self](QString kind) { return askSaveLogin(self, std::move(kind)); };
+    hooks.notifier = services.notifier;
+    if (!hooks.notifier)
+        hooks.notifier = new FreedesktopNotifier(QCoreApplication::applicationName(), this);
+    hooks.ownerCheck = m_ownerCheck;
+    hooks.vault = services.vault;
+    hooks.tickers = std::move(services.tickers);
+    hooks.sleep = std::move(services.sleep);
+    m_deviceSession = new DeviceSession(m_api, std::move(hooks), this);
+    m_deviceSession->start();
+}
+
+QCoro::Task<void> RootView::pushApproval(QPointer<RootView> self, QString token, std::optional<Json> challenge)
+{
+    if (!self || !self->navigator())
+        co_return;
+    Navigator* nav = self->navigator();
+    const HomeScreens& screens = HomeScreens::instance();
+    QWidget* screen =
+        screens.approveLogin ? screens.approveLogin(self->m_api, token, std::move(challenge), self->m_ownerCheck) : nullptr;
+    if (!screen)
+        screen = HomeScreens::placeholder(u"approveLogin"_s);
+    // Completes when the route is gone, however it ended: the next approval may then open.
+    co_await nav->pushPage(screen, u"approve-login"_s);
+}
+
+QCoro::Task<std::optional<bool>> RootView::askSaveLogin(QPointer<RootView> self, QString kind)
+{
+    Navigator* nav = self ? self->navigator() : nullptr;
+    if (!nav)
+        co_return std::nullopt;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(u"saveLoginOffer"_s);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setIcon(QIcon::fromTheme(u"security-high"_s, QIcon::fromTheme(u"security-high-symbolic"_s)));
+    dialog->setTitle(Strings::of(u"da.vault.offer_title"_s));
+    dialog->setContentText(Strings::of(u"da.vault.offer_"_s + kind));
+    dialog->addAnswer(Strings::of(u"da.vault.not_now"_s), u"notNow"_s, false, QVariant(false));
+    dialog->addAnswer(Strings::of(u"da.vault.save"_s), u"save"_s, true, QVariant(true));
+    DialogOptions options;
+    options.name = u"save-login"_s;
+    const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
+    if (!answer || answer->typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return std::optional<bool>(answer->toBool());
+}
+
+Navigator* RootView::navigator() const
+{
+    return m_shell ? m_shell->navigator() : nullptr;
+}
+
+void RootView::chooseHomeNow()
+{
+    const bool demo = DemoMode::instance().active.value();
+    const HomeChoice choice = chooseHome(m_api.loggedIn.value(), demo, m_api.mustChangePassword.value());
+    // The dossier list is keyed by the demo flag: entering or leaving the demo builds a new one.
+    const QString key = choice == HomeChoice::companies ? u"companies-demo-"_s + (demo ? u"true"_s : u"false"_s)
+                                                        : screenName(choice);
+    if (m_home && key == m_homeKey)
+        return;
+    m_choice = choice;
+    m_homeKey = key;
+    HomeScreens& screens = HomeScreens::instance();
+    const HomeScreens::Factory& factory = choice == HomeChoice::login            ? screens.login
+                                          : choice == HomeChoice::passwordChange ? screens.passwordChange
+                                                                                  : screens.companies;
+    QWidget* screen = HomeScreens::build(factory, m_api, screenName(choice));
+    screen->setProperty("kvHomeKey", key);
+    auto* stack = static_cast<QStackedLayout*>(m_homeHost->layout());
+    if (m_home) {
+        stack->removeWidget(m_home);
+        m_home->deleteLater();
+    }
+    m_home = screen;
+    qCDebug(lcUi).noquote() << "home" << screenName(choice);
+    stack->addWidget(screen);
+    stack->setCurrentWidget(screen);
+    Q_EMIT homeChanged();
+}
+
+void RootView::startSplash()
+{
+    // The splash plays once, after the gate first opens (with the lock on, the lock comes first).
+    if (m_splashPlayed || !SignInLinkHub::instance().gateOpen.value())
+        return;
+    m_splashPlayed = true;
+    if (!HomeScreens::instance().splash)
+        return;
+    QWidget* splash = HomeScreens::instance().splash(m_api);
+    if (!splash)
+        return;
+    splash->setParent(m_homeHost);
+    splash->setGeometry(m_homeHost->rect());
+    splash->show();
+    splash->raise();
+    m_splash = splash;
+}
+
+void RootView::runLinkHandlers()
+{
+    openSsoLink();
+    openMessengerLink();
+    openPanelLink();
+}
+
+void RootView::openSsoLink()
+{
+    Navigator* nav = navigator();
+    if (!nav)
+        return;
+    // Sign-on tickets wait for the gate like every other link: a sign-on must not open
+    // a session behind a locked window. The hub hands out the ticket only while it is open.
+    std::optional<QString> ticket = SignInLinkHub::instance().takeSsoToken();
+    if (!ticket)
+        return;
+    QWidget* screen = HomeScreens::instance().ssoScreen ? HomeScreens::instance().ssoScreen(m_api, *ticket) : nullptr;
+    if (!screen)
+        screen = HomeScreens::placeholder(u"sso"_s);
+    DialogOptions options;
+    options.name = u"sso"_s;
+    nav->open(RouteKind::page, screen, options);
+}
+
+void RootView::openMessengerLink()
+{
+    SignInLinkHub& links = SignInLinkHub::instance();
+    const std::optional<QxOpenTarget> target = links.openPending.value();
+    if (!target || !links.gateOpen.value() || !m_api.loggedIn.value() || !navigator())
+        return;
+    // Cleared before the first await, so a handler that runs again meanwhile opens nothing.
+    links.openPending.set(std::nullopt);
+    QPointer<RootView> self(this);
+    ApiClient* api = &m_api;
+    Sleep sleep = m_sleep;
+    launch(
+        [self, api, sleep, target]() -> QCoro::Task<void> {
+            std::optional<QString> company = target->company;
+            std::optional<QString> name;
+            if (!company) {
+                try {
+                    ApiClientMessenger messenger(*api);
+                    const Json answer = co_await messenger.messengerResolve(target->fid, target->shop.value_or(QString()));
+                    company = json::strOrNull_(json::at(answer, "company"));
+                    name = json::strOrNull_(json::at(answer, "name"));
+                } catch (const ApiException&) {
+                    company.reset(); // not resolved: the inbox opens without a dossier
+                }
+            }
+            co_await sleep(kMessengerPause);
+            if (!self || !self->navigator())
+                co_return;
+            HomeScreens& screens = HomeScreens::instance();
+            QWidget* inbox = screens.messengerInbox ? screens.messengerInbox(*api, company, name) : nullptr;
+            if (!inbox)
+                inbox = HomeScreens::placeholder(u"messenger"_s);
+            DialogOptions options;
+            options.name = u"messenger"_s;
+            self->navigator()->open(RouteKind::page, inbox, options);
+        },
+        u"messenger link"_s);
+}
+
+void RootView::openPanelLink()
+{
+    SignInLinkHub& links = SignInLinkHub::instance();
+    const std::optional<QxPanelTarget> target = links.panelPending.value();
+    Navigator* nav = navigator();
+    if (!target || !nav || !links.gateOpen.value() || !m_api.loggedIn.value())
+        return;
+    links.panelPending.set(std::nullopt);
+    nav->popToFirst();
+    HomeScreens& screens = HomeScreens::instance();
+    DialogOptions options;
+    if (target->action == u"company"_s && target->company) {
+        // Without a tab the workspace opens on the user's home tab. The search text goes to the
+        // workspace only for the cloud tab; the documents view takes its own start values.
+        const std::optional<int> tab = target->tab;
+        const std::optional<QString> search = tab == kCloudTab ? target->query : std::nullopt;
+        QWidget* screen = screens.companyScreen ? screens.companyScreen(m_api, *target->company, tab, search) : nullptr;
+        if (!screen)
+            screen = HomeScreens::placeholder(u"company"_s);
+        options.name = u"company"_s;
+        nav->open(RouteKind::page, screen, options);
+    } else if (target->action == u"messenger"_s) {
+        QWidget* inbox = screens.messengerInbox ? screens.messengerInbox(m_api, std::nullopt, std::nullopt) : nullptr;
+        if (!inbox)
+            inbox = HomeScreens::placeholder(u"messenger"_s);
+        options.name = u"messenger"_s;
+        nav->open(RouteKind::page, inbox, options);
+    } else if (target->action == u"new-dossier"_s || target->action == u"prospect"_s) {
+        links.companiesAction.set(target->action);
+    }
+}
+
+} // namespace kv

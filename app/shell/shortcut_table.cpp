@@ -1,0 +1,192 @@
+#include "shell/shortcut_table.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+#include "l10n/strings.h"
+
+namespace kv {
+
+namespace {
+
+Shortcut row(const char* id, int key, QList<int> alternatives, bool command, bool shift, bool shiftOptional,
+             bool notWhileTyping, const char* labelKey, const char* group)
+{
+    Shortcut s;
+    s.id = QString::fromLatin1(id);
+    s.key = key;
+    s.alternatives = std::move(alternatives);
+    s.command = command;
+    s.shift = shift;
+    s.shiftOptional = shiftOptional;
+    s.notWhileTyping = notWhileTyping;
+    s.labelKey = QString::fromLatin1(labelKey);
+    s.group = QString::fromLatin1(group);
+    return s;
+}
+
+Shortcut digitRow(const char* id, int digit, const char* labelKey)
+{
+    Shortcut s = row(id, Qt::Key_0 + digit, {}, true, false, true, false, labelKey, "navigation");
+    s.physicalKey = digitRowScanCode(digit);
+    return s;
+}
+
+std::vector<Shortcut> buildTable()
+{
+    return {
+        row("palette", Qt::Key_K, {}, true, false, false, false, "shortcuts.palette", "global"),
+        row("switch_company", Qt::Key_O, {}, true, false, false, false, "shortcuts.switch_company", "global"),
+        row("refresh", Qt::Key_R, {}, true, false, false, false, "shortcuts.refresh", "global"),
+        row("preferences", Qt::Key_Comma, {}, true, false, true, false, "shortcuts.preferences", "global"),
+        row("shortcuts_help", Qt::Key_Slash, {Qt::Key_Colon}, true, false, true, false, "shortcuts.shortcuts_help",
+            "global"),
+        digitRow("go_dashboard", 1, "nav.dashboard"),
+        digitRow("go_entries", 2, "nav.entries"),
+        digitRow("go_documents", 3, "nav.documents"),
+        digitRow("go_bank", 4, "nav.bank"),
+        digitRow("go_vat", 5, "nav.vat"),
+        digitRow("go_third_parties", 6, "nav.third_parties"),
+        digitRow("go_journals", 7, "nav.journals"),
+        digitRow("go_balance", 8, "nav.balance"),
+        digitRow("go_fixed_assets", 9, "nav.fixed_assets"),
+        digitRow("go_exports", 0, "nav.exports"),
+        row("go_invoice", Qt::Key_I, {}, true, true, false, false, "nav.invoice", "navigation"),
+        row("go_misc", Qt::Key_D, {}, true, true, false, false, "nav.misc", "navigation"),
+        row("go_settings", Qt::Key_Comma, {}, true, true, true, false, "nav.settings", "navigation"),
+        row("create", Qt::Key_N, {}, true, false, false, false, "shortcuts.create", "forms"),
+        row("create_alt", Qt::Key_N, {}, true, true, false, false, "shortcuts.create_alt", "forms"),
+        row("save", Qt::Key_S, {}, true, false, false, false, "shortcuts.save", "forms"),
+        row("validate", Qt::Key_Return, {Qt::Key_Enter}, true, false, false, false, "shortcuts.validate", "forms"),
+        // In every text field of this desktop Ctrl+Delete and Ctrl+Backspace delete a word: the
+        // field keeps them, and the row fires only outside text fields.
+        row("delete", Qt::Key_Delete, {Qt::Key_Backspace}, true, false, false, true, "shortcuts.delete", "forms"),
+        row("export", Qt::Key_E, {}, true, false, false, false, "shortcuts.export", "forms"),
+        row("close", Qt::Key_Escape, {}, false, false, false, false, "shortcuts.close_modal", "forms"),
+        row("find", Qt::Key_F, {}, true, false, false, false, "shortcuts.find", "lists"),
+        row("next", Qt::Key_Down, {}, false, false, false, true, "shortcuts.next_row", "lists"),
+        row("previous", Qt::Key_Up, {}, false, false, false, true, "shortcuts.previous_row", "lists"),
+        row("open", Qt::Key_Return, {Qt::Key_Enter}, false, false, false, true, "shortcuts.open_row", "lists"),
+        row("preview", Qt::Key_Space, {}, false, false, false, true, "shortcuts.preview", "lists"),
+        row("select_all", Qt::Key_A, {}, true, false, false, true, "shortcuts.select_all", "lists"),
+        row("copy", Qt::Key_C, {}, true, false, false, true, "shortcuts.copy_rows", "lists"),
+        row("match", Qt::Key_L, {}, true, false, false, false, "shortcuts.bank_match", "bank"),
+        row("letter", Qt::Key_L, {}, false, false, false, true, "shortcuts.bank_letter", "bank"),
+        row("ignore", Qt::Key_I, {}, false, false, false, true, "shortcuts.bank_ignore", "bank"),
+        row("vat_grid", Qt::Key_G, {}, true, false, false, false, "shortcuts.vat_grid", "vat"),
+        row("minimize", Qt::Key_M, {}, true, true, false, false, "shortcuts.minimize", "sheets"),
+        row("restore", Qt::Key_T, {}, true, true, false, false, "shortcuts.restore", "sheets"),
+    };
+}
+
+} // namespace
+
+quint32 digitRowScanCode(int digit)
+{
+    return digit == 0 ? 19u : static_cast<quint32>(9 + digit);
+}
+
+QStringList Shortcut::keycaps() const
+{
+    QStringList caps;
+    if (command)
+        caps << QStringLiteral("Ctrl");
+    if (shift)
+        caps << QStringLiteral("Shift");
+    caps << keyLabel(key);
+    return caps;
+}
+
+QString Shortcut::display() const
+{
+    return keycaps().join(QLatin1Char('+'));
+}
+
+QString Shortcut::label() const
+{
+    return labelKey.isEmpty() ? id : Strings::of(labelKey);
+}
+
+QString Shortcut::keyLabel(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("↩");
+    case Qt::Key_Escape: return QStringLiteral("Esc");
+    case Qt::Key_Space: return QStringLiteral("␣");
+    case Qt::Key_Up: return QStringLiteral("↑");
+    case Qt::Key_Down: return QStringLiteral("↓");
+    case Qt::Key_Left: return QStringLiteral("←");
+    case Qt::Key_Right: return QStringLiteral("→");
+    case Qt::Key_Backspace: return QStringLiteral("⌫");
+    case Qt::Key_Delete: return QStringLiteral("⌦");
+    case Qt::Key_Comma: return QStringLiteral(",");
+    case Qt::Key_Slash: return QStringLiteral("/");
+    case Qt::Key_F1: return QStringLiteral("F1");
+    case Qt::Key_Tab: return QStringLiteral("Tab");
+    default: break;
+    }
+    const QString text = QKeySequence(key).toString(QKeySequence::PortableText);
+    return text.size() == 1 ? text.toUpper() : text;
+}
+
+bool Shortcut::matches(const QKeyEvent& event) const
+{
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    const bool commandDown = mods.testFlag(Qt::ControlModifier);
+    const bool controlDown = mods.testFlag(Qt::MetaModifier);
+    const bool optionDown = mods.testFlag(Qt::AltModifier);
+    const bool shiftDown = mods.testFlag(Qt::ShiftModifier);
+    if (commandDown != command || controlDown || optionDown)
+        return false;
+    if (!shiftOptional) {
+        if (shiftDown != shift)
+            return false;
+    } else if (shift && !shiftDown) {
+        return false;
+    }
+    const int k = event.key();
+    if (k == key || alternatives.contains(k))
+        return true;
+    return physicalKey && event.nativeScanCode() == *physicalKey;
+}
+
+const std::vector<Shortcut>& Shortcuts::table()
+{
+    static const std::vector<Shortcut> rows = buildTable();
+    return rows;
+}
+
+const std::vector<Shortcut>& Shortcuts::systemRows()
+{
+    static const std::vector<Shortcut> rows = {
+        row("quit", Qt::Key_Q, {}, true, false, false, false, "menu.quit", "global"),
+        row("full_screen", Qt::Key_F11, {}, false, false, false, false, "menu.full_screen", "global"),
+    };
+    return rows;
+}
+
+const Shortcut* Shortcuts::first(const QString& id)
+{
+    for (const auto* rows : {&table(), &systemRows()})
+        for (const Shortcut& s : *rows)
+            if (s.id == id)
+                return &s;
+    return nullptr;
+}
+
+std::optional<QString> Shortcuts::display(const QString& id)
+{
+    const Shortcut* s = first(id);
+    if (!s || !ShortcutHints::isShown(id))
+        return std::nullopt;
+    return s->display();
+}
+
+QString Shortcuts::tip(const QString& text, const QString& id)
+{
+    const auto caption = display(id);
+    return caption ? text + QStringLiteral(" (") + *caption + QLatin1Char(')') : text;
+}
+
+} // namespace kv

@@ -1,0 +1,103 @@
+#include "shell/startup_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "shell/root_view.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "theme/metrics.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "kit/controls/message_bar.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+StartupView::StartupView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"rootView"_s); // what the host window holds
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void StartupView::start(StartupSteps steps)
+{
+    QPointer<StartupView> self(this);
+    launch(
+        [self, steps = std::move(steps)]() mutable -> QCoro::Task<void> {
+            std::optional<QString> failedStep;
+            StartupResult result;
+            try {
+                result = co_await runStartup(std::move(steps));
+            } catch (const StartupError& e) {
+                failedStep = e.step();
+                qCWarning(lcStartup).noquote() << "start-up failed:" << QString::fromUtf8(e.what());
+            } catch (...) {
+                failedStep = u"start-up"_s;
+                qCWarning(lcStartup) << "start-up failed";
+            }
+            if (!self)
+                co_return;
+            if (failedStep)
+                self->showFailure(*failedStep);
+            else
+                self->showRoot(result.client);
+            Q_EMIT self->finished();
+        },
+        u"start-up"_s);
+}
+
+void StartupView::showRoot(ApiClient* client)
+{
+    // The theme of the stored appearance is in force before the first frame of the root view.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        followAppearance(*app);
+    client->setParent(this);
+    m_root = new RootView(*client, this);
+    layout()->addWidget(m_root);
+    if (client->storedSessionUnreadable()) {
+        // Said once, over the first frame: the user signs in as if for the first time.
+        qCWarning(lcStartup) << "the keyring did not answer: no stored session";
+        QTimer::singleShot(0, m_root, [root = m_root] {
+            MessageBar::show(root, Strings::of(u"frame.keyring_unavailable"_s), kNeutralBarColour,
+                             std::chrono::seconds(10));
+        });
+    }
+}
+
+void StartupView::showFailure(const QString& step)
+{
+    m_failed = true;
+    auto* page = new QWidget(this);
+    page->setObjectName(u"startupFailure"_s);
+    auto* title = new QLabel(Strings::of(u"frame.startup_failed"_s), page);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(TextStyles::titleLarge());
+    title->setAlignment(Qt::AlignCenter);
+    auto* detail = new QLabel(Strings::of(u"frame.startup_failed_detail"_s, {{u"step"_s, step}}), page);
+    detail->setObjectName(u"startupFailureDetail"_s);
+    detail->setTextFormat(Qt::PlainText);
+    detail->setWordWrap(true);
+    detail->setAlignment(Qt::AlignCenter);
+    auto* quit = new QPushButton(Strings::of(u"frame.quit"_s), page);
+    quit->setProperty("kvVariant", u"filled"_s);
+    connect(quit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(Spacing::gap());
+    column->addStretch(1);
+    column->addWidget(title);
+    column->addWidget(detail);
+    column->addWidget(quit, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    layout()->addWidget(page);
+}
+
+} // namespace kv

@@ -1,0 +1,35 @@
+#pragma once
+// What the host's window holds while the start-up runs: nothing at first, then the root
+// view, or a plain error page when a step failed.
+#include <QStringList>
+#include <QWidget>
+
+#include "shell/startup.h"
+
+namespace kv {
+
+class RootView;
+
+class StartupView : public QWidget {
+    Q_OBJECT
+public:
+    explicit StartupView(QWidget* parent = nullptr);
+
+    // Runs `steps` from the event loop; never throws.
+    void start(StartupSteps steps);
+
+    RootView* rootView() const { return m_root; }
+    bool failed() const { return m_failed; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void showRoot(ApiClient* client);
+    void showFailure(const QString& step);
+
+    RootView* m_root = nullptr;
+    bool m_failed = false;
+};
+
+} // namespace kv

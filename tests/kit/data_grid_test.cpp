@@ -1,0 +1,349 @@
+// The grid widget driven with simulated clicks and keys (offscreen), and its offscreen look.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "support/wait.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "kit/grid/data_grid.h"
+#include "kit/grid/grid_layout_store.h"
+#include "theme/palette.h"
+#include "util/preferences.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Line {
+    QString label;
+    Decimal amount;
+    QDate date;
+};
+
+class Lines : public GridRows {
+public:
+    explicit Lines(std::vector<Line> lines) : m_lines(std::move(lines)) {}
+    int count() const override { return int(m_lines.size()); }
+    GridValue value(int row, int column) const override
+    {
+        const Line& l = m_lines[std::size_t(row)];
+        switch (column) {
+        case 0:
+            return l.label;
+        case 1:
+            return l.date;
+        default:
+            return l.amount;
+        }
+    }
+
+private:
+    std::vector<Line> m_lines;
+};
+
+void mouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  down ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(), Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPoint at)
+{
+    mouse(w, QEvent::MouseButtonPress, at);
+    mouse(w, QEvent::MouseButtonRelease, at);
+}
+
+void doubleClick(QWidget* w, QPoint at)
+{
+    click(w, at);
+    mouse(w, QEvent::MouseButtonDblClick, at);
+    mouse(w, QEvent::MouseButtonRelease, at);
+}
+
+void key(QWidget* w, int k)
+{
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+GridColumn column(const QString& key, const QString& label, GridColumnKind kind, double width)
+{
+    GridColumn c;
+    c.key = key;
+    c.label = label;
+    c.kind = kind;
+    c.width = width;
+    return c;
+}
+
+QList<GridColumn> columns()
+{
+    GridColumn label = column(u"label"_s, u"Libellé"_s, GridColumnKind::text, 200);
+    GridColumn date = column(u"date"_s, u"Date"_s, GridColumnKind::date, 92);
+    GridColumn amount = column(u"amount"_s, u"Montant"_s, GridColumnKind::amount, 110);
+    amount.total = true;
+    return {label, date, amount};
+}
+
+std::shared_ptr<Lines> sampleRows(int n = 12)
+{
+    std::vector<Line> lines;
+    for (int i = 0; i < n; ++i)
+        lines.push_back({u"Facture %1"_s.arg(i + 1), Decimal::fromUnits((i % 3 == 2 ? -1 : 1) * (12345 + i * 1111), 2),
+                         QDate(2024, 1, 1).addDays(i * 3)});
+    return std::make_shared<Lines>(std::move(lines));
+}
+
+class DataGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GridLayoutStore::instance().setBackend(std::make_shared<PreferencesGridStateBackend>(prefs));
+        grid.resize(600, 400);
+        grid.setClock([this] { return now; });
+        grid.setGridId(u"documents"_s);
+        grid.setColumns(columns());
+        grid.setRows(sampleRows());
+        grid.show();
+    }
+    void TearDown() override { GridLayoutStore::instance().setBackend(nullptr); }
+
+    QPoint rowPoint(int index) { return grid.rowRect(index).center() - QPoint(100, 0); }
+
+    Preferences prefs;
+    qint64 now = 10'000;
+    DataGrid grid;
+};
+
+} // namespace
+
+TEST_F(DataGridTest, SecondClickWithin350MsOpens)
+{
+    std::vector<int> opened;
+    std::vector<std::optional<int>> current;
+    grid.callbacks().onOpen = [&](int row) { opened.push_back(row); };
+    grid.callbacks().onCurrentChanged = [&](std::optional<int> row) { current.push_back(row); };
+    click(grid.viewport(), rowPoint(2));
+    now += 349;
+    click(grid.viewport(), rowPoint(2));
+    EXPECT_EQ(opened, std::vector<int>{2});
+    EXPECT_EQ(current, (std::vector<std::optional<int>>{2}));
+    now += 100;
+    click(grid.viewport(), rowPoint(2)); // third: a new pair
+    EXPECT_EQ(opened.size(), 1u);
+    now += 350;
+    click(grid.viewport(), rowPoint(2));
+    EXPECT_EQ(opened.size(), 1u);
+
+    // An intercepted click never pairs with the next one.
+    grid.callbacks().interceptTap = [](int) { return true; };
+    now += 1000;
+    click(grid.viewport(), rowPoint(4));
+    grid.callbacks().interceptTap = {};
+    now += 10;
+    click(grid.viewport(), rowPoint(4));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(grid.cursor(), 4);
+}
+
+TEST_F(DataGridTest, LongPressReportsTheRowUnlessReleasedOrMovedFirst)
+{
+    std::vector<int> held;
+    grid.callbacks().onLongPress = [&](int row) { held.push_back(row); };
+    grid.setLongPressDelay(0);
+
+    // Released before the delay: no long press.
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowPoint(1));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowPoint(1));
+    kvtest::drainEvents();
+    EXPECT_TRUE(held.empty());
+
+    // Held while the pointer wanders off: a drag, not a long press.
+    now += 1000;
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowPoint(2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(rowPoint(2) + QPoint(0, 40)), QPointF(), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+    kvtest::drainEvents();
+    EXPECT_TRUE(held.empty());
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowPoint(2) + QPoint(0, 40));
+
+    // Held in place: the row (in the rows' own numbering) is reported once.
+    now += 1000;
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowPoint(3));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !held.empty(); }));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowPoint(3));
+    EXPECT_EQ(held, std::vector<int>{3});
+}
+
+TEST_F(DataGridTest, FooterSitsBelowTheFrameAndNeverCoversRows)
+{
+    auto* footer = new QLabel(u"Page 1 / 3"_s);
+    footer->setFixedHeight(32);
+    grid.setFooter(footer);
+    kvtest::drainEvents();
+    EXPECT_EQ(footer->parentWidget(), &grid);
+    EXPECT_EQ(footer->geometry().bottom(), grid.height() - 1);
+    EXPECT_LE(grid.viewport()->geometry().bottom(), footer->geometry().top()) << "the rows end above the footer";
+    const int withFooter = grid.viewport()->height();
+    grid.setFooter(nullptr);
+    EXPECT_EQ(grid.viewport()->height(), withFooter + 32);
+}
+
+TEST_F(DataGridTest, HeaderClicksCycleSortAndSaveTheLayout)
+{
+    const QPoint amountHeader = grid.headerCellRect(2).center() - QPoint(10, 0);
+    click(grid.viewport(), amountHeader);
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), uR"({"s":{"c":"amount","a":true}})"_s);
+    const auto& order = grid.displayedRows();
+    ASSERT_EQ(order.size(), 12u);
+    EXPECT_EQ(order.front(), 11); // most negative first
+    click(grid.viewport(), amountHeader);
+    EXPECT_EQ(grid.displayedRows().front(), 10); // largest positive first
+    click(grid.viewport(), amountHeader);
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), u"{}"_s);
+    EXPECT_EQ(grid.displayedRows().front(), 0);
+}
+
+TEST_F(DataGridTest, QuickSecondClickOnAHeaderStillCyclesTheSort)
+{
+    // Within the desktop's double-click interval the second click arrives as a double click.
+    const QPoint amountHeader = grid.headerCellRect(2).center() - QPoint(10, 0);
+    doubleClick(grid.viewport(), amountHeader);
+    EXPECT_EQ(grid.displayedRows().front(), 10); // descending: largest positive first
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), uR"({"s":{"c":"amount","a":false}})"_s);
+    click(grid.viewport(), amountHeader);
+    EXPECT_EQ(grid.displayedRows().front(), 0);
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), u"{}"_s);
+}
+
+TEST_F(DataGridTest, DoubleClickOnHandleResetsWidth)
+{
+    const QRect cell = grid.headerCellRect(1); // date: not flexible, drawn at its width
+    const QPoint handle(cell.right() - 2, cell.center().y());
+    mouse(grid.viewport(), QEvent::MouseButtonPress, handle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(40, 0)), grid.viewport()->mapToGlobal(QPointF(handle + QPoint(40, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &move);
+    EXPECT_FALSE(prefs.contains(u"kestravon.grid.documents"_s)); // not saved while dragging
+    mouse(grid.viewport(), QEvent::MouseButtonRelease, handle + QPoint(40, 0));
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), uR"({"w":{"date":132.0}})"_s);
+    const QRect wider = grid.headerCellRect(1);
+    doubleClick(grid.viewport(), QPoint(wider.right() - 2, wider.center().y()));
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), u"{}"_s);
+    EXPECT_EQ(grid.displayWidths()[1], 92);
+}
+
+TEST_F(DataGridTest, KeyboardMovesTheCursorAndEnterOpens)
+{
+    grid.setRows(sampleRows(3));
+    std::vector<int> opened;
+    grid.callbacks().onOpen = [&](int row) { opened.push_back(row); };
+    grid.setFocus();
+    key(&grid, Qt::Key_Up);
+    EXPECT_EQ(grid.cursor(), 0); // from no cursor, previous selects the first row too
+    for (int i = 0; i < 5; ++i)
+        key(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.cursor(), 2);
+    key(&grid, Qt::Key_Home);
+    EXPECT_EQ(grid.cursor(), 0);
+    key(&grid, Qt::Key_End);
+    key(&grid, Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<int>{2});
+
+    grid.setRows(sampleRows(0));
+    EXPECT_EQ(grid.cursor(), -1);
+    key(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.cursor(), -1);
+}
+
+TEST_F(DataGridTest, PageDownScrollsTheCursorIntoView)
+{
+    grid.setRows(sampleRows(500));
+    grid.setFocus();
+    key(&grid, Qt::Key_Down);
+    key(&grid, Qt::Key_PageDown);
+    const QRect r = grid.rowRect(grid.cursor());
+    EXPECT_GT(grid.cursor(), 5);
+    EXPECT_GE(r.top(), grid.headerHeight());
+    EXPECT_LE(r.bottom(), grid.viewport()->height() - grid.totalsHeight());
+}
+
+TEST_F(DataGridTest, ColumnsMenuKeepsTheLastColumn)
+{
+    grid.toggleColumnsMenu();
+    ASSERT_TRUE(grid.columnsMenuOpen());
+    auto actions = grid.columnsMenu()->actions();
+    actions[0]->trigger();
+    actions = grid.columnsMenu()->actions();
+    actions[1]->trigger();
+    EXPECT_EQ(grid.visibleColumns(), QList<int>{2});
+    actions = grid.columnsMenu()->actions();
+    EXPECT_FALSE(actions[2]->isEnabled());
+    EXPECT_TRUE(grid.columnsMenuOpen());
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), uR"({"v":{"date":false,"label":false}})"_s);
+    grid.resetColumns();
+    EXPECT_EQ(grid.visibleColumns(), (QList<int>{0, 1, 2}));
+    grid.toggleColumnsMenu();
+    EXPECT_FALSE(grid.columnsMenuOpen());
+}
+
+TEST_F(DataGridTest, ChangingTheIdLoadsThatLayout)
+{
+    prefs.setString(u"kestravon.grid.journals"_s, uR"({"v":{"date":false}})"_s);
+    grid.setGridId(u"journals"_s);
+    EXPECT_EQ(grid.visibleColumns(), (QList<int>{0, 2}));
+}
+
+// Offscreen pictures of the grid with totals and its columns menu in a light and a dark theme.
+// Written only when KV_SHOTS_DIR names a folder.
+TEST_F(DataGridTest, Pictures)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    const Palette before = ThemeHub::instance().palette();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        Palette pal;
+        pal.roles = ThemeSpec::byId(theme);
+        ThemeHub::instance().setPalette(pal);
+        QWidget host;
+        host.resize(760, 420);
+        QPalette qp = host.palette();
+        qp.setColor(QPalette::Window, pal.background());
+        host.setPalette(qp);
+        host.setAutoFillBackground(true);
+        grid.setParent(&host);
+        grid.setGeometry(12, 12, 736, 396);
+        grid.setSelection(QSet<QString>{u"1"_s, u"4"_s});
+        grid.setActionsWidth(0);
+        host.show();
+        grid.next();
+        grid.next();
+        if (!grid.columnsMenuOpen())
+            grid.toggleColumnsMenu();
+        QApplication::processEvents();
+        QPixmap shot = host.grab();
+        {
+            QPainter p(&shot);
+            const QPoint at = host.mapFromGlobal(grid.columnsMenu()->pos());
+            p.drawPixmap(at, grid.columnsMenu()->grab());
+        }
+        EXPECT_TRUE(shot.save(dir + u"/grid-"_s + theme + u".png"_s));
+        grid.toggleColumnsMenu();
+        grid.setParent(nullptr);
+    }
+    ThemeHub::instance().setPalette(before);
+}

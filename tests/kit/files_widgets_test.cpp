@@ -1,0 +1,418 @@
+// The widgets around files and links: the saved-file and error bars, the folder controls, the PDF
+// view and its fallback, and the beta badge with its feedback link. A scripted host answers on the
+// files channel and a recording desktop stands in for the real one, so nothing is launched.
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "util/async.h"
+#include "util/file_names.h"
+#include "services/api_exception.h"
+#include "support/recording_desktop.h"
+#include "support/run_task.h"
+#include "support/wait.h"
+#include "tiny_http_server.h"
+#include "util/file_saver.h"
+#include "util/method_channel.h"
+#include "util/notifier.h"
+#include "util/preferences.h"
+#include "util/remote_app_config.h"
+#include "kit/controls/beta_badge.h"
+#include "kit/controls/delayed_tip.h"
+#include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
+#include "kit/dialogs/pdf_view.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/sync_folder_controls.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+using kvtest::RecordingDesktop;
+
+// A saver over a scripted host.
+struct FilesFixture {
+    FilesFixture()
+    {
+        saver.attach(&messenger);
+        saver.setPreferences(&prefs);
+        saver.setSystem(&desktop);
+        host.setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) {
+            calls << call.method;
+            const auto it = answers.find(call.method);
+            return it == answers.end() ? ChannelResult::notImplemented() : it->second;
+        }));
+    }
+    ChannelMessenger messenger;
+    MethodChannel host{&messenger, ChannelSide::Host, QString(channel_name::files)};
+    std::map<QString, ChannelResult> answers;
+    QStringList calls;
+    Preferences prefs;
+    RecordingDesktop desktop;
+    FileSaver saver;
+};
+
+class FilesWidgets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"en"_s);
+        ASSERT_TRUE(dir.isValid());
+        window.resize(800, 600);
+        window.show();
+    }
+    QTemporaryDir dir;
+    QWidget window;
+};
+
+// ---- saved-file and error bars ---------------------------------------------------------------
+
+TEST_F(FilesWidgets, SavedFileBarNamesThePathAndShowsTheFile)
+{
+    FilesFixture files;
+    const QString target = dir.filePath(u"Bilan.pdf"_s);
+    files.answers[u"saveDialog"_s] = ChannelResult::success(target);
+    files.answers[u"reveal"_s] = ChannelResult::success(true);
+    auto* view = new QWidget(&window);
+    const auto out = kvtest::run(saveFileWithFeedback(view, u"Bilan.pdf"_s, "%PDF", files.saver));
+    ASSERT_TRUE(out.value);
+    EXPECT_TRUE(*out.value);
+    MessageBar* bar = MessageBar::current(view);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), u"File saved: "_s + target);
+    EXPECT_EQ(bar->colour(), QColor(0x15, 0x80, 0x3D));
+    EXPECT_EQ(bar->timer().interval(), 8000);
+    EXPECT_TRUE(bar->timer().isActive());
+    ASSERT_TRUE(bar->actionButton());
+    EXPECT_EQ(bar->actionButton()->text(), u"Show"_s);
+    bar->actionButton()->click();
+    kvtest::runUntil([&] { return files.calls.contains(u"reveal"_s); });
+    EXPECT_TRUE(files.calls.contains(u"reveal"_s));
+    EXPECT_FALSE(MessageBar::current(view));
+}
+
+TEST_F(FilesWidgets, CancelShowsNothingAndFailuresShowTheirText)
+{
+    FilesFixture files;
+    auto* view = new QWidget(&window);
+    files.answers[u"saveDialog"_s] = ChannelResult::success();
+    auto out = kvtest::run(saveFileWithFeedback(view, u"a.pdf"_s, "x", files.saver));
+    ASSERT_TRUE(out.value);
+    EXPECT_FALSE(*out.value);
+    EXPECT_FALSE(MessageBar::current(view));
+
+    // A bar already shown goes when the failure's bar comes.
+    MessageBar::show(view, u"earlier"_s, kNeutralBarColour, std::chrono::seconds(4));
+    files.answers[u"saveDialog"_s] = ChannelResult::error(u"bookmark_failed"_s, u"The folder could not be remembered"_s);
+    out = kvtest::run(saveFileWithFeedback(view, u"a.pdf"_s, "x", files.saver));
+    ASSERT_TRUE(out.value);
+    EXPECT_FALSE(*out.value);
+    MessageBar* bar = MessageBar::current(view);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), u"The file could not be saved: The folder could not be remembered"_s);
+    EXPECT_EQ(bar->colour(), QColor(0xB9, 0x1C, 0x1C));
+    EXPECT_FALSE(bar->actionButton());
+    EXPECT_EQ(window.findChildren<MessageBar*>().size(), 1) << "the earlier bar is gone";
+
+    // A service failure says its own message, unchanged.
+    EXPECT_EQ(describeSaveError(std::make_exception_ptr(ApiException(u"Quota dépassé"_s, 413))), u"Quota dépassé"_s);
+}
+
+// ---- folder controls -------------------------------------------------------------------------
+
+TEST_F(FilesWidgets, FolderControlsFollowTheRememberedFolder)
+{
+    FilesFixture files;
+    auto* labelled = new SyncFolderControls(SyncFolderControls::Form::labelled, files.saver, &window);
+    auto* plain = new SyncFolderControls(SyncFolderControls::Form::plain, files.saver, &window);
+    labelled->setGeometry(0, 0, 600, 40);
+    plain->setGeometry(0, 50, 600, 80);
+    kvtest::drainEvents();
+    EXPECT_FALSE(labelled->folderText()->isVisibleTo(labelled));
+    EXPECT_FALSE(labelled->revealButton()->isEnabled());
+    EXPECT_EQ(labelled->revealButton()->text(), u"Open folder"_s);
+    EXPECT_EQ(labelled->changeButton()->text(), u"Change folder"_s);
+
+    struct C {
+        QString path;
+        QString labelledText;
+        QString plainText;
+    } cases[] = {
+        {u"/home/ann/Documents/Exports"_s, u"Folder: Exports"_s, u"Exports"_s},
+        {applicationFilesFolder(), u"Folder: App folder (no folder chosen)"_s, u"App folder (no folder chosen)"_s},
+    };
+    for (const auto& c : cases) {
+        files.saver.folder.set(c.path);
+        kvtest::drainEvents();
+        EXPECT_TRUE(labelled->folderText()->isVisibleTo(labelled));
+        EXPECT_EQ(labelled->folderCaption(), c.labelledText);
+        EXPECT_TRUE(c.labelledText.startsWith(labelled->folderText()->text().chopped(1))) << "shown whole or cut short";
+        EXPECT_EQ(plain->folderText()->text(), c.plainText);
+        EXPECT_EQ(labelled->folderText()->toolTip(), c.path);
+        EXPECT_TRUE(labelled->revealButton()->isEnabled());
+    }
+
+    labelled->revealButton()->click();
+    files.answers[u"chooseSaveFolder"_s] = ChannelResult::success(dir.path());
+    labelled->changeButton()->click();
+    kvtest::runUntil([&] { return files.saver.alwaysDownloads.value(); });
+    EXPECT_TRUE(files.calls.contains(u"revealFolder"_s));
+    EXPECT_EQ(files.saver.folder.value(), dir.path());
+    EXPECT_TRUE(files.saver.alwaysDownloads.value()) << "a folder chosen here turns the switch on";
+}
+
+// ---- PDF view --------------------------------------------------------------------------------
+
+QByteArray pdfBytes(int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.drawText(QRect(100, 100, 3000, 400), u"Page %1"_s.arg(i + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+struct PdfRun {
+    PdfView* view = nullptr;
+    int loaded = 0;
+    int fallbacks = 0;
+};
+
+PdfRun showPdf(QWidget& window, const QString& source, std::chrono::milliseconds timeout = PdfView::kReceiveTimeout)
+{
+    PdfRun run;
+    auto* counts = new PdfRun;
+    run.view = new PdfView(
+        source,
+        [counts]() -> QWidget* {
+            ++counts->fallbacks;
+            auto* fallback = new QLabel(u"fallback"_s);
+            fallback->setObjectName(u"fallback"_s);
+            return fallback;
+        },
+        [counts] { ++counts->loaded; }, &window);
+    run.view->setReceiveTimeout(timeout);
+    run.view->resize(500, 400);
+    run.view->show();
+    kvtest::runUntil([&] { return run.view->state() != PdfView::State::loading; });
+    run.loaded = counts->loaded;
+    run.fallbacks = counts->fallbacks;
+    delete counts;
+    return run;
+}
+
+TEST_F(FilesWidgets, PdfViewShowsEveryPageAndZooms)
+{
+    QFile file(dir.filePath(u"two.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdfBytes(2));
+    file.close();
+
+    const PdfRun run = showPdf(window, file.fileName());
+    ASSERT_EQ(run.view->state(), PdfView::State::shown);
+    EXPECT_EQ(run.loaded, 1);
+    EXPECT_EQ(run.fallbacks, 0);
+    EXPECT_EQ(run.view->document()->pageCount(), 2);
+    EXPECT_EQ(run.view->pageView()->pageMode(), QPdfView::PageMode::MultiPage);
+    EXPECT_EQ(run.view->pageView()->pageSpacing(), 10);
+
+    PdfPageView* pages = run.view->pageView();
+    const double before = pages->zoomFactor();
+    run.view->zoomInButton()->click();
+    EXPECT_NEAR(pages->zoomFactor(), before * PdfPageView::kStep, 1e-9);
+    QWheelEvent wheel(QPointF(50, 50), pages->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pages->viewport(), &wheel);
+    EXPECT_NEAR(pages->zoomFactor(), before / PdfPageView::kStep, 1e-9);
+    for (int i = 0; i < 40; ++i)
+        run.view->zoomOutButton()->click();
+    EXPECT_DOUBLE_EQ(pages->zoomFactor(), PdfPageView::kMinZoom);
+}
+
+TEST_F(FilesWidgets, PdfViewFallsBackOnEveryFailureAndNeverCallsLoaded)
+{
+    QFile empty(dir.filePath(u"empty.pdf"_s));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile garbage(dir.filePath(u"garbage.pdf"_s));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("this is no pdf at all");
+    garbage.close();
+
+    rulestest::TinyServer emptyServer;
+    rulestest::TinyServer missing;
+    missing.status = "404 Not Found";
+    missing.body = "gone";
+    // Accepts and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+
+    const QString sources[] = {
+        empty.fileName(),
+        garbage.fileName(),
+        dir.filePath(u"absent.pdf"_s),
+        emptyServer.url(u"/doc.pdf"_s).toString(),
+        missing.url(u"/doc.pdf"_s).toString(),
+        u"http://127.0.0.1:%1/doc.pdf"_s.arg(silent.serverPort()),
+        // Plain http to another machine is never fetched.
+        u"http://example.org/doc.pdf"_s,
+    };
+    for (const QString& source : sources) {
+        const PdfRun run = showPdf(window, source, std::chrono::milliseconds(200));
+        EXPECT_EQ(run.view->state(), PdfView::State::failed) << source.toStdString();
+        EXPECT_EQ(run.loaded, 0) << source.toStdString();
+        EXPECT_EQ(run.fallbacks, 1) << source.toStdString();
+        ASSERT_TRUE(run.view->fallbackWidget()) << source.toStdString();
+        EXPECT_TRUE(run.view->fallbackWidget()->isVisibleTo(run.view));
+        EXPECT_FALSE(run.view->pageView()->isVisibleTo(run.view));
+        delete run.view;
+    }
+    EXPECT_EQ(PdfView::kReceiveTimeout, std::chrono::seconds(45));
+}
+
+TEST_F(FilesWidgets, PdfViewDownloadsWithoutTheSessionAndIgnoresALateAnswer)
+{
+    rulestest::TinyServer server;
+    server.body = pdfBytes(1);
+    const PdfRun run = showPdf(window, server.url(u"/doc.pdf"_s).toString());
+    EXPECT_EQ(run.view->state(), PdfView::State::shown);
+    EXPECT_EQ(run.loaded, 1);
+    ASSERT_EQ(server.heads.size(), 1);
+    EXPECT_FALSE(server.heads[0].toLower().contains("authorization"));
+    EXPECT_FALSE(server.heads[0].toLower().contains("cookie"));
+
+    // The view goes before the answer comes: the answer then changes nothing.
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
+    int loaded = 0;
+    auto* view = new PdfView(u"http://127.0.0.1:%1/doc.pdf"_s.arg(slow.serverPort()), [] { return new QLabel; },
+                             [&loaded] { ++loaded; }, &window);
+    view->show();
+    ASSERT_TRUE(kvtest::runUntil([&] { return slow.hasPendingConnections(); }));
+    QTcpSocket* socket = slow.nextPendingConnection();
+    ASSERT_TRUE(kvtest::runUntil([&] { return socket->bytesAvailable() > 0; }));
+    delete view;
+    const QByteArray body = pdfBytes(1);
+    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+    kvtest::runUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; });
+    kvtest::drainEvents();
+    EXPECT_EQ(loaded, 0);
+}
+
+// ---- beta badge ------------------------------------------------------------------------------
+
+TEST_F(FilesWidgets, BetaBadgeFollowsItsSwitchAndTakesNoSpaceWhenOff)
+{
+    Notifier<bool> on(false);
+    auto* row = new QWidget(&window);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* name = new QLabel(u"Kestravon"_s, row);
+    auto* badge = new BetaBadge(QMargins(4, 0, 0, 0), row, &on);
+    auto* other = new BetaBadge(QMargins(), row, &on);
+    layout->addWidget(name);
+    layout->addWidget(badge);
+    layout->addWidget(other);
+    layout->addStretch();
+    row->show();
+    kvtest::drainEvents();
+    EXPECT_FALSE(badge->isVisibleTo(row));
+    EXPECT_EQ(layout->sizeHint().width(), name->sizeHint().width());
+
+    on.set(true);
+    kvtest::drainEvents();
+    EXPECT_TRUE(badge->isVisibleTo(row));
+    EXPECT_TRUE(other->isVisibleTo(row));
+    EXPECT_EQ(badge->text(), u"Beta"_s);
+    EXPECT_EQ(badge->accessibleName(), u"Beta. "_s + Strings::of(u"beta.text"_s));
+    EXPECT_EQ(badge->tip()->timer().interval(), 350);
+    EXPECT_EQ(badge->cursor().shape(), Qt::PointingHandCursor);
+
+    on.set(false);
+    kvtest::drainEvents();
+    EXPECT_FALSE(badge->isVisibleTo(row));
+    EXPECT_FALSE(other->isVisibleTo(row));
+}
+
+TEST_F(FilesWidgets, FeedbackWithoutAMailProgramLeavesTheLinkOnTheClipboardAndSaysSo)
+{
+    RemoteAppConfig::instance().apply(
+        nlohmann::ordered_json{{"beta_badge", {{"enabled", true}, {"feedback_email", "beta@kestravon.example"}}}});
+    RecordingDesktop desktop;
+    FileSaver::instance().setSystem(&desktop);
+    Navigator navigator;
+    navigator.resize(800, 600);
+    navigator.show();
+    auto* page = new QWidget;
+    launch(navigator.pushPage(page, u"home"_s), u"test page"_s);
+    kvtest::drainEvents();
+
+    for (const bool mailWorks : {true, false}) {
+        desktop.urlsOpen = mailWorks;
+        desktop.opened.clear();
+        desktop.clipboard.clear();
+        bool done = false;
+        launch(
+            [&]() -> QCoro::Task<void> {
+                co_await showBetaInfo(page);
+                done = true;
+            },
+            u"beta"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return navigator.topmost() && navigator.topmost()->name() == u"beta_info"_s; }));
+        navigator.finishAnimations();
+        QWidget* dialog = navigator.topmost()->content();
+        auto* address = dialog->findChild<QLabel*>(u"betaAddress"_s);
+        ASSERT_TRUE(address);
+        EXPECT_EQ(address->text(), u"beta@kestravon.example"_s);
+        EXPECT_EQ(address->textFormat(), Qt::PlainText);
+        dialog->findChild<QPushButton*>(u"betaFeedback"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+        const QString link = u"mailto:beta@kestravon.example?subject=Kestravon%20feedback%20%28beta%29"_s;
+        EXPECT_EQ(desktop.opened, QStringList{link});
+        MessageBar* bar = MessageBar::current(page);
+        if (mailWorks) {
+            EXPECT_FALSE(bar);
+        } else {
+            EXPECT_EQ(desktop.clipboard, link);
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(bar->text(), u"Link copied to the clipboard: beta@kestravon.example"_s);
+            bar->dismiss();
+        }
+    }
+    FileSaver::instance().setSystem(nullptr);
+}
+
+} // namespace

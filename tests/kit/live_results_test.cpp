@@ -1,0 +1,147 @@
+// The view of a live query: what it shows before, between and after answers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
+#include <stdexcept>
+
+#include "support/fake_rows.h"
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "util/async.h"
+#include "kit/controls/live_results.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+
+using namespace kv;
+
+namespace {
+
+using kvtest::FakeRows;
+
+void setMotion(bool reduced)
+{
+    Palette p = Palette::current();
+    p.reduceMotion = reduced;
+    ThemeHub::instance().setPalette(p);
+}
+
+struct LiveResultsTest : ::testing::Test {
+    void SetUp() override { setMotion(true); }
+    void TearDown() override
+    {
+        view.reset();
+        query.reset();
+        setMotion(false);
+    }
+    void make()
+    {
+        query = std::make_unique<LiveQuery<int>>(rows.fetch());
+        view = std::make_unique<LiveResults<int>>(
+            query.get(),
+            [this](const int& n) -> QWidget* {
+                ++builds;
+                return new QLabel(QString::number(n));
+            },
+            [this] { ++retries; });
+        view->resize(400, 300);
+        view->show();
+    }
+    QString shownRows() const
+    {
+        auto* label = qobject_cast<QLabel*>(view->bodyWidget());
+        return label ? label->text() : QString();
+    }
+
+    FakeRows rows;
+    std::unique_ptr<LiveQuery<int>> query;
+    std::unique_ptr<LiveResults<int>> view;
+    int builds = 0;
+    int retries = 0;
+};
+
+} // namespace
+
+TEST_F(LiveResultsTest, SpinnerThenRowsAndTheStripOnlyWhileRefreshingRows)
+{
+    make();
+    EXPECT_EQ(view->body(), LiveResultsBase::Body::spinner);
+    query->run();
+    EXPECT_EQ(view->body(), LiveResultsBase::Body::spinner);
+    EXPECT_FALSE(view->stripShown()) << "no strip before there are rows to refresh";
+    EXPECT_NE(view->bodyWidget()->findChild<Spinner*>(), nullptr);
+
+    rows.answer(0, 12);
+    EXPECT_EQ(view->body(), LiveResultsBase::Body::rows);
+    EXPECT_EQ(shownRows(), QStringLiteral("12"));
+
+    // A refresh keeps the rows on screen (not rebuilt) and shows the strip.
+    query->run();
+    EXPECT_TRUE(view->stripShown());
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(shownRows(), QStringLiteral("12"));
+
+    rows.answer(1, 12);
+    EXPECT_FALSE(view->stripShown());
+    EXPECT_EQ(builds, 2) << "every accepted answer is a new body, even when the rows are equal";
+}
+
+TEST_F(LiveResultsTest, FirstFailureShowsTheErrorPanelWithRetry)
+{
+    make();
+    query->run();
+    rows.fail(0);
+    ASSERT_EQ(view->body(), LiveResultsBase::Body::error);
+    auto* panel = qobject_cast<ErrorMessage*>(view->bodyWidget());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->message(), QString::fromUtf8(FakeRows::kFailure));
+    ASSERT_NE(panel->retryButton(), nullptr);
+    panel->retryButton()->click();
+    EXPECT_EQ(retries, 1);
+}
+
+TEST_F(LiveResultsTest, FailedRefreshKeepsTheRowsAndHidesTheStrip)
+{
+    make();
+    query->run();
+    rows.answer(0, 3);
+    query->run();
+    rows.fail(1);
+    EXPECT_EQ(view->body(), LiveResultsBase::Body::rows);
+    EXPECT_EQ(shownRows(), QStringLiteral("3"));
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(view->stripShown());
+}
+
+TEST_F(LiveResultsTest, DirectSetReplacesTheRowsAtOnceAndTheLateAnswerIsIgnored)
+{
+    make();
+    query->run();
+    query->set(7);
+    EXPECT_EQ(shownRows(), QStringLiteral("7"));
+    rows.answer(0, 99);
+    EXPECT_EQ(shownRows(), QStringLiteral("7"));
+}
+
+TEST_F(LiveResultsTest, CrossFadeStacksBothBodiesThenDropsTheOutgoingOne)
+{
+    setMotion(false);
+    make();
+    query->run();
+    rows.answer(0, 1);
+    QPointer<QWidget> first = view->bodyWidget();
+    query->run();
+    rows.answer(1, 2);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(shownRows(), QStringLiteral("2"));
+    EXPECT_EQ(first->geometry(), view->bodyWidget()->geometry()) << "both bodies fill the area";
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return first.isNull();
+    }, 10000));
+    EXPECT_EQ(view->bodyWidget()->graphicsEffect(), nullptr);
+}

@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "util/app_preferences.h"
+#include "util/blur_policy.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/controls/motion.h"
+#include "kit/navigation/navigator.h"
+
+using namespace kv;
+
+namespace {
+
+struct Awaited {
+    bool done = false;
+    std::optional<QVariant> value;
+};
+
+QCoro::Task<void> collect(QCoro::Task<std::optional<QVariant>> task, Awaited* out)
+{
+    out->value = co_await task;
+    out->done = true;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvtest::drainEvents();
+}
+
+void setTheme(const QString& id, bool reduceMotion = false)
+{
+    Palette p;
+    p.roles = ThemeSpec::byId(id);
+    p.reduceMotion = reduceMotion;
+    ThemeHub::instance().setPalette(p);
+}
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BlurPolicy::instance().resetForTest();
+        Motion::setPlatformRequests(false, false);
+        AppPreferences::instance().setModalBlur(true);
+        setTheme(QStringLiteral("papier"));
+        window = std::make_unique<QWidget>();
+        window->resize(900, 600);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(window.get());
+        layout->addWidget(nav);
+        rootPage = new QWidget;
+        rootEdit = new QLineEdit(rootPage);
+        rootEdit->setGeometry(10, 10, 200, 30);
+        tasks.push_back(collect(nav->pushPage(rootPage, QStringLiteral("root")), &rootResult));
+        window->show();
+        window->activateWindow();
+        kvtest::runUntil([&] { return window->isActiveWindow(); });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushDeletes();
+        setTheme(QStringLiteral("papier"));
+        BlurPolicy::instance().resetForTest();
+    }
+
+    QWidget* dialogContent(QLineEdit** edit = nullptr)
+    {
+        auto* w = new QWidget;
+        auto* l = new QVBoxLayout(w);
+        auto* e = new QLineEdit(w);
+        l->addWidget(e);
+        if (edit)
+            *edit = e;
+        return w;
+    }
+
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    QWidget* rootPage = nullptr;
+    QLineEdit* rootEdit = nullptr;
+    Awaited rootResult;
+    std::vector<QCoro::Task<void>> tasks;
+};
+
+TEST_F(NavigatorTest, DialogResultsArriveWhenTheRoutePops)
+{
+    Awaited closed;
+    QPointer<QWidget> content = dialogContent();
+    tasks.push_back(collect(nav->showDialog(content), &closed));
+    ASSERT_EQ(nav->depth(), 2);
+    EXPECT_EQ(nav->topmost()->kind(), RouteKind::dialog);
+    EXPECT_EQ(Navigator::of(content), nav);
+    nav->finishAnimations();
+    nav->topmost()->close(QVariant(42));
+    ASSERT_TRUE(closed.done);
+    ASSERT_TRUE(closed.value.has_value());
+    EXPECT_EQ(closed.value->toInt(), 42);
+    EXPECT_EQ(nav->depth(), 1);
+    // The content lives through its closing transition, then goes.
+    EXPECT_FALSE(content.isNull());
+    nav->finishAnimations();
+    flushDeletes();
+    EXPECT_TRUE(content.isNull());
+
+    // Dismissed through the barrier: no value.
+    Awaited dismissed;
+    tasks.push_back(collect(nav->showSheet(dialogContent()), &dismissed));
+    nav->finishAnimations();
+    nav->pop();
+    EXPECT_TRUE(dismissed.done);
+    EXPECT_FALSE(dismissed.value.has_value());
+
+    // The first route stays: a pop with only it does nothing.
+    nav->pop(QVariant(1));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_FALSE(rootResult.done);
+}
+
+TEST_F(NavigatorTest, NestedModalsDoNotBlurAndGetTheDarkerVeil)
+{
+    struct Case {
+        const char* theme;
+        double first;
+        double nested;
+    };
+    for (const Case& c : {Case{"papier", 0.20, 0.46}, Case{"encre", 0.42, 0.62}}) {
+        setTheme(QString::fromLatin1(c.theme));
+        Route* first = nav->open(RouteKind::dialog, dialogContent());
+        Route* second = nav->open(RouteKind::sheet, dialogContent());
+        EXPECT_TRUE(first->blursBackdrop()) << c.theme;
+        EXPECT_FALSE(first->isNested());
+        EXPECT_NEAR(first->veil().alphaF(), c.first, 0.01) << c.theme;
+        EXPECT_FALSE(second->blursBackdrop()) << c.theme;
+        EXPECT_TRUE(second->isNested());
+        EXPECT_NEAR(second->veil().alphaF(), c.nested, 0.01) << c.theme;
+        EXPECT_EQ(BlurPolicy::instance().openCount(), 2);
+        nav->popToFirst();
+        nav->finishAnimations();
+        flushDeletes();
+        EXPECT_EQ(BlurPolicy::instance().openCount(), 0) << c.theme;
+    }
+    // Popups are no backdrop routes: no veil, not counted.
+    Route* popup = nav->openPopup(dialogContent(), PopupOptions{QRect(20, 20, 100, 30), true, {}});
+    EXPECT_EQ(popup->veil().alpha(), 0);
+    EXPECT_EQ(BlurPolicy::instance().openCount(), 0);
+}
+
+TEST_F(NavigatorTest, BlurFollowsThePolicy)
+{
+    auto blursWith = [&](auto change) {
+        change();
+        Route* r = nav->open(RouteKind::dialog, dialogContent());
+        const bool blur = r->blursBackdrop();
+        const double alpha = r->veil().alphaF();
+        nav->popToFirst();
+        nav->finishAnimations();
+        flushDeletes();
+        Motion::setPlatformRequests(false, false);
+        AppPreferences::instance().setModalBlur(true);
+        if (!blur) {
+            EXPECT_NEAR(alpha, 0.46, 0.01);
+        }
+        return blur;
+    };
+    EXPECT_TRUE(blursWith([] {}));
+    EXPECT_FALSE(blursWith([] { AppPreferences::instance().setModalBlur(false); }));
+    EXPECT_FALSE(blursWith([] { Motion::setPlatformRequests(false, true); }));
+    EXPECT_FALSE(blursWith([] { Motion::setPlatformRequests(true, false); }));
+    const QList<double> slow{30, 30, 30, 30};
+    EXPECT_FALSE(blursWith([&] {
+        BlurPolicy::instance().recordOpening(slow);
+        BlurPolicy::instance().recordOpening(slow);
+    }));
+}
+
+TEST_F(NavigatorTest, PopToFirstRunsTheGuardBeforeAnyRouteGoes)
+{
+    Awaited page, dialog;
+    tasks.push_back(collect(nav->pushPage(new QWidget, QStringLiteral("second")), &page));
+    tasks.push_back(collect(nav->showDialog(dialogContent()), &dialog));
+    nav->finishAnimations();
+    int depthSeenByGuard = -1;
+    bool anyFinished = true;
+    nav->setProgrammaticPopGuard([&] {
+        depthSeenByGuard = nav->depth();
+        anyFinished = page.done || dialog.done;
+    });
+    nav->popToFirst();
+    EXPECT_EQ(depthSeenByGuard, 3);
+    EXPECT_FALSE(anyFinished);
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(page.done && dialog.done);
+    EXPECT_FALSE(page.value.has_value());
+    EXPECT_FALSE(dialog.value.has_value());
+    EXPECT_EQ(nav->topmost()->content(), rootPage);
+    nav->finishAnimations();
+    flushDeletes();
+    EXPECT_TRUE(rootPage->isVisible());
+}
+
+TEST_F(NavigatorTest, TopmostAndCovered)
+{
+    int changes = 0;
+    QObject::connect(nav, &Navigator::topmostChanged, nav, [&] { ++changes; });
+    auto* second = new QWidget;
+    auto* secondEdit = new QLineEdit(second);
+    Route* page = nav->open(RouteKind::page, second, {false, QStringLiteral("second"), false});
+    EXPECT_EQ(nav->topmost(), page);
+    EXPECT_EQ(page->name(), QStringLiteral("second"));
+    EXPECT_TRUE(nav->isCovered(rootEdit));
+    EXPECT_FALSE(nav->isCovered(secondEdit));
+    QLineEdit* dialogEdit = nullptr;
+    Route* dialog = nav->open(RouteKind::dialog, dialogContent(&dialogEdit));
+    EXPECT_EQ(nav->topmost(), dialog);
+    EXPECT_TRUE(nav->isCovered(secondEdit));
+    EXPECT_FALSE(nav->isCovered(dialogEdit));
+    EXPECT_EQ(nav->routeOf(dialogEdit), dialog);
+    dialog->close();
+    EXPECT_EQ(nav->topmost(), page);
+    EXPECT_FALSE(nav->isCovered(secondEdit));
+    EXPECT_EQ(changes, 3);
+    // Closing a route below the top takes the routes above it too.
+    nav->open(RouteKind::dialog, dialogContent());
+    page->close(QVariant(QStringLiteral("done")));
+    EXPECT_EQ(nav->depth(), 1);
+    nav->finishAnimations();
+    flushDeletes();
+    EXPECT_FALSE(nav->isCovered(rootEdit));
+}
+
+TEST_F(NavigatorTest, EscapeClosesOnlyADismissibleTopmostModal)
+{
+    QLineEdit* edit = nullptr;
+    Awaited locked;
+    tasks.push_back(collect(nav->showDialog(dialogContent(&edit), {false, {}, false}), &locked));
+    nav->finishAnimations();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &escape);
+    EXPECT_FALSE(locked.done);
+    nav->pop();
+    nav->finishAnimations();
+
+    Awaited open;
+    tasks.push_back(collect(nav->showDialog(dialogContent(&edit)), &open));
+    nav->finishAnimations();
+    QKeyEvent escape2(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &escape2);
+    EXPECT_TRUE(open.done);
+    EXPECT_FALSE(open.value.has_value());
+    // On a page Escape does nothing.
+    QKeyEvent escape3(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(rootEdit, &escape3);
+    EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(NavigatorTest, FocusMovesIntoTheDialogAndBack)
+{
+    if (!window->isActiveWindow())
+        GTEST_SKIP() << "the platform gives no active window";
+    rootEdit->setFocus();
+    ASSERT_TRUE(kvtest::runUntil([&] { return rootEdit->hasFocus(); }));
+    QLineEdit* edit = nullptr;
+    Route* dialog = nav->open(RouteKind::dialog, dialogContent(&edit));
+    nav->finishAnimations();
+    EXPECT_TRUE(edit->hasFocus());
+    dialog->close();
+    EXPECT_TRUE(rootEdit->hasFocus());
+}
+
+TEST_F(NavigatorTest, ReducedMotionDropsTransitions)
+{
+    EXPECT_EQ(Motion::of(280), 280);
+    setTheme(QStringLiteral("papier"), true);
+    EXPECT_TRUE(Motion::reduced());
+    EXPECT_EQ(Motion::of(280), 0);
+    EXPECT_EQ(Motion::of(160), 0);
+
+    QPointer<QWidget> content = dialogContent();
+    Route* dialog = nav->open(RouteKind::dialog, content);
+    EXPECT_FALSE(nav->isAnimating());
+    EXPECT_TRUE(content->isVisible());
+    dialog->close();
+    EXPECT_FALSE(nav->isAnimating());
+    flushDeletes();
+    EXPECT_TRUE(content.isNull());
+
+    // Pages switch at once too.
+    auto* page = new QWidget;
+    nav->open(RouteKind::page, page);
+    EXPECT_FALSE(nav->isAnimating());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(rootPage->isVisible());
+    nav->pop();
+    EXPECT_FALSE(nav->isAnimating());
+    EXPECT_TRUE(rootPage->isVisible());
+}
+
+TEST_F(NavigatorTest, AnimatedPagesSettleThroughTheEventLoop)
+{
+    auto* page = new QWidget;
+    nav->open(RouteKind::page, page);
+    EXPECT_TRUE(nav->isAnimating());
+    ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }));
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(rootPage->isVisible());
+    nav->pop();
+    EXPECT_TRUE(rootPage->isVisible());
+    ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }));
+}
+
+TEST_F(NavigatorTest, AlertDialogPaddingsAndPhoneCard)
+{
+    auto* plain = new AlertDialog;
+    plain->setContentText(QStringLiteral("Body"));
+    EXPECT_EQ(plain->contentPadding().top(), 22);
+    auto* titled = new AlertDialog;
+    titled->setTitle(QStringLiteral("Title"));
+    EXPECT_EQ(titled->contentPadding().top(), 14);
+    EXPECT_EQ(titled->titlePadding(), QMargins(24, 22, 24, 0));
+    EXPECT_EQ(titled->actionsPadding(), QMargins(24, 12, 24, 20));
+    auto* iconOnly = new AlertDialog;
+    iconOnly->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    iconOnly->setTone(DialogTone::danger);
+    EXPECT_EQ(iconOnly->contentPadding().top(), 14);
+    ASSERT_NE(iconOnly->iconWidget(), nullptr);
+    EXPECT_EQ(iconOnly->iconWidget()->tone(), DialogTone::danger);
+    // A ready icon keeps its own tone.
+    auto* own = new AlertDialog;
+    own->setIconWidget(new DialogIcon(QIcon(), DialogTone::warning));
+    own->setTone(DialogTone::danger);
+    EXPECT_EQ(own->iconWidget()->tone(), DialogTone::warning);
+    delete plain;
+    delete iconOnly;
+    delete own;
+
+    // Narrow window: bottom card whose close button dismisses.
+    window->resize(600, 500);
+    kvtest::drainEvents();
+    Awaited result;
+    titled->addAction(new QPushButton(QStringLiteral("OK")));
+    tasks.push_back(collect(nav->showDialog(titled), &result));
+    nav->finishAnimations();
+    ASSERT_TRUE(titled->isPhoneCard());
+    EXPECT_EQ(titled->geometry().left(), 8);
+    EXPECT_EQ(titled->geometry().width(), nav->width() - 16);
+    EXPECT_EQ(titled->geometry().bottom(), nav->height() - 1 - 8);
+    ASSERT_NE(titled->closeButton(), nullptr);
+    titled->closeButton()->click();
+    EXPECT_TRUE(result.done);
+    EXPECT_FALSE(result.value.has_value());
+}
+
+// Offscreen pictures for a look at the result: KV_SHOTS_DIR=/tmp/kv-shots.
+TEST_F(NavigatorTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    for (const char* theme : {"papier", "encre"}) {
+        setTheme(QString::fromLatin1(theme));
+        BlurPolicy::instance().resetForTest();
+        auto* page = new QWidget;
+        page->setAutoFillBackground(true);
+        QPalette pal = page->palette();
+        pal.setColor(QPalette::Window, Palette::current().background());
+        pal.setColor(QPalette::WindowText, Palette::current().ink());
+        page->setPalette(pal);
+        auto* l = new QVBoxLayout(page);
+        for (int i = 0; i < 8; ++i) {
+            auto* label = new QLabel(QStringLiteral("Écriture %1 — Facture fournisseur 2026-%2  1 234,56").arg(i + 1).arg(i + 10),
+                                     page);
+            QFont f = label->font();
+            f.setPixelSize(18);
+            label->setFont(f);
+            l->addWidget(label);
+        }
+        auto* accent = new QLabel(QStringLiteral("Nouvelle écriture"), page);
+        accent->setAutoFillBackground(true);
+        QPalette ap = accent->palette();
+        ap.setColor(QPalette::Window, Palette::current().accent());
+        ap.setColor(QPalette::WindowText, Palette::current().onAccent());
+        accent->setPalette(ap);
+        accent->setMinimumHeight(40);
+        l->addWidget(accent);
+        window->resize(1000, 640);
+        nav->open(RouteKind::page, page);
+        nav->finishAnimations();
+        auto* alert = new AlertDialog;
+        alert->setTone(DialogTone::danger);
+        alert->setIcon(QApplication::style()->standardIcon(QStyle::SP_TrashIcon));
+        alert->setTitle(QStringLiteral("Supprimer l'écriture ?"));
+        alert->setContentText(QStringLiteral("Cette écriture sera supprimée définitivement. Cette action est irréversible."));
+        alert->addAction(new QPushButton(QStringLiteral("Annuler")));
+        alert->addAction(new QPushButton(QStringLiteral("Supprimer")));
+        nav->open(RouteKind::dialog, alert);
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        window->grab().save(dir + QStringLiteral("/nav-%1.png").arg(QString::fromLatin1(theme)));
+        window->resize(600, 640);
+        kvtest::drainEvents();
+        window->grab().save(dir + QStringLiteral("/nav-%1-phone.png").arg(QString::fromLatin1(theme)));
+        nav->popToFirst();
+        nav->finishAnimations();
+        flushDeletes();
+    }
+}
+
+} // namespace
+
+// A popup hangs under its anchor, pushed back inside the window with an 8-point margin when its
+// anchor sits at a side; a window too narrow for the margin still holds the whole popup.
+TEST_F(NavigatorTest, PopupsKeepClearOfTheWindowSides)
+{
+    struct Case {
+        int anchorX;
+        int windowWidth;
+        int expectedLeft;
+    };
+    for (const Case& c : {Case{880, 900, 900 - 200 - 8}, Case{0, 900, 8}, Case{300, 900, 300}, Case{50, 210, 5}}) {
+        window->resize(c.windowWidth, 600);
+        kvtest::drainEvents();
+        struct Panel : QWidget {
+            QSize sizeHint() const override { return {200, 120}; }
+        };
+        auto* content = new Panel;
+        Route* popup = nav->openPopup(content, PopupOptions{QRect(c.anchorX, 20, 20, 30), true, {}});
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        const QRect placed(content->mapTo(nav, QPoint(0, 0)), content->size());
+        if (c.windowWidth >= 216) {
+            EXPECT_EQ(placed.left(), c.expectedLeft) << c.anchorX;
+        } else {
+            EXPECT_GE(placed.left(), 0) << c.windowWidth;
+            EXPECT_LE(placed.right(), nav->width() - 1) << c.windowWidth;
+        }
+        EXPECT_EQ(placed.top(), 20 + 30 - 1 + 4) << c.anchorX; // 4 points under the anchor's last row
+        popup->close(QVariant());
+        nav->finishAnimations();
+        flushDeletes();
+    }
+}

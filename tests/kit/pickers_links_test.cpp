@@ -1,0 +1,381 @@
+// The account picker, the balance line, quick links and opening records by id against the test
+// service.
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/bookkeeping.h"
+#include "services/endpoints/companies.h"
+#include "services/endpoints/third_parties.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "util/preferences.h"
+#include "kit/fields/account_picker.h"
+#include "kit/controls/balance_line.h"
+#include "kit/controls/delayed_tip.h"
+#include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/quick_open.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+Account account(std::int64_t id, const QString& number, const QString& label, const char* vat = nullptr)
+{
+    Account a;
+    a.id = id;
+    a.number = number;
+    a.label = label;
+    if (vat) {
+        VatCode code;
+        code.id = id;
+        code.code = QString::fromLatin1(vat);
+        a.defaultVatCode = code;
+    }
+    return a;
+}
+
+std::vector<Account> chart()
+{
+    std::vector<Account> accounts{
+        account(1, u"400000"_s, u"Clients"_s),
+        account(2, u"440000"_s, u"Fournisseurs"_s),
+        account(3, u"604000"_s, u"Achats de marchandises"_s, "21"),
+        account(4, u"610000"_s, u"Loyers et charges locatives"_s, "21"),
+        account(5, u"612000"_s, u"Énergie"_s, "6"),
+        account(6, u"700000"_s, u"Ventes 61 pays"_s, "0"),
+    };
+    for (int i = 0; i < 200; ++i)
+        accounts.push_back(account(100 + i, u"49%1"_s.arg(i, 4, 10, QChar(u'0')), u"Compte d'attente"_s));
+    return accounts;
+}
+
+class PickersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"en"_s);
+        window.resize(700, 520);
+        column = new QVBoxLayout(&window);
+        window.show();
+    }
+    static void key(QWidget* target, int k)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+    QWidget window;
+    QVBoxLayout* column = nullptr;
+};
+
+TEST_F(PickersTest, AccountPickerOffersChoosesAndShowsTheChoice)
+{
+    std::vector<Account> chosen;
+    AccountRef current;
+    current.id = 1;
+    current.number = u"400000"_s;
+    current.label = u"Clients"_s;
+    auto* picker = new AccountPicker(chart(), [&](const Account& a) { chosen.push_back(a); }, current);
+    auto* blank = new AccountPicker(chart(), [](const Account&) {});
+    column->addWidget(picker);
+    column->addWidget(blank);
+    column->addStretch();
+    kvtest::drainEvents();
+    EXPECT_EQ(picker->field()->text(), u"400000  Clients"_s);
+    EXPECT_EQ(blank->field()->text(), QString());
+    EXPECT_EQ(blank->field()->placeholderText(), u"Pick an account"_s);
+
+    blank->field()->setFocus();
+    kvtest::drainEvents();
+    ASSERT_TRUE(blank->isOpen());
+    EXPECT_EQ(blank->panel()->options().size(), 30u) << "an empty field offers 30 of 206";
+    EXPECT_EQ(blank->panel()->width(), 420);
+    EXPECT_EQ(blank->panel()->height(), AccountOptionsPanel::kHeight);
+
+    QTest::keyClicks(blank->field(), u"61"_s);
+    ASSERT_TRUE(blank->isOpen());
+    QStringList numbers;
+    for (const auto& a : blank->panel()->options())
+        numbers << a.number;
+    EXPECT_EQ(numbers, (QStringList{u"610000"_s, u"612000"_s, u"700000"_s}));
+    EXPECT_LT(blank->panel()->height(), AccountOptionsPanel::kHeight);
+
+    QTest::keyClicks(blank->field(), u"zz"_s);
+    EXPECT_FALSE(blank->isOpen()) << "nothing to offer, nothing shown";
+    blank->field()->clear();
+    QTest::keyClicks(blank->field(), u"61"_s);
+    key(blank->field(), Qt::Key_Down);
+    key(blank->field(), Qt::Key_Return);
+    EXPECT_FALSE(blank->isOpen());
+    EXPECT_EQ(blank->field()->text(), u"612000  Énergie"_s);
+
+    // A click on a row chooses it too.
+    picker->field()->setFocus();
+    picker->field()->clear();
+    QTest::keyClicks(picker->field(), u"achats"_s);
+    ASSERT_TRUE(picker->isOpen());
+    AccountOptionsPanel* panel = picker->panel();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(40, AccountOptionsPanel::kRowHeight / 2 + 8));
+    EXPECT_EQ(picker->field()->text(), u"604000  Achats de marchandises"_s);
+
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen.back().id, 3);
+}
+
+TEST_F(PickersTest, BalanceLineStatesAndTheirChanges)
+{
+    auto* line = new BalanceLine(BalanceState::difference, 0.04);
+    EXPECT_EQ(line->sizeHint(), QSize(200, 2)) << "unbounded width is drawn 200 wide";
+    column->addWidget(line);
+    column->addStretch();
+    line->setFixedWidth(400);
+    kvtest::drainEvents();
+    EXPECT_EQ(line->height(), 2);
+    auto halves = line->shownHalves();
+    EXPECT_NEAR(halves.left, 400 * 0.48 * 1.05, 1e-9);
+    EXPECT_NEAR(halves.right, 400 * 0.48 * 0.95, 1e-9);
+
+    const Palette& pal = Palette::current();
+    line->setState(BalanceState::balanced);
+    ASSERT_TRUE(line->changeAnimation());
+    EXPECT_EQ(line->changeAnimation()->duration(), 240);
+    line->finishChange();
+    halves = line->shownHalves();
+    EXPECT_DOUBLE_EQ(halves.left + halves.right, 400.0) << "the opening has closed";
+    const auto fill = line->shownFill();
+    EXPECT_EQ(fill, BalanceLine::fillFor(BalanceState::balanced, pal.roles.dark, pal.ink()));
+    EXPECT_EQ(fill.leftTo, QColor::fromRgba(0xFF7C3AED)) << "the halves meet in violet";
+    EXPECT_EQ(fill.rightFrom, QColor::fromRgba(0xFF7C3AED));
+    EXPECT_EQ(fill.leftFrom, QColor::fromRgba(0xFF38BDF8));
+
+    EXPECT_EQ(BalanceLine::fillFor(BalanceState::warning, true, Qt::white).leftFrom, QColor::fromRgba(0xFFFBBF24));
+    EXPECT_EQ(BalanceLine::fillFor(BalanceState::warning, false, Qt::black).leftFrom, QColor::fromRgba(0xFFB45309));
+
+    // The sweep exists only while saving and shown.
+    EXPECT_FALSE(line->sweepAnimation());
+    line->setState(BalanceState::saving);
+    ASSERT_TRUE(line->sweepAnimation());
+    EXPECT_EQ(line->sweepAnimation()->duration(), 1200);
+    EXPECT_EQ(line->sweepAnimation()->loopCount(), -1);
+    line->hide();
+    EXPECT_FALSE(line->sweepAnimation());
+    line->show();
+    EXPECT_TRUE(line->sweepAnimation());
+    line->setState(BalanceState::locked);
+    EXPECT_FALSE(line->sweepAnimation());
+}
+
+TEST_F(PickersTest, QuickLinkRunsOnAClickAnywhereAndOnlyWithAnAction)
+{
+    int runs = 0;
+    auto* plainLabel = new QLabel(u"Dupont SA"_s);
+    auto* plain = new QuickLink(plainLabel, {});
+    auto* label = new QLabel(u"Boulangerie Dupont"_s);
+    auto* link = new QuickLink(label, [&] { ++runs; }, u"Open the third party"_s);
+    column->addWidget(plain);
+    column->addWidget(link);
+    column->addStretch();
+    kvtest::drainEvents();
+    EXPECT_NE(plain->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(plain->tip());
+    QTest::mouseClick(plain, Qt::LeftButton);
+    EXPECT_EQ(runs, 0);
+
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    ASSERT_TRUE(link->tip());
+    EXPECT_EQ(link->tip()->timer().interval(), 500);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 2, 2));
+    EXPECT_EQ(runs, 1);
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(link, &enter);
+    EXPECT_TRUE(link->isHovered());
+    EXPECT_TRUE(label->styleSheet().contains(u"underline"_s));
+    EXPECT_TRUE(label->styleSheet().contains(Palette::current().accent().name()));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_FALSE(link->isHovered());
+    EXPECT_TRUE(label->styleSheet().isEmpty());
+}
+
+class QuickOpenTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"en"_s);
+        client = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
+        navigator.resize(800, 600);
+        page = new QWidget;
+        launch(navigator.pushPage(page, u"list"_s), u"page"_s);
+        navigator.show();
+        kvtest::drainEvents();
+        token = QString::fromStdString(seed().dossiers.front().publicToken);
+        const auto companies = kvtest::run(ApiClientCompanies(*client).companies());
+        ASSERT_TRUE(companies.value);
+        for (const Company& c : *companies.value)
+            if (c.publicToken == token)
+                company = c;
+    }
+    void TearDown() override
+    {
+        QuickOpenViews::instance() = {};
+        kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
+    }
+
+    Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    DeviceIdentity device{vault, prefs};
+    std::unique_ptr<ApiClient> client;
+    Navigator navigator;
+    QWidget* page = nullptr;
+    QString token;
+    Company company;
+};
+
+TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
+{
+    const auto parties = kvtest::run(ApiClientThirdParties(*client).thirdParties(token));
+    ASSERT_TRUE(parties.value && !parties.value->empty());
+    const ThirdParty first = parties.value->front();
+
+    QStringList shown;
+    QuickOpenViews::instance().thirdPartySheet = [&](QWidget*, Company c, ThirdParty p) -> QCoro::Task<void> {
+        shown << c.publicToken + u':' + p.name;
+        co_return;
+    };
+    auto out = kvtest::run(openThirdPartyById(page, *client, company, first.id));
+    EXPECT_TRUE(out.done && !out.error);
+    EXPECT_EQ(shown, QStringList{token + u':' + first.name});
+
+    out = kvtest::run(openThirdPartyById(page, *client, company, 987654321));
+    EXPECT_TRUE(out.done && !out.error);
+    EXPECT_EQ(shown.size(), 1) << "no sheet for a party the service does not know";
+    MessageBar* bar = MessageBar::current(page);
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->text().isEmpty());
+    EXPECT_EQ(bar->colour(), QColor(0xB9, 0x1C, 0x1C));
+
+    // The view goes while the party loads: nothing opens afterwards.
+    bool done = false;
+    auto* doomed = new QWidget(page);
+    doomed->show();
+    launch(
+        [&]() -> QCoro::Task<void> {
+            co_await openThirdPartyById(doomed, *client, company, first.id);
+            done = true;
+        },
+        u"open party"_s);
+    delete doomed;
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
+{
+    ASSERT_FALSE(company.fiscalYears.empty());
+    const auto entries = kvtest::run(ApiClientBookkeeping(*client).entries(token, true, company.fiscalYears.front().id,
+                                                                          std::nullopt));
+    ASSERT_TRUE(entries.value && !entries.value->empty());
+    const JournalEntry first = entries.value->front();
+    QuickOpenViews::instance().entryZoom = [](QString, JournalEntry entry) -> QWidget* {
+        auto* zoom = new QLabel(entry.label);
+        zoom->setObjectName(u"zoom"_s);
+        return zoom;
+    };
+    bool done = false;
+    launch(
+        [&]() -> QCoro::Task<void> {
+            co_await openEntryById(page, *client, token, first.id);
+            done = true;
+        },
+        u"open entry"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return navigator.topmost() && navigator.topmost()->name() == u"entry_zoom"_s; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(navigator.topmost()->content())->text(), first.label);
+    EXPECT_FALSE(done) << "completes when the dialog closes";
+    navigator.pop();
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+}
+
+// Pictures of quick links (one hovered) and of the message of a failed opening, in a light and a dark
+// theme, when KV_SHOTS names a folder.
+TEST_F(QuickOpenTest, PicturesForReview)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set KV_SHOTS to a folder to get the pictures";
+    QDir().mkpath(dir);
+    auto* column = new QVBoxLayout(page);
+    QList<QuickLink*> links;
+    for (const char* text : {"Facture 2025-014 · Boulangerie Martin SRL", "Facture 2025-015 · Brasserie De Smet BV",
+                             "Note de crédit 2025-002 · Garage Lambert SA"}) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(QString::fromUtf8(text).section(u" · "_s, 0, 0));
+        auto* name = new QLabel(QString::fromUtf8(text).section(u" · "_s, 1));
+        auto* link = new QuickLink(name, [] {}, u"Open the third party"_s);
+        links << link;
+        row->addWidget(label);
+        row->addSpacing(16);
+        row->addWidget(link);
+        row->addStretch();
+        column->addLayout(row);
+    }
+    column->addStretch();
+    for (const char* theme : {"papier", "encre"}) {
+        AppPreferencesState state;
+        state.themeId = QString::fromLatin1(theme);
+        applyTheme(*qApp, state, false);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), links[1]->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(links[1], &enter);
+        kvtest::run(openThirdPartyById(page, *client, company, 987654321));
+        kvtest::drainEvents();
+        EXPECT_TRUE(navigator.grab().save(dir + u"/quick-open-"_s + QString::fromLatin1(theme) + u".png"_s));
+        MessageBar::hideCurrent(page);
+    }
+}
+
+// Pictures of the account picker open in a light and a dark theme when KV_SHOTS names a folder.
+TEST_F(PickersTest, PicturesForReview)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set KV_SHOTS to a folder to get the pictures";
+    QDir().mkpath(dir);
+    auto* caption = new QLabel(u"Compte de charge"_s);
+    auto* picker = new AccountPicker(chart(), [](const Account&) {}, std::nullopt, QString(), 460);
+    auto* line = new BalanceLine(BalanceState::difference, 0.12);
+    column->addWidget(caption);
+    column->addWidget(picker);
+    column->addSpacing(12);
+    column->addWidget(line);
+    column->addStretch();
+    for (const char* theme : {"papier", "encre"}) {
+        AppPreferencesState state;
+        state.themeId = QString::fromLatin1(theme);
+        applyTheme(*qApp, state, false);
+        picker->field()->setFocus();
+        picker->field()->clear();
+        QTest::keyClicks(picker->field(), u"6"_s);
+        key(picker->field(), Qt::Key_Down);
+        kvtest::drainEvents();
+        EXPECT_TRUE(window.grab().save(dir + u"/account-picker-"_s + QString::fromLatin1(theme) + u".png"_s));
+    }
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The kit's small controls: the column rule of key-figure rows, journal chip colours, the error
+// panel, the layout toggle, the entrance animation under reduced motion. With KV_SHOTS_DIR set it
+// also writes a sheet of them in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "kit/controls/motion.h"
+#include "kit/controls/small_controls.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SmallControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { before = ThemeHub::instance().palette(); }
+    void TearDown() override { ThemeHub::instance().setPalette(before); }
+    void setReduced(bool reduced)
+    {
+        Palette p = ThemeHub::instance().palette();
+        p.reduceMotion = reduced;
+        ThemeHub::instance().setPalette(p);
+    }
+    Palette before;
+};
+
+TEST(KpiRowColumns, Table)
+{
+    struct C {
+        int count;
+        std::optional<int> max;
+        int minWidth;
+        bool phone;
+        int spacing;
+        double width;
+        int want;
+    } cases[] = {
+        {3, std::nullopt, 240, false, 12, 1000, 3}, // fits 4, capped by the cards
+        {3, std::nullopt, 240, false, 12, 500, 2},
+        {3, 1, 240, false, 12, 1000, 1},
+        {0, std::nullopt, 240, false, 12, 1000, 1},
+        {4, std::nullopt, 200, true, 8, 420, 2},
+        {4, std::nullopt, 200, true, 8, 380, 1},
+        {4, std::nullopt, 200, true, 8, 400, 2},    // the phone threshold is inclusive
+        {1, std::nullopt, 200, true, 8, 420, 1},    // never more columns than cards
+        {5, std::nullopt, 200, false, 8, 100, 1},   // too narrow for one still gives one
+        {5, std::nullopt, 200, false, 8, 616, 3},   // exactly three cards and two gaps
+        {5, std::nullopt, 200, false, 8, 615, 2},
+        {6, 0, 200, false, 8, 2000, 1},             // a maximum below one still gives one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KpiRow::columnsFor(c.count, c.max, c.minWidth, c.phone, c.spacing, c.width), c.want)
+            << c.count << " cards, width " << c.width << (c.phone ? " phone" : "");
+}
+
+TEST(KpiRowCells, ShortLastRowKeepsTheWidthOfFullRows)
+{
+    const auto cells = KpiRow::cellsFor(5, 3, 8, 916);
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells[2].row, 0);
+    EXPECT_EQ(cells[3].row, 1);
+    EXPECT_EQ(cells[4].row, 1);
+    for (const auto& c : cells)
+        EXPECT_EQ(c.width, 300);
+    EXPECT_EQ(cells[3].x, cells[0].x);
+    EXPECT_EQ(cells[4].x, cells[1].x);
+    EXPECT_EQ(cells[1].x, 308);
+    EXPECT_EQ(cells[2].x + cells[2].width, 916);
+}
+
+TEST_F(SmallControlsTest, KpiRowLaysOutRowsOfEqualCells)
+{
+    QList<QWidget*> cards;
+    for (int i = 0; i < 5; ++i)
+        cards.append(new KpiCard(u"Label %1"_s.arg(i), u"1 234,56"_s, i == 1 ? u"caption"_s : QString()));
+    KpiRow row(cards, 200, 8, 3);
+    row.resize(908, row.heightForWidth(908));
+    row.show();
+    kvtest::drainEvents();
+    EXPECT_EQ(row.columns(), 3);
+    EXPECT_EQ(cards[3]->width(), cards[0]->width());
+    EXPECT_EQ(cards[4]->width(), cards[1]->width());
+    EXPECT_EQ(cards[3]->y(), cards[0]->height() + 8);
+    // Every cell of a row takes the height of the tallest (the one with a caption).
+    EXPECT_EQ(cards[0]->height(), cards[1]->height());
+    EXPECT_GT(cards[1]->height(), cards[3]->height());
+    EXPECT_EQ(row.heightForWidth(908), cards[0]->height() + 8 + cards[3]->height());
+}
+
+TEST_F(SmallControlsTest, KpiValueShrinksToFitInsteadOfBeingCut)
+{
+    const QString value = u"1 234 567 890,12 EUR"_s;
+    const QFont wide = KpiCard::valueFontFor(value, 2000);
+    EXPECT_EQ(wide.pixelSize(), 22);
+    const QFont narrow = KpiCard::valueFontFor(value, 80);
+    EXPECT_LT(narrow.pixelSize(), 22);
+    EXPECT_LE(QFontMetrics(narrow).horizontalAdvance(value), 80);
+}
+
+TEST(JournalChipLook, ColourByTypeAndBank)
+{
+    struct C {
+        const char* type;
+        const char* number;
+        quint32 want;
+        bool badge;
+    } cases[] = {
+        {"purchase", nullptr, 0xFFB45309, false},
+        {"purchase_credit_note", nullptr, 0xFFB45309, false},
+        {"sale", nullptr, 0xFF15803D, false},
+        {"sale_credit_note", nullptr, 0xFF15803D, false},
+        {"financial", nullptr, 0xFF0369A1, false},
+        {"financial", "XX00 0000 0000 0000", 0xFF0369A1, false}, // no bank brand matches
+        {"miscellaneous", nullptr, 0xFF7C3AED, false},
+        {"sale", "BE68 4301 2345 6789", 0xFF15803D, false},      // only financial journals take a bank
+    };
+    for (const auto& c : cases) {
+        const auto look = JournalChip::lookFor(QString::fromUtf8(c.type),
+                                               c.number ? std::optional(QString::fromUtf8(c.number)) : std::nullopt,
+                                               std::nullopt);
+        EXPECT_EQ(look.argb, c.want) << c.type << " " << (c.number ? c.number : "");
+        EXPECT_EQ(look.brand.has_value(), c.badge) << c.type;
+    }
+    const auto kbc = JournalChip::lookFor(u"financial"_s, u"BE68 4301 2345 6789"_s, std::nullopt);
+    ASSERT_TRUE(kbc.brand.has_value());
+    EXPECT_EQ(kbc.argb, kbc.brand->argb());
+}
+
+TEST_F(SmallControlsTest, ErrorMessageRetryOnlyWithAnAction)
+{
+    ErrorMessage plain(u"Le service ne répond pas"_s);
+    EXPECT_EQ(plain.retryButton(), nullptr);
+    EXPECT_EQ(plain.message(), u"Le service ne répond pas"_s);
+    int retried = 0;
+    ErrorMessage withRetry(u"<b>x</b>"_s, [&] { ++retried; });
+    ASSERT_NE(withRetry.retryButton(), nullptr);
+    EXPECT_FALSE(withRetry.retryButton()->text().isEmpty());
+    withRetry.retryButton()->click();
+    EXPECT_EQ(retried, 1);
+}
+
+TEST_F(SmallControlsTest, LayoutToggleReportsOnlyTheOtherLayout)
+{
+    QList<ListLayout> got;
+    LayoutToggle toggle(ListLayout::grid, [&](ListLayout l) { got.append(l); });
+    toggle.segment(ListLayout::grid)->click();
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_TRUE(toggle.segment(ListLayout::grid)->isChecked());
+    toggle.segment(ListLayout::list)->click();
+    EXPECT_EQ(got, QList<ListLayout>{ListLayout::list});
+    // The owner decides: until it sets the layout, grid stays selected.
+    EXPECT_FALSE(toggle.segment(ListLayout::list)->isChecked());
+    EXPECT_TRUE(toggle.segment(ListLayout::list)->accessibleName().endsWith(
+        u" : "_s + toggle.segment(ListLayout::list)->toolTip()));
+}
+
+TEST_F(SmallControlsTest, ReducedMotionCompletesAtOnce)
+{
+    setReduced(true);
+    LayoutToggle toggle(ListLayout::grid);
+    toggle.setCurrent(ListLayout::list);
+    EXPECT_EQ(toggle.segment(ListLayout::list)->fill(), 1.0);
+    EXPECT_EQ(toggle.segment(ListLayout::grid)->fill(), 0.0);
+
+    FadeSlideIn fade(new QLabel(u"card"_s), 80);
+    EXPECT_EQ(fade.durationMs(), 0);
+    fade.resize(200, 60);
+    fade.show();
+    EXPECT_EQ(fade.value(), 1.0);
+    EXPECT_EQ(fade.child()->y(), 0);
+
+    setReduced(false);
+    FadeSlideIn moving(new QLabel(u"card"_s), 80);
+    EXPECT_EQ(moving.durationMs(), 240);
+    moving.resize(200, 60);
+    moving.show();
+    EXPECT_LT(moving.value(), 1.0);
+    EXPECT_EQ(moving.child()->y(), 8);
+    EXPECT_TRUE(kvtest::runUntil([&] { return moving.value() == 1.0; }));
+    EXPECT_EQ(moving.child()->y(), 0);
+}
+
+TEST_F(SmallControlsTest, PrimaryButtonWithoutActionIsDisabled)
+{
+    PrimaryButton none(u"Enregistrer"_s);
+    EXPECT_FALSE(none.isEnabled());
+    int pressed = 0;
+    PrimaryButton button(u"Enregistrer"_s, [&] { ++pressed; }, refreshIcon(Qt::white));
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.iconSize(), QSize(16, 16));
+    button.click();
+    EXPECT_EQ(pressed, 1);
+}
+
+// Pictures for a look by eye; not an assertion of pixels.
+TEST_F(SmallControlsTest, Pictures)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        Palette pal;
+        pal.roles = ThemeSpec::byId(theme);
+        ThemeHub::instance().setPalette(pal);
+        QWidget host;
+        QPalette qp = host.palette();
+        qp.setColor(QPalette::Window, pal.background());
+        qp.setColor(QPalette::WindowText, pal.ink());
+        qp.setColor(QPalette::ButtonText, pal.ink());
+        host.setPalette(qp);
+        host.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&host);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new LayoutToggle(ListLayout::grid));
+        top->addWidget(new LayoutToggle(ListLayout::list));
+        top->addWidget(new PrimaryButton(u"Nouveau dossier"_s, [] {}, refreshIcon(pal.onAccent(), 16)));
+        top->addWidget(new StatusBadge(u"DÉMO"_s, pal.accent()));
+        top->addWidget(new StatusBadge(u"1 234,56"_s, pal.success(), {}, true));
+        top->addWidget(new JournalChip(u"ACH"_s, u"purchase"_s));
+        top->addWidget(new JournalChip(u"VEN"_s, u"sale"_s));
+        top->addWidget(new JournalChip(u"KBC"_s, u"financial"_s, u"BE68 4301 2345 6789"_s));
+        top->addWidget(new JournalChip(u"OD"_s, u"misc"_s));
+        top->addStretch(1);
+        layout->addLayout(top);
+        QList<QWidget*> cards;
+        cards.append(new KpiCard(u"Chiffre d'affaires"_s, u"128 430,00 €"_s, u"+12 % sur un an"_s));
+        cards.append(new KpiCard(u"Charges"_s, u"84 112,35 €"_s, {}, pal.error()));
+        cards.append(new KpiCard(u"Résultat"_s, u"44 317,65 €"_s, {}, pal.success()));
+        cards.append(new KpiCard(u"TVA due"_s, u"9 120,00 €"_s));
+        cards.append(new KpiCard(u"Trésorerie"_s, u"1 234 567 890,12 €"_s));
+        layout->addWidget(new KpiRow(cards, 200, 8, 3));
+        layout->addWidget(new ErrorMessage(u"Le service ne répond pas."_s, [] {}));
+        host.resize(760, 480);
+        host.show();
+        kvtest::drainEvents();
+        EXPECT_TRUE(host.grab().save(dir + u"/small-"_s + theme + u".png"_s));
+    }
+}
+
+} // namespace

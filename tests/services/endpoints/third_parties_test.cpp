@@ -1,0 +1,417 @@
+// A dossier's customers and suppliers against the test service: lists, categories, logos,
+// balances, the activity check, a supplier's ledger with reminders and lettering, the
+// register sheet, and the writes. Before the table, the supplier's open purchase gets a
+// payment in the books (so two open lines balance) and an unused party is added to delete.
+#include "services/answer_failures.h"
+#include "services/call_table.h"
+#include "services/endpoints/third_parties.h"
+
+using namespace Qt::StringLiterals;
+using namespace calltable;
+using namespace answerfailures;
+using kv::ApiClientThirdParties;
+
+namespace {
+
+template <class... A>
+std::int64_t one(kvts::Database& db, kvts::Sql sql, const A&... args)
+{
+    auto q = db.prepare(sql);
+    q.with(args...);
+    EXPECT_TRUE(q.step());
+    return q.integer(0);
+}
+
+struct Parties {
+    std::string path;
+    std::int64_t openYear = 0;
+    std::int64_t customer = 0;
+    std::int64_t supplier = 0;
+    std::int64_t unused = 0;
+};
+
+class ApiClientThirdPartiesTest : public CallTableTest {
+protected:
+    Parties prepare()
+    {
+        const auto& dossier = seed().dossiers.at(0);
+        return service().withDatabase([&](kvts::Database& db) {
+            const std::int64_t c = dossier.id;
+            Parties p;
+            p.path = "/v1/companies/" + dossier.publicToken;
+            p.openYear = one(db, "SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;", c);
+            p.customer = one(db, "SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'customer';", c);
+            p.supplier = one(db, "SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';", c);
+            const std::int64_t due =
+                one(db, "SELECT credit_cents FROM entry_lines WHERE third_party_id = ?;", p.supplier);
+            const std::int64_t payable =
+                one(db, "SELECT id FROM accounts WHERE company_id = ? AND number LIKE '44%';", c);
+            const std::int64_t bank = one(db, "SELECT id FROM accounts WHERE company_id = ? AND number LIKE '55%';", c);
+            const std::int64_t journal =
+                one(db, "SELECT id FROM journals WHERE company_id = ? AND type = 'financial';", c);
+            db.prepare(R"sql(
+                INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label,
+                                             third_party_id, status, posted_at, created_by)
+                VALUES (?, ?, ?, 50, '2025-03-21', 'Paiement fournisseur', ?, 'posted',
+                        '2025-03-21T09:00:00Z', NULL);)sql")
+                .with(c, journal, p.openYear, p.supplier)
+                .run();
+            const std::int64_t entry = db.lastInsertId();
+            db.prepare(R"sql(INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents,
+                                                 third_party_id)
+                             VALUES (?, 1, ?, ?, 0, ?);)sql")
+                .with(entry, payable, due, p.supplier)
+                .run();
+            db.prepare(R"sql(INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents)
+                             VALUES (?, 2, ?, 0, ?);)sql")
+                .with(entry, bank, due)
+                .run();
+            db.prepare(R"sql(INSERT INTO third_parties (company_id, type, code, name, category)
+                             VALUES (?, 'supplier', 'F-OLD', 'Ancien fournisseur', 'Grossistes');)sql")
+                .with(c)
+                .run();
+            p.unused = db.lastInsertId();
+            return p;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(ApiClientThirdPartiesTest, EveryCall)
+{
+    const Parties p = prepare();
+    const std::string party = p.path + "/third-parties/" + std::to_string(p.supplier);
+    const std::string customer = p.path + "/third-parties/" + std::to_string(p.customer);
+
+    runTable(
+        "ApiClientThirdParties",
+        {
+            {"thirdParties",
+             "no filter, no query: every party",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 EXPECT_EQ((co_await ApiClientThirdParties(c.api).thirdParties(c.company())).size(), 5u);
+             },
+             {.method = "GET", .path = p.path + "/third-parties"}},
+            {"thirdParties",
+             "a type and a search that is given empty",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto parties = co_await ApiClientThirdParties(c.api).thirdParties(
+                     c.company(), {.type = u"supplier"_s, .q = QString()});
+                 EXPECT_EQ(parties.size(), 3u);
+             },
+             {.method = "GET", .path = p.path + "/third-parties", .query = {"type", "q"}}},
+            {"thirdParties",
+             "an object where a list is needed fails the read",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(p.path + "/third-parties",
+                                       {.status = 200, .body = Json{{"data", Json::array()}}}, 1);
+                 EXPECT_TRUE(isReadError(co_await failureOf(ApiClientThirdParties(c.api).thirdParties(c.company()))));
+             },
+             {.method = "GET", .path = p.path + "/third-parties"}},
+            {"thirdParty",
+             "one party",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto party = co_await ApiClientThirdParties(c.api).thirdParty(c.company(), p.supplier);
+                 EXPECT_EQ(party.id, p.supplier);
+                 EXPECT_EQ(party.type, u"supplier"_s);
+             },
+             {.method = "GET", .path = party}},
+            {"updateThirdParty",
+             "the caller's map; the answer read as the party",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const Json fields = {{"category", "Grossistes"}, {"phone", "+32 2 555 00 00"}};
+                 const auto party
+                     = co_await ApiClientThirdParties(c.api).updateThirdParty(c.company(), p.supplier, fields);
+                 EXPECT_EQ(party.category, u"Grossistes"_s);
+             },
+             {.method = "PATCH", .path = party, .body = std::vector<std::string>{"category", "phone"}}},
+            {"thirdPartyCategories",
+             "names with their counts",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto categories = co_await ApiClientThirdParties(c.api).thirdPartyCategories(c.company());
+                 CO_ASSERT_EQ(categories.size(), 1u);
+                 EXPECT_EQ(categories.front().name, u"Grossistes"_s);
+                 EXPECT_EQ(categories.front().suppliers, 2);
+             },
+             {.method = "GET", .path = p.path + "/third-parties/categories"}},
+            {"thirdPartyCategories",
+             "a bare list; a missing count is 0",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(p.path + "/third-parties/categories",
+                                       {.status = 200, .body = Json::array({Json{{"name", "VIP"}, {"suppliers", 2}}})},
+                                       1);
+                 const auto categories = co_await ApiClientThirdParties(c.api).thirdPartyCategories(c.company());
+                 CO_ASSERT_EQ(categories.size(), 1u);
+                 EXPECT_EQ(categories.front().customers, 0);
+             },
+             {.method = "GET", .path = p.path + "/third-parties/categories"}},
+            {"thirdPartyLogos",
+             "the rows as sent",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto logos = co_await ApiClientThirdParties(c.api).thirdPartyLogos(c.company());
+                 CO_ASSERT_EQ(logos.size(), 3u);
+                 EXPECT_TRUE(logos.front().contains("url"));
+             },
+             {.method = "GET", .path = p.path + "/third-party-logos"}},
+            {"thirdPartyLogos",
+             "a bare array fails",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(p.path + "/third-party-logos", {.status = 200, .body = Json::array()}, 1);
+                 EXPECT_TRUE(
+                     isReadError(co_await failureOf(ApiClientThirdParties(c.api).thirdPartyLogos(c.company()))));
+             },
+             {.method = "GET", .path = p.path + "/third-party-logos"}},
+            {"thirdPartyLogos",
+             "{} is an empty list",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(p.path + "/third-party-logos", {.status = 200, .body = Json::object()}, 1);
+                 EXPECT_TRUE((co_await ApiClientThirdParties(c.api).thirdPartyLogos(c.company())).empty());
+             },
+             {.method = "GET", .path = p.path + "/third-party-logos"}},
+            {"checkThirdPartyActivity",
+             "the party under \"third_party\", 60 s",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto party
+                     = co_await ApiClientThirdParties(c.api).checkThirdPartyActivity(c.company(), p.customer);
+                 EXPECT_EQ(party.id, p.customer);
+             },
+             {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
+            {"checkThirdPartyActivity",
+             "else the party under \"data\"",
+             [p, customer](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(customer + "/activity-check",
+                                       {.status = 200, .body = Json{{"data", Json{{"id", 42}, {"name", "Data SA"}}}}},
+                                       1);
+                 const auto party
+                     = co_await ApiClientThirdParties(c.api).checkThirdPartyActivity(c.company(), p.customer);
+                 EXPECT_EQ(party.id, 42);
+             },
+             {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
+            {"checkThirdPartyActivity",
+             "an empty answer still gives a party",
+             [p, customer](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(customer + "/activity-check", {.status = 200, .body = Json("")}, 1);
+                 const auto party
+                     = co_await ApiClientThirdParties(c.api).checkThirdPartyActivity(c.company(), p.customer);
+                 EXPECT_EQ(party.id, 0);
+             },
+             {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
+            {"thirdPartyActivityHistory",
+             "at most 60 checks",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto history
+                     = co_await ApiClientThirdParties(c.api).thirdPartyActivityHistory(c.company(), p.customer);
+                 EXPECT_EQ(history.data.size(), 1u);
+                 EXPECT_EQ(c.service.requests().front().queryValue("limit"), "60");
+             },
+             {.method = "GET", .path = customer + "/activity-history", .query = {"limit"}}},
+            {"thirdPartyActivityHistory",
+             "an answer that is not an object reads as an empty one",
+             [p, customer](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(customer + "/activity-history", {.status = 200, .body = Json::array({1})}, 1);
+                 const auto history
+                     = co_await ApiClientThirdParties(c.api).thirdPartyActivityHistory(c.company(), p.customer);
+                 EXPECT_TRUE(history.data.empty());
+             },
+             {.method = "GET", .path = customer + "/activity-history", .query = {"limit"}}},
+            {"thirdPartyBalance",
+             "the open parties of a type",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto balances
+                     = co_await ApiClientThirdParties(c.api).thirdPartyBalance(c.company(), u"supplier"_s);
+                 CO_ASSERT_EQ(balances.size(), 1u);
+                 EXPECT_EQ(balances.front().thirdPartyId, p.supplier);
+                 EXPECT_EQ(balances.front().openItems, 2);
+             },
+             {.method = "GET", .path = p.path + "/third-party-balance/supplier"}},
+            {"agedBalance",
+             "no end date, no query",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto aged = co_await ApiClientThirdParties(c.api).agedBalance(c.company(), u"customer"_s);
+                 EXPECT_EQ(aged.totals.size(), 6u);
+             },
+             {.method = "GET", .path = p.path + "/aged-balance/customer"}},
+            {"agedBalance",
+             "an end date",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 co_await ApiClientThirdParties(c.api).agedBalance(c.company(), u"supplier"_s, QDate(2025, 3, 1));
+                 EXPECT_EQ(c.service.requests().front().queryValue("to"), "2025-03-01");
+             },
+             {.method = "GET", .path = p.path + "/aged-balance/supplier", .query = {"to"}}},
+            {"thirdPartyEntries",
+             "without a fiscal year only \"lettered\"",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto entries = co_await ApiClientThirdParties(c.api).thirdPartyEntries(c.company(), p.supplier,
+                                                                                              std::nullopt, u"no"_s);
+                 CO_ASSERT_EQ(entries.lines.size(), 2u);
+                 EXPECT_TRUE(entries.balance.isZero());
+                 save(c, "line_a", entries.lines.at(0).id);
+                 save(c, "line_b", entries.lines.at(1).id);
+             },
+             {.method = "GET", .path = party + "/entries", .query = {"lettered"}}},
+            {"thirdPartyEntries",
+             "with a fiscal year",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto entries = co_await ApiClientThirdParties(c.api).thirdPartyEntries(c.company(), p.supplier,
+                                                                                              p.openYear, u"all"_s);
+                 EXPECT_EQ(entries.lines.size(), 2u);
+             },
+             {.method = "GET", .path = party + "/entries", .query = {"lettered", "fiscal_year_id"}}},
+            {"remindLine",
+             "the line under \"line\"",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto line
+                     = co_await ApiClientThirdParties(c.api).remindLine(c.company(), p.supplier, savedId(c, "line_a"));
+                 EXPECT_EQ(line.id, savedId(c, "line_a"));
+                 EXPECT_EQ(line.reminderLevel, 1);
+             },
+             {.method = "POST", .path = party + "/entries/{line_a}/remind"}},
+            {"remindLine",
+             "a bare line is read whole",
+             [p, party](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(party + "/entries/5/remind",
+                                       {.status = 200, .body = Json{{"line_id", 5}, {"reminder_level", 2}}}, 1);
+                 const auto line = co_await ApiClientThirdParties(c.api).remindLine(c.company(), p.supplier, 5);
+                 EXPECT_EQ(line.id, 5);
+                 EXPECT_EQ(line.reminderLevel, 2);
+             },
+             {.method = "POST", .path = party + "/entries/5/remind"}},
+            {"letterLines",
+             "the two lines get one code",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const std::vector<std::int64_t> ids = {savedId(c, "line_a"), savedId(c, "line_b")};
+                 const auto result = co_await ApiClientThirdParties(c.api).letterLines(c.company(), p.supplier, ids);
+                 EXPECT_EQ(result.codes.size(), 1);
+                 EXPECT_EQ(result.lineIds, ids);
+             },
+             {.method = "POST", .path = party + "/letter", .body = std::vector<std::string>{"line_ids"}}},
+            {"unletterLines",
+             "undone",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const std::vector<std::int64_t> ids = {savedId(c, "line_a"), savedId(c, "line_b")};
+                 const auto result = co_await ApiClientThirdParties(c.api).unletterLines(c.company(), p.supplier, ids);
+                 EXPECT_EQ(result.groups, 1);
+             },
+             {.method = "POST", .path = party + "/unletter", .body = std::vector<std::string>{"line_ids"}}},
+            {"letterLines",
+             "an empty list still sends \"line_ids\" = []",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 co_await failureOf(ApiClientThirdParties(c.api).letterLines(c.company(), p.supplier, {}));
+                 EXPECT_EQ(sentBody(c), (Json{{"line_ids", Json::array()}}));
+             },
+             {.method = "POST", .path = party + "/letter", .body = std::vector<std::string>{"line_ids"}}},
+            {"unletterLines",
+             "an empty list still sends \"line_ids\" = []",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto result = co_await ApiClientThirdParties(c.api).unletterLines(c.company(), p.supplier, {});
+                 EXPECT_TRUE(result.lineIds.empty());
+                 EXPECT_EQ(sentBody(c), (Json{{"line_ids", Json::array()}}));
+             },
+             {.method = "POST", .path = party + "/unletter", .body = std::vector<std::string>{"line_ids"}}},
+            {"letterAuto",
+             "the service pairs the open lines itself, 120 s",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto result = co_await ApiClientThirdParties(c.api).letterAuto(c.company(), p.supplier);
+                 EXPECT_EQ(result.groups, 1);
+                 EXPECT_EQ(result.lineIds.size(), 2u);
+             },
+             {.method = "POST", .path = party + "/letter-auto", .receiveSeconds = 120}},
+            {"thirdPartyTotals",
+             "the year and the mode, always",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto totals = co_await ApiClientThirdParties(c.api).thirdPartyTotals(c.company(), p.supplier,
+                                                                                            p.openYear, u"credit"_s);
+                 EXPECT_FALSE(totals.amountsByPeriod.empty());
+                 EXPECT_FALSE(totals.total.isZero());
+             },
+             {.method = "GET", .path = party + "/totals", .query = {"fiscal_year_id", "mode"}}},
+
+            {"thirdPartySheet",
+             "the register sheet",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto sheet = co_await ApiClientThirdParties(c.api).thirdPartySheet(c.company(), p.customer);
+                 CO_ASSERT_TRUE(sheet.sheet.has_value());
+                 EXPECT_TRUE(sheet.sheetAt.has_value());
+             },
+             {.method = "GET", .path = customer + "/sheet"}},
+            {"applyThirdPartySheet",
+             "without a fresh read: identifier and overwrite, 40 s",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 const auto party = co_await ApiClientThirdParties(c.api).applyThirdPartySheet(c.company(), p.customer,
+                                                                                               u"0123456749"_s);
+                 EXPECT_EQ(party.id, p.customer);
+                 EXPECT_EQ(sentBody(c), (Json{{"identifier", "0123456749"}, {"overwrite", true}}));
+             },
+             {.method = "POST",
+              .path = customer + "/apply-sheet",
+              .body = std::vector<std::string>{"identifier", "overwrite"},
+              .receiveSeconds = 40}},
+            {"applyThirdPartySheet",
+             "a fresh read; the party under \"data\" is the same party",
+             [p, customer](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(
+                     customer + "/apply-sheet",
+                     {.status = 200, .body = Json{{"data", Json{{"id", p.customer}, {"name", "Data"}}}}}, 1);
+                 const auto party = co_await ApiClientThirdParties(c.api).applyThirdPartySheet(c.company(), p.customer,
+                                                                                               u"0123456749"_s, true);
+                 EXPECT_EQ(party.id, p.customer);
+                 EXPECT_EQ(party.name, u"Data"_s);
+             },
+             {.method = "POST",
+              .path = customer + "/apply-sheet",
+              .body = std::vector<std::string>{"identifier", "refresh", "overwrite"},
+              .receiveSeconds = 40}},
+            {"deleteThirdParty",
+             "nothing read",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 co_await ApiClientThirdParties(c.api).deleteThirdParty(c.company(), p.unused);
+             },
+             {.method = "DELETE", .path = p.path + "/third-parties/" + std::to_string(p.unused)}},
+            {"thirdPartiesPeppolCheckAll",
+             "stale parties only, 8 at most, 300 s both ways",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto result = co_await ApiClientThirdParties(c.api).thirdPartiesPeppolCheckAll(c.company());
+                 EXPECT_EQ(result.checked, 4);
+                 EXPECT_EQ(result.remaining, 0);
+                 EXPECT_EQ(sentBody(c), (Json{{"only_stale", true}, {"limit", 8}}));
+             },
+             {.method = "POST",
+              .path = p.path + "/third-parties/peppol/check-all",
+              .body = std::vector<std::string>{"only_stale", "limit"},
+              .receiveSeconds = 300,
+              .sendSeconds = 300}},
+            {"renameThirdPartyCategory",
+             "the whole new list",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto categories = co_await ApiClientThirdParties(c.api).renameThirdPartyCategory(
+                     c.company(), u"Grossistes"_s, u"Distributeurs"_s);
+                 CO_ASSERT_EQ(categories.size(), 1u);
+                 EXPECT_EQ(categories.front().name, u"Distributeurs"_s);
+             },
+             {.method = "POST",
+              .path = p.path + "/third-parties/categories/rename",
+              .body = std::vector<std::string>{"from", "to"}}},
+            {"deleteThirdPartyCategory",
+             "an empty list after the last one",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto categories
+                     = co_await ApiClientThirdParties(c.api).deleteThirdPartyCategory(c.company(), u"Distributeurs"_s);
+                 EXPECT_TRUE(categories.empty());
+             },
+             {.method = "POST",
+              .path = p.path + "/third-parties/categories/delete",
+              .body = std::vector<std::string>{"name"}}},
+            {"deleteThirdPartyCategory",
+             "{\"data\": null} is an empty list; a text fails",
+             [p](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(p.path + "/third-parties/categories/delete",
+                                       {.status = 200, .body = Json{{"data", nullptr}}}, 1);
+                 EXPECT_TRUE(
+                     (co_await ApiClientThirdParties(c.api).deleteThirdPartyCategory(c.company(), u"X"_s)).empty());
+             },
+             {.method = "POST",
+              .path = p.path + "/third-parties/categories/delete",
+              .body = std::vector<std::string>{"name"}}},
+        });
+}

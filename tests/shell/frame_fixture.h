@@ -1,0 +1,91 @@
+#pragma once
+// Shared pieces of the frame's tests: a client that talks to nobody, fake home screens, and
+// a clean state of the process-wide link hub and flags before each test.
+#include <QWidget>
+
+#include <memory>
+
+#include "shell/app_lock_gate.h"
+#include "shell/home_screens.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "security/signin_link_hub.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
+#include "util/demo_mode.h"
+#include "util/help_hints.h"
+#include "util/preferences.h"
+
+namespace frametest {
+
+using namespace Qt::StringLiterals;
+
+inline void resetProcessState()
+{
+    kv::SignInLinkHub& links = kv::SignInLinkHub::instance();
+    links.gateOpen.set(false);
+    links.ssoPending.set(std::nullopt);
+    links.openPending.set(std::nullopt);
+    links.panelPending.set(std::nullopt);
+    links.companiesAction.set(std::nullopt);
+    kv::DemoMode::instance().active.set(false);
+    kv::AppLocale::instance().code.set(u"fr"_s);
+    kv::AppLockGate::lockProvider() = {};
+    kv::AppLockGate::lockScreenShown().set(false);
+    kv::HomeScreens::instance() = {};
+    const int seq = kv::HelpHints::instance().current.value().sequence;
+    kv::HelpHints::instance().current.set(kv::HelpHint{QString(), QString(), seq});
+}
+
+// Fake screens named after what they stand for; the number tells instances apart.
+inline void registerFakeScreens()
+{
+    kv::HomeScreens& screens = kv::HomeScreens::instance();
+    static int built = 0;
+    auto named = [](QString name) {
+        return [name](kv::ApiClient&) -> QWidget* {
+            auto* w = new QWidget;
+            w->setObjectName(name);
+            w->setProperty("instance", ++built);
+            return w;
+        };
+    };
+    screens.login = named(u"fakeLogin"_s);
+    screens.passwordChange = named(u"fakePasswordChange"_s);
+    screens.companies = named(u"fakeCompanies"_s);
+    screens.ssoScreen = [](kv::ApiClient&, QString ticket) -> QWidget* {
+        auto* w = new QWidget;
+        w->setObjectName(u"fakeSso"_s);
+        w->setProperty("ticket", ticket);
+        return w;
+    };
+    screens.messengerInbox = [](kv::ApiClient&, std::optional<QString> company, std::optional<QString>) -> QWidget* {
+        auto* w = new QWidget;
+        w->setObjectName(u"fakeInbox"_s);
+        w->setProperty("company", company.value_or(QString()));
+        return w;
+    };
+    screens.companyScreen = [](kv::ApiClient&, QString company, std::optional<int> tab,
+                               std::optional<QString> search) -> QWidget* {
+        auto* w = new QWidget;
+        w->setObjectName(u"fakeCompany"_s);
+        w->setProperty("company", company);
+        w->setProperty("tab", tab ? QVariant(*tab) : QVariant());
+        w->setProperty("search", search ? QVariant(*search) : QVariant());
+        return w;
+    };
+}
+
+// A client whose service is out of reach (nothing in these tests goes to the network).
+struct OfflineClient {
+    explicit OfflineClient(QString address = u"http://127.0.0.1:1"_s)
+        : client(std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(address), prefs, vault, device))
+    {
+    }
+    kv::Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    kv::DeviceIdentity device{vault, prefs};
+    std::unique_ptr<kv::ApiClient> client;
+};
+
+} // namespace frametest

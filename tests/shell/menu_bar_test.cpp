@@ -1,0 +1,154 @@
+// The window's menu bar: items follow what the scopes offer, show the dispatcher's captions,
+// run through the dispatcher, and answer nothing but Quit behind the closed app lock.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "l10n/app_locale.h"
+#include "shell/menu_bar.h"
+#include "shell/shortcut_dispatcher.h"
+#include "support/wait.h"
+#include "theme/theme.h"
+
+using namespace kv;
+
+namespace {
+
+QAction* findItem(QMenu* menu, const QString& startsWith)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith(startsWith))
+            return a;
+    return nullptr;
+}
+
+class MenuBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(QStringLiteral("en"));
+        dispatcher.setGateOpen([this] { return gateOpen; });
+        bar = new MenuBar(&window, &dispatcher);
+        kvtest::drainEvents();
+    }
+
+    QMenu* menu(const char* key) { return bar->menuNamed(QString::fromLatin1(key)); }
+
+    ShortcutDispatcher dispatcher;
+    bool gateOpen = true;
+    QWidget window;
+    MenuBar* bar = nullptr;
+};
+
+TEST_F(MenuBarTest, ItemsFollowTheScopesAndShowTheirCaptions)
+{
+    QAction* save = findItem(menu("menu.file"), QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->text().endsWith(QStringLiteral("\tCtrl+S")));
+    EXPECT_TRUE(save->shortcut().isEmpty()); // the dispatcher is the only path for keys
+    EXPECT_FALSE(save->isEnabled());
+
+    int saves = 0;
+    QWidget page;
+    ShortcutScope scope(&page, {{QStringLiteral("save"), [&] { ++saves; }}}, false, &dispatcher);
+    kvtest::drainEvents(); // the coalesced change rebuilds the menus
+    save = findItem(menu("menu.file"), QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+    save->trigger();
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(MenuBarTest, SettingsItemRunsGoSettingsEvenThoughItsKeyReachesPreferences)
+{
+    QStringList log;
+    ShortcutScope scope(nullptr,
+                        {{QStringLiteral("preferences"), [&] { log << QStringLiteral("preferences"); }},
+                         {QStringLiteral("go_settings"), [&] { log << QStringLiteral("go_settings"); }}},
+                        true, &dispatcher);
+    kvtest::drainEvents();
+    QAction* settings = findItem(menu("menu.view"), QStringLiteral("Settings"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->text().endsWith(QStringLiteral("\tCtrl+Shift+,")));
+    settings->trigger();
+    EXPECT_EQ(log, QStringList{QStringLiteral("go_settings")});
+}
+
+TEST_F(MenuBarTest, OnlyQuitAnswersWhileTheGateIsClosed)
+{
+    int quits = 0;
+    bar->setQuitAction([&] { ++quits; });
+    int tours = 0;
+    ShortcutScope scope(nullptr, {{QStringLiteral("help_tour"), [&] { ++tours; }}, {QStringLiteral("find"), [] {}}},
+                        true, &dispatcher);
+    kvtest::drainEvents();
+    gateOpen = false;
+    bar->refreshEnabled();
+    for (QAction* top : bar->actions())
+        for (QAction* a : top->menu()->actions())
+            if (!a->isSeparator()) {
+                EXPECT_EQ(a->isEnabled(), a->text().startsWith(QStringLiteral("Quit"))) << a->text().toStdString();
+            }
+    findItem(menu("menu.help"), QStringLiteral("Guided tour"))->trigger();
+    EXPECT_EQ(tours, 0);
+    findItem(menu("app"), QStringLiteral("Quit"))->trigger();
+    EXPECT_EQ(quits, 1);
+
+    gateOpen = true;
+    bar->refreshEnabled();
+    EXPECT_TRUE(findItem(menu("menu.edit"), QStringLiteral("Search"))->isEnabled());
+}
+
+// Writes pictures of the bar with a menu open in a light and a dark theme when KV_SHOTS names a
+// folder, for a look by eye.
+TEST_F(MenuBarTest, PicturesForReview)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set KV_SHOTS to a folder to get the pictures";
+    QDir().mkpath(dir);
+    ShortcutScope scope(nullptr,
+                        {{QStringLiteral("create"), [] {}}, {QStringLiteral("save"), [] {}},
+                         {QStringLiteral("switch_company"), [] {}}, {QStringLiteral("delete"), [] {}}},
+                        true, &dispatcher);
+    for (const char* theme : {"papier", "encre"}) {
+        AppPreferencesState state;
+        state.themeId = QString::fromLatin1(theme);
+        applyTheme(*qApp, state, false);
+        QWidget shell;
+        auto* layout = new QVBoxLayout(&shell);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* menuBar = new MenuBar(&shell, &dispatcher);
+        layout->setMenuBar(menuBar);
+        layout->addStretch();
+        shell.resize(720, 420);
+        shell.show();
+        kvtest::drainEvents();
+        QMenu* file = menuBar->menuNamed(QStringLiteral("menu.file"));
+        const QRect item = menuBar->actionGeometry(file->menuAction());
+        menuBar->setActiveAction(file->menuAction());
+        kvtest::drainEvents();
+        QImage picture = shell.grab().toImage();
+        if (file->isVisible()) {
+            QPainter painter(&picture);
+            painter.drawPixmap(shell.mapFromGlobal(file->pos()), file->grab());
+        } else {
+            file->popup(shell.mapToGlobal(item.bottomLeft()));
+            kvtest::drainEvents();
+            QPainter painter(&picture);
+            painter.drawPixmap(item.bottomLeft(), file->grab());
+        }
+        picture.save(dir + QStringLiteral("/shortcuts-menu-") + QString::fromLatin1(theme) + QStringLiteral(".png"));
+        file->hide();
+    }
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+// The root view: the home chosen from the three notifiers, the pops on session expiry and
+// on a required password change, and the app-lock gate holding back routes and links.
+#include <gtest/gtest.h>
+
+#include "shell/app_lock_gate.h"
+#include "shell/app_shell.h"
+#include "shell/demo_banner.h"
+#include "shell/root_view.h"
+#include "shell/shortcut_dispatcher.h"
+#include "frame_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "kit/navigation/navigator.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frametest::resetProcessState();
+        frametest::registerFakeScreens();
+    }
+
+    std::unique_ptr<RootView> makeRoot()
+    {
+        auto root = std::make_unique<RootView>(*env.client);
+        root->setSleep([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+            pauses.push_back(d);
+            co_await kv::yieldToEventLoop(); // the pause lets the handlers after it run first
+        });
+        root->resize(1100, 700);
+        root->show();
+        kvtest::drainEvents();
+        return root;
+    }
+
+    QString homeName(const RootView& root) const { return root.homeScreen() ? root.homeScreen()->objectName() : QString(); }
+    QString topName(const RootView& root) const
+    {
+        Route* top = root.navigator()->topmost();
+        return top && top->content() ? top->content()->objectName() : QString();
+    }
+
+    QWidget* page(const QString& name)
+    {
+        auto* w = new QWidget;
+        w->setObjectName(name);
+        return w;
+    }
+
+    frametest::OfflineClient env;
+    std::vector<std::chrono::milliseconds> pauses;
+};
+
+TEST(HomeChooser, ThreeNotifiersTopToBottom)
+{
+    struct Case {
+        bool loggedIn, demo, passwordChange;
+        HomeChoice expected;
+    };
+    for (const Case& c : {Case{false, false, false, HomeChoice::login}, Case{false, true, true, HomeChoice::login},
+                          Case{true, false, true, HomeChoice::passwordChange},
+                          Case{true, true, true, HomeChoice::companies}, Case{true, false, false, HomeChoice::companies},
+                          Case{true, true, false, HomeChoice::companies}})
+        EXPECT_EQ(chooseHome(c.loggedIn, c.demo, c.passwordChange), c.expected)
+            << c.loggedIn << c.demo << c.passwordChange;
+}
+
+TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
+{
+    auto root = makeRoot();
+    EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
+
+    env.client->loggedIn.set(true);
+    EXPECT_EQ(homeName(*root), u"fakeCompanies"_s);
+    const int ownList = root->homeScreen()->property("instance").toInt();
+
+    DemoMode::instance().active.set(true);
+    EXPECT_EQ(homeName(*root), u"fakeCompanies"_s);
+    EXPECT_EQ(root->homeScreen()->property("kvHomeKey").toString(), u"companies-demo-true"_s);
+    EXPECT_NE(root->homeScreen()->property("instance").toInt(), ownList) << "entering the demo builds a new list";
+
+    env.client->mustChangePassword.set(true);
+    EXPECT_EQ(homeName(*root), u"fakeCompanies"_s) << "no forced password change inside the demo";
+    DemoMode::instance().active.set(false);
+    EXPECT_EQ(homeName(*root), u"fakePasswordChange"_s);
+
+    env.client->loggedIn.set(false);
+    EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
+}
+
+TEST_F(RootViewTest, AScreenWithoutFactoryShowsANamedPlaceholder)
+{
+    HomeScreens::instance() = {};
+    auto root = makeRoot();
+    EXPECT_EQ(homeName(*root), u"placeholder:login"_s);
+    env.client->loggedIn.set(true);
+    EXPECT_EQ(homeName(*root), u"placeholder:companies"_s);
+}
+
+TEST_F(RootViewTest, SessionExpiryAndPasswordChangePopToTheFirstRoute)
+{
+    auto root = makeRoot();
+    env.client->loggedIn.set(true);
+    Navigator* nav = root->navigator();
+    nav->open(RouteKind::page, page(u"workspace"_s));
+    nav->open(RouteKind::dialog, page(u"dialog"_s));
+    nav->finishAnimations();
+    ASSERT_EQ(nav->depth(), 3);
+
+    // What the client does on a 401: clear the session, then call back.
+    env.client->loggedIn.set(false);
+    env.client->onSessionExpired();
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
+
+    env.client->loggedIn.set(true);
+    nav->open(RouteKind::page, page(u"workspace"_s));
+    nav->finishAnimations();
+    env.client->mustChangePassword.set(true);
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(homeName(*root), u"fakePasswordChange"_s);
+}
+
+TEST_F(RootViewTest, WithoutAnAppLockTheGateOpensAtOnce)
+{
+    auto root = makeRoot();
+    EXPECT_TRUE(SignInLinkHub::instance().gateOpen.value());
+    EXPECT_FALSE(root->shell()->gate()->isVisible());
+    EXPECT_TRUE(root->navigator()->isEnabled());
+}
+
+TEST_F(RootViewTest, AClosedGateCoversEveryRouteAndTakesNoInputBelow)
+{
+    auto root = makeRoot();
+    env.client->loggedIn.set(true);
+    Navigator* nav = root->navigator();
+    nav->open(RouteKind::page, page(u"workspace"_s));
+    nav->finishAnimations();
+
+    AppLockGate* gate = root->shell()->gate();
+    gate->lock();
+    kvtest::drainEvents();
+    nav->finishAnimations();
+    EXPECT_FALSE(SignInLinkHub::instance().gateOpen.value());
+    EXPECT_TRUE(AppLockGate::lockScreenShown().value());
+    EXPECT_EQ(nav->depth(), 1) << "locking closes what was open";
+
+    // A route opened while locked stays under the gate and out of reach.
+    nav->open(RouteKind::dialog, page(u"sneaky"_s));
+    nav->finishAnimations();
+    root->shell()->demoBanner()->raise(); // something raised later still lies below
+    kvtest::drainEvents();
+    const QPoint middle = root->shell()->rect().center();
+    QWidget* atMiddle = root->shell()->childAt(middle);
+    ASSERT_NE(atMiddle, nullptr);
+    EXPECT_TRUE(atMiddle == gate || gate->isAncestorOf(atMiddle));
+    EXPECT_FALSE(nav->isEnabled());
+    EXPECT_FALSE(nav->isVisibleTo(root.get()) && nav->isEnabled());
+
+    gate->unlock();
+    EXPECT_TRUE(SignInLinkHub::instance().gateOpen.value());
+    EXPECT_FALSE(gate->isVisible());
+    EXPECT_TRUE(nav->isEnabled());
+}
+
+TEST_F(RootViewTest, LinksWaitForTheGateSignOnLinksIncluded)
+{
+    auto root = makeRoot();
+    Navigator* nav = root->navigator();
+    root->shell()->gate()->lock();
+    kvtest::drainEvents();
+
+    SignInLinkHub& links = SignInLinkHub::instance();
+    links.ssoPending.set(u"ticket-1"_s);
+    env.client->loggedIn.set(true);
+    links.panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, 3, std::nullopt, std::nullopt});
+    links.openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
+    kvtest::drainEvents();
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), 1) << "nothing opens while the gate is closed";
+    EXPECT_TRUE(links.ssoPending.value().has_value());
+    EXPECT_TRUE(links.panelPending.value().has_value());
+    EXPECT_TRUE(links.openPending.value().has_value());
+
+    root->shell()->gate()->unlock();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !links.openPending.value() && topName(*root) == u"fakeInbox"_s; }));
+    nav->finishAnimations();
+    EXPECT_FALSE(links.ssoPending.value());
+    EXPECT_FALSE(links.panelPending.value());
+    // Sign-on first, then the panel link popped back and opened the dossier, then the inbox.
+    std::vector<QString> names;
+    for (Route* r : nav->routes())
+        names.push_back(r->content() ? r->content()->objectName() : QString());
+    EXPECT_EQ(names, (std::vector<QString>{u"homeHost"_s, u"fakeCompany"_s, u"fakeInbox"_s}));
+    EXPECT_EQ(nav->routes()[1]->content()->property("company").toString(), u"tokA"_s);
+    EXPECT_EQ(nav->routes()[2]->content()->property("company").toString(), u"tokB"_s);
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{RootView::kMessengerPause}));
+}
+
+TEST_F(RootViewTest, SignOnLinkOpensAtOnceWhileSignedOutButOtherLinksWaitForASession)
+{
+    auto root = makeRoot();
+    Navigator* nav = root->navigator();
+    SignInLinkHub& links = SignInLinkHub::instance();
+    ASSERT_TRUE(links.gateOpen.value());
+
+    links.panelPending.set(QxPanelTarget{u"new-dossier"_s, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    links.ssoPending.set(u"ticket-2"_s);
+    nav->finishAnimations();
+    EXPECT_EQ(topName(*root), u"fakeSso"_s);
+    EXPECT_EQ(nav->topmost()->content()->property("ticket").toString(), u"ticket-2"_s);
+    EXPECT_TRUE(links.panelPending.value().has_value()) << "panel links wait for a session";
+
+    env.client->loggedIn.set(true);
+    nav->finishAnimations();
+    EXPECT_FALSE(links.panelPending.value());
+    EXPECT_EQ(links.companiesAction.value(), u"new-dossier"_s);
+    EXPECT_EQ(nav->depth(), 1) << "the panel link pops back to the dossier list";
+}
+
+TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAgain)
+{
+    std::function<void()> unlock;
+    AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<bool> { co_return true; };
+    AppLockGate::lockProvider().lockScreen = [&unlock](std::function<void()> done) -> QWidget* {
+        unlock = std::move(done);
+        auto* w = new QWidget;
+        w->setObjectName(u"fakeLockScreen"_s);
+        return w;
+    };
+    env.client->loggedIn.set(true);
+    auto root = makeRoot();
+    Navigator* nav = root->navigator();
+    SignInLinkHub& links = SignInLinkHub::instance();
+    ASSERT_TRUE(kvtest::runUntil([&] { return bool(unlock); }));
+    EXPECT_FALSE(links.gateOpen.value());
+    EXPECT_NE(root->findChild<QWidget*>(u"fakeLockScreen"_s), nullptr);
+
+    links.panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, 2, std::nullopt, std::nullopt});
+    kvtest::drainEvents();
+    EXPECT_EQ(nav->depth(), 1) << "not before unlocking";
+    unlock();
+    nav->finishAnimations();
+    EXPECT_TRUE(links.gateOpen.value());
+    EXPECT_EQ(topName(*root), u"fakeCompany"_s);
+
+    nav->open(RouteKind::dialog, page(u"dialog"_s));
+    nav->finishAnimations();
+    links.windowHidden.set(links.windowHidden.value() + 1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !links.gateOpen.value(); }));
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), 1) << "hiding the window closes every route above the first";
+    EXPECT_TRUE(root->shell()->gate()->isVisible());
+}
+
+TEST(ShellLayout, PanelBesideFromNineHundredAndWithinItsBounds)
+{
+    struct Case {
+        int width;
+        std::optional<double> stored;
+        bool wide;
+        int largest, panel;
+    };
+    for (const Case& c : {Case{899, std::nullopt, false, 539, 440}, Case{900, std::nullopt, true, 540, 440},
+                          Case{1000, 900.0, true, 600, 600}, Case{2000, 900.0, true, 760, 760},
+                          Case{400, 100.0, false, 340, 340}}) {
+        const ShellLayout l = ShellLayout::at(c.width, c.stored);
+        EXPECT_EQ(l.wide, c.wide) << c.width;
+        EXPECT_EQ(l.largest, c.largest) << c.width;
+        EXPECT_EQ(l.panelWidth, c.panel) << c.width;
+    }
+}
+
+} // namespace
+
+// The shell answers the palette and the dock's restore from anywhere in the window.
+TEST_F(RootViewTest, TheShellOffersThePaletteAndTheDocksRestore)
+{
+    auto root = makeRoot();
+    kvtest::drainEvents();
+    const auto& dispatcher = kv::ShortcutDispatcher::instance();
+    EXPECT_TRUE(dispatcher.isAvailable(u"palette"_s));
+    EXPECT_TRUE(dispatcher.isAvailable(u"restore"_s));
+}
+
+// A panel link hands the workspace its tab only when it names one (else the user's home tab)
+// and its search text only for the cloud tab.
+TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
+{
+    struct Case {
+        std::optional<int> tab;
+        std::optional<QString> query;
+        QVariant expectedTab, expectedSearch;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, QVariant(), QVariant()},
+        {20, u"facture"_s, QVariant(20), QVariant(u"facture"_s)},
+        {1, u"facture"_s, QVariant(1), QVariant()},
+        {0, u"facture"_s, QVariant(0), QVariant()},
+    };
+    auto root = makeRoot();
+    env.client->loggedIn.set(true);
+    kvtest::drainEvents();
+    for (const Case& c : cases) {
+        SignInLinkHub::instance().panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, c.tab, c.query, std::nullopt});
+        ASSERT_TRUE(kvtest::runUntil([&] { return topName(*root) == u"fakeCompany"_s; }));
+        QWidget* shown = root->navigator()->topmost()->content();
+        EXPECT_EQ(shown->property("tab"), c.expectedTab) << c.tab.value_or(-1);
+        EXPECT_EQ(shown->property("search"), c.expectedSearch) << c.tab.value_or(-1);
+        root->navigator()->popToFirst();
+        root->navigator()->finishAnimations();
+        kvtest::drainEvents();
+    }
+}

@@ -1,0 +1,332 @@
+// The shortcut dispatcher against fake scopes and routes: which row a key press matches, which
+// scope answers, what typing keeps from it, and its silence behind the app lock.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSet>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "shell/shortcut_dispatcher.h"
+#include "shell/shortcut_table.h"
+#include "support/wait.h"
+#include "kit/navigation/navigator.h"
+
+using namespace kv;
+
+namespace {
+
+constexpr auto Ctrl = Qt::ControlModifier;
+constexpr auto Shift = Qt::ShiftModifier;
+
+QKeyEvent press(int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}, quint32 scanCode = 0)
+{
+    return QKeyEvent(QEvent::KeyPress, key, mods, scanCode, 0, 0, text);
+}
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dispatcher.setFocusProvider([this] { return focus; });
+        dispatcher.setCoverTest([this](const QWidget* w) { return covered.contains(w); });
+        dispatcher.setGateOpen([this] { return gateOpen; });
+    }
+
+    // A scope on `owner` answering every id of the table (and the window rows) by recording it.
+    ShortcutHandlers recordingAll(const QString& tag = {})
+    {
+        ShortcutHandlers handlers;
+        for (const auto* rows : {&Shortcuts::table(), &Shortcuts::systemRows()})
+            for (const Shortcut& row : *rows)
+                handlers[row.id] = [this, id = row.id, tag] { fired << tag + id; };
+        return handlers;
+    }
+
+    QString fire(const QKeyEvent& event)
+    {
+        fired.clear();
+        const bool handled = dispatcher.handleKey(event);
+        EXPECT_EQ(handled, !fired.isEmpty());
+        return fired.isEmpty() ? QString() : fired.join(QLatin1Char(','));
+    }
+
+    ShortcutDispatcher dispatcher;
+    QWidget* focus = nullptr;
+    QSet<const QWidget*> covered;
+    bool gateOpen = true;
+    QStringList fired;
+};
+
+struct KeyCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    quint32 scanCode;
+    bool typing;
+    const char* expected; // "" = nothing fires
+};
+
+TEST_F(DispatcherTest, KeyPressesResolveToTheRightRow)
+{
+    QWidget page;
+    ShortcutScope scope(&page, recordingAll(), false, &dispatcher);
+    QLineEdit field(&page);
+
+    const KeyCase cases[] = {
+        {"ctrl K", Qt::Key_K, Ctrl, "k", 0, false, "palette"},
+        {"ctrl shift K: shift not optional", Qt::Key_K, Ctrl | Shift, "K", 0, false, ""},
+        {"ctrl shift comma goes to preferences first", Qt::Key_Comma, Ctrl | Shift, ",", 0, false, "preferences"},
+        {"ctrl colon like ctrl slash", Qt::Key_Colon, Ctrl | Shift, ":", 0, false, "shortcuts_help"},
+        {"ctrl 1", Qt::Key_1, Ctrl, "1", 10, false, "go_dashboard"},
+        {"ctrl shift ! on the 1 key (layout needing shift)", Qt::Key_Exclam, Ctrl | Shift, "!", 10, false,
+         "go_dashboard"},
+        {"AZERTY ctrl & on the 1 key", Qt::Key_Ampersand, Ctrl, "&", 10, false, "go_dashboard"},
+        {"AZERTY ctrl é on the 2 key", Qt::Key_Eacute, Ctrl, "é", 11, false, "go_entries"},
+        {"AZERTY ctrl ( on the 5 key", Qt::Key_ParenLeft, Ctrl, "(", 14, false, "go_vat"},
+        {"AZERTY ctrl à on the 0 key", Qt::Key_Agrave, Ctrl, "à", 19, false, "go_exports"},
+        {"AZERTY & without ctrl fires nothing", Qt::Key_Ampersand, {}, "&", 10, false, ""},
+        {"ctrl shift I", Qt::Key_I, Ctrl | Shift, "I", 0, false, "go_invoice"},
+        {"I alone", Qt::Key_I, {}, "i", 0, false, "ignore"},
+        {"L alone", Qt::Key_L, {}, "l", 0, false, "letter"},
+        {"ctrl L", Qt::Key_L, Ctrl, "l", 0, false, "match"},
+        {"Enter", Qt::Key_Return, {}, "\r", 0, false, "open"},
+        {"ctrl Enter", Qt::Key_Return, Ctrl, "\r", 0, false, "validate"},
+        {"ctrl keypad Enter", Qt::Key_Enter, Ctrl | Qt::KeypadModifier, "\r", 0, false, "validate"},
+        {"ctrl alt K", Qt::Key_K, Ctrl | Qt::AltModifier, "k", 0, false, ""},
+        {"ctrl meta K", Qt::Key_K, Ctrl | Qt::MetaModifier, "k", 0, false, ""},
+        {"Escape outside a field", Qt::Key_Escape, {}, "", 0, false, "close"},
+        {"ctrl Delete outside a field", Qt::Key_Delete, Ctrl, "", 0, false, "delete"},
+        {"ctrl Backspace outside a field", Qt::Key_Backspace, Ctrl, "", 0, false, "delete"},
+        {"ctrl Q", Qt::Key_Q, Ctrl, "q", 0, false, "quit"},
+        {"F11", Qt::Key_F11, {}, "", 0, false, "full_screen"},
+        // Typing: the field keeps its own keys.
+        {"typing Escape", Qt::Key_Escape, {}, "", 0, true, ""},
+        {"typing ctrl C", Qt::Key_C, Ctrl, "c", 0, true, ""},
+        {"typing ctrl A", Qt::Key_A, Ctrl, "a", 0, true, ""},
+        {"typing Down", Qt::Key_Down, {}, "", 0, true, ""},
+        {"typing Enter", Qt::Key_Return, {}, "\r", 0, true, ""},
+        {"typing Space", Qt::Key_Space, {}, " ", 0, true, ""},
+        {"typing L", Qt::Key_L, {}, "l", 0, true, ""},
+        {"typing I", Qt::Key_I, {}, "i", 0, true, ""},
+        {"typing ctrl Delete deletes a word", Qt::Key_Delete, Ctrl, "", 0, true, ""},
+        {"typing ctrl Backspace deletes a word", Qt::Key_Backspace, Ctrl, "", 0, true, ""},
+        {"typing ctrl Enter", Qt::Key_Return, Ctrl, "\r", 0, true, "validate"},
+        {"typing ctrl S", Qt::Key_S, Ctrl, "s", 0, true, "save"},
+        {"typing AZERTY ctrl &", Qt::Key_Ampersand, Ctrl, "&", 10, true, "go_dashboard"},
+    };
+    for (const KeyCase& c : cases) {
+        focus = c.typing ? &field : nullptr;
+        EXPECT_EQ(fire(press(c.key, c.mods, QString::fromUtf8(c.text), c.scanCode)), QString::fromLatin1(c.expected))
+            << c.name;
+    }
+}
+
+TEST_F(DispatcherTest, TypingIsSeenFromInsideAnEditAndNotInReadOnlyFields)
+{
+    QWidget page;
+    ShortcutScope scope(&page, recordingAll(), false, &dispatcher);
+    QLineEdit readOnly(&page);
+    readOnly.setReadOnly(true);
+    focus = &readOnly;
+    EXPECT_EQ(fire(press(Qt::Key_Escape)), QStringLiteral("close"));
+
+    // The focus on an inner part of an editing control still counts as typing.
+    QLineEdit field(&page);
+    QWidget inner(&field);
+    focus = &inner;
+    EXPECT_EQ(fire(press(Qt::Key_Escape)), QString());
+}
+
+TEST_F(DispatcherTest, KeyRepeatAndReleaseNeverFire)
+{
+    ShortcutScope scope(nullptr, recordingAll(), true, &dispatcher);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_K, Ctrl, QStringLiteral("k"), true);
+    EXPECT_FALSE(dispatcher.handleKey(repeat));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Ctrl, QStringLiteral("k"));
+    EXPECT_FALSE(dispatcher.handleKey(release));
+}
+
+TEST_F(DispatcherTest, NewestScopeAnswersAndAnEmptyHandlerSwitchesTheIdOff)
+{
+    QWidget older, newer;
+    ShortcutScope first(&older, recordingAll(QStringLiteral("old:")), false, &dispatcher);
+    auto second = std::make_unique<ShortcutScope>(
+        &newer, ShortcutHandlers{{QStringLiteral("save"), [this] { fired << QStringLiteral("new:save"); }},
+                                 {QStringLiteral("refresh"), nullptr}},
+        false, &dispatcher);
+
+    EXPECT_EQ(fire(press(Qt::Key_S, Ctrl)), QStringLiteral("new:save"));
+    EXPECT_EQ(fire(press(Qt::Key_K, Ctrl)), QStringLiteral("old:palette")); // not in the newer map
+    EXPECT_EQ(fire(press(Qt::Key_R, Ctrl)), QString());                     // switched off
+    EXPECT_FALSE(dispatcher.isAvailable(QStringLiteral("refresh")));
+    EXPECT_FALSE(dispatcher.dispatch(QStringLiteral("refresh")));
+
+    second->setHandlers({{QStringLiteral("refresh"), [this] { fired << QStringLiteral("new:refresh"); }}});
+    EXPECT_EQ(fire(press(Qt::Key_R, Ctrl)), QStringLiteral("new:refresh"));
+    EXPECT_EQ(fire(press(Qt::Key_S, Ctrl)), QStringLiteral("old:save"));
+
+    second.reset();
+    EXPECT_EQ(fire(press(Qt::Key_R, Ctrl)), QStringLiteral("old:refresh"));
+}
+
+TEST_F(DispatcherTest, AMatchingRowWithoutHandlerLetsLaterRowsTry)
+{
+    // Without "preferences", Ctrl+Shift+comma reaches "go_settings".
+    ShortcutScope scope(nullptr, {{QStringLiteral("go_settings"), [this] { fired << QStringLiteral("go_settings"); }}},
+                        true, &dispatcher);
+    EXPECT_EQ(fire(press(Qt::Key_Comma, Ctrl | Shift)), QStringLiteral("go_settings"));
+}
+
+TEST_F(DispatcherTest, CoveredScopesAreSkippedButGlobalOnesAnswer)
+{
+    QWidget shell, page, dialog;
+    ShortcutScope global(&shell, {{QStringLiteral("palette"), [this] { fired << QStringLiteral("shell:palette"); }}},
+                         true, &dispatcher);
+    ShortcutScope pageScope(&page, recordingAll(QStringLiteral("page:")), false, &dispatcher);
+    auto dialogScope = std::make_unique<ShortcutScope>(
+        &dialog, ShortcutHandlers{{QStringLiteral("close"), [this] { fired << QStringLiteral("dialog:close"); }}},
+        false, &dispatcher);
+
+    covered = {&page, &shell}; // a dialog lies over the page (and the shell's own route)
+    EXPECT_EQ(fire(press(Qt::Key_S, Ctrl)), QString());
+    EXPECT_EQ(fire(press(Qt::Key_Escape)), QStringLiteral("dialog:close"));
+    EXPECT_EQ(fire(press(Qt::Key_K, Ctrl)), QStringLiteral("shell:palette"));
+    EXPECT_EQ(dispatcher.available(), QStringList({QStringLiteral("palette"), QStringLiteral("close")}));
+
+    // The dialog closes: the page answers again without registering anew.
+    dialogScope.reset();
+    covered.clear();
+    EXPECT_EQ(fire(press(Qt::Key_S, Ctrl)), QStringLiteral("page:save"));
+    EXPECT_EQ(fire(press(Qt::Key_Escape)), QStringLiteral("page:close"));
+}
+
+TEST_F(DispatcherTest, AScopeWhoseViewIsGoneIsSkipped)
+{
+    QWidget older;
+    ShortcutScope first(&older, recordingAll(QStringLiteral("old:")), false, &dispatcher);
+    auto* gone = new QWidget;
+    ShortcutDispatcher::EntryId entry = dispatcher.registerScope(
+        gone, {{QStringLiteral("save"), [this] { fired << QStringLiteral("gone:save"); }}});
+    delete gone;
+    EXPECT_EQ(fire(press(Qt::Key_S, Ctrl)), QStringLiteral("old:save"));
+    dispatcher.unregisterScope(entry);
+}
+
+TEST_F(DispatcherTest, RealNavigatorRoutesCoverThePage)
+{
+    ShortcutDispatcher real; // default cover test: the widget's navigator
+    Navigator navigator;
+    navigator.resize(800, 600);
+    auto* page = new QWidget;
+    navigator.open(RouteKind::page, page, DialogOptions{false, QStringLiteral("page"), false});
+    QStringList log;
+    ShortcutScope shellScope(&navigator, {{QStringLiteral("palette"), [&] { log << QStringLiteral("palette"); }}},
+                             true, &real);
+    ShortcutScope pageScope(page, {{QStringLiteral("save"), [&] { log << QStringLiteral("save"); }}}, false, &real);
+    EXPECT_TRUE(real.isAvailable(QStringLiteral("save")));
+
+    auto* dialog = new QWidget;
+    Route* route = navigator.open(RouteKind::dialog, dialog, DialogOptions{true, QStringLiteral("dialog"), false});
+    navigator.finishAnimations();
+    EXPECT_FALSE(real.isAvailable(QStringLiteral("save")));
+    EXPECT_TRUE(real.dispatch(QStringLiteral("palette")));
+
+    route->close();
+    navigator.finishAnimations();
+    kvtest::drainEvents();
+    EXPECT_TRUE(real.dispatch(QStringLiteral("save")));
+    EXPECT_EQ(log, QStringList({QStringLiteral("palette"), QStringLiteral("save")}));
+}
+
+TEST_F(DispatcherTest, NothingButQuitAnswersWhileTheGateIsClosed)
+{
+    ShortcutScope scope(nullptr, recordingAll(), true, &dispatcher);
+    gateOpen = false;
+    EXPECT_EQ(fire(press(Qt::Key_K, Ctrl)), QString());
+    EXPECT_EQ(fire(press(Qt::Key_Escape)), QString());
+    EXPECT_EQ(fire(press(Qt::Key_Ampersand, Ctrl, QStringLiteral("&"), 10)), QString());
+    EXPECT_FALSE(dispatcher.dispatch(QStringLiteral("palette")));
+    EXPECT_EQ(fire(press(Qt::Key_Q, Ctrl)), QStringLiteral("quit"));
+    EXPECT_TRUE(dispatcher.dispatch(QStringLiteral("quit")));
+
+    gateOpen = true;
+    EXPECT_EQ(fire(press(Qt::Key_K, Ctrl)), QStringLiteral("palette"));
+}
+
+TEST_F(DispatcherTest, DispatchReachesIdsOutsideTheTableAndAvailableKeepsTableOrder)
+{
+    QStringList log;
+    ShortcutScope scope(nullptr,
+                        {{QStringLiteral("help_tour"), [&] { log << QStringLiteral("help_tour"); }},
+                         {QStringLiteral("open"), [] {}},
+                         {QStringLiteral("palette"), [] {}},
+                         {QStringLiteral("validate"), [] {}}},
+                        true, &dispatcher);
+    EXPECT_TRUE(dispatcher.dispatch(QStringLiteral("help_tour")));
+    EXPECT_EQ(log, QStringList{QStringLiteral("help_tour")});
+    EXPECT_FALSE(dispatcher.dispatch(QStringLiteral("unknown")));
+    EXPECT_EQ(dispatcher.available(),
+              QStringList({QStringLiteral("palette"), QStringLiteral("validate"), QStringLiteral("open")}));
+}
+
+TEST_F(DispatcherTest, ChangesAreNotifiedOncePerEventLoopTurn)
+{
+    int notified = 0;
+    QObject::connect(&dispatcher, &ShortcutDispatcher::changed, [&] { ++notified; });
+    QWidget a, b;
+    {
+        ShortcutScope one(&a, {}, false, &dispatcher);
+        ShortcutScope two(&b, {}, false, &dispatcher);
+        one.setHandlers({{QStringLiteral("save"), [] {}}});
+        EXPECT_EQ(notified, 0);
+        kvtest::drainEvents();
+        EXPECT_EQ(notified, 1);
+    }
+    kvtest::drainEvents();
+    EXPECT_EQ(notified, 2);
+}
+
+TEST_F(DispatcherTest, TheApplicationFilterHandsKeyPressesOnce)
+{
+    ShortcutDispatcher real;
+    real.install();
+    int count = 0;
+    QWidget window;
+    QWidget child(&window);
+    auto* scope = new ShortcutScope(&window, {{QStringLiteral("palette"), [&] { ++count; }}}, true, &real);
+    QKeyEvent event = press(Qt::Key_K, Ctrl, QStringLiteral("k"));
+    // Nothing has the focus offscreen: the window is the first receiver.
+    QApplication::sendEvent(&window, &event);
+    EXPECT_EQ(count, 1);
+    // Sent to a child, the press climbs to the window but still fires once.
+    QKeyEvent again = press(Qt::Key_K, Ctrl, QStringLiteral("k"));
+    QApplication::sendEvent(&child, &again);
+    EXPECT_EQ(count, 2);
+    // Another window (a file dialog over the main one) keeps its keys.
+    QWidget dialog;
+    QKeyEvent elsewhere = press(Qt::Key_K, Ctrl, QStringLiteral("k"));
+    QApplication::sendEvent(&dialog, &elsewhere);
+    EXPECT_EQ(count, 2);
+    delete scope;
+}
+
+TEST(ShortcutTable, CaptionsAndTips)
+{
+    EXPECT_EQ(Shortcuts::table().size(), 38u);
+    EXPECT_EQ(Shortcuts::display(QStringLiteral("find")), QStringLiteral("Ctrl+F"));
+    EXPECT_EQ(Shortcuts::display(QStringLiteral("go_settings")), QStringLiteral("Ctrl+Shift+,"));
+    EXPECT_EQ(Shortcuts::display(QStringLiteral("validate")), QStringLiteral("Ctrl+↩"));
+    EXPECT_EQ(Shortcuts::display(QStringLiteral("delete")), QStringLiteral("Ctrl+⌦"));
+    EXPECT_EQ(Shortcuts::display(QStringLiteral("close")), QStringLiteral("Esc"));
+    EXPECT_EQ(Shortcuts::display(QStringLiteral("go_exports")), QStringLiteral("Ctrl+0"));
+    EXPECT_EQ(Shortcuts::tip(QStringLiteral("Search"), QStringLiteral("find")), QStringLiteral("Search (Ctrl+F)"));
+    EXPECT_EQ(Shortcuts::tip(QStringLiteral("Search"), QStringLiteral("nope")), QStringLiteral("Search"));
+    EXPECT_EQ(Shortcuts::first(QStringLiteral("nope")), nullptr);
+}
+
+} // namespace
