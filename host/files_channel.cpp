@@ -8,8 +8,8 @@
 
 #include "util/file_names.h"
 #include "util/preferences.h"
-#include "widgets/desktop_handoff.h"
-#include "widgets/file_dialogs.h"
+#include "kit/dialogs/desktop_handoff.h"
+#include "kit/dialogs/file_dialogs.h"
 
 using namespace Qt::StringLiterals;
 

@@ -12,7 +12,7 @@
 #include "sso_link_channel.h"
 #include "util/async.h"
 #include "util/preferences.h"
-#include "widgets/file_dialogs.h"
+#include "kit/dialogs/file_dialogs.h"
 
 namespace kv::host {
 
