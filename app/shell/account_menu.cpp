@@ -10,7 +10,8 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/dossiers/ui/dossier_list_icons.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "services/api_client.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -46,36 +47,6 @@ QString ownNameOf(const QString& code)
     if (code == u"de")
         return u"Deutsch"_s;
     return code;
-}
-
-void paintLogoutIcon(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, box.width() / 11.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const qreal u = box.width() / 18.0;
-    const QPointF o = box.topLeft();
-    // The door, open on the right, and the arrow leaving through it.
-    QPainterPath door;
-    door.moveTo(o + QPointF(9 * u, 3 * u));
-    door.lineTo(o + QPointF(3 * u, 3 * u));
-    door.lineTo(o + QPointF(3 * u, 15 * u));
-    door.lineTo(o + QPointF(9 * u, 15 * u));
-    p.drawPath(door);
-    p.drawLine(o + QPointF(7 * u, 9 * u), o + QPointF(15.5 * u, 9 * u));
-    QPainterPath head;
-    head.moveTo(o + QPointF(12.5 * u, 6 * u));
-    head.lineTo(o + QPointF(15.5 * u, 9 * u));
-    head.lineTo(o + QPointF(12.5 * u, 12 * u));
-    p.drawPath(head);
-    p.restore();
-}
-
-void paintCheck(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    paintListIcon(p, box, ListIcon::check, colour);
 }
 
 QFrame* divider(QWidget* parent)
@@ -141,7 +112,7 @@ void AccountMenuEntry::paintEvent(QPaintEvent*)
         m_icon(p, iconBox, pal.inkMuted());
     int right = width() - kEntryPadding;
     if (m_check) {
-        paintCheck(p, QRectF(right - kIcon, (height() - kIcon) / 2.0, kIcon, kIcon), pal.accent());
+        drawIcon(p, QRectF(right - kIcon, (height() - kIcon) / 2.0, kIcon, kIcon), icon::check, PaletteRole::accent);
         right -= kIcon + kEntryPadding;
     }
     const int left = kEntryPadding * 2 + kIcon;
@@ -223,7 +194,7 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
     firmRow->setSpacing(6);
     auto* building = new QLabel(header);
     building->setObjectName(u"accountMenuFirmIcon"_s);
-    building->setPixmap(listIcon(ListIcon::building, Palette::current().inkMuted(), 14).pixmap(14, 14));
+    building->setPixmap(makeIcon(icon::domain, PaletteRole::inkMuted).pixmap(14, 14));
     firmRow->addWidget(building, 0, Qt::AlignTop);
     firmRow->addWidget(m_firmLine, 1);
     lines->addLayout(firmRow);
@@ -243,7 +214,9 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
     });
     m_column->addWidget(m_language);
     m_column->addWidget(divider(this));
-    m_logout = new AccountMenuEntry(u"logout"_s, QString(), paintLogoutIcon, this);
+    m_logout = new AccountMenuEntry(
+        u"logout"_s, QString(),
+        [](QPainter& p, const QRectF& box, const QColor& colour) { drawIcon(p, box, icon::logout, colour); }, this);
     connect(m_logout, &QAbstractButton::clicked, this, [this] {
         if (onLogout)
             onLogout();

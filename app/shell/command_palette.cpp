@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,13 +15,14 @@
 
 #include <algorithm>
 
-#include "kit/dock/dock_icons.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/dock/docked_sheet.h"
 #include "kit/dock/sheet_dock.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
-#include "shell/palette_glyphs.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "theme/palette.h"
@@ -50,6 +52,29 @@ QColor alpha(QColor c, double a)
 QString sectionTitle(PaletteSection section)
 {
     return Strings::of(paletteSectionKey(section));
+}
+
+// The icon of a view or action id; ids without one of their own get the bolt.
+QStringView actionIcon(const QString& actionId)
+{
+    static const QHash<QString, QStringView> icons{
+        {u"go_dashboard"_s, icon::dashboard},       {u"go_entries"_s, icon::list},
+        {u"go_documents"_s, icon::description},     {u"go_bank"_s, icon::accountBalance},
+        {u"go_invoice"_s, icon::receipt},           {u"go_misc"_s, icon::swapHoriz},
+        {u"go_journals"_s, icon::book},             {u"go_fixed_assets"_s, icon::inventory2},
+        {u"go_balance"_s, icon::balance},           {u"go_vat"_s, icon::percent},
+        {u"go_exports"_s, icon::download},          {u"go_third_parties"_s, icon::peopleOutline},
+        {u"go_settings"_s, icon::settings},         {u"create"_s, icon::addCircleOutline},
+        {u"create_alt"_s, icon::addCircleOutline},  {u"save"_s, icon::save},
+        {u"validate"_s, icon::checkCircleOutline},  {u"find"_s, icon::search},
+        {u"refresh"_s, icon::refresh},              {u"export"_s, icon::share},
+        {u"delete"_s, icon::deleteOutline},         {u"preview"_s, icon::visibility},
+        {u"match"_s, icon::link},                   {u"letter"_s, icon::doneAll},
+        {u"vat_grid"_s, icon::gridOn},              {u"switch_company"_s, icon::folderOpen},
+        {u"preferences"_s, icon::tune},             {u"shortcuts_help"_s, icon::keyboard},
+        {u"minimize"_s, icon::remove},              {u"restore"_s, icon::openInBrowser},
+    };
+    return icons.value(actionId, icon::bolt);
 }
 
 } // namespace
@@ -158,7 +183,7 @@ CommandPalette::CommandPalette(PaletteContext context, QWidget* parent) : QWidge
         glass.setDevicePixelRatio(2);
         glass.fill(Qt::transparent);
         QPainter p(&glass);
-        paintPaletteGlyph(p, QRectF(0, 0, 18, 18), PaletteGlyph::magnifier, pal.inkMuted());
+        drawIcon(p, QRectF(0, 0, 18, 18), icon::search, PaletteRole::inkMuted);
         p.end();
         m_glass = m_query->addAction(QIcon(glass), QLineEdit::LeadingPosition);
         update();
@@ -484,14 +509,11 @@ void PaletteList::paintEvent(QPaintEvent* event)
             path.addRoundedRect(tile, 8, 8);
             p.fillPath(path, alpha(pal.accent(), pal.roles.dark ? 0.18 : 0.10));
         }
-        const QColor iconColour = isSelected ? pal.accent() : pal.inkMuted();
         const QRectF iconBox(kPad + 4, r.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize);
-        if (item->target == PaletteTarget::sheet)
-            paintDockIcon(p, iconBox, dockIconForKind(item->iconKey), iconColour);
-        else if (item->target == PaletteTarget::company)
-            paintPaletteGlyph(p, iconBox, PaletteGlyph::folder, iconColour);
-        else
-            paintPaletteGlyph(p, iconBox, paletteGlyphFor(item->iconKey), iconColour);
+        const QStringView iconName = item->target == PaletteTarget::sheet     ? sheetKindIcon(item->iconKey)
+                                     : item->target == PaletteTarget::company ? icon::folder
+                                                                              : actionIcon(item->iconKey);
+        drawIcon(p, iconBox, iconName, isSelected ? PaletteRole::accent : PaletteRole::inkMuted);
 
         int right = r.right() - kPad - 4;
         if (item->actionId) {

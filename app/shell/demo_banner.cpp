@@ -22,6 +22,8 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 
 #ifndef KV_PRODUCT_SITE_URL
@@ -53,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        paintFlask(p, QRectF(rect()), Palette::current().accent());
+        drawIcon(p, QRectF(rect()), icon::science, PaletteRole::accent);
     }
 };
 

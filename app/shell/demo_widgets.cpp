@@ -18,7 +18,8 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/demo_mode.h"
-#include "kit/icons/painted_icon.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 
@@ -32,59 +33,7 @@ constexpr int kDemoIcon = 16;
 constexpr int kSpinner = 14;
 constexpr int kBadgeGap = 10;
 
-QIcon flaskIcon(const QColor& colour)
-{
-    return paintedIcon([](QPainter& p, const QRectF& box, const QColor& c) { paintFlask(p, box, c); }, colour,
-                       u"kv-demo-flask"_s);
-}
-
-// The play triangle of the demo button.
-QIcon playIcon(const QColor& colour)
-{
-    return paintedIcon(
-        [](QPainter& p, const QRectF& box, const QColor& c) {
-            IconGrid grid(p, box, c);
-            QPainterPath triangle;
-            triangle.moveTo(8, 5.5);
-            triangle.lineTo(18.5, 12);
-            triangle.lineTo(8, 18.5);
-            triangle.closeSubpath();
-            p.setBrush(c);
-            p.drawPath(triangle);
-        },
-        colour, u"kv-demo-play"_s);
-}
-
 } // namespace
-
-void paintFlask(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(box.width(), box.height());
-    p.translate(box.center().x() - s / 2, box.center().y() - s / 2);
-    QPainterPath flask;
-    flask.moveTo(s * 0.38, s * 0.08);
-    flask.lineTo(s * 0.38, s * 0.40);
-    flask.lineTo(s * 0.12, s * 0.86);
-    flask.quadTo(s * 0.10, s * 0.94, s * 0.20, s * 0.94);
-    flask.lineTo(s * 0.80, s * 0.94);
-    flask.quadTo(s * 0.90, s * 0.94, s * 0.88, s * 0.86);
-    flask.lineTo(s * 0.62, s * 0.40);
-    flask.lineTo(s * 0.62, s * 0.08);
-    p.setPen(QPen(colour, std::max(1.2, s / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(flask);
-    p.drawLine(QPointF(s * 0.28, s * 0.08), QPointF(s * 0.72, s * 0.08));
-    QPainterPath liquid;
-    liquid.moveTo(s * 0.25, s * 0.66);
-    liquid.lineTo(s * 0.75, s * 0.66);
-    liquid.lineTo(s * 0.86, s * 0.86);
-    liquid.lineTo(s * 0.14, s * 0.86);
-    liquid.closeSubpath();
-    p.fillPath(liquid, colour);
-    p.restore();
-}
 
 // ---- DemoBadge ---------------------------------------------------------------------------
 
@@ -105,7 +54,7 @@ void DemoBadge::rebuild()
     if (m_badge)
         m_badge->deleteLater();
     const QColor accent = Palette::current().accent();
-    m_badge = new StatusBadge(Strings::of(u"demo.badge"_s), accent, flaskIcon(accent), false, this);
+    m_badge = new StatusBadge(Strings::of(u"demo.badge"_s), accent, makeIcon(icon::science, accent), false, this);
     layout()->addWidget(m_badge);
     setToolTip(Strings::of(u"demo.banner"_s));
 }
@@ -146,7 +95,7 @@ void TryDemoButton::apply()
         room.fill(Qt::transparent);
         m_button->setIcon(QIcon(room));
     } else {
-        m_button->setIcon(playIcon(pal.accent()));
+        m_button->setIcon(makeIcon(icon::playArrow, PaletteRole::accent));
     }
     m_button->setIconSize(QSize(kDemoIcon, kDemoIcon));
     m_spinner->setVisible(m_busy);

@@ -18,9 +18,6 @@ class ApiClient;
 class Spinner;
 class StatusBadge;
 
-// The demo's flask, outlined in `colour` with its liquid filled, inside `box`.
-void paintFlask(QPainter& p, const QRectF& box, const QColor& colour);
-
 // "DEMO" in the accent colour with the flask, while demo mode is on; nothing otherwise.
 class DemoBadge : public QWidget {
     Q_OBJECT

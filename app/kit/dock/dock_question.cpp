@@ -9,6 +9,8 @@
 
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 
 namespace kv {
@@ -106,7 +108,7 @@ void DockQuestionButton::paintEvent(QPaintEvent*)
     }
     int x = kButtonPadding;
     if (m_choice.minimizeIcon) {
-        paintDockIcon(p, QRectF(x, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon), DockIcon::minimize, ink);
+        drawIcon(p, QRectF(x, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon), icon::minimize, ink);
         x += kButtonIcon + 6;
     }
     p.setPen(ink);
@@ -193,11 +195,10 @@ void DockQuestion::paintEvent(QPaintEvent*)
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-    const QColor toneColour = m_tone == QuestionTone::warning ? pal.warning() : pal.accent();
     const QRect titleBox = m_title->geometry();
     const int firstLine = QFontMetrics(m_title->font()).height();
-    paintDockIcon(p, QRectF(kCardPadding, titleBox.top() + (firstLine - kToneIcon) / 2.0, kToneIcon, kToneIcon),
-                  DockIcon::editNote, toneColour);
+    drawIcon(p, QRectF(kCardPadding, titleBox.top() + (firstLine - kToneIcon) / 2.0, kToneIcon, kToneIcon),
+             icon::editNote, m_tone == QuestionTone::warning ? PaletteRole::warning : PaletteRole::accent);
 }
 
 QCoro::Task<QString> askDockQuestion(QWidget* over, QuestionTone tone, QString title, QString body,

@@ -10,7 +10,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "kit/dock/dock_icons.h"
 
 class QLabel;
 

@@ -7,7 +7,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "kit/dock/dock_icons.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/dock/dock_question.h"
 #include "kit/dock/sheet_dock.h"
 #include "l10n/app_locale.h"
@@ -66,7 +67,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        paintDockIcon(p, QRectF(rect()), DockIcon::webAsset, Palette::current().inkMuted());
+        drawIcon(p, QRectF(rect()), icon::webAsset, PaletteRole::inkMuted);
     }
 };
 } // namespace
@@ -118,7 +119,7 @@ void DockChipClose::paintEvent(QPaintEvent*)
         p.setBrush(withAlpha(pal.ink(), 0.08));
         p.drawRoundedRect(QRectF(rect()), kCloseRadius, kCloseRadius);
     }
-    paintDockIcon(p, QRectF(kClosePad, kClosePad, kCloseIcon, kCloseIcon), DockIcon::close, pal.inkMuted());
+    drawIcon(p, QRectF(kClosePad, kClosePad, kCloseIcon, kCloseIcon), icon::close, PaletteRole::inkMuted);
 }
 
 // ---- chip --------------------------------------------------------------------------------
@@ -198,8 +199,8 @@ void DockChip::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
 
     int x = kChipPadLeft;
-    paintDockIcon(p, QRectF(x, (height() - kChipIcon) / 2.0, kChipIcon, kChipIcon), dockIconForKind(m_sheet.kind),
-                  pal.accent());
+    drawIcon(p, QRectF(x, (height() - kChipIcon) / 2.0, kChipIcon, kChipIcon), sheetKindIcon(m_sheet.kind),
+             PaletteRole::accent);
     x += kChipIcon + kChipIconGap;
     const int lw = labelWidth();
     const QFontMetrics fm(font());

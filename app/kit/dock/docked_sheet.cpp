@@ -1,5 +1,7 @@
 #include "kit/dock/docked_sheet.h"
 
+#include "kit/icons/icon_names.h"
+
 namespace kv {
 
 namespace {
@@ -84,6 +86,21 @@ Json DockedSheet::toJson() const
 QString dockTimeText(const QDateTime& time)
 {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QStringView sheetKindIcon(const QString& kind)
+{
+    if (kind == SheetKind::importReview())
+        return icon::factCheck;
+    if (kind == SheetKind::invoiceEntry())
+        return icon::receipt;
+    if (kind == SheetKind::miscEntry())
+        return icon::swapHoriz;
+    if (kind == SheetKind::thirdParty())
+        return icon::personOutline;
+    if (kind == SheetKind::customerInvoice())
+        return icon::pointOfSale;
+    return icon::stickyNote2;
 }
 
 } // namespace kv

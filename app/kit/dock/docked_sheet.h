@@ -2,6 +2,7 @@
 // One editor put aside in the dock: its title, its owner (user and dossier) and its draft.
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include "models/json_read.h"
 
@@ -15,6 +16,9 @@ inline QString miscEntry() { return QStringLiteral("misc_entry"); }
 inline QString thirdParty() { return QStringLiteral("third_party"); }
 inline QString customerInvoice() { return QStringLiteral("customer_invoice"); }
 } // namespace SheetKind
+
+// The Material icon of a kind's chip; kinds without one of their own get the sticky note.
+QStringView sheetKindIcon(const QString& kind);
 
 struct DockedSheet {
     QString id;

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-#include "kit/dock/dock_icons.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -67,7 +68,7 @@ void MinimizeButton::paintEvent(QPaintEvent*)
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
     }
-    paintDockIcon(p, QRectF(kPad, kPad, kIconSize, kIconSize), DockIcon::minimize, pal.inkMuted());
+    drawIcon(p, QRectF(kPad, kPad, kIconSize, kIconSize), icon::minimize, PaletteRole::inkMuted);
 }
 
 } // namespace kv

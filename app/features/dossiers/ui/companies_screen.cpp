@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "kit/dock/sheet_dock.h"
+#include "kit/icons/icon_names.h"
 #include "shell/home_screens.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -515,24 +516,24 @@ QCoro::Task<void> CompaniesScreen::showCompanyMenu(Company company, QPoint globa
         dossiers::companyMenuEntries(company, activeFirm().has_value());
     std::vector<ListMenuEntry> entries;
     for (const auto& e : plan) {
-        ListIcon icon = ListIcon::open;
+        QStringView glyph = icon::openInNew;
         if (e.value == u"documents"_s)
-            icon = ListIcon::documents;
+            glyph = icon::description;
         else if (e.value == u"bank"_s)
-            icon = ListIcon::bank;
+            glyph = icon::accountBalance;
         else if (e.value == u"vat"_s)
-            icon = ListIcon::percent;
+            glyph = icon::percent;
         else if (e.value == u"obligations"_s)
-            icon = ListIcon::checklist;
+            glyph = icon::checklist;
         else if (e.value == u"compliance"_s)
-            icon = ListIcon::compliance;
+            glyph = icon::verifiedUser;
         else if (e.value == u"event"_s)
-            icon = ListIcon::calendarAdd;
+            glyph = icon::editCalendar;
         else if (e.value == u"copy_vat"_s)
-            icon = ListIcon::copy;
+            glyph = icon::contentCopy;
         else if (e.value == u"edit"_s)
-            icon = ListIcon::edit;
-        entries.push_back(ListMenuEntry{e.value, Strings::of(e.textKey), icon, false, e.dividerAfter, 40});
+            glyph = icon::edit;
+        entries.push_back(ListMenuEntry{e.value, Strings::of(e.textKey), glyph, false, e.dividerAfter, 40});
     }
     QPointer<CompaniesScreen> self(this);
     const QRect anchor(globalPos, QSize(1, 1));

@@ -16,7 +16,8 @@
 
 #include "l10n/strings.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
-#include "features/dossiers/ui/dossier_list_icons.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -344,7 +345,7 @@ void CompanyCard::paintEvent(QPaintEvent*)
     const Parts parts = this->parts();
     paintLine(p, parts.name, m_texts.name, companyTitleFont(), pal.ink());
     paintLine(p, parts.details, m_texts.details, companyDetailFont(), pal.inkMuted());
-    paintListIcon(p, parts.receipt, ListIcon::receipt, pal.inkMuted());
+    drawIcon(p, parts.receipt, icon::receipt, PaletteRole::inkMuted);
     paintLine(p, parts.entries, m_texts.entries, companyDetailFont(), pal.inkMuted());
     paintBadge(p, parts.badge, m_texts.badge);
 }
@@ -449,11 +450,11 @@ void CompanyListRow::paintEvent(QPaintEvent*)
     if (!parts.details.isEmpty())
         paintLine(p, parts.details, m_texts.details, companyDetailFont(), pal.inkMuted());
     if (!parts.receipt.isEmpty()) {
-        paintListIcon(p, parts.receipt, ListIcon::receipt, pal.inkMuted());
+        drawIcon(p, parts.receipt, icon::receipt, PaletteRole::inkMuted);
         paintLine(p, parts.entries, m_texts.entries, companyDetailFont(), pal.inkMuted());
     }
     paintBadge(p, parts.badge, m_texts.badge);
-    paintListIcon(p, parts.chevron, ListIcon::chevronRight, pal.inkMuted());
+    drawIcon(p, parts.chevron, icon::chevronRight, PaletteRole::inkMuted);
 }
 
 void CompanyListRow::resizeEvent(QResizeEvent*) { m_avatar->setGeometry(parts().avatar); }

@@ -1,8 +1,8 @@
 #pragma once
-// Pieces shared by the dossier dialogs (new dossier, fiscal year, lead code): their painted
-// icons, the status colours, a label that keeps its colour across theme changes, the small
-// progress ring, a hairline, and the alert dialog that may be wider than the kit's default
-// card and that can hold its backdrop while a request it must finish is running.
+// Pieces shared by the dossier dialogs (new dossier, fiscal year, lead code): the status
+// colours, a label that keeps its colour across theme changes, the small progress ring, a
+// hairline, and the alert dialog that may be wider than the kit's default card and that can
+// hold its backdrop while a request it must finish is running.
 #include <QColor>
 #include <QIcon>
 #include <QLabel>
@@ -14,11 +14,6 @@
 #include "kit/dialogs/alert_dialog.h"
 
 namespace kv::dossierdialogs {
-
-// Line icons drawn on a 24-unit grid, so they look the same on every system:
-// "new_folder", "calendar", "lock", "lock_open", "expand_more", "check", "task_done",
-// "qr_code", "add", "link". An unknown name draws a small rounded square.
-QIcon icon(const QString& name, const QColor& colour);
 
 // The fixed status colours of the dialogs, taken from the theme in force: on the light themes
 // they are the amber, green and red of the status texts; the dark themes give readable forms.
@@ -90,7 +85,7 @@ public:
     // Title and icon that rebuild the card only when they change: a rebuild hides and shows
     // the content, which would take the keyboard away from a field being typed in.
     void updateTitle(const QString& title);
-    void updateIcon(const QString& name);
+    void updateIcon(QStringView name); // a name of kit/icons/icon_names.h
 
 protected:
     bool event(QEvent* event) override;

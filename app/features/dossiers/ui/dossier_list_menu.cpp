@@ -11,6 +11,8 @@
 #include "theme/theme.h"
 #include "kit/controls/kit_style.h"
 #include "kit/fields/lookup_source_badge.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 
 namespace kv {
@@ -129,8 +131,8 @@ void ListMenuPanel::paintEvent(QPaintEvent*)
             p.drawRoundedRect(QRectF(r), 8, 8);
         }
         int x = r.left() + kTextLeftPad;
-        if (e.icon) {
-            paintListIcon(p, QRectF(x, r.center().y() - kIcon / 2.0 + 0.5, kIcon, kIcon), *e.icon, pal.inkMuted());
+        if (!e.icon.isEmpty()) {
+            drawIcon(p, QRectF(x, r.center().y() - kIcon / 2.0 + 0.5, kIcon, kIcon), e.icon, PaletteRole::inkMuted);
             x += kIcon + kMenuIconGap;
         }
         const int right = r.right() - kTextLeftPad - (e.checked ? kIcon + kMenuIconGap : 0);
@@ -138,8 +140,8 @@ void ListMenuPanel::paintEvent(QPaintEvent*)
         p.drawText(QRect(x, r.top(), right - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(e.text, Qt::ElideRight, right - x));
         if (e.checked)
-            paintListIcon(p, QRectF(r.right() - kTextLeftPad - kIcon, r.center().y() - kIcon / 2.0 + 0.5, kIcon, kIcon),
-                          ListIcon::check, pal.accent());
+            drawIcon(p, QRectF(r.right() - kTextLeftPad - kIcon, r.center().y() - kIcon / 2.0 + 0.5, kIcon, kIcon),
+                     icon::check, PaletteRole::accent);
         if (e.dividerAfter) {
             const int y = r.bottom() + 1 + kMenuDivider / 2;
             p.setPen(QPen(pal.border(), 1));

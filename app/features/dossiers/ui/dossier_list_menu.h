@@ -11,7 +11,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/company.h"
-#include "features/dossiers/ui/dossier_list_icons.h"
 #include "kit/navigation/navigator.h"
 
 namespace kv {
@@ -19,7 +18,7 @@ namespace kv {
 struct ListMenuEntry {
     QString value;
     QString text;
-    std::optional<ListIcon> icon;
+    QStringView icon;          // a Material icon name (kit/icons/icon_names.h); empty: none
     bool checked = false;      // a check mark at the end
     bool dividerAfter = false;
     int height = 40;

@@ -27,6 +27,8 @@
 #include "util/async.h"
 #include "kit/controls/beta_badge.h"
 #include "kit/icons/brand_logo.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/remote_image.h"
 #include "kit/controls/small_controls.h"
@@ -115,7 +117,7 @@ protected:
         p.fillPath(shape, fill);
         p.setPen(QPen(kit::withAlpha(chipInk(), 0.25), 1));
         p.drawLine(QPointF(0.5, 6), QPointF(0.5, height() - 6));
-        paintListIcon(p, QRectF((width() - 16) / 2.0, (height() - 16) / 2.0, 16, 16), ListIcon::expand, chipInk());
+        drawIcon(p, QRectF((width() - 16) / 2.0, (height() - 16) / 2.0, 16, 16), icon::expandMore, chipInk());
     }
 };
 
@@ -151,27 +153,27 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(pal.accentSoft());
         p.drawRoundedRect(QRectF(rect()), 10, 10);
-        paintListIcon(p, QRectF(8, 8, kTile - 16, kTile - 16), ListIcon::folder, pal.accentTextOn(pal.accentSoft()));
+        drawIcon(p, QRectF(8, 8, kTile - 16, kTile - 16), icon::folder, pal.accentTextOn(pal.accentSoft()));
     }
 };
 
 dossiers::FirmAction actionOf(const QString& value) { return dossiers::firmActionOfValue(value); }
 
-ListIcon iconOf(dossiers::FirmAction action)
+QStringView iconOf(dossiers::FirmAction action)
 {
     switch (action) {
     case dossiers::FirmAction::team:
-        return ListIcon::team;
+        return icon::group;
     case dossiers::FirmAction::transfers:
-        return ListIcon::transfers;
+        return icon::swapHoriz;
     case dossiers::FirmAction::firmIntegrations:
-        return ListIcon::integrations;
+        return icon::power;
     case dossiers::FirmAction::compliance:
-        return ListIcon::compliance;
+        return icon::verifiedUser;
     case dossiers::FirmAction::fidu:
-        return ListIcon::fidu;
+        return icon::businessCenter;
     }
-    return ListIcon::compliance;
+    return icon::verifiedUser;
 }
 
 QString textKeyOf(dossiers::FirmAction action)
@@ -282,7 +284,7 @@ void FirmChip::paintEvent(QPaintEvent*)
                     scaled);
         p.restore();
     } else {
-        paintListIcon(p, logo, ListIcon::building, ink);
+        drawIcon(p, logo, icon::domain, ink);
     }
     QFont bold = TextStyles::labelLarge();
     bold.setWeight(QFont::Bold);
@@ -293,8 +295,8 @@ void FirmChip::paintEvent(QPaintEvent*)
     const QRect text(textLeft, 0, std::max(0, settingsLeft - kChipGapInside - textLeft), height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(bold).elidedText(m_firm.name, Qt::ElideRight, text.width()));
-    paintListIcon(p, QRectF(settingsLeft, (height() - kChipSettings) / 2.0, kChipSettings, kChipSettings),
-                  ListIcon::settings, kit::withAlpha(ink, 0.8));
+    drawIcon(p, QRectF(settingsLeft, (height() - kChipSettings) / 2.0, kChipSettings, kChipSettings), icon::settings,
+             kit::withAlpha(ink, 0.8));
 }
 
 void FirmChip::mouseReleaseEvent(QMouseEvent* e)
@@ -357,11 +359,12 @@ void FirmBar::resizeEvent(QResizeEvent*)
         rebuild();
 }
 
-QToolButton* FirmBar::iconButton(const QString& name, ListIcon icon, const QString& tipKey, std::function<void()> run)
+QToolButton* FirmBar::iconButton(const QString& name, QStringView glyph, const QString& tipKey,
+                                 std::function<void()> run)
 {
     auto* b = new QToolButton;
     b->setObjectName(name);
-    b->setIcon(listIcon(icon, Palette::current().ink(), kActionIcon));
+    b->setIcon(makeIcon(glyph, PaletteRole::ink));
     b->setIconSize(QSize(kActionIcon, kActionIcon));
     b->setToolTip(Strings::of(tipKey));
     b->setAccessibleName(Strings::of(tipKey));
@@ -466,7 +469,7 @@ void FirmBar::rebuild()
         groupRow->setContentsMargins(4, 2, 4, 2);
         groupRow->setSpacing(2);
         if (m_narrow) {
-            m_actionsMenu = iconButton(u"firmActionsMenu"_s, ListIcon::more, u"hdr.firm_actions"_s,
+            m_actionsMenu = iconButton(u"firmActionsMenu"_s, icon::moreHoriz, u"hdr.firm_actions"_s,
                                        [this] { launch(openActionsMenu(), u"firm actions"_s); });
             groupRow->addWidget(m_actionsMenu);
         } else {
@@ -480,7 +483,7 @@ void FirmBar::rebuild()
                 groupRow->addWidget(b);
             }
         }
-        m_agenda = iconButton(u"agenda"_s, ListIcon::calendar, u"ag.button"_s, [this] {
+        m_agenda = iconButton(u"agenda"_s, icon::calendarToday, u"ag.button"_s, [this] {
             if (onAgenda)
                 onAgenda();
         });
@@ -502,15 +505,14 @@ void FirmBar::rebuild()
 
 void FirmBar::recolour()
 {
-    const QColor ink = Palette::current().ink();
-    const auto refresh = [&ink](QToolButton* b, ListIcon icon) {
+    const auto refresh = [](QToolButton* b, QStringView glyph) {
         if (b)
-            b->setIcon(listIcon(icon, ink, kActionIcon));
+            b->setIcon(makeIcon(glyph, PaletteRole::ink));
     };
     for (QToolButton* b : m_actionButtons)
         refresh(b, iconOf(dossiers::firmActionOfValue(b->objectName())));
-    refresh(m_actionsMenu, ListIcon::more);
-    refresh(m_agenda, ListIcon::calendar);
+    refresh(m_actionsMenu, icon::moreHoriz);
+    refresh(m_agenda, icon::calendarToday);
     // The wordmark, the tagline and the chip paint from the palette in force.
     const auto children = findChildren<QWidget*>();
     for (QWidget* w : children)
@@ -533,7 +535,7 @@ QCoro::Task<void> FirmBar::openFirmSwitch()
         const bool active = f.publicToken == m_model.firm->publicToken;
         if (active)
             current = int(entries.size());
-        entries.push_back(ListMenuEntry{f.publicToken, f.name, ListIcon::building, active, false, kFirmEntryHeight});
+        entries.push_back(ListMenuEntry{f.publicToken, f.name, icon::domain, active, false, kFirmEntryHeight});
     }
     QPointer<FirmBar> self(this);
     const QRect anchor = globalRectOf(m_chip ? static_cast<QWidget*>(m_chip->parentWidget()) : m_switch.data());
@@ -663,12 +665,12 @@ void CompaniesToolbar::applyTexts()
 void CompaniesToolbar::applyColours()
 {
     const Palette& pal = Palette::current();
-    m_searchIcon->setIcon(listIcon(ListIcon::search, pal.inkMuted(), 18));
-    m_clear->setIcon(listIcon(ListIcon::clear, pal.inkMuted(), 18));
-    m_lead->setIcon(listIcon(ListIcon::qrCode, pal.ink(), 18));
+    m_searchIcon->setIcon(makeIcon(icon::search, PaletteRole::inkMuted));
+    m_clear->setIcon(makeIcon(icon::clear, PaletteRole::inkMuted));
+    m_lead->setIcon(makeIcon(icon::qrCode, PaletteRole::ink));
     m_lead->setIconSize(QSize(18, 18));
     m_lead->setStyleSheet(u"QPushButton#leadButton { border-radius: 12px; padding: 0 16px; }"_s);
-    m_new->setIcon(listIcon(ListIcon::add, pal.onAccent(), 16));
+    m_new->setIcon(makeIcon(icon::add, PaletteRole::onAccent));
     m_new->setStyleSheet(u"QPushButton#newCompany { border-radius: 12px; padding: 0 16px; }"_s);
     m_counter->setStyleSheet(u"QLabel#counter { background: %1; color: %2; border-radius: 10px; padding: 2px 9px; }"_s
                                  .arg(pal.surfaceAlt().name(QColor::HexArgb), pal.inkMuted().name(QColor::HexArgb)));

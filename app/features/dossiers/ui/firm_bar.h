@@ -18,7 +18,6 @@
 
 #include "models/company.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
-#include "features/dossiers/ui/dossier_list_icons.h"
 #include "util/appearance.h"
 
 class QHBoxLayout;
@@ -121,7 +120,7 @@ private:
     void rebuild();
     void recolour();
     int windowWidth() const;
-    QToolButton* iconButton(const QString& name, ListIcon icon, const QString& tipKey, std::function<void()> run);
+    QToolButton* iconButton(const QString& name, QStringView glyph, const QString& tipKey, std::function<void()> run);
 
     FirmBarModel m_model;
     bool m_narrow = false;

@@ -20,6 +20,8 @@
 #include "kit/controls/kit_style.h"
 #include "kit/fields/lookup_kit.h"
 #include "kit/navigation/navigator.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 
 namespace kv {
 
@@ -164,7 +166,7 @@ LeadCodeDialog::LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* paren
 {
     setObjectName(u"leadCodeDialog"_s);
     setTone(DialogTone::neutral);
-    updateIcon(u"qr_code"_s);
+    updateIcon(icon::qrCode);
 
     auto* content = new QWidget;
     content->setFixedWidth(kLeadContentWidth);
@@ -268,7 +270,7 @@ void LeadCodeDialog::refreshClaimIcon()
 {
     const bool enabled = m_claim->isEnabled();
     const QColor ink = enabled ? Palette::current().onAccent() : Palette::current().inkMuted();
-    m_claim->setIcon(m_busy ? ringIcon(ink, m_ringAngle) : dossierdialogs::icon(u"link"_s, ink));
+    m_claim->setIcon(m_busy ? ringIcon(ink, m_ringAngle) : makeIcon(icon::link, ink));
 }
 
 void LeadCodeDialog::refresh()
@@ -304,7 +306,7 @@ void LeadCodeDialog::refresh()
 
     m_another->setVisible(m_success.has_value());
     m_another->setText(Strings::of(u"lead.another"_s));
-    m_another->setIcon(dossierdialogs::icon(u"add"_s, pal.ink()));
+    m_another->setIcon(makeIcon(icon::add, PaletteRole::ink));
     m_close->setText(Strings::of(u"common.close"_s));
     const bool active = m_lead && leads::isTrue(*m_lead, "activated");
     m_claim->setText(Strings::of(active ? u"lead.link_action"_s : u"lead.invite_action"_s));

@@ -32,6 +32,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/controls/small_controls.h"
 #include "kit/fields/vat_number_field.h"
+#include "kit/icons/icon_names.h"
 
 namespace kv {
 
@@ -137,7 +138,7 @@ NewCompanyDialog::NewCompanyDialog(ApiClient& api, std::vector<Company> companie
 {
     setObjectName(u"newCompanyDialog"_s);
     setTone(DialogTone::neutral);
-    updateIcon(u"new_folder"_s);
+    updateIcon(icon::createNewFolder);
     if (m_user)
         m_firmToken = newcompany::initialFirmToken(*m_user);
 

@@ -13,7 +13,8 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/signin/ui/signin_glyphs.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "features/signin/ui/signin_parts.h"
 #include "services/api_client.h"
 #include "theme/metrics.h"
@@ -44,10 +45,10 @@ constexpr int kButtonIcon = 18;
 constexpr int kBackIcon = 22;
 constexpr int kBlockGap = 16;
 
-// A painted line icon in the muted ink of the theme in force.
+// An icon in the muted ink of the theme in force.
 class GlyphMark : public QWidget {
 public:
-    GlyphMark(QString name, int size, QWidget* parent = nullptr) : QWidget(parent), m_name(std::move(name))
+    GlyphMark(QStringView name, int size, QWidget* parent = nullptr) : QWidget(parent), m_name(name)
     {
         setFixedSize(size, size);
         connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
@@ -57,11 +58,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        signin::paintGlyph(p, QRectF(rect()), m_name, Palette::current().inkMuted());
+        drawIcon(p, QRectF(rect()), m_name, PaletteRole::inkMuted);
     }
 
 private:
-    QString m_name;
+    QStringView m_name; // one of kit/icons/icon_names.h
 };
 
 // Where the attempt comes from, in a framed box: the country's flag (or a globe), the place
@@ -78,7 +79,7 @@ public:
         column->addStretch(1);
         m_markRow = new QHBoxLayout;
         m_markRow->setContentsMargins(0, 0, 0, 0);
-        m_globe = new GlyphMark(u"globe"_s, kPlaceGlyph);
+        m_globe = new GlyphMark(icon::language, kPlaceGlyph);
         m_markRow->addStretch(1);
         m_markRow->addWidget(m_globe);
         m_markRow->addStretch(1);
@@ -287,16 +288,15 @@ void ApproveLoginScreen::showEvent(QShowEvent* event)
 
 void ApproveLoginScreen::applyTexts()
 {
-    const Palette& pal = Palette::current();
-    m_back->setIcon(signin::glyph(u"arrow_back"_s, pal.ink()));
+    m_back->setIcon(makeIcon(icon::arrowBack, PaletteRole::ink));
     m_back->setToolTip(Strings::of(u"da.ended.back"_s));
     m_title->setText(Strings::of(u"da.approve.title"_s));
     m_headline->setText(Strings::of(u"da.approve.headline"_s));
     m_pick->setText(Strings::of(u"da.approve.pick"_s));
     m_approve->setText(Strings::of(u"da.approve.approve"_s));
-    m_approve->setIcon(signin::glyph(u"check"_s, pal.onAccent()));
+    m_approve->setIcon(makeIcon(icon::check, PaletteRole::onAccent));
     m_deny->setText(Strings::of(u"da.approve.deny"_s));
-    m_deny->setIcon(signin::glyph(u"shield_x"_s, pal.ink()));
+    m_deny->setIcon(makeIcon(icon::gppBad, PaletteRole::ink));
     m_close->setText(Strings::of(u"common.close"_s));
     // The row labels follow the language: build the rows again.
     m_shownDetails.clear();
@@ -316,9 +316,9 @@ void ApproveLoginScreen::rebuildDetails()
         delete item->widget();
         delete item;
     }
-    static const QHash<QString, QString> icons{{u"place"_s, u"place"_s},   {u"ip"_s, u"ip"_s},
-                                               {u"isp"_s, u"isp"_s},       {u"device"_s, u"device"_s},
-                                               {u"browser"_s, u"browser"_s}, {u"time"_s, u"time"_s}};
+    static const QHash<QString, QStringView> icons{{u"place"_s, icon::place},   {u"ip"_s, icon::lan},
+                                                   {u"isp"_s, icon::wifi},       {u"device"_s, icon::desktopWindows},
+                                                   {u"browser"_s, icon::web},    {u"time"_s, icon::schedule}};
     for (const ApproveLogin::Detail& d : rows) {
         auto* line = new QWidget;
         line->setObjectName(u"row_"_s + d.key);
@@ -426,7 +426,7 @@ QCoro::Task<void> ApproveLoginScreen::deny()
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"denyConfirm"_s);
     dialog->setTone(DialogTone::danger);
-    dialog->setIcon(signin::glyph(u"delete"_s, DialogIcon::foregroundFor(DialogTone::danger)));
+    dialog->setIcon(makeIcon(icon::deleteOutline, DialogIcon::foregroundFor(DialogTone::danger)));
     dialog->setTitle(Strings::of(u"da.approve.deny_title"_s));
     dialog->setContentText(Strings::of(u"da.approve.deny_help"_s));
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, QVariant(false));

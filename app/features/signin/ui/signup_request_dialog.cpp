@@ -14,7 +14,8 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/signin/ui/signin_glyphs.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "features/signin/ui/signin_parts.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -165,7 +166,7 @@ protected:
             return;
         }
         const double offset = (width() - kAvatarGlyph) / 2.0;
-        signin::paintGlyph(p, QRectF(offset, offset, kAvatarGlyph, kAvatarGlyph), u"business"_s, pal.inkMuted());
+        drawIcon(p, QRectF(offset, offset, kAvatarGlyph, kAvatarGlyph), icon::business, PaletteRole::inkMuted);
     }
 
 private:
@@ -271,7 +272,7 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     setObjectName(u"signupRequestDialog"_s);
     setTone(DialogTone::neutral);
     // The dialog's icon box paints the glyph in the tone's colour.
-    setIcon(signin::glyph(u"business"_s, Palette::current().ink()));
+    setIcon(makeIcon(icon::business, PaletteRole::ink));
 
     auto* page = new QWidget;
     page->setFixedWidth(kContentWidth);
@@ -289,7 +290,7 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     column->addWidget(m_hint);
 
     m_search = new Field(u"search"_s);
-    m_search->edit()->addAction(signin::glyph(u"search"_s, Palette::current().inkMuted()), QLineEdit::LeadingPosition);
+    m_search->edit()->addAction(makeIcon(icon::search, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
     m_search->edit()->setClearButtonEnabled(false);
     // Only the user's edits search: a pick writes the entry's name here without a new search.
     connect(m_search->edit(), &QLineEdit::textEdited, this, &SignupRequestDialog::searchChanged);
@@ -528,7 +529,6 @@ void SignupRequestDialog::applyTexts()
 
 void SignupRequestDialog::refresh()
 {
-    const Palette& pal = Palette::current();
     m_formView->setVisible(!m_sent);
     m_sentView->setVisible(m_sent);
     m_scroll->updateGeometry();
@@ -537,11 +537,12 @@ void SignupRequestDialog::refresh()
     m_close->setVisible(m_sent);
     m_cancel->setEnabled(!m_busy);
     m_submit->setEnabled(!m_busy);
-    m_submit->setIcon(signin::glyph(m_busy ? u"progress"_s : u"send"_s, m_busy ? pal.inkMuted() : pal.onAccent()));
+    m_submit->setIcon(m_busy ? makeIcon(icon::hourglassEmpty, PaletteRole::inkMuted)
+                             : makeIcon(icon::send, PaletteRole::onAccent));
     for (Field* f : {m_name, m_itaa, m_city, m_contact, m_email, m_phone})
         f->edit()->setEnabled(!m_busy);
     m_message->setEnabled(!m_busy);
-    m_sentIcon->setPixmap(signin::glyph(u"check_circle"_s, pal.success()).pixmap(kSentIcon, kSentIcon));
+    m_sentIcon->setPixmap(makeIcon(icon::checkCircleOutline, PaletteRole::success).pixmap(kSentIcon, kSentIcon));
     signin::showMessage(m_errorLabel, m_error.value_or(QString()));
 }
 

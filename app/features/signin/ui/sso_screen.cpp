@@ -11,7 +11,8 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "features/signin/ui/login_approval_screen.h"
-#include "features/signin/ui/signin_glyphs.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "features/signin/ui/signin_parts.h"
 #include "security/signin_link_hub.h"
 #include "security/sso_flow.h"
@@ -162,9 +163,9 @@ QWidget* SsoScreen::buildError()
     m_error = new QWidget;
     m_error->setObjectName(u"errorView"_s);
     auto* column = viewColumn(m_error);
-    auto* icon = new DialogIcon(signin::glyph(u"shield_x"_s, Palette::current().error()), DialogTone::danger);
-    m_icons << icon;
-    column->addWidget(icon, 0, Qt::AlignLeft);
+    auto* badge = new DialogIcon(makeIcon(icon::gppBad, PaletteRole::error), DialogTone::danger);
+    m_icons << badge;
+    column->addWidget(badge, 0, Qt::AlignLeft);
     m_errorTitle = titleLabel(u"errorTitle"_s);
     column->addWidget(m_errorTitle);
     // The service's message: plain text.
@@ -182,9 +183,9 @@ QWidget* SsoScreen::buildTotp()
     m_totp = new QWidget;
     m_totp->setObjectName(u"totpView"_s);
     auto* column = viewColumn(m_totp);
-    auto* icon = new DialogIcon(signin::glyph(u"device"_s, Palette::current().accent()), DialogTone::neutral);
-    m_icons << icon;
-    column->addWidget(icon, 0, Qt::AlignLeft);
+    auto* badge = new DialogIcon(makeIcon(icon::desktopWindows, PaletteRole::accent), DialogTone::neutral);
+    m_icons << badge;
+    column->addWidget(badge, 0, Qt::AlignLeft);
     m_totpTitle = titleLabel(u"totpTitle"_s);
     column->addWidget(m_totpTitle);
     m_totpHelp = signin::messageLabel(u"totpHelp"_s, Tone::muted);
@@ -208,9 +209,9 @@ QWidget* SsoScreen::buildFirm()
     m_firm = new QWidget;
     m_firm->setObjectName(u"firmView"_s);
     auto* column = viewColumn(m_firm);
-    auto* icon = new DialogIcon(signin::glyph(u"business"_s, Palette::current().accent()), DialogTone::neutral);
-    m_icons << icon;
-    column->addWidget(icon, 0, Qt::AlignLeft);
+    auto* badge = new DialogIcon(makeIcon(icon::business, PaletteRole::accent), DialogTone::neutral);
+    m_icons << badge;
+    column->addWidget(badge, 0, Qt::AlignLeft);
     m_firmTitle = titleLabel(u"firmTitle"_s);
     column->addWidget(m_firmTitle);
     m_firmHelp = signin::messageLabel(u"firmHelp"_s, Tone::muted);
@@ -374,7 +375,7 @@ QCoro::Task<bool> SsoScreen::askReplace(QPointer<SsoScreen> self, CurrentUser cu
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"ssoReplace"_s);
     dialog->setTone(DialogTone::warning);
-    dialog->setIcon(signin::glyph(u"shield_x"_s, DialogIcon::foregroundFor(DialogTone::warning)));
+    dialog->setIcon(makeIcon(icon::gppBad, DialogIcon::foregroundFor(DialogTone::warning)));
     dialog->setTitle(Strings::of(u"sso.replace_title"_s));
     // Addresses come from the service: the dialog shows its content as plain text.
     dialog->setContentText(

@@ -20,7 +20,7 @@
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "shell/account_menu.h"
 #include "features/workspace/ui/workspace_bar.h"
-#include "features/workspace/ui/workspace_icons.h"
+#include "kit/icons/icon.h"
 #include "features/workspace/ui/workspace_views.h"
 #include "security/screen_tracker.h"
 #include "services/api_client.h"
@@ -508,7 +508,7 @@ void CompanyScreen::rebuildSidebar()
         // The key caps of the tab's navigation shortcut, when its hint is shown.
         if (const auto id = workspace::shortcutForTab(tab); id && ShortcutHints::isShown(*id))
             item.shortcut = Shortcuts::display(*id).value_or(QString());
-        item.icon = workspaceIcon(QString::fromLatin1(entry.icon), Qt::white, entry.outlinedIcon);
+        item.icon = makeIcon(QString::fromLatin1(entry.icon), Qt::white);
         item.label = Strings::of(QString::fromLatin1(entry.labelKey));
         signature += item.key + u'\x1f' + item.shortcut + u'\x1f' + item.label + u'\x1e';
         items << item;

@@ -20,6 +20,8 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/navigation/navigator.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 
 namespace kv {
 
@@ -90,7 +92,7 @@ QCoro::Task<bool> confirm(Navigator* navigator, const QString& title, const QStr
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"fiscalYearConfirm"_s);
     dialog->setTone(DialogTone::neutral);
-    dialog->setIcon(dossierdialogs::icon(u"task_done"_s, Palette::current().accent()));
+    dialog->setIcon(makeIcon(icon::taskAlt, PaletteRole::accent));
     dialog->setTitle(title);
     dialog->setContentText(text);
     auto* cancel = new QPushButton(Strings::of(u"common.cancel"_s));
@@ -199,7 +201,7 @@ FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear f
 void FiscalYearDialog::refresh()
 {
     const QString code = m_year.code;
-    updateIcon(m_year.isClosed ? u"lock"_s : u"lock_open"_s);
+    updateIcon(m_year.isClosed ? icon::lock : icon::lockOpen);
     updateTitle(Strings::of(u"company.periods_title"_s, {{u"code"_s, code}}));
 
     m_closedNote->showText(m_year.isClosed ? Strings::of(u"company.year_closed_note"_s,
@@ -212,7 +214,7 @@ void FiscalYearDialog::refresh()
     const bool reopen = m_year.isClosed;
     const QColor tone = reopen ? dossierdialogs::blue() : dossierdialogs::amber();
     m_yearButton->setText(Strings::of(reopen ? u"company.reopen_year"_s : u"company.close_year"_s));
-    m_yearButton->setIcon(dossierdialogs::icon(reopen ? u"lock_open"_s : u"lock"_s, tone));
+    m_yearButton->setIcon(makeIcon(reopen ? icon::lockOpen : icon::lock, tone));
     m_yearButton->setStyleSheet(u"QPushButton { color: %1; }"_s.arg(tone.name(QColor::HexArgb)));
     m_yearButton->setEnabled(!m_busy);
     m_close->setText(Strings::of(u"common.close"_s));

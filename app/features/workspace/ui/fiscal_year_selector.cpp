@@ -16,6 +16,8 @@
 #include "theme/theme.h"
 #include "kit/controls/kit_style.h"
 #include "kit/navigation/navigator.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 
 namespace kv {
 
@@ -51,11 +53,6 @@ QFont labelFont()
     QFont f = TextStyles::bodyMedium();
     f.setWeight(QFont::DemiBold);
     return f;
-}
-
-void paintIcon(QPainter& p, const QString& name, const QColor& colour, const QRectF& box)
-{
-    dossierdialogs::icon(name, colour).paint(&p, box.toAlignedRect());
 }
 
 } // namespace
@@ -141,7 +138,7 @@ void FiscalYearMenuItem::paintEvent(QPaintEvent*)
     // The mark is drawn on every row (transparent off the current one) so the texts align.
     const QRectF check(kItemPadH, (height() - kCheckIcon) / 2.0, kCheckIcon, kCheckIcon);
     if (m_current)
-        paintIcon(p, u"check"_s, pal.accent(), check);
+        drawIcon(p, check, icon::check, PaletteRole::accent);
 
     QFont code = TextStyles::bodyMedium();
     code.setWeight(m_current ? QFont::Bold : QFont::Medium);
@@ -161,8 +158,8 @@ void FiscalYearMenuItem::paintEvent(QPaintEvent*)
     p.drawText(QRect(textLeft, top + cm.height() + 2, textWidth, rm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                rm.elidedText(rangeText(), Qt::ElideRight, textWidth));
     if (m_year.isClosed)
-        paintIcon(p, u"lock"_s, pal.inkMuted(),
-                  QRectF(width() - kItemPadH - kLockIcon, (height() - kLockIcon) / 2.0, kLockIcon, kLockIcon));
+        drawIcon(p, QRectF(width() - kItemPadH - kLockIcon, (height() - kLockIcon) / 2.0, kLockIcon, kLockIcon),
+                 icon::lock, PaletteRole::inkMuted);
 }
 
 void FiscalYearMenuItem::enterEvent(QEnterEvent* e)
@@ -428,7 +425,7 @@ void FiscalYearSelector::paintEvent(QPaintEvent*)
     const int gap = gapFor(m_compact);
     const double mid = height() / 2.0;
     double x = pad;
-    paintIcon(p, u"calendar"_s, pal.inkMuted(), QRectF(x, mid - kCalendarIcon / 2.0, kCalendarIcon, kCalendarIcon));
+    drawIcon(p, QRectF(x, mid - kCalendarIcon / 2.0, kCalendarIcon, kCalendarIcon), icon::calendarToday, PaletteRole::inkMuted);
     x += kCalendarIcon + gap;
 
     const QFont font = labelFont();
@@ -443,14 +440,14 @@ void FiscalYearSelector::paintEvent(QPaintEvent*)
     x += fm.horizontalAdvance(label);
     if (closed) {
         x += kLockGap;
-        paintIcon(p, u"lock"_s, pal.inkMuted(), QRectF(x, mid - kLockIcon / 2.0, kLockIcon, kLockIcon));
+        drawIcon(p, QRectF(x, mid - kLockIcon / 2.0, kLockIcon, kLockIcon), icon::lock, PaletteRole::inkMuted);
     }
     const QRectF arrow(width() - pad - kArrowIcon, mid - kArrowIcon / 2.0, kArrowIcon, kArrowIcon);
     p.save();
     p.translate(arrow.center());
     p.rotate(180.0 * m_turn);
-    paintIcon(p, u"expand_more"_s, pal.inkMuted(),
-              QRectF(-kArrowIcon / 2.0, -kArrowIcon / 2.0, kArrowIcon, kArrowIcon));
+    drawIcon(p, QRectF(-kArrowIcon / 2.0, -kArrowIcon / 2.0, kArrowIcon, kArrowIcon), icon::expandMore,
+             PaletteRole::inkMuted);
     p.restore();
 }
 

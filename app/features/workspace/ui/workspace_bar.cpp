@@ -10,7 +10,8 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
-#include "features/workspace/ui/workspace_icons.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "kit/controls/kit_style.h"
@@ -32,6 +33,9 @@ constexpr int kActionIcon = 20;
 constexpr int kMenuIcon = 22;
 constexpr int kSyncRing = 18;
 constexpr int kSidePadding = 16;
+
+// The periods' lock: closed (filled) for a closed year, outlined for an open one.
+QStringView lockIcon(bool closed) { return closed ? icon::lock : icon::lockOutline; }
 
 // The dossier's name on one line, cut with an ellipsis, the whole name in its tooltip.
 class ElidedName : public QWidget {
@@ -125,14 +129,14 @@ void WorkspaceBar::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, height() - 1, width(), 1), pal.border());
 }
 
-QToolButton* WorkspaceBar::iconButton(const QString& name, const QString& icon, bool outlined, int iconSize,
+QToolButton* WorkspaceBar::iconButton(const QString& name, QStringView glyph, bool outlined, int iconSize,
                                       const QString& tooltip, std::function<void()> action)
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
-    button->setIcon(workspaceIcon(icon, Palette::current().ink(), outlined));
+    button->setIcon(makeIcon(glyph == icon::lock ? lockIcon(!outlined) : glyph, PaletteRole::ink));
     // Which glyph it shows, for tests and tools ("lock" filled is the closed year's lock).
-    button->setProperty("kvIcon", outlined ? icon : icon + u":filled"_s);
+    button->setProperty("kvIcon", outlined ? glyph.toString() : glyph.toString() + u":filled"_s);
     button->setIconSize(QSize(iconSize, iconSize));
     button->setFixedSize(kActionButton, kActionButton);
     button->setToolTip(tooltip);
@@ -168,7 +172,7 @@ void WorkspaceBar::rebuild()
     // The way back stays on every page with a bar, the failure page included: a dossier that
     // cannot be loaded must not hold the user in it.
     if (m_state.showBack) {
-        auto* back = iconButton(u"barBack"_s, u"arrow_back"_s, true, kActionIcon, Strings::of(u"dbar.back"_s),
+        auto* back = iconButton(u"barBack"_s, icon::arrowBack, true, kActionIcon, Strings::of(u"dbar.back"_s),
                                 m_actions.back);
         back->setFixedSize(kBackButton, kBackButton);
         row->addWidget(back);
@@ -243,10 +247,10 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
     const bool closed = m_state.fiscalYear && m_state.fiscalYear->isClosed;
     const bool linked = company.isLinkedToBrevalund();
     if (m_state.layout.useMenu) {
-        auto* more = iconButton(u"barMore"_s, u"keyboard_control"_s, true, kMenuIcon, Strings::of(u"dbar.more"_s), {});
+        auto* more = iconButton(u"barMore"_s, icon::keyboardControl, true, kMenuIcon, Strings::of(u"dbar.more"_s), {});
         auto* menu = new QMenu(this);
         menu->setObjectName(u"barMenu"_s);
-        QAction* periods = menu->addAction(workspaceIcon(u"lock"_s, Palette::current().ink(), !closed),
+        QAction* periods = menu->addAction(makeIcon(lockIcon(closed), PaletteRole::ink),
                                            Strings::of(u"company.periods"_s));
         periods->setData(u"periods"_s);
         connect(periods, &QAction::triggered, this, [this] {
@@ -254,7 +258,7 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
                 m_actions.managePeriods();
         });
         if (linked) {
-            QAction* sync = menu->addAction(workspaceIcon(u"sync"_s, Palette::current().ink()), Strings::of(u"sync.action"_s));
+            QAction* sync = menu->addAction(makeIcon(icon::sync, PaletteRole::ink), Strings::of(u"sync.action"_s));
             sync->setData(u"brevalund"_s);
             sync->setEnabled(!m_state.syncing);
             connect(sync, &QAction::triggered, this, [this] {
@@ -262,7 +266,7 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
                     m_actions.sync();
             });
         }
-        QAction* mail = menu->addAction(workspaceIcon(u"outgoing_mail"_s, Palette::current().ink()),
+        QAction* mail = menu->addAction(makeIcon(icon::outgoingMail, PaletteRole::ink),
                                         Strings::of(u"mailrep.entry_dossier"_s));
         mail->setData(u"mail_report"_s);
         connect(mail, &QAction::triggered, this, [this] {
@@ -277,7 +281,7 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
         });
         line->addWidget(more);
     } else {
-        line->addWidget(iconButton(u"barPeriods"_s, u"lock"_s, !closed, kActionIcon, Strings::of(u"dbar.periods_hint"_s),
+        line->addWidget(iconButton(u"barPeriods"_s, icon::lock, !closed, kActionIcon, Strings::of(u"dbar.periods_hint"_s),
                                    m_actions.managePeriods));
         if (linked) {
             if (m_state.syncing) {
@@ -290,11 +294,11 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
                 boxLayout->addWidget(new Spinner(kSyncRing, box), 0, Qt::AlignCenter);
                 line->addWidget(box);
             } else {
-                line->addWidget(iconButton(u"barSync"_s, u"sync"_s, true, kActionIcon, Strings::of(u"sync.action"_s),
+                line->addWidget(iconButton(u"barSync"_s, icon::sync, true, kActionIcon, Strings::of(u"sync.action"_s),
                                            m_actions.sync));
             }
         }
-        line->addWidget(iconButton(u"barMailReport"_s, u"outgoing_mail"_s, true, kActionIcon,
+        line->addWidget(iconButton(u"barMailReport"_s, icon::outgoingMail, true, kActionIcon,
                                    Strings::of(u"mailrep.entry_dossier"_s), m_actions.mailReport));
     }
     row->addWidget(actions, 0, Qt::AlignVCenter);

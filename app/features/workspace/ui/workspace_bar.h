@@ -70,7 +70,8 @@ protected:
 private:
     void rebuild();
     QString signature(const WorkspaceBarState& state) const;
-    QToolButton* iconButton(const QString& name, const QString& icon, bool outlined, int iconSize,
+    // `glyph` is a name of kit/icons/icon_names.h; `outlined` picks the open lock over the closed one.
+    QToolButton* iconButton(const QString& name, QStringView glyph, bool outlined, int iconSize,
                             const QString& tooltip, std::function<void()> action);
     void buildIdentity(QWidget* content, QHBoxLayout* row);
     void buildActions(QWidget* content, QHBoxLayout* row);

@@ -8,7 +8,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "features/workspace/logic/workspace_rules.h"
-#include "features/workspace/ui/workspace_icons.h"
+#include "kit/icons/icon.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -36,7 +36,7 @@ void followColour(QLabel* label, std::function<QColor()> role)
 class TabGlyph : public QWidget {
 public:
     TabGlyph(const workspace::TabEntry& entry, QWidget* parent)
-        : QWidget(parent), m_icon(QString::fromLatin1(entry.icon)), m_outlined(entry.outlinedIcon)
+        : QWidget(parent), m_icon(QString::fromLatin1(entry.icon))
     {
         setFixedSize(kPlaceholderIcon + 24, kPlaceholderIcon + 24);
         connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
@@ -51,13 +51,11 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(pal.accentSoft());
         p.drawRoundedRect(QRectF(rect()), 18, 18);
-        paintWorkspaceIcon(p, QRectF(12, 12, kPlaceholderIcon, kPlaceholderIcon), m_icon,
-                           pal.accentTextOn(pal.accentSoft()), m_outlined);
+        drawIcon(p, QRectF(12, 12, kPlaceholderIcon, kPlaceholderIcon), m_icon, pal.accentTextOn(pal.accentSoft()));
     }
 
 private:
     QString m_icon;
-    bool m_outlined;
 };
 
 } // namespace

@@ -20,7 +20,7 @@
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
 #include "features/workspace/ui/workspace_bar.h"
-#include "features/workspace/ui/workspace_icons.h"
+#include "kit/icons/icon.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "shell/shortcut_dispatcher.h"
@@ -627,22 +627,16 @@ TEST_F(CompanyScreenTest, Pictures)
 {
     if (shotDir().isEmpty())
         GTEST_SKIP() << "KV_SHOT_DIR not set";
-    // Every glyph of the workspace, large, to judge their drawing.
+    // Every tab's icon, large, to judge them.
     {
-        const QStringList names = {u"list_alt"_s, u"description"_s, u"account_balance"_s, u"receipt"_s,
-                                   u"swap_horiz"_s, u"menu_book"_s, u"inventory_2"_s, u"balance"_s,
-                                   u"percent"_s, u"download"_s, u"people_outline"_s, u"verified"_s,
-                                   u"history"_s, u"extension"_s, u"hub"_s, u"settings"_s,
-                                   u"space_dashboard"_s, u"edit_note"_s, u"forum"_s, u"cloud"_s,
-                                   u"policy"_s, u"warehouse"_s, u"payments"_s, u"verified_user"_s,
-                                   u"event_note"_s, u"work_outline"_s, u"shield"_s, u"lock"_s,
-                                   u"sync"_s, u"outgoing_mail"_s, u"help_outline"_s, u"keyboard_control"_s,
-                                   u"arrow_back"_s};
+        QStringList names;
+        for (const ws::TabEntry& entry : ws::tabTable())
+            names << QString::fromLatin1(entry.icon);
         QImage sheet(8 * 72, ((names.size() + 7) / 8) * 72, QImage::Format_ARGB32);
         sheet.fill(Qt::white);
         QPainter p(&sheet);
         for (int i = 0; i < names.size(); ++i)
-            kv::paintWorkspaceIcon(p, QRectF((i % 8) * 72 + 12, (i / 8) * 72 + 12, 48, 48), names[i], Qt::black);
+            kv::drawIcon(p, QRectF((i % 8) * 72 + 12, (i / 8) * 72 + 12, 48, 48), names[i], QColor(Qt::black));
         p.end();
         QDir().mkpath(shotDir());
         sheet.save(shotDir() + u"/workspace-icons.png"_s);
@@ -657,6 +651,13 @@ TEST_F(CompanyScreenTest, Pictures)
             closeTop();
         }
     }
+}
+
+// The tab map names its icons itself: each must be a glyph of the icon font.
+TEST(WorkspaceTabIcons, EveryTabIconIsInTheFont)
+{
+    for (const ws::TabEntry& entry : ws::tabTable())
+        EXPECT_NE(kv::iconCodepoint(QString::fromLatin1(entry.icon)), 0) << entry.icon;
 }
 
 // ---- rules of the bar and the answers (headless) -----------------------------------------

@@ -1,0 +1,101 @@
+#pragma once
+// Every Material icon name the interface draws, as constants for the drawing calls and in one
+// list, `icon::all`, that a test checks against the font's table (the workspace's tab map
+// names its icons itself; its test checks those). Add a name here, then use the constant.
+#include <QStringView>
+
+namespace kv::icon {
+
+// X(constant, "material_name")
+#define KV_ICON_NAMES(X)                                                                                        \
+    X(accountBalance, "account_balance") \
+    X(add, "add") \
+    X(addCircleOutline, "add_circle_outline") \
+    X(arrowBack, "arrow_back") \
+    X(balance, "balance") \
+    X(bolt, "bolt") \
+    X(book, "book") \
+    X(business, "business") \
+    X(businessCenter, "business_center") \
+    X(calendarToday, "calendar_today") \
+    X(check, "check") \
+    X(checkCircleOutline, "check_circle_outline") \
+    X(checklist, "checklist") \
+    X(chevronRight, "chevron_right") \
+    X(clear, "clear") \
+    X(close, "close") \
+    X(contentCopy, "content_copy") \
+    X(createNewFolder, "create_new_folder") \
+    X(dashboard, "dashboard") \
+    X(deleteOutline, "delete_outline") \
+    X(description, "description") \
+    X(desktopWindows, "desktop_windows") \
+    X(domain, "domain") \
+    X(doneAll, "done_all") \
+    X(download, "download") \
+    X(edit, "edit") \
+    X(editCalendar, "edit_calendar") \
+    X(editNote, "edit_note") \
+    X(expandMore, "expand_more") \
+    X(factCheck, "fact_check") \
+    X(folder, "folder") \
+    X(folderOpen, "folder_open") \
+    X(gppBad, "gpp_bad") \
+    X(gridOn, "grid_on") \
+    X(group, "group") \
+    X(helpOutline, "help_outline") \
+    X(hourglassEmpty, "hourglass_empty") \
+    X(inventory2, "inventory_2") \
+    X(keyboard, "keyboard") \
+    X(keyboardControl, "keyboard_control") \
+    X(lan, "lan") \
+    X(language, "language") \
+    X(link, "link") \
+    X(list, "list") \
+    X(lock, "lock") \
+    X(lockOpen, "lock_open") \
+    X(lockOutline, "lock_outline") \
+    X(logout, "logout") \
+    X(minimize, "minimize") \
+    X(moreHoriz, "more_horiz") \
+    X(openInBrowser, "open_in_browser") \
+    X(openInNew, "open_in_new") \
+    X(outgoingMail, "outgoing_mail") \
+    X(peopleOutline, "people_outline") \
+    X(percent, "percent") \
+    X(personOutline, "person_outline") \
+    X(place, "place") \
+    X(playArrow, "play_arrow") \
+    X(pointOfSale, "point_of_sale") \
+    X(power, "power") \
+    X(qrCode, "qr_code") \
+    X(receipt, "receipt") \
+    X(refresh, "refresh") \
+    X(remove, "remove") \
+    X(save, "save") \
+    X(schedule, "schedule") \
+    X(science, "science") \
+    X(search, "search") \
+    X(send, "send") \
+    X(settings, "settings") \
+    X(share, "share") \
+    X(stickyNote2, "sticky_note_2") \
+    X(swapHoriz, "swap_horiz") \
+    X(sync, "sync") \
+    X(taskAlt, "task_alt") \
+    X(tune, "tune") \
+    X(verifiedUser, "verified_user") \
+    X(visibility, "visibility") \
+    X(webAsset, "web_asset") \
+    X(web, "web") \
+    X(wifi, "wifi")
+
+#define KV_ICON_CONSTANT(constant, name) inline constexpr QStringView constant = u"" name;
+KV_ICON_NAMES(KV_ICON_CONSTANT)
+#undef KV_ICON_CONSTANT
+
+#define KV_ICON_ENTRY(constant, name) constant,
+inline constexpr QStringView all[] = {KV_ICON_NAMES(KV_ICON_ENTRY)};
+#undef KV_ICON_ENTRY
+
+} // namespace kv::icon
