@@ -103,6 +103,11 @@ struct CallContext {
 
     QString firm() const { return QString::fromStdString(seed.firmToken); }
     QString company(std::size_t index = 0) const { return QString::fromStdString(seed.dossiers.at(index).publicToken); }
+    // What the books of that dossier hold now.
+    kvts::DossierBooks books(std::size_t index = 0) const
+    {
+        return service.data().books(seed.dossiers.at(index).publicToken);
+    }
 };
 
 struct Expect {

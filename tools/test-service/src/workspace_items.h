@@ -7,7 +7,7 @@
 //
 // File answers: a file route answers the bytes and the Content-Disposition stored for its
 // request path (kind "file_answer"), else its own sample file; tests set them with
-// setFileAnswer() through TestService::withDatabase.
+// TestService::data().setFileAnswer().
 #include <cstdint>
 #include <optional>
 #include <string>
