@@ -41,17 +41,6 @@ protected:
                        .pendingNumber = d.pendingPurchaseNumber,
                        .pendingSupplier = d.pendingPurchaseSupplier};
     }
-
-    QString writeFile(const QString& name, const QByteArray& content)
-    {
-        const QString path = files.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
-
-    QTemporaryDir files;
 };
 
 QString savedText(const CallContext& c, const char* key)
@@ -67,8 +56,8 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
     const std::string ready = i.path + "/" + std::to_string(i.ready);
     const std::string failed = i.path + "/" + std::to_string(i.failed);
     const std::string inbox = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/invoice-inbox";
-    const QString pdf = writeFile(u"Facture-Mars.PDF"_s, "%PDF-1.4 test");
-    const QString bare = writeFile(u"LISEZMOI"_s, "plain bytes");
+    const QString pdf = fileWith(u"Facture-Mars.PDF"_s, "%PDF-1.4 test");
+    const QString bare = fileWith(u"LISEZMOI"_s, "plain bytes");
 
     runTable("ApiClientDocumentImports", {
         {"documentImports", "nothing given: only \"page\" = 1 and \"per_page\" = 100",
@@ -140,7 +129,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
           .sendSeconds = 300}},
         {"uploadDocumentImports", "a file that cannot be read: nothing is sent, and no ApiException",
          [this, pdf](CallContext& c) -> QCoro::Task<void> {
-             std::vector<kv::ImportFile> picked{{.path = pdf}, {.path = files.filePath(u"missing.pdf"_s)}};
+             std::vector<kv::ImportFile> picked{{.path = pdf}, {.path = filePath(u"missing.pdf"_s)}};
              const auto failure = co_await failureOf(
                  ApiClientDocumentImports(c.api).uploadDocumentImports(c.company(), picked, std::nullopt));
              EXPECT_FALSE(apiError(failure));

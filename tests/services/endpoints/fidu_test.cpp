@@ -23,21 +23,7 @@ using kv::ResponseType;
 
 namespace {
 
-class ApiClientFiduTest : public CallTableTest {
-protected:
-    // A file to upload, in a folder of this test.
-    QString fileWith(const QString& name, const QByteArray& content)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+class ApiClientFiduTest : public CallTableTest {};
 
 std::int64_t fiscalYearId(CallContext& c)
 {
