@@ -61,18 +61,11 @@ protected:
     // The seeded account with the authenticator signs in with a text message instead.
     void useTextMessages(const std::string& email)
     {
-        service().withDatabase([&](kvts::Database& db) {
-            db.prepare("UPDATE users SET sms_2fa_enabled = 1, sms_2fa_phone = '+32470123456', totp_enabled = 0 "
-                       "WHERE email = ?;")
-                .with(email)
-                .run();
-        });
+        service().data().useTextMessages(email, "+32470123456");
     }
     void mustChangePassword(const std::string& email)
     {
-        service().withDatabase([&](kvts::Database& db) {
-            db.prepare("UPDATE users SET must_change_password = 1 WHERE email = ?;").with(email).run();
-        });
+        service().data().requirePasswordChange(email);
     }
 
     kv::SignInFlow::Hooks hooks(Computer& c, FakeOwnerCheck& owner)
@@ -89,7 +82,7 @@ protected:
         auto c = std::make_unique<Computer>(root(), adminToken());
         const QString id = c->deviceId();
         const auto userId = seed().admin.id;
-        service().withDatabase([&](kvts::Database& db) { kvts::trustDevice(db, userId, id.toStdString()); });
+        service().data().trustDevice(userId, id.toStdString());
         return c;
     }
 
@@ -268,7 +261,7 @@ TEST_F(SignInFlowsTest, PasswordReset)
     Computer pc(root());
     EXPECT_FALSE(kvtest::run(pc.api.forgotPassword(u"nobody@example.test"_s, u"en"_s)).error);
     const std::string token =
-        service().withDatabase([&](kvts::Database& db) { return kvts::issueResetToken(db, seed().admin.email); });
+        service().data().issueResetToken(seed().admin.email);
     auto shortOne = kvtest::run(pc.api.resetPassword(email(seed().admin), u"1234567"_s, u"1234567"_s,
                                                      QString::fromStdString(token)));
     EXPECT_TRUE(shortOne.errorAs<ApiException>());
@@ -606,7 +599,7 @@ TEST_F(SignInFlowsTest, SignOnForTheSameUserKeepsTheSession)
     kvtest::run(pc.api.me());
     const auto before = pc.api.token;
     const std::string ticket =
-        service().withDatabase([&](kvts::Database& db) { return kvts::issueSignOnToken(db, seed().admin.email); });
+        service().data().issueSignOnToken(seed().admin.email);
     int asked = 0;
     kv::SsoFlow::Hooks h;
     h.gateOpen = [] { return true; };
@@ -635,8 +628,7 @@ TEST_F(SignInFlowsTest, SignOnForAnotherUserAsksFirst)
         Computer pc(root(), adminToken());
         kvtest::run(pc.api.me());
         const auto before = pc.api.token;
-        const std::string ticket = service().withDatabase(
-            [&](kvts::Database& db) { return kvts::issueSignOnToken(db, seed().collaborator.email); });
+        const std::string ticket = service().data().issueSignOnToken(seed().collaborator.email);
         QString incomingEmail;
         kv::SsoFlow::Hooks h;
         h.confirmReplace = [&](kv::CurrentUser current, kv::CurrentUser incoming) -> QCoro::Task<bool> {
@@ -668,7 +660,7 @@ TEST_F(SignInFlowsTest, SignOnWaitsForTheAppLockGate)
 {
     Computer pc(root());
     const std::string ticket =
-        service().withDatabase([&](kvts::Database& db) { return kvts::issueSignOnToken(db, seed().admin.email); });
+        service().data().issueSignOnToken(seed().admin.email);
     bool open = false;
     kv::SsoFlow::Hooks h;
     h.gateOpen = [&] { return open; };
@@ -688,7 +680,7 @@ TEST_F(SignInFlowsTest, SignOnSecondFactorAndInvalidTickets)
 {
     Computer pc(root());
     const std::string ticket =
-        service().withDatabase([&](kvts::Database& db) { return kvts::issueSignOnToken(db, seed().totpUser.email); });
+        service().data().issueSignOnToken(seed().totpUser.email);
     kv::SsoFlow flow(pc.api, QString::fromStdString(ticket), {});
     kvtest::run(flow.run());
     ASSERT_EQ(flow.state(), kv::SsoFlow::State::SecondFactor);

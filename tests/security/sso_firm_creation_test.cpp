@@ -43,9 +43,7 @@ protected:
     QString root() const { return baseUrl().chopped(3); }
     QString newcomerToken()
     {
-        return QString::fromStdString(service().withDatabase([](kvts::Database& db) {
-            return kvts::issueNewcomerSignOnToken(db, "nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet Neuf");
-        }));
+        return QString::fromStdString(service().data().issueNewcomerSignOnToken("nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet Neuf"));
     }
 };
 
@@ -99,11 +97,7 @@ TEST_F(SsoFirmCreationTest, TicketsAndTokensServeOnce)
 
     kvtest::run(flow.createFirm());
     ASSERT_TRUE(first.api.loggedIn.value());
-    const auto users = service().withDatabase([](kvts::Database& db) {
-        auto q = db.prepare("SELECT COUNT(*) FROM users WHERE email = 'nadia@cabinet-neuf.test';");
-        q.step();
-        return q.integer(0);
-    });
+    const auto users = service().data().accountsWithEmail("nadia@cabinet-neuf.test");
     EXPECT_EQ(users, 1);
 
     // The spent ticket, sent again, is refused without a second account.

@@ -14,7 +14,9 @@
 // g++ 12 refuses a braced list of a temporary (Json{{"k", "v"}}, {id}, {u"x"_s}) inside the
 // same expression as a co_await in these lambdas ("array used as initializer"): build such
 // values in a declaration of their own first.
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,15 @@ namespace calltable {
 
 using kv::Json;
 
+// A forced answer of `body` as JSON (or as raw text when `body` is a JSON text).
+inline kvts::ForcedAnswer jsonAnswer(Json body, int status = 200)
+{
+    kvts::ForcedAnswer a;
+    a.status = status;
+    a.body = std::move(body);
+    return a;
+}
+
 // Every request the client let through its hooks, as it went out; once its answer (or
 // failure) comes back, the entry also holds the full address and the headers sent.
 class RecordingHook : public kv::HttpInterceptor {
@@ -103,6 +114,11 @@ struct CallContext {
 
     QString firm() const { return QString::fromStdString(seed.firmToken); }
     QString company(std::size_t index = 0) const { return QString::fromStdString(seed.dossiers.at(index).publicToken); }
+    // What the books of that dossier hold now.
+    kvts::DossierBooks books(std::size_t index = 0) const
+    {
+        return service.data().books(seed.dossiers.at(index).publicToken);
+    }
 };
 
 struct Expect {
@@ -143,6 +159,18 @@ protected:
 
     void TearDown() override { kv::DemoMode::instance().active.set(false); }
 
+    // A file to upload, in a folder of this test.
+    QString fileWith(const QString& name, const QByteArray& content)
+    {
+        const QString path = m_files.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    // Where fileWith() writes.
+    QString filePath(const QString& name) const { return m_files.filePath(name); }
+
     // Runs every row in order and prints how many operations the table called.
     void runTable(const std::string& group, const std::vector<Row>& rows)
     {
@@ -177,6 +205,8 @@ protected:
     std::unique_ptr<kv::ApiClient> client;
 
 private:
+    QTemporaryDir m_files;
+
     static std::string withSaved(std::string path, const CallContext& context)
     {
         for (const auto& [key, value] : context.saved) {

@@ -9,8 +9,9 @@
 //     }
 //
 // Or as a plain object where a fixture does not fit: `kvtest::TestServiceRunner runner;`.
-// The seeded accounts and dossiers are in seed(); the password and the second-factor code
-// in service().options().seed. See tools/test-service/src/test_service.h for the whole API.
+// The seeded accounts and dossiers are in seed(), what a dossier's books hold in books(), the
+// changes a test makes to the data in service().data(); the password and the second-factor
+// code in service().options().seed. See tools/test-service/src/test_service.h for the whole API.
 #include <QString>
 #include <QUrl>
 
@@ -50,6 +51,11 @@ protected:
     QString tokenFor(const std::string& email) { return m_runner.tokenFor(email); }
     // Signed in as the firm's admin, who may open every dossier.
     QString adminToken() { return tokenFor(seed().admin.email); }
+    // What the books of a seeded dossier (by seeding order) hold now.
+    kvts::DossierBooks books(std::size_t dossier = 0)
+    {
+        return service().data().books(seed().dossiers.at(dossier).publicToken);
+    }
 
 private:
     TestServiceRunner m_runner;

@@ -22,10 +22,7 @@ using Keys = std::vector<std::string>;
 
 void forceOk(CallContext& c, const std::string& path, Json body)
 {
-    kvts::ForcedAnswer a;
-    a.status = 200;
-    a.body = std::move(body);
-    c.service.forceAnswer(path, a, 1);
+    c.service.forceAnswer(path, jsonAnswer(std::move(body)), 1);
 }
 
 QString password(CallContext& c)

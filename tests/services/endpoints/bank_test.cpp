@@ -30,35 +30,17 @@ class ApiClientBankTest : public CallTableTest {
 protected:
     Bank prepare()
     {
-        const auto& dossier = seed().dossiers.at(0);
-        return service().withDatabase([&](kvts::Database& db) {
-            const std::int64_t c = dossier.id;
-            const auto ids = [&](const char* kind) {
-                auto q = db.prepare("SELECT id FROM kept_records WHERE kind = ? AND company_id = ? ORDER BY id;");
-                q.with(kind, c);
-                std::vector<std::int64_t> out;
-                while (q.step())
-                    out.push_back(q.integer(0));
-                return out;
-            };
-            const auto one = [&db](kvts::Statement q) {
-                EXPECT_TRUE(q.step());
-                return q.integer(0);
-            };
-            Bank b;
-            b.path = "/v1/companies/" + dossier.publicToken;
-            const auto lines = ids("bank_transaction");
-            EXPECT_EQ(lines.size(), 3u);
-            b.highLine = lines.at(0);
-            b.mediumLine = lines.at(1);
-            b.looseLine = lines.at(2);
-            b.codaFile = ids("coda_file").at(0);
-            b.card = ids("card_statement").at(0);
-            b.journal = one(std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'financial';").with(c)));
-            b.account = one(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%';").with(c)));
-            b.supplier = one(std::move(db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';").with(c)));
-            return b;
-        });
+        const auto d = books();
+        EXPECT_EQ(d.bankTransactions.size(), 3u);
+        return Bank{.path = d.path(),
+                    .highLine = d.bankTransactions.at(0),
+                    .mediumLine = d.bankTransactions.at(1),
+                    .looseLine = d.bankTransactions.at(2),
+                    .journal = d.financialJournal,
+                    .codaFile = d.codaFiles.at(0),
+                    .card = d.cardStatements.at(0),
+                    .account = d.chargeAccount,
+                    .supplier = d.firstSupplier};
     }
 };
 

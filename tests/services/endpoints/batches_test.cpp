@@ -23,14 +23,11 @@ QString savedToken(CallContext& c)
 TEST_F(ApiClientBatchesTest, EveryCall)
 {
     const std::string path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/document-batches";
-    const auto documents = service().withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY id LIMIT 2;");
-        q.with(seed().dossiers.at(0).id);
-        QStringList items;
-        while (q.step())
-            items << u"document:"_s + QString::number(q.integer(0));
-        return items;
-    });
+    // The dossier's first two documents.
+    QStringList documents;
+    for (const std::int64_t id : books().documents)
+        if (documents.size() < 2)
+            documents << u"document:"_s + QString::number(id);
 
     runTable("ApiClientBatches", {
         {"createDocumentBatch", "the action and the selection's keys; the batch as a map",

@@ -31,42 +31,25 @@ struct Books {
     std::int64_t supplierDue = 0; // cents of the open purchase
 };
 
-template <class... A>
-std::int64_t one(kvts::Database& db, kvts::Sql sql, const A&... args)
-{
-    auto q = db.prepare(sql);
-    q.with(args...);
-    EXPECT_TRUE(q.step());
-    return q.integer(0);
-}
-
 class ApiClientBookkeepingTest : public CallTableTest {
 protected:
-    Books books()
+    Books prepare()
     {
-        const auto& dossier = seed().dossiers.at(0);
-        return service().withDatabase([&](kvts::Database& db) {
-            Books b;
-            const std::int64_t c = dossier.id;
-            b.path = "/v1/companies/" + dossier.publicToken;
-            b.openYear = one(db, "SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;", c);
-            b.lastPeriod = one(db, "SELECT id FROM periods WHERE fiscal_year_id = ? AND number = 12;", b.openYear);
-            b.financial = one(db, "SELECT id FROM journals WHERE company_id = ? AND type = 'financial';", c);
-            b.purchases = one(db, "SELECT id FROM journals WHERE company_id = ? AND type = 'purchase';", c);
-            b.bank = one(db, "SELECT id FROM accounts WHERE company_id = ? AND number LIKE '55%';", c);
-            b.payable = one(db, "SELECT id FROM accounts WHERE company_id = ? AND number LIKE '44%';", c);
-            b.expense = one(db, "SELECT id FROM accounts WHERE company_id = ? AND number LIKE '61%';", c);
-            b.purchaseVat = one(db, "SELECT id FROM vat_codes WHERE company_id = ? AND code = 'A21';", c);
-            b.supplier = one(db, "SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';", c);
-            b.otherSupplier
-                = one(db, "SELECT MAX(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';", c);
-            b.saleEntry = one(db, R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
-                                        WHERE e.company_id = ? AND j.type = 'sale';)sql", c);
-            b.miscEntry = one(db, R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
-                                        WHERE e.company_id = ? AND j.type = 'miscellaneous';)sql", c);
-            b.supplierDue = one(db, "SELECT credit_cents FROM entry_lines WHERE third_party_id = ?;", b.supplier);
-            return b;
-        });
+        const auto d = books();
+        return Books{.path = d.path(),
+                     .openYear = d.openYear,
+                     .lastPeriod = d.openYearLastPeriod,
+                     .financial = d.financialJournal,
+                     .purchases = d.purchaseJournal,
+                     .bank = d.bankAccount,
+                     .payable = d.payableAccount,
+                     .expense = d.expenseAccount,
+                     .purchaseVat = d.purchaseVatCode,
+                     .supplier = d.firstSupplier,
+                     .otherSupplier = d.lastSupplier,
+                     .saleEntry = d.saleEntry,
+                     .miscEntry = d.miscEntry,
+                     .supplierDue = d.firstSupplierDue};
     }
 };
 
@@ -74,7 +57,7 @@ protected:
 
 TEST_F(ApiClientBookkeepingTest, EveryCall)
 {
-    const Books b = books();
+    const Books b = prepare();
     const std::vector<std::string> fixedEntryKeys = {"fiscal_year_id", "page", "per_page"};
 
     runTable(

@@ -254,16 +254,39 @@ private:
     std::function<void()> m_fire;
 };
 
+// The preference sync on a store of the test's own, pushed through a debounce the test fires
+// by hand; disconnected when it goes.
+class ManualSync {
+public:
+    ManualSync()
+    {
+        kv::AppPreferences::instance().init(&m_store);
+        auto debounce = std::make_unique<ManualDebounce>();
+        timer = debounce.get();
+        sync.setTimer(std::move(debounce));
+    }
+    ~ManualSync()
+    {
+        sync.disconnect();
+        kv::AppPreferences::instance().init(nullptr);
+    }
+    ManualSync(const ManualSync&) = delete;
+    ManualSync& operator=(const ManualSync&) = delete;
+
+    kv::PreferencesSync& sync = kv::PreferencesSync::instance();
+    ManualDebounce* timer = nullptr;
+
+private:
+    kv::Preferences m_store;
+};
+
 } // namespace
 
 TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
 {
-    kv::Preferences store;
-    kv::AppPreferences::instance().init(&store);
-    auto& sync = kv::PreferencesSync::instance();
-    auto debounce = std::make_unique<ManualDebounce>();
-    ManualDebounce* timer = debounce.get();
-    sync.setTimer(std::move(debounce));
+    ManualSync manual;
+    auto& sync = manual.sync;
+    ManualDebounce* timer = manual.timer;
 
     ASSERT_TRUE(kvtest::run(client->me()).done);
     ASSERT_TRUE(kvtest::run(ApiClientCloud(*client).refreshUiPreferences()).done);
@@ -277,20 +300,14 @@ TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
     timer->fire();
     kvtest::drainEvents();
     EXPECT_TRUE(service().requestsTo("/v1/me/ui-preferences").empty());
-
-    sync.disconnect();
-    kv::AppPreferences::instance().init(nullptr);
 }
 
 // The push does not read the service's answer: one without a body still counts as stored.
 TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
 {
-    kv::Preferences store;
-    kv::AppPreferences::instance().init(&store);
-    auto& sync = kv::PreferencesSync::instance();
-    auto debounce = std::make_unique<ManualDebounce>();
-    ManualDebounce* timer = debounce.get();
-    sync.setTimer(std::move(debounce));
+    ManualSync manual;
+    auto& sync = manual.sync;
+    ManualDebounce* timer = manual.timer;
     ASSERT_TRUE(kvtest::run(client->me()).done);
     ASSERT_TRUE(kvtest::run(ApiClientCloud(*client).refreshUiPreferences()).done);
     ASSERT_TRUE(sync.connected());
@@ -305,7 +322,4 @@ TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
     kvtest::drainEvents();
     EXPECT_EQ(service().requestsTo("/v1/me/ui-preferences").back().method, "PUT");
     EXPECT_FALSE(kv::AppPreferences::instance().syncDirty());
-
-    sync.disconnect();
-    kv::AppPreferences::instance().init(nullptr);
 }

@@ -16,15 +16,7 @@ class ApiClientComplianceNotificationsTest : public CallTableTest {};
 // The ids of the admin's seeded notifications, in order.
 std::vector<std::int64_t> notificationIds(CallContext& c)
 {
-    return c.service.withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT id FROM workspace_items WHERE scope = ? AND kind = 'compliance_notification' "
-                            "ORDER BY id;");
-        q.with("user:" + std::to_string(c.seed.admin.id));
-        std::vector<std::int64_t> ids;
-        while (q.step())
-            ids.push_back(q.integer(0));
-        return ids;
-    });
+    return c.service.data().complianceNotificationIds(c.seed.admin.id);
 }
 
 } // namespace

@@ -30,44 +30,17 @@ class ApiClientDocumentImportsTest : public CallTableTest {
 protected:
     Imports prepare()
     {
-        const auto& dossier = seed().dossiers.at(0);
-        return service().withDatabase([&](kvts::Database& db) {
-            const std::int64_t c = dossier.id;
-            Imports i;
-            i.path = "/v1/companies/" + dossier.publicToken + "/document-imports";
-            auto imports = db.prepare(
-                "SELECT id FROM kept_records WHERE kind = 'document_import' AND company_id = ? ORDER BY id;");
-            imports.with(c);
-            EXPECT_TRUE(imports.step());
-            i.ready = imports.integer(0);
-            EXPECT_TRUE(imports.step());
-            i.failed = imports.integer(0);
-            auto code = db.prepare("SELECT code FROM companies WHERE id = ?;");
-            EXPECT_TRUE(code.with(c).step());
-            i.batch = "seed-" + code.text(0);
-            auto party = db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';");
-            EXPECT_TRUE(party.with(c).step());
-            i.supplier = party.integer(0);
-            auto pending = db.prepare("SELECT id, number, third_party_id FROM documents "
-                                      "WHERE company_id = ? AND direction = 'purchase' AND status = 'pending';");
-            EXPECT_TRUE(pending.with(c).step());
-            i.pendingPurchase = pending.integer(0);
-            i.pendingNumber = pending.text(1);
-            i.pendingSupplier = pending.integer(2);
-            return i;
-        });
+        const auto d = books();
+        EXPECT_GE(d.documentImports.size(), 2u);
+        return Imports{.path = d.path() + "/document-imports",
+                       .batch = "seed-" + d.code,
+                       .ready = d.documentImports.at(0),
+                       .failed = d.documentImports.at(1),
+                       .supplier = d.firstSupplier,
+                       .pendingPurchase = d.pendingPurchase,
+                       .pendingNumber = d.pendingPurchaseNumber,
+                       .pendingSupplier = d.pendingPurchaseSupplier};
     }
-
-    QString writeFile(const QString& name, const QByteArray& content)
-    {
-        const QString path = files.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
-
-    QTemporaryDir files;
 };
 
 QString savedText(const CallContext& c, const char* key)
@@ -83,8 +56,8 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
     const std::string ready = i.path + "/" + std::to_string(i.ready);
     const std::string failed = i.path + "/" + std::to_string(i.failed);
     const std::string inbox = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/invoice-inbox";
-    const QString pdf = writeFile(u"Facture-Mars.PDF"_s, "%PDF-1.4 test");
-    const QString bare = writeFile(u"LISEZMOI"_s, "plain bytes");
+    const QString pdf = fileWith(u"Facture-Mars.PDF"_s, "%PDF-1.4 test");
+    const QString bare = fileWith(u"LISEZMOI"_s, "plain bytes");
 
     runTable("ApiClientDocumentImports", {
         {"documentImports", "nothing given: only \"page\" = 1 and \"per_page\" = 100",
@@ -156,7 +129,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
           .sendSeconds = 300}},
         {"uploadDocumentImports", "a file that cannot be read: nothing is sent, and no ApiException",
          [this, pdf](CallContext& c) -> QCoro::Task<void> {
-             std::vector<kv::ImportFile> picked{{.path = pdf}, {.path = files.filePath(u"missing.pdf"_s)}};
+             std::vector<kv::ImportFile> picked{{.path = pdf}, {.path = filePath(u"missing.pdf"_s)}};
              const auto failure = co_await failureOf(
                  ApiClientDocumentImports(c.api).uploadDocumentImports(c.company(), picked, std::nullopt));
              EXPECT_FALSE(apiError(failure));

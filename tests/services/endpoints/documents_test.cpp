@@ -30,36 +30,14 @@ class ApiClientDocumentsTest : public CallTableTest {
 protected:
     Books prepare()
     {
-        const auto& dossier = seed().dossiers.at(0);
-        return service().withDatabase([&](kvts::Database& db) {
-            const auto one = [&db](kvts::Statement q) {
-                EXPECT_TRUE(q.step());
-                return q.integer(0);
-            };
-            const std::int64_t c = dossier.id;
-            Books b;
-            b.path = "/v1/companies/" + dossier.publicToken + "/documents";
-            b.pendingPurchase = one(std::move(
-                db.prepare("SELECT id FROM documents WHERE company_id = ? AND direction = 'purchase' AND status = 'pending';")
-                    .with(c)));
-            b.creditNote = one(std::move(
-                db.prepare("SELECT id FROM documents WHERE company_id = ? AND type = 'credit-notes';").with(c)));
-            b.line = one(std::move(db.prepare("SELECT id FROM document_lines WHERE document_id = ?;").with(b.pendingPurchase)));
-            b.supplier = one(std::move(db.prepare("SELECT third_party_id FROM documents WHERE id = ?;").with(b.pendingPurchase)));
-            b.account = one(std::move(
-                db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%' ORDER BY number DESC;").with(c)));
-            db.prepare(R"sql(
-                INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
-                                       currency, amount_net_cents, amount_vat_cents, amount_gross_cents,
-                                       third_party_id, status, origin, created_at)
-                SELECT company_id, 'copy', type, direction, number, '2025-02-26', due_date, currency, amount_net_cents,
-                       amount_vat_cents, amount_gross_cents, third_party_id, 'pending', 'brevalund', created_at
-                FROM documents WHERE id = ?;)sql")
-                .with(b.pendingPurchase)
-                .run();
-            b.copy = db.lastInsertId();
-            return b;
-        });
+        const auto d = books();
+        return Books{.path = d.path() + "/documents",
+                     .pendingPurchase = d.pendingPurchase,
+                     .copy = service().data().addPendingCopy(d.pendingPurchase, "2025-02-26", "brevalund"),
+                     .creditNote = d.creditNote,
+                     .line = d.pendingPurchaseLine,
+                     .account = d.highestChargeAccount,
+                     .supplier = d.pendingPurchaseSupplier};
     }
 };
 

@@ -13,25 +13,14 @@ namespace {
 
 class ApiClientDossierRecordsTest : public CallTableTest {};
 
-std::int64_t firstId(CallContext& c, kvts::Sql sql)
-{
-    return c.service.withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare(sql);
-        q.with(c.seed.dossiers.at(0).publicToken).step();
-        return q.integer(0);
-    });
-}
-
 std::int64_t journalId(CallContext& c)
 {
-    return firstId(c, "SELECT j.id FROM journals j JOIN companies c ON c.id = j.company_id "
-                      "WHERE c.public_token = ? AND j.type = 'sale' ORDER BY j.id LIMIT 1;");
+    return c.books().saleJournal;
 }
 
 std::int64_t customerId(CallContext& c)
 {
-    return firstId(c, "SELECT t.id FROM third_parties t JOIN companies c ON c.id = t.company_id "
-                      "WHERE c.public_token = ? AND t.type = 'customer' ORDER BY t.id LIMIT 1;");
+    return c.books().firstCustomer;
 }
 
 std::vector<std::string> keysOf(const Json& object)

@@ -18,11 +18,7 @@ class ApiClientDraftsTest : public CallTableTest {};
 TEST_F(ApiClientDraftsTest, EveryCall)
 {
     const std::string path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/drafts";
-    const std::string token = service().withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT key FROM kept_records WHERE kind = 'draft' AND company_id = ? ORDER BY id;");
-        EXPECT_TRUE(q.with(seed().dossiers.at(0).id).step());
-        return q.text(0);
-    });
+    const std::string token = books().draftKeys.at(0);
     const QString draft = QString::fromStdString(token);
     const std::string one = path + "/" + token;
 

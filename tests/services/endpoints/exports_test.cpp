@@ -27,24 +27,13 @@ class ApiClientExportsTest : public CallTableTest {
 protected:
     Dossier prepare()
     {
-        const auto& dossier = seed().dossiers.at(0);
-        return service().withDatabase([&](kvts::Database& db) {
-            const auto one = [&db](kvts::Statement q) {
-                EXPECT_TRUE(q.step());
-                return q.integer(0);
-            };
-            const std::int64_t c = dossier.id;
-            Dossier d;
-            d.path = "/v1/companies/" + dossier.publicToken;
-            auto code = db.prepare("SELECT code FROM companies WHERE id = ?;");
-            EXPECT_TRUE(code.with(c).step());
-            d.code = code.text(0);
-            d.entry = one(std::move(db.prepare("SELECT MIN(id) FROM journal_entries WHERE company_id = ?;").with(c)));
-            d.fiscalYear = one(std::move(db.prepare("SELECT fiscal_year_id FROM journal_entries WHERE id = ?;").with(d.entry)));
-            d.journal = one(std::move(db.prepare("SELECT journal_id FROM journal_entries WHERE id = ?;").with(d.entry)));
-            d.party = one(std::move(db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ?;").with(c)));
-            return d;
-        });
+        const auto d = books();
+        return Dossier{.path = d.path(),
+                       .code = d.code,
+                       .fiscalYear = d.firstEntryYear,
+                       .journal = d.firstEntryJournal,
+                       .entry = d.firstEntry,
+                       .party = d.firstThirdParty};
     }
 
     void TearDown() override

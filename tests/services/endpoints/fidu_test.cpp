@@ -23,48 +23,21 @@ using kv::ResponseType;
 
 namespace {
 
-class ApiClientFiduTest : public CallTableTest {
-protected:
-    // A file to upload, in a folder of this test.
-    QString fileWith(const QString& name, const QByteArray& content)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-std::int64_t firstRowId(CallContext& c, kvts::Sql sql)
-{
-    return c.service.withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare(sql);
-        q.with(c.seed.dossiers.at(0).publicToken).step();
-        return q.integer(0);
-    });
-}
+class ApiClientFiduTest : public CallTableTest {};
 
 std::int64_t fiscalYearId(CallContext& c)
 {
-    return firstRowId(c, "SELECT f.id FROM fiscal_years f JOIN companies c ON c.id = f.company_id "
-                      "WHERE c.public_token = ? ORDER BY f.starts_on DESC LIMIT 1;");
+    return c.books().latestYear;
 }
 
 std::int64_t thirdPartyId(CallContext& c)
 {
-    return firstRowId(c, "SELECT t.id FROM third_parties t JOIN companies c ON c.id = t.company_id "
-                      "WHERE c.public_token = ? ORDER BY t.id LIMIT 1;");
+    return c.books().firstThirdParty;
 }
 
 void fileAnswer(CallContext& c, const std::string& path, std::optional<std::string> disposition, std::string content)
 {
-    c.service.withDatabase([&](kvts::Database& db) {
-        kvts::workspace::setFileAnswer(db, path, std::move(disposition), std::move(content));
-    });
+    c.service.data().setFileAnswer(path, std::move(disposition), std::move(content));
 }
 
 std::optional<std::string> query(CallContext& c, const char* key)

@@ -14,14 +14,6 @@ namespace {
 
 class ApiClientFirmTeamTest : public CallTableTest {};
 
-kvts::ForcedAnswer answer(Json body, int status = 200)
-{
-    kvts::ForcedAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    return a;
-}
-
 std::string firmPath(CallContext& c)
 {
     return "/v1/firms/" + c.seed.firmToken;
@@ -77,7 +69,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
          {.method = "POST", .path = firm + "/sync"}},
         {"syncFirm", "a synchronisation already running is a failure with status 202",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(firmPath(c) + "/sync", answer({{"coalesced", "in_progress"}}), 1);
+             c.service.forceAnswer(firmPath(c) + "/sync", jsonAnswer({{"coalesced", "in_progress"}}), 1);
              const auto failure = co_await failureIn(ApiClientFirmTeam(c.api).syncFirm(c.firm()));
              CO_ASSERT_TRUE(failure.has_value());
              EXPECT_EQ(failure->statusCode, 202);
@@ -88,7 +80,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
         {"syncFirm", "\"coalesced\": \"done\" is read as the firm",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(firmPath(c) + "/sync",
-                                   answer({{"coalesced", "done"}, {"public_token", "f1"}, {"name", "Cabinet"}}), 1);
+                                   jsonAnswer({{"coalesced", "done"}, {"public_token", "f1"}, {"name", "Cabinet"}}), 1);
              const auto firm = co_await ApiClientFirmTeam(c.api).syncFirm(c.firm());
              EXPECT_EQ(firm.name, u"Cabinet"_s);
          },
@@ -237,7 +229,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
         {"claimBrevalundLead", "a 401 still ends the session",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(firmPath(c) + "/brevalund-leads/BRV7Q2/claim",
-                                   answer({{"message", "Unauthenticated."}}, 401), 1);
+                                   jsonAnswer({{"message", "Unauthenticated."}}, 401), 1);
              const auto failure = co_await failureIn(
                  ApiClientFirmTeam(c.api).claimBrevalundLead(c.firm(), u"BRV7Q2"_s, u"x@y.test"_s));
              CO_ASSERT_TRUE(failure.has_value());

@@ -90,12 +90,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
 {
     const auto& dossier = seed().dossiers.at(0);
     const std::string path = "/v1/companies/" + dossier.publicToken;
-    const std::int64_t entryId = service().withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare(R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
-                                  WHERE e.company_id = ? AND j.type = 'sale';)sql");
-        q.with(dossier.id).step();
-        return q.integer(0);
-    });
+    const std::int64_t entryId = service().data().books(dossier.publicToken).saleEntry;
     const std::int64_t adminId = seed().admin.id;
     auto offline = std::make_shared<FakeOffline>();
 

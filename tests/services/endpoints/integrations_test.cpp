@@ -18,14 +18,6 @@ namespace {
 
 class ApiClientIntegrationsTest : public CallTableTest {};
 
-kvts::ForcedAnswer forced(Json body, int status = 200)
-{
-    kvts::ForcedAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    return a;
-}
-
 std::string integrationsPath(CallContext& c)
 {
     return "/v1/companies/" + str(c.company()) + "/integrations";
@@ -61,7 +53,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
         {"integrations", "a null \"integrations\" falls back to \"data\"",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(integrationsPath(c),
-                                   forced({{"integrations", nullptr}, {"data", Json::array({{{"slug", "x"}}})}}), 1);
+                                   jsonAnswer({{"integrations", nullptr}, {"data", Json::array({{{"slug", "x"}}})}}), 1);
              const auto list = co_await ApiClientIntegrations(c.api).integrations(c.company());
              CO_ASSERT_EQ(list.size(), 1u);
              EXPECT_EQ(list[0].slug, u"x"_s);
@@ -69,20 +61,20 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
          {.method = "GET", .path = integrations}},
         {"integrations", "a bare array is the list",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c), forced(Json::array({{{"slug", "a"}}, {{"slug", "b"}}})), 1);
+             c.service.forceAnswer(integrationsPath(c), jsonAnswer(Json::array({{{"slug", "a"}}, {{"slug", "b"}}})), 1);
              const auto list = co_await ApiClientIntegrations(c.api).integrations(c.company());
              EXPECT_EQ(list.size(), 2u);
          },
          {.method = "GET", .path = integrations}},
         {"integrations", "an empty object is no integrations",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c), forced(Json::object()), 1);
+             c.service.forceAnswer(integrationsPath(c), jsonAnswer(Json::object()), 1);
              EXPECT_TRUE((co_await ApiClientIntegrations(c.api).integrations(c.company())).empty());
          },
          {.method = "GET", .path = integrations}},
         {"integrations", "an element that is not an object fails the read",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c), forced({{"integrations", Json::array({"x"})}}), 1);
+             c.service.forceAnswer(integrationsPath(c), jsonAnswer({{"integrations", Json::array({"x"})}}), 1);
              bool failed = false;
              try {
                  co_await ApiClientIntegrations(c.api).integrations(c.company());
@@ -103,7 +95,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
         {"integrationRuns", "\"runs\" absent falls back to \"data\"",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(integrationsPath(c) + "/winauditor/runs",
-                                   forced({{"data", Json::array({{{"status", "running"}}})}}), 1);
+                                   jsonAnswer({{"data", Json::array({{{"status", "running"}}})}}), 1);
              const auto runs = co_await ApiClientIntegrations(c.api).integrationRuns(c.company(), u"winauditor"_s);
              CO_ASSERT_EQ(runs.size(), 1u);
              EXPECT_FALSE(runs[0].finishedAt.has_value());
@@ -117,7 +109,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
          {.method = "GET", .path = integrations + "/winauditor/overview", .receiveSeconds = 60}},
         {"integrationOverview", "an answer that is no object is an empty map",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c) + "/winauditor/overview", forced(Json::array()), 1);
+             c.service.forceAnswer(integrationsPath(c) + "/winauditor/overview", jsonAnswer(Json::array()), 1);
              const Json overview = co_await ApiClientIntegrations(c.api).integrationOverview(c.company(), u"winauditor"_s);
              EXPECT_EQ(overview, Json::object());
          },
@@ -151,7 +143,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
           .receiveSeconds = 60}},
         {"brevalundInventory", "an answer that is no object fails the read",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer("/v1/companies/" + str(c.company()) + "/brevalund/inventory", forced(Json::array()), 1);
+             c.service.forceAnswer("/v1/companies/" + str(c.company()) + "/brevalund/inventory", jsonAnswer(Json::array()), 1);
              bool failed = false;
              try {
                  co_await ApiClientIntegrations(c.api).brevalundInventory(c.company(), QDate(2025, 6, 30), u"wac"_s);
@@ -228,13 +220,13 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              const Json record = {{"slug", "winauditor"}, {"name", "WinAuditor"}, {"status", "connected"}};
              const std::string path = integrationsPath(c) + "/winauditor/activate";
-             c.service.forceAnswer(path, forced({{"integration", "x"}, {"data", record}}), 1);
+             c.service.forceAnswer(path, jsonAnswer({{"integration", "x"}, {"data", record}}), 1);
              const auto viaData = co_await ApiClientIntegrations(c.api).activateIntegration(c.company(), u"winauditor"_s);
              EXPECT_EQ(viaData.name, u"WinAuditor"_s);
              EXPECT_EQ(viaData.status, u"connected"_s);
              c.service.clearRequests();
              c.hook.sent.clear();
-             c.service.forceAnswer(path, forced({{"integration", record}}), 1);
+             c.service.forceAnswer(path, jsonAnswer({{"integration", record}}), 1);
              const auto viaIntegration =
                  co_await ApiClientIntegrations(c.api).activateIntegration(c.company(), u"winauditor"_s);
              EXPECT_EQ(viaIntegration.name, viaData.name);
@@ -287,7 +279,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
           .sendSeconds = 300}},
         {"syncIntegration", "a synchronisation already running fails with status 202",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c) + "/winauditor/sync", forced({{"coalesced", "in_progress"}}), 1);
+             c.service.forceAnswer(integrationsPath(c) + "/winauditor/sync", jsonAnswer({{"coalesced", "in_progress"}}), 1);
              std::optional<ApiException> failure;
              try {
                  co_await ApiClientIntegrations(c.api).syncIntegration(c.company(), u"winauditor"_s);
@@ -332,13 +324,13 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
          {.method = "POST", .path = integrations + "/banqup/interest"}},
         {"integrationInterest", "an empty answer counts as yes",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c) + "/banqup/interest", forced(Json(""), 200), 1);
+             c.service.forceAnswer(integrationsPath(c) + "/banqup/interest", jsonAnswer(Json(""), 200), 1);
              EXPECT_TRUE(co_await ApiClientIntegrations(c.api).integrationInterest(c.company(), u"banqup"_s));
          },
          {.method = "POST", .path = integrations + "/banqup/interest"}},
         {"integrationInterest", "\"registered\": \"0\" is no",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c) + "/banqup/interest", forced({{"registered", "0"}}), 1);
+             c.service.forceAnswer(integrationsPath(c) + "/banqup/interest", jsonAnswer({{"registered", "0"}}), 1);
              EXPECT_FALSE(co_await ApiClientIntegrations(c.api).integrationInterest(c.company(), u"banqup"_s));
          },
          {.method = "POST", .path = integrations + "/banqup/interest"}},
@@ -384,7 +376,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
          {.method = "POST", .path = integrations + "/winauditor/documents/retry", .body = std::vector<std::string>{"id"}}},
         {"winauditorRetryDocument", "an answer that is no object is an empty map",
          [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(integrationsPath(c) + "/winauditor/documents/retry", forced(Json("ok")), 1);
+             c.service.forceAnswer(integrationsPath(c) + "/winauditor/documents/retry", jsonAnswer(Json("ok")), 1);
              EXPECT_EQ(co_await ApiClientIntegrations(c.api).winauditorRetryDocument(c.company(), 9), Json::object());
          },
          {.method = "POST", .path = integrations + "/winauditor/documents/retry", .body = std::vector<std::string>{"id"}}},

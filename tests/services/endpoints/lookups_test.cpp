@@ -22,11 +22,7 @@ std::string rawQueryOfFirst(CallContext& c)
 // The enterprise number the test register holds for the first dossier ("0452.187.3xx").
 QString enterpriseNumberOf(CallContext& c)
 {
-    return QString::fromStdString(c.service.withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT enterprise_number FROM companies WHERE public_token = ?;");
-        q.with(c.seed.dossiers.at(0).publicToken).step();
-        return q.text(0);
-    }));
+    return QString::fromStdString(c.books().enterpriseNumber);
 }
 
 } // namespace
@@ -34,11 +30,7 @@ QString enterpriseNumberOf(CallContext& c)
 TEST_F(ApiClientLookupsTest, EveryCall)
 {
     const std::string dossier = "/v1/companies/" + seed().dossiers.at(0).publicToken;
-    const std::string firstNumber = service().withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT enterprise_number FROM companies WHERE public_token = ?;");
-        q.with(seed().dossiers.at(0).publicToken).step();
-        return q.text(0);
-    });
+    const std::string firstNumber = books().enterpriseNumber;
 
     runTable("ApiClientLookups", {
         {"lookupCompany", "the number trimmed, no country when it is empty, 40 s",

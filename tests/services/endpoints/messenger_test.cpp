@@ -16,20 +16,7 @@ using kv::PickedFile;
 
 namespace {
 
-class ApiClientMessengerTest : public CallTableTest {
-protected:
-    QString fileWith(const QString& name, const QByteArray& content)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+class ApiClientMessengerTest : public CallTableTest {};
 
 std::optional<std::string> query(CallContext& c, const char* key)
 {

@@ -22,11 +22,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
     const auto& dossier = seed().dossiers.at(0);
     const std::string path = "/v1/companies/" + dossier.publicToken;
     const std::string peppol = path + "/peppol";
-    const std::int64_t party = service().withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'customer';");
-        q.with(dossier.id).step();
-        return q.integer(0);
-    });
+    const std::int64_t party = service().data().books(dossier.publicToken).firstCustomer;
 
     runTable(
         "ApiClientPeppol",

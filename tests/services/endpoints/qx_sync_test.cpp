@@ -15,11 +15,7 @@ class ApiClientQxSyncTest : public CallTableTest {};
 
 TEST_F(ApiClientQxSyncTest, EveryCall)
 {
-    const std::int64_t documentId = service().withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY id LIMIT 1;");
-        q.with(seed().dossiers.at(0).id).step();
-        return q.integer(0);
-    });
+    const std::int64_t documentId = books().documents.at(0);
     const std::string history =
         "/v1/companies/" + seed().dossiers.at(0).publicToken + "/documents/" + std::to_string(documentId) + "/brevalund-history";
 

@@ -45,15 +45,9 @@ TEST_F(ApiClientReportsTest, EveryCall)
 {
     const auto& dossier = seed().dossiers.at(0);
     const std::string path = "/v1/companies/" + dossier.publicToken;
-    const auto years = service().withDatabase([&](kvts::Database& db) {
-        auto open = db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;");
-        open.with(dossier.id).step();
-        auto closed = db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 1;");
-        closed.with(dossier.id).step();
-        return std::pair{open.integer(0), closed.integer(0)};
-    });
-    const std::int64_t openYear = years.first;
-    const std::int64_t closedYear = years.second;
+    const auto books = service().data().books(dossier.publicToken);
+    const std::int64_t openYear = books.openYear;
+    const std::int64_t closedYear = books.closedYear;
     const std::string year = path + "/fiscal-years/" + std::to_string(openYear);
 
     runTable(

@@ -13,12 +13,7 @@ class ApiClientTaxFilesTest : public CallTableTest {};
 
 std::int64_t fiscalYearId(CallContext& c)
 {
-    return c.service.withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT f.id FROM fiscal_years f JOIN companies c ON c.id = f.company_id "
-                            "WHERE c.public_token = ? ORDER BY f.starts_on DESC LIMIT 1;");
-        q.with(c.seed.dossiers.at(0).publicToken).step();
-        return q.integer(0);
-    });
+    return c.books().latestYear;
 }
 
 } // namespace

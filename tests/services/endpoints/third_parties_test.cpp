@@ -13,15 +13,6 @@ using kv::ApiClientThirdParties;
 
 namespace {
 
-template <class... A>
-std::int64_t one(kvts::Database& db, kvts::Sql sql, const A&... args)
-{
-    auto q = db.prepare(sql);
-    q.with(args...);
-    EXPECT_TRUE(q.step());
-    return q.integer(0);
-}
-
 struct Parties {
     std::string path;
     std::int64_t openYear = 0;
@@ -34,45 +25,15 @@ class ApiClientThirdPartiesTest : public CallTableTest {
 protected:
     Parties prepare()
     {
-        const auto& dossier = seed().dossiers.at(0);
-        return service().withDatabase([&](kvts::Database& db) {
-            const std::int64_t c = dossier.id;
-            Parties p;
-            p.path = "/v1/companies/" + dossier.publicToken;
-            p.openYear = one(db, "SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;", c);
-            p.customer = one(db, "SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'customer';", c);
-            p.supplier = one(db, "SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';", c);
-            const std::int64_t due =
-                one(db, "SELECT credit_cents FROM entry_lines WHERE third_party_id = ?;", p.supplier);
-            const std::int64_t payable =
-                one(db, "SELECT id FROM accounts WHERE company_id = ? AND number LIKE '44%';", c);
-            const std::int64_t bank = one(db, "SELECT id FROM accounts WHERE company_id = ? AND number LIKE '55%';", c);
-            const std::int64_t journal =
-                one(db, "SELECT id FROM journals WHERE company_id = ? AND type = 'financial';", c);
-            db.prepare(R"sql(
-                INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label,
-                                             third_party_id, status, posted_at, created_by)
-                VALUES (?, ?, ?, 50, '2025-03-21', 'Paiement fournisseur', ?, 'posted',
-                        '2025-03-21T09:00:00Z', NULL);)sql")
-                .with(c, journal, p.openYear, p.supplier)
-                .run();
-            const std::int64_t entry = db.lastInsertId();
-            db.prepare(R"sql(INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents,
-                                                 third_party_id)
-                             VALUES (?, 1, ?, ?, 0, ?);)sql")
-                .with(entry, payable, due, p.supplier)
-                .run();
-            db.prepare(R"sql(INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents)
-                             VALUES (?, 2, ?, 0, ?);)sql")
-                .with(entry, bank, due)
-                .run();
-            db.prepare(R"sql(INSERT INTO third_parties (company_id, type, code, name, category)
-                             VALUES (?, 'supplier', 'F-OLD', 'Ancien fournisseur', 'Grossistes');)sql")
-                .with(c)
-                .run();
-            p.unused = db.lastInsertId();
-            return p;
-        });
+        const std::string& token = seed().dossiers.at(0).publicToken;
+        const auto d = service().data().books(token);
+        // The first supplier's purchase is paid, and one more supplier has no entry at all.
+        service().data().payFirstSupplier(token);
+        return Parties{.path = d.path(),
+                       .openYear = d.openYear,
+                       .customer = d.firstCustomer,
+                       .supplier = d.firstSupplier,
+                       .unused = service().data().addSupplier(token, "F-OLD", "Ancien fournisseur", "Grossistes")};
     }
 };
 

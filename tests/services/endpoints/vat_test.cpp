@@ -49,11 +49,7 @@ TEST_F(ApiClientVatTest, EveryCall)
     const auto& dossier = seed().dossiers.at(0);
     const std::string path = "/v1/companies/" + dossier.publicToken;
     const std::string vat = path + "/vat-declarations";
-    const std::int64_t openYear = service().withDatabase([&](kvts::Database& db) {
-        auto q = db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;");
-        q.with(dossier.id).step();
-        return q.integer(0);
-    });
+    const std::int64_t openYear = service().data().books(dossier.publicToken).openYear;
     const std::string biztax = path + "/fiscal-years/" + std::to_string(openYear) + "/biztax";
 
     runTable(

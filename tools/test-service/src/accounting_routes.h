@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "database.h"
+#include "route_access.h"
 
 namespace httplib {
 struct Request;
@@ -27,13 +28,6 @@ using Json = nlohmann::ordered_json;
 class Router;
 struct RouteContext;
 
-struct Dossier {
-    std::int64_t id = 0;
-    std::int64_t userId = 0;
-    std::string token;
-};
-
-using DossierHandler = std::function<void(Database&, const Dossier&, const httplib::Request&, httplib::Response&)>;
 using SessionHandler =
     std::function<void(Database&, std::int64_t userId, const httplib::Request&, httplib::Response&)>;
 
@@ -41,13 +35,11 @@ using SessionHandler =
 // "/v1/companies/<token>" followed by `tail` (a regular expression; its captures follow the
 // token's in req.matches).
 void onDossier(Router& router, RouteContext& context, const std::string& method, const std::string& tail,
-               DossierHandler handler);
+               DossierRoute handler);
 // The same for a path outside a dossier, with the signed-in user's id.
 void onSession(Router& router, RouteContext& context, const std::string& method, const std::string& path,
                SessionHandler handler);
 
-// The integer of capture `index`; 0 when it does not parse.
-std::int64_t captureId(const httplib::Request& req, std::size_t index);
 // An amount sent as a number or a text ("12.50") in cents; none when it is neither.
 std::optional<std::int64_t> centsOf(const Json* value);
 // Cents as currency units, a JSON number.

@@ -472,19 +472,6 @@ void registerPreferenceRoutes(Router& router, RouteContext& context, std::shared
     }));
 }
 
-// A dossier route: the signed-in user must be allowed to open the dossier of match 1.
-using CompanyHandler = std::function<void(Database&, const CompanyAccess&, const Req&, Res&)>;
-
-Router::Handler onCompany(RouteContext& context, CompanyHandler handler)
-{
-    return [&context, handler](const Req& req, Res& res) {
-        context.store.run([&](Database& db) {
-            if (const auto access = requireCompany(db, req, res, req.matches[1].str()))
-                handler(db, *access, req, res);
-        });
-    };
-}
-
 std::string param(const Req& req, const char* key)
 {
     return req.has_param(key) ? req.get_param_value(key) : std::string();
@@ -492,7 +479,7 @@ std::string param(const Req& req, const char* key)
 
 void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<AccountState> state)
 {
-    router.get("/v1/companies/([^/]+)/audit", onCompany(context, [](Database&, const CompanyAccess&, const Req& req, Res& res) {
+    router.get("/v1/companies/([^/]+)/audit", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
         const std::string page = param(req, "page").empty() ? "1" : param(req, "page");
         Json rows = Json::array();
         rows.push_back(Json{{"id", 1}, {"family", "entries"}, {"action", "created"}, {"at", nowIso()}});
@@ -500,7 +487,7 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
                                 {"per_page", std::atoi((param(req, "per_page").empty() ? "50" : param(req, "per_page")).c_str())},
                                 {"total", 1}});
     }));
-    router.get("/v1/companies/([^/]+)/audit/export", onCompany(context, [](Database&, const CompanyAccess&, const Req& req, Res& res) {
+    router.get("/v1/companies/([^/]+)/audit/export", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
         const std::string format = param(req, "format");
         if (format != "csv" && format != "xlsx") {
             FieldErrors errors;
@@ -510,7 +497,7 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
         res.set_header("Content-Disposition", "attachment; filename=\"audit." + format + "\"");
         res.set_content("id;family;action\n1;entries;created\n", "text/csv");
     }));
-    router.get("/v1/companies/([^/]+)/cloud/items", onCompany(context, [](Database&, const CompanyAccess&, const Req& req, Res& res) {
+    router.get("/v1/companies/([^/]+)/cloud/items", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
         Json rows = Json::array();
         const std::string category = param(req, "category");
         const std::string year = param(req, "year");
@@ -527,26 +514,26 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
         sendJson(res, 200, Json{{"data", rows}, {"current_page", std::atoi((param(req, "page").empty() ? "1" : param(req, "page")).c_str())},
                                 {"total", rows.size()}});
     }));
-    router.get("/v1/companies/([^/]+)/cloud/tree", onCompany(context, [](Database&, const CompanyAccess&, const Req&, Res& res) {
+    router.get("/v1/companies/([^/]+)/cloud/tree", withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
         Json folders = Json::array();
         for (const auto& d : kCloud)
             folders.push_back(Json{{"category", d.category}, {"year", d.year}, {"count", 1}});
         sendJson(res, 200, Json{{"folders", folders}});
     }));
-    router.get("/v1/companies/([^/]+)/cloud/manifest", onCompany(context, [](Database&, const CompanyAccess&, const Req&, Res& res) {
+    router.get("/v1/companies/([^/]+)/cloud/manifest", withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
         Json items = Json::array();
         for (const auto& d : kCloud)
             items.push_back(cloudJson(d));
         sendJson(res, 200, Json{{"items", items}});
     }));
-    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/download", onCompany(context, [](Database&, const CompanyAccess&, const Req& req, Res& res) {
+    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/download", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
         const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
         if (!d)
             return sendError(res, 404);
         res.set_header("Content-Disposition", disposition(d->name));
         res.set_content(d->bytes, "application/pdf");
     }));
-    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/url", onCompany(context, [](Database&, const CompanyAccess&, const Req& req, Res& res) {
+    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/url", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
         const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
         if (!d)
             return sendError(res, 404);
@@ -563,7 +550,7 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
         res.set_header("Content-Disposition", disposition(d->name));
         res.set_content(d->bytes, "application/pdf");
     });
-    router.get("/v1/companies/([^/]+)/files/preview-url", onCompany(context, [](Database&, const CompanyAccess&, const Req& req, Res& res) {
+    router.get("/v1/companies/([^/]+)/files/preview-url", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
         const std::string url = param(req, "url");
         if (url.empty()) {
             FieldErrors errors;

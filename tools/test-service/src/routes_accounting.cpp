@@ -21,15 +21,6 @@ namespace kvts {
 
 namespace {
 
-std::optional<Dossier> openDossier(Database& db, const httplib::Request& req, httplib::Response& res)
-{
-    const std::string token = req.matches.size() > 1 ? req.matches[1].str() : std::string();
-    const auto access = requireCompany(db, req, res, token);
-    if (!access)
-        return std::nullopt;
-    return Dossier{access->companyId, access->userId, token};
-}
-
 void add(Router& router, const std::string& method, const std::string& pattern,
          std::function<void(const httplib::Request&, httplib::Response&)> handler)
 {
@@ -50,15 +41,9 @@ void add(Router& router, const std::string& method, const std::string& pattern,
 } // namespace
 
 void onDossier(Router& router, RouteContext& context, const std::string& method, const std::string& tail,
-               DossierHandler handler)
+               DossierRoute handler)
 {
-    add(router, method, "/v1/companies/([^/]+)" + tail,
-        [&context, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-            context.store.run([&](Database& db) {
-                if (const auto dossier = openDossier(db, req, res))
-                    handler(db, *dossier, req, res);
-            });
-        });
+    add(router, method, "/v1/companies/([^/]+)" + tail, withDossier(context.store, std::move(handler)));
 }
 
 void onSession(Router& router, RouteContext& context, const std::string& method, const std::string& path,
@@ -71,16 +56,6 @@ void onSession(Router& router, RouteContext& context, const std::string& method,
                     handler(db, session->userId, req, res);
             });
         });
-}
-
-std::int64_t captureId(const httplib::Request& req, std::size_t index)
-{
-    if (req.matches.size() <= index)
-        return 0;
-    const std::string text = req.matches[index].str();
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 std::optional<std::int64_t> centsOf(const Json* value)

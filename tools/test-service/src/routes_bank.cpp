@@ -101,8 +101,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     const std::string lines = "/v1/companies/([^/]+)/bank-transactions";
 
     router.get(lines,
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto journal = queryText(req, "journal_id");
         const auto status = queryText(req, "status");
         const auto q = queryText(req, "q");
@@ -151,8 +150,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(lines + "/match",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         std::int64_t proposals = 0;
         for (const auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
             if (memberText(r.body, "status") == "pending" && jsonMember(r.body, "matched_entry").is_object())
@@ -161,8 +159,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(lines + "/book-matched",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
@@ -181,8 +178,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(lines + "/(\\d+)/book",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = pathRecord(db, req, res, "bank_transaction", access.companyId, "Bank line");
         if (!r)
             return;
@@ -221,8 +217,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(lines + "/(\\d+)/ignore",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = pathRecord(db, req, res, "bank_transaction", access.companyId, "Bank line");
         if (!r)
             return;
@@ -241,8 +236,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     const std::string files = "/v1/companies/([^/]+)/coda-files";
 
     router.get(files,
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto journal = queryText(req, "journal_id");
         const auto from = queryText(req, "from");
         const auto to = queryText(req, "to");
@@ -258,8 +252,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(files + "/export-zip",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto from = queryText(req, "from");
         const auto to = queryText(req, "to");
         std::vector<std::pair<std::string, std::string>> entries;
@@ -270,8 +263,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(files + "/(\\d+)/pdf",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file");
         if (!r)
             return;
@@ -288,15 +280,13 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(files + "/(\\d+)/download",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file"))
             sendFile(res, r->content, "application/octet-stream", memberText(r->body, "filename"));
     }));
 
     router.post("/v1/companies/([^/]+)/coda/generate",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         std::vector<KeptRecord> loose;
         for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
             if (!jsonMember(jsonMember(r.body, "payload"), "coda_file_id").is_number_integer())
@@ -325,8 +315,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
     const std::string cards = "/v1/companies/([^/]+)/card-statements";
 
     router.get(cards,
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto from = queryText(req, "from");
         const auto to = queryText(req, "to");
         Json statements = Json::array();
@@ -345,15 +334,13 @@ void registerBankRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(cards + "/(\\d+)",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
             sendJson(res, 200, Json{{"data", r->body}});
     }));
 
     router.get(cards + "/(\\d+)/download",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
             sendFile(res, r->content, "application/pdf", memberText(r->body, "file_name"));
     }));

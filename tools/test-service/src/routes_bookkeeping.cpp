@@ -127,7 +127,7 @@ bool periodOpen(Database& db, std::int64_t fiscalYearId, const std::string& date
     return !period.step() || !period.flag(0);
 }
 
-std::int64_t insertEntry(Database& db, const Dossier& dossier, const NewEntry& entry)
+std::int64_t insertEntry(Database& db, const DossierContext& dossier, const NewEntry& entry)
 {
     auto number = db.prepare("SELECT COALESCE(MAX(number), 0) + 1 FROM journal_entries WHERE journal_id = ?;");
     number.with(entry.journalId).step();
@@ -135,7 +135,7 @@ std::int64_t insertEntry(Database& db, const Dossier& dossier, const NewEntry& e
         INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, due_date, label,
                                      reference, third_party_id, status, reversed_entry_id, posted_at, created_by)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'posted', ?, ?, ?);)sql")
-        .with(dossier.id, entry.journalId, entry.fiscalYearId, number.integer(0), entry.date, entry.dueDate,
+        .with(dossier.companyId, entry.journalId, entry.fiscalYearId, number.integer(0), entry.date, entry.dueDate,
               entry.label, entry.reference, entry.thirdPartyId, entry.reversedEntryId, nowIso(), dossier.userId)
         .run();
     const std::int64_t id = db.lastInsertId();
@@ -151,14 +151,14 @@ std::int64_t insertEntry(Database& db, const Dossier& dossier, const NewEntry& e
 }
 
 // Checks the date and the year of a new entry; answers the failure itself.
-bool placeEntry(Database& db, const Dossier& dossier, NewEntry& entry, FieldErrors& errors, httplib::Response& res)
+bool placeEntry(Database& db, const DossierContext& dossier, NewEntry& entry, FieldErrors& errors, httplib::Response& res)
 {
     if (!isIsoDate(entry.date)) {
         errors.add("entry_date", "The entry date must be a date (YYYY-MM-DD).");
         errors.send(res);
         return false;
     }
-    const auto year = fiscalYearOn(db, dossier.id, entry.date);
+    const auto year = fiscalYearOn(db, dossier.companyId, entry.date);
     if (!year) {
         errors.add("entry_date", "No fiscal year of this dossier covers this date.");
         errors.send(res);
@@ -303,7 +303,7 @@ std::optional<Json> cannedModel(Database& db, std::int64_t companyId, std::int64
 
 constexpr const char* kModelKeys[] = {"label", "reference", "frequency", "next_date", "end_date", "is_active"};
 
-void listEntries(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void listEntries(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const std::int64_t perPage = std::clamp<std::int64_t>(intParam(req, "per_page").value_or(100), 1, 500);
     const std::int64_t page = std::max<std::int64_t>(intParam(req, "page").value_or(1), 1);
@@ -327,7 +327,7 @@ void listEntries(Database& db, const Dossier& dossier, const httplib::Request& r
           AND (?8 IS NULL OR (SELECT SUM(debit_cents) FROM entry_lines WHERE entry_id = e.id) >= ?8)
           AND (?9 IS NULL OR (SELECT SUM(debit_cents) FROM entry_lines WHERE entry_id = e.id) <= ?9)
         ORDER BY e.entry_date, e.number, e.id;)sql");
-    q.bind(1, dossier.id)
+    q.bind(1, dossier.companyId)
         .bind(2, intParam(req, "fiscal_year_id"))
         .bind(3, intParam(req, "journal_id"))
         .bind(4, intParam(req, "third_party_id"))
@@ -353,7 +353,7 @@ void listEntries(Database& db, const Dossier& dossier, const httplib::Request& r
                   {"total", total}});
 }
 
-void recordEntry(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void recordEntry(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const auto body = readJsonObject(req, res);
     if (!body)
@@ -361,7 +361,7 @@ void recordEntry(Database& db, const Dossier& dossier, const httplib::Request& r
     FieldErrors errors;
     NewEntry entry;
     const auto journalId = idField(*body, "journal_id");
-    if (!journalId || !journalOf(db, *journalId, dossier.id))
+    if (!journalId || !journalOf(db, *journalId, dossier.companyId))
         errors.add("journal_id", "Choose a journal of this dossier.");
     const auto label = stringField(*body, "label", errors);
     if (!label || label->empty())
@@ -378,7 +378,7 @@ void recordEntry(Database& db, const Dossier& dossier, const httplib::Request& r
             const auto account = idField(line, "account_id");
             const auto d = centsOf(member(line, "debit"));
             const auto c = centsOf(member(line, "credit"));
-            if (!account || !accountOf(db, *account, dossier.id) || !d || !c || *d < 0 || *c < 0) {
+            if (!account || !accountOf(db, *account, dossier.companyId) || !d || !c || *d < 0 || *c < 0) {
                 errors.add("lines", "Every line needs an account of this dossier, a debit and a credit.");
                 break;
             }
@@ -406,7 +406,7 @@ void recordEntry(Database& db, const Dossier& dossier, const httplib::Request& r
     sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
 }
 
-void recordInvoice(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void recordInvoice(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const auto body = readJsonObject(req, res);
     if (!body)
@@ -415,7 +415,7 @@ void recordInvoice(Database& db, const Dossier& dossier, const httplib::Request&
     const auto journalId = idField(*body, "journal_id");
     std::string journalType;
     std::optional<std::int64_t> control;
-    if (journalId && journalOf(db, *journalId, dossier.id)) {
+    if (journalId && journalOf(db, *journalId, dossier.companyId)) {
         auto q = db.prepare("SELECT type, control_account_id FROM journals WHERE id = ?;");
         q.with(*journalId).step();
         journalType = q.text(0);
@@ -426,9 +426,9 @@ void recordInvoice(Database& db, const Dossier& dossier, const httplib::Request&
     if (!sale && !purchase)
         errors.add("journal_id", "Choose a sales or purchase journal of this dossier.");
     const auto partyId = idField(*body, "third_party_id");
-    if (!partyId || !thirdPartyOf(db, *partyId, dossier.id))
+    if (!partyId || !thirdPartyOf(db, *partyId, dossier.companyId))
         errors.add("third_party_id", "Choose a customer or supplier of this dossier.");
-    const auto vatAccount = accountLike(db, dossier.id, sale ? "451" : "411");
+    const auto vatAccount = accountLike(db, dossier.companyId, sale ? "451" : "411");
     const auto lines = body->find("lines");
     NewEntry entry;
     std::int64_t total = 0;
@@ -438,14 +438,14 @@ void recordInvoice(Database& db, const Dossier& dossier, const httplib::Request&
         for (const Json& line : *lines) {
             const auto account = idField(line, "account_id");
             const auto base = centsOf(member(line, "amount"));
-            if (!account || !accountOf(db, *account, dossier.id) || !base) {
+            if (!account || !accountOf(db, *account, dossier.companyId) || !base) {
                 errors.add("lines", "Every line needs an account of this dossier and an amount.");
                 break;
             }
             double rate = 0;
             if (const auto vatCode = idField(line, "vat_code_id")) {
                 auto q = db.prepare("SELECT rate FROM vat_codes WHERE id = ? AND company_id = ?;");
-                if (q.with(*vatCode, dossier.id).step())
+                if (q.with(*vatCode, dossier.companyId).step())
                     rate = q.real(0);
             }
             const auto vat = static_cast<std::int64_t>(std::llround(static_cast<double>(*base) * rate / 100.0));
@@ -485,10 +485,10 @@ void recordInvoice(Database& db, const Dossier& dossier, const httplib::Request&
     sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
 }
 
-void reverseEntry(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void reverseEntry(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const std::int64_t id = captureId(req, 2);
-    if (!entryOf(db, id, dossier.id)) {
+    if (!entryOf(db, id, dossier.companyId)) {
         sendError(res, 404);
         return;
     }
@@ -519,7 +519,7 @@ void reverseEntry(Database& db, const Dossier& dossier, const httplib::Request& 
     sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
 }
 
-void createJournal(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void createJournal(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const auto body = readJsonObject(req, res);
     if (!body)
@@ -532,7 +532,7 @@ void createJournal(Database& db, const Dossier& dossier, const httplib::Request&
     const auto description = stringField(*body, "description", errors);
     if (!code || code->empty())
         errors.add("code", "The code is required.");
-    else if (db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ?;").with(dossier.id, *code).step())
+    else if (db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ?;").with(dossier.companyId, *code).step())
         errors.add("code", "This code is already taken.");
     if (!label || label->empty())
         errors.add("label", "The label is required.");
@@ -541,7 +541,7 @@ void createJournal(Database& db, const Dossier& dossier, const httplib::Request&
     if (!type || std::find(kTypes.begin(), kTypes.end(), *type) == kTypes.end())
         errors.add("type", "Choose a journal type.");
     const auto control = idField(*body, "control_account_id");
-    if (control && !accountOf(db, *control, dossier.id))
+    if (control && !accountOf(db, *control, dossier.companyId))
         errors.add("control_account_id", "Choose an account of this dossier.");
     if (!errors.empty()) {
         errors.send(res);
@@ -550,15 +550,15 @@ void createJournal(Database& db, const Dossier& dossier, const httplib::Request&
     db.prepare(R"sql(
         INSERT INTO journals (company_id, code, label, type, control_account_id, iban, description)
         VALUES (?, ?, ?, ?, ?, ?, ?);)sql")
-        .with(dossier.id, *code, *label, *type, control, iban, description)
+        .with(dossier.companyId, *code, *label, *type, control, iban, description)
         .run();
     sendJson(res, 201, journalJson(db, db.lastInsertId()));
 }
 
-void updateJournal(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void updateJournal(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const std::int64_t id = captureId(req, 2);
-    if (!journalOf(db, id, dossier.id)) {
+    if (!journalOf(db, id, dossier.companyId)) {
         sendError(res, 404);
         return;
     }
@@ -572,7 +572,7 @@ void updateJournal(Database& db, const Dossier& dossier, const httplib::Request&
     if (body->contains("is_active") && !body->at("is_active").is_boolean())
         errors.add("is_active", "The is_active field must be true or false.");
     if (code && db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ? AND id <> ?;")
-                    .with(dossier.id, *code, id)
+                    .with(dossier.companyId, *code, id)
                     .step())
         errors.add("code", "This code is already taken.");
     if (!errors.empty()) {
@@ -590,10 +590,10 @@ void updateJournal(Database& db, const Dossier& dossier, const httplib::Request&
     sendJson(res, 200, journalJson(db, id));
 }
 
-void deleteJournal(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void deleteJournal(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const std::int64_t id = captureId(req, 2);
-    if (!journalOf(db, id, dossier.id)) {
+    if (!journalOf(db, id, dossier.companyId)) {
         sendError(res, 404);
         return;
     }
@@ -632,18 +632,18 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "POST", "/entries", recordEntry);
     onDossier(router, context, "POST", "/entries/invoice", recordInvoice);
     onDossier(router, context, "GET", "/entries/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
-                  if (!entryOf(db, id, dossier.id))
+                  if (!entryOf(db, id, dossier.companyId))
                       return sendError(res, 404);
                   sendJson(res, 200, journalEntryJson(db, id));
               });
     onDossier(router, context, "POST", "/entries/(\\d+)/reverse", reverseEntry);
 
     onDossier(router, context, "GET", "/journals",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare("SELECT id FROM journals WHERE company_id = ? ORDER BY id;");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));
@@ -657,19 +657,19 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "DELETE", "/journals/(\\d+)", deleteJournal);
 
     onDossier(router, context, "GET", "/journal-rules",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   Json list = Json::array();
-                  for (const auto id : ruleJournals(db, dossier.id))
+                  for (const auto id : ruleJournals(db, dossier.companyId))
                       list.push_back(journalRuleJson(db, id));
                   for (Json& rule : workspace::listItems(db, dossier.token, "journal_rule"))
                       list.push_back(withJournal(db, std::move(rule)));
                   sendJson(res, 200, list);
               });
     onDossier(router, context, "PATCH", "/journal-rules/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
                   const auto created = workspace::findItem(db, dossier.token, "journal_rule", id);
-                  if (!created && !isCannedRule(db, dossier.id, id))
+                  if (!created && !isCannedRule(db, dossier.companyId, id))
                       return sendError(res, 404);
                   const auto body = readJsonObject(req, res);
                   if (!body)
@@ -682,24 +682,24 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, journalRuleJson(db, id - kRuleIds, *body));
               });
     onDossier(router, context, "DELETE", "/journal-rules/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
                   if (!workspace::removeItem(db, dossier.token, "journal_rule", id)
-                      && !isCannedRule(db, dossier.id, id))
+                      && !isCannedRule(db, dossier.companyId, id))
                       return sendError(res, 404);
                   res.status = 204;
               });
 
     onDossier(router, context, "GET", "/documents/series",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   sendJson(res, 200,
-                           Json{{"data", Json::array({seriesJson(db, dossier.id, "sale", "F"),
-                                                      seriesJson(db, dossier.id, "purchase", "A")})}});
+                           Json{{"data", Json::array({seriesJson(db, dossier.companyId, "sale", "F"),
+                                                      seriesJson(db, dossier.companyId, "purchase", "A")})}});
               });
     onDossier(router, context, "GET", "/accounts",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare("SELECT id FROM accounts WHERE company_id = ? ORDER BY number;");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));
@@ -709,9 +709,9 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, list);
               });
     onDossier(router, context, "GET", "/vat-codes",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare("SELECT id FROM vat_codes WHERE company_id = ? ORDER BY id;");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));
@@ -722,23 +722,23 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
               });
 
     onDossier(router, context, "GET", "/recurring-entries",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   Json list = Json::array();
-                  for (Json& model : cannedModels(db, dossier.id))
+                  for (Json& model : cannedModels(db, dossier.companyId))
                       list.push_back(std::move(model));
                   for (Json& model : workspace::listItems(db, dossier.token, "recurring_entry"))
                       list.push_back(std::move(model));
                   sendJson(res, 200, list);
               });
     onDossier(router, context, "POST", "/recurring-entries/generate",
-              [](Database&, const Dossier&, const httplib::Request&, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
                   sendJson(res, 200, Json{{"generated", 0}, {"entries", Json::array()}});
               });
     onDossier(router, context, "PATCH", "/recurring-entries/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
                   const auto created = workspace::findItem(db, dossier.token, "recurring_entry", id);
-                  auto model = created ? created : cannedModel(db, dossier.id, id);
+                  auto model = created ? created : cannedModel(db, dossier.companyId, id);
                   if (!model)
                       return sendError(res, 404);
                   const auto body = readJsonObject(req, res);
@@ -755,19 +755,19 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, *model);
               });
     onDossier(router, context, "DELETE", "/recurring-entries/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
                   if (!workspace::removeItem(db, dossier.token, "recurring_entry", id)
-                      && !cannedModel(db, dossier.id, id))
+                      && !cannedModel(db, dossier.companyId, id))
                       return sendError(res, 404);
                   res.status = 204;
               });
     onDossier(router, context, "POST", "/recurring-entries/(\\d+)/generate",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
                   auto model = workspace::findItem(db, dossier.token, "recurring_entry", id);
                   if (!model)
-                      model = cannedModel(db, dossier.id, id);
+                      model = cannedModel(db, dossier.companyId, id);
                   if (!model)
                       return sendError(res, 404);
                   sendJson(res, 200,
@@ -776,22 +776,22 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
               });
 
     onDossier(router, context, "POST", "/fixed-assets/(\\d+)/book/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t assetId = captureId(req, 2);
                   const std::int64_t yearId = captureId(req, 3);
-                  if (!fiscalYearOf(db, yearId, dossier.id))
+                  if (!fiscalYearOf(db, yearId, dossier.companyId))
                       return sendError(res, 404);
                   if (fixedAssetOf(assetId))
-                      return sendJson(res, 200, fixedAssetJson(db, dossier.id, assetId, yearId));
+                      return sendJson(res, 200, fixedAssetJson(db, dossier.companyId, assetId, yearId));
                   const auto created = workspace::findItem(db, dossier.token, "fixed_asset", assetId);
                   if (!created)
                       return sendError(res, 404);
                   sendJson(res, 200, *created);
               });
     onDossier(router, context, "POST", "/fixed-assets/book-period/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t yearId = captureId(req, 2);
-                  if (!fiscalYearOf(db, yearId, dossier.id))
+                  if (!fiscalYearOf(db, yearId, dossier.companyId))
                       return sendError(res, 404);
                   const auto body = readJsonObject(req, res);
                   if (!body)
@@ -810,9 +810,9 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
               });
 
     onDossier(router, context, "POST", "/fiscal-years/(\\d+)/close",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
-                  if (!fiscalYearOf(db, id, dossier.id))
+                  if (!fiscalYearOf(db, id, dossier.companyId))
                       return sendError(res, 404);
                   const auto body = readJsonObject(req, res);
                   if (!body)
@@ -824,10 +824,10 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, fiscalYearJson(db, id));
               });
     onDossier(router, context, "PATCH", "/fiscal-years/(\\d+)/periods/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t yearId = captureId(req, 2);
                   const std::int64_t periodId = captureId(req, 3);
-                  if (!fiscalYearOf(db, yearId, dossier.id)
+                  if (!fiscalYearOf(db, yearId, dossier.companyId)
                       || !db.prepare("SELECT 1 FROM periods WHERE id = ? AND fiscal_year_id = ?;")
                               .with(periodId, yearId)
                               .step())

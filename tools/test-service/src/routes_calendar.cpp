@@ -25,27 +25,11 @@ bool isDay(const std::string& text)
     return std::regex_match(text, day);
 }
 
-using Handler = std::function<void(Database&, const FirmAccess&, const httplib::Request&, httplib::Response&)>;
 using Register = void (Router::*)(const std::string&, Router::Handler);
 
-void onCalendar(Router& router, RouteContext& context, Register method, const std::string& tail, Handler handler)
+void onCalendar(Router& router, RouteContext& context, Register method, const std::string& tail, FirmRoute handler)
 {
-    (router.*method)("/v1/firms/([^/]+)/calendar" + tail, [&context, handler](const httplib::Request& req,
-                                                                             httplib::Response& res) {
-        context.store.run([&](Database& db) {
-            if (const auto access = requireFirmMember(db, req, res, req.matches[1]))
-                handler(db, *access, req, res);
-        });
-    });
-}
-
-std::int64_t eventId(const httplib::Request& req)
-{
-    try {
-        return std::stoll(req.matches[2].str());
-    } catch (...) {
-        return 0;
-    }
+    (router.*method)("/v1/firms/([^/]+)/calendar" + tail, withFirm(context.store, std::move(handler), Refusal::messageAndCode));
 }
 
 // Checks the fields an event may carry; gives false after answering 422.
@@ -75,7 +59,7 @@ bool validEvent(const Json& body, bool creating, httplib::Response& res)
 void registerCalendarRoutes(Router& router, RouteContext& context)
 {
     onCalendar(router, context, &Router::get, "",
-               [](Database& db, const FirmAccess& f, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const std::string from = queryText(req, "from");
                    const std::string to = queryText(req, "to");
                    if (!isDay(from) || !isDay(to) || to < from) {
@@ -112,7 +96,7 @@ void registerCalendarRoutes(Router& router, RouteContext& context)
                });
 
     onCalendar(router, context, &Router::post, "",
-               [](Database& db, const FirmAccess& f, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);
                    if (!body || !validEvent(*body, true, res))
                        return;
@@ -125,8 +109,8 @@ void registerCalendarRoutes(Router& router, RouteContext& context)
                });
 
     onCalendar(router, context, &Router::patch, "/(\\d+)",
-               [](Database& db, const FirmAccess& f, const httplib::Request& req, httplib::Response& res) {
-                   auto event = findItem(db, f.token, "calendar_event", eventId(req));
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   auto event = findItem(db, f.token, "calendar_event", captureId(req, 2));
                    if (!event) {
                        sendError(res, 404, "Event not found.", "not_found");
                        return;
@@ -137,13 +121,13 @@ void registerCalendarRoutes(Router& router, RouteContext& context)
                    for (auto it = body->begin(); it != body->end(); ++it)
                        if (it.key() != "id")
                            (*event)[it.key()] = it.value();
-                   replaceItem(db, eventId(req), *event);
+                   replaceItem(db, captureId(req, 2), *event);
                    sendJson(res, 200, {{"event", *event}});
                });
 
     onCalendar(router, context, &Router::del, "/(\\d+)",
-               [](Database& db, const FirmAccess& f, const httplib::Request& req, httplib::Response& res) {
-                   if (!removeItem(db, f.token, "calendar_event", eventId(req))) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   if (!removeItem(db, f.token, "calendar_event", captureId(req, 2))) {
                        sendError(res, 404, "Event not found.", "not_found");
                        return;
                    }

@@ -269,7 +269,7 @@ void bothScopes(Router& router, RouteContext& context, const std::string& tail,
     });
     router.get("/v1/companies/([^/]+)" + tail, [&context, answer](const httplib::Request& req, httplib::Response& res) {
         const bool allowed = context.store.run(
-            [&](Database& db) { return requireDossier(db, req, res, req.matches[1]).has_value(); });
+            [&](Database& db) { return openDossier(db, req, res, req.matches[1], Refusal::messageAndCode).has_value(); });
         if (allowed)
             answer(req, res);
     });
@@ -288,7 +288,7 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
 {
     router.get("/v1/companies/([^/]+)", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            if (const auto access = requireDossier(db, req, res, req.matches[1]))
+            if (const auto access = openDossier(db, req, res, req.matches[1], Refusal::messageAndCode))
                 sendJson(res, 200, companyJson(db, access->companyId));
         });
     });
@@ -346,7 +346,7 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
 
     router.patch("/v1/companies/([^/]+)", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            const auto access = requireDossier(db, req, res, req.matches[1]);
+            const auto access = openDossier(db, req, res, req.matches[1], Refusal::messageAndCode);
             if (!access)
                 return;
             const auto body = objectBody(req, res);
@@ -362,7 +362,7 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
 
     router.get("/v1/companies/([^/]+)/settings", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            const auto access = requireDossier(db, req, res, req.matches[1]);
+            const auto access = openDossier(db, req, res, req.matches[1], Refusal::messageAndCode);
             if (!access)
                 return;
             const Json company = companyJson(db, access->companyId);
@@ -372,14 +372,14 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
 
     router.get("/v1/companies/([^/]+)/sheet", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            if (const auto access = requireDossier(db, req, res, req.matches[1]))
+            if (const auto access = openDossier(db, req, res, req.matches[1], Refusal::messageAndCode))
                 sendJson(res, 200, sheetOf(db, access->companyId));
         });
     });
 
     router.post("/v1/companies/([^/]+)/apply-sheet", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            const auto access = requireDossier(db, req, res, req.matches[1]);
+            const auto access = openDossier(db, req, res, req.matches[1], Refusal::messageAndCode);
             if (!access)
                 return;
             const auto body = objectBody(req, res);
@@ -417,7 +417,7 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
 
     router.get("/v1/firms/([^/]+)", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            if (const auto access = requireFirmMember(db, req, res, req.matches[1]))
+            if (const auto access = requireFirmMembership(db, req, res, req.matches[1], Refusal::messageAndCode))
                 sendJson(res, 200, firmJson(db, access->firmId, access->userId));
         });
     });

@@ -73,12 +73,12 @@ std::vector<std::int64_t> dossiersOf(Database& db, std::int64_t userId, const st
 void registerComplianceRoutes(Router& router, RouteContext& context)
 {
     onDossier(router, context, "GET", "/compliance",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200, Json{{"data", stateJson(db, dossier.id)}});
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, Json{{"data", stateJson(db, dossier.companyId)}});
               });
     onDossier(router, context, "POST", "/compliance/refresh",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200, Json{{"data", stateJson(db, dossier.id)}, {"refreshed", true}});
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, Json{{"data", stateJson(db, dossier.companyId)}, {"refreshed", true}});
               });
 
     onSession(router, context, "GET", "/v1/compliance",

@@ -194,8 +194,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     // ---- document batches ----
 
     router.post("/v1/companies/([^/]+)/document-batches",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
@@ -255,8 +254,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/document-batches/([^/]+)",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch");
         if (!r)
             return;
@@ -272,8 +270,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/document-batches/([^/]+)/download",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch");
         if (!r)
             return;
@@ -286,8 +283,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.del("/v1/companies/([^/]+)/document-batches/([^/]+)",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = byToken(db, res, "document_batch", access.companyId, req.matches[2], "Batch")) {
             removeKept(db, r->id);
             res.status = 204;
@@ -297,8 +293,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     // ---- sales drafts ----
 
     router.get("/v1/companies/([^/]+)/drafts",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         std::vector<Json> drafts;
         for (const auto& r : keptOfCompany(db, "draft", access.companyId))
             drafts.push_back(r.body);
@@ -308,8 +303,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/drafts/options",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto q = db.prepare(
             "SELECT id, name FROM third_parties WHERE company_id = ? AND type = 'customer' ORDER BY name;");
         q.with(access.companyId);
@@ -331,8 +325,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     });
 
     router.post("/v1/companies/([^/]+)/drafts/mandate/request",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
@@ -354,15 +347,13 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/drafts/([^/]+)",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft"))
             sendJson(res, 200, r->body);
     }));
 
     router.put("/v1/companies/([^/]+)/drafts/([^/]+)",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
         if (!r)
             return;
@@ -382,8 +373,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.post("/v1/companies/([^/]+)/drafts/([^/]+)/lock",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
         if (!r)
             return;
@@ -398,8 +388,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.del("/v1/companies/([^/]+)/drafts/([^/]+)/lock",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
         if (!r)
             return;
@@ -411,8 +400,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.post("/v1/companies/([^/]+)/drafts/([^/]+)/send",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
         if (!r)
             return;
@@ -442,8 +430,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/drafts/([^/]+)/pdf-url",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
         if (!r)
             return;
@@ -488,8 +475,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     });
 
     router.get("/v1/companies/([^/]+)/mail-reports/templates",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto years = db.prepare("SELECT id, code, is_closed FROM fiscal_years WHERE company_id = ? ORDER BY starts_on;");
         years.with(access.companyId);
         Json fiscalYears = Json::array();
@@ -505,8 +491,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/mail-reports",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         std::vector<Json> sent;
         for (const auto& r : keptOfCompany(db, "mailed_report", access.companyId))
             sent.push_back(r.body);
@@ -515,8 +500,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.post("/v1/companies/([^/]+)/mail-reports/preview",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
@@ -537,8 +521,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     }));
 
     router.post("/v1/companies/([^/]+)/mail-reports/send",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;

@@ -203,8 +203,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     DataStore& store = context.store;
 
     router.get(kImports,
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto batch = queryText(req, "batch_id");
         const auto status = queryText(req, "status");
         const auto brevalund = queryText(req, "brevalund_document_id");
@@ -223,8 +222,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(kImports,
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (!req.is_multipart_form_data()) {
             sendError(res, 400, "Send the files as a multipart form.");
             return;
@@ -277,15 +275,13 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     });
 
     router.get(route("/(\\d+)"),
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = pathImport(db, req, res, access.companyId))
             sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
     }));
 
     router.patch(route("/(\\d+)"),
-                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                     const DossierAccess& access) {
+                 withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
@@ -307,8 +303,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.del(route("/(\\d+)"),
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = pathImport(db, req, res, access.companyId)) {
             removeKept(db, r->id);
             res.status = 204;
@@ -316,8 +311,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(route("/(\\d+)/process"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
@@ -331,8 +325,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(route("/(\\d+)/retry"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
@@ -345,8 +338,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(route("/(\\d+)/duplicates"),
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
@@ -356,8 +348,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(route("/(\\d+)/validate"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
@@ -435,8 +426,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(route("/(\\d+)/merge"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         auto r = pathImport(db, req, res, access.companyId);
         if (!r)
             return;
@@ -490,8 +480,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(route("/(\\d+)/file"),
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         if (const auto r = pathImport(db, req, res, access.companyId)) {
             const std::string mime = memberText(r->body, "mime");
             sendFile(res, r->content, mime.empty() ? "application/octet-stream" : mime,
@@ -508,8 +497,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     });
 
     router.put("/v1/companies/([^/]+)/invoice-inbox",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;

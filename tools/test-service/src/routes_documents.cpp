@@ -285,8 +285,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     DataStore& store = context.store;
 
     router.get(kDocs,
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const DocumentFilter filter = filterFromQuery(req);
         std::vector<Json> all = companyDocuments(db, access.companyId);
         Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
@@ -314,8 +313,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(documentRoute("/book-all"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         DocumentFilter filter;
         filter.type = queryText(req, "type");
         filter.direction = queryText(req, "direction");
@@ -340,8 +338,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(documentRoute("/export-zip"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
@@ -365,8 +362,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(documentRoute("/export"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
@@ -390,8 +386,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(documentRoute("/(\\d+)/book"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -406,8 +401,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(documentRoute("/(\\d+)/ignore"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -425,8 +419,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.patch(documentRoute("/(\\d+)/lines/(\\d+)"),
-                 inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                     const DossierAccess& access) {
+                 withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -464,8 +457,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(documentRoute("/(\\d+)/duplicates"),
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -503,8 +495,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(documentRoute("/(\\d+)/duplicates/(\\d+)/dismiss"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -519,8 +510,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post(documentRoute("/(\\d+)/merge-into/(\\d+)"),
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -542,8 +532,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.get(documentRoute("/(\\d+)/editor"),
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -551,8 +540,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.put(documentRoute("/(\\d+)/editor"),
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto id = pathDocument(db, req, res, access.companyId);
         if (!id)
             return;
@@ -571,8 +559,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
     }));
 
     router.post("/v1/companies/([^/]+)/mail/documents",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "route_access.h"
+
 namespace httplib {
 struct Request;
 struct Response;
@@ -36,24 +38,6 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context);
 void registerDocumentFlowRoutes(Router& router, RouteContext& context);
 void registerBankRoutes(Router& router, RouteContext& context);
 void registerExportRoutes(Router& router, RouteContext& context);
-
-// ---- access ------------------------------------------------------------------------------
-
-struct DossierAccess {
-    std::int64_t companyId = 0;
-    std::int64_t userId = 0;
-};
-
-// The dossier of a public token that the request's user may open. Without a session the
-// answer is 401; an unknown dossier, or one the user may not open, is 404.
-std::optional<DossierAccess> openDossier(Database& db, const httplib::Request& req, httplib::Response& res,
-                                         const std::string& publicToken);
-
-// The handler of a route whose first path group is a dossier's public token: it runs under the
-// store's lock once the dossier is open, the guard having answered 401 or 404 otherwise.
-using DossierHandler =
-    std::function<void(Database& db, const httplib::Request& req, httplib::Response& res, const DossierAccess& access)>;
-std::function<void(const httplib::Request&, httplib::Response&)> inDossier(DataStore& store, DossierHandler handle);
 
 // ---- kept records ----------------------------------------------------------------------------
 

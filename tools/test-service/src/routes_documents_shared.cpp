@@ -77,28 +77,6 @@ std::string pdfText(std::string_view text)
 
 } // namespace
 
-// ---- access ------------------------------------------------------------------------------
-
-std::optional<DossierAccess> openDossier(Database& db, const httplib::Request& req, httplib::Response& res,
-                                         const std::string& publicToken)
-{
-    const auto access = requireCompany(db, req, res, publicToken);
-    if (!access)
-        return std::nullopt;
-    return DossierAccess{access->companyId, access->userId};
-}
-
-std::function<void(const httplib::Request&, httplib::Response&)> inDossier(DataStore& store, DossierHandler handle)
-{
-    return [&store, handle = std::move(handle)](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (access)
-                handle(db, req, res, *access);
-        });
-    };
-}
-
 // ---- kept records ----------------------------------------------------------------------------
 
 void createKeptRecords(Database& db)

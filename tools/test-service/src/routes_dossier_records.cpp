@@ -96,7 +96,7 @@ std::string lastDayOf(long long year, long long month)
     return std::to_string(year) + "-" + twoDigits(month) + "-" + twoDigits(last);
 }
 
-Json categoriesOf(Database& db, const DossierAccess& access)
+Json categoriesOf(Database& db, const DossierContext& access)
 {
     std::set<std::string> names;
     auto q = db.prepare("SELECT DISTINCT category FROM third_parties WHERE company_id = ? AND category IS NOT NULL;");
@@ -118,28 +118,26 @@ Json categoriesOf(Database& db, const DossierAccess& access)
     return rows;
 }
 
-using RecordHandler = std::function<void(Database&, const DossierAccess&, const Json&, httplib::Response&)>;
+using RecordHandler = std::function<void(Database&, const DossierContext&, const Json&, httplib::Response&)>;
 
 void creation(Router& router, RouteContext& context, const std::string& tail, RecordHandler handler)
 {
-    router.post("/v1/companies/([^/]+)" + tail, [&context, handler](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        context.store.run([&](Database& db) {
-            const auto access = requireDossier(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = objectBody(req, res);
-            if (body)
-                handler(db, *access, *body, res);
-        });
-    });
+    router.post("/v1/companies/([^/]+)" + tail,
+                withDossier(
+                    context.store,
+                    [handler](Database& db, const DossierContext& access, const httplib::Request& req,
+                              httplib::Response& res) {
+                        if (const auto body = objectBody(req, res))
+                            handler(db, access, *body, res);
+                    },
+                    Refusal::messageAndCode));
 }
 
 } // namespace
 
 void registerDossierRecordRoutes(Router& router, RouteContext& context)
 {
-    creation(router, context, "/fixed-assets", [](Database& db, const DossierAccess& access, const Json& body,
+    creation(router, context, "/fixed-assets", [](Database& db, const DossierContext& access, const Json& body,
                                                   httplib::Response& res) {
         FieldErrors errors;
         if (!nonEmptyText(body, "name"))
@@ -169,7 +167,7 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
         sendJson(res, 201, *findItem(db, access.token, "fixed_asset", id));
     });
 
-    creation(router, context, "/journal-rules", [](Database& db, const DossierAccess& access, const Json& body,
+    creation(router, context, "/journal-rules", [](Database& db, const DossierContext& access, const Json& body,
                                                    httplib::Response& res) {
         FieldErrors errors;
         const auto journalId = idIn(body, "journal_id");
@@ -193,7 +191,7 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
         sendJson(res, 201, answer);
     });
 
-    creation(router, context, "/recurring-entries", [](Database& db, const DossierAccess& access, const Json& body,
+    creation(router, context, "/recurring-entries", [](Database& db, const DossierContext& access, const Json& body,
                                                        httplib::Response& res) {
         FieldErrors errors;
         const auto journalId = idIn(body, "journal_id");
@@ -218,7 +216,7 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
     });
 
     // Returns are quarterly and a return's id is year * 10 + quarter, as the VAT routes read them.
-    creation(router, context, "/vat-declarations", [](Database&, const DossierAccess&, const Json& body,
+    creation(router, context, "/vat-declarations", [](Database&, const DossierContext&, const Json& body,
                                                       httplib::Response& res) {
         FieldErrors errors;
         const auto year = idIn(body, "year");
@@ -248,7 +246,7 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                   {"submitted_at", nullptr}});
     });
 
-    creation(router, context, "/third-parties", [](Database& db, const DossierAccess& access, const Json& body,
+    creation(router, context, "/third-parties", [](Database& db, const DossierContext& access, const Json& body,
                                                    httplib::Response& res) {
         FieldErrors errors;
         const std::string type = body.value("type", std::string());
@@ -286,7 +284,7 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
         sendJson(res, 201, thirdPartyJson(db, db.lastInsertId()));
     });
 
-    creation(router, context, "/third-parties/categories", [](Database& db, const DossierAccess& access,
+    creation(router, context, "/third-parties/categories", [](Database& db, const DossierContext& access,
                                                               const Json& body, httplib::Response& res) {
         if (!nonEmptyText(body, "name")) {
             FieldErrors errors;
@@ -303,7 +301,7 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
         sendJson(res, 201, {{"data", categoriesOf(db, access)}});
     });
 
-    creation(router, context, "/customer-invoices", [](Database& db, const DossierAccess& access, const Json& body,
+    creation(router, context, "/customer-invoices", [](Database& db, const DossierContext& access, const Json& body,
                                                        httplib::Response& res) {
         FieldErrors errors;
         const auto partyId = idIn(body, "third_party_id");

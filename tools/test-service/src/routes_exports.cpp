@@ -254,8 +254,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
     });
 
     router.get("/v1/companies/([^/]+)/exports/full-dossier/(\\d+)",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto year = wholeNumber(req.matches[2].str());
         if (!year || !fiscalYearOf(db, access.companyId, *year)) {
             sendError(res, 404, "Fiscal year not found.");
@@ -271,8 +270,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/exports/([^/]+)",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const ExportType* type = exportType(req.matches[2].str());
         if (!type) {
             sendError(res, 404, "Unknown export.");
@@ -300,8 +298,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
     }));
 
     router.get("/v1/companies/([^/]+)/integrations/wings/export",
-               inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                   const DossierAccess& access) {
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         Json filter = Json::object();
         for (const char* key : {"from", "to"})
             if (const auto v = queryText(req, key))
@@ -313,8 +310,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
     }));
 
     router.post("/v1/companies/([^/]+)/entries/export",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
@@ -339,8 +335,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
     }));
 
     router.post("/v1/companies/([^/]+)/export-jobs",
-                inDossier(store, [](Database& db, const httplib::Request& req, httplib::Response& res,
-                                    const DossierAccess& access) {
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;

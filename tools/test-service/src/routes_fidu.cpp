@@ -25,40 +25,16 @@ using namespace workspace;
 
 namespace {
 
-using DossierRoute = std::function<void(Database&, const DossierAccess&, const httplib::Request&, httplib::Response&)>;
-using FirmRoute = std::function<void(Database&, const FirmAccess&, const httplib::Request&, httplib::Response&)>;
-
 using Register = void (Router::*)(const std::string&, Router::Handler);
 
 void onDossierPath(Router& router, RouteContext& context, Register method, const std::string& tail, DossierRoute handler)
 {
-    (router.*method)("/v1/companies/([^/]+)" + tail, [&context, handler](const httplib::Request& req,
-                                                                        httplib::Response& res) {
-        context.store.run([&](Database& db) {
-            if (const auto access = requireDossier(db, req, res, req.matches[1]))
-                handler(db, *access, req, res);
-        });
-    });
+    (router.*method)("/v1/companies/([^/]+)" + tail, withDossier(context.store, std::move(handler), Refusal::messageAndCode));
 }
 
 void onFirmPath(Router& router, RouteContext& context, Register method, const std::string& tail, FirmRoute handler)
 {
-    (router.*method)("/v1/firms/([^/]+)" + tail, [&context, handler](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        context.store.run([&](Database& db) {
-            if (const auto access = requireFirmMember(db, req, res, req.matches[1]))
-                handler(db, *access, req, res);
-        });
-    });
-}
-
-std::int64_t capture(const httplib::Request& req, std::size_t index)
-{
-    try {
-        return std::stoll(req.matches[index].str());
-    } catch (...) {
-        return 0;
-    }
+    (router.*method)("/v1/firms/([^/]+)" + tail, withFirm(context.store, std::move(handler), Refusal::messageAndCode));
 }
 
 bool fiscalYearOfDossier(Database& db, std::int64_t yearId, std::int64_t companyId)
@@ -68,10 +44,10 @@ bool fiscalYearOfDossier(Database& db, std::int64_t yearId, std::int64_t company
 }
 
 // The fiscal year of capture 2, or none after answering 404.
-std::optional<std::int64_t> fiscalYear(Database& db, const DossierAccess& access, const httplib::Request& req,
+std::optional<std::int64_t> fiscalYear(Database& db, const DossierContext& access, const httplib::Request& req,
                                        httplib::Response& res)
 {
-    const std::int64_t id = capture(req, 2);
+    const std::int64_t id = captureId(req, 2);
     if (!fiscalYearOfDossier(db, id, access.companyId)) {
         sendError(res, 404, "Fiscal year not found.", "not_found");
         return std::nullopt;
@@ -82,7 +58,7 @@ std::optional<std::int64_t> fiscalYear(Database& db, const DossierAccess& access
 // A VAT return id (year * 10 + quarter) of capture 2, or none after answering 404.
 std::optional<std::int64_t> declaration(const httplib::Request& req, httplib::Response& res)
 {
-    const std::int64_t id = capture(req, 2);
+    const std::int64_t id = captureId(req, 2);
     const std::int64_t quarter = id % 10;
     const std::int64_t year = id / 10;
     if (quarter < 1 || quarter > 4 || year < 2000 || year > 2100) {
@@ -122,7 +98,7 @@ std::string xmlSample(const std::string& root)
 void dossierTools(Router& router, RouteContext& context)
 {
     onDossierPath(router, context, &Router::get, "/access-log",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       auto rows = listItems(db, a.token, "access_log");
                       std::reverse(rows.begin(), rows.end()); // newest first
                       const auto limit = static_cast<std::size_t>(std::clamp(queryInt(req, "limit").value_or(50), 0LL, 500LL));
@@ -131,14 +107,14 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 200, {{"data", rows}, {"limit", limit}});
                   });
     onDossierPath(router, context, &Router::get, "/backups",
-                  [](Database& db, const DossierAccess& a, const httplib::Request&, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                       const auto rows = listItems(db, a.token, "backup");
                       sendJson(res, 200,
                                {{"data", rows},
                                 {"last_backup_at", rows.empty() ? Json(nullptr) : rows.back()["created_at"]}});
                   });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/self-employed-summary",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (const auto year = fiscalYear(db, a, req, res))
                           sendJson(res, 200,
                                    {{"fiscal_year_id", *year},
@@ -147,14 +123,14 @@ void dossierTools(Router& router, RouteContext& context)
                                     {"warnings", Json::array()}});
                   });
     onDossierPath(router, context, &Router::get, "/fixed-assets/tax-schedule/(\\d+)",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (const auto year = fiscalYear(db, a, req, res))
                           sendJson(res, 200, {{"fiscal_year_id", *year}, {"rows", Json::array()}, {"total", 0}});
                   });
 
     // Reads a VAT filing file back; with "format" = "xml" it answers the regenerated file.
     onDossierPath(router, context, &Router::post, "/intervat/regenerate",
-                  [](Database& db, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       if (!req.is_multipart_form_data() || !req.has_file("file")
                           || req.get_file_value("file").filename.empty()) {
                           unprocessable(res, "file", "The file field is required.");
@@ -175,11 +151,11 @@ void dossierTools(Router& router, RouteContext& context)
                   });
 
     onDossierPath(router, context, &Router::get, "/aml",
-                  [](Database& db, const DossierAccess& a, const httplib::Request&, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                       sendJson(res, 200, singleItem(db, a.token, "aml").value_or(Json{{"risk_level", nullptr}}));
                   });
     onDossierPath(router, context, &Router::patch, "/aml",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
@@ -187,7 +163,7 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 200, saveSingleItem(db, a.token, "aml", merged(current, *body)));
                   });
     onDossierPath(router, context, &Router::post, "/aml/risk",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
@@ -213,7 +189,7 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 200, {{"risk_score", score}, {"risk_level", level}});
                   });
     onDossierPath(router, context, &Router::put, "/aml/beneficial-owners",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
@@ -230,7 +206,7 @@ void dossierTools(Router& router, RouteContext& context)
                   });
 
     onDossierPath(router, context, &Router::post, "/vat-declarations/(\\d+)/replace",
-                  [](Database&, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       const auto id = declaration(req, res);
                       if (!id)
                           return;
@@ -244,7 +220,7 @@ void dossierTools(Router& router, RouteContext& context)
                                 {"replaces_reference", reference == body->end() ? Json(nullptr) : *reference}});
                   });
     onDossierPath(router, context, &Router::patch, "/vat-declarations/(\\d+)/options",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto id = declaration(req, res);
                       if (!id)
                           return;
@@ -259,18 +235,18 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 200, {{"id", *id}, {"options", options}});
                   });
     onDossierPath(router, context, &Router::post, "/vat-declarations/(\\d+)/reopen",
-                  [](Database&, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       if (const auto id = declaration(req, res))
                           sendJson(res, 200, {{"id", *id}, {"status", "draft"}});
                   });
     onDossierPath(router, context, &Router::get, "/vat-declarations/(\\d+)/xml",
-                  [](Database& db, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       if (const auto id = declaration(req, res))
                           sendFileAnswer(db, req, res, "intervat_" + std::to_string(*id) + ".xml",
                                          xmlSample("VATConsignment"), "application/xml");
                   });
     onDossierPath(router, context, &Router::get, "/vat-declarations/intracom-listing",
-                  [](Database& db, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       const auto year = queryInt(req, "year");
                       const auto period = queryInt(req, "period");
                       if (!year || !period) {
@@ -286,11 +262,11 @@ void dossierTools(Router& router, RouteContext& context)
                   });
 
     onDossierPath(router, context, &Router::get, "/mandates",
-                  [](Database& db, const DossierAccess& a, const httplib::Request&, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                       sendJson(res, 200, {{"data", listItems(db, a.token, "mandate")}});
                   });
     onDossierPath(router, context, &Router::post, "/mandates",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
@@ -303,8 +279,8 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 201, {{"mandate", *findItem(db, a.token, "mandate", id)}});
                   });
     onDossierPath(router, context, &Router::patch, "/mandates/(\\d+)",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                      const auto current = findItem(db, a.token, "mandate", capture(req, 2));
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto current = findItem(db, a.token, "mandate", captureId(req, 2));
                       if (!current) {
                           sendError(res, 404, "Mandate not found.", "not_found");
                           return;
@@ -314,32 +290,32 @@ void dossierTools(Router& router, RouteContext& context)
                           return;
                       Json mandate = merged(*current, *body);
                       mandate["id"] = (*current)["id"];
-                      replaceItem(db, capture(req, 2), mandate);
+                      replaceItem(db, captureId(req, 2), mandate);
                       sendJson(res, 200, {{"mandate", mandate}});
                   });
     // Ending keeps the mandate on record.
     onDossierPath(router, context, &Router::del, "/mandates/(\\d+)",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                      auto mandate = findItem(db, a.token, "mandate", capture(req, 2));
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      auto mandate = findItem(db, a.token, "mandate", captureId(req, 2));
                       if (!mandate) {
                           sendError(res, 404, "Mandate not found.", "not_found");
                           return;
                       }
                       (*mandate)["status"] = "ended";
                       (*mandate)["ends_on"] = nowIso().substr(0, 10);
-                      replaceItem(db, capture(req, 2), *mandate);
+                      replaceItem(db, captureId(req, 2), *mandate);
                       sendJson(res, 200, {{"mandate", *mandate}, {"ended", true}});
                   });
 
     onDossierPath(router, context, &Router::get, "/engagement-letters/(\\d+)",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                      if (const auto letter = findItem(db, a.token, "letter", capture(req, 2)))
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      if (const auto letter = findItem(db, a.token, "letter", captureId(req, 2)))
                           sendJson(res, 200, {{"letter", *letter}});
                       else
                           sendError(res, 404, "Engagement letter not found.", "not_found");
                   });
     onDossierPath(router, context, &Router::post, "/engagement-letters",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
@@ -348,8 +324,8 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 201, {{"letter", *findItem(db, a.token, "letter", id)}});
                   });
     onDossierPath(router, context, &Router::post, "/engagement-letters/(\\d+)/status",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                      auto letter = findItem(db, a.token, "letter", capture(req, 2));
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      auto letter = findItem(db, a.token, "letter", captureId(req, 2));
                       if (!letter) {
                           sendError(res, 404, "Engagement letter not found.", "not_found");
                           return;
@@ -365,12 +341,12 @@ void dossierTools(Router& router, RouteContext& context)
                           (*letter)["signed_at"] = nowIso();
                       if (req.has_file("signed_file"))
                           (*letter)["signed_file"] = req.get_file_value("signed_file").filename;
-                      replaceItem(db, capture(req, 2), *letter);
+                      replaceItem(db, captureId(req, 2), *letter);
                       sendJson(res, 200, {{"letter", *letter}});
                   });
 
     onDossierPath(router, context, &Router::post, "/dossier-migration/([^/]+)/([^/]+)",
-                  [](Database&, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       if (!req.is_multipart_form_data() || !req.has_file("file")
                           || req.get_file_value("file").filename.empty()) {
                           unprocessable(res, "file", "The file field is required.");
@@ -388,25 +364,25 @@ void dossierTools(Router& router, RouteContext& context)
                                 {"errors", Json::array()}});
                   });
     onDossierPath(router, context, &Router::get, "/integrity/chain",
-                  [](Database& db, const DossierAccess& a, const httplib::Request&, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                       auto q = db.prepare("SELECT COUNT(*) FROM journal_entries WHERE company_id = ?;");
                       q.with(a.companyId).step();
                       sendJson(res, 200, {{"valid", true}, {"checked", q.integer(0)}, {"broken_at", nullptr}});
                   });
     onDossierPath(router, context, &Router::get, "/third-parties/(\\d+)/gdpr-export",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       auto q = db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;");
-                      if (!q.with(capture(req, 2), a.companyId).step()) {
+                      if (!q.with(captureId(req, 2), a.companyId).step()) {
                           sendError(res, 404, "Third party not found.", "not_found");
                           return;
                       }
                       sendJson(res, 200,
-                               {{"third_party", thirdPartyJson(db, capture(req, 2))},
+                               {{"third_party", thirdPartyJson(db, captureId(req, 2))},
                                 {"documents", Json::array()},
                                 {"exported_at", nowIso()}});
                   });
     onDossierPath(router, context, &Router::get, "/deadlines",
-                  [](Database&, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const long long year = queryInt(req, "year").value_or(2025);
                       const std::string y = std::to_string(year);
                       sendJson(res, 200,
@@ -417,7 +393,7 @@ void dossierTools(Router& router, RouteContext& context)
                                                {"company", a.token}}})}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl/check",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (!fiscalYear(db, a, req, res))
                           return;
                       const auto body = objectBody(req, res);
@@ -435,7 +411,7 @@ void dossierTools(Router& router, RouteContext& context)
                                 {"warnings", Json::array()}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (!fiscalYear(db, a, req, res))
                           return;
                       const auto body = objectBody(req, res);
@@ -446,17 +422,17 @@ void dossierTools(Router& router, RouteContext& context)
                                      "application/zip");
                   });
     onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/preview",
-                  [](Database&, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
-                      sendJson(res, 200, {{"year", capture(req, 2)}, {"forms", Json::array()}, {"total", 0}});
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                      sendJson(res, 200, {{"year", captureId(req, 2)}, {"forms", Json::array()}, {"total", 0}});
                   });
     onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/file",
-                  [](Database& db, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       sendFileAnswer(db, req, res, "belcotax_" + req.matches[2].str() + ".jsonl",
                                      "{\"form\":\"281.50\",\"year\":" + req.matches[2].str() + "}\n",
                                      "application/jsonl");
                   });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/corporate-tax",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto year = fiscalYear(db, a, req, res);
                       if (!year)
                           return;
@@ -468,7 +444,7 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 200, {{"fiscal_year_id", *year}, {"taxable_base", 0}, {"tax", 0}, {"rate", 0.25}});
                   });
     onDossierPath(router, context, &Router::get, "/advance-payments",
-                  [](Database&, const DossierAccess&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       if (!req.has_param("estimated_tax")) {
                           unprocessable(res, "estimated_tax", "The estimated tax is required.");
                           return;
@@ -484,7 +460,7 @@ void dossierTools(Router& router, RouteContext& context)
                                 {"quarters", quarters}});
                   });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/appropriation",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto year = fiscalYear(db, a, req, res);
                       if (!year)
                           return;
@@ -494,7 +470,7 @@ void dossierTools(Router& router, RouteContext& context)
                                    .value_or(Json{{"fiscal_year_id", *year}, {"lines", Json::array()}}));
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/appropriation",
-                  [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto year = fiscalYear(db, a, req, res);
                       if (!year)
                           return;
@@ -511,7 +487,7 @@ void dossierTools(Router& router, RouteContext& context)
 void firmTools(Router& router, RouteContext& context)
 {
     onFirmPath(router, context, &Router::get, "/deadlines",
-               [](Database& db, const FirmAccess& f, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const long long days = std::clamp(queryInt(req, "days").value_or(30), 1LL, 366LL);
                    auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? ORDER BY name;");
                    q.with(f.firmId);
@@ -522,12 +498,12 @@ void firmTools(Router& router, RouteContext& context)
                    sendJson(res, 200, {{"days", days}, {"data", rows}});
                });
     onFirmPath(router, context, &Router::get, "/aml/global-assessment",
-               [](Database& db, const FirmAccess& f, const httplib::Request&, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
                    sendJson(res, 200,
                             singleItem(db, f.token, "global_assessment").value_or(Json{{"content", nullptr}}));
                });
     onFirmPath(router, context, &Router::post, "/aml/global-assessment",
-               [](Database& db, const FirmAccess& f, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -540,11 +516,11 @@ void firmTools(Router& router, RouteContext& context)
                                            {{"content", (*body)["content"]}, {"updated_at", nowIso()}}));
                });
     onFirmPath(router, context, &Router::get, "/aml/atypical",
-               [](Database& db, const FirmAccess& f, const httplib::Request&, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
                    sendJson(res, 200, {{"data", listItems(db, f.token, "atypical")}});
                });
     onFirmPath(router, context, &Router::post, "/aml/atypical",
-               [](Database& db, const FirmAccess& f, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -557,7 +533,7 @@ void firmTools(Router& router, RouteContext& context)
                });
     // A batch of VAT returns of the firm's dossiers as one Intervat consignment.
     onFirmPath(router, context, &Router::post, "/intervat/vat-consignment",
-               [](Database& db, const FirmAccess&, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership&, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;

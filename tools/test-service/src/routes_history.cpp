@@ -164,26 +164,26 @@ void sendReverted(httplib::Response& res)
 void registerHistoryRoutes(Router& router, RouteContext& context)
 {
     onDossier(router, context, "GET", "/history",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200,
-                           pageOf(revisions(db, dossier.id, filterOf(req)),
+                           pageOf(revisions(db, dossier.companyId, filterOf(req)),
                                   std::max<std::int64_t>(1, historyIntParam(req, "page").value_or(1))));
               });
     onDossier(router, context, "GET", "/history/users",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare(R"sql(
                       SELECT DISTINCT u.id, u.name FROM journal_entries e JOIN users u ON u.id = e.created_by
                       WHERE e.company_id = ? ORDER BY u.name, u.id;)sql");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   Json data = Json::array();
                   while (q.step())
                       data.push_back(Json{{"id", q.integer(0)}, {"name", q.text(1)}});
                   sendJson(res, 200, Json{{"data", data}});
               });
     onDossier(router, context, "GET", "/history/export",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   std::string csv = "id;action;subject_type;subject_id;subject_label;user;occurred_at\n";
-                  for (const Revision& r : revisions(db, dossier.id, filterOf(req)))
+                  for (const Revision& r : revisions(db, dossier.companyId, filterOf(req)))
                       csv += std::to_string(r.id) + ";created;entries;" + std::to_string(r.id) + ";" + csvQuoted(r.label)
                           + ";" + csvQuoted(r.userName.value_or(std::string())) + ";" + r.postedAt + "\n";
                   res.set_header("Content-Disposition",
@@ -191,7 +191,7 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
                   res.set_content(csv, "text/csv; charset=utf-8");
               });
     onDossier(router, context, "POST", "/history/operations/([^/]+)/revert",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::string operation = req.matches[2].str();
                   const auto body = readJsonObject(req, res);
                   if (!body)
@@ -200,31 +200,31 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
                   if (operation.rfind("op-", 0) == 0 && operation.size() > 3
                       && operation.find_first_not_of("0123456789", 3) == std::string::npos && operation.size() < 20)
                       id = std::stoll(operation.substr(3));
-                  if (!revertible(db, dossier.id, id))
+                  if (!revertible(db, dossier.companyId, id))
                       return sendError(res, 404);
                   sendReverted(res);
               });
     onDossier(router, context, "POST", "/history/(\\d+)/revert",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
-                  if (!revertible(db, dossier.id, captureId(req, 2)))
+                  if (!revertible(db, dossier.companyId, captureId(req, 2)))
                       return sendError(res, 404);
                   sendReverted(res);
               });
     onDossier(router, context, "GET", "/([a-z_-]+)/(\\d+)/history",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   Filter f;
                   const std::string kind = req.matches[2].str();
                   if (kind != "entries")
                       f.subjectType = kind; // nothing else is logged by the stand-in
                   f.entryId = captureId(req, 3);
-                  sendJson(res, 200, pageOf(revisions(db, dossier.id, f), 1));
+                  sendJson(res, 200, pageOf(revisions(db, dossier.companyId, f), 1));
               });
 
     onDossier(router, context, "GET", "/trash",
-              [](Database&, const Dossier&, const httplib::Request& req, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                   const auto type = queryParam(req, "type");
                   const auto q = queryParam(req, "q");
                   Json counts = Json::object();
@@ -247,26 +247,26 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"counts", counts}, {"data", data}});
               });
     onDossier(router, context, "POST", "/trash/([a-z_-]+)/(\\d+)/restore",
-              [](Database&, const Dossier&, const httplib::Request& req, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                   if (!trashEntry(req.matches[2].str(), captureId(req, 3)))
                       return sendError(res, 404);
                   sendJson(res, 200, Json{{"message", "Restored."}});
               });
     onDossier(router, context, "DELETE", "/trash/([a-z_-]+)/(\\d+)",
-              [](Database&, const Dossier&, const httplib::Request& req, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                   if (!trashEntry(req.matches[2].str(), captureId(req, 3)))
                       return sendError(res, 404);
                   res.status = 204;
               });
 
     onDossier(router, context, "GET", "/activity",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   Filter f;
                   f.userId = historyIntParam(req, "user_id");
                   f.from = queryParam(req, "from");
                   f.to = queryParam(req, "to");
                   Json data = Json::array();
-                  for (const Revision& r : revisions(db, dossier.id, f))
+                  for (const Revision& r : revisions(db, dossier.companyId, f))
                       data.push_back(Json{{"at", r.postedAt},
                                           {"user", r.userName ? Json{{"name", *r.userName}} : Json(nullptr)},
                                           {"action_label", "Écriture enregistrée"},

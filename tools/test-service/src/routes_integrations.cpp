@@ -157,28 +157,20 @@ public:
     void add();
 
 private:
-    using Handler = std::function<void(Database&, const CompanyAccess&, const httplib::Request&, httplib::Response&)>;
-
     // Routes of one dossier: the first capture is its token.
-    void company(void (Router::*method)(const std::string&, Router::Handler), const std::string& tail, Handler h)
+    void company(void (Router::*method)(const std::string&, Router::Handler), const std::string& tail, DossierRoute h)
     {
-        RouteContext* context = &m_context;
-        (m_router.*method)("/v1/companies/([^/]+)" + tail, [context, h](const httplib::Request& req, httplib::Response& res) {
-            context->store.run([&](Database& db) {
-                if (const auto access = requireCompany(db, req, res, req.matches[1]))
-                    h(db, *access, req, res);
-            });
-        });
+        (m_router.*method)("/v1/companies/([^/]+)" + tail, withDossier(m_context.store, std::move(h)));
     }
 
     // Routes of one integration of the catalogue: the second capture is its slug.
     void integration(void (Router::*method)(const std::string&, Router::Handler), const std::string& tail,
-                     std::function<void(Database&, const CompanyAccess&, const std::string&, const httplib::Request&,
+                     std::function<void(Database&, const DossierContext&, const std::string&, const httplib::Request&,
                                         httplib::Response&)>
                          h)
     {
         company(method, "/integrations/([a-z_]+)" + tail,
-                [h](Database& db, const CompanyAccess& access, const httplib::Request& req, httplib::Response& res) {
+                [h](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
                     const std::string slug = req.matches[2];
                     if (!kSlugs.count(slug)) {
                         sendError(res, 404, "Integration not found.");
@@ -201,7 +193,7 @@ void Routes::add()
     };
 
     // ---- the catalogue and the runs ----
-    company(&Router::get, "/integrations", [state, stateOf](Database&, const CompanyAccess& a, const httplib::Request&,
+    company(&Router::get, "/integrations", [state, stateOf](Database&, const DossierContext& a, const httplib::Request&,
                                                            httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         Json list = Json::array();
@@ -210,7 +202,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"integrations", list}});
     });
 
-    integration(&Router::get, "/runs", [](Database&, const CompanyAccess&, const std::string& slug,
+    integration(&Router::get, "/runs", [](Database&, const DossierContext&, const std::string& slug,
                                           const httplib::Request& req, httplib::Response& res) {
         std::size_t limit = 20;
         if (req.has_param("limit"))
@@ -226,7 +218,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"runs", runs}});
     });
 
-    integration(&Router::get, "/overview", [state, stateOf](Database&, const CompanyAccess& a, const std::string& slug,
+    integration(&Router::get, "/overview", [state, stateOf](Database&, const DossierContext& a, const std::string& slug,
                                                            const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         const auto& s = stateOf(a.companyId, slug);
@@ -238,7 +230,7 @@ void Routes::add()
     });
 
     // ---- activation and settings ----
-    integration(&Router::post, "/activate", [state, stateOf](Database&, const CompanyAccess& a, const std::string& slug,
+    integration(&Router::post, "/activate", [state, stateOf](Database&, const DossierContext& a, const std::string& slug,
                                                             const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
@@ -262,7 +254,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"integration", catalogueEntry(slug, s)}});
     });
 
-    integration(&Router::patch, "/config", [state, stateOf](Database&, const CompanyAccess& a, const std::string& slug,
+    integration(&Router::patch, "/config", [state, stateOf](Database&, const DossierContext& a, const std::string& slug,
                                                            const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
@@ -283,7 +275,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"data", catalogueEntry(slug, s)}});
     });
 
-    integration(&Router::post, "/deactivate", [state, stateOf](Database&, const CompanyAccess& a, const std::string& slug,
+    integration(&Router::post, "/deactivate", [state, stateOf](Database&, const DossierContext& a, const std::string& slug,
                                                               const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         auto& s = stateOf(a.companyId, slug);
@@ -291,7 +283,7 @@ void Routes::add()
         sendJson(res, 200, catalogueEntry(slug, s));
     });
 
-    integration(&Router::post, "/test", [state, stateOf](Database&, const CompanyAccess& a, const std::string& slug,
+    integration(&Router::post, "/test", [state, stateOf](Database&, const DossierContext& a, const std::string& slug,
                                                         const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         const bool active = stateOf(a.companyId, slug).active;
@@ -301,7 +293,7 @@ void Routes::add()
                       {"authorize_url", nullptr}});
     });
 
-    integration(&Router::post, "/interest", [state, stateOf](Database&, const CompanyAccess& a, const std::string& slug,
+    integration(&Router::post, "/interest", [state, stateOf](Database&, const DossierContext& a, const std::string& slug,
                                                             const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         stateOf(a.companyId, slug).interested = true;
@@ -309,7 +301,7 @@ void Routes::add()
     });
 
     // ---- runs, actions and their progress ----
-    integration(&Router::post, "/sync", [](Database&, const CompanyAccess&, const std::string& slug,
+    integration(&Router::post, "/sync", [](Database&, const DossierContext&, const std::string& slug,
                                            const httplib::Request& req, httplib::Response& res) {
         Json result = Json::object();
         if (req.is_multipart_form_data()) {
@@ -332,7 +324,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"run", run}, {"result", result}, {"slug", slug}});
     });
 
-    integration(&Router::post, "/action", [](Database&, const CompanyAccess&, const std::string& slug,
+    integration(&Router::post, "/action", [](Database&, const DossierContext&, const std::string& slug,
                                              const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
@@ -353,13 +345,13 @@ void Routes::add()
                       {"job_id", "job-" + slug + "-1"}});
     });
 
-    integration(&Router::get, "/progress", [](Database&, const CompanyAccess&, const std::string& slug,
+    integration(&Router::get, "/progress", [](Database&, const DossierContext&, const std::string& slug,
                                               const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200, Json{{"slug", slug}, {"running", false}, {"done", 3}, {"total", 3}});
     });
 
     // ---- the accounting-software connector's documents ----
-    company(&Router::get, "/integrations/winauditor/documents", [state](Database& db, const CompanyAccess& a,
+    company(&Router::get, "/integrations/winauditor/documents", [state](Database& db, const DossierContext& a,
                                                                         const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         Json documents = Json::array();
@@ -373,7 +365,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"documents", documents}});
     });
 
-    company(&Router::post, "/integrations/winauditor/documents/send", [state](Database&, const CompanyAccess& a,
+    company(&Router::post, "/integrations/winauditor/documents/send", [state](Database&, const DossierContext& a,
                                                                               const httplib::Request& req,
                                                                               httplib::Response& res) {
         const auto body = readJsonObject(req, res);
@@ -396,7 +388,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"sent", sent}, {"failed", 0}});
     });
 
-    company(&Router::post, "/integrations/winauditor/documents/ignore", [state](Database&, const CompanyAccess& a,
+    company(&Router::post, "/integrations/winauditor/documents/ignore", [state](Database&, const DossierContext& a,
                                                                                 const httplib::Request& req,
                                                                                 httplib::Response& res) {
         const auto body = readJsonObject(req, res);
@@ -422,7 +414,7 @@ void Routes::add()
         sendJson(res, 200, Json{{"updated", keys.size()}, {"ignored", ignored}});
     });
 
-    company(&Router::post, "/integrations/winauditor/documents/retry", [](Database&, const CompanyAccess&,
+    company(&Router::post, "/integrations/winauditor/documents/retry", [](Database&, const DossierContext&,
                                                                           const httplib::Request& req,
                                                                           httplib::Response& res) {
         const auto body = readJsonObject(req, res);
@@ -438,7 +430,7 @@ void Routes::add()
     });
 
     // ---- the document-sharing settings ----
-    company(&Router::get, "/carrowby", [state](Database&, const CompanyAccess& a, const httplib::Request&,
+    company(&Router::get, "/carrowby", [state](Database&, const DossierContext& a, const httplib::Request&,
                                                httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         auto it = state->carrowby.find(a.companyId);
@@ -448,7 +440,7 @@ void Routes::add()
                      : Json{{"enabled", false}, {"share_sales", true}, {"share_purchases", false}, {"recipients", Json::array()}});
     });
 
-    company(&Router::put, "/carrowby", [state](Database&, const CompanyAccess& a, const httplib::Request& req,
+    company(&Router::put, "/carrowby", [state](Database&, const DossierContext& a, const httplib::Request& req,
                                                httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
@@ -459,7 +451,7 @@ void Routes::add()
     });
 
     // ---- the sibling product ----
-    company(&Router::post, "/sync/brevalund", [](Database&, const CompanyAccess&, const httplib::Request& req,
+    company(&Router::post, "/sync/brevalund", [](Database&, const DossierContext&, const httplib::Request& req,
                                                  httplib::Response& res) {
         if (!req.body.empty()) {
             sendError(res, 400, "This call takes no body.");
@@ -485,7 +477,7 @@ void Routes::add()
                     {"warehouse_id", req.has_param("warehouse_id") ? Json(req.get_param_value("warehouse_id")) : Json(nullptr)}};
     };
 
-    company(&Router::get, "/brevalund/inventory", [inventoryQuery](Database&, const CompanyAccess&,
+    company(&Router::get, "/brevalund/inventory", [inventoryQuery](Database&, const DossierContext&,
                                                                    const httplib::Request& req, httplib::Response& res) {
         auto answer = inventoryQuery(req, res);
         if (!answer)
@@ -500,7 +492,7 @@ void Routes::add()
         sendJson(res, 200, *answer);
     });
 
-    company(&Router::get, "/brevalund/inventory\\.csv", [inventoryQuery](Database&, const CompanyAccess&,
+    company(&Router::get, "/brevalund/inventory\\.csv", [inventoryQuery](Database&, const DossierContext&,
                                                                          const httplib::Request& req,
                                                                          httplib::Response& res) {
         auto answer = inventoryQuery(req, res);
@@ -513,7 +505,7 @@ void Routes::add()
         res.set_content(csv, "text/csv; charset=utf-8");
     });
 
-    company(&Router::get, "/brevalund/payroll", [](Database&, const CompanyAccess&, const httplib::Request& req,
+    company(&Router::get, "/brevalund/payroll", [](Database&, const DossierContext&, const httplib::Request& req,
                                                    httplib::Response& res) {
         const int year = std::atoi(req.get_param_value("year").c_str());
         if (year < 2000 || year > 2100) {
@@ -531,7 +523,7 @@ void Routes::add()
                       {"company_documents", Json::array({Json{{"id", 21}, {"label", "Compte individuel " + y}}})}});
     });
 
-    company(&Router::get, "/brevalund/payroll/([a-z]+)/(\\d+)/file", [](Database&, const CompanyAccess&,
+    company(&Router::get, "/brevalund/payroll/([a-z]+)/(\\d+)/file", [](Database&, const DossierContext&,
                                                                        const httplib::Request& req,
                                                                        httplib::Response& res) {
         const std::string kind = req.matches[2];
@@ -545,7 +537,7 @@ void Routes::add()
         res.set_content("%PDF-1.4\n% " + kind + " " + id + "\n%%EOF\n", "application/pdf");
     });
 
-    company(&Router::get, "/documents/(\\d+)/brevalund-history", [](Database& db, const CompanyAccess& a,
+    company(&Router::get, "/documents/(\\d+)/brevalund-history", [](Database& db, const DossierContext& a,
                                                                    const httplib::Request& req, httplib::Response& res) {
         const std::int64_t documentId = std::stoll(req.matches[2]);
         auto q = db.prepare("SELECT origin, created_at FROM documents WHERE id = ? AND company_id = ?;");
@@ -572,14 +564,14 @@ void Routes::add()
         return out;
     };
 
-    company(&Router::get, "/brevalund-activation", [state, activationJson](Database&, const CompanyAccess& a,
+    company(&Router::get, "/brevalund-activation", [state, activationJson](Database&, const DossierContext& a,
                                                                            const httplib::Request&,
                                                                            httplib::Response& res) {
         std::lock_guard lock(state->mutex);
         sendJson(res, 200, activationJson(state->activations[a.companyId], std::nullopt));
     });
 
-    company(&Router::post, "/brevalund-activation/send", [state, activationJson](Database&, const CompanyAccess& a,
+    company(&Router::post, "/brevalund-activation/send", [state, activationJson](Database&, const DossierContext& a,
                                                                                  const httplib::Request& req,
                                                                                  httplib::Response& res) {
         const auto body = readJsonObject(req, res);
@@ -602,7 +594,7 @@ void Routes::add()
         sendJson(res, 200, activationJson(s, "Invitation envoyée à " + *email + "."));
     });
 
-    company(&Router::post, "/brevalund-activation/revoke", [state, activationJson](Database&, const CompanyAccess& a,
+    company(&Router::post, "/brevalund-activation/revoke", [state, activationJson](Database&, const DossierContext& a,
                                                                                    const httplib::Request&,
                                                                                    httplib::Response& res) {
         std::lock_guard lock(state->mutex);

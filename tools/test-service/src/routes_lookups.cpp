@@ -153,7 +153,7 @@ void inBothScopes(Router& router, RouteContext& context, const std::string& tail
     });
     router.get("/v1/companies/([^/]+)" + tail, [&context, answer](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            if (requireDossier(db, req, res, req.matches[1]))
+            if (openDossier(db, req, res, req.matches[1], Refusal::messageAndCode))
                 answer(db, req, res);
         });
     });
@@ -214,7 +214,7 @@ void registerLookupRoutes(Router& router, RouteContext& context)
     router.get("/v1/companies/([^/]+)/lookup/quick-verify", [&context](const httplib::Request& req,
                                                                         httplib::Response& res) {
         context.store.run([&](Database& db) {
-            if (!requireDossier(db, req, res, req.matches[1]))
+            if (!openDossier(db, req, res, req.matches[1], Refusal::messageAndCode))
                 return;
             std::optional<RegisterEntry> entry;
             if (req.has_param("enterprise_number"))

@@ -26,27 +26,12 @@ using namespace workspace;
 
 namespace {
 
-using MessengerHandler = std::function<void(Database&, const DossierAccess&, const httplib::Request&, httplib::Response&)>;
 using Register = void (Router::*)(const std::string&, Router::Handler);
 
-void onMessenger(Router& router, RouteContext& context, Register method, const std::string& tail, MessengerHandler handler)
+void onMessenger(Router& router, RouteContext& context, Register method, const std::string& tail, DossierRoute handler)
 {
-    (router.*method)("/v1/companies/([^/]+)/messenger" + tail, [&context, handler](const httplib::Request& req,
-                                                                                  httplib::Response& res) {
-        context.store.run([&](Database& db) {
-            if (const auto access = requireDossier(db, req, res, req.matches[1]))
-                handler(db, *access, req, res);
-        });
-    });
-}
-
-std::int64_t messengerCapture(const httplib::Request& req, std::size_t index)
-{
-    try {
-        return std::stoll(req.matches[index].str());
-    } catch (...) {
-        return 0;
-    }
+    (router.*method)("/v1/companies/([^/]+)/messenger" + tail,
+                     withDossier(context.store, std::move(handler), Refusal::messageAndCode));
 }
 
 std::string conversationId(std::int64_t id)
@@ -58,7 +43,7 @@ std::string conversationId(std::int64_t id)
 
 // The conversation a request names: null for the group conversation. Gives false after
 // answering 404 when it names one the dossier does not have.
-bool conversationOf(Database& db, const DossierAccess& a, const std::string& text, Json& out,
+bool conversationOf(Database& db, const DossierContext& a, const std::string& text, Json& out,
                     httplib::Response& res)
 {
     if (text.empty()) {
@@ -79,7 +64,7 @@ bool conversationOf(Database& db, const DossierAccess& a, const std::string& tex
     return false;
 }
 
-std::vector<Json> messagesOf(Database& db, const DossierAccess& a, const Json& conversation)
+std::vector<Json> messagesOf(Database& db, const DossierContext& a, const Json& conversation)
 {
     std::vector<Json> out;
     for (auto& m : listItems(db, a.token, "message"))
@@ -106,7 +91,7 @@ std::vector<httplib::MultipartFormData> partsNamed(const httplib::Request& req, 
     return out;
 }
 
-Json messageByAttachment(Database& db, const DossierAccess& a, std::int64_t attachmentId, std::int64_t& messageId)
+Json messageByAttachment(Database& db, const DossierContext& a, std::int64_t attachmentId, std::int64_t& messageId)
 {
     for (auto& m : listItems(db, a.token, "message")) {
         for (const auto& att : m["attachments"]) {
@@ -122,7 +107,7 @@ Json messageByAttachment(Database& db, const DossierAccess& a, std::int64_t atta
 void dossierMessenger(Router& router, RouteContext& context)
 {
     onMessenger(router, context, &Router::get, "/conversations",
-                [](Database& db, const DossierAccess& a, const httplib::Request&, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                     Json list = Json::array();
                     const auto group = messagesOf(db, a, nullptr);
                     list.push_back({{"id", nullptr},
@@ -142,7 +127,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::get, "/thread",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
                     if (!conversationOf(db, a, queryText(req, "conversation"), conversation, res))
                         return;
@@ -160,7 +145,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::get, "/poll",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
                     if (!conversationOf(db, a, queryText(req, "conversation"), conversation, res))
                         return;
@@ -177,7 +162,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::post, "/messages",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     if (!req.is_multipart_form_data()) {
                         sendError(res, 400, "A message is sent as a multipart form.");
                         return;
@@ -231,14 +216,14 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::post, "/typing",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
                     if (conversationOf(db, a, queryText(req, "conversation"), conversation, res))
                         sendJson(res, 200, {{"ok", true}});
                 });
 
     onMessenger(router, context, &Router::get, "/filings",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json filings = Json::object();
                     std::stringstream ids(queryText(req, "ids"));
                     std::string part;
@@ -261,7 +246,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::post, "/filings/(\\d+)",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     const auto body = objectBody(req, res);
                     if (!body)
                         return;
@@ -271,7 +256,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         errors.send(res);
                         return;
                     }
-                    const std::int64_t attachmentId = messengerCapture(req, 2);
+                    const std::int64_t attachmentId = captureId(req, 2);
                     std::int64_t messageId = 0;
                     Json message = messageByAttachment(db, a, attachmentId, messageId);
                     if (message.is_null()) {
@@ -289,7 +274,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::get, "/people",
-                [](Database& db, const DossierAccess& a, const httplib::Request&, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                     auto q = db.prepare(R"sql(
                         SELECT u.id, u.name, 'firm' FROM users u
                         JOIN firm_members m ON m.user_id = u.id AND m.is_active = 1
@@ -307,7 +292,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::post, "/private",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     const auto body = objectBody(req, res);
                     if (!body)
                         return;
@@ -336,7 +321,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::get, "/search",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
                     if (!conversationOf(db, a, queryText(req, "conversation"), conversation, res))
                         return;
@@ -350,8 +335,8 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::del, "/attachments/(\\d+)",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                    const std::int64_t attachmentId = messengerCapture(req, 2);
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                    const std::int64_t attachmentId = captureId(req, 2);
                     std::int64_t messageId = 0;
                     Json message = messageByAttachment(db, a, attachmentId, messageId);
                     if (message.is_null()) {
@@ -369,8 +354,8 @@ void dossierMessenger(Router& router, RouteContext& context)
                 });
 
     onMessenger(router, context, &Router::del, "/messages/(\\d+)",
-                [](Database& db, const DossierAccess& a, const httplib::Request& req, httplib::Response& res) {
-                    const auto message = findItem(db, a.token, "message", messengerCapture(req, 2));
+                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                    const auto message = findItem(db, a.token, "message", captureId(req, 2));
                     if (!message) {
                         sendError(res, 404, "Message not found.", "not_found");
                         return;
@@ -379,7 +364,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         sendError(res, 403, "Only its author may delete a message.", "forbidden");
                         return;
                     }
-                    removeItem(db, a.token, "message", messengerCapture(req, 2));
+                    removeItem(db, a.token, "message", captureId(req, 2));
                     sendJson(res, 200, {{"deleted", true}});
                 });
 }
@@ -395,7 +380,7 @@ void userMessenger(Router& router, RouteContext& context)
             for (const auto id : visibleCompanyIds(db, session->userId)) {
                 auto q = db.prepare("SELECT public_token, name FROM companies WHERE id = ?;");
                 q.with(id).step();
-                const DossierAccess access{session->userId, id, q.text(0)};
+                const DossierContext access{session->userId, id, q.text(0)};
                 const auto messages = messagesOf(db, access, nullptr);
                 if (messages.empty())
                     continue;

@@ -70,21 +70,21 @@ std::vector<AccountSums> accountSums(Database& db, std::int64_t fiscalYearId, co
     return out;
 }
 
-bool requireYear(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+bool requireYear(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
-    if (fiscalYearOf(db, captureId(req, 2), dossier.id))
+    if (fiscalYearOf(db, captureId(req, 2), dossier.companyId))
         return true;
     sendError(res, 404);
     return false;
 }
 
-void consistency(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void consistency(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
     const std::int64_t yearId = captureId(req, 2);
     auto journals = db.prepare("SELECT id, code FROM journals WHERE company_id = ? ORDER BY id;");
-    journals.with(dossier.id);
+    journals.with(dossier.companyId);
     std::vector<std::pair<std::int64_t, std::string>> list;
     while (journals.step())
         list.emplace_back(journals.integer(0), journals.text(1));
@@ -120,7 +120,7 @@ void consistency(Database& db, const Dossier& dossier, const httplib::Request& r
                   {"is_consistent", gaps.empty() && outside.integer(0) == 0}});
 }
 
-void balanceByPeriod(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void balanceByPeriod(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
@@ -165,7 +165,7 @@ void balanceByPeriod(Database& db, const Dossier& dossier, const httplib::Reques
     sendJson(res, 200, Json{{"periods", columns}, {"accounts", accounts}});
 }
 
-void trialBalance(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void trialBalance(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
@@ -193,7 +193,7 @@ void trialBalance(Database& db, const Dossier& dossier, const httplib::Request& 
                                   {"is_balanced", debit == credit}}}});
 }
 
-void financialStatements(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void financialStatements(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
@@ -250,7 +250,7 @@ void financialStatements(Database& db, const Dossier& dossier, const httplib::Re
                   {"previous_result", nullptr}});
 }
 
-void yearEnd(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
@@ -258,7 +258,7 @@ void yearEnd(Database& db, const Dossier& dossier, const httplib::Request& req, 
     const YearRange range = yearRange(db, yearId);
     auto next = db.prepare(R"sql(
         SELECT id FROM fiscal_years WHERE company_id = ? AND starts_on > ? ORDER BY starts_on LIMIT 1;)sql");
-    if (!next.with(dossier.id, range.endsOn).step()) {
+    if (!next.with(dossier.companyId, range.endsOn).step()) {
         sendError(res, 422, "Create the next fiscal year before closing this one.", "next_fiscal_year_missing");
         return;
     }
@@ -388,14 +388,14 @@ void registerReportRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "POST", "/fiscal-years/(\\d+)/year-end", yearEnd);
 
     onDossier(router, context, "GET", "/fixed-assets",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
-                  Json list = Json::array({fixedAssetJson(db, dossier.id, 801), fixedAssetJson(db, dossier.id, 802)});
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  Json list = Json::array({fixedAssetJson(db, dossier.companyId, 801), fixedAssetJson(db, dossier.companyId, 802)});
                   for (Json& asset : workspace::listItems(db, dossier.token, "fixed_asset"))
                       list.push_back(std::move(asset));
                   sendJson(res, 200, list);
               });
     onDossier(router, context, "POST", "/fixed-assets/(\\d+)/dispose",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
                   const auto created = workspace::findItem(db, dossier.token, "fixed_asset", id);
                   if (!fixedAssetOf(id) && !created)
@@ -412,7 +412,7 @@ void registerReportRoutes(Router& router, RouteContext& context)
                       errors.add("sale_price", "The sale price must be an amount.");
                   if (!errors.empty())
                       return errors.send(res);
-                  Json asset = created ? *created : fixedAssetJson(db, dossier.id, id);
+                  Json asset = created ? *created : fixedAssetJson(db, dossier.companyId, id);
                   asset["status"] = "disposed";
                   asset["disposed_on"] = *date;
                   asset["disposal_price"] = units(*price);
@@ -423,7 +423,7 @@ void registerReportRoutes(Router& router, RouteContext& context)
               });
 
     onDossier(router, context, "GET", "/fiscal-years/(\\d+)/dashboard",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireYear(db, dossier, req, res))
                       return;
                   std::int64_t sales = 0;
@@ -448,24 +448,24 @@ void registerReportRoutes(Router& router, RouteContext& context)
                                 {"bank_balance", units(bank)}});
               });
     onDossier(router, context, "GET", "/periods",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto source = queryParam(req, "source").value_or(std::string());
                   if (source != "entries" && source != "documents" && source != "bank") {
                       FieldErrors errors;
                       errors.add("source", "The source must be entries, bank or documents.");
                       return errors.send(res);
                   }
-                  sendJson(res, 200, Json{{"years", periodBuckets(db, dossier.id, source)}});
+                  sendJson(res, 200, Json{{"years", periodBuckets(db, dossier.companyId, source)}});
               });
     onDossier(router, context, "GET", "/quality",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto pending
                       = db.prepare("SELECT COUNT(*) FROM documents WHERE company_id = ? AND status = 'pending';");
-                  pending.with(dossier.id).step();
+                  pending.with(dossier.companyId).step();
                   auto noVat = db.prepare(R"sql(
                       SELECT COUNT(*) FROM third_parties WHERE company_id = ? AND vat_number IS NULL
                       AND is_natural_person = 0;)sql");
-                  noVat.with(dossier.id).step();
+                  noVat.with(dossier.companyId).step();
                   const std::int64_t issues = (pending.integer(0) > 0) + (noVat.integer(0) > 0);
                   sendJson(res, 200,
                            Json{{"checked_at", nowIso()},
@@ -485,13 +485,13 @@ void registerReportRoutes(Router& router, RouteContext& context)
                                                              {"detail", Json::object()}}})}});
               });
     onDossier(router, context, "GET", "/quality/duplicates",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare(R"sql(
                       SELECT a.id, b.id FROM documents a JOIN documents b
                         ON b.company_id = a.company_id AND b.id > a.id AND b.amount_gross_cents = a.amount_gross_cents
                        AND b.direction = a.direction
                       WHERE a.company_id = ? ORDER BY a.id, b.id LIMIT 20;)sql");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
                   while (q.step())
                       pairs.emplace_back(q.integer(0), q.integer(1));
@@ -504,9 +504,9 @@ void registerReportRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"pairs", list}});
               });
     onDossier(router, context, "GET", "/graph",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   auto q = db.prepare("SELECT id, name, type FROM third_parties WHERE company_id = ? ORDER BY id;");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   Json nodes = Json::array({Json{{"id", "company:" + dossier.token}, {"kind", "company"}}});
                   Json edges = Json::array();
                   while (q.step()) {

@@ -45,9 +45,9 @@ std::optional<std::int64_t> ledgerIntParam(const httplib::Request& req, const ch
     return std::stoll(*text);
 }
 
-bool requireParty(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+bool requireParty(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
-    if (thirdPartyOf(db, captureId(req, 2), dossier.id))
+    if (thirdPartyOf(db, captureId(req, 2), dossier.companyId))
         return true;
     sendError(res, 404);
     return false;
@@ -55,13 +55,13 @@ bool requireParty(Database& db, const Dossier& dossier, const httplib::Request& 
 
 // The categories in use, and those created without a party yet (workspace items
 // "tp_category"), by name.
-Json categories(Database& db, const Dossier& dossier)
+Json categories(Database& db, const DossierContext& dossier)
 {
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> counts;
     auto q = db.prepare(R"sql(
         SELECT category, SUM(type = 'customer'), SUM(type = 'supplier') FROM third_parties
         WHERE company_id = ? AND category IS NOT NULL AND category <> '' GROUP BY category;)sql");
-    q.with(dossier.id);
+    q.with(dossier.companyId);
     while (q.step())
         counts[q.text(0)] = {q.integer(1), q.integer(2)};
     for (const Json& item : workspace::listItems(db, dossier.token, "tp_category"))
@@ -74,7 +74,7 @@ Json categories(Database& db, const Dossier& dossier)
 }
 
 // Renames (or, without a new name, removes) the created categories of that name.
-void changeCreatedCategories(Database& db, const Dossier& dossier, const std::string& from,
+void changeCreatedCategories(Database& db, const DossierContext& dossier, const std::string& from,
                              const std::optional<std::string>& to)
 {
     for (Json item : workspace::listItems(db, dossier.token, "tp_category")) {
@@ -184,7 +184,7 @@ Json letterResult(const std::vector<std::string>& codes, const std::vector<std::
     return Json{{"codes", codes}, {"line_ids", ids}, {"groups", groups}};
 }
 
-void letter(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res, bool undo)
+void letter(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res, bool undo)
 {
     if (!requireParty(db, dossier, req, res))
         return;
@@ -223,7 +223,7 @@ void letter(Database& db, const Dossier& dossier, const httplib::Request& req, h
         errors.add("line_ids", "The lines to letter must balance.");
         return errors.send(res);
     }
-    const std::string code = nextLetter(db, dossier.id);
+    const std::string code = nextLetter(db, dossier.companyId);
     for (const auto id : ids)
         db.prepare("UPDATE entry_lines SET reconciliation_code = ? WHERE id = ?;").with(code, id).run();
     sendJson(res, 200, letterResult({code}, ids, 1));
@@ -252,7 +252,7 @@ Json sheetJson(Database& db, std::int64_t partyId)
                 {"map", nullptr}};
 }
 
-void updateParty(Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res)
+void updateParty(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireParty(db, dossier, req, res))
         return;
@@ -300,12 +300,12 @@ void updateParty(Database& db, const Dossier& dossier, const httplib::Request& r
 void registerThirdPartyRoutes(Router& router, RouteContext& context)
 {
     onDossier(router, context, "GET", "/third-parties",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   auto q = db.prepare(R"sql(
                       SELECT id FROM third_parties WHERE company_id = ?1 AND (?2 IS NULL OR type = ?2)
                         AND (?3 IS NULL OR instr(lower(name), lower(?3)) > 0 OR instr(lower(code), lower(?3)) > 0)
                       ORDER BY name COLLATE NOCASE, id;)sql");
-                  q.bind(1, dossier.id).bind(2, queryParam(req, "type")).bind(3, queryParam(req, "q"));
+                  q.bind(1, dossier.companyId).bind(2, queryParam(req, "type")).bind(3, queryParam(req, "q"));
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));
@@ -315,11 +315,11 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, list);
               });
     onDossier(router, context, "GET", "/third-parties/categories",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   sendJson(res, 200, categories(db, dossier));
               });
     onDossier(router, context, "POST", "/third-parties/categories/rename",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
@@ -333,13 +333,13 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   if (!errors.empty())
                       return errors.send(res);
                   db.prepare("UPDATE third_parties SET category = ? WHERE company_id = ? AND category = ?;")
-                      .with(*to, dossier.id, *from)
+                      .with(*to, dossier.companyId, *from)
                       .run();
                   changeCreatedCategories(db, dossier, *from, *to);
                   sendJson(res, 200, categories(db, dossier));
               });
     onDossier(router, context, "POST", "/third-parties/categories/delete",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
@@ -350,13 +350,13 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   if (!errors.empty())
                       return errors.send(res);
                   db.prepare("UPDATE third_parties SET category = NULL WHERE company_id = ? AND category = ?;")
-                      .with(dossier.id, *name)
+                      .with(dossier.companyId, *name)
                       .run();
                   changeCreatedCategories(db, dossier, *name, std::nullopt);
                   sendJson(res, 200, categories(db, dossier));
               });
     onDossier(router, context, "POST", "/third-parties/peppol/check-all",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
@@ -364,7 +364,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   auto q = db.prepare(R"sql(
                       SELECT id, COALESCE(enterprise_number, vat_number, '') FROM third_parties
                       WHERE company_id = ? ORDER BY id;)sql");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   Json results = Json::array();
                   std::int64_t registered = 0;
                   std::int64_t total = 0;
@@ -386,13 +386,13 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                                 {"results", results}});
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (requireParty(db, dossier, req, res))
                       sendJson(res, 200, thirdPartyJson(db, captureId(req, 2)));
               });
     onDossier(router, context, "PATCH", "/third-parties/(\\d+)", updateParty);
     onDossier(router, context, "DELETE", "/third-parties/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   const std::int64_t id = captureId(req, 2);
@@ -408,11 +408,11 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   res.status = 204;
               });
     onDossier(router, context, "GET", "/third-party-logos",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare(R"sql(
                       SELECT id, name FROM third_parties WHERE company_id = ? AND type = 'supplier'
                       ORDER BY id LIMIT 3;)sql");
-                  q.with(dossier.id);
+                  q.with(dossier.companyId);
                   Json data = Json::array();
                   while (q.step())
                       data.push_back(Json{{"id", q.integer(0)}, {"name", q.text(1)},
@@ -420,7 +420,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"data", data}});
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/activity-check",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   const std::int64_t id = captureId(req, 2);
@@ -432,7 +432,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                                           {"result", Json{{"status", party.at("activity_status")}}}});
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/activity-history",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   const Json party = thirdPartyJson(db, captureId(req, 2));
@@ -456,9 +456,9 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                                 {"limit", ledgerIntParam(req, "limit").value_or(60)}});
               });
     onDossier(router, context, "GET", "/third-party-balance/(customer|supplier)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   auto q = db.prepare("SELECT id FROM third_parties WHERE company_id = ? AND type = ? ORDER BY id;");
-                  q.with(dossier.id, req.matches[2].str());
+                  q.with(dossier.companyId, req.matches[2].str());
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));
@@ -478,12 +478,12 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, list);
               });
     onDossier(router, context, "GET", "/aged-balance/(customer|supplier)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::string to = queryParam(req, "to").value_or(todayIso());
                   auto q = db.prepare(R"sql(
                       SELECT id, code, name FROM third_parties WHERE company_id = ? AND type = ?
                       ORDER BY name, id;)sql");
-                  q.with(dossier.id, req.matches[2].str());
+                  q.with(dossier.companyId, req.matches[2].str());
                   std::vector<std::tuple<std::int64_t, std::string, std::string>> parties;
                   while (q.step())
                       parties.emplace_back(q.integer(0), q.text(1), q.text(2));
@@ -521,7 +521,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"rows", rows}, {"totals", totalsJson}});
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/entries",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   const std::string lettered = queryParam(req, "lettered").value_or("all");
@@ -542,7 +542,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                                                            {"lettered_count", done}}}});
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/entries/(\\d+)/remind",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   const auto lines = ledger(db, captureId(req, 2), std::nullopt);
@@ -556,15 +556,15 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"line", lineJson(*it, 1, nowIso())}, {"ok", true}});
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/letter",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   letter(db, dossier, req, res, false);
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/unletter",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   letter(db, dossier, req, res, true);
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/letter-auto",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   // Pairs an open line with the first later open line of the opposite amount.
@@ -577,7 +577,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                       for (std::size_t k = i + 1; k < lines.size(); ++k) {
                           if (lines[k].letter || lines[k].amount != -lines[i].amount)
                               continue;
-                          const std::string code = nextLetter(db, dossier.id);
+                          const std::string code = nextLetter(db, dossier.companyId);
                           for (const auto id : {lines[i].id, lines[k].id}) {
                               db.prepare("UPDATE entry_lines SET reconciliation_code = ? WHERE id = ?;")
                                   .with(code, id)
@@ -592,12 +592,12 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, letterResult(codes, ids, static_cast<std::int64_t>(codes.size())));
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/totals",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   const auto yearId = ledgerIntParam(req, "fiscal_year_id");
                   const std::string mode = queryParam(req, "mode").value_or("balance");
-                  if (!yearId || !fiscalYearOf(db, *yearId, dossier.id)
+                  if (!yearId || !fiscalYearOf(db, *yearId, dossier.companyId)
                       || (mode != "balance" && mode != "debit" && mode != "credit")) {
                       FieldErrors errors;
                       errors.add("fiscal_year_id", "A fiscal year of this dossier and a mode are required.");
@@ -627,12 +627,12 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"rows", rows}, {"total", units(total)}, {"mode", mode}});
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/sheet",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (requireParty(db, dossier, req, res))
                       sendJson(res, 200, sheetJson(db, captureId(req, 2)));
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/apply-sheet",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
                       return;
                   const auto body = readJsonObject(req, res);

@@ -188,7 +188,7 @@ void registerTransferRoutes(Router& router, RouteContext& context)
     // ---- dossier imports ----
     router.post("/v1/companies/([^/]+)/dossier-import/([^/]+)", [ctx](const httplib::Request& req, httplib::Response& res) {
         ctx->store.run([&](Database& db) {
-            if (!requireCompany(db, req, res, req.matches[1]))
+            if (!openDossier(db, req, res, req.matches[1]))
                 return;
             const std::string kind = req.matches[2];
             if (!templateOf(kind)) {
@@ -236,7 +236,7 @@ void registerTransferRoutes(Router& router, RouteContext& context)
     router.get("/v1/companies/([^/]+)/dossier-import/([^/]+)/template", [ctx](const httplib::Request& req,
                                                                               httplib::Response& res) {
         ctx->store.run([&](Database& db) {
-            if (!requireCompany(db, req, res, req.matches[1]))
+            if (!openDossier(db, req, res, req.matches[1]))
                 return;
             const char* csv = templateOf(req.matches[2]);
             if (!csv) {

@@ -286,7 +286,7 @@ bool knownParticipant(const std::string& text)
 void registerVatRoutes(Router& router, RouteContext& context)
 {
     onDossier(router, context, "GET", "/vat-declarations",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto year = smallInt(queryParam(req, "year"));
                   if (!year || *year < 2000 || *year > 2100) {
                       FieldErrors errors;
@@ -296,15 +296,15 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   Json periods = Json::array();
                   for (int quarter = 1; quarter <= 4; ++quarter) {
                       const Quarter q = quarterOf(*year, quarter);
-                      const std::string status = statusOf(db, dossier.id, q);
-                      const Grids grids = gridsOf(db, dossier.id, q);
+                      const std::string status = statusOf(db, dossier.companyId, q);
+                      const Grids grids = gridsOf(db, dossier.companyId, q);
                       periods.push_back(
                           Json{{"period", quarter},
                                {"label", q.label()},
                                {"starts_on", q.startsOn},
                                {"ends_on", q.endsOn},
                                {"declaration",
-                                status == "submitted" ? declarationJson(db, dossier.id, q, status) : Json(nullptr)},
+                                status == "submitted" ? declarationJson(db, dossier.companyId, q, status) : Json(nullptr)},
                                {"preview",
                                 Json{{"grids", grids.toJson()},
                                      {"amount_due", units(grids.balance() > 0 ? grids.balance() : 0)},
@@ -314,7 +314,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"year", *year}, {"period_type", "quarterly"}, {"periods", periods}});
               });
     onDossier(router, context, "GET", "/vat-declarations/grids/([0-9]{2})/movements",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto year = smallInt(queryParam(req, "year"));
                   const auto period = smallInt(queryParam(req, "period"));
                   if (!year || !period || *period < 1 || *period > 4 || *year < 2000 || *year > 2100) {
@@ -323,10 +323,10 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       return errors.send(res);
                   }
                   sendJson(res, 200,
-                           gridDetail(db, dossier.id, quarterOf(*year, *period), req.matches[2].str(), std::nullopt));
+                           gridDetail(db, dossier.companyId, quarterOf(*year, *period), req.matches[2].str(), std::nullopt));
               });
     onDossier(router, context, "GET", "/vat-declarations/client-listing/(\\d{4})",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::string year = req.matches[2].str();
                   auto q = db.prepare(R"sql(
                       SELECT t.vat_number, t.name,
@@ -339,7 +339,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       JOIN entry_lines l ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id
                       WHERE t.company_id = ?1 AND t.type = 'customer' AND t.vat_number IS NOT NULL
                       GROUP BY t.id ORDER BY t.name;)sql");
-                  q.bind(1, dossier.id).bind(2, year);
+                  q.bind(1, dossier.companyId).bind(2, year);
                   Json clients = Json::array();
                   std::int64_t turnover = 0;
                   std::int64_t vat = 0;
@@ -385,12 +385,12 @@ void registerVatRoutes(Router& router, RouteContext& context)
                                           {"total_turnover", units(turnover)}, {"total_vat", units(vat)}});
               });
     onDossier(router, context, "GET", "/vat-declarations/(\\d+)",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (const auto q = declarationOf(req, res))
-                      sendJson(res, 200, declarationJson(db, dossier.id, *q, statusOf(db, dossier.id, *q)));
+                      sendJson(res, 200, declarationJson(db, dossier.companyId, *q, statusOf(db, dossier.companyId, *q)));
               });
     onDossier(router, context, "POST", "/vat-declarations/(\\d+)/submit",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto q = declarationOf(req, res);
                   if (!q)
                       return;
@@ -401,22 +401,22 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   const auto reference = stringField(*body, "reference", errors);
                   if (!errors.empty())
                       return errors.send(res);
-                  sendJson(res, 200, declarationJson(db, dossier.id, *q, "submitted", reference));
+                  sendJson(res, 200, declarationJson(db, dossier.companyId, *q, "submitted", reference));
               });
     onDossier(router, context, "POST", "/vat-declarations/(\\d+)/validate",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (const auto q = declarationOf(req, res))
-                      sendJson(res, 200, declarationJson(db, dossier.id, *q, "validated"));
+                      sendJson(res, 200, declarationJson(db, dossier.companyId, *q, "validated"));
               });
     onDossier(router, context, "GET", "/vat-declarations/(\\d+)/grids/([0-9]{2})/movements",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (const auto q = declarationOf(req, res))
-                      sendJson(res, 200, gridDetail(db, dossier.id, *q, req.matches[3].str(), captureId(req, 2)));
+                      sendJson(res, 200, gridDetail(db, dossier.companyId, *q, req.matches[3].str(), captureId(req, 2)));
               });
     onDossier(router, context, "GET", "/fiscal-years/(\\d+)/biztax",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t yearId = captureId(req, 2);
-                  if (!fiscalYearOf(db, yearId, dossier.id))
+                  if (!fiscalYearOf(db, yearId, dossier.companyId))
                       return sendError(res, 404);
                   auto y = db.prepare("SELECT code, starts_on, ends_on FROM fiscal_years WHERE id = ?;");
                   y.with(yearId).step();
@@ -447,22 +447,22 @@ void registerVatRoutes(Router& router, RouteContext& context)
               });
 
     onDossier(router, context, "GET", "/peppol",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200, peppolStatusJson(db, dossier.id, "active"));
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active"));
               });
     onDossier(router, context, "GET", "/peppol/logs",
-              [](Database&, const Dossier&, const httplib::Request&, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
                   sendJson(res, 200,
                            Json{{"logs", Json::array({Json{{"id", 1}, {"method", "get"}, {"uri", "/participants/0208"},
                                                            {"status", 200}, {"duration_ms", 84}, {"error", nullptr},
                                                            {"created_at", "2025-03-01T08:00:00Z"}}})}});
               });
     onDossier(router, context, "GET", "/peppol/document-types",
-              [](Database&, const Dossier&, const httplib::Request&, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
                   sendJson(res, 200, Json{{"document_types", documentTypes()}});
               });
     onDossier(router, context, "GET", "/peppol/lookup",
-              [](Database&, const Dossier&, const httplib::Request& req, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                   const auto identifier = queryParam(req, "identifier");
                   const auto vat = queryParam(req, "vat");
                   if ((!identifier || identifier->empty()) && (!vat || vat->empty())) {
@@ -476,9 +476,9 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, lookupJson(asked, knownParticipant(asked)));
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/peppol",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::int64_t id = captureId(req, 2);
-                  if (!thirdPartyOf(db, id, dossier.id))
+                  if (!thirdPartyOf(db, id, dossier.companyId))
                       return sendError(res, 404);
                   auto q = db.prepare(
                       "SELECT COALESCE(enterprise_number, vat_number, '') FROM third_parties WHERE id = ?;");
@@ -488,7 +488,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, answer);
               });
     onDossier(router, context, "POST", "/peppol/brevalund/request",
-              [](Database&, const Dossier&, const httplib::Request& req, httplib::Response& res) {
+              [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
@@ -501,7 +501,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   sendJson(res, 200, Json{{"ok", true}, {"message", "La demande a été transmise."}, {"type", *type}});
               });
     onDossier(router, context, "POST", "/peppol/register",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
@@ -512,18 +512,18 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("options", "The options must be an object.");
                   if (!errors.empty())
                       return errors.send(res);
-                  sendJson(res, 200, peppolStatusJson(db, dossier.id, "pending"));
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "pending"));
               });
     onDossier(router, context, "POST", "/peppol/refresh",
-              [](Database& db, const Dossier& dossier, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200, peppolStatusJson(db, dossier.id, "active"));
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active"));
               });
     onDossier(router, context, "PATCH", "/peppol/transport",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
-                  Json transport = peppolStatusJson(db, dossier.id, "active").at("transport");
+                  Json transport = peppolStatusJson(db, dossier.companyId, "active").at("transport");
                   for (auto it = body->begin(); it != body->end(); ++it) {
                       if (!transport.contains(it.key()) || !it.value().is_boolean()) {
                           FieldErrors errors;
@@ -532,10 +532,10 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       }
                       transport[it.key()] = it.value();
                   }
-                  sendJson(res, 200, peppolStatusJson(db, dossier.id, "active", transport));
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active", transport));
               });
     onDossier(router, context, "DELETE", "/peppol",
-              [](Database& db, const Dossier& dossier, const httplib::Request& req, httplib::Response& res) {
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
@@ -546,7 +546,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("reason_type", "The reason is required.");
                   if (!errors.empty())
                       return errors.send(res);
-                  sendJson(res, 200, peppolStatusJson(db, dossier.id, "deleted"));
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "deleted"));
               });
 }
 

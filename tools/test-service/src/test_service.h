@@ -63,6 +63,7 @@
 #include "faults.h"
 #include "request_log.h"
 #include "seed.h"
+#include "seed_books.h"
 
 namespace kvts {
 
@@ -99,6 +100,9 @@ public:
     // A session for a seeded account without going through sign-in; gives its bearer token.
     // Throws std::invalid_argument for an unknown e-mail.
     std::string issueToken(std::string_view email);
+
+    // The seeded data by name: a dossier's books, and the changes tests make (seed_books.h).
+    SeedData data() { return SeedData(store()); }
 
     // Runs `work` with the database, under the service's data lock.
     template <class F>

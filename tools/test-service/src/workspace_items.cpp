@@ -101,41 +101,6 @@ void sendFileAnswer(Database& db, const httplib::Request& req, httplib::Response
     res.set_content(content, contentType);
 }
 
-// ---- access -------------------------------------------------------------------------------
-
-std::optional<DossierAccess> requireDossier(Database& db, const httplib::Request& req, httplib::Response& res,
-                                            const std::string& token)
-{
-    const auto session = requireSession(db, req, res);
-    if (!session)
-        return std::nullopt;
-    auto q = db.prepare("SELECT id FROM companies WHERE public_token = ?;");
-    if (q.with(token).step()) {
-        const std::int64_t companyId = q.integer(0);
-        const auto visible = visibleCompanyIds(db, session->userId);
-        if (std::find(visible.begin(), visible.end(), companyId) != visible.end())
-            return DossierAccess{session->userId, companyId, token};
-    }
-    // A dossier the user may not open looks the same as one that does not exist.
-    sendError(res, 404, "Dossier not found.", "not_found");
-    return std::nullopt;
-}
-
-std::optional<FirmAccess> requireFirmMember(Database& db, const httplib::Request& req, httplib::Response& res,
-                                            const std::string& token)
-{
-    const auto session = requireSession(db, req, res);
-    if (!session)
-        return std::nullopt;
-    auto q = db.prepare(R"sql(
-        SELECT f.id, m.role FROM firms f JOIN firm_members m ON m.firm_id = f.id
-        WHERE f.public_token = ? AND m.user_id = ? AND m.is_active = 1;)sql");
-    if (q.with(token, session->userId).step())
-        return FirmAccess{session->userId, q.integer(0), token, q.text(1)};
-    sendError(res, 404, "Firm not found.", "not_found");
-    return std::nullopt;
-}
-
 // ---- small readers ------------------------------------------------------------------------
 
 std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res)

@@ -7,9 +7,7 @@
 //
 // File answers: a file route answers the bytes and the Content-Disposition stored for its
 // request path (kind "file_answer"), else its own sample file; tests set them with
-// setFileAnswer() through TestService::withDatabase.
-//
-// Also the access checks the workspace routes share.
+// TestService::data().setFileAnswer().
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +15,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "route_access.h"
 
 namespace httplib {
 struct Request;
@@ -49,27 +49,6 @@ void setFileAnswer(Database& db, std::string_view path, std::optional<std::strin
 // Answers the stored file of the request's path, else `content` named `fileName`.
 void sendFileAnswer(Database& db, const httplib::Request& req, httplib::Response& res, const std::string& fileName,
                     const std::string& content, const char* contentType);
-
-// ---- access ---------------------------------------------------------------------------
-struct DossierAccess {
-    std::int64_t userId = 0;
-    std::int64_t companyId = 0;
-    std::string token;
-};
-// A signed-in user who may open the dossier of that public token; answers 401 or 404 and
-// gives none otherwise.
-std::optional<DossierAccess> requireDossier(Database& db, const httplib::Request& req, httplib::Response& res,
-                                            const std::string& token);
-
-struct FirmAccess {
-    std::int64_t userId = 0;
-    std::int64_t firmId = 0;
-    std::string token;
-    std::string role;
-};
-// An active member of the firm of that public token; answers 401 or 404 and gives none otherwise.
-std::optional<FirmAccess> requireFirmMember(Database& db, const httplib::Request& req, httplib::Response& res,
-                                            const std::string& token);
 
 // ---- small readers --------------------------------------------------------------------
 // The request's JSON object body, or none after answering 400.

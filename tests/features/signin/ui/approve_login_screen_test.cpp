@@ -103,7 +103,7 @@ protected:
         auto c = std::make_unique<Computer>(rootUrl(), tokenFor(seed().admin.email));
         const QString id = c->deviceId();
         const auto userId = seed().admin.id;
-        service().withDatabase([&](kvts::Database& db) { kvts::trustDevice(db, userId, id.toStdString()); });
+        service().data().trustDevice(userId, id.toStdString());
         return c;
     }
 

@@ -275,9 +275,7 @@ TEST_F(SignInScreensTest, TheLanguageMenuSwitchesTheInterfaceLanguage)
 TEST_F(SignInScreensTest, ForcedPasswordChange)
 {
     const auto admin = seed().admin.email;
-    service().withDatabase([&](kvts::Database& db) {
-        db.prepare("UPDATE users SET must_change_password = 1 WHERE email = ?;").with(admin).run();
-    });
+    service().data().requirePasswordChange(admin);
     auto* screen = openLogin();
     // Screens built when the signed-in flag rises already know who signed in.
     std::optional<QString> userWhenSignedIn;
@@ -330,9 +328,7 @@ TEST_F(SignInScreensTest, ForcedPasswordChange)
 TEST_F(SignInScreensTest, WrongCurrentPasswordShowsItsField)
 {
     const auto admin = seed().admin.email;
-    service().withDatabase([&](kvts::Database& db) {
-        db.prepare("UPDATE users SET must_change_password = 1 WHERE email = ?;").with(admin).run();
-    });
+    service().data().requirePasswordChange(admin);
     auto* screen = openLogin();
     typeInto(screen, u"email"_s, email(seed().admin));
     typeInto(screen, u"password"_s, password());

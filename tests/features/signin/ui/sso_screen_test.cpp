@@ -112,7 +112,7 @@ protected:
 
     std::string tokenOf(const std::string& email)
     {
-        return service().withDatabase([&](kvts::Database& db) { return kvts::issueSignOnToken(db, email); });
+        return service().data().issueSignOnToken(email);
     }
 
     // The root view of a computer signed in as `email` (or signed out), its gate open.
@@ -302,9 +302,7 @@ TEST_F(SsoScreenTest, ACodeTicketRefusedAsInvalidGoesToTheFailureView)
 TEST_F(SsoScreenTest, TheFirmProposalListsItsRowsAndCreatingOpensTheSession)
 {
     openRoot(std::nullopt);
-    const std::string token = service().withDatabase([](kvts::Database& db) {
-        return kvts::issueNewcomerSignOnToken(db, "nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet <b>Neuf</b>");
-    });
+    const std::string token = service().data().issueNewcomerSignOnToken("nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet <b>Neuf</b>");
     auto* screen = follow(token);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settlesOn(screen, u"firmView"_s));
@@ -342,9 +340,7 @@ TEST_F(SsoScreenTest, TheFirmProposalListsItsRowsAndCreatingOpensTheSession)
 TEST_F(SsoScreenTest, LaterLeavesWithoutASession)
 {
     openRoot(std::nullopt);
-    const std::string token = service().withDatabase([](kvts::Database& db) {
-        return kvts::issueNewcomerSignOnToken(db, "paul@cabinet.test", "Paul", "Cabinet Paul");
-    });
+    const std::string token = service().data().issueNewcomerSignOnToken("paul@cabinet.test", "Paul", "Cabinet Paul");
     auto* screen = follow(token);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settlesOn(screen, u"firmView"_s));
@@ -418,7 +414,7 @@ TEST_F(SsoScreenTest, OtherRefusalsOfTheExchange)
 TEST_F(SsoScreenTest, AnApprovalClosedWithoutSuccessStillReturnsToTheFirstRoute)
 {
     const auto adminId = seed().admin.id;
-    service().withDatabase([&](kvts::Database& db) { kvts::trustDevice(db, adminId, "another-computer"); });
+    service().data().trustDevice(adminId, "another-computer");
     openRoot(std::nullopt);
     kv::CredentialVault::pendingSaveOffer = kv::SavedLogin{};
     auto* screen = follow(tokenOf(seed().admin.email));
@@ -540,10 +536,8 @@ TEST_F(SsoScreenPictures, Pictures)
             QTest::keyClick(code, Qt::Key_Return);
             kvtest::runUntil([&] { return !shown(screen, u"codeError"_s).isEmpty(); });
         });
-        const std::string newcomer = service().withDatabase([&](kvts::Database& db) {
-            return kvts::issueNewcomerSignOnToken(db, "nadia." + theme.toStdString() + "@cabinet-neuf.test",
+        const std::string newcomer = service().data().issueNewcomerSignOnToken("nadia." + theme.toStdString() + "@cabinet-neuf.test",
                                                   "Nadia Peeters", "Cabinet Comptable Peeters & Associés");
-        });
         shoot(newcomer, u"firmView"_s, u"firm"_s, {});
         shoot("kv1.9.0123456789abcdef0123456789abcdef.1700000000.dead", u"errorView"_s, u"error"_s, {});
     }

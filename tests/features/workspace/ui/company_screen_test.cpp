@@ -101,10 +101,7 @@ protected:
 
     void linkToSibling(const QString& t)
     {
-        const std::string publicToken = t.toStdString();
-        service().withDatabase([&](kvts::Database& db) {
-            db.prepare("UPDATE companies SET source = 'brevalund' WHERE public_token = ?;").with(publicToken).run();
-        });
+        service().data().setDossierSource(t.toStdString(), "brevalund");
     }
 
     // Waits until nothing is in flight any more: the load, the mandate check, the former-firm
@@ -420,9 +417,7 @@ TEST_F(CompanyScreenTest, ReloadKeepsTheChosenYearByIdWithItsFreshRecord)
     screen->chooseFiscalYear(closed);
     // The service reopened that year meanwhile: the reload takes the fresh record.
     const std::int64_t id = closed.id;
-    service().withDatabase([&](kvts::Database& db) {
-        db.prepare("UPDATE fiscal_years SET is_closed = 0 WHERE id = ?;").with(id).run();
-    });
+    service().data().reopenFiscalYear(id);
     kvtest::run(screen->load());
     ASSERT_TRUE(screen->fiscalYear());
     EXPECT_EQ(screen->fiscalYear()->id, id);

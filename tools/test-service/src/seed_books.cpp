@@ -1,0 +1,247 @@
+#include "seed_books.h"
+
+#include "database.h"
+#include "signin_service.h"
+#include "workspace_items.h"
+
+#include <string>
+
+namespace kvts {
+
+namespace {
+
+// The first column of the first row as an integer; 0 when there is no row or it is null.
+std::int64_t firstInteger(Statement&& q)
+{
+    return q.step() ? q.integerOrNull(0).value_or(0) : 0;
+}
+
+std::string firstText(Statement&& q)
+{
+    return q.step() ? q.textOrNull(0).value_or(std::string()) : std::string();
+}
+
+std::vector<std::int64_t> keptIds(Database& db, std::string_view kind, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT id FROM kept_records WHERE kind = ? AND company_id = ? ORDER BY id;");
+    q.with(kind, companyId);
+    std::vector<std::int64_t> ids;
+    while (q.step())
+        ids.push_back(q.integer(0));
+    return ids;
+}
+
+std::int64_t companyOf(Database& db, const std::string& dossierToken)
+{
+    return firstInteger(std::move(db.prepare("SELECT id FROM companies WHERE public_token = ?;").with(dossierToken)));
+}
+
+} // namespace
+
+DossierBooks SeedData::books(const std::string& dossierToken)
+{
+    return m_store.run([&](Database& db) {
+        DossierBooks b;
+        const std::int64_t c = companyOf(db, dossierToken);
+        b.companyId = c;
+        b.token = dossierToken;
+        b.code = firstText(std::move(db.prepare("SELECT code FROM companies WHERE id = ?;").with(c)));
+        b.enterpriseNumber
+            = firstText(std::move(db.prepare("SELECT enterprise_number FROM companies WHERE id = ?;").with(c)));
+
+        b.openYear = firstInteger(std::move(db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;").with(c)));
+        b.closedYear = firstInteger(std::move(db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 1;").with(c)));
+        b.latestYear = firstInteger(std::move(
+            db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? ORDER BY starts_on DESC LIMIT 1;").with(c)));
+        b.openYearLastPeriod = firstInteger(
+            std::move(db.prepare("SELECT id FROM periods WHERE fiscal_year_id = ? AND number = 12;").with(b.openYear)));
+
+        b.financialJournal = firstInteger(std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'financial';").with(c)));
+        b.purchaseJournal = firstInteger(std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'purchase';").with(c)));
+        b.saleJournal = firstInteger(std::move(
+            db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'sale' ORDER BY id LIMIT 1;").with(c)));
+
+        b.bankAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '55%';").with(c)));
+        b.payableAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '44%';").with(c)));
+        b.expenseAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '61%';").with(c)));
+        b.chargeAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%';").with(c)));
+        b.highestChargeAccount = firstInteger(std::move(
+            db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%' ORDER BY number DESC;").with(c)));
+        b.purchaseVatCode = firstInteger(std::move(db.prepare("SELECT id FROM vat_codes WHERE company_id = ? AND code = 'A21';").with(c)));
+
+        b.firstThirdParty = firstInteger(std::move(db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ?;").with(c)));
+        b.firstCustomer = firstInteger(std::move(
+            db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'customer';").with(c)));
+        b.firstSupplier = firstInteger(std::move(
+            db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';").with(c)));
+        b.lastSupplier = firstInteger(std::move(
+            db.prepare("SELECT MAX(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';").with(c)));
+        b.firstSupplierDue = firstInteger(std::move(
+            db.prepare("SELECT credit_cents FROM entry_lines WHERE third_party_id = ?;").with(b.firstSupplier)));
+
+        b.firstEntry = firstInteger(std::move(db.prepare("SELECT MIN(id) FROM journal_entries WHERE company_id = ?;").with(c)));
+        b.firstEntryYear = firstInteger(std::move(db.prepare("SELECT fiscal_year_id FROM journal_entries WHERE id = ?;").with(b.firstEntry)));
+        b.firstEntryJournal = firstInteger(std::move(db.prepare("SELECT journal_id FROM journal_entries WHERE id = ?;").with(b.firstEntry)));
+        b.saleEntry = firstInteger(std::move(db.prepare(R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
+                                                    WHERE e.company_id = ? AND j.type = 'sale';)sql")
+                                          .with(c)));
+        b.miscEntry = firstInteger(std::move(db.prepare(R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
+                                                    WHERE e.company_id = ? AND j.type = 'miscellaneous';)sql")
+                                          .with(c)));
+
+        auto documents = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY id;");
+        documents.with(c);
+        while (documents.step())
+            b.documents.push_back(documents.integer(0));
+        auto pending = db.prepare("SELECT id, number, third_party_id FROM documents "
+                                  "WHERE company_id = ? AND direction = 'purchase' AND status = 'pending';");
+        if (pending.with(c).step()) {
+            b.pendingPurchase = pending.integer(0);
+            b.pendingPurchaseNumber = pending.textOrNull(1).value_or(std::string());
+            b.pendingPurchaseSupplier = pending.integerOrNull(2).value_or(0);
+        }
+        b.pendingPurchaseLine = firstInteger(
+            std::move(db.prepare("SELECT id FROM document_lines WHERE document_id = ?;").with(b.pendingPurchase)));
+        b.creditNote = firstInteger(std::move(db.prepare("SELECT id FROM documents WHERE company_id = ? AND type = 'credit-notes';").with(c)));
+
+        b.documentImports = keptIds(db, "document_import", c);
+        b.bankTransactions = keptIds(db, "bank_transaction", c);
+        b.codaFiles = keptIds(db, "coda_file", c);
+        b.cardStatements = keptIds(db, "card_statement", c);
+        auto drafts = db.prepare("SELECT key FROM kept_records WHERE kind = 'draft' AND company_id = ? ORDER BY id;");
+        drafts.with(c);
+        while (drafts.step())
+            b.draftKeys.push_back(drafts.text(0));
+        return b;
+    });
+}
+
+std::vector<std::int64_t> SeedData::complianceNotificationIds(std::int64_t userId)
+{
+    return m_store.run([&](Database& db) {
+        auto q = db.prepare("SELECT id FROM workspace_items WHERE scope = ? AND kind = 'compliance_notification' "
+                            "ORDER BY id;");
+        q.with("user:" + std::to_string(userId));
+        std::vector<std::int64_t> ids;
+        while (q.step())
+            ids.push_back(q.integer(0));
+        return ids;
+    });
+}
+
+std::int64_t SeedData::accountsWithEmail(std::string_view email)
+{
+    return m_store.run(
+        [&](Database& db) { return firstInteger(std::move(db.prepare("SELECT COUNT(*) FROM users WHERE email = ?;").with(email))); });
+}
+
+void SeedData::requirePasswordChange(std::string_view email)
+{
+    m_store.run([&](Database& db) {
+        db.prepare("UPDATE users SET must_change_password = 1 WHERE email = ?;").with(email).run();
+    });
+}
+
+void SeedData::useTextMessages(std::string_view email, std::string_view phone)
+{
+    m_store.run([&](Database& db) {
+        db.prepare("UPDATE users SET sms_2fa_enabled = 1, sms_2fa_phone = ?, totp_enabled = 0 WHERE email = ?;")
+            .with(phone, email)
+            .run();
+    });
+}
+
+void SeedData::setDossierSource(const std::string& dossierToken, std::string_view source)
+{
+    m_store.run([&](Database& db) {
+        db.prepare("UPDATE companies SET source = ? WHERE public_token = ?;").with(source, dossierToken).run();
+    });
+}
+
+void SeedData::reopenFiscalYear(std::int64_t fiscalYearId)
+{
+    m_store.run([&](Database& db) {
+        db.prepare("UPDATE fiscal_years SET is_closed = 0 WHERE id = ?;").with(fiscalYearId).run();
+    });
+}
+
+std::int64_t SeedData::payFirstSupplier(const std::string& dossierToken)
+{
+    const DossierBooks b = books(dossierToken);
+    return m_store.run([&](Database& db) {
+        db.prepare(R"sql(
+            INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label,
+                                         third_party_id, status, posted_at, created_by)
+            VALUES (?, ?, ?, 50, '2025-03-21', 'Paiement fournisseur', ?, 'posted',
+                    '2025-03-21T09:00:00Z', NULL);)sql")
+            .with(b.companyId, b.financialJournal, b.openYear, b.firstSupplier)
+            .run();
+        const std::int64_t entry = db.lastInsertId();
+        db.prepare(R"sql(INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents,
+                                             third_party_id)
+                         VALUES (?, 1, ?, ?, 0, ?);)sql")
+            .with(entry, b.payableAccount, b.firstSupplierDue, b.firstSupplier)
+            .run();
+        db.prepare(R"sql(INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents)
+                         VALUES (?, 2, ?, 0, ?);)sql")
+            .with(entry, b.bankAccount, b.firstSupplierDue)
+            .run();
+        return entry;
+    });
+}
+
+std::int64_t SeedData::addSupplier(const std::string& dossierToken, std::string_view code, std::string_view name,
+                                   std::string_view category)
+{
+    return m_store.run([&](Database& db) {
+        db.prepare(R"sql(INSERT INTO third_parties (company_id, type, code, name, category)
+                         VALUES (?, 'supplier', ?, ?, ?);)sql")
+            .with(companyOf(db, dossierToken), code, name, category)
+            .run();
+        return db.lastInsertId();
+    });
+}
+
+std::int64_t SeedData::addPendingCopy(std::int64_t documentId, std::string_view date, std::string_view origin)
+{
+    return m_store.run([&](Database& db) {
+        db.prepare(R"sql(
+            INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
+                                   currency, amount_net_cents, amount_vat_cents, amount_gross_cents,
+                                   third_party_id, status, origin, created_at)
+            SELECT company_id, 'copy', type, direction, number, ?, due_date, currency, amount_net_cents,
+                   amount_vat_cents, amount_gross_cents, third_party_id, 'pending', ?, created_at
+            FROM documents WHERE id = ?;)sql")
+            .with(date, origin, documentId)
+            .run();
+        return db.lastInsertId();
+    });
+}
+
+void SeedData::setFileAnswer(std::string_view path, std::optional<std::string> disposition, std::string content)
+{
+    m_store.run([&](Database& db) { workspace::setFileAnswer(db, path, std::move(disposition), std::move(content)); });
+}
+
+std::string SeedData::issueSignOnToken(std::string_view email)
+{
+    return m_store.run([&](Database& db) { return kvts::issueSignOnToken(db, email); });
+}
+
+std::string SeedData::issueNewcomerSignOnToken(std::string_view email, std::string_view name,
+                                               std::string_view firmName)
+{
+    return m_store.run([&](Database& db) { return kvts::issueNewcomerSignOnToken(db, email, name, firmName); });
+}
+
+std::string SeedData::issueResetToken(std::string_view email)
+{
+    return m_store.run([&](Database& db) { return kvts::issueResetToken(db, email); });
+}
+
+void SeedData::trustDevice(std::int64_t userId, std::string_view deviceId)
+{
+    m_store.run([&](Database& db) { kvts::trustDevice(db, userId, deviceId); });
+}
+
+} // namespace kvts
