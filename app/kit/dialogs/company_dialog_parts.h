@@ -1,5 +1,6 @@
 #pragma once
-// Pieces shared by the dossier dialogs (new dossier, fiscal year, lead code): their painted
+// Pieces shared by the dossier dialogs of several features (new dossier and lead code in the
+// dossier list, fiscal year in the workspace): their painted
 // icons, the status colours, a label that keeps its colour across theme changes, the small
 // progress ring, a hairline, and the alert dialog that may be wider than the kit's default
 // card and that can hold its backdrop while a request it must finish is running.
