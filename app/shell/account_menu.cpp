@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,8 +11,8 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/dossiers/ui/dossier_list_icons.h"
 #include "services/api_client.h"
+#include "shell/feature_registry.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
@@ -75,7 +76,23 @@ void paintLogoutIcon(QPainter& p, const QRectF& box, const QColor& colour)
 
 void paintCheck(QPainter& p, const QRectF& box, const QColor& colour)
 {
-    paintListIcon(p, box, ListIcon::check, colour);
+    FeatureRegistry::instance().paintIcon(u"check", p, box, colour);
+}
+
+// An icon a feature lends, at one and two device pixels per pixel, as a pixmap of `size`.
+QPixmap borrowedIcon(QStringView name, const QColor& colour, int size)
+{
+    QIcon icon;
+    for (const double ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        FeatureRegistry::instance().paintIcon(name, painter, QRectF(0, 0, size, size), colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon.pixmap(size, size);
 }
 
 QFrame* divider(QWidget* parent)
@@ -223,7 +240,7 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
     firmRow->setSpacing(6);
     auto* building = new QLabel(header);
     building->setObjectName(u"accountMenuFirmIcon"_s);
-    building->setPixmap(listIcon(ListIcon::building, Palette::current().inkMuted(), 14).pixmap(14, 14));
+    building->setPixmap(borrowedIcon(u"building", Palette::current().inkMuted(), 14));
     firmRow->addWidget(building, 0, Qt::AlignTop);
     firmRow->addWidget(m_firmLine, 1);
     lines->addLayout(firmRow);
