@@ -2,18 +2,15 @@
 
 #include <QBoxLayout>
 
-#include "shell/home_screens.h"
+#include "features/dossiers/ui/dossiers_feature.h"
+#include "features/signin/ui/signin_feature.h"
+#include "features/workspace/ui/workspace_feature.h"
+#include "shell/feature_registry.h"
 #include "shell/root_view.h"
 #include "shell/startup.h"
 #include "shell/startup_view.h"
 #include "l10n/qt_translations.h"
-#include "features/signin/ui/approve_login_screen.h"
-#include "features/dossiers/ui/companies_screen.h"
-#include "features/workspace/ui/company_screen.h"
-#include "features/signin/ui/login_screen.h"
-#include "features/signin/ui/password_change_screen.h"
 #include "shell/splash_screen.h"
-#include "features/signin/ui/sso_screen.h"
 #include "security/signin_link_hub.h"
 #include "shell/menu_bar.h"
 #include "shell/shortcut_dispatcher.h"
@@ -30,30 +27,20 @@ namespace kv {
 
 namespace {
 
-// The frame knows its home screens only through factories, so it does not depend on the
-// screens layer; the library's entry point is where the two meet.
-void registerHomeScreens()
+// The shell knows the features only through what they register; the library's entry point,
+// above both, is where they meet, before the root view is made.
+void registerFeatures()
 {
-    HomeScreens& screens = HomeScreens::instance();
-    screens.login = [](ApiClient& api) -> QWidget* { return new LoginScreen(api); };
-    screens.passwordChange = [](ApiClient& api) -> QWidget* { return new PasswordChangeScreen(api); };
-    screens.companies = [](ApiClient& api) -> QWidget* { return new CompaniesScreen(api); };
-    screens.companyScreen = [](ApiClient& api, QString company, std::optional<int> tab,
-                               std::optional<QString> search) -> QWidget* {
-        return new CompanyScreen(api, std::move(company), tab, std::move(search));
-    };
-    screens.approveLogin = [](ApiClient& api, QString token, std::optional<Json> challenge,
-                              DeviceOwnerCheck* ownerCheck) -> QWidget* {
-        ApproveLoginScreen::Options options;
-        options.ownerCheck = ownerCheck;
-        return new ApproveLoginScreen(api, std::move(token), std::move(challenge), options);
-    };
-    screens.ssoScreen = [](ApiClient& api, QString ticket) -> QWidget* { return new SsoScreen(api, std::move(ticket)); };
-    screens.splash = [](ApiClient&) -> QWidget* {
+    FeatureRegistry& registry = FeatureRegistry::instance();
+    registerSigninFeature(registry);
+    registerDossiersFeature(registry);
+    registerWorkspaceFeature(registry);
+    // The shell's own start animation, placed in front of the first home screen.
+    registry.addScreen(screen_names::splash, [](ApiClient&, const ScreenArguments&) -> QWidget* {
         auto* splash = new SplashScreen(nullptr);
         QObject::connect(splash, &SplashScreen::done, splash, &QObject::deleteLater);
         return splash;
-    };
+    });
 }
 
 // Keys and menus answer only once the root view exists, and nothing but Quit while the
@@ -107,7 +94,7 @@ void askForExportFolder(StartupView* view)
 
 QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent)
 {
-    registerHomeScreens();
+    registerFeatures();
     QtTranslations::follow();
     traceFocusChanges();
     // The window shows nothing of the application until the start-up has brought every

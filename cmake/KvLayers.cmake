@@ -101,3 +101,62 @@ function(kv_test_folder)
                        PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ${extra})
   set_property(GLOBAL APPEND PROPERTY KV_TEST_TARGETS ${name})
 endfunction()
+
+# One feature: app/features/<name>/logic becomes kv_<name>_logic (headless: the headless
+# layers, QtCore, QCoro and json) and app/features/<name>/ui becomes kv_<name>_ui (the kit,
+# the shell and the feature's own logic). A half without sources makes no library. The
+# feature's tests (tests/features/<name>/logic, headless; tests/features/<name>/ui, gui) are
+# made by kv_feature_tests() from the tests' folder, which reads what this records.
+#
+#   kv_feature(NAME dossiers [LOGIC_DEPS <targets>] [UI_DEPS <targets>]
+#              [UI_TEST_UNITY_EXCLUDE <files>])
+function(kv_feature)
+  cmake_parse_arguments(F "" "NAME" "LOGIC_DEPS;UI_DEPS;UI_TEST_UNITY_EXCLUDE" ${ARGN})
+  set(root "${CMAKE_CURRENT_SOURCE_DIR}/features/${F_NAME}")
+  set(logic kv_${F_NAME}_logic)
+  set(ui kv_${F_NAME}_ui)
+  file(GLOB_RECURSE logic_sources CONFIGURE_DEPENDS "${root}/logic/*.cpp")
+  file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS "${root}/ui/*.cpp")
+  set(libraries "")
+  if(logic_sources)
+    kv_layer(NAME ${logic} DIRS features/${F_NAME}/logic
+             DEPS kv_services kv_models kv_core Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json ${F_LOGIC_DEPS}
+             PCH core)
+    list(APPEND libraries ${logic})
+    set_property(GLOBAL APPEND PROPERTY KV_FEATURE_LOGIC_LIBRARIES ${logic})
+  endif()
+  if(ui_sources AND NOT KV_HEADLESS_ONLY)
+    set(own_logic "")
+    if(logic_sources)
+      set(own_logic ${logic})
+    endif()
+    kv_layer(NAME ${ui} DIRS features/${F_NAME}/ui
+             DEPS kv_shell kv_kit ${own_logic} ${F_UI_DEPS}
+             PCH gui)
+    list(APPEND libraries ${ui})
+    set_property(GLOBAL APPEND PROPERTY KV_FEATURE_UI_LIBRARIES ${ui})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KV_FEATURES ${F_NAME})
+  set_property(GLOBAL PROPERTY KV_FEATURE_${F_NAME}_LIBRARIES ${libraries})
+  set_property(GLOBAL PROPERTY KV_FEATURE_${F_NAME}_UI_TEST_UNITY_EXCLUDE ${F_UI_TEST_UNITY_EXCLUDE})
+endfunction()
+
+# The test programs of every feature kv_feature() made, from the tests' folder: logic tests
+# link the feature's logic library (and run under the sanitizers), ui tests its libraries
+# and whatever else the program names in LIBS (other features a screen test registers).
+#
+#   kv_feature_tests([UI_LIBS <targets>])
+function(kv_feature_tests)
+  cmake_parse_arguments(T "" "" "UI_LIBS" ${ARGN})
+  get_property(features GLOBAL PROPERTY KV_FEATURES)
+  foreach(feature IN LISTS features)
+    if(TARGET kv_${feature}_logic)
+      kv_test_folder(FOLDER features/${feature}/logic LIBS kv_${feature}_logic LABELS headless)
+    endif()
+    if(NOT KV_HEADLESS_ONLY AND TARGET kv_${feature}_ui)
+      get_property(exclude GLOBAL PROPERTY KV_FEATURE_${feature}_UI_TEST_UNITY_EXCLUDE)
+      kv_test_folder(FOLDER features/${feature}/ui LIBS kv_${feature}_ui ${T_UI_LIBS} LABELS gui
+                     UNITY_EXCLUDE ${exclude})
+    endif()
+  endforeach()
+endfunction()

@@ -23,6 +23,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "theme/palette.h"
@@ -230,8 +231,16 @@ void CommandPalette::rebuild()
 {
     PaletteSources sources;
     sources.available = m_context.available;
-    for (const Shortcut& row : Shortcuts::table())
+    QSet<QString> listed;
+    for (const Shortcut& row : Shortcuts::table()) {
         sources.table.push_back({row.id, row.label()});
+        listed.insert(row.id);
+    }
+    // The features' own commands follow the table's, offered like them while a handler answers.
+    for (const PaletteCommand& command : FeatureRegistry::instance().paletteCommands()) {
+        if (!listed.contains(command.id))
+            sources.table.push_back({command.id, Strings::of(command.labelKey)});
+    }
     if (SheetDock* dock = m_context.dock) {
         for (const DockedSheet& sheet : dock->sheets()) {
             std::optional<QString> code;

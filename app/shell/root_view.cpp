@@ -10,7 +10,7 @@
 
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
-#include "shell/home_screens.h"
+#include "shell/feature_registry.h"
 #include "models/json_read.h"
 #include "l10n/strings.h"
 #include "security/credential_vault.h"
@@ -172,11 +172,11 @@ QCoro::Task<void> RootView::pushApproval(QPointer<RootView> self, QString token,
     if (!self || !self->navigator())
         co_return;
     Navigator* nav = self->navigator();
-    const HomeScreens& screens = HomeScreens::instance();
-    QWidget* screen =
-        screens.approveLogin ? screens.approveLogin(self->m_api, token, std::move(challenge), self->m_ownerCheck) : nullptr;
-    if (!screen)
-        screen = HomeScreens::placeholder(u"approveLogin"_s);
+    ScreenArguments arguments;
+    arguments.token = std::move(token);
+    arguments.challenge = std::move(challenge);
+    arguments.ownerCheck = self->m_ownerCheck;
+    QWidget* screen = FeatureRegistry::instance().screenOrPlaceholder(screen_names::approveLogin, self->m_api, arguments);
     // Completes when the route is gone, however it ended: the next approval may then open.
     co_await nav->pushPage(screen, u"approve-login"_s);
 }
@@ -218,11 +218,7 @@ void RootView::chooseHomeNow()
         return;
     m_choice = choice;
     m_homeKey = key;
-    HomeScreens& screens = HomeScreens::instance();
-    const HomeScreens::Factory& factory = choice == HomeChoice::login            ? screens.login
-                                          : choice == HomeChoice::passwordChange ? screens.passwordChange
-                                                                                  : screens.companies;
-    QWidget* screen = HomeScreens::build(factory, m_api, screenName(choice));
+    QWidget* screen = FeatureRegistry::instance().screenOrPlaceholder(screenName(choice), m_api);
     screen->setProperty("kvHomeKey", key);
     auto* stack = static_cast<QStackedLayout*>(m_homeHost->layout());
     if (m_home) {
@@ -242,9 +238,7 @@ void RootView::startSplash()
     if (m_splashPlayed || !SignInLinkHub::instance().gateOpen.value())
         return;
     m_splashPlayed = true;
-    if (!HomeScreens::instance().splash)
-        return;
-    QWidget* splash = HomeScreens::instance().splash(m_api);
+    QWidget* splash = FeatureRegistry::instance().makeScreen(screen_names::splash, m_api);
     if (!splash)
         return;
     splash->setParent(m_homeHost);
@@ -271,9 +265,9 @@ void RootView::openSsoLink()
     std::optional<QString> ticket = SignInLinkHub::instance().takeSsoToken();
     if (!ticket)
         return;
-    QWidget* screen = HomeScreens::instance().ssoScreen ? HomeScreens::instance().ssoScreen(m_api, *ticket) : nullptr;
-    if (!screen)
-        screen = HomeScreens::placeholder(u"sso"_s);
+    ScreenArguments arguments;
+    arguments.token = *ticket;
+    QWidget* screen = FeatureRegistry::instance().screenOrPlaceholder(screen_names::sso, m_api, arguments);
     DialogOptions options;
     options.name = u"sso"_s;
     nav->open(RouteKind::page, screen, options);
@@ -307,10 +301,10 @@ void RootView::openMessengerLink()
             co_await sleep(kMessengerPause);
             if (!self || !self->navigator())
                 co_return;
-            HomeScreens& screens = HomeScreens::instance();
-            QWidget* inbox = screens.messengerInbox ? screens.messengerInbox(*api, company, name) : nullptr;
-            if (!inbox)
-                inbox = HomeScreens::placeholder(u"messenger"_s);
+            ScreenArguments arguments;
+            arguments.company = company;
+            arguments.name = name;
+            QWidget* inbox = FeatureRegistry::instance().screenOrPlaceholder(screen_names::messenger, *api, arguments);
             DialogOptions options;
             options.name = u"messenger"_s;
             self->navigator()->open(RouteKind::page, inbox, options);
@@ -327,22 +321,20 @@ void RootView::openPanelLink()
         return;
     links.panelPending.set(std::nullopt);
     nav->popToFirst();
-    HomeScreens& screens = HomeScreens::instance();
+    const FeatureRegistry& features = FeatureRegistry::instance();
     DialogOptions options;
     if (target->action == u"company"_s && target->company) {
         // Without a tab the workspace opens on the user's home tab. The search text goes to the
         // workspace only for the cloud tab; the documents view takes its own start values.
-        const std::optional<int> tab = target->tab;
-        const std::optional<QString> search = tab == kCloudTab ? target->query : std::nullopt;
-        QWidget* screen = screens.companyScreen ? screens.companyScreen(m_api, *target->company, tab, search) : nullptr;
-        if (!screen)
-            screen = HomeScreens::placeholder(u"company"_s);
+        ScreenArguments arguments;
+        arguments.company = target->company;
+        arguments.tab = target->tab;
+        arguments.search = target->tab == kCloudTab ? target->query : std::nullopt;
+        QWidget* screen = features.screenOrPlaceholder(screen_names::company, m_api, arguments);
         options.name = u"company"_s;
         nav->open(RouteKind::page, screen, options);
     } else if (target->action == u"messenger"_s) {
-        QWidget* inbox = screens.messengerInbox ? screens.messengerInbox(m_api, std::nullopt, std::nullopt) : nullptr;
-        if (!inbox)
-            inbox = HomeScreens::placeholder(u"messenger"_s);
+        QWidget* inbox = features.screenOrPlaceholder(screen_names::messenger, m_api);
         options.name = u"messenger"_s;
         nav->open(RouteKind::page, inbox, options);
     } else if (target->action == u"new-dossier"_s || target->action == u"prospect"_s) {

@@ -14,6 +14,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
+#include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
@@ -45,6 +46,8 @@ protected:
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::AppPreferences::instance().init(&prefs);
         useThemeOverCurrent(u"papier"_s);
+        // The menu draws its check and firm icons with those the dossier list lends.
+        kvtest::registerFeatures();
         nav = kvtest::showNavigatorWindow(window, QSize(900, 600));
 
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
@@ -67,6 +70,7 @@ protected:
         kv::PreferencesSync::instance().disconnect();
         kv::AppPreferences::instance().init(nullptr);
         kv::AppLocale::instance().code.set(u"en"_s);
+        kv::FeatureRegistry::instance().clear();
     }
 
     // A bar-like page holding the button at its right end.

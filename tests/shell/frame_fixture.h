@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "shell/app_lock_gate.h"
-#include "shell/home_screens.h"
+#include "shell/feature_registry.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
@@ -32,7 +32,7 @@ inline void resetProcessState()
     kv::AppLocale::instance().code.set(u"fr"_s);
     kv::AppLockGate::lockProvider() = {};
     kv::AppLockGate::lockScreenShown().set(false);
-    kv::HomeScreens::instance() = {};
+    kv::FeatureRegistry::instance().clear();
     const int seq = kv::HelpHints::instance().current.value().sequence;
     kv::HelpHints::instance().current.set(kv::HelpHint{QString(), QString(), seq});
 }
@@ -40,40 +40,39 @@ inline void resetProcessState()
 // Fake screens named after what they stand for; the number tells instances apart.
 inline void registerFakeScreens()
 {
-    kv::HomeScreens& screens = kv::HomeScreens::instance();
+    kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
     static int built = 0;
     auto named = [](QString name) {
-        return [name](kv::ApiClient&) -> QWidget* {
+        return [name](kv::ApiClient&, const kv::ScreenArguments&) -> QWidget* {
             auto* w = new QWidget;
             w->setObjectName(name);
             w->setProperty("instance", ++built);
             return w;
         };
     };
-    screens.login = named(u"fakeLogin"_s);
-    screens.passwordChange = named(u"fakePasswordChange"_s);
-    screens.companies = named(u"fakeCompanies"_s);
-    screens.ssoScreen = [](kv::ApiClient&, QString ticket) -> QWidget* {
+    screens.addScreen(kv::screen_names::login, named(u"fakeLogin"_s));
+    screens.addScreen(kv::screen_names::passwordChange, named(u"fakePasswordChange"_s));
+    screens.addScreen(kv::screen_names::companies, named(u"fakeCompanies"_s));
+    screens.addScreen(kv::screen_names::sso, [](kv::ApiClient&, const kv::ScreenArguments& arguments) -> QWidget* {
         auto* w = new QWidget;
         w->setObjectName(u"fakeSso"_s);
-        w->setProperty("ticket", ticket);
+        w->setProperty("ticket", arguments.token);
         return w;
-    };
-    screens.messengerInbox = [](kv::ApiClient&, std::optional<QString> company, std::optional<QString>) -> QWidget* {
+    });
+    screens.addScreen(kv::screen_names::messenger, [](kv::ApiClient&, const kv::ScreenArguments& arguments) -> QWidget* {
         auto* w = new QWidget;
         w->setObjectName(u"fakeInbox"_s);
-        w->setProperty("company", company.value_or(QString()));
+        w->setProperty("company", arguments.company.value_or(QString()));
         return w;
-    };
-    screens.companyScreen = [](kv::ApiClient&, QString company, std::optional<int> tab,
-                               std::optional<QString> search) -> QWidget* {
+    });
+    screens.addScreen(kv::screen_names::company, [](kv::ApiClient&, const kv::ScreenArguments& arguments) -> QWidget* {
         auto* w = new QWidget;
         w->setObjectName(u"fakeCompany"_s);
-        w->setProperty("company", company);
-        w->setProperty("tab", tab ? QVariant(*tab) : QVariant());
-        w->setProperty("search", search ? QVariant(*search) : QVariant());
+        w->setProperty("company", arguments.company.value_or(QString()));
+        w->setProperty("tab", arguments.tab ? QVariant(*arguments.tab) : QVariant());
+        w->setProperty("search", arguments.search ? QVariant(*arguments.search) : QVariant());
         return w;
-    };
+    });
 }
 
 // A client whose service is out of reach (nothing in these tests goes to the network).

@@ -95,7 +95,7 @@ TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
 
 TEST_F(RootViewTest, AScreenWithoutFactoryShowsANamedPlaceholder)
 {
-    HomeScreens::instance() = {};
+    FeatureRegistry::instance().clear();
     auto root = makeRoot();
     EXPECT_EQ(homeName(*root), u"placeholder:login"_s);
     env.client->loggedIn.set(true);

@@ -13,11 +13,10 @@
 
 #include "kit/dock/sheet_dock.h"
 #include "kit/icons/icon_names.h"
-#include "shell/home_screens.h"
+#include "shell/feature_registry.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "features/dossiers/ui/company_collection.h"
-#include "features/workspace/ui/company_screen.h"
 #include "features/dossiers/ui/dossier_list_menu.h"
 #include "shell/account_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
@@ -434,7 +433,10 @@ QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<int> tab)
     if (!nav)
         co_return;
     QPointer<CompaniesScreen> self(this);
-    auto* workspace = new CompanyScreen(m_api, company.publicToken, tab);
+    ScreenArguments arguments;
+    arguments.company = company.publicToken;
+    arguments.tab = tab;
+    QWidget* workspace = FeatureRegistry::instance().screenOrPlaceholder(screen_names::company, m_api, arguments);
     (void)co_await nav->pushPage(workspace, u"company"_s);
     if (self)
         self->reload();
@@ -449,7 +451,9 @@ QCoro::Task<void> CompaniesScreen::openTokenNow(QString token)
         co_return;
     QPointer<CompaniesScreen> self(this);
     nav->popToFirst();
-    auto* workspace = new CompanyScreen(m_api, token);
+    ScreenArguments arguments;
+    arguments.company = token;
+    QWidget* workspace = FeatureRegistry::instance().screenOrPlaceholder(screen_names::company, m_api, arguments);
     (void)co_await nav->pushPage(workspace, u"company"_s);
     if (self)
         self->reload();
@@ -567,7 +571,7 @@ QCoro::Task<void> CompaniesScreen::pushFirmPage(QString name, bool reloadAfter)
     if (!nav)
         co_return;
     QPointer<CompaniesScreen> self(this);
-    (void)co_await nav->pushPage(HomeScreens::placeholder(name), name);
+    (void)co_await nav->pushPage(FeatureRegistry::placeholder(name), name);
     if (self && reloadAfter)
         self->reload();
 }

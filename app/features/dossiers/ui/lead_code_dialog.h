@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
-#include "features/dossiers/ui/company_dialog_parts.h"
+#include "kit/dialogs/company_dialog_parts.h"
 
 class QLineEdit;
 class QPushButton;

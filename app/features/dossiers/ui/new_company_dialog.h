@@ -15,7 +15,7 @@
 #include "models/company_sheet.h"
 #include "models/lookup.h"
 #include "features/dossiers/logic/new_company_request.h"
-#include "features/dossiers/ui/company_dialog_parts.h"
+#include "kit/dialogs/company_dialog_parts.h"
 #include "kit/fields/lookup_state.h"
 
 class QLabel;

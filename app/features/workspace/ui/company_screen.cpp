@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "shell/home_screens.h"
+#include "shell/feature_registry.h"
 #include "shell/window_inset.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -901,7 +901,7 @@ QCoro::Task<void> CompanyScreen::openMailReport()
     // The report mailing dialog belongs to the reports feature; its page stands in.
     DialogOptions options;
     options.name = u"MailReportDialog"_s;
-    co_await nav->showDialog(HomeScreens::placeholder(u"MailReportDialog"_s), options);
+    co_await nav->showDialog(FeatureRegistry::placeholder(u"MailReportDialog"_s), options);
 }
 
 // ---- the sheet dock --------------------------------------------------------------------------
@@ -963,7 +963,7 @@ QCoro::Task<void> CompanyScreen::restoreUnavailable(QPointer<QObject> context, Q
         co_return;
     DialogOptions options;
     options.name = editorName;
-    co_await nav->showSheet(HomeScreens::placeholder(editorName), options);
+    co_await nav->showSheet(FeatureRegistry::placeholder(editorName), options);
 }
 
 void CompanyScreen::restorePending()

@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/company.h"
-#include "features/dossiers/ui/company_dialog_parts.h"
+#include "kit/dialogs/company_dialog_parts.h"
 
 class QPushButton;
 class QVBoxLayout;

@@ -11,7 +11,7 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/dossiers/ui/company_dialog_parts.h"
+#include "kit/dialogs/company_dialog_parts.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "kit/controls/kit_style.h"

@@ -71,10 +71,12 @@ QString tabViewIdentity(int tab, int viewGeneration, std::optional<std::int64_t>
 
 QWidget* buildTabView(ApiClient& api, const TabViewInputs& inputs)
 {
-    Q_UNUSED(api);
-    // Each view plugs in here, given what its row of the tab map lists; until then its
-    // placeholder stands in.
-    return tabViewPlaceholder(workspace::shownTab(inputs.tab));
+    // The feature owning a view registers it for its tab; until then its placeholder stands in.
+    TabViewInputs shown = inputs;
+    shown.tab = workspace::shownTab(inputs.tab);
+    if (QWidget* view = FeatureRegistry::instance().makeTabView(api, shown))
+        return view;
+    return tabViewPlaceholder(shown.tab);
 }
 
 QWidget* tabViewPlaceholder(int tab)

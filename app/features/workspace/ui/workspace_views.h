@@ -1,7 +1,7 @@
 #pragma once
-// The one place where the company workspace turns a tab into the view it shows. Every view of
-// a dossier is built here from the tab index and what the workspace hands it; a view that does
-// not exist yet shows a page naming it. Plugging a view in means changing only this file.
+// How the company workspace turns a tab into the view it shows: the view a feature registered
+// for the tab (FeatureRegistry::addTabView), given what the workspace hands it (TabViewInputs);
+// a view nobody registered yet shows a page naming it.
 #include <QString>
 #include <QWidget>
 
@@ -10,32 +10,11 @@
 
 #include "models/company.h"
 #include "models/json_read.h"
+#include "shell/feature_registry.h"
 
 namespace kv {
 
 class ApiClient;
-
-// What the workspace gives the view of a tab; each view takes the part its tab needs.
-struct TabViewInputs {
-    int tab = 17;
-    Company company;
-    std::optional<FiscalYear> fiscalYear;
-    QString cloudQuery;
-    // The workspace's own tab change.
-    std::function<void(int)> selectTab;
-    // After a booking: the current view is replaced by a fresh one.
-    std::function<void()> afterEntry;
-    // The entry forms were put in the dock: back to the dashboard.
-    std::function<void()> onMinimised;
-    // After a year-end closing, with the year to move to.
-    std::function<void(const FiscalYear&)> afterYearEnd;
-    // The settings view changed the dossier.
-    std::function<void(const Company&)> onCompanyChanged;
-    // The drafts view lost its mandate.
-    std::function<void()> onDraftMandateLost;
-    // The messenger hands a search text to the cloud view.
-    std::function<void(const QString&)> openCloudSearch;
-};
 
 // The identity of the shown view: a new one replaces the view. The cloud view is also keyed by
 // its search text, so a new search text gives a new cloud view.

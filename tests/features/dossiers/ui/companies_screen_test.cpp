@@ -17,7 +17,7 @@
 #include <QToolButton>
 
 #include "kit/dock/sheet_dock.h"
-#include "shell/home_screens.h"
+#include "support/features.h"
 #include "shell/root_view.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -70,12 +70,15 @@ protected:
         kv::SignInLinkHub::instance().panelPending.set(std::nullopt);
         kv::AppPreferences::instance().init(&prefs);
         useTheme(u"papier"_s);
+        // Opening a dossier shows the workspace the other feature registers.
+        kvtest::registerFeatures();
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
     }
     void TearDown() override
     {
         window.reset();
         kvtest::drainEvents();
+        kv::FeatureRegistry::instance().clear();
         // Signing in connected the preference synchronisation to this test's client, which goes now.
         kv::PreferencesSync::instance().disconnect();
         kv::AppPreferences::instance().init(nullptr);
@@ -525,14 +528,11 @@ TEST_F(CompaniesScreenTest, AFailedLoadOffersARetry)
 
 TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
 {
-    kv::HomeScreens& screens = kv::HomeScreens::instance();
-    const kv::HomeScreens saved = screens;
-    screens = {};
-    screens.companies = [](kv::ApiClient& client) -> QWidget* { return new CompaniesScreen(client); };
-    screens.companyScreen = [](kv::ApiClient& client, QString company, std::optional<int> tab,
-                               std::optional<QString> search) -> QWidget* {
-        return new kv::CompanyScreen(client, std::move(company), tab, std::move(search));
-    };
+    // Only the dossier list and the workspace: the root view shows nothing else here.
+    kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
+    screens.clear();
+    kv::registerDossiersFeature(screens);
+    kv::registerWorkspaceFeature(screens);
     signIn(accountant().email);
     api->loggedIn.set(true);
     window.reset();
@@ -558,7 +558,6 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
     EXPECT_EQ(kv::SignInLinkHub::instance().panelPending.value(), std::nullopt);
     root.reset();
     kvtest::drainEvents();
-    screens = saved;
     kv::SignInLinkHub::instance().gateOpen.set(false);
 }
 

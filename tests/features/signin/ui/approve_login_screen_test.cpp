@@ -12,7 +12,7 @@
 
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
-#include "shell/home_screens.h"
+#include "shell/feature_registry.h"
 #include "shell/root_view.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -76,24 +76,25 @@ protected:
         kv::AppLockGate::lockProvider() = {};
         kv::AppLockGate::lockScreenShown().set(false);
         useTheme(u"papier"_s);
-        kv::HomeScreens& screens = kv::HomeScreens::instance();
-        screens = {};
-        screens.login = [](ApiClient&) -> QWidget* { return new QWidget; };
-        screens.companies = [](ApiClient&) -> QWidget* { return new QWidget; };
-        screens.approveLogin = [this](ApiClient& api, QString token, std::optional<Json> challenge,
-                                      kv::DeviceOwnerCheck* owner) -> QWidget* {
-            ++built;
-            kv::ApproveLoginScreen::Options options;
-            options.ownerCheck = owner;
-            options.tickers = clock.factory();
-            return new kv::ApproveLoginScreen(api, std::move(token), std::move(challenge), options);
-        };
+        kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
+        screens.clear();
+        screens.addScreen(kv::screen_names::login, [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
+        screens.addScreen(kv::screen_names::companies,
+                          [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
+        screens.addScreen(kv::screen_names::approveLogin,
+                          [this](ApiClient& api, const kv::ScreenArguments& arguments) -> QWidget* {
+                              ++built;
+                              kv::ApproveLoginScreen::Options options;
+                              options.ownerCheck = arguments.ownerCheck;
+                              options.tickers = clock.factory();
+                              return new kv::ApproveLoginScreen(api, arguments.token, arguments.challenge, options);
+                          });
     }
     void TearDown() override
     {
         root.reset();
         kvtest::drainEvents();
-        kv::HomeScreens::instance() = {};
+        kv::FeatureRegistry::instance().clear();
     }
 
     QString rootUrl() const { return baseUrl().chopped(3); }

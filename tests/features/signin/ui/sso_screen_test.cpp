@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "shell/app_lock_gate.h"
-#include "shell/home_screens.h"
+#include "shell/feature_registry.h"
 #include "shell/root_view.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -88,23 +88,24 @@ protected:
         kv::AppLockGate::lockProvider() = {};
         kv::AppLockGate::lockScreenShown().set(false);
         useTheme(u"papier"_s);
-        kv::HomeScreens& screens = kv::HomeScreens::instance();
-        screens = {};
-        screens.login = [](ApiClient&) -> QWidget* { return new QWidget; };
-        screens.companies = [](ApiClient&) -> QWidget* { return new QWidget; };
-        screens.ssoScreen = [this](ApiClient& api, QString token) -> QWidget* {
+        kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
+        screens.clear();
+        screens.addScreen(kv::screen_names::login, [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
+        screens.addScreen(kv::screen_names::companies,
+                          [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
+        screens.addScreen(kv::screen_names::sso, [this](ApiClient& api, const kv::ScreenArguments& arguments) -> QWidget* {
             ++built;
             kv::SsoScreen::Options options;
             options.approvalTickers = stillTickers();
-            return new kv::SsoScreen(api, std::move(token), options);
-        };
+            return new kv::SsoScreen(api, arguments.token, options);
+        });
     }
     void TearDown() override
     {
         root.reset();
         kvtest::drainEvents();
         computer.reset();
-        kv::HomeScreens::instance() = {};
+        kv::FeatureRegistry::instance().clear();
         kv::SignInLinkHub::instance().prefillEmail.set(std::nullopt);
     }
 

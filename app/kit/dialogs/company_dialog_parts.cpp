@@ -1,4 +1,4 @@
-#include "features/dossiers/ui/company_dialog_parts.h"
+#include "kit/dialogs/company_dialog_parts.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -21,8 +21,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The kit's dialog insets from the window edges.
-constexpr int kInsetH = 40;
-constexpr int kInsetV = 24;
+constexpr int kWideInsetH = 40;
+constexpr int kWideInsetV = 24;
 
 } // namespace
 
@@ -136,7 +136,7 @@ QRect WideAlertDialog::placeIn(const QRect& area)
     applyDismissible();
     if (isPhoneCard())
         return placed;
-    const QRect avail = area.adjusted(kInsetH, kInsetV, -kInsetH, -kInsetV);
+    const QRect avail = area.adjusted(kWideInsetH, kWideInsetV, -kWideInsetH, -kWideInsetV);
     const int wanted = std::min(sizeHint().width(), std::max(1, avail.width()));
     if (wanted <= placed.width())
         return placed;

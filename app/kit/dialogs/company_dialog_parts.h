@@ -1,8 +1,9 @@
 #pragma once
-// Pieces shared by the dossier dialogs (new dossier, fiscal year, lead code): the status
-// colours, a label that keeps its colour across theme changes, the small progress ring, a
-// hairline, and the alert dialog that may be wider than the kit's default card and that can
-// hold its backdrop while a request it must finish is running.
+// Pieces shared by the dossier dialogs of several features (new dossier and lead code in the
+// dossier list, fiscal year in the workspace): the status colours, a label that keeps its
+// colour across theme changes, the small progress ring, a hairline, and the alert dialog that
+// may be wider than the kit's default card and that can hold its backdrop while a request it
+// must finish is running.
 #include <QColor>
 #include <QIcon>
 #include <QLabel>

@@ -1,0 +1,106 @@
+#include "shell/feature_registry.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "l10n/strings.h"
+#include "theme/metrics.h"
+#include "theme/theme.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+FeatureRegistry& FeatureRegistry::instance()
+{
+    static FeatureRegistry registry;
+    return registry;
+}
+
+void FeatureRegistry::clear()
+{
+    m_screens.clear();
+    m_tabViews.clear();
+    m_paletteCommands.clear();
+    QuickOpenViews::instance() = {};
+}
+
+void FeatureRegistry::addScreen(QStringView name, ScreenFactory factory)
+{
+    m_screens[name.toString()] = std::move(factory);
+}
+
+bool FeatureRegistry::hasScreen(QStringView name) const
+{
+    const auto found = m_screens.find(name.toString());
+    return found != m_screens.end() && found->second;
+}
+
+QWidget* FeatureRegistry::makeScreen(QStringView name, ApiClient& api, const ScreenArguments& arguments) const
+{
+    const auto found = m_screens.find(name.toString());
+    if (found == m_screens.end() || !found->second)
+        return nullptr;
+    return found->second(api, arguments);
+}
+
+QWidget* FeatureRegistry::screenOrPlaceholder(QStringView name, ApiClient& api, const ScreenArguments& arguments) const
+{
+    if (QWidget* screen = makeScreen(name, api, arguments))
+        return screen;
+    return placeholder(name.toString());
+}
+
+QWidget* FeatureRegistry::placeholder(const QString& name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"placeholder:"_s + name);
+    page->setAutoFillBackground(true);
+    auto* label = new QLabel(Strings::of(u"frame.screen_unavailable"_s, {{u"name"_s, name}}), page);
+    label->setObjectName(u"placeholderText"_s);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setFont(TextStyles::bodyMedium());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
+    layout->addWidget(label);
+    return page;
+}
+
+void FeatureRegistry::addTabView(int tab, TabViewFactory factory)
+{
+    m_tabViews[tab] = std::move(factory);
+}
+
+QWidget* FeatureRegistry::makeTabView(ApiClient& api, const TabViewInputs& inputs) const
+{
+    const auto found = m_tabViews.find(inputs.tab);
+    if (found == m_tabViews.end() || !found->second)
+        return nullptr;
+    return found->second(api, inputs);
+}
+
+void FeatureRegistry::addPaletteCommand(PaletteCommand command)
+{
+    for (PaletteCommand& known : m_paletteCommands) {
+        if (known.id == command.id) {
+            known = std::move(command);
+            return;
+        }
+    }
+    m_paletteCommands.push_back(std::move(command));
+}
+
+void FeatureRegistry::setThirdPartySheet(QuickOpenViews::ThirdPartySheet sheet)
+{
+    QuickOpenViews::instance().thirdPartySheet = std::move(sheet);
+}
+
+void FeatureRegistry::setEntryZoom(QuickOpenViews::EntryZoom zoom)
+{
+    QuickOpenViews::instance().entryZoom = std::move(zoom);
+}
+
+} // namespace kv

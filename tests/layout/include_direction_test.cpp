@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "include_rules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+layout::GuiHeaders guiHeaders()
+{
+    return layout::GuiHeaders(QString::fromUtf8(KV_QT_INCLUDE_ROOT));
+}
+
+TEST(IncludeDirection, TheApplicationsLayersIncludeOnlyDownwards)
+{
+    const QString appRoot = QString::fromUtf8(KV_SOURCE_ROOT) + u"/app"_s;
+    ASSERT_TRUE(QFileInfo(appRoot + u"/shell"_s).isDir()) << appRoot.toStdString();
+    const std::vector<layout::Violation> found = layout::check(appRoot, guiHeaders());
+    QString report;
+    for (const layout::Violation& v : found)
+        report += u"app/"_s + v.text() + u'\n';
+    EXPECT_TRUE(found.empty()) << report.toStdString();
+}
+
+// One fake file per case in a tree of its own: the rule it must break, or none when the include
+// is allowed. The file's line 2 holds the include (line 1 is a comment).
+struct Case {
+    const char* file;
+    const char* include;
+    const char* rule; // a word of the broken rule's name; nullptr: allowed
+};
+
+const Case kCases[] = {
+    // Kit and shell know no feature.
+    {"kit/controls/button.cpp", "\"features/signin/ui/login_screen.h\"", "know no feature"},
+    {"shell/root_view.cpp", "\"features/dossiers/logic/rules.h\"", "know no feature"},
+    {"shell/root_view.cpp", "\"kit/navigation/navigator.h\"", nullptr},
+    // A feature reaches another through its logic only.
+    {"features/dossiers/ui/list.cpp", "\"features/workspace/ui/company_screen.h\"", "reaches another"},
+    {"features/dossiers/ui/list.cpp", "\"features/workspace/logic/rules.h\"", nullptr},
+    {"features/dossiers/ui/list.cpp", "\"features/dossiers/ui/card.h\"", nullptr},
+    {"features/dossiers/ui/list.cpp", "\"shell/feature_registry.h\"", nullptr},
+    {"features/dossiers/ui/list.cpp", "<QWidget>", nullptr},
+    // A feature's logic is headless.
+    {"features/dossiers/logic/rules.cpp", "<QWidget>", "logic is headless"},
+    {"features/dossiers/logic/rules.cpp", "<QtWidgets/QLabel>", "logic is headless"},
+    {"features/dossiers/logic/rules.cpp", "<QColor>", "logic is headless"},
+    {"features/dossiers/logic/rules.cpp", "<QPainter>", "logic is headless"},
+    {"features/dossiers/logic/rules.cpp", "\"kit/controls/button.h\"", "logic is headless"},
+    {"features/dossiers/logic/rules.cpp", "\"shell/root_view.h\"", "logic is headless"},
+    {"features/dossiers/logic/rules.cpp", "\"features/dossiers/ui/list.h\"", "logic is headless"},
+    {"features/dossiers/logic/rules.cpp", "<QString>", nullptr},
+    {"features/dossiers/logic/rules.cpp", "\"services/api_client.h\"", nullptr},
+    // Headless layers.
+    {"util/format.cpp", "<QGuiApplication>", "headless layer"},
+    {"models/company.h", "<QtGui/QColor>", "headless layer"},
+    {"services/api.cpp", "\"theme/palette.h\"", "headless layer"},
+    {"session/session.cpp", "\"kit/controls/button.h\"", "headless layer"},
+    {"offline/store.cpp", "\"shell/root_view.h\"", "headless layer"},
+    {"local_export/pdf.cpp", "\"features/dossiers/logic/rules.h\"", "headless layer"},
+    {"security/vault.cpp", "<QNetworkReply>", nullptr},
+    // The order of the layers.
+    {"models/company.cpp", "\"services/api_client.h\"", "only its own or lower"},
+    {"services/api_client.cpp", "\"session/session.h\"", "only its own or lower"},
+    {"session/session.cpp", "\"offline/store.h\"", "only its own or lower"},
+    {"kit/controls/button.cpp", "\"shell/root_view.h\"", "only its own or lower"},
+    {"shell/root_view.cpp", "\"app_entry.h\"", "only its own or lower"},
+    {"offline/store.cpp", "\"session/session.h\"", nullptr},
+    {"local_export/pdf.cpp", "\"offline/store.h\"", nullptr},
+    // The palette is generic: it may draw with QtGui.
+    {"theme/palette.cpp", "<QColor>", nullptr},
+    {"theme/palette.cpp", "\"util/preferences.h\"", nullptr},
+    {"app_entry.cpp", "\"features/signin/ui/signin_feature.h\"", nullptr},
+};
+
+class IncludeRuleCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(IncludeRuleCase, IsReportedWithItsFileAndLineOrAllowed)
+{
+    const Case c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QString::fromUtf8(c.file));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("// a file of the fixture tree\n#include " + QByteArray(c.include) + "\n");
+    file.close();
+
+    // Without Qt's folder: the built-in GUI names alone must catch the usual headers.
+    const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+    if (!c.rule) {
+        EXPECT_TRUE(found.empty()) << (found.empty() ? std::string() : found.front().text().toStdString());
+        return;
+    }
+    ASSERT_FALSE(found.empty()) << c.file << " " << c.include;
+    bool named = false;
+    for (const layout::Violation& v : found) {
+        EXPECT_EQ(v.file, QString::fromUtf8(c.file));
+        EXPECT_EQ(v.line, 2);
+        named = named || v.rule.contains(QString::fromUtf8(c.rule));
+    }
+    EXPECT_TRUE(named) << found.front().text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IncludeRuleCase, ::testing::ValuesIn(kCases));
+
+// Every rule of the table is proven by at least one case above.
+TEST(IncludeRules, EachRuleHasACaseThatBreaksIt)
+{
+    for (const layout::Rule& rule : layout::rules()) {
+        bool proven = false;
+        for (const Case& c : kCases)
+            proven = proven || (c.rule && rule.name.contains(QString::fromUtf8(c.rule)));
+        EXPECT_TRUE(proven) << rule.name.toStdString();
+    }
+}
+
+TEST(IncludeRules, QtsGuiFolderAddsItsClasses)
+{
+    const layout::GuiHeaders gui = guiHeaders();
+    EXPECT_TRUE(gui.isGui(u"QWidget"_s));
+    EXPECT_FALSE(gui.isGui(u"QString"_s));
+    EXPECT_FALSE(gui.isGui(u"QNetworkAccessManager"_s));
+    if (QFileInfo(QString::fromUtf8(KV_QT_INCLUDE_ROOT) + u"/QtGui/QRegion"_s).exists()) {
+        EXPECT_TRUE(gui.isGui(u"QRegion"_s)); // not in the built-in list
+    }
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The features as the application registers them, for tests that show the shell with real
+// screens. Header only: a program that includes it links the features' ui libraries.
+#include "features/dossiers/ui/dossiers_feature.h"
+#include "features/signin/ui/signin_feature.h"
+#include "features/workspace/ui/workspace_feature.h"
+#include "shell/feature_registry.h"
+
+namespace kvtest {
+
+// Clears the registry, then registers every feature.
+inline void registerFeatures()
+{
+    kv::FeatureRegistry& registry = kv::FeatureRegistry::instance();
+    registry.clear();
+    kv::registerSigninFeature(registry);
+    kv::registerDossiersFeature(registry);
+    kv::registerWorkspaceFeature(registry);
+}
+
+} // namespace kvtest
