@@ -6,9 +6,11 @@
 #   == <label> cost: <m> CPU-minutes, <n> compilations (<h> from the cache), <m'> per 10,000 lines
 # The CPU time is the one the kernel counts for every process the command waited for, as
 # /usr/bin/time reads it; it stays fair on a busy machine where the wall time does not. The per-line figure
-# is the one that must not grow faster than the code; it means something only for a build
-# the cache did not serve, so the line says "cold" when no compilation came from the cache
-# (as with CCACHE_DISABLE=1 or an empty cache) and "warm" otherwise.
+# is the one that must not grow faster than the code; it means something only for a whole
+# build the cache did not serve. With KV_BUILD_FROM_SCRATCH=1 (the build folder was new) the
+# line says "cold" when no compilation came from the cache (CCACHE_DISABLE=1 or an empty
+# cache) and "warm" otherwise; without it the build was incremental and no figure per line
+# is given.
 
 kv_code_lines() {
   (cd "$1" && find app tests tools \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 cat | wc -l)
@@ -55,11 +57,14 @@ measured() {
     lines=$(kv_code_lines "$root")
     line=$(awk -v used="$cpu0 $cpu1" -v lines="$lines" -v label="$label" \
                -v hits=$((hits1 - hits0)) -v misses=$((misses1 - misses0)) \
-               -v off="${CCACHE_DISABLE:-}" 'BEGIN {
+               -v off="${CCACHE_DISABLE:-}" -v scratch="${KV_BUILD_FROM_SCRATCH:-0}" 'BEGIN {
       split(used, u, " "); cpu = (u[2] - u[1]) / 60
       compiled = (off != "") ? "cache off" : sprintf("%d compilations, %d from the cache", hits + misses, hits)
-      printf "%s cost: %.1f CPU-minutes (%s), %s: %.2f CPU-minutes per 10,000 of %d lines", \
-             label, cpu, compiled, (hits == 0 ? "cold" : "warm"), cpu / (lines / 10000), lines
+      printf "%s cost: %.1f CPU-minutes (%s)", label, cpu, compiled
+      if (scratch == "1")
+        printf ", %s: %.2f CPU-minutes per 10,000 of %d lines", (hits == 0 ? "cold" : "warm"), cpu / (lines / 10000), lines
+      else
+        printf ", incremental"
     }')
     echo "== $line"
     if [ -n "${KV_STAGE_LOG:-}" ]; then
