@@ -1,7 +1,6 @@
 #include "shell/feature_registry.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "l10n/strings.h"
