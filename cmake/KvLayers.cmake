@@ -26,10 +26,17 @@ endfunction()
 # time on table-driven cases and coroutine lambdas buys nothing. Release only: the
 # sanitizer build sets its own level.
 set(KV_TEST_CODE_FLAGS "-O1" CACHE STRING "Optimisation of test code in Release builds")
+# The sanitizers watch the product's code; instrumenting the tests and the test service
+# as well would double their compile time and slow every request the service answers,
+# for findings in code that ships nowhere. The runtime is still linked into every test
+# program, so a fault in the product is reported wherever the test calls it.
 function(kv_test_code target)
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND KV_TEST_CODE_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${KV_TEST_CODE_FLAGS}")
     target_compile_options(${target} PRIVATE ${flags})
+  endif()
+  if(KV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
   endif()
 endfunction()
 
@@ -67,7 +74,25 @@ function(kv_layer)
   endif()
 endfunction()
 
-# One test program per test folder; every case is registered with CTest.
+# Registers each suite of a test program as one CTest test, read from the program when
+# CTest runs (KvSuiteTests.cmake). Tests that share an outside resource (the session's
+# keyring) name it as their lock and run one at a time.
+set(KV_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KvSuiteTests.cmake")
+function(kv_register_suites target labels lock)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(KV_NAME \"${target}\")
+set(KV_PROGRAM \"$<TARGET_FILE:${target}>\")
+set(KV_LABELS \"${labels}\")
+set(KV_LOCK \"${lock}\")
+set(KV_TIMEOUT 900)
+set(KV_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${KV_SUITE_TESTS_SCRIPT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# One test program per test folder; every suite is registered with CTest.
 #   kv_test_folder(FOLDER models LIBS kv_models LABELS headless [UNITY_EXCLUDE <files>])
 function(kv_test_folder)
   cmake_parse_arguments(T "" "FOLDER;LOCK" "LIBS;LABELS;UNITY_EXCLUDE" ${ARGN})
@@ -86,19 +111,13 @@ function(kv_test_folder)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_support ${main_lib} Qt6::Test GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  # Each case runs in a process of its own: a position-dependent program starts in half
-  # the time, which under the sanitizers is most of what a case costs.
+  # Each suite runs in a process of its own: a position-dependent program starts in half
+  # the time, which under the sanitizers is much of what a short suite costs.
   target_link_options(${name} PRIVATE -no-pie)
   kv_test_code(${name})
   kv_pch(${name} ${pch_set})
   kv_unity(${name} BATCH ${KV_TEST_UNITY_BATCH} EXCLUDE ${T_UNITY_EXCLUDE})
-  set(extra "")
-  if(T_LOCK)
-    # Tests that share an outside resource (the session's keyring) run one at a time.
-    set(extra RESOURCE_LOCK ${T_LOCK})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ${extra})
+  kv_register_suites(${name} "${T_LABELS}" "${T_LOCK}")
   set_property(GLOBAL APPEND PROPERTY KV_TEST_TARGETS ${name})
 endfunction()
 

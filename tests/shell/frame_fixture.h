@@ -12,6 +12,7 @@
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
+#include "support/wait.h"
 #include "util/demo_mode.h"
 #include "util/help_hints.h"
 #include "util/preferences.h"
@@ -80,6 +81,14 @@ struct OfflineClient {
     explicit OfflineClient(QString address = u"http://127.0.0.1:1"_s)
         : client(std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(address), prefs, vault, device))
     {
+    }
+    // Work the test's views started (a device registration reading the keychain) may still
+    // be waiting on the event loop: it runs to its end while what it uses is alive, not in
+    // the next test of the same process.
+    ~OfflineClient()
+    {
+        for (int round = 0; round < 4; ++round)
+            kvtest::drainEvents();
     }
     kv::Preferences prefs;
     kvtest::MemorySecretStore vault;
