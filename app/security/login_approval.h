@@ -18,7 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
-#include "security/signin_timers.h"
+#include "util/clock.h"
 
 namespace kv {
 

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroTimer>
 
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
@@ -63,9 +62,7 @@ HomeChoice chooseHome(bool loggedIn, bool demoActive, bool passwordChangeRequire
 RootView::RootView(ApiClient& api, QWidget* parent) : RootView(api, SessionServices{}, parent) {}
 
 RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
-    : QWidget(parent), m_api(api), m_sleep([](std::chrono::milliseconds d) -> QCoro::Task<void> {
-          co_await QCoro::sleepFor(d);
-      })
+    : QWidget(parent), m_api(api), m_sleep(qtSleep())
 {
     setObjectName(u"kestravonApp"_s);
     setAutoFillBackground(true);
@@ -283,7 +280,7 @@ void RootView::openMessengerLink()
     links.openPending.set(std::nullopt);
     QPointer<RootView> self(this);
     ApiClient* api = &m_api;
-    Sleep sleep = m_sleep;
+    SleepFor sleep = m_sleep;
     launch(
         [self, api, sleep, target]() -> QCoro::Task<void> {
             std::optional<QString> company = target->company;

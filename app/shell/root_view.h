@@ -15,7 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include "models/json_read.h"
-#include "security/signin_timers.h"
+#include "util/clock.h"
 
 namespace kv {
 
@@ -36,7 +36,6 @@ HomeChoice chooseHome(bool loggedIn, bool demoActive, bool passwordChangeRequire
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
     static constexpr std::chrono::milliseconds kMessengerPause{400};
 
     // What the device session and the quick panel work with; each absent one is the
@@ -64,7 +63,7 @@ public:
     // The home screen on the first route.
     QWidget* homeScreen() const { return m_home; }
     // The pause before the messenger inbox opens (tests make it instant).
-    void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
+    void setSleep(SleepFor sleep) { m_sleep = std::move(sleep); }
 
     // The link handlers; each runs again whenever what it waits for changes.
     void openSsoLink();
@@ -90,7 +89,7 @@ private:
     HomeChoice m_choice = HomeChoice::login;
     QString m_homeKey;
     bool m_splashPlayed = false;
-    Sleep m_sleep;
+    SleepFor m_sleep;
     DeviceSession* m_deviceSession = nullptr;
     DeviceOwnerCheck* m_ownerCheck = nullptr;
 };

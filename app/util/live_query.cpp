@@ -1,13 +1,11 @@
 #include "util/live_query.h"
 
-#include <QCoro/QCoroTimer>
-
 namespace kv {
 
-LiveQueryBase::LiveQueryBase(Sleep sleep, QObject* parent) : QObject(parent), m_sleep(std::move(sleep))
+LiveQueryBase::LiveQueryBase(SleepFor sleep, QObject* parent) : QObject(parent), m_sleep(std::move(sleep))
 {
     if (!m_sleep)
-        m_sleep = [](std::chrono::milliseconds delay) { return QCoro::sleepFor(delay); };
+        m_sleep = qtSleep();
 }
 
 void LiveQueryBase::run(bool debounce)
@@ -55,7 +53,7 @@ void LiveQueryBase::notify()
 QCoro::Task<void> LiveQueryBase::runAfterDebounce(std::uint64_t ticket)
 {
     QPointer<LiveQueryBase> self(this);
-    const Sleep sleep = m_sleep;
+    const SleepFor sleep = m_sleep;
     co_await sleep(kDebounce);
     if (!self || self->m_disposed || self->m_debounceTicket != ticket)
         co_return; // cancelled by a newer call, a set() or dispose()

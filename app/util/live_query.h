@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "util/async.h"
+#include "util/clock.h"
 
 namespace kv {
 
@@ -30,11 +31,10 @@ namespace kv {
 class LiveQueryBase : public QObject {
     Q_OBJECT
 public:
-    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
     static constexpr std::chrono::milliseconds kDebounce{250};
 
     // An empty `sleep` waits on a real timer.
-    explicit LiveQueryBase(Sleep sleep = {}, QObject* parent = nullptr);
+    explicit LiveQueryBase(SleepFor sleep = {}, QObject* parent = nullptr);
 
     std::int64_t generation() const { return m_generation; }
     bool loading() const { return m_loading; }
@@ -67,7 +67,7 @@ protected:
 private:
     QCoro::Task<void> runAfterDebounce(std::uint64_t ticket);
 
-    Sleep m_sleep;
+    SleepFor m_sleep;
     std::uint64_t m_debounceTicket = 0;
 };
 
@@ -76,7 +76,7 @@ class LiveQuery : public LiveQueryBase {
 public:
     using Fetch = std::function<QCoro::Task<T>()>;
 
-    explicit LiveQuery(Fetch fetch, Sleep sleep = {}, QObject* parent = nullptr)
+    explicit LiveQuery(Fetch fetch, SleepFor sleep = {}, QObject* parent = nullptr)
         : LiveQueryBase(std::move(sleep), parent), m_fetch(std::move(fetch)) {}
 
     const std::optional<T>& value() const { return m_value; }

@@ -1,7 +1,6 @@
 #include "util/preferences_sync.h"
 
 #include <QDebug>
-#include <QTimer>
 
 #include <exception>
 
@@ -12,35 +11,6 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
-
-class QtDebounceTimer final : public DebounceTimer {
-public:
-    QtDebounceTimer()
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto fire = std::move(m_fire);
-            m_fire = nullptr;
-            if (fire)
-                fire();
-        });
-    }
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        m_fire = std::move(fire);
-        m_timer.start(delay);
-    }
-    void cancel() override
-    {
-        m_timer.stop();
-        m_fire = nullptr;
-    }
-    bool pending() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_fire;
-};
 
 void note(const QString& what)
 {
@@ -66,7 +36,7 @@ PreferencesSync& PreferencesSync::instance()
     return sync;
 }
 
-PreferencesSync::PreferencesSync() : m_timer(std::make_unique<QtDebounceTimer>()) {}
+PreferencesSync::PreferencesSync() : m_timer(qtDebounces()()) {}
 PreferencesSync::~PreferencesSync() = default;
 
 void PreferencesSync::setTimer(std::unique_ptr<DebounceTimer> timer)

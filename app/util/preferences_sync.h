@@ -15,17 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-namespace kv {
+#include "util/clock.h"
 
-// One pending one-shot call; the sync replaces the real timer in tests so nobody waits.
-class DebounceTimer {
-public:
-    virtual ~DebounceTimer() = default;
-    // Replaces any pending call.
-    virtual void start(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
-    virtual void cancel() = 0;
-    virtual bool pending() const = 0;
-};
+namespace kv {
 
 class PreferencesSync {
 public:

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 
 #include "util/async.h"
 #include "util/preferences.h"
@@ -28,20 +27,10 @@ qint64 wholeMinutesSinceEpoch(const QDateTime& now)
 
 } // namespace
 
-RemoteAppConfig::RemoteAppConfig(Fetch fetch, Clock clock, StartTimer startTimer, QObject* parent)
-    : QObject(parent), m_fetch(std::move(fetch)), m_clock(std::move(clock)), m_startTimer(std::move(startTimer)),
-      m_feedbackEmail(builtInFeedbackEmail())
+RemoteAppConfig::RemoteAppConfig(Fetch fetch, Now now, TickerFactory tickers, QObject* parent)
+    : QObject(parent), m_fetch(std::move(fetch)), m_now(std::move(now)),
+      m_tickers(tickers ? std::move(tickers) : qtTickers()), m_feedbackEmail(builtInFeedbackEmail())
 {
-    if (!m_clock)
-        m_clock = [] { return QDateTime::currentDateTime(); };
-    if (!m_startTimer) {
-        m_startTimer = [this](std::chrono::milliseconds period, std::function<void()> tick) {
-            auto* timer = new QTimer(this);
-            timer->setInterval(period);
-            connect(timer, &QTimer::timeout, this, std::move(tick));
-            timer->start();
-        };
-    }
 }
 
 RemoteAppConfig::~RemoteAppConfig()
@@ -80,13 +69,11 @@ void RemoteAppConfig::start(Preferences& preferences)
         m_observing = true;
     }
 
-    if (!m_timerStarted) {
-        m_timerStarted = true;
-        QPointer<RemoteAppConfig> self(this);
-        m_startTimer(kRefreshInterval, [self]() {
-            if (self)
-                launch(self->refresh(), QStringLiteral("remote switches refresh"));
-        });
+    if (!m_refreshTicker) {
+        m_refreshTicker = m_tickers();
+        connect(m_refreshTicker.get(), &Ticker::tick, this,
+                [this] { launch(refresh(), QStringLiteral("remote switches refresh")); });
+        m_refreshTicker->start(kRefreshInterval);
     }
 
     launch(refresh(true), QStringLiteral("remote switches refresh"));
@@ -96,7 +83,7 @@ bool RemoteAppConfig::isFresh() const
 {
     if (!m_lastSuccess)
         return false;
-    const qint64 elapsedMs = m_lastSuccess->msecsTo(m_clock());
+    const qint64 elapsedMs = m_lastSuccess->msecsTo(nowFrom(m_now));
     // A clock set back counts as stale rather than freezing the switches until it catches up.
     return elapsedMs >= 0 && elapsedMs < std::chrono::milliseconds(kRefreshInterval).count();
 }
@@ -126,7 +113,7 @@ QCoro::Task<void> RemoteAppConfig::fetchOnce()
     QPointer<RemoteAppConfig> self(this);
     // A copy: the fetch and its captures must live until it ends, whatever happens to us.
     const Fetch fetch = m_fetch;
-    const qint64 minute = wholeMinutesSinceEpoch(m_clock());
+    const qint64 minute = wholeMinutesSinceEpoch(nowFrom(m_now));
     Json document;
     try {
         document = co_await fetch(minute);
@@ -137,7 +124,7 @@ QCoro::Task<void> RemoteAppConfig::fetchOnce()
     if (!self || !document.is_object())
         co_return;
     self->apply(document);
-    self->m_lastSuccess = self->m_clock();
+    self->m_lastSuccess = nowFrom(self->m_now);
 }
 
 void RemoteAppConfig::apply(const Json& document)

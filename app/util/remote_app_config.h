@@ -25,6 +25,8 @@
 
 #include "util/notifier.h"
 
+#include "util/clock.h"
+
 namespace kv {
 
 class Gate;
@@ -38,16 +40,13 @@ public:
     // 1970 on the local clock (sent so that caches on the way see a new address each minute).
     // Throws on any failure.
     using Fetch = std::function<QCoro::Task<Json>(qint64 minute)>;
-    using Clock = std::function<QDateTime()>;
-    // Starts a periodic timer that calls `tick` every `period`, for the life of the object.
-    using StartTimer = std::function<void(std::chrono::milliseconds period, std::function<void()> tick)>;
 
     static constexpr std::chrono::seconds kRefreshInterval{300};
     static constexpr QLatin1String kBetaBadgeKey{"qx.remote.beta_badge"};
     static constexpr QLatin1String kFeedbackEmailKey{"qx.remote.feedback_email"};
 
-    // Empty `clock` / `startTimer`: the system clock and a QTimer owned by this object.
-    explicit RemoteAppConfig(Fetch fetch = {}, Clock clock = {}, StartTimer startTimer = {},
+    // Empty `now` / `tickers`: the system clock and Qt timers.
+    explicit RemoteAppConfig(Fetch fetch = {}, Now now = {}, TickerFactory tickers = {},
                              QObject* parent = nullptr);
     ~RemoteAppConfig() override;
 
@@ -85,13 +84,13 @@ private:
     bool isFresh() const;
 
     Fetch m_fetch;
-    Clock m_clock;
-    StartTimer m_startTimer;
+    Now m_now;
+    TickerFactory m_tickers;
+    std::unique_ptr<Ticker> m_refreshTicker;
     Preferences* m_preferences = nullptr;
     QString m_feedbackEmail;
     std::optional<QDateTime> m_lastSuccess;
     std::shared_ptr<Gate> m_inFlight;
-    bool m_timerStarted = false;
     bool m_observing = false;
 };
 

@@ -16,7 +16,7 @@
 #include "security/login_approval.h"
 #include "security/session_context.h"
 #include "security/sign_in_flow.h"
-#include "security/signin_timers.h"
+#include "util/clock.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
 #include "services/endpoints/device.h"

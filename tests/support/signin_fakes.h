@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the sign-in tests: time that moves only when the test says so, an owner check
-// and a desktop notifier that record what was asked, and one computer against the test service.
+// Stand-ins for the sign-in tests: an owner check and a desktop notifier that record what was
+// asked, and one computer against the test service (the fake clock comes along).
 #include <QObject>
 
 #include <chrono>
@@ -13,69 +13,14 @@
 #include "security/desktop_notifier.h"
 #include "security/device_identity.h"
 #include "security/device_owner_check.h"
-#include "security/signin_timers.h"
 #include "services/api_client.h"
+#include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 #include "util/preferences.h"
 
 namespace kvtest {
-
-// Time that moves only when the test says so: every ticker made here fires when advance()
-// passes its due time.
-class FakeClock {
-public:
-    class FakeTicker : public kv::Ticker {
-    public:
-        explicit FakeTicker(FakeClock* clock) : m_clock(clock) {}
-        void start(std::chrono::milliseconds interval) override
-        {
-            m_interval = interval;
-            m_due = m_clock->now + interval;
-            m_active = true;
-        }
-        void stop() override { m_active = false; }
-        bool isActive() const override { return m_active; }
-
-        FakeClock* m_clock;
-        std::chrono::milliseconds m_interval{0};
-        std::chrono::milliseconds m_due{0};
-        bool m_active = false;
-    };
-
-    kv::TickerFactory factory()
-    {
-        return [this] {
-            auto t = std::make_unique<FakeTicker>(this);
-            tickers.push_back(t.get());
-            QObject::connect(t.get(), &QObject::destroyed, [this, raw = t.get()] { std::erase(tickers, raw); });
-            return t;
-        };
-    }
-
-    // Moves time forward, firing each due ticker (and letting its work run) in order.
-    void advance(std::chrono::milliseconds by)
-    {
-        const auto end = now + by;
-        while (true) {
-            FakeTicker* next = nullptr;
-            for (auto* t : tickers)
-                if (t->m_active && t->m_due <= end && (!next || t->m_due < next->m_due))
-                    next = t;
-            if (!next)
-                break;
-            now = next->m_due;
-            next->m_due += next->m_interval;
-            Q_EMIT next->tick();
-            kvtest::drainEvents();
-        }
-        now = end;
-    }
-
-    std::chrono::milliseconds now{0};
-    std::vector<FakeTicker*> tickers;
-};
 
 class FakeOwnerCheck : public kv::DeviceOwnerCheck {
 public:

@@ -24,7 +24,7 @@ class FakeSleeper {
 public:
     ~FakeSleeper() { elapse(); }
 
-    kv::LiveQueryBase::Sleep sleep()
+    kv::SleepFor sleep()
     {
         return [this](std::chrono::milliseconds delay) -> QCoro::Task<void> {
             auto gate = std::make_shared<Gate>();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -16,29 +17,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-class FakeTimer : public kv::DebounceTimer {
-public:
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        lastDelay = delay;
-        m_fire = std::move(fire);
-        ++starts;
-    }
-    void cancel() override { m_fire = nullptr; }
-    bool pending() const override { return static_cast<bool>(m_fire); }
-    void elapse()
-    {
-        auto fire = std::move(m_fire);
-        m_fire = nullptr;
-        if (fire)
-            fire();
-    }
-    std::chrono::milliseconds lastDelay{0};
-    int starts = 0;
-
-private:
-    std::function<void()> m_fire;
-};
+using FakeTimer = kvtest::ManualDebounce;
 
 // The service's copy of one user's preferences. With `hold` on, each read waits for
 // answer() before it answers.
@@ -247,8 +226,9 @@ TEST_F(PreferencesSyncTest, BurstOfChangesGivesOnePushWithTheLatestValues)
     EXPECT_TRUE(server.puts.empty());
     EXPECT_TRUE(prefs.syncDirty());
     EXPECT_TRUE(timer->pending());
-    EXPECT_EQ(timer->lastDelay, std::chrono::milliseconds(1000));
-    timer->elapse();
+    ASSERT_FALSE(timer->delays.empty());
+    EXPECT_EQ(timer->delays.back(), std::chrono::milliseconds(1000));
+    timer->fire();
     kvtest::drainEvents();
     ASSERT_EQ(server.puts.size(), 1u);
     EXPECT_EQ(server.puts[0].at("font_scale"), Json(1.3));

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/fake_clock.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/preferences.h"
@@ -70,23 +71,17 @@ struct RemoteAppConfigTest : ::testing::Test {
     QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 0, 30), Qt::UTC);
     FakeConfigService service;
     kv::Preferences prefs; // in memory
-    std::function<void()> tick;
-    int timersStarted = 0;
-    std::chrono::milliseconds timerPeriod{0};
-    std::unique_ptr<RemoteAppConfig> config = std::make_unique<RemoteAppConfig>(
-        service.fetch(), [this] { return now; },
-        [this](std::chrono::milliseconds period, std::function<void()> t) {
-            ++timersStarted;
-            timerPeriod = period;
-            tick = std::move(t);
-        });
+    kvtest::FakeClock clock;
+    std::unique_ptr<RemoteAppConfig> config =
+        std::make_unique<RemoteAppConfig>(service.fetch(), [this] { return now; }, clock.factory());
 
     void advance(std::chrono::seconds s) { now = now.addSecs(s.count()); }
+    size_t timersStarted() const { return clock.tickers.size(); }
+    // Fires the refresh timer once, whatever its period.
     void fireTimer()
     {
-        ASSERT_TRUE(tick);
-        tick();
-        kvtest::drainEvents();
+        ASSERT_EQ(clock.tickers.size(), 1u);
+        clock.advance(clock.tickers.front()->m_due - clock.now);
     }
     void foreground()
     {
@@ -111,8 +106,8 @@ TEST_F(RemoteAppConfigTest, CachedValuesApplyBeforeTheFirstAnswer)
     EXPECT_TRUE(config->betaBadge.value());
     EXPECT_EQ(config->feedbackEmail(), QStringLiteral("cached@example.org"));
     EXPECT_EQ(service.calls(), 1u); // the forced refresh at start
-    EXPECT_EQ(timersStarted, 1);
-    EXPECT_EQ(timerPeriod, 300s);
+    EXPECT_EQ(timersStarted(), 1u);
+    EXPECT_EQ(clock.tickers.front()->m_interval, 300s);
 
     service.release();
     EXPECT_FALSE(config->betaBadge.value());
@@ -157,7 +152,7 @@ TEST_F(RemoteAppConfigTest, DocumentsAreReadStrictly)
         p.setString(QStringLiteral("qx.remote.feedback_email"), previous);
         FakeConfigService s;
         s.hold = true; // the start-up fetch stays out of the way
-        RemoteAppConfig rc(s.fetch(), [this] { return now; }, [](auto, auto) {});
+        RemoteAppConfig rc(s.fetch(), [this] { return now; }, clock.factory());
         rc.start(p);
         p.remove(QStringLiteral("qx.remote.beta_badge"));
         p.remove(QStringLiteral("qx.remote.feedback_email"));
@@ -265,7 +260,7 @@ TEST_F(RemoteAppConfigTest, StartingAgainKeepsOneTimer)
     startWith(document(true));
     config->start(prefs);
     kvtest::drainEvents();
-    EXPECT_EQ(timersStarted, 1);
+    EXPECT_EQ(timersStarted(), 1u);
 }
 
 TEST_F(RemoteAppConfigTest, FetchEndingAfterTheConfigIsGoneTouchesNothing)

@@ -2,19 +2,12 @@
 
 #include <QLoggingCategory>
 
-#include <qcoro/qcorotimer.h>
-
 #include "util/preferences.h"
 
 namespace kv {
 
 namespace {
 Q_LOGGING_CATEGORY(lcDock, "kv.dock")
-
-QCoro::Task<void> defaultSleep(std::chrono::milliseconds pause)
-{
-    co_await QCoro::sleepFor(pause);
-}
 } // namespace
 
 SheetDock::SheetDock(QObject* parent) : QObject(parent) {}
@@ -259,10 +252,7 @@ QCoro::Task<bool> SheetDock::restoreNext(QObject* context)
     QPointer<QObject> guard(context);
     if (minimizeCurrent()) {
         // Give the minimised editor time to close before the next one opens.
-        if (m_sleep)
-            co_await m_sleep(kRestorePause);
-        else
-            co_await defaultSleep(kRestorePause);
+        co_await m_sleep(kRestorePause);
     }
     if (!guard)
         co_return false;

@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "kit/dock/docked_sheet.h"
+#include "util/clock.h"
 
 namespace kv {
 
@@ -34,8 +35,6 @@ public:
     using RestorerHandle = quint64;
     using Snapshot = std::function<DockedSheet()>;
     using MinimizeFn = std::function<void()>;
-    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
-    using Clock = std::function<QDateTime()>;
 
     static QString preferenceKey() { return QStringLiteral("vexa.dock.v1"); }
     static constexpr std::chrono::milliseconds kAutosaveInterval{4000};
@@ -100,8 +99,8 @@ public:
 
     bool autosaveRunning() const { return m_autosave != nullptr; }
     // Tests replace the pause and the clock.
-    void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setSleep(SleepFor sleep) { m_sleep = std::move(sleep); }
+    void setClock(Now clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
     // At most once per event-loop turn, however many changes it covers.
@@ -117,7 +116,7 @@ private:
     void persist();
     void notifySoon();
     void ensureAutosave();
-    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    QDateTime now() const { return nowFrom(m_clock); }
     bool mine(const DockedSheet& sheet) const { return sheet.userId == m_userId; }
 
     Preferences* m_preferences = nullptr;
@@ -134,8 +133,8 @@ private:
     QPointer<QObject> m_navigatorContext;
     std::optional<DockedSheet> m_pending;
     QString m_userId;
-    Sleep m_sleep;
-    Clock m_clock;
+    SleepFor m_sleep = qtSleep();
+    Now m_clock;
 };
 
 } // namespace kv

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 
-#include <qcoro/qcorotimer.h>
 
 #include <array>
 #include <cmath>
@@ -13,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 RateLimitRetryInterceptor::RateLimitRetryInterceptor(HttpClient* http_)
     : http(http_),
-      sleep([](std::chrono::milliseconds d) -> QCoro::Task<void> { co_await QCoro::sleepFor(d); }),
+      sleep(qtSleep()),
       random([](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); })
 {
 }

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "services/http/http_client.h"
+#include "util/clock.h"
 
 namespace kv {
 
 class RateLimitRetryInterceptor : public HttpInterceptor {
 public:
-    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
     using Random = std::function<int(int bound)>; // uniform in [0, bound)
 
     explicit RateLimitRetryInterceptor(HttpClient* http);
@@ -21,7 +21,7 @@ public:
     HttpClient* http;
     int maxRetries = 2;
     std::chrono::seconds maxDelay{20};
-    Sleep sleep;
+    SleepFor sleep;
     Random random;
 
     QCoro::Task<HookOutcome> onError(HttpError& error) override;

@@ -6,6 +6,7 @@
 #include "models/json_read.h"
 #include "services/endpoints/app_config.h"
 #include "services/http/http_client.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -59,8 +60,9 @@ TEST_F(AppConfigTest, RemoteSwitchesFollowTheServiceAndSurviveItsFailures)
 
     auto client = std::make_shared<ApiClientAppConfig>(root());
     kv::Preferences prefs;
+    kvtest::FakeClock clock; // the refresh timer never fires here
     kv::RemoteAppConfig config([client](qint64 minute) { return client->appConfig(minute); }, {},
-                               [](auto, auto) {});
+                               clock.factory());
     config.start(prefs);
     ASSERT_TRUE(kvtest::runUntil([&] { return !config.isFetching(); }));
     EXPECT_TRUE(config.betaBadge.value());

@@ -9,6 +9,7 @@
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
 #include "util/user_time.h"
+#include "support/fake_clock.h"
 #include "support/wait.h"
 
 using namespace Qt::StringLiterals;
@@ -237,22 +238,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
 
 namespace {
 
-// A debounce that fires only when the test says so.
-class ManualDebounce : public kv::DebounceTimer {
-public:
-    void start(std::chrono::milliseconds, std::function<void()> fire) override { m_fire = std::move(fire); }
-    void cancel() override { m_fire = nullptr; }
-    bool pending() const override { return static_cast<bool>(m_fire); }
-    void fire()
-    {
-        auto f = std::exchange(m_fire, nullptr);
-        if (f)
-            f();
-    }
-
-private:
-    std::function<void()> m_fire;
-};
+using kvtest::ManualDebounce;
 
 // The preference sync on a store of the test's own, pushed through a debounce the test fires
 // by hand; disconnected when it goes.

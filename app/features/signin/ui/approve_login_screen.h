@@ -15,7 +15,7 @@
 
 #include "models/json_read.h"
 #include "security/approve_login.h"
-#include "security/signin_timers.h"
+#include "util/clock.h"
 
 class QLabel;
 class QPushButton;

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "models/json_read.h"
-#include "security/signin_timers.h"
+#include "util/clock.h"
 
 class QLabel;
 class QLineEdit;

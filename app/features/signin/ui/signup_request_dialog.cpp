@@ -88,28 +88,6 @@ constexpr int kColumnGap = 12;
 constexpr int kWindowInsetH = 40;
 constexpr int kWindowInsetV = 24;
 
-class QtDebounce final : public DebounceTimer {
-public:
-    QtDebounce()
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_fire)
-                m_fire();
-        });
-    }
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        m_fire = std::move(fire);
-        m_timer.start(delay);
-    }
-    void cancel() override { m_timer.stop(); }
-    bool pending() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_fire;
-};
 
 // One line of text cut with an ellipsis when the row is too narrow.
 class ElidedLabel : public QWidget {
@@ -267,7 +245,7 @@ QPushButton* actionButton(const QString& objectName, const QString& variant)
 
 SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidget* parent)
     : AlertDialog(parent), m_api(api),
-      m_debounce(options.debounce ? options.debounce() : std::make_unique<QtDebounce>())
+      m_debounce(options.debounce ? options.debounce() : qtDebounces()())
 {
     setObjectName(u"signupRequestDialog"_s);
     setTone(DialogTone::neutral);

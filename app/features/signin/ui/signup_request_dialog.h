@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
-#include "util/preferences_sync.h"
+#include "util/clock.h"
 #include "kit/dialogs/alert_dialog.h"
 
 class QLabel;
@@ -64,7 +64,7 @@ public:
 
     struct Options {
         // The search's wait after the last keystroke; default: a real single-shot timer.
-        std::function<std::unique_ptr<DebounceTimer>()> debounce;
+        DebounceFactory debounce;
     };
 
     explicit SignupRequestDialog(ApiClient& api, Options options = {}, QWidget* parent = nullptr);

@@ -13,7 +13,7 @@
 
 #include "models/company.h"
 #include "models/json_read.h"
-#include "security/signin_timers.h"
+#include "util/clock.h"
 
 class QLabel;
 class QPushButton;

@@ -18,6 +18,7 @@
 #include "security/device_identity.h"
 #include "security/device_owner_check.h"
 #include "services/api_client.h"
+#include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
@@ -101,28 +102,7 @@ TEST(SignupRequestBody, CityOfAPickedEntry)
         EXPECT_EQ(kv::signup::pickedCity(c.entry), c.expected) << c.entry.dump();
 }
 
-// The search's wait, fired by the test.
-class ManualDebounce : public kv::DebounceTimer {
-public:
-    explicit ManualDebounce(std::vector<std::chrono::milliseconds>* starts) : m_starts(starts) {}
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        m_starts->push_back(delay);
-        m_fire = std::move(fire);
-    }
-    void cancel() override { m_fire = nullptr; }
-    bool pending() const override { return bool(m_fire); }
-    void fire()
-    {
-        auto f = std::exchange(m_fire, nullptr);
-        if (f)
-            f();
-    }
-
-private:
-    std::vector<std::chrono::milliseconds>* m_starts;
-    std::function<void()> m_fire;
-};
+using kvtest::ManualDebounce;
 
 class AbsentOwnerCheck : public kv::DeviceOwnerCheck {
 public:
@@ -152,7 +132,7 @@ protected:
     {
         kv::SignupRequestDialog::Options options;
         options.debounce = [this] {
-            auto d = std::make_unique<ManualDebounce>(&starts);
+            auto d = std::make_unique<ManualDebounce>();
             debounce = d.get();
             return d;
         };
@@ -204,7 +184,6 @@ protected:
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
     std::optional<QCoro::Task<std::optional<QVariant>>> route;
-    std::vector<std::chrono::milliseconds> starts;
     ManualDebounce* debounce = nullptr;
 };
 
@@ -243,11 +222,11 @@ TEST_F(SignupDialogTest, SearchWaitsPicksAndSends)
     EXPECT_TRUE(rows(dialog).empty());
 
     // Several keystrokes restart the wait each time; one search with the final text.
-    starts.clear();
+    debounce->delays.clear();
     dialog->findChild<QLineEdit*>(u"search"_s)->clear();
     type(dialog, u"search"_s, u"lamb"_s);
-    EXPECT_EQ(starts.size(), 4u);
-    EXPECT_EQ(starts.back(), std::chrono::milliseconds(350));
+    EXPECT_EQ(debounce->delays.size(), 4u);
+    EXPECT_EQ(debounce->delays.back(), std::chrono::milliseconds(350));
     EXPECT_TRUE(searches().empty());
     debounce->fire();
     ASSERT_TRUE(kvtest::runUntil([&] { return rows(dialog).size() == 1; }));
