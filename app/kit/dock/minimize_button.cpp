@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "theme/metrics.h"
 #include "kit/dock/dock_icons.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -11,7 +12,6 @@ namespace kv {
 
 namespace {
 constexpr int kPad = 7;
-constexpr int kRadius = 8;
 } // namespace
 
 MinimizeButton::MinimizeButton(std::function<void()> onPressed, QString shortcutLabel, QWidget* parent)
@@ -65,7 +65,7 @@ void MinimizeButton::paintEvent(QPaintEvent*)
         fill.setAlphaF(0.08);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.drawRoundedRect(QRectF(rect()), Radii::control, Radii::control);
     }
     paintDockIcon(p, QRectF(kPad, kPad, kIconSize, kIconSize), DockIcon::minimize, pal.inkMuted());
 }
