@@ -37,7 +37,7 @@ QLabel* heading(const QString& key, QWidget* parent)
 {
     auto* l = new QLabel(Strings::of(key), parent);
     l->setFont(kit::font(12, 600));
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::current().inkMuted().name()));
+    setTextTone(l, TextTone::muted);
     return l;
 }
 
