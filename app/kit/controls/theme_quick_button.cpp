@@ -250,7 +250,7 @@ void ThemeQuickButton::paintEvent(QPaintEvent*)
         hover.setAlphaF(pal.roles.dark ? 0.45f : 0.70f);
         p.setPen(hasFocus() ? QPen(pal.accent(), 1.5) : Qt::NoPen);
         p.setBrush(hover);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Radii::control, Radii::control);
     }
     const QRectF icon(QPointF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0), QSizeF(m_iconSize, m_iconSize));
     if (pal.roles.dark)
