@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "kit/icons/icon.h"
@@ -26,14 +27,10 @@ namespace kv {
 
 namespace {
 
-constexpr int kEntryMinWidth = 240;
-constexpr int kEntryHeight = 40;
-constexpr int kIcon = 18;
-constexpr int kEntryPadding = 12;
+constexpr int kIcon = IconSizes::menu;
+constexpr int kEntryPadding = Insets::menuItemPadding;
 constexpr int kHeaderAvatar = 40;
 constexpr int kHeaderMaxWidth = 320;
-constexpr int kPanelPadding = 6;
-constexpr int kPanelRadius = 10;
 
 // Each language under its own name, so a user lost in a foreign interface finds his own.
 QString ownNameOf(const QString& code)
@@ -67,7 +64,7 @@ void paintPanel(QWidget* w)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Palette::current().border(), 1));
     p.setBrush(Palette::current().surface());
-    p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
+    p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::menu, Radii::menu);
 }
 
 QString userKey(const std::optional<CurrentUser>& u)
@@ -94,7 +91,7 @@ QSize AccountMenuEntry::sizeHint() const
 {
     const int label = fontMetrics().horizontalAdvance(text());
     const int width = kEntryPadding * 3 + kIcon + label + (m_check ? kIcon + kEntryPadding : 0);
-    return {std::max(kEntryMinWidth, width), kEntryHeight};
+    return {std::max(Widths::menuMin, width), RowHeights::menuEntry};
 }
 
 void AccountMenuEntry::paintEvent(QPaintEvent*)
@@ -155,12 +152,12 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
 {
     setObjectName(u"accountMenu"_s);
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+    m_column->setContentsMargins(Insets::menuPadding, Insets::menuPadding, Insets::menuPadding, Insets::menuPadding);
     m_column->setSpacing(0);
 
     auto* header = new QWidget(this);
     header->setObjectName(u"accountMenuHeader"_s);
-    header->setMinimumWidth(kEntryMinWidth);
+    header->setMinimumWidth(Widths::menuMin);
     header->setMaximumWidth(kHeaderMaxWidth);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(kEntryPadding, 10, kEntryPadding, 10);
@@ -268,7 +265,7 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"languageMenu"_s);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+    column->setContentsMargins(Insets::menuPadding, Insets::menuPadding, Insets::menuPadding, Insets::menuPadding);
     column->setSpacing(0);
     const QString current = AppLocale::instance().code.value();
     for (const QString& code : AppLocale::offered()) {

@@ -18,6 +18,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/dock/docked_sheet.h"
+#include "theme/metrics.h"
 #include "kit/dock/sheet_dock.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -37,7 +38,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kCardRadius = 16;
 constexpr int kCaptionPx = 11; // 10.5 in the design, the nearest whole pixel size
 constexpr int kQueryHeight = 52;
 constexpr int kRowInset = 6;
@@ -415,7 +415,7 @@ void CommandPalette::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::dialog, Radii::dialog);
     p.fillPath(card, pal.surface());
     p.setPen(QPen(pal.border(), 1));
     p.drawPath(card);

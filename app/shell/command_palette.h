@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "theme/metrics.h"
 #include "models/company.h"
 #include "util/command_palette_model.h"
 #include "kit/navigation/navigator.h"
@@ -116,9 +117,9 @@ class PaletteList : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSectionHeight = 30;
-    static constexpr int kRowHeight = 40;
+    static constexpr int kRowHeight = RowHeights::menuEntry;
     static constexpr int kTallRowHeight = 50;
-    static constexpr int kIconSize = 18;
+    static constexpr int kIconSize = IconSizes::menu;
     static constexpr int kPad = 12;
 
     explicit PaletteList(CommandPalette* palette);

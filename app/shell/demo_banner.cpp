@@ -25,6 +25,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/controls/buttons.h"
 
 #ifndef KV_PRODUCT_SITE_URL
 #define KV_PRODUCT_SITE_URL "https://kestravon.example"
@@ -78,7 +79,7 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
 
     m_exit = new QPushButton(m_content);
     m_exit->setObjectName(u"demoExit"_s);
-    m_exit->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_exit, ButtonVariant::Text);
     m_exit->setCursor(Qt::PointingHandCursor);
     connect(m_exit, &QPushButton::clicked, this, &DemoBanner::leave);
 
@@ -86,7 +87,7 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
     if (!installedFromStore()) {
         m_signup = new QPushButton(m_content);
         m_signup->setObjectName(u"demoSignup"_s);
-        m_signup->setProperty("kvVariant", u"filled"_s);
+        setButtonVariant(m_signup, ButtonVariant::Filled);
         m_signup->setCursor(Qt::PointingHandCursor);
         connect(m_signup, &QPushButton::clicked, this, [this] {
             const QUrl url = signupUrl();

@@ -22,6 +22,7 @@
 #include "kit/icons/icon_names.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -108,8 +109,7 @@ void TryDemoButton::apply()
     }
     m_note->setFont(TextStyles::bodySmall());
     m_note->setText(m_error ? *m_error : Strings::of(u"demo.try_hint"_s));
-    // The application style sheet colours labels; only a sheet of the label's own wins over it.
-    m_note->setStyleSheet(u"color: %1;"_s.arg((m_error ? pal.error() : pal.inkMuted()).name(QColor::HexArgb)));
+    setTextTone(m_note, m_error ? TextTone::error : TextTone::muted);
 }
 
 QCoro::Task<void> TryDemoButton::start()

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/help_hints.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -22,7 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRadius = 10;
 constexpr int kLeft = 16;   // from the shell's left edge
 constexpr int kBottom = 52; // from the shell's bottom edge, clear of the dock and banner
 constexpr int kTextMax = 360;
@@ -88,14 +89,14 @@ HintToast::HintToast(QWidget* parent) : QWidget(parent)
 
     m_learnMore = new QPushButton(this);
     m_learnMore->setObjectName(u"hintLearnMore"_s);
-    m_learnMore->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_learnMore, ButtonVariant::Text);
     m_learnMore->setCursor(Qt::PointingHandCursor);
     // The help panel opens the hint's page once it exists; the hint goes either way.
     connect(m_learnMore, &QPushButton::clicked, this, &HintToast::clearHint);
 
     m_close = new QPushButton(QString(QChar(0x00D7)), this);
     m_close->setObjectName(u"hintClose"_s);
-    m_close->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_close, ButtonVariant::Text);
     m_close->setCursor(Qt::PointingHandCursor);
     connect(m_close, &QPushButton::clicked, this, &HintToast::clearHint);
 
@@ -173,7 +174,7 @@ void HintToast::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    card.addRoundedRect(QRectF(rect()), Radii::menu, Radii::menu);
     p.fillPath(card, coloursNow().card);
 }
 

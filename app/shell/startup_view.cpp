@@ -16,6 +16,7 @@
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -88,7 +89,7 @@ void StartupView::showFailure(const QString& step)
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignCenter);
     auto* quit = new QPushButton(Strings::of(u"frame.quit"_s), page);
-    quit->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(quit, ButtonVariant::Filled);
     connect(quit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     auto* column = new QVBoxLayout(page);
     column->setSpacing(Spacing::gap());

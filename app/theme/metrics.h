@@ -1,7 +1,8 @@
 #pragma once
 // The numbers every view derives its layout from: when a window counts as phone-sized, control
-// heights and spacing per density and interface scale, the density table of the theme, and a
-// routine that fits a text into at most five lines.
+// heights and spacing per density and interface scale, the density table of the theme, the size
+// tokens views share (column widths, radii, insets, icon sizes, row heights), and a routine that
+// fits a text into at most five lines.
 #include <QFont>
 #include <QSize>
 #include <QString>
@@ -58,6 +59,63 @@ struct DensityMetrics {
 
     // Heights grow with scales above 1 and stay at their scale-1 values below.
     static DensityMetrics of(Density density, double scale);
+};
+
+// ---- Size tokens ----------------------------------------------------------------------------
+// Named by role: two places that share a role share a token; a different size is a different
+// token, even when only one view uses it yet.
+
+// Widths of content columns and of the contents of dialog cards.
+struct Widths {
+    // Sign-in screens.
+    static constexpr int signinColumn = 420;      // the sign-in form
+    static constexpr int signinStepColumn = 440;  // the steps after it: password change, approval wait
+    static constexpr int ssoColumn = 460;         // single sign-on (code, firm creation)
+    static constexpr int approveLoginColumn = 560; // approving a sign-in from another device
+    // Dialog contents.
+    static constexpr int smallDialog = 400;       // one field or two: server address, forgotten password
+    static constexpr int codeDialog = 420;        // the second factor
+    static constexpr int leadDialog = 460;        // claiming a lead code
+    static constexpr int signupDialog = 520;      // the signup request
+    static constexpr int fiscalYearDialog = 560;
+    static constexpr int newCompanyDialog = 680;
+    // The kit's alert dialog card (the wide dialog may grow beyond the maximum).
+    static constexpr int dialogMin = 280;
+    static constexpr int dialogMax = 560;
+    static constexpr int dockQuestion = 440;      // the question card over a docked editor
+    static constexpr int menuMin = 240;           // popup menus (account, theme)
+};
+
+// Corner radii.
+struct Radii {
+    static constexpr int badge = 6;    // badges and chips of a card
+    static constexpr int control = 8;  // buttons, fields, chips and toolbars (the style sheet's 8px)
+    static constexpr int menu = 10;    // popup menus, toasts and result lists
+    static constexpr int card = 14;    // surface cards: forms, key figures, questions
+    static constexpr int dialog = 16;  // dialog and palette cards
+};
+
+// Insets and gaps shared by the overlay layer.
+struct Insets {
+    // A dialog keeps this far from the window's edges.
+    static constexpr int dialogH = 40;
+    static constexpr int dialogV = 24;
+    // The navigator hangs a popup this far under its anchor.
+    static constexpr int popupGap = 4;
+    static constexpr int menuPadding = 6;      // inside a popup menu, around its entries
+    static constexpr int menuItemPadding = 12; // left and right of a menu entry's text
+};
+
+// Icon sizes by where the icon sits.
+struct IconSizes {
+    static constexpr int button = 16;    // before a button's label
+    static constexpr int menu = 18;      // before a menu entry or a palette row
+    static constexpr int barAction = 20; // the action buttons of the top bars
+};
+
+// Heights of rows that several menus share.
+struct RowHeights {
+    static constexpr int menuEntry = 40; // account menu, theme menu and command palette rows
 };
 
 struct FittedText {

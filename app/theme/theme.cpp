@@ -61,6 +61,9 @@ QString chevronImage(Argb colour)
 namespace {
 
 QString hex(Argb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
+QString hexArgb(Argb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
+// Error texts of the sign-in forms are an opaque red whatever the theme.
+constexpr Argb kFixedErrorRed = 0xFFB91C1C;
 QString rgba(Argb c, double alpha)
 {
     const QColor q = QColor::fromRgba(c);
@@ -219,6 +222,11 @@ ThemeData Theme::fromSpec(const ThemeSpec& base, const AppPreferencesState& stat
     QString sheet;
     sheet += uR"(
 QWidget { color: %INK%; }
+QLabel[kvTone="ink"] { color: %TONEINK%; }
+QLabel[kvTone="muted"] { color: %TONEMUTED%; }
+QLabel[kvTone="error"] { color: %TONEERROR%; }
+QLabel[kvTone="success"] { color: %TONESUCCESS%; }
+QLabel[kvTone="fixedRed"] { color: %TONEFIXEDRED%; }
 QMainWindow, QDialog { background: %BG%; }
 QToolTip { background: %TIPBG%; color: %TIPFG%; border: %TIPBORDER%; border-radius: 8px; padding: 4px 8px; }
 QPushButton { min-height: %HB%; padding: 0 %PO%; border-radius: 8px; background: transparent; color: %INK%; border: 1px solid %BORDERSTRONG%; font-weight: 500; }
@@ -282,6 +290,12 @@ QProgressBar::chunk { background: %ACCENT%; border-radius: 4px; }
 )"_s;
     const std::pair<const char16_t*, QString> vars[] = {
         {u"%INK%", hex(roles.ink)},
+        // Text tones keep the roles' alpha, as the labels' own sheets did.
+        {u"%TONEINK%", hexArgb(roles.ink)},
+        {u"%TONEMUTED%", hexArgb(roles.inkMuted)},
+        {u"%TONEERROR%", hexArgb(roles.error)},
+        {u"%TONESUCCESS%", hexArgb(roles.success)},
+        {u"%TONEFIXEDRED%", hexArgb(kFixedErrorRed)},
         {u"%CHEVRON%", chevronImage(roles.inkMuted)},
         {u"%MUTED%", hex(roles.inkMuted)},
         {u"%BG%", hex(roles.background)},

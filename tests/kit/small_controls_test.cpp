@@ -1,5 +1,5 @@
-// The kit's small controls: the column rule of key-figure rows, journal chip colours, the error
-// panel, the layout toggle, the entrance animation under reduced motion. With KV_SHOTS_DIR set it
+// The kit's small controls: the column rule of key-figure rows, the error panel, the layout
+// toggle, the primary button, the entrance animation under reduced motion. With KV_SHOTS_DIR set it
 // also writes a sheet of them in a light and a dark theme.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 
@@ -74,64 +75,6 @@ TEST(KpiRowCells, ShortLastRowKeepsTheWidthOfFullRows)
     EXPECT_EQ(cells[4].x, cells[1].x);
     EXPECT_EQ(cells[1].x, 308);
     EXPECT_EQ(cells[2].x + cells[2].width, 916);
-}
-
-TEST_F(SmallControlsTest, KpiRowLaysOutRowsOfEqualCells)
-{
-    QList<QWidget*> cards;
-    for (int i = 0; i < 5; ++i)
-        cards.append(new KpiCard(u"Label %1"_s.arg(i), u"1 234,56"_s, i == 1 ? u"caption"_s : QString()));
-    KpiRow row(cards, 200, 8, 3);
-    row.resize(908, row.heightForWidth(908));
-    row.show();
-    kvtest::drainEvents();
-    EXPECT_EQ(row.columns(), 3);
-    EXPECT_EQ(cards[3]->width(), cards[0]->width());
-    EXPECT_EQ(cards[4]->width(), cards[1]->width());
-    EXPECT_EQ(cards[3]->y(), cards[0]->height() + 8);
-    // Every cell of a row takes the height of the tallest (the one with a caption).
-    EXPECT_EQ(cards[0]->height(), cards[1]->height());
-    EXPECT_GT(cards[1]->height(), cards[3]->height());
-    EXPECT_EQ(row.heightForWidth(908), cards[0]->height() + 8 + cards[3]->height());
-}
-
-TEST_F(SmallControlsTest, KpiValueShrinksToFitInsteadOfBeingCut)
-{
-    const QString value = u"1 234 567 890,12 EUR"_s;
-    const QFont wide = KpiCard::valueFontFor(value, 2000);
-    EXPECT_EQ(wide.pixelSize(), 22);
-    const QFont narrow = KpiCard::valueFontFor(value, 80);
-    EXPECT_LT(narrow.pixelSize(), 22);
-    EXPECT_LE(QFontMetrics(narrow).horizontalAdvance(value), 80);
-}
-
-TEST(JournalChipLook, ColourByTypeAndBank)
-{
-    struct C {
-        const char* type;
-        const char* number;
-        quint32 want;
-        bool badge;
-    } cases[] = {
-        {"purchase", nullptr, 0xFFB45309, false},
-        {"purchase_credit_note", nullptr, 0xFFB45309, false},
-        {"sale", nullptr, 0xFF15803D, false},
-        {"sale_credit_note", nullptr, 0xFF15803D, false},
-        {"financial", nullptr, 0xFF0369A1, false},
-        {"financial", "XX00 0000 0000 0000", 0xFF0369A1, false}, // no bank brand matches
-        {"miscellaneous", nullptr, 0xFF7C3AED, false},
-        {"sale", "BE68 4301 2345 6789", 0xFF15803D, false},      // only financial journals take a bank
-    };
-    for (const auto& c : cases) {
-        const auto look = JournalChip::lookFor(QString::fromUtf8(c.type),
-                                               c.number ? std::optional(QString::fromUtf8(c.number)) : std::nullopt,
-                                               std::nullopt);
-        EXPECT_EQ(look.argb, c.want) << c.type << " " << (c.number ? c.number : "");
-        EXPECT_EQ(look.brand.has_value(), c.badge) << c.type;
-    }
-    const auto kbc = JournalChip::lookFor(u"financial"_s, u"BE68 4301 2345 6789"_s, std::nullopt);
-    ASSERT_TRUE(kbc.brand.has_value());
-    EXPECT_EQ(kbc.argb, kbc.brand->argb());
 }
 
 TEST_F(SmallControlsTest, ErrorMessageRetryOnlyWithAnAction)
@@ -225,19 +168,8 @@ TEST_F(SmallControlsTest, Pictures)
         top->addWidget(new PrimaryButton(u"Nouveau dossier"_s, [] {}, refreshIcon(pal.onAccent(), 16)));
         top->addWidget(new StatusBadge(u"DÉMO"_s, pal.accent()));
         top->addWidget(new StatusBadge(u"1 234,56"_s, pal.success(), {}, true));
-        top->addWidget(new JournalChip(u"ACH"_s, u"purchase"_s));
-        top->addWidget(new JournalChip(u"VEN"_s, u"sale"_s));
-        top->addWidget(new JournalChip(u"KBC"_s, u"financial"_s, u"BE68 4301 2345 6789"_s));
-        top->addWidget(new JournalChip(u"OD"_s, u"misc"_s));
         top->addStretch(1);
         layout->addLayout(top);
-        QList<QWidget*> cards;
-        cards.append(new KpiCard(u"Chiffre d'affaires"_s, u"128 430,00 €"_s, u"+12 % sur un an"_s));
-        cards.append(new KpiCard(u"Charges"_s, u"84 112,35 €"_s, {}, pal.error()));
-        cards.append(new KpiCard(u"Résultat"_s, u"44 317,65 €"_s, {}, pal.success()));
-        cards.append(new KpiCard(u"TVA due"_s, u"9 120,00 €"_s));
-        cards.append(new KpiCard(u"Trésorerie"_s, u"1 234 567 890,12 €"_s));
-        layout->addWidget(new KpiRow(cards, 200, 8, 3));
         layout->addWidget(new ErrorMessage(u"Le service ne répond pas."_s, [] {}));
         host.resize(760, 480);
         host.show();

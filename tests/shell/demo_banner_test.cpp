@@ -20,6 +20,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "l10n/strings.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
 #include "theme/palette.h"
 #include "l10n/app_locale.h"

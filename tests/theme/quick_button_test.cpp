@@ -23,6 +23,7 @@
 #include "util/preferences.h"
 #include "kit/icons/language_flag.h"
 #include "kit/controls/theme_quick_button.h"
+#include "kit/controls/buttons.h"
 
 using namespace Qt::StringLiterals;
 
@@ -154,10 +155,10 @@ TEST_F(QuickButtonTest, Shots)
         auto* layout = new QVBoxLayout(&window);
         auto* row = new QHBoxLayout;
         auto* filled = new QPushButton(u"Enregistrer"_s);
-        filled->setProperty("kvVariant", u"filled"_s);
+        kv::setButtonVariant(filled, kv::ButtonVariant::Filled);
         auto* outlined = new QPushButton(u"Annuler"_s);
         auto* text = new QPushButton(u"Détails"_s);
-        text->setProperty("kvVariant", u"text"_s);
+        kv::setButtonVariant(text, kv::ButtonVariant::Text);
         auto* disabled = new QPushButton(u"Inactif"_s);
         disabled->setEnabled(false);
         row->addWidget(filled);

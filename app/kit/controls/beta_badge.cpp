@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -24,6 +25,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
+#include "kit/controls/buttons.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +36,6 @@ namespace {
 constexpr double kLabelPx = 10.5; // drawn at 11, the nearest whole pixel size
 constexpr int kPadH = 6;
 constexpr int kPadV = 2;
-constexpr int kRadius = 6;
 constexpr int kContentMaxWidth = 380;
 constexpr int kGap = 10;
 constexpr int kMailIcon = 16;
@@ -116,7 +117,7 @@ void BetaBadge::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).marginsRemoved(m_padding.toMarginsF()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(box, kRadius, kRadius);
+    path.addRoundedRect(box, Radii::badge, Radii::badge);
     p.fillPath(path, alpha(pal.accent(), 0.08));
     p.setPen(QPen(alpha(pal.accent(), 0.35), 1));
     p.drawPath(path);
@@ -164,18 +165,18 @@ QCoro::Task<void> showBetaInfo(QWidget* context)
     mail->setTextFormat(Qt::PlainText);
     mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mail->setFont(TextStyles::bodySmall());
-    mail->setStyleSheet(u"color: %1;"_s.arg(pal.inkMuted().name()));
+    setTextTone(mail, TextTone::muted);
     column->addWidget(mail);
     dialog->setContent(content);
 
     auto* close = new QPushButton(Strings::of(u"beta.close"_s));
     close->setObjectName(u"betaClose"_s);
-    close->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(close, ButtonVariant::Text);
     QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->finish(std::nullopt); });
     dialog->addAction(close);
     auto* send = new QPushButton(mailIcon(pal.onAccent()), Strings::of(u"beta.feedback"_s));
     send->setObjectName(u"betaFeedback"_s);
-    send->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(send, ButtonVariant::Filled);
     send->setIconSize(QSize(kMailIcon, kMailIcon));
     QObject::connect(send, &QPushButton::clicked, dialog, [dialog] { dialog->finish(QVariant(true)); });
     dialog->addAction(send);

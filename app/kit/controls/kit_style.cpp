@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
+#include <QStyle>
 #include <QVariant>
 
 #include <cmath>
@@ -100,3 +102,29 @@ void notifyChecked(QWidget* w, bool checked)
 }
 
 } // namespace kv::kit
+
+namespace kv {
+
+void setTextTone(QLabel* label, TextTone tone)
+{
+    const char* name = "ink";
+    switch (tone) {
+    case TextTone::ink: name = "ink"; break;
+    case TextTone::muted: name = "muted"; break;
+    case TextTone::error: name = "error"; break;
+    case TextTone::success: name = "success"; break;
+    case TextTone::fixedRed: name = "fixedRed"; break;
+    }
+    const QString value = QString::fromLatin1(name);
+    if (label->property("kvTone").toString() == value)
+        return;
+    label->setProperty("kvTone", value);
+    // A selector on a dynamic property is only matched again when the widget is restyled.
+    if (label->testAttribute(Qt::WA_WState_Polished)) {
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+        label->update();
+    }
+}
+
+} // namespace kv

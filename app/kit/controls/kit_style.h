@@ -26,3 +26,15 @@ void setAccessible(QWidget* w, int role, const QString& name, bool checkable = f
 void notifyChecked(QWidget* w, bool checked);
 
 } // namespace kv::kit
+
+class QLabel;
+
+namespace kv {
+
+// The colour of a label's text by role. The theme's style sheet draws it (QLabel[kvTone=...]),
+// so a toned label follows theme changes by itself. fixedRed is the opaque red of the sign-in
+// forms' error texts, the same in every theme.
+enum class TextTone { ink, muted, error, success, fixedRed };
+void setTextTone(QLabel* label, TextTone tone);
+
+} // namespace kv

@@ -20,7 +20,6 @@ namespace kv {
 
 namespace {
 const char* const kBarName = "kvMessageBar";
-constexpr int kBarRadius = 8;
 constexpr int kPadH = 16;
 constexpr int kPadV = 10;
 } // namespace
@@ -132,7 +131,7 @@ void MessageBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kBarRadius, kBarRadius);
+    path.addRoundedRect(QRectF(rect()), Radii::control, Radii::control);
     p.fillPath(path, m_colour);
 }
 

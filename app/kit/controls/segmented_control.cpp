@@ -1,5 +1,6 @@
 #include "kit/controls/segmented_control.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "kit/controls/kit_style.h"
 
@@ -154,7 +155,7 @@ void SegmentedControl::paintEvent(QPaintEvent*)
     QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(hasFocus() ? QPen(pal.accent(), 1) : Qt::NoPen);
     p.setBrush(track);
-    p.drawRoundedRect(r, 8, 8);
+    p.drawRoundedRect(r, Radii::control, Radii::control);
 
     const int current = currentIndex();
     for (int i = 0; i < m_segments.size(); ++i) {

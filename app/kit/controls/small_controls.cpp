@@ -3,12 +3,10 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -20,7 +18,6 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/bank_badge.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/motion.h"
 
@@ -123,14 +120,6 @@ protected:
         drawCloudOff(p, QRectF(rect()), Palette::current().inkMuted());
     }
 };
-
-QFont amountFont(double size, int weight)
-{
-    QFont f = TextStyles::amount();
-    f.setPixelSize(std::max(1, int(std::lround(size))));
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
 
 } // namespace
 
@@ -280,101 +269,7 @@ void LayoutToggle::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-// ---- Primary button --------------------------------------------------------------------------
-
-PrimaryButton::PrimaryButton(const QString& label, std::function<void()> action, const QIcon& icon, QWidget* parent)
-    : QPushButton(label, parent)
-{
-    setProperty("kvVariant", u"filled"_s);
-    if (!icon.isNull()) {
-        setIcon(icon);
-        setIconSize(QSize(16, 16));
-    }
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
-    });
-    setAction(std::move(action));
-}
-
-void PrimaryButton::setAction(std::function<void()> action)
-{
-    m_action = std::move(action);
-    setEnabled(bool(m_action));
-}
-
-// ---- Key figures -----------------------------------------------------------------------------
-
-KpiCard::KpiCard(const QString& label, const QString& value, const QString& caption,
-                 std::optional<QColor> valueColour, QWidget* parent)
-    : QWidget(parent), m_label(label), m_value(value), m_caption(caption), m_valueColour(valueColour)
-{
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    repaintOnTheme(this);
-}
-
-QFont KpiCard::valueFontFor(const QString& value, int width)
-{
-    QFont f = amountFont(22, 600);
-    const int natural = QFontMetrics(f).horizontalAdvance(value);
-    if (natural > width && width > 0) {
-        // Scaled down to fit rather than cut.
-        f.setPixelSize(std::max(1, int(std::floor(22.0 * width / natural))));
-    }
-    return f;
-}
-
-QSize KpiCard::sizeHint() const
-{
-    const int pad = Spacing::card();
-    const QFontMetrics label(TextStyles::labelMedium());
-    const QFontMetrics value(amountFont(22, 600));
-    int h = pad * 2 + label.height() + 6 + value.height();
-    int w = std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_value));
-    if (!m_caption.isEmpty()) {
-        const QFontMetrics cap(TextStyles::bodySmall());
-        h += 4 + cap.height();
-        w = std::max(w, cap.horizontalAdvance(m_caption));
-    }
-    return {w + pad * 2, h};
-}
-
-QSize KpiCard::minimumSizeHint() const { return {Spacing::card() * 2 + 40, sizeHint().height()}; }
-
-void KpiCard::paintEvent(QPaintEvent*)
-{
-    const Palette& pal = Palette::current();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(pal.border(), 1));
-    p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    const int pad = Spacing::card();
-    const int inner = std::max(1, width() - 2 * pad);
-    int y = pad;
-    const QFont lf = TextStyles::labelMedium();
-    const QFontMetrics lm(lf);
-    p.setFont(lf);
-    p.setPen(pal.inkMuted());
-    p.drawText(QRect(pad, y, inner, lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               lm.elidedText(m_label, Qt::ElideRight, inner));
-    y += lm.height() + 6;
-    const QFont vf = valueFontFor(m_value, inner);
-    const int valueBox = QFontMetrics(amountFont(22, 600)).height();
-    p.setFont(vf);
-    p.setPen(m_valueColour.value_or(pal.ink()));
-    p.drawText(QRect(pad, y, inner, valueBox), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_value);
-    y += valueBox;
-    if (!m_caption.isEmpty()) {
-        y += 4;
-        const QFont cf = TextStyles::bodySmall();
-        const QFontMetrics cm(cf);
-        p.setFont(cf);
-        p.setPen(pal.inkMuted());
-        p.drawText(QRect(pad, y, inner, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   cm.elidedText(m_caption, Qt::ElideRight, inner));
-    }
-}
+// ---- Key-figure rows ------------------------------------------------------------------------
 
 KpiRow::KpiRow(QList<QWidget*> cards, int minCardWidth, int spacing, std::optional<int> maxColumns, QWidget* parent)
     : QWidget(parent), m_cards(std::move(cards)), m_minCardWidth(minCardWidth), m_spacing(spacing),
@@ -528,87 +423,6 @@ void BarDivider::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(QRect(m_space, 0, 1, height()), Palette::current().border());
-}
-
-JournalChip::Look JournalChip::lookFor(const QString& journalType, const std::optional<QString>& accountNumber,
-                                       const std::optional<QString>& accountLabel)
-{
-    Look look;
-    const auto given = [](const std::optional<QString>& s) { return s && !s->trimmed().isEmpty(); };
-    if (journalType == u"financial"_s && (given(accountNumber) || given(accountLabel))) {
-        look.brand = BankBranding::resolve(accountNumber, accountLabel);
-        if (look.brand && !look.brand->colorHex.isEmpty()) {
-            look.argb = look.brand->argb();
-            return look;
-        }
-    }
-    if (journalType == u"purchase"_s || journalType == u"purchase_credit_note"_s)
-        look.argb = 0xFFB45309;
-    else if (journalType == u"sale"_s || journalType == u"sale_credit_note"_s)
-        look.argb = 0xFF15803D;
-    else if (journalType == u"financial"_s)
-        look.argb = 0xFF0369A1;
-    else
-        look.argb = 0xFF7C3AED;
-    return look;
-}
-
-JournalChip::JournalChip(const QString& label, const QString& journalType, const std::optional<QString>& accountNumber,
-                         const std::optional<QString>& accountLabel, QWidget* parent)
-    : QWidget(parent), m_label(label), m_look(lookFor(journalType, accountNumber, accountLabel))
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    repaintOnTheme(this);
-}
-
-namespace {
-QFont chipFont()
-{
-    QFont f = kit::font(11, 700);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return f;
-}
-} // namespace
-
-QSize JournalChip::sizeHint() const
-{
-    const QFontMetrics fm(chipFont());
-    const int hPad = m_look.brand ? 6 : 8;
-    const int badge = m_look.brand ? 16 + 5 : 0;
-    return {hPad + badge + fm.horizontalAdvance(m_label) + hPad, 3 + std::max(fm.height(), m_look.brand ? 16 : 0) + 3};
-}
-
-QRectF JournalChip::badgeRect() const { return QRectF(6, (height() - 16) / 2.0, 16, 16); }
-
-void JournalChip::paintEvent(QPaintEvent*)
-{
-    const QColor colour = QColor::fromRgba(m_look.argb);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(alpha(colour, 0.12));
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
-    int x = 8;
-    if (m_look.brand) {
-        BankBadge::paint(p, badgeRect(), *m_look.brand, 4.0);
-        x = 6 + 16 + 5;
-    }
-    p.setFont(chipFont());
-    p.setPen(colour);
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
-}
-
-bool JournalChip::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip && m_look.brand) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        if (badgeRect().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), m_look.brand->name, this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
 }
 
 // ---- Error panel -----------------------------------------------------------------------------

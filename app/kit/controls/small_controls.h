@@ -1,8 +1,8 @@
 #pragma once
 // The small controls that recur on every screen and must look and behave the same everywhere:
-// the list/grid layout toggle, the primary button, key-figure cards and their responsive row,
-// status badges, journal chips, the error panel with its retry button and the fade-and-slide
-// entrance of cards. Colours come from the palette in force; painted ones repaint on ThemeHub.
+// the list/grid layout toggle, the responsive row of key-figure cards, status badges, the bar
+// divider, the error panel with its retry button and the fade-and-slide entrance of cards.
+// Colours come from the palette in force; painted ones repaint on ThemeHub.
 #include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "util/appearance.h"
-#include "util/bank_branding.h"
 
 class QLabel;
 class QGraphicsOpacityEffect;
@@ -73,43 +72,7 @@ private:
     QVariantAnimation* m_anim = nullptr;
 };
 
-// ---- Primary button --------------------------------------------------------------------------
-
-// A filled button; without an action it is disabled. An icon, when given, is drawn at 16 before
-// the label.
-class PrimaryButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit PrimaryButton(const QString& label, std::function<void()> action = {}, const QIcon& icon = {},
-                           QWidget* parent = nullptr);
-    void setAction(std::function<void()> action);
-
-private:
-    std::function<void()> m_action;
-};
-
-// ---- Key figures -----------------------------------------------------------------------------
-
-class KpiCard : public QWidget {
-    Q_OBJECT
-public:
-    KpiCard(const QString& label, const QString& value, const QString& caption = {},
-            std::optional<QColor> valueColour = std::nullopt, QWidget* parent = nullptr);
-    QString label() const { return m_label; }
-    QString value() const { return m_value; }
-    QString caption() const { return m_caption; }
-    // The value's font, shrunk when needed so that it fits `width` on one line.
-    static QFont valueFontFor(const QString& value, int width);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_label, m_value, m_caption;
-    std::optional<QColor> m_valueColour; // ink when unset
-};
+// ---- Key-figure rows ------------------------------------------------------------------------
 
 // Cards in rows of equal cells; the number of columns follows the width.
 class KpiRow : public QWidget {
@@ -174,33 +137,6 @@ protected:
 
 private:
     int m_space;
-};
-
-class JournalChip : public QWidget {
-    Q_OBJECT
-public:
-    JournalChip(const QString& label, const QString& journalType,
-                const std::optional<QString>& accountNumber = std::nullopt,
-                const std::optional<QString>& accountLabel = std::nullopt, QWidget* parent = nullptr);
-
-    // The chip's colour (ARGB) and the bank brand shown, from the journal's type and bank account.
-    struct Look {
-        quint32 argb = 0;
-        std::optional<BankBrand> brand;
-    };
-    static Look lookFor(const QString& journalType, const std::optional<QString>& accountNumber,
-                        const std::optional<QString>& accountLabel);
-    const Look& look() const { return m_look; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    bool event(QEvent* e) override;
-
-private:
-    QRectF badgeRect() const;
-    QString m_label;
-    Look m_look;
 };
 
 // ---- Error panel -----------------------------------------------------------------------------

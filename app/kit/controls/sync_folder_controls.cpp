@@ -14,6 +14,7 @@
 #include "util/file_names.h"
 #include "util/file_saver.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -108,7 +109,7 @@ void SyncFolderControls::apply()
     m_text = text;
     elide();
     m_folder->setToolTip(path.value_or(QString()));
-    m_folder->setStyleSheet(u"color: %1;"_s.arg(Palette::current().inkMuted().name()));
+    setTextTone(m_folder, TextTone::muted);
     m_folder->setVisible(label.has_value());
     m_reveal->setText(Strings::of(u"sync.reveal"_s));
     m_reveal->setEnabled(path.has_value());

@@ -21,14 +21,12 @@ namespace kv {
 
 namespace {
 
-constexpr int kRowHeight = 40;
 constexpr int kHeaderHeight = 28;
-constexpr int kLeadSize = 18;
+constexpr int kLeadSize = IconSizes::menu;
 constexpr int kSwatchSize = 22;
 constexpr int kGap = 10;
-constexpr int kMenuMinWidth = 240;
 constexpr int kMenuMaxHeight = 520;
-constexpr int kRowPadding = 12;
+constexpr int kRowPadding = Insets::menuItemPadding;
 
 void paintSun(QPainter& p, const QRectF& box, const QColor& c)
 {
@@ -116,7 +114,7 @@ QSize ThemeMenuRow::sizeHint() const
     QFont f = m_header ? TextStyles::labelSmall() : TextStyles::bodyMedium();
     const int textWidth = QFontMetrics(f).horizontalAdvance(m_text);
     const int w = kRowPadding * 2 + kSwatchSize + kGap + textWidth + kGap + kLeadSize;
-    return {std::max(kMenuMinWidth - 12, w), m_header ? kHeaderHeight : kRowHeight};
+    return {std::max(Widths::menuMin - 12, w), m_header ? kHeaderHeight : RowHeights::menuEntry};
 }
 
 void ThemeMenuRow::paintEvent(QPaintEvent*)
@@ -252,7 +250,7 @@ void ThemeQuickButton::paintEvent(QPaintEvent*)
         hover.setAlphaF(pal.roles.dark ? 0.45f : 0.70f);
         p.setPen(hasFocus() ? QPen(pal.accent(), 1.5) : Qt::NoPen);
         p.setBrush(hover);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Radii::control, Radii::control);
     }
     const QRectF icon(QPointF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0), QSizeF(m_iconSize, m_iconSize));
     if (pal.roles.dark)
@@ -267,7 +265,7 @@ QMenu* ThemeQuickButton::buildMenu()
         m_menu->deleteLater();
     m_menu = new QMenu(this);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setMinimumWidth(kMenuMinWidth);
+    m_menu->setMinimumWidth(Widths::menuMin);
     m_menu->setMaximumHeight(kMenuMaxHeight);
     m_menu->setObjectName(u"themeQuickMenu"_s);
     const QString stored = AppPreferences::instance().current().themeId;

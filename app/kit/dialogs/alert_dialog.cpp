@@ -11,22 +11,19 @@
 
 #include <algorithm>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "kit/controls/buttons.h"
 #include "util/notifier.h"
 
 namespace kv {
 
 namespace {
 
-constexpr int kCardRadius = 16;
 constexpr int kPhoneCardInset = 8;
-constexpr int kDialogMinWidth = 280;
-constexpr int kDialogMaxWidth = 560;
-constexpr int kInsetH = 40;
-constexpr int kInsetV = 24;
 constexpr int kPhoneHeaderMin = 56;
 constexpr int kIconTitleGap = 12;
 
@@ -310,7 +307,7 @@ QPushButton* AlertDialog::addAnswer(const QString& label, const QString& objectN
 {
     auto* button = new QPushButton(label);
     button->setObjectName(objectName);
-    button->setProperty("kvVariant", filled ? QStringLiteral("filled") : QStringLiteral("text"));
+    setButtonVariant(button, filled ? ButtonVariant::Filled : ButtonVariant::Text);
     connect(button, &QPushButton::clicked, this, [this, result] { finish(result); });
     addAction(button);
     return button;
@@ -352,9 +349,9 @@ QRect AlertDialog::placeIn(const QRect& area)
         const int h = std::clamp(heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height(), 1, maxH);
         return QRect(area.left() + kPhoneCardInset, area.bottom() + 1 - kPhoneCardInset - h, w, h);
     }
-    const QRect avail = area.adjusted(kInsetH, kInsetV, -kInsetH, -kInsetV);
-    const int maxW = std::max(1, std::min(kDialogMaxWidth, avail.width()));
-    const int w = std::clamp(sizeHint().width(), std::min(kDialogMinWidth, maxW), maxW);
+    const QRect avail = area.adjusted(Insets::dialogH, Insets::dialogV, -Insets::dialogH, -Insets::dialogV);
+    const int maxW = std::max(1, std::min(Widths::dialogMax, avail.width()));
+    const int w = std::clamp(sizeHint().width(), std::min(Widths::dialogMin, maxW), maxW);
     const int hfw = heightForWidth(w);
     const int h = std::clamp(hfw > 0 ? hfw : sizeHint().height(), 1, std::max(1, avail.height()));
     QRect r(0, 0, w, h);
@@ -538,7 +535,7 @@ void AlertDialog::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::dialog, Radii::dialog);
     p.fillPath(path, pal.surface());
     p.setPen(QPen(pal.border(), 1));
     p.drawPath(path);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "theme/metrics.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "kit/icons/icon.h"
@@ -17,12 +18,10 @@ namespace kv {
 
 namespace {
 // Sizes of the alert card (logical pixels).
-constexpr int kCardRadius = 14;
 constexpr int kCardPadding = 22;
-constexpr int kCardWidth = 440;
 constexpr int kButtonHeight = 36;
 constexpr int kButtonPadding = 14;
-constexpr int kButtonIcon = 16;
+constexpr int kButtonIcon = IconSizes::button;
 constexpr int kToneIcon = 22;
 constexpr int kTitlePx = 17;
 constexpr int kBodyPx = 14;
@@ -121,7 +120,7 @@ DockQuestion::DockQuestion(QuestionTone tone, QString title, QString body, std::
     : QWidget(parent), m_tone(tone)
 {
     setObjectName(QStringLiteral("dock-question"));
-    setFixedWidth(kCardWidth);
+    setFixedWidth(Widths::dockQuestion);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding - 4);
     column->setSpacing(12);
@@ -194,7 +193,7 @@ void DockQuestion::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::card, Radii::card);
     const QRect titleBox = m_title->geometry();
     const int firstLine = QFontMetrics(m_title->font()).height();
     drawIcon(p, QRectF(kCardPadding, titleBox.top() + (firstLine - kToneIcon) / 2.0, kToneIcon, kToneIcon),

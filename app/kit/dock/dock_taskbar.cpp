@@ -9,6 +9,7 @@
 
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "theme/metrics.h"
 #include "kit/dock/dock_question.h"
 #include "kit/dock/sheet_dock.h"
 #include "l10n/app_locale.h"
@@ -38,7 +39,6 @@ constexpr int kDirtyDot = 6;
 constexpr int kCloseGap = 2;
 constexpr int kCloseIcon = 13;
 constexpr int kClosePad = 5;
-constexpr int kChipRadius = 8;
 constexpr int kCloseRadius = 10;
 constexpr int kChipTextPx = 12;
 // The amber of unsaved input, the same in every theme.
@@ -196,7 +196,7 @@ void DockChip::paintEvent(QPaintEvent*)
     const QColor edge = lit ? withAlpha(pal.accent(), 0.50) : pal.border();
     p.setPen(QPen(edge, 1));
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::control, Radii::control);
 
     int x = kChipPadLeft;
     drawIcon(p, QRectF(x, (height() - kChipIcon) / 2.0, kChipIcon, kChipIcon), sheetKindIcon(m_sheet.kind),

@@ -4,6 +4,7 @@
 
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -12,7 +13,6 @@ namespace kv {
 
 namespace {
 constexpr int kPad = 7;
-constexpr int kRadius = 8;
 } // namespace
 
 MinimizeButton::MinimizeButton(std::function<void()> onPressed, QString shortcutLabel, QWidget* parent)
@@ -66,7 +66,7 @@ void MinimizeButton::paintEvent(QPaintEvent*)
         fill.setAlphaF(0.08);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.drawRoundedRect(QRectF(rect()), Radii::control, Radii::control);
     }
     drawIcon(p, QRectF(kPad, kPad, kIconSize, kIconSize), icon::minimize, PaletteRole::inkMuted);
 }

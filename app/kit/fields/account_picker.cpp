@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -130,7 +131,7 @@ void AccountOptionsPanel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::menu, Radii::menu);
     p.fillPath(card, pal.surface());
     p.setPen(QPen(pal.border(), 1));
     p.drawPath(card);

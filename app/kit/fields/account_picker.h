@@ -21,7 +21,6 @@ public:
     static constexpr int kHeight = 300;
     static constexpr int kRowHeight = 36;
     static constexpr int kNumberColumn = 70;
-    static constexpr int kRadius = 10;
 
     AccountOptionsPanel(int width, QWidget* window);
     void setOptions(std::vector<Account> options);

@@ -25,7 +25,6 @@ QString fieldSheet(bool error)
 
 TypedField makeField(QWidget* parent, const QString& labelKey)
 {
-    const Palette& pal = Palette::current();
     TypedField f;
     f.box = new QWidget(parent);
     auto* col = new QVBoxLayout(f.box);
@@ -33,7 +32,7 @@ TypedField makeField(QWidget* parent, const QString& labelKey)
     col->setSpacing(4);
     f.label = new QLabel(labelKey.isEmpty() ? QString() : Strings::of(labelKey), f.box);
     f.label->setFont(kit::font(12, 600));
-    f.label->setStyleSheet(QStringLiteral("color:%1;").arg(pal.inkMuted().name()));
+    setTextTone(f.label, TextTone::muted);
     f.label->setVisible(!labelKey.isEmpty());
     col->addWidget(f.label);
     f.edit = new QLineEdit(f.box);
@@ -46,7 +45,7 @@ TypedField makeField(QWidget* parent, const QString& labelKey)
     f.error->setWordWrap(true);
     f.error->setTextFormat(Qt::PlainText);
     f.error->setFont(kit::font(12));
-    f.error->setStyleSheet(QStringLiteral("color:%1;").arg(pal.error().name()));
+    setTextTone(f.error, TextTone::error);
     f.error->hide();
     col->addWidget(f.error);
     return f;
@@ -93,7 +92,7 @@ QLabel* titleLabel(const QString& text, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(kit::font(17, 700));
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::current().ink().name()));
+    setTextTone(l, TextTone::ink);
     return l;
 }
 
@@ -102,7 +101,7 @@ QLabel* hintLabel(QWidget* parent)
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(kit::font(12));
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::current().inkMuted().name()));
+    setTextTone(l, TextTone::muted);
     return l;
 }
 

@@ -1,5 +1,6 @@
 #include "kit/fields/date_range_picker.h"
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -37,7 +38,7 @@ QLabel* heading(const QString& key, QWidget* parent)
 {
     auto* l = new QLabel(Strings::of(key), parent);
     l->setFont(kit::font(12, 600));
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::current().inkMuted().name()));
+    setTextTone(l, TextTone::muted);
     return l;
 }
 
@@ -483,7 +484,7 @@ void DateRangeButton::paintEvent(QPaintEvent*)
     if (hasFocus() || m_open) border = pal.accent();
     p.setPen(QPen(border, hasFocus() ? 1.5 : 1));
     p.setBrush(pal.surface());
-    p.drawRoundedRect(box, 8, 8);
+    p.drawRoundedRect(box, Radii::control, Radii::control);
     QColor ink = m_range ? pal.ink() : pal.inkMuted();
     if (!isEnabled()) ink = kit::withAlpha(ink, 0.5);
     drawCalendarIcon(p, QRectF(10, (h - 15) / 2.0, 15, 15), ink);

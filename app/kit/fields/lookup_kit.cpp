@@ -1,5 +1,6 @@
 #include "kit/fields/lookup_kit.h"
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 
 #include <QApplication>
@@ -26,8 +27,6 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kFieldRadius = 8;
-constexpr int kCardRadius = 10;
 constexpr int kCardPadding = 4;
 } // namespace
 
@@ -365,7 +364,7 @@ void LookupTextField::paintEvent(QPaintEvent*)
         border = pal.accent();
     p.setPen(QPen(border, focused || !m_error.isEmpty() ? 1.5 : 1));
     p.setBrush(m_edit->isEnabled() ? pal.surface() : kit::withAlpha(pal.surfaceAlt(), 0.6));
-    p.drawRoundedRect(box, kFieldRadius, kFieldRadius);
+    p.drawRoundedRect(box, Radii::control, Radii::control);
 }
 
 // ---- OptionRow ---------------------------------------------------------------------------
@@ -503,11 +502,11 @@ void LookupOptionsPanel::paintEvent(QPaintEvent*)
     for (int i = 3; i >= 1; --i) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 10 * (4 - i)));
-        p.drawRoundedRect(QRectF(rect()).adjusted(i - 1, i, -(i - 1), 0), kCardRadius, kCardRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(i - 1, i, -(i - 1), 0), Radii::menu, Radii::menu);
     }
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -3.5), kCardRadius, kCardRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -3.5), Radii::menu, Radii::menu);
 }
 
 // ---- LookupPopup -------------------------------------------------------------------------

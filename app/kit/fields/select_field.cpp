@@ -1,5 +1,6 @@
 #include "kit/fields/select_field.h"
 
+#include "theme/metrics.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "kit/controls/kit_style.h"
@@ -353,7 +354,7 @@ void SelectField::paintEvent(QPaintEvent*)
     else if (focused) border = pal.accent();
     p.setPen(QPen(border, focused || !m_error.isEmpty() ? 1.5 : 1));
     p.setBrush(m_interactive ? pal.surface() : kit::withAlpha(pal.surfaceAlt(), 0.6));
-    p.drawRoundedRect(box, 8, 8);
+    p.drawRoundedRect(box, Radii::control, Radii::control);
 
     const int sel = selectedIndex();
     const QString text = sel >= 0 ? m_items[sel].label : m_hint;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "theme/metrics.h"
 #include "kit/grid/grid_layout_store.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -36,7 +37,6 @@ constexpr int kSelectionWidth = 32;
 constexpr int kButtonWidth = 30;
 constexpr int kHandleWidth = 8;
 constexpr int kCellPadding = 6;
-constexpr int kFrameRadius = 8;
 constexpr int kMenuOffsetX = 220;
 constexpr int kMenuOffsetY = 4;
 constexpr int kIconSize = 16;
@@ -841,7 +841,7 @@ void DataGrid::paintEvent(QPaintEvent*)
     p.fillRect(all, pal.background());
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(all).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
+    frame.addRoundedRect(QRectF(all).adjusted(0.5, 0.5, -0.5, -0.5), Radii::control, Radii::control);
     p.fillPath(frame, pal.surface());
     p.setRenderHint(QPainter::Antialiasing, false);
     p.save();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "util/blur_policy.h"
 #include "kit/controls/backdrop_blur.h"
@@ -36,13 +37,9 @@ QString routeLabel(const Route* route)
 }
 
 constexpr double kMaxSigma = 14.0;
-constexpr int kDialogInsetH = 40; // the standard alert-dialog inset from the window edges
-constexpr int kDialogInsetV = 24;
-constexpr int kDialogMinWidth = 280;
 constexpr int kSheetMaxWidth = 640;
 constexpr int kSheetRadius = 20;
 constexpr int kSheetHandleArea = 24;
-constexpr int kPopupGap = 4;
 constexpr int kPopupSideMargin = 8;
 constexpr int kPopupMs = 120;
 
@@ -209,9 +206,10 @@ public:
                 r = placement->placeIn(area);
                 break;
             }
-            const QRect avail = area.adjusted(kDialogInsetH, kDialogInsetV, -kDialogInsetH, -kDialogInsetV);
+            const QRect avail = area.adjusted(Insets::dialogH, Insets::dialogV, -Insets::dialogH, -Insets::dialogV);
             const QSize hint = m_frame->sizeHint().expandedTo(m_frame->minimumSizeHint());
-            const int w = std::clamp(hint.width(), std::min(kDialogMinWidth, avail.width()), std::max(1, avail.width()));
+            const int w =
+                std::clamp(hint.width(), std::min(Widths::dialogMin, avail.width()), std::max(1, avail.width()));
             int h = m_frame->hasHeightForWidth() ? m_frame->heightForWidth(w) : hint.height();
             h = std::clamp(h, 1, std::max(1, avail.height()));
             r = QRect(0, 0, w, h);
@@ -237,12 +235,12 @@ public:
             // Like the select popups, a popup keeps clear of the window's sides when it can.
             const int margin = area.width() >= size.width() + 2 * kPopupSideMargin ? kPopupSideMargin : 0;
             int x = std::clamp(topLeftInNav.x(), margin, std::max(margin, area.width() - size.width() - margin));
-            int y = topLeftInNav.y() + kPopupGap;
+            int y = topLeftInNav.y() + Insets::popupGap;
             if (y + size.height() > area.height()) {
                 // Not enough room below: open above the anchor when there is more room there.
                 const int anchorTop = topLeftInNav.y() - anchor.height();
-                if (anchorTop - kPopupGap - size.height() >= 0)
-                    y = anchorTop - kPopupGap - size.height();
+                if (anchorTop - Insets::popupGap - size.height() >= 0)
+                    y = anchorTop - Insets::popupGap - size.height();
                 else
                     y = std::max(0, area.height() - size.height());
             }

@@ -42,7 +42,6 @@ constexpr int kIconGap = 4;
 constexpr double kBadgeShare = 0.62;
 constexpr int kBadgePadH = 8;
 constexpr int kBadgePadV = 3;
-constexpr double kBadgeRadius = 6;
 constexpr double kCardRadius = 12;
 constexpr double kSelectedBorder = 1.5;
 
@@ -93,7 +92,7 @@ void paintBadge(QPainter& p, const QRect& box, const QString& text)
     const Palette& pal = Palette::current();
     p.setPen(Qt::NoPen);
     p.setBrush(pal.accentSoft());
-    p.drawRoundedRect(QRectF(box), kBadgeRadius, kBadgeRadius);
+    p.drawRoundedRect(QRectF(box), Radii::badge, Radii::badge);
     const QFont f = companyBadgeFont();
     p.setFont(f);
     p.setPen(pal.accentTextOn(pal.accentSoft()));

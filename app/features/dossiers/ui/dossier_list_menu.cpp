@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "kit/controls/kit_style.h"
@@ -20,16 +21,14 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kPad = 6;          // around the entries
 constexpr int kHeaderHeight = 44;
 constexpr int kHeaderAvatar = 26;
-constexpr int kIcon = 18;
-constexpr int kTextLeftPad = 12;
+constexpr int kIcon = IconSizes::menu;
+constexpr int kTextLeftPad = Insets::menuItemPadding;
 constexpr int kMenuIconGap = 12;
 constexpr int kMenuDivider = 9;      // a divider line with its space
 constexpr int kMinWidth = 220;
 constexpr int kMaxWidth = 340;
-constexpr double kRadius = 10;
 } // namespace
 
 ListMenuPanel::ListMenuPanel(std::vector<ListMenuEntry> entries, std::optional<Company> header, int current,
@@ -41,7 +40,7 @@ ListMenuPanel::ListMenuPanel(std::vector<ListMenuEntry> entries, std::optional<C
     setFocusPolicy(Qt::StrongFocus);
     if (m_header) {
         auto* avatar = new CompanyAvatar(*m_header, kHeaderAvatar, 7, this);
-        avatar->move(kPad + kTextLeftPad, kPad + (kHeaderHeight - kHeaderAvatar) / 2);
+        avatar->move(Insets::menuPadding + kTextLeftPad, Insets::menuPadding + (kHeaderHeight - kHeaderAvatar) / 2);
     }
     resize(sizeHint());
 }
@@ -58,18 +57,18 @@ int ListMenuPanel::headerHeight() const { return m_header ? kHeaderHeight + kMen
 
 QRect ListMenuPanel::entryRect(int index) const
 {
-    int y = kPad + headerHeight();
+    int y = Insets::menuPadding + headerHeight();
     for (int i = 0; i < index && i < int(m_entries.size()); ++i)
         y += m_entries[size_t(i)].height + (m_entries[size_t(i)].dividerAfter ? kMenuDivider : 0);
     const int h = index >= 0 && index < int(m_entries.size()) ? m_entries[size_t(index)].height : 0;
-    return QRect(kPad, y, width() - 2 * kPad, h);
+    return QRect(Insets::menuPadding, y, width() - 2 * Insets::menuPadding, h);
 }
 
 QSize ListMenuPanel::sizeHint() const
 {
     const QFontMetrics fm(TextStyles::bodyMedium());
     int textWidth = 0;
-    int height = 2 * kPad + headerHeight();
+    int height = 2 * Insets::menuPadding + headerHeight();
     for (const auto& e : m_entries) {
         textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
         height += e.height + (e.dividerAfter ? kMenuDivider : 0);
@@ -79,7 +78,8 @@ QSize ListMenuPanel::sizeHint() const
         bold.setWeight(QFont::Bold);
         textWidth = std::max(textWidth, QFontMetrics(bold).horizontalAdvance(m_header->name) - kIcon);
     }
-    const int width = 2 * kPad + kTextLeftPad + kIcon + kMenuIconGap + textWidth + kMenuIconGap + kIcon + kTextLeftPad;
+    const int width =
+        2 * Insets::menuPadding + kTextLeftPad + kIcon + kMenuIconGap + textWidth + kMenuIconGap + kIcon + kTextLeftPad;
     return {std::clamp(width, kMinWidth, kMaxWidth), height};
 }
 
@@ -104,7 +104,7 @@ void ListMenuPanel::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::menu, Radii::menu);
 
     const QFont body = TextStyles::bodyMedium();
     if (m_header) {
@@ -112,13 +112,13 @@ void ListMenuPanel::paintEvent(QPaintEvent*)
         bold.setWeight(QFont::Bold);
         p.setFont(bold);
         p.setPen(pal.ink());
-        const int left = kPad + kTextLeftPad + kHeaderAvatar + kMenuIconGap;
-        const QRect text(left, kPad, width() - left - kPad - kTextLeftPad, kHeaderHeight);
+        const int left = Insets::menuPadding + kTextLeftPad + kHeaderAvatar + kMenuIconGap;
+        const QRect text(left, Insets::menuPadding, width() - left - Insets::menuPadding - kTextLeftPad, kHeaderHeight);
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(bold).elidedText(m_header->name, Qt::ElideRight, text.width()));
-        const int y = kPad + kHeaderHeight + kMenuDivider / 2;
+        const int y = Insets::menuPadding + kHeaderHeight + kMenuDivider / 2;
         p.setPen(QPen(pal.border(), 1));
-        p.drawLine(QPointF(kPad, y + 0.5), QPointF(width() - kPad, y + 0.5));
+        p.drawLine(QPointF(Insets::menuPadding, y + 0.5), QPointF(width() - Insets::menuPadding, y + 0.5));
     }
     p.setFont(body);
     const QFontMetrics fm(body);
@@ -145,7 +145,7 @@ void ListMenuPanel::paintEvent(QPaintEvent*)
         if (e.dividerAfter) {
             const int y = r.bottom() + 1 + kMenuDivider / 2;
             p.setPen(QPen(pal.border(), 1));
-            p.drawLine(QPointF(kPad, y + 0.5), QPointF(width() - kPad, y + 0.5));
+            p.drawLine(QPointF(Insets::menuPadding, y + 0.5), QPointF(width() - Insets::menuPadding, y + 0.5));
         }
     }
 }

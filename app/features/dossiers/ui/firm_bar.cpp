@@ -33,6 +33,7 @@
 #include "kit/controls/remote_image.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/theme_quick_button.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -50,14 +51,13 @@ constexpr double kWordmarkSize = 18;
 constexpr int kBetaGap = 8;
 constexpr int kChipGap = 18;
 constexpr int kActionsGap = 16;
-constexpr int kActionIcon = 20;
-constexpr int kThemeIcon = 20;
+constexpr int kActionIcon = IconSizes::barAction;
+constexpr int kThemeIcon = IconSizes::barAction;
 constexpr int kDividerHeight = 22;
 constexpr int kDividerSpace = 6;
 
 // Firm chip and switch button.
 constexpr int kChipHeight = 30;
-constexpr int kChipRadius = 8;
 constexpr int kChipPadH = 10;
 constexpr int kChipLogo = 20;
 constexpr int kChipLogoRadius = 5;
@@ -105,10 +105,10 @@ protected:
         // Rounded on the right only: its left edge meets the chip.
         const QRectF r = QRectF(rect());
         shape.moveTo(r.left(), r.top());
-        shape.lineTo(r.right() - kChipRadius, r.top());
-        shape.quadTo(r.right(), r.top(), r.right(), r.top() + kChipRadius);
-        shape.lineTo(r.right(), r.bottom() - kChipRadius);
-        shape.quadTo(r.right(), r.bottom(), r.right() - kChipRadius, r.bottom());
+        shape.lineTo(r.right() - Radii::control, r.top());
+        shape.quadTo(r.right(), r.top(), r.right(), r.top() + Radii::control);
+        shape.lineTo(r.right(), r.bottom() - Radii::control);
+        shape.quadTo(r.right(), r.bottom(), r.right() - Radii::control, r.bottom());
         shape.lineTo(r.left(), r.bottom());
         shape.closeSubpath();
         QColor fill = pal.accentSoft();
@@ -255,14 +255,14 @@ void FirmChip::paintEvent(QPaintEvent*)
     QPainterPath shape;
     if (m_joined) {
         shape.moveTo(r.right(), r.top());
-        shape.lineTo(r.left() + kChipRadius, r.top());
-        shape.quadTo(r.left(), r.top(), r.left(), r.top() + kChipRadius);
-        shape.lineTo(r.left(), r.bottom() - kChipRadius);
-        shape.quadTo(r.left(), r.bottom(), r.left() + kChipRadius, r.bottom());
+        shape.lineTo(r.left() + Radii::control, r.top());
+        shape.quadTo(r.left(), r.top(), r.left(), r.top() + Radii::control);
+        shape.lineTo(r.left(), r.bottom() - Radii::control);
+        shape.quadTo(r.left(), r.bottom(), r.left() + Radii::control, r.bottom());
         shape.lineTo(r.right(), r.bottom());
         shape.closeSubpath();
     } else {
-        shape.addRoundedRect(r, kChipRadius, kChipRadius);
+        shape.addRoundedRect(r, Radii::control, Radii::control);
     }
     QColor fill = pal.accentSoft();
     if (m_hover)

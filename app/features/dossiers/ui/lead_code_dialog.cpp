@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -22,20 +23,19 @@
 #include "kit/navigation/navigator.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using dossierdialogs::ToneLabel;
 
 namespace {
 
-constexpr int kLeadContentWidth = 460;
 constexpr int kLeadRowGap = 8;
 constexpr int kBoxRadius = 12;
 constexpr int kBoxPadding = 14;
 constexpr double kTint = 0.08;
-constexpr int kButtonIcon = 16;
+constexpr int kButtonIcon = IconSizes::button;
 constexpr int kRingIcon = 14;
 constexpr int kRingStepMs = 40;
 
@@ -125,7 +125,7 @@ LeadBox::LeadBox(QWidget* parent) : QWidget(parent)
     auto* detail = new ToneLabel([] { return Palette::current().ink(); }, this);
     detail->setObjectName(u"leadDetail"_s);
     detail->setFont(TextStyles::bodySmall());
-    auto* status = new ToneLabel(&dossierdialogs::amber, this);
+    auto* status = new ToneLabel(&kit::warningTone, this);
     status->setObjectName(u"leadStatus"_s);
     QFont statusFont = TextStyles::bodySmall();
     statusFont.setWeight(QFont::DemiBold);
@@ -145,7 +145,7 @@ void LeadBox::setLead(const Json& lead)
     static_cast<ToneLabel*>(m_name)->setText(leads::text(lead, "name"));
     static_cast<ToneLabel*>(m_detail)->showText(leads::detailLine(lead));
     auto* status = static_cast<ToneLabel*>(m_status);
-    status->setColourSource(m_active ? &dossierdialogs::green : &dossierdialogs::amber);
+    status->setColourSource(m_active ? &kit::successTone : &kit::warningTone);
     status->setText(Strings::of(m_active ? u"lead.status_active"_s : u"lead.status_inactive"_s));
     update();
 }
@@ -155,7 +155,7 @@ void LeadBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kit::withAlpha(m_active ? dossierdialogs::green() : dossierdialogs::amber(), kTint));
+    p.setBrush(kit::withAlpha(m_active ? kit::successTone() : kit::warningTone(), kTint));
     p.drawRoundedRect(QRectF(rect()), kBoxRadius, kBoxRadius);
 }
 
@@ -169,7 +169,7 @@ LeadCodeDialog::LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* paren
     updateIcon(icon::qrCode);
 
     auto* content = new QWidget;
-    content->setFixedWidth(kLeadContentWidth);
+    content->setFixedWidth(Widths::leadDialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -210,12 +210,12 @@ LeadCodeDialog::LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* paren
     m_emailField->hide();
     column->addWidget(m_emailField);
 
-    m_errorLabel = new ToneLabel(&dossierdialogs::red, content);
+    m_errorLabel = new ToneLabel(&kit::errorTone, content);
     m_errorLabel->setObjectName(u"error"_s);
     m_errorLabel->setFont(kit::font(13, 500));
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
-    m_successLabel = new ToneLabel(&dossierdialogs::green, content);
+    m_successLabel = new ToneLabel(&kit::successTone, content);
     m_successLabel->setObjectName(u"success"_s);
     m_successLabel->setFont(kit::font(13, 600));
     m_successLabel->hide();
@@ -224,18 +224,18 @@ LeadCodeDialog::LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* paren
 
     m_another = new QPushButton;
     m_another->setObjectName(u"another"_s);
-    m_another->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_another, ButtonVariant::Text);
     m_another->setIconSize(QSize(kButtonIcon, kButtonIcon));
     connect(m_another, &QPushButton::clicked, this, &LeadCodeDialog::another);
     addAction(m_another);
     m_close = new QPushButton;
     m_close->setObjectName(u"close"_s);
-    m_close->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_close, ButtonVariant::Text);
     connect(m_close, &QPushButton::clicked, this, [this] { finish(m_linked); });
     addAction(m_close);
     m_claim = new QPushButton;
     m_claim->setObjectName(u"claim"_s);
-    m_claim->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_claim, ButtonVariant::Filled);
     m_claim->setIconSize(QSize(kButtonIcon, kButtonIcon));
     connect(m_claim, &QPushButton::clicked, this,
             [this] { launch([this]() -> QCoro::Task<void> { co_await claim(); }, u"lead claim"_s); });

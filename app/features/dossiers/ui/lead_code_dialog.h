@@ -10,7 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
-#include "kit/dialogs/company_dialog_parts.h"
+#include "kit/controls/status_parts.h"
+#include "kit/dialogs/wide_alert_dialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -52,7 +53,7 @@ private:
     bool m_active = false;
 };
 
-class LeadCodeDialog : public dossierdialogs::WideAlertDialog {
+class LeadCodeDialog : public WideAlertDialog {
     Q_OBJECT
 public:
     LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* parent = nullptr);
@@ -94,13 +95,13 @@ private:
 
     QLineEdit* m_code = nullptr;
     QLineEdit* m_email = nullptr;
-    dossierdialogs::ToneLabel* m_hint = nullptr;
+    ToneLabel* m_hint = nullptr;
     LookupTextField* m_codeField = nullptr;
     LookupTextField* m_emailField = nullptr;
     QPushButton* m_lookup = nullptr;
     LeadBox* m_box = nullptr;
-    dossierdialogs::ToneLabel* m_errorLabel = nullptr;
-    dossierdialogs::ToneLabel* m_successLabel = nullptr;
+    ToneLabel* m_errorLabel = nullptr;
+    ToneLabel* m_successLabel = nullptr;
     QPushButton* m_another = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_claim = nullptr;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
@@ -30,14 +31,13 @@
 #include "kit/fields/nace_picker.h"
 #include "kit/navigation/navigator.h"
 #include "kit/fields/select_field.h"
-#include "kit/controls/small_controls.h"
 #include "kit/fields/vat_number_field.h"
 #include "kit/icons/icon_names.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using dossierdialogs::ToneLabel;
 
 namespace {
 
@@ -47,7 +47,6 @@ QString naceCaption()
     return Strings::of(u"nace.label"_s) + u" · "_s + Strings::of(u"nace.main"_s);
 }
 
-constexpr int kNewCompanyWidth = 680;
 constexpr int kCountryWidth = 130;
 constexpr int kYearWidth = 110;
 constexpr int kNewCompanyRowGap = 12;
@@ -168,7 +167,7 @@ NewCompanyDialog::NewCompanyDialog(ApiClient& api, std::vector<Company> companie
 
     m_cancel = new QPushButton(this);
     m_cancel->setObjectName(u"cancel"_s);
-    m_cancel->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_cancel, ButtonVariant::Text);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_creating)
             finish(false);
@@ -198,7 +197,7 @@ void NewCompanyDialog::buildForm()
 {
     m_form = new QWidget;
     m_form->setObjectName(u"newCompanyForm"_s);
-    m_form->setFixedWidth(kNewCompanyWidth);
+    m_form->setFixedWidth(Widths::newCompanyDialog);
     m_column = new QVBoxLayout(m_form);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(kBlockGap);
@@ -213,7 +212,7 @@ void NewCompanyDialog::buildForm()
     rebuildLookup();
 
     // 3.
-    m_column->addWidget(new dossierdialogs::Hairline(m_form));
+    m_column->addWidget(new Hairline(m_form));
 
     // 4. The owning firm, for users who manage several.
     if (m_user && m_user->managedFirms.size() >= 2) {
@@ -305,7 +304,7 @@ void NewCompanyDialog::buildForm()
     }
 
     // 11. The service's refusal.
-    m_errorLabel = new ToneLabel(&dossierdialogs::red, m_form);
+    m_errorLabel = new ToneLabel(&kit::errorTone, m_form);
     m_errorLabel->setObjectName(u"error"_s);
     m_errorLabel->setFont(kit::font(13, 500));
     m_errorLabel->hide();

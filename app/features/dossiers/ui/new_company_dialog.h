@@ -15,7 +15,8 @@
 #include "models/company_sheet.h"
 #include "models/lookup.h"
 #include "features/dossiers/logic/new_company_request.h"
-#include "kit/dialogs/company_dialog_parts.h"
+#include "kit/controls/status_parts.h"
+#include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/lookup_state.h"
 
 class QLabel;
@@ -41,7 +42,7 @@ class VatNumberField;
 QCoro::Task<std::optional<bool>> showNewCompanyDialog(QWidget* context, ApiClient& api,
                                                       std::vector<Company> companies);
 
-class NewCompanyDialog : public dossierdialogs::WideAlertDialog {
+class NewCompanyDialog : public WideAlertDialog {
     Q_OBJECT
 public:
     // `currentYear`: the local calendar year the fiscal-year choices centre on.
@@ -142,7 +143,7 @@ private:
     SelectField* m_regimeSelect = nullptr;
     SelectField* m_yearSelect = nullptr;
     LookupTextField* m_ibanField = nullptr;
-    dossierdialogs::ToneLabel* m_errorLabel = nullptr;
+    ToneLabel* m_errorLabel = nullptr;
     QPushButton* m_cancel = nullptr;
     PrimaryButton* m_create = nullptr;
 };

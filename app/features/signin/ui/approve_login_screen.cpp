@@ -15,7 +15,7 @@
 #include "l10n/strings.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 #include "services/api_client.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -25,11 +25,11 @@
 #include "kit/icons/country_flag.h"
 #include "kit/navigation/navigator.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using signin::Tone;
 
 namespace {
 
@@ -91,7 +91,7 @@ public:
         m_place->setWordWrap(true);
         m_place->setFont(TextStyles::titleSmall());
         column->addWidget(m_place);
-        m_coordinates = signin::messageLabel(u"coordinates"_s, Tone::muted);
+        m_coordinates = messageLabel(u"coordinates"_s, TextTone::muted);
         m_coordinates->setAlignment(Qt::AlignHCenter);
         m_coordinates->setFont(TextStyles::bodySmall());
         column->addWidget(m_coordinates);
@@ -113,7 +113,7 @@ public:
             m_globe->setVisible(code.isEmpty());
         }
         m_place->setText(place);
-        signin::showMessage(m_coordinates, position ? u"%1, %2"_s.arg(position->lat, 0, 'f', 4).arg(position->lng, 0, 'f', 4)
+        showMessage(m_coordinates, position ? u"%1, %2"_s.arg(position->lat, 0, 'f', 4).arg(position->lng, 0, 'f', 4)
                                                     : QString());
     }
 
@@ -136,13 +136,6 @@ private:
     QLabel* m_place = nullptr;
     QLabel* m_coordinates = nullptr;
 };
-
-void repolish(QWidget* w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->update();
-}
 
 } // namespace
 
@@ -196,7 +189,7 @@ ApproveLoginScreen::ApproveLoginScreen(ApiClient& api, QString token, std::optio
     loading->addStretch(1);
     m_spinner = new Spinner;
     loading->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_loadError = signin::messageLabel(u"loadError"_s, Tone::error);
+    m_loadError = messageLabel(u"loadError"_s, TextTone::error);
     m_loadError->setAlignment(Qt::AlignHCenter);
     loading->addWidget(m_loadError);
     loading->addStretch(2);
@@ -214,7 +207,7 @@ ApproveLoginScreen::ApproveLoginScreen(ApiClient& api, QString token, std::optio
     shown->addWidget(m_headline);
     m_place = new PlaceBox;
     shown->addWidget(m_place);
-    m_detailsCard = new signin::Card;
+    m_detailsCard = new FormCard;
     m_detailsCard->setObjectName(u"details"_s);
     m_detailRows = new QVBoxLayout(m_detailsCard);
     m_detailRows->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
@@ -230,17 +223,17 @@ ApproveLoginScreen::ApproveLoginScreen(ApiClient& api, QString token, std::optio
     m_pick->setFont(TextStyles::titleSmall());
     m_pick->setWordWrap(true);
     pending->addWidget(m_pick);
-    m_expires = signin::messageLabel(u"expires"_s, Tone::muted);
+    m_expires = messageLabel(u"expires"_s, TextTone::muted);
     pending->addWidget(m_expires);
     m_chipRow = new QHBoxLayout;
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->setSpacing(kChipGap);
     pending->addLayout(m_chipRow);
-    m_error = signin::messageLabel(u"error"_s, Tone::error);
+    m_error = messageLabel(u"error"_s, TextTone::error);
     pending->addWidget(m_error);
     m_approve = new QPushButton;
     m_approve->setObjectName(u"approve"_s);
-    m_approve->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_approve, ButtonVariant::Filled);
     m_approve->setIconSize(QSize(kButtonIcon, kButtonIcon));
     connect(m_approve, &QPushButton::clicked, this, [this] { launch(m_approval->approve(), u"approve sign-in"_s); });
     pending->addWidget(m_approve);
@@ -255,10 +248,10 @@ ApproveLoginScreen::ApproveLoginScreen(ApiClient& api, QString token, std::optio
     auto* result = new QVBoxLayout(m_result);
     result->setContentsMargins(0, 0, 0, 0);
     result->setSpacing(8);
-    m_resultTitle = signin::messageLabel(u"resultTitle"_s, Tone::ink);
+    m_resultTitle = messageLabel(u"resultTitle"_s, TextTone::ink);
     m_resultTitle->setFont(TextStyles::titleMedium());
     result->addWidget(m_resultTitle);
-    m_resultHelp = signin::messageLabel(u"resultHelp"_s, Tone::muted);
+    m_resultHelp = messageLabel(u"resultHelp"_s, TextTone::muted);
     m_resultHelp->setFont(TextStyles::bodySmall());
     result->addWidget(m_resultHelp);
     result->addSpacing(8);
@@ -326,9 +319,9 @@ void ApproveLoginScreen::rebuildDetails()
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
         h->addWidget(new GlyphMark(icons.value(d.key), kRowIcon), 0, Qt::AlignVCenter);
-        auto* label = signin::messageLabel(u"label"_s, Tone::muted);
+        auto* label = messageLabel(u"label"_s, TextTone::muted);
         label->setWordWrap(false);
-        signin::showMessage(label, Strings::of(u"da.field."_s + d.key));
+        showMessage(label, Strings::of(u"da.field."_s + d.key));
         h->addWidget(label, 0, Qt::AlignVCenter);
         h->addStretch(1);
         if (d.key == u"place"_s && country.size() == 2) {
@@ -381,7 +374,7 @@ void ApproveLoginScreen::refresh()
     if (!a.challenge()) {
         m_views->setCurrentWidget(m_loading);
         m_spinner->setVisible(!a.loadError());
-        signin::showMessage(m_loadError, a.loadError().value_or(QString()));
+        showMessage(m_loadError, a.loadError().value_or(QString()));
         return;
     }
     m_views->setCurrentWidget(m_shown);
@@ -392,29 +385,25 @@ void ApproveLoginScreen::refresh()
     m_pending->setVisible(pending);
     m_result->setVisible(!pending);
     if (pending) {
-        signin::showMessage(m_expires, Strings::of(u"da.wait.expires"_s, {{u"time"_s, a.clockText()}}));
+        showMessage(m_expires, Strings::of(u"da.wait.expires"_s, {{u"time"_s, a.clockText()}}));
         rebuildChoices();
         for (QPushButton* chip : std::as_const(m_chips)) {
             const bool selected = a.selected() && *a.selected() == chip->property("choice").toString();
-            const QString variant = selected ? u"filled"_s : QString();
-            if (chip->property("kvVariant").toString() != variant) {
-                chip->setProperty("kvVariant", variant);
-                repolish(chip);
-            }
+            setButtonVariant(chip, selected ? ButtonVariant::Filled : ButtonVariant::Outlined);
             chip->setEnabled(!a.isBusy());
         }
-        signin::showMessage(m_error, a.error().value_or(QString()));
+        showMessage(m_error, a.error().value_or(QString()));
         m_approve->setEnabled(a.canApprove());
         m_deny->setEnabled(!a.isBusy());
         return;
     }
     const bool approved = status == u"approved"_s;
     const bool denied = status == u"denied"_s;
-    signin::setTone(m_resultTitle, approved ? Tone::success : Tone::ink);
-    signin::showMessage(m_resultTitle, Strings::of(approved ? u"da.approve.done_approved"_s
+    setTextTone(m_resultTitle, approved ? TextTone::success : TextTone::ink);
+    showMessage(m_resultTitle, Strings::of(approved ? u"da.approve.done_approved"_s
                                                    : denied ? u"da.approve.done_denied"_s
                                                             : u"da.approve.done_expired"_s));
-    signin::showMessage(m_resultHelp, denied ? Strings::of(u"da.approve.denied_help"_s) : QString());
+    showMessage(m_resultHelp, denied ? Strings::of(u"da.approve.denied_help"_s) : QString());
 }
 
 QCoro::Task<void> ApproveLoginScreen::deny()

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "theme/metrics.h"
 #include "models/json_read.h"
 #include "security/approve_login.h"
 #include "util/clock.h"
@@ -29,9 +30,7 @@ namespace kv {
 class ApiClient;
 class DeviceOwnerCheck;
 class Spinner;
-namespace signin {
-class Card;
-}
+class FormCard;
 
 struct ApproveLoginScreenOptions {
     // Default: the process-wide device-owner check.
@@ -43,7 +42,7 @@ struct ApproveLoginScreenOptions {
 class ApproveLoginScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxWidth = 560;
+    static constexpr int kMaxWidth = Widths::approveLoginColumn;
     static constexpr int kPlaceHeight = 180;
 
     using Options = ApproveLoginScreenOptions;
@@ -84,7 +83,7 @@ private:
     QWidget* m_shown = nullptr;
     QLabel* m_headline = nullptr;
     QWidget* m_place = nullptr;
-    signin::Card* m_detailsCard = nullptr;
+    FormCard* m_detailsCard = nullptr;
     QVBoxLayout* m_detailRows = nullptr;
     QWidget* m_pending = nullptr;
     QLabel* m_pick = nullptr;

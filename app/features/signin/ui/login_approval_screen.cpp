@@ -12,7 +12,7 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 #include "security/login_approval.h"
 #include "services/api_client.h"
 #include "theme/metrics.h"
@@ -22,15 +22,14 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using signin::Tone;
 
 namespace {
 
-constexpr int kApprovalMaxWidth = 440;
 constexpr int kApprovalIconSize = 40;
 constexpr int kNumberSize = 44;
 constexpr int kCodeSize = 22;
@@ -63,9 +62,9 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(Spacing::page(), Spacing::page() + AppBar::titleBarInset(), Spacing::page(),
                             Spacing::page());
-    auto* card = new signin::Card;
-    card->setMaximumWidth(kApprovalMaxWidth);
-    card->setMinimumWidth(kApprovalMaxWidth);
+    auto* card = new FormCard;
+    card->setMaximumWidth(Widths::signinStepColumn);
+    card->setMinimumWidth(Widths::signinStepColumn);
     row->addStretch(1);
     row->addWidget(card, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -89,7 +88,7 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     m_title->setWordWrap(true);
     w->addWidget(m_title);
     // Names of the user's devices come from the service: plain text.
-    m_help = signin::messageLabel(u"help"_s, Tone::muted);
+    m_help = messageLabel(u"help"_s, TextTone::muted);
     m_help->setAlignment(Qt::AlignHCenter);
     w->addWidget(m_help);
     m_number = new QLabel;
@@ -101,7 +100,7 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     numberFont.setWeight(QFont::Bold);
     m_number->setFont(numberFont);
     w->addWidget(m_number);
-    m_numberHelp = signin::messageLabel(u"numberHelp"_s, Tone::muted);
+    m_numberHelp = messageLabel(u"numberHelp"_s, TextTone::muted);
     m_numberHelp->setAlignment(Qt::AlignHCenter);
     w->addWidget(m_numberHelp);
     m_running = new QProgressBar;
@@ -109,12 +108,12 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     m_running->setTextVisible(false);
     m_running->setMaximumHeight(4);
     w->addWidget(m_running);
-    m_expires = signin::messageLabel(u"expires"_s, Tone::muted);
+    m_expires = messageLabel(u"expires"_s, TextTone::muted);
     m_expires->setAlignment(Qt::AlignHCenter);
     w->addWidget(m_expires);
-    m_info = signin::messageLabel(u"info"_s, Tone::success);
+    m_info = messageLabel(u"info"_s, TextTone::success);
     w->addWidget(m_info);
-    m_error = signin::messageLabel(u"error"_s, Tone::error);
+    m_error = messageLabel(u"error"_s, TextTone::error);
     w->addWidget(m_error);
 
     m_codeForm = new QWidget;
@@ -141,12 +140,12 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     form->addWidget(m_code);
     m_validate = new QPushButton;
     m_validate->setObjectName(u"validate"_s);
-    m_validate->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_validate, ButtonVariant::Filled);
     connect(m_validate, &QPushButton::clicked, this, verify);
     form->addWidget(m_validate);
     m_resend = new QPushButton;
     m_resend->setObjectName(u"resend"_s);
-    m_resend->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_resend, ButtonVariant::Text);
     connect(m_resend, &QPushButton::clicked, this, [this] { launch(m_approval->sendEmail(), u"approval: e-mail"_s); });
     form->addWidget(m_resend, 0, Qt::AlignHCenter);
     w->addWidget(m_codeForm);
@@ -158,11 +157,11 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
         m_code->setFocus();
     });
     w->addWidget(m_lostPhone);
-    m_askHint = signin::messageLabel(u"askHint"_s, Tone::muted);
+    m_askHint = messageLabel(u"askHint"_s, TextTone::muted);
     w->addWidget(m_askHint);
     m_cancel = new QPushButton;
     m_cancel->setObjectName(u"cancel"_s);
-    m_cancel->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_cancel, ButtonVariant::Text);
     connect(m_cancel, &QPushButton::clicked, this, [this] { launch(m_approval->cancel(), u"approval: cancel"_s); });
     w->addWidget(m_cancel, 0, Qt::AlignHCenter);
     m_views->addWidget(m_waiting);
@@ -179,7 +178,7 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     m_endedTitle->setFont(TextStyles::titleMedium());
     m_endedTitle->setAlignment(Qt::AlignHCenter);
     e->addWidget(m_endedTitle);
-    m_endedText = signin::messageLabel(u"endedText"_s, Tone::muted);
+    m_endedText = messageLabel(u"endedText"_s, TextTone::muted);
     m_endedText->setAlignment(Qt::AlignHCenter);
     e->addWidget(m_endedText);
     m_back = new QPushButton;
@@ -214,7 +213,7 @@ void LoginApprovalScreen::refresh()
         m_endedIcon->setPixmap(QIcon::fromTheme(denied ? u"security-low"_s : u"appointment-missed"_s)
                                    .pixmap(kApprovalIconSize, kApprovalIconSize));
         m_endedTitle->setText(Strings::of(denied ? u"da.ended.denied_title"_s : u"da.ended.expired_title"_s));
-        signin::showMessage(m_endedText, Strings::of(denied ? u"da.ended.denied"_s : u"da.ended.expired"_s));
+        showMessage(m_endedText, Strings::of(denied ? u"da.ended.denied"_s : u"da.ended.expired"_s));
         m_back->setText(Strings::of(u"da.ended.back"_s));
         return;
     }
@@ -225,18 +224,18 @@ void LoginApprovalScreen::refresh()
         for (const QString& n : a.trustedDeviceNames())
             if (!n.isEmpty())
                 names << n;
-        signin::showMessage(m_help, Strings::of(u"da.wait.help"_s, {{u"devices"_s, names.join(u", "_s)}}));
+        showMessage(m_help, Strings::of(u"da.wait.help"_s, {{u"devices"_s, names.join(u", "_s)}}));
     } else {
-        signin::showMessage(m_help, Strings::of(u"da.wait.help_code"_s, {{u"email"_s, a.email()}}));
+        showMessage(m_help, Strings::of(u"da.wait.help_code"_s, {{u"email"_s, a.email()}}));
     }
     const bool number = device && a.number();
     m_number->setVisible(number);
     m_number->setText(a.number().value_or(QString()));
-    signin::showMessage(m_numberHelp, number ? Strings::of(u"da.wait.number_help"_s) : QString());
+    showMessage(m_numberHelp, number ? Strings::of(u"da.wait.number_help"_s) : QString());
     m_running->setVisible(number);
-    signin::showMessage(m_expires, Strings::of(u"da.wait.expires"_s, {{u"time"_s, a.clockText()}}));
-    signin::showMessage(m_info, a.info().value_or(QString()));
-    signin::showMessage(m_error, a.error().value_or(QString()));
+    showMessage(m_expires, Strings::of(u"da.wait.expires"_s, {{u"time"_s, a.clockText()}}));
+    showMessage(m_info, a.info().value_or(QString()));
+    showMessage(m_error, a.error().value_or(QString()));
 
     const bool form = a.codeFormShown();
     m_codeForm->setVisible(form);
@@ -253,7 +252,7 @@ void LoginApprovalScreen::refresh()
     m_resend->setText(Strings::of(u"da.wait.resend"_s));
     m_resend->setVisible(email);
     m_resend->setEnabled(!a.isBusy());
-    signin::showMessage(m_askHint, form && a.showsAskCodeHint() ? Strings::of(u"da.wait.ask_code_hint"_s) : QString());
+    showMessage(m_askHint, form && a.showsAskCodeHint() ? Strings::of(u"da.wait.ask_code_hint"_s) : QString());
     m_cancel->setText(Strings::of(u"common.cancel"_s));
 }
 

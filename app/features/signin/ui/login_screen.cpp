@@ -20,7 +20,7 @@
 #include "features/signin/ui/login_approval_screen.h"
 #include "features/signin/ui/password_reset.h"
 #include "features/signin/ui/second_factor_dialog.h"
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 #include "features/signin/ui/signup_request_dialog.h"
 #include "kit/icons/wordmark.h"
 #include "security/credential_vault.h"
@@ -38,12 +38,11 @@
 #include "kit/icons/brand_logo.h"
 #include "kit/navigation/navigator.h"
 #include "kit/controls/theme_quick_button.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using signin::Field;
-using signin::Tone;
 
 namespace {
 
@@ -69,12 +68,10 @@ QIcon serverGlyph()
     return QIcon(pixmap);
 }
 
-constexpr int kColumnWidth = 420;
 constexpr int kTopMargin = 24;
 constexpr int kLogoSize = 40;
 constexpr double kLoginWordmarkSize = 22;
 constexpr int kFormGap = 14;
-constexpr int kServerDialogWidth = 400;
 
 // The service-address dialog: one field, cancel and save.
 class ServerAddressDialog : public AlertDialog {
@@ -85,20 +82,20 @@ public:
         setTone(DialogTone::neutral);
         setIcon(QIcon::fromTheme(u"network-server"_s));
         setTitle(Strings::of(u"app.api_server"_s));
-        auto* field = new Field(u"apiUrl"_s);
-        field->setFixedWidth(kServerDialogWidth);
+        auto* field = new FormField(u"apiUrl"_s);
+        field->setFixedWidth(Widths::smallDialog);
         field->setLabel(Strings::of(u"app.api_url"_s));
         field->edit()->setText(address);
         field->edit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
         setContent(field);
         auto* cancel = new QPushButton(Strings::of(u"common.cancel"_s));
         cancel->setObjectName(u"cancel"_s);
-        cancel->setProperty("kvVariant", u"text"_s);
+        setButtonVariant(cancel, ButtonVariant::Text);
         connect(cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
         addAction(cancel);
         auto* save = new QPushButton(Strings::of(u"common.save"_s));
         save->setObjectName(u"save"_s);
-        save->setProperty("kvVariant", u"filled"_s);
+        setButtonVariant(save, ButtonVariant::Filled);
         auto accept = [this, field] { finish(QVariant(field->text())); };
         connect(save, &QPushButton::clicked, this, accept);
         connect(field->edit(), &QLineEdit::returnPressed, this, accept);
@@ -158,7 +155,7 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     pageRow->setContentsMargins(Spacing::page(), kTopMargin + AppBar::titleBarInset(), Spacing::page(),
                                 Spacing::page());
     auto* columnHost = new QWidget;
-    columnHost->setFixedWidth(kColumnWidth);
+    columnHost->setFixedWidth(Widths::signinColumn);
     pageRow->addStretch(1);
     pageRow->addWidget(columnHost, 0, Qt::AlignTop);
     pageRow->addStretch(1);
@@ -179,7 +176,7 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     nameRow->addWidget(new BetaBadge, 0, Qt::AlignVCenter);
     nameRow->addStretch(1);
     brand->addLayout(nameRow);
-    m_tagline = signin::messageLabel(u"tagline"_s, Tone::muted);
+    m_tagline = messageLabel(u"tagline"_s, TextTone::muted);
     m_tagline->setFont(TextStyles::bodySmall());
     brand->addWidget(m_tagline);
     header->addLayout(brand, 1);
@@ -195,7 +192,7 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     header->addWidget(m_serverButton, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    m_card = new signin::Card;
+    m_card = new FormCard;
     auto* cardPad = new QVBoxLayout(m_card);
     cardPad->setContentsMargins(Spacing::card() + 8, Spacing::card() + 8, Spacing::card() + 8, Spacing::card() + 8);
     auto* cardBody = new QWidget;
@@ -206,7 +203,7 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     m_cardStack->addWidget(m_form);
     column->addWidget(m_card);
 
-    m_hint = signin::messageLabel(u"accountsHint"_s, Tone::muted);
+    m_hint = messageLabel(u"accountsHint"_s, TextTone::muted);
     m_hint->setFont(TextStyles::bodySmall());
     m_hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_hint);
@@ -274,22 +271,22 @@ void LoginScreen::buildForm(QWidget* host)
     m_title->setFont(TextStyles::titleLarge());
     form->addWidget(m_title);
 
-    m_email = new Field(u"email"_s);
+    m_email = new FormField(u"email"_s);
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     connect(m_email->edit(), &QLineEdit::returnPressed, this, [this] { launch(submit(), u"sign-in"_s); });
     form->addWidget(m_email);
 
-    m_password = new Field(u"password"_s);
-    m_eye = signin::addEyeButton(m_password->edit(), [this] {
+    m_password = new FormField(u"password"_s);
+    m_eye = addEyeButton(m_password->edit(), [this] {
         m_showPassword = !m_showPassword;
-        signin::applyEye(m_eye, m_password->edit(), m_showPassword);
+        applyEye(m_eye, m_password->edit(), m_showPassword);
     });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { launch(submit(), u"sign-in"_s); });
     form->addWidget(m_password);
 
     m_forgot = new QPushButton;
     m_forgot->setObjectName(u"forgotLink"_s);
-    m_forgot->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_forgot, ButtonVariant::Text);
     connect(m_forgot, &QPushButton::clicked, this, [this] {
         launch(ForgotPasswordDialog::present(this, m_api, m_email->text().trimmed()), u"forgot password"_s);
     });
@@ -297,19 +294,19 @@ void LoginScreen::buildForm(QWidget* host)
 
     m_signup = new QPushButton;
     m_signup->setObjectName(u"signupLink"_s);
-    m_signup->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_signup, ButtonVariant::Text);
     connect(m_signup, &QPushButton::clicked, this,
             [this] { launch(showSignupRequestDialog(this, m_api), u"sign-up request"_s); });
     form->addWidget(m_signup, 0, Qt::AlignRight);
 
-    m_noticeLabel = signin::messageLabel(u"notice"_s, Tone::success);
+    m_noticeLabel = messageLabel(u"notice"_s, TextTone::success);
     form->addWidget(m_noticeLabel);
-    m_errorLabel = signin::messageLabel(u"error"_s, Tone::fixedRed);
+    m_errorLabel = messageLabel(u"error"_s, TextTone::fixedRed);
     form->addWidget(m_errorLabel);
 
     m_signIn = new QPushButton;
     m_signIn->setObjectName(u"signIn"_s);
-    m_signIn->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_signIn, ButtonVariant::Filled);
     m_signIn->setIcon(QIcon::fromTheme(u"go-next"_s));
     connect(m_signIn, &QPushButton::clicked, this, [this] { launch(submit(), u"sign-in"_s); });
     form->addWidget(m_signIn);
@@ -326,15 +323,15 @@ void LoginScreen::buildForm(QWidget* host)
 
 void LoginScreen::applyTexts()
 {
-    signin::showMessage(m_tagline, Strings::of(u"app.tagline"_s));
+    showMessage(m_tagline, Strings::of(u"app.tagline"_s));
     m_serverButton->setToolTip(Strings::of(u"app.api_server"_s));
     m_title->setText(Strings::of(u"login.title"_s));
     m_email->setLabel(Strings::of(u"login.email"_s));
     m_password->setLabel(Strings::of(u"login.password"_s));
-    signin::applyEye(m_eye, m_password->edit(), m_showPassword);
+    applyEye(m_eye, m_password->edit(), m_showPassword);
     m_forgot->setText(Strings::of(u"auth.forgot_link"_s));
     m_signup->setText(Strings::of(u"signup.link"_s));
-    signin::showMessage(m_hint, Strings::of(u"login.accounts_hint"_s));
+    showMessage(m_hint, Strings::of(u"login.accounts_hint"_s));
     // The kind decides the wording: "fingerprint" on this platform.
     const QString kind = (m_options.vault ? m_options.vault : &CredentialVault::instance())->kind();
     m_vaultButton->setText(Strings::of(u"da.vault.login_"_s + kind));
@@ -350,8 +347,8 @@ void LoginScreen::refresh()
     m_signup->setEnabled(!busy);
     m_vaultButton->setEnabled(!busy);
     m_vaultButton->setVisible(m_flow->savedEmail().has_value());
-    signin::showMessage(m_noticeLabel, m_notice);
-    signin::showMessage(m_errorLabel, m_flow->error().value_or(QString()));
+    showMessage(m_noticeLabel, m_notice);
+    showMessage(m_errorLabel, m_flow->error().value_or(QString()));
 }
 
 bool LoginScreen::validate()
@@ -398,7 +395,7 @@ void LoginScreen::closeReset(std::optional<QString> notice)
     m_reset = nullptr;
     refresh();
     // The error belongs to the flow; an abandoned reset starts from a clean form.
-    signin::showMessage(m_errorLabel, QString());
+    showMessage(m_errorLabel, QString());
     m_password->edit()->setFocus();
 }
 
@@ -417,7 +414,7 @@ QCoro::Task<void> LoginScreen::configureServer()
         co_await m_api.changeUrl(result->toString());
     } catch (const ApiException& e) {
         if (self)
-            signin::showMessage(m_errorLabel, e.message);
+            showMessage(m_errorLabel, e.message);
     }
 }
 

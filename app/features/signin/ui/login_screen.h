@@ -30,10 +30,8 @@ class DeviceOwnerCheck;
 class SignInFlow;
 class ResetPasswordForm;
 class TryDemoButton;
-namespace signin {
-class Card;
-class Field;
-}
+class FormCard;
+class FormField;
 
 class LoginScreen : public QWidget {
     Q_OBJECT
@@ -77,15 +75,15 @@ private:
     bool m_showPassword = false;
     QString m_notice;
 
-    signin::Card* m_card = nullptr;
+    FormCard* m_card = nullptr;
     QStackedLayout* m_cardStack = nullptr;
     QWidget* m_form = nullptr;
     QPointer<QWidget> m_reset; // the reset form while a reset link is held
     QLabel* m_tagline = nullptr;
     QToolButton* m_serverButton = nullptr;
     QLabel* m_title = nullptr;
-    signin::Field* m_email = nullptr;
-    signin::Field* m_password = nullptr;
+    FormField* m_email = nullptr;
+    FormField* m_password = nullptr;
     QAction* m_eye = nullptr;
     QPushButton* m_forgot = nullptr;
     QPushButton* m_signup = nullptr;

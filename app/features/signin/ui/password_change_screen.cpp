@@ -11,7 +11,7 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 #include "kit/icons/wordmark.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -21,16 +21,14 @@
 #include "util/async.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using signin::Field;
-using signin::Tone;
 
 namespace {
 
-constexpr int kMaxWidth = 440;
 constexpr double kWordmarkSize = 22;
 constexpr int kKeyIcon = 22;
 constexpr int kMinLength = 8;
@@ -57,8 +55,8 @@ PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QW
     row->setContentsMargins(Spacing::page(), Spacing::page() + AppBar::titleBarInset(), Spacing::page(),
                             Spacing::page());
     auto* columnHost = new QWidget;
-    columnHost->setMaximumWidth(kMaxWidth);
-    columnHost->setMinimumWidth(kMaxWidth);
+    columnHost->setMaximumWidth(Widths::signinStepColumn);
+    columnHost->setMinimumWidth(Widths::signinStepColumn);
     row->addStretch(1);
     row->addWidget(columnHost, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -67,7 +65,7 @@ PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QW
     column->setSpacing(Spacing::gap() + 8);
     column->addWidget(new Wordmark(kWordmarkSize), 0, Qt::AlignLeft);
 
-    auto* card = new signin::Card;
+    auto* card = new FormCard;
     auto* form = new QVBoxLayout(card);
     const int pad = Spacing::card() + 8;
     form->setContentsMargins(pad, pad, pad, pad);
@@ -88,45 +86,45 @@ PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QW
     m_title->setFont(titleFont);
     titleRow->addWidget(m_title, 1);
     form->addLayout(titleRow);
-    m_intro = signin::messageLabel(u"intro"_s, Tone::muted);
+    m_intro = messageLabel(u"intro"_s, TextTone::muted);
     m_intro->setFont(TextStyles::bodySmall());
     form->addWidget(m_intro);
-    m_email = signin::messageLabel(u"userEmail"_s, Tone::ink);
+    m_email = messageLabel(u"userEmail"_s, TextTone::ink);
     QFont emailFont = TextStyles::bodyMedium();
     emailFont.setWeight(QFont::DemiBold);
     m_email->setFont(emailFont);
     if (m_api.user)
-        signin::showMessage(m_email, m_api.user->email);
+        showMessage(m_email, m_api.user->email);
     form->addWidget(m_email);
 
     auto toggle = [this] {
         m_shown = !m_shown;
         refresh();
     };
-    m_current = new Field(u"currentPassword"_s);
-    m_new = new Field(u"newPassword"_s);
-    m_confirm = new Field(u"confirmPassword"_s);
+    m_current = new FormField(u"currentPassword"_s);
+    m_new = new FormField(u"newPassword"_s);
+    m_confirm = new FormField(u"confirmPassword"_s);
     int i = 0;
-    for (Field* f : {m_current, m_new, m_confirm}) {
-        m_eyes[i++] = signin::addEyeButton(f->edit(), toggle);
+    for (FormField* f : {m_current, m_new, m_confirm}) {
+        m_eyes[i++] = addEyeButton(f->edit(), toggle);
         form->addWidget(f);
     }
     connect(m_confirm->edit(), &QLineEdit::returnPressed, this, [this] { launch(submit(), u"password change"_s); });
 
-    m_errorLabel = signin::messageLabel(u"error"_s, Tone::fixedRed);
+    m_errorLabel = messageLabel(u"error"_s, TextTone::fixedRed);
     form->addWidget(m_errorLabel);
     m_submit = new QPushButton;
     m_submit->setObjectName(u"submit"_s);
-    m_submit->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_submit, ButtonVariant::Filled);
     m_submit->setIcon(QIcon::fromTheme(u"dialog-ok-apply"_s));
     connect(m_submit, &QPushButton::clicked, this, [this] { launch(submit(), u"password change"_s); });
     form->addWidget(m_submit);
     m_logout = new QPushButton;
     m_logout->setObjectName(u"logout"_s);
-    m_logout->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_logout, ButtonVariant::Text);
     connect(m_logout, &QPushButton::clicked, this, [this] { launch(signOut(), u"sign-out"_s); });
     form->addWidget(m_logout, 0, Qt::AlignHCenter);
-    m_help = signin::messageLabel(u"help"_s, Tone::muted);
+    m_help = messageLabel(u"help"_s, TextTone::muted);
     m_help->setFont(TextStyles::bodySmall());
     form->addWidget(m_help);
     column->addWidget(card);
@@ -145,22 +143,22 @@ PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QW
 void PasswordChangeScreen::applyTexts()
 {
     m_title->setText(Strings::of(u"mpw.change_title"_s));
-    signin::showMessage(m_intro, Strings::of(u"mpw.change_intro"_s));
+    showMessage(m_intro, Strings::of(u"mpw.change_intro"_s));
     m_current->setLabel(Strings::of(u"mpw.change_current"_s));
     m_new->setLabel(Strings::of(u"mpw.change_new"_s));
     m_new->setNote(Strings::of(u"mpw.change_min"_s));
     m_confirm->setLabel(Strings::of(u"mpw.change_confirm"_s));
     m_submit->setText(Strings::of(u"mpw.change_submit"_s));
     m_logout->setText(Strings::of(u"mpw.change_logout"_s));
-    signin::showMessage(m_help, Strings::of(u"mpw.change_help"_s));
+    showMessage(m_help, Strings::of(u"mpw.change_help"_s));
     refresh();
 }
 
 void PasswordChangeScreen::refresh()
 {
-    const Field* fields[3] = {m_current, m_new, m_confirm};
+    const FormField* fields[3] = {m_current, m_new, m_confirm};
     for (int i = 0; i < 3; ++i)
-        signin::applyEye(m_eyes[i], fields[i]->edit(), m_shown);
+        applyEye(m_eyes[i], fields[i]->edit(), m_shown);
     m_current->setVisible(!m_currentKnown);
     m_submit->setEnabled(!m_busy);
     m_logout->setEnabled(!m_busy);
@@ -198,7 +196,7 @@ QCoro::Task<void> PasswordChangeScreen::submit()
     // and the confirmation shows over whatever the window shows next.
     QPointer<QWidget> host = window();
     m_busy = true;
-    signin::showMessage(m_errorLabel, QString());
+    showMessage(m_errorLabel, QString());
     refresh();
     std::optional<ApiException> failure;
     try {
@@ -218,7 +216,7 @@ QCoro::Task<void> PasswordChangeScreen::submit()
         co_return;
     m_busy = false;
     if (failure) {
-        signin::showMessage(m_errorLabel,
+        showMessage(m_errorLabel,
                             failure->statusCode == kThrottled ? Strings::of(u"auth.throttled"_s) : failure->message);
         if (!failure->fieldMessages(u"current_password"_s).isEmpty()) {
             m_currentKnown = false;

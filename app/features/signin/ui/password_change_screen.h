@@ -13,9 +13,7 @@ class QPushButton;
 namespace kv {
 
 class ApiClient;
-namespace signin {
-class Field;
-}
+class FormField;
 
 class PasswordChangeScreen : public QWidget {
     Q_OBJECT
@@ -40,9 +38,9 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_intro = nullptr;
     QLabel* m_email = nullptr;
-    signin::Field* m_current = nullptr;
-    signin::Field* m_new = nullptr;
-    signin::Field* m_confirm = nullptr;
+    FormField* m_current = nullptr;
+    FormField* m_new = nullptr;
+    FormField* m_confirm = nullptr;
     QAction* m_eyes[3] = {};
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_submit = nullptr;

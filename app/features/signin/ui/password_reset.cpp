@@ -8,24 +8,23 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "kit/navigation/navigator.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using signin::Field;
-using signin::Tone;
 
 namespace {
 
-constexpr int kForgotWidth = 400;
 constexpr int kMinPasswordLength = 8;
 constexpr int kResetThrottled = 429;
 
@@ -61,7 +60,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(ApiClient& api, const QString& email,
     setTitle(Strings::of(u"auth.forgot_title"_s));
 
     auto* content = new QWidget;
-    content->setFixedWidth(kForgotWidth);
+    content->setFixedWidth(Widths::smallDialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -69,16 +68,16 @@ ForgotPasswordDialog::ForgotPasswordDialog(ApiClient& api, const QString& email,
     m_form = new QWidget;
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    m_intro = signin::messageLabel(u"intro"_s, Tone::muted);
+    m_intro = messageLabel(u"intro"_s, TextTone::muted);
     m_intro->setFont(TextStyles::bodySmall());
-    signin::showMessage(m_intro, Strings::of(u"auth.forgot_intro"_s));
+    showMessage(m_intro, Strings::of(u"auth.forgot_intro"_s));
     form->addWidget(m_intro);
-    m_email = new Field(u"email"_s);
+    m_email = new FormField(u"email"_s);
     m_email->setLabel(Strings::of(u"login.email"_s));
     m_email->edit()->setText(email);
     connect(m_email->edit(), &QLineEdit::returnPressed, this, [this] { launch(submit(), u"forgot password"_s); });
     form->addWidget(m_email);
-    m_errorLabel = signin::messageLabel(u"error"_s, Tone::error);
+    m_errorLabel = messageLabel(u"error"_s, TextTone::error);
     form->addWidget(m_errorLabel);
     column->addWidget(m_form);
 
@@ -88,25 +87,25 @@ ForgotPasswordDialog::ForgotPasswordDialog(ApiClient& api, const QString& email,
     auto* mailIcon = new QLabel;
     mailIcon->setPixmap(QIcon::fromTheme(u"mail-read"_s).pixmap(24, 24));
     sent->addWidget(mailIcon, 0, Qt::AlignTop);
-    m_sentText = signin::messageLabel(u"sent"_s, Tone::success);
-    signin::showMessage(m_sentText, Strings::of(u"auth.forgot_sent"_s));
+    m_sentText = messageLabel(u"sent"_s, TextTone::success);
+    showMessage(m_sentText, Strings::of(u"auth.forgot_sent"_s));
     sent->addWidget(m_sentText, 1);
     column->addWidget(m_sentBox);
     setContent(content);
 
     m_cancel = new QPushButton(Strings::of(u"common.cancel"_s));
     m_cancel->setObjectName(u"cancel"_s);
-    m_cancel->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_cancel, ButtonVariant::Text);
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     addAction(m_cancel);
     m_send = new QPushButton;
     m_send->setObjectName(u"send"_s);
-    m_send->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_send, ButtonVariant::Filled);
     connect(m_send, &QPushButton::clicked, this, [this] { launch(submit(), u"forgot password"_s); });
     addAction(m_send);
     m_close = new QPushButton(Strings::of(u"common.close"_s));
     m_close->setObjectName(u"close"_s);
-    m_close->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_close, ButtonVariant::Filled);
     connect(m_close, &QPushButton::clicked, this, [this] { finish(QVariant(true)); });
     addAction(m_close);
     refresh();
@@ -123,7 +122,7 @@ void ForgotPasswordDialog::refresh()
     m_cancel->setEnabled(!m_sending);
     m_send->setEnabled(!m_sending);
     m_send->setText(Strings::of(m_sending ? u"auth.forgot_sending"_s : u"auth.forgot_send"_s));
-    signin::showMessage(m_errorLabel, m_error);
+    showMessage(m_errorLabel, m_error);
 }
 
 QCoro::Task<void> ForgotPasswordDialog::submit()
@@ -194,38 +193,38 @@ ResetPasswordForm::ResetPasswordForm(ApiClient& api, ResetLink link, std::functi
     auto* title = new QLabel(Strings::of(u"auth.reset_title"_s));
     title->setFont(TextStyles::titleLarge());
     column->addWidget(title);
-    auto* intro = signin::messageLabel(u"intro"_s, Tone::muted);
+    auto* intro = messageLabel(u"intro"_s, TextTone::muted);
     intro->setFont(TextStyles::bodySmall());
-    signin::showMessage(intro, Strings::of(u"auth.reset_intro"_s, {{u"email"_s, m_link.email}}));
+    showMessage(intro, Strings::of(u"auth.reset_intro"_s, {{u"email"_s, m_link.email}}));
     column->addWidget(intro);
 
     auto toggle = [this] {
         m_shown = !m_shown;
         refresh();
     };
-    m_password = new Field(u"newPassword"_s);
+    m_password = new FormField(u"newPassword"_s);
     m_password->setLabel(Strings::of(u"auth.reset_new_password"_s));
     m_password->setNote(Strings::of(u"auth.reset_min_length"_s));
-    m_eye1 = signin::addEyeButton(m_password->edit(), toggle);
+    m_eye1 = addEyeButton(m_password->edit(), toggle);
     column->addWidget(m_password);
-    m_confirm = new Field(u"confirmPassword"_s);
+    m_confirm = new FormField(u"confirmPassword"_s);
     m_confirm->setLabel(Strings::of(u"auth.reset_confirm_password"_s));
-    m_eye2 = signin::addEyeButton(m_confirm->edit(), toggle);
+    m_eye2 = addEyeButton(m_confirm->edit(), toggle);
     column->addWidget(m_confirm);
     for (auto* f : {m_password, m_confirm})
         connect(f->edit(), &QLineEdit::returnPressed, this, [this] { launch(submit(), u"reset password"_s); });
 
-    m_errorLabel = signin::messageLabel(u"error"_s, Tone::error);
+    m_errorLabel = messageLabel(u"error"_s, TextTone::error);
     column->addWidget(m_errorLabel);
     m_submit = new QPushButton;
     m_submit->setObjectName(u"submit"_s);
-    m_submit->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_submit, ButtonVariant::Filled);
     m_submit->setIcon(QIcon::fromTheme(u"view-refresh"_s));
     connect(m_submit, &QPushButton::clicked, this, [this] { launch(submit(), u"reset password"_s); });
     column->addWidget(m_submit);
     m_back = new QPushButton(Strings::of(u"auth.reset_back"_s));
     m_back->setObjectName(u"back"_s);
-    m_back->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_back, ButtonVariant::Text);
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (m_onCancel)
             m_onCancel();
@@ -237,8 +236,8 @@ ResetPasswordForm::ResetPasswordForm(ApiClient& api, ResetLink link, std::functi
 
 void ResetPasswordForm::refresh()
 {
-    signin::applyEye(m_eye1, m_password->edit(), m_shown);
-    signin::applyEye(m_eye2, m_confirm->edit(), m_shown);
+    applyEye(m_eye1, m_password->edit(), m_shown);
+    applyEye(m_eye2, m_confirm->edit(), m_shown);
     m_submit->setEnabled(!m_saving);
     m_back->setEnabled(!m_saving);
     m_submit->setText(Strings::of(m_saving ? u"auth.reset_saving"_s : u"auth.reset_submit"_s));
@@ -257,7 +256,7 @@ QCoro::Task<void> ResetPasswordForm::submit()
         co_return;
     QPointer<ResetPasswordForm> self(this);
     m_saving = true;
-    signin::showMessage(m_errorLabel, QString());
+    showMessage(m_errorLabel, QString());
     refresh();
     std::optional<QString> error;
     try {
@@ -272,7 +271,7 @@ QCoro::Task<void> ResetPasswordForm::submit()
     m_saving = false;
     refresh();
     if (error) {
-        signin::showMessage(m_errorLabel, *error);
+        showMessage(m_errorLabel, *error);
         co_return;
     }
     if (m_onDone)

@@ -19,9 +19,7 @@ class QPushButton;
 namespace kv {
 
 class ApiClient;
-namespace signin {
-class Field;
-}
+class FormField;
 
 // The reset link of the address the application was opened on; only the first call in a run
 // looks, every later call gives nothing. The desktop reports its working folder as that address.
@@ -44,7 +42,7 @@ private:
     bool m_sent = false;
     QString m_error;
     QLabel* m_intro = nullptr;
-    signin::Field* m_email = nullptr;
+    FormField* m_email = nullptr;
     QLabel* m_errorLabel = nullptr;
     QWidget* m_form = nullptr;
     QWidget* m_sentBox = nullptr;
@@ -71,8 +69,8 @@ private:
     std::function<void()> m_onCancel;
     bool m_saving = false;
     bool m_shown = false;
-    signin::Field* m_password = nullptr;
-    signin::Field* m_confirm = nullptr;
+    FormField* m_password = nullptr;
+    FormField* m_confirm = nullptr;
     QAction* m_eye1 = nullptr;
     QAction* m_eye2 = nullptr;
     QLabel* m_errorLabel = nullptr;

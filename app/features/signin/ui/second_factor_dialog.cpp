@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -15,6 +16,8 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "kit/navigation/navigator.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
 
 namespace kv {
 
@@ -22,7 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kContentWidth = 420;
 constexpr int kFactorChipGap = 8;
 constexpr int kChipIcon = 16;
 constexpr int kPasskeyIcon = 52;
@@ -37,14 +39,6 @@ QIcon methodIcon(const QString& method)
     if (method == u"passkey"_s)
         return QIcon::fromTheme(u"fingerprint"_s, QIcon::fromTheme(u"dialog-password"_s));
     return QIcon::fromTheme(u"phone"_s, QIcon::fromTheme(u"security-high"_s));
-}
-
-void colourLabel(QLabel* label, const QColor& colour)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexArgb)));
 }
 
 } // namespace
@@ -62,7 +56,7 @@ SecondFactorDialog::SecondFactorDialog(ApiClient& api, QStringList methods, std:
     setIcon(QIcon::fromTheme(u"security-high"_s));
 
     auto* content = new QWidget;
-    content->setFixedWidth(kContentWidth);
+    content->setFixedWidth(Widths::codeDialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -118,7 +112,7 @@ SecondFactorDialog::SecondFactorDialog(ApiClient& api, QStringList methods, std:
 
     m_resend = new QPushButton;
     m_resend->setObjectName(u"resend"_s);
-    m_resend->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_resend, ButtonVariant::Text);
     m_resend->setIcon(QIcon::fromTheme(u"view-refresh"_s));
     connect(m_resend, &QPushButton::clicked, this, [this] { launch(sendSms(), u"second factor: text message"_s); });
     column->addWidget(m_resend, 0, Qt::AlignRight);
@@ -136,12 +130,12 @@ SecondFactorDialog::SecondFactorDialog(ApiClient& api, QStringList methods, std:
 
     m_cancel = new QPushButton;
     m_cancel->setObjectName(u"cancel"_s);
-    m_cancel->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_cancel, ButtonVariant::Text);
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     addAction(m_cancel);
     m_confirm = new QPushButton;
     m_confirm->setObjectName(u"confirm"_s);
-    m_confirm->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_confirm, ButtonVariant::Filled);
     connect(m_confirm, &QPushButton::clicked, this, &SecondFactorDialog::confirm);
     addAction(m_confirm);
 
@@ -203,7 +197,7 @@ void SecondFactorDialog::refresh()
     m_resend->setIcon(m_sending ? QIcon::fromTheme(u"process-working"_s) : QIcon::fromTheme(u"view-refresh"_s));
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
-    colourLabel(m_errorLabel, pal.error());
+    setTextTone(m_errorLabel, TextTone::error);
     m_confirm->setText(Strings::of(passkey ? u"mfa.passkey_use"_s : u"common.confirm"_s));
 }
 

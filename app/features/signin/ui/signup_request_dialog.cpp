@@ -12,11 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "theme/palette.h"
@@ -25,12 +26,11 @@
 #include "kit/fields/lookup_kit.h"
 #include "kit/navigation/navigator.h"
 #include "kit/controls/remote_image.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using signin::Field;
-using signin::Tone;
 
 namespace signup {
 
@@ -78,15 +78,11 @@ namespace {
 
 constexpr int kAvatarRadius = 14;
 constexpr int kAvatarGlyph = 14;
-constexpr int kResultsRadius = 10;
 constexpr int kSearchIcon = 18;
 constexpr int kSentIcon = 24;
 constexpr int kBusyRing = 14;
 constexpr int kMessageLines = 3;
 constexpr int kColumnGap = 12;
-// The card keeps these distances to the window's edges (as the kit's alert dialog does).
-constexpr int kWindowInsetH = 40;
-constexpr int kWindowInsetV = 24;
 
 
 // One line of text cut with an ellipsis when the row is too narrow.
@@ -200,7 +196,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Palette::current().border(), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kResultsRadius, kResultsRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::menu, Radii::menu);
     }
 };
 
@@ -233,14 +229,6 @@ private:
     static constexpr int kMinVisibleHeight = 160;
 };
 
-QPushButton* actionButton(const QString& objectName, const QString& variant)
-{
-    auto* b = new QPushButton;
-    b->setObjectName(objectName);
-    b->setProperty("kvVariant", variant);
-    return b;
-}
-
 } // namespace
 
 SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidget* parent)
@@ -263,11 +251,11 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     auto* column = new QVBoxLayout(m_formView);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kColumnGap);
-    m_hint = signin::messageLabel(u"hint"_s, Tone::muted);
+    m_hint = messageLabel(u"hint"_s, TextTone::muted);
     m_hint->setFont(TextStyles::bodySmall());
     column->addWidget(m_hint);
 
-    m_search = new Field(u"search"_s);
+    m_search = new FormField(u"search"_s);
     m_search->edit()->addAction(makeIcon(icon::search, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
     m_search->edit()->setClearButtonEnabled(false);
     // Only the user's edits search: a pick writes the entry's name here without a new search.
@@ -287,22 +275,22 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     m_resultsBox->hide();
     column->addWidget(m_resultsBox);
 
-    m_name = new Field(u"name"_s);
+    m_name = new FormField(u"name"_s);
     column->addWidget(m_name);
     auto* pairOne = new QHBoxLayout;
     pairOne->setSpacing(kColumnGap);
-    m_itaa = new Field(u"itaa"_s);
-    m_city = new Field(u"city"_s);
+    m_itaa = new FormField(u"itaa"_s);
+    m_city = new FormField(u"city"_s);
     pairOne->addWidget(m_itaa, 1);
     pairOne->addWidget(m_city, 1);
     column->addLayout(pairOne);
-    m_contact = new Field(u"contact"_s);
+    m_contact = new FormField(u"contact"_s);
     column->addWidget(m_contact);
     auto* pairTwo = new QHBoxLayout;
     pairTwo->setSpacing(kColumnGap);
-    m_email = new Field(u"email"_s);
+    m_email = new FormField(u"email"_s);
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_phone = new Field(u"phone"_s);
+    m_phone = new FormField(u"phone"_s);
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     pairTwo->addWidget(m_email, 1);
     pairTwo->addWidget(m_phone, 1);
@@ -323,7 +311,7 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     messageBox->addWidget(m_message);
     column->addLayout(messageBox);
 
-    m_errorLabel = signin::messageLabel(u"error"_s, Tone::fixedRed);
+    m_errorLabel = messageLabel(u"error"_s, TextTone::fixedRed);
     column->addWidget(m_errorLabel);
     stack->addWidget(m_formView);
 
@@ -335,7 +323,7 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     m_sentIcon = new QLabel;
     m_sentIcon->setObjectName(u"sentIcon"_s);
     sent->addWidget(m_sentIcon, 0, Qt::AlignTop);
-    m_sentText = signin::messageLabel(u"sent"_s, Tone::ink);
+    m_sentText = messageLabel(u"sent"_s, TextTone::ink);
     m_sentText->setFont(TextStyles::bodyLarge());
     sent->addWidget(m_sentText, 1, Qt::AlignVCenter);
     stack->addWidget(m_sentView);
@@ -343,14 +331,14 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     m_scroll = new FormScroll(page);
     setContent(m_scroll);
 
-    m_cancel = actionButton(u"cancel"_s, u"text"_s);
+    m_cancel = makeButton(u"cancel"_s, ButtonVariant::Text);
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     addAction(m_cancel);
-    m_submit = actionButton(u"submit"_s, u"filled"_s);
+    m_submit = makeButton(u"submit"_s, ButtonVariant::Filled);
     m_submit->setIconSize(QSize(kBusyRing, kBusyRing));
     connect(m_submit, &QPushButton::clicked, this, [this] { launch(submit(), u"sign-up request"_s); });
     addAction(m_submit);
-    m_close = actionButton(u"close"_s, u"filled"_s);
+    m_close = makeButton(u"close"_s, ButtonVariant::Filled);
     connect(m_close, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     addAction(m_close);
 
@@ -372,7 +360,7 @@ QRect SignupRequestDialog::placeIn(const QRect& area)
     const QRect placed = AlertDialog::placeIn(area);
     if (isPhoneCard())
         return placed;
-    const QRect avail = area.adjusted(kWindowInsetH, kWindowInsetV, -kWindowInsetH, -kWindowInsetV);
+    const QRect avail = area.adjusted(Insets::dialogH, Insets::dialogV, -Insets::dialogH, -Insets::dialogV);
     const int wanted = std::min(sizeHint().width(), std::max(1, avail.width()));
     if (wanted <= placed.width())
         return placed;
@@ -488,7 +476,7 @@ void SignupRequestDialog::showResults()
 void SignupRequestDialog::applyTexts()
 {
     setTitle(Strings::of(u"signup.title"_s));
-    signin::showMessage(m_hint, Strings::of(u"signup.hint"_s));
+    showMessage(m_hint, Strings::of(u"signup.hint"_s));
     m_search->setLabel(Strings::of(u"signup.search"_s));
     m_search->setNote(Strings::of(u"signup.search_help"_s));
     m_name->setLabel(Strings::of(u"signup.name"_s));
@@ -498,7 +486,7 @@ void SignupRequestDialog::applyTexts()
     m_email->setLabel(Strings::of(u"signup.email"_s));
     m_phone->setLabel(Strings::of(u"signup.phone"_s));
     m_messageLabel->setText(Strings::of(u"signup.message"_s));
-    signin::showMessage(m_sentText, Strings::of(u"signup.sent"_s));
+    showMessage(m_sentText, Strings::of(u"signup.sent"_s));
     m_cancel->setText(Strings::of(u"common.cancel"_s));
     m_submit->setText(Strings::of(u"signup.submit"_s));
     m_close->setText(Strings::of(u"common.close"_s));
@@ -517,11 +505,11 @@ void SignupRequestDialog::refresh()
     m_submit->setEnabled(!m_busy);
     m_submit->setIcon(m_busy ? makeIcon(icon::hourglassEmpty, PaletteRole::inkMuted)
                              : makeIcon(icon::send, PaletteRole::onAccent));
-    for (Field* f : {m_name, m_itaa, m_city, m_contact, m_email, m_phone})
+    for (FormField* f : {m_name, m_itaa, m_city, m_contact, m_email, m_phone})
         f->edit()->setEnabled(!m_busy);
     m_message->setEnabled(!m_busy);
     m_sentIcon->setPixmap(makeIcon(icon::checkCircleOutline, PaletteRole::success).pixmap(kSentIcon, kSentIcon));
-    signin::showMessage(m_errorLabel, m_error.value_or(QString()));
+    showMessage(m_errorLabel, m_error.value_or(QString()));
 }
 
 QCoro::Task<void> SignupRequestDialog::submit()

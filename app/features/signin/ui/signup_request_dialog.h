@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "theme/metrics.h"
 #include "models/json_read.h"
 #include "util/clock.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -27,9 +28,7 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
-namespace signin {
-class Field;
-}
+class FormField;
 
 namespace signup {
 
@@ -59,7 +58,7 @@ class SignupRequestDialog : public AlertDialog {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kSearchDebounce{350};
-    static constexpr int kContentWidth = 520;
+    static constexpr int kContentWidth = Widths::signupDialog;
     static constexpr int kResultsMaxHeight = 200;
 
     struct Options {
@@ -105,17 +104,17 @@ private:
 
     QWidget* m_formView = nullptr;
     QLabel* m_hint = nullptr;
-    signin::Field* m_search = nullptr;
+    FormField* m_search = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_resultsBox = nullptr;
     QScrollArea* m_resultsList = nullptr;
     QVBoxLayout* m_resultRows = nullptr;
-    signin::Field* m_name = nullptr;
-    signin::Field* m_itaa = nullptr;
-    signin::Field* m_city = nullptr;
-    signin::Field* m_contact = nullptr;
-    signin::Field* m_email = nullptr;
-    signin::Field* m_phone = nullptr;
+    FormField* m_name = nullptr;
+    FormField* m_itaa = nullptr;
+    FormField* m_city = nullptr;
+    FormField* m_contact = nullptr;
+    FormField* m_email = nullptr;
+    FormField* m_phone = nullptr;
     QLabel* m_messageLabel = nullptr;
     QPlainTextEdit* m_message = nullptr;
     QLabel* m_errorLabel = nullptr;

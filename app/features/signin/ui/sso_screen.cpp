@@ -13,7 +13,7 @@
 #include "features/signin/ui/login_approval_screen.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 #include "security/signin_link_hub.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
@@ -24,16 +24,15 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using signin::Tone;
 
 namespace {
 
-// The screen's column and the label column of the firm proposal.
-constexpr int kColumnWidth = 460;
+// The label column of the firm proposal.
 constexpr int kRowLabelWidth = 130;
 constexpr int kViewGap = 12;
 constexpr int kRowGap = 6;
@@ -55,14 +54,6 @@ QVBoxLayout* viewColumn(QWidget* view)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kViewGap);
     return column;
-}
-
-QPushButton* button(const QString& objectName, const QString& variant)
-{
-    auto* b = new QPushButton;
-    b->setObjectName(objectName);
-    b->setProperty("kvVariant", variant);
-    return b;
 }
 
 } // namespace
@@ -115,9 +106,9 @@ SsoScreen::SsoScreen(ApiClient& api, QString token, Options options, QWidget* pa
     pageColumn->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* card = new signin::Card;
+    auto* card = new FormCard;
     card->setObjectName(u"ssoCard"_s);
-    card->setFixedWidth(kColumnWidth);
+    card->setFixedWidth(Widths::ssoColumn);
     row->addWidget(card);
     row->addStretch(1);
     pageColumn->addLayout(row);
@@ -152,7 +143,7 @@ QWidget* SsoScreen::buildWorking()
     m_working->setObjectName(u"working"_s);
     auto* column = viewColumn(m_working);
     column->addWidget(new Spinner(kSpinnerSize), 0, Qt::AlignHCenter);
-    m_workingText = signin::messageLabel(u"workingText"_s, Tone::muted);
+    m_workingText = messageLabel(u"workingText"_s, TextTone::muted);
     m_workingText->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_workingText);
     return m_working;
@@ -169,10 +160,10 @@ QWidget* SsoScreen::buildError()
     m_errorTitle = titleLabel(u"errorTitle"_s);
     column->addWidget(m_errorTitle);
     // The service's message: plain text.
-    m_errorMessage = signin::messageLabel(u"errorMessage"_s, Tone::muted);
+    m_errorMessage = messageLabel(u"errorMessage"_s, TextTone::muted);
     column->addWidget(m_errorMessage);
     column->addSpacing(4);
-    m_signIn = button(u"signIn"_s, u"filled"_s);
+    m_signIn = makeButton(u"signIn"_s, ButtonVariant::Filled);
     connect(m_signIn, &QPushButton::clicked, m_flow, &SsoFlow::finish);
     column->addWidget(m_signIn);
     return m_error;
@@ -188,17 +179,17 @@ QWidget* SsoScreen::buildTotp()
     column->addWidget(badge, 0, Qt::AlignLeft);
     m_totpTitle = titleLabel(u"totpTitle"_s);
     column->addWidget(m_totpTitle);
-    m_totpHelp = signin::messageLabel(u"totpHelp"_s, Tone::muted);
+    m_totpHelp = messageLabel(u"totpHelp"_s, TextTone::muted);
     column->addWidget(m_totpHelp);
-    m_code = new signin::Field(u"code"_s);
+    m_code = new FormField(u"code"_s);
     m_code->edit()->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
     connect(m_code->edit(), &QLineEdit::returnPressed, this, &SsoScreen::submitTotp);
     column->addWidget(m_code);
     column->addSpacing(4);
-    m_validate = button(u"validate"_s, u"filled"_s);
+    m_validate = makeButton(u"validate"_s, ButtonVariant::Filled);
     connect(m_validate, &QPushButton::clicked, this, &SsoScreen::submitTotp);
     column->addWidget(m_validate);
-    m_cancel = button(u"cancel"_s, u"text"_s);
+    m_cancel = makeButton(u"cancel"_s, ButtonVariant::Text);
     connect(m_cancel, &QPushButton::clicked, m_flow, &SsoFlow::finish);
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     return m_totp;
@@ -214,7 +205,7 @@ QWidget* SsoScreen::buildFirm()
     column->addWidget(badge, 0, Qt::AlignLeft);
     m_firmTitle = titleLabel(u"firmTitle"_s);
     column->addWidget(m_firmTitle);
-    m_firmHelp = signin::messageLabel(u"firmHelp"_s, Tone::muted);
+    m_firmHelp = messageLabel(u"firmHelp"_s, TextTone::muted);
     column->addWidget(m_firmHelp);
     m_proposal = new QWidget;
     m_proposal->setObjectName(u"proposal"_s);
@@ -222,10 +213,10 @@ QWidget* SsoScreen::buildFirm()
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(kRowGap);
     column->addWidget(m_proposal);
-    m_create = button(u"firmCreate"_s, u"filled"_s);
+    m_create = makeButton(u"firmCreate"_s, ButtonVariant::Filled);
     connect(m_create, &QPushButton::clicked, this, [this] { launch(m_flow->createFirm(), u"sign-on: firm"_s); });
     column->addWidget(m_create);
-    m_later = button(u"firmLater"_s, u"text"_s);
+    m_later = makeButton(u"firmLater"_s, ButtonVariant::Text);
     connect(m_later, &QPushButton::clicked, m_flow, &SsoFlow::finish);
     column->addWidget(m_later, 0, Qt::AlignHCenter);
     return m_firm;
@@ -238,7 +229,7 @@ QWidget* SsoScreen::buildEmpty()
     m_empty = new QWidget;
     m_empty->setObjectName(u"emptyView"_s);
     auto* column = viewColumn(m_empty);
-    m_emptySignIn = button(u"emptySignIn"_s, u"text"_s);
+    m_emptySignIn = makeButton(u"emptySignIn"_s, ButtonVariant::Text);
     connect(m_emptySignIn, &QPushButton::clicked, m_flow, &SsoFlow::finish);
     column->addWidget(m_emptySignIn, 0, Qt::AlignHCenter);
     return m_empty;
@@ -270,12 +261,12 @@ void SsoScreen::refresh()
     m_signIn->setText(Strings::of(u"sso.signin"_s));
     m_emptySignIn->setText(Strings::of(u"sso.signin"_s));
     m_totpTitle->setText(Strings::of(u"sso.totp_title"_s));
-    signin::showMessage(m_totpHelp, Strings::of(u"sso.totp_help"_s));
+    showMessage(m_totpHelp, Strings::of(u"sso.totp_help"_s));
     m_code->setLabel(Strings::of(u"sso.totp_label"_s));
     m_validate->setText(Strings::of(u"sso.validate"_s));
     m_cancel->setText(Strings::of(u"sso.cancel"_s));
     m_firmTitle->setText(Strings::of(u"sso.firm_title"_s));
-    signin::showMessage(m_firmHelp, Strings::of(u"sso.firm_help"_s));
+    showMessage(m_firmHelp, Strings::of(u"sso.firm_help"_s));
     m_create->setText(Strings::of(u"sso.firm_create"_s));
     m_later->setText(Strings::of(u"sso.firm_later"_s));
 
@@ -290,7 +281,7 @@ void SsoScreen::refresh()
     else if (f.hasFirmTicket())
         current = m_firm;
 
-    signin::showMessage(m_errorMessage, f.failure().value_or(QString()));
+    showMessage(m_errorMessage, f.failure().value_or(QString()));
     m_code->setError(f.fieldError().value_or(QString()));
     if (current == m_firm && !m_proposalShown)
         rebuildProposal();
@@ -322,16 +313,16 @@ void SsoScreen::rebuildProposal()
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
-        auto* label = signin::messageLabel(u"rowLabel"_s, Tone::muted, line);
+        auto* label = messageLabel(u"rowLabel"_s, TextTone::muted, line);
         label->setFont(TextStyles::labelMedium());
         label->setFixedWidth(kRowLabelWidth);
-        signin::showMessage(label, Strings::of(r.labelKey));
+        showMessage(label, Strings::of(r.labelKey));
         h->addWidget(label, 0, Qt::AlignTop);
         // Names, numbers and addresses come from the service: plain text.
-        auto* value = signin::messageLabel(u"rowValue"_s, Tone::ink, line);
+        auto* value = messageLabel(u"rowValue"_s, TextTone::ink, line);
         value->setFont(TextStyles::bodyMedium());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        signin::showMessage(value, r.value);
+        showMessage(value, r.value);
         h->addWidget(value, 1, Qt::AlignTop);
         rows->addWidget(line);
     };

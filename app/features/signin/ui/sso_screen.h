@@ -25,9 +25,7 @@ class ApiClient;
 class DialogIcon;
 class SsoFlow;
 
-namespace signin {
-class Field;
-}
+class FormField;
 
 class SsoScreen : public QWidget {
     Q_OBJECT
@@ -77,7 +75,7 @@ private:
     QWidget* m_totp = nullptr;
     QLabel* m_totpTitle = nullptr;
     QLabel* m_totpHelp = nullptr;
-    signin::Field* m_code = nullptr;
+    FormField* m_code = nullptr;
     QPushButton* m_validate = nullptr;
     QPushButton* m_cancel = nullptr;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -22,15 +23,14 @@
 #include "kit/navigation/navigator.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/controls/buttons.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
-using dossierdialogs::ToneLabel;
 
 namespace {
 
-constexpr int kContentWidth = 560;
 constexpr int kListMaxHeight = 380;
 constexpr int kNumberWidth = 36;
 constexpr int kDatesWidth = 190;
@@ -73,7 +73,7 @@ public:
     QSize sizeHint() const override
     {
         const QSize rows = widget() ? widget()->sizeHint() : QSize();
-        return {kContentWidth, std::min(rows.height(), kListMaxHeight)};
+        return {Widths::fiscalYearDialog, std::min(rows.height(), kListMaxHeight)};
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -81,7 +81,7 @@ public:
             updateGeometry();
         return QScrollArea::eventFilter(watched, event);
     }
-    QSize minimumSizeHint() const override { return {kContentWidth, std::min(sizeHint().height(), 60)}; }
+    QSize minimumSizeHint() const override { return {Widths::fiscalYearDialog, std::min(sizeHint().height(), 60)}; }
 };
 
 // A confirmation in the kit's alert dialog: true only from its confirming button.
@@ -97,11 +97,11 @@ QCoro::Task<bool> confirm(Navigator* navigator, const QString& title, const QStr
     dialog->setContentText(text);
     auto* cancel = new QPushButton(Strings::of(u"common.cancel"_s));
     cancel->setObjectName(u"cancel"_s);
-    cancel->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(cancel, ButtonVariant::Text);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->finish(false); });
     auto* ok = new QPushButton(title);
     ok->setObjectName(u"confirm"_s);
-    ok->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(ok, ButtonVariant::Filled);
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
     dialog->addAction(cancel);
     dialog->addAction(ok);
@@ -138,12 +138,12 @@ FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear f
     setTone(DialogTone::neutral);
 
     auto* content = new QWidget;
-    content->setFixedWidth(kContentWidth);
+    content->setFixedWidth(Widths::fiscalYearDialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_closedNote = new ToneLabel(&dossierdialogs::amber, content);
+    m_closedNote = new ToneLabel(&kit::warningTone, content);
     m_closedNote->setObjectName(u"closedNote"_s);
     QFont noteFont = TextStyles::bodySmall();
     noteFont.setWeight(QFont::DemiBold);
@@ -166,7 +166,7 @@ FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear f
     m_list->setObjectName(u"periodList"_s);
     column->addWidget(m_list);
 
-    m_errorLabel = new ToneLabel(&dossierdialogs::red, content);
+    m_errorLabel = new ToneLabel(&kit::errorTone, content);
     m_errorLabel->setObjectName(u"error"_s);
     m_errorLabel->setFont(kit::font(13, 500));
     column->addWidget(m_errorLabel);
@@ -175,12 +175,12 @@ FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear f
     // Actions at both ends of one line as wide as the content.
     auto* actions = new QWidget;
     actions->setObjectName(u"fiscalYearActions"_s);
-    actions->setFixedWidth(kContentWidth);
+    actions->setFixedWidth(Widths::fiscalYearDialog);
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     m_yearButton = new QPushButton(actions);
     m_yearButton->setObjectName(u"closeOrReopen"_s);
-    m_yearButton->setProperty("kvVariant", u"text"_s);
+    setButtonVariant(m_yearButton, ButtonVariant::Text);
     m_yearButton->setIconSize(QSize(kIconSize, kIconSize));
     connect(m_yearButton, &QPushButton::clicked, this, [this] {
         launch([this]() -> QCoro::Task<void> { co_await closeOrReopen(); }, u"fiscal year close"_s);
@@ -189,7 +189,7 @@ FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear f
     row->addStretch(1);
     m_close = new QPushButton(actions);
     m_close->setObjectName(u"close"_s);
-    m_close->setProperty("kvVariant", u"filled"_s);
+    setButtonVariant(m_close, ButtonVariant::Filled);
     connect(m_close, &QPushButton::clicked, this, [this] { finish(m_changed); });
     row->addWidget(m_close);
     addAction(actions);
@@ -212,7 +212,7 @@ void FiscalYearDialog::refresh()
     m_errorLabel->showText(m_error.value_or(QString()));
 
     const bool reopen = m_year.isClosed;
-    const QColor tone = reopen ? dossierdialogs::blue() : dossierdialogs::amber();
+    const QColor tone = reopen ? kit::infoTone() : kit::warningTone();
     m_yearButton->setText(Strings::of(reopen ? u"company.reopen_year"_s : u"company.close_year"_s));
     m_yearButton->setIcon(makeIcon(reopen ? icon::lockOpen : icon::lock, tone));
     m_yearButton->setStyleSheet(u"QPushButton { color: %1; }"_s.arg(tone.name(QColor::HexArgb)));
@@ -239,7 +239,7 @@ void FiscalYearDialog::rebuildRows()
     for (size_t i = 0; i < m_periods.size(); ++i) {
         const Period period = m_periods[i];
         if (i > 0)
-            m_rowsLayout->addWidget(new dossierdialogs::Hairline(m_rows));
+            m_rowsLayout->addWidget(new Hairline(m_rows));
         auto* row = new QWidget(m_rows);
         row->setObjectName(u"period_"_s + QString::number(period.id));
         auto* line = new QHBoxLayout(row);
@@ -269,7 +269,7 @@ void FiscalYearDialog::rebuildRows()
         range->setFixedWidth(kDatesWidth);
         line->addWidget(range);
 
-        auto* state = new ToneLabel(period.isLocked ? &dossierdialogs::amber : &dossierdialogs::green, row);
+        auto* state = new ToneLabel(period.isLocked ? &kit::warningTone : &kit::successTone, row);
         state->setObjectName(u"status"_s);
         state->setWordWrap(false);
         state->setFont(status);
@@ -284,7 +284,7 @@ void FiscalYearDialog::rebuildRows()
             auto* box = new QWidget(end);
             box->setObjectName(u"pending"_s);
             box->setFixedSize(kPendingBoxWidth, kPendingBoxHeight);
-            auto* ring = new dossierdialogs::ProgressRing(14, box);
+            auto* ring = new ProgressRing(14, box);
             ring->move((kPendingBoxWidth - 14) / 2, (kPendingBoxHeight - 14) / 2);
             endLine->addWidget(box, 0, Qt::AlignCenter);
         } else {

@@ -11,7 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/company.h"
-#include "kit/dialogs/company_dialog_parts.h"
+#include "kit/controls/status_parts.h"
+#include "kit/dialogs/wide_alert_dialog.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -31,7 +32,7 @@ QString periodNumber(std::int64_t number);
 std::vector<Period> replacePeriod(std::vector<Period> periods, const Period& answer);
 } // namespace fiscalyears
 
-class FiscalYearDialog : public dossierdialogs::WideAlertDialog {
+class FiscalYearDialog : public WideAlertDialog {
     Q_OBJECT
 public:
     FiscalYearDialog(ApiClient& api, Company company, FiscalYear fiscalYear, QWidget* parent = nullptr);
@@ -63,12 +64,12 @@ private:
     std::optional<std::int64_t> m_pending;
     std::optional<QString> m_error;
 
-    dossierdialogs::ToneLabel* m_closedNote = nullptr;
-    dossierdialogs::ToneLabel* m_empty = nullptr;
+    ToneLabel* m_closedNote = nullptr;
+    ToneLabel* m_empty = nullptr;
     QWidget* m_list = nullptr;
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
-    dossierdialogs::ToneLabel* m_errorLabel = nullptr;
+    ToneLabel* m_errorLabel = nullptr;
     QPushButton* m_yearButton = nullptr;
     QPushButton* m_close = nullptr;
 };

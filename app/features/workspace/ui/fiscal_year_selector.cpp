@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "kit/dialogs/company_dialog_parts.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "kit/controls/kit_style.h"
@@ -29,16 +29,13 @@ constexpr int kCalendarIcon = 16;
 constexpr int kLockIcon = 14;
 constexpr int kArrowIcon = 16;
 constexpr int kLockGap = 6;
-constexpr int kSelectorRadius = 8;
 constexpr int kLookMs = 120;
 constexpr int kArrowMs = 160;
 constexpr int kMenuGap = 8;      // between the button and its menu
-constexpr int kNavigatorGap = 4; // the navigator already hangs popups this far under the anchor
-constexpr int kMenuPadding = 6;
 constexpr int kMenuRadius = 12;
 constexpr int kItemMinWidth = 260;
 constexpr int kItemMinHeight = 54;
-constexpr int kItemPadH = 12;
+constexpr int kItemPadH = Insets::menuItemPadding;
 constexpr int kItemPadV = 9;
 constexpr int kItemRadius = 9;
 constexpr int kCheckIcon = 16;
@@ -184,7 +181,7 @@ FiscalYearMenu::FiscalYearMenu(const std::vector<FiscalYear>& years, const std::
 {
     setObjectName(u"fiscalYearMenu"_s);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kMenuPadding, kMenuPadding, kMenuPadding, kMenuPadding);
+    column->setContentsMargins(Insets::menuPadding, Insets::menuPadding, Insets::menuPadding, Insets::menuPadding);
     column->setSpacing(0);
     for (const FiscalYear& year : years) {
         auto* item = new FiscalYearMenuItem(year, current && current->id == year.id, this);
@@ -324,7 +321,7 @@ void FiscalYearSelector::openMenu()
     const QPoint topLeft = mapTo(window(), QPoint(0, 0));
     // The navigator hangs the popup a little under its anchor; stretch the anchor so the menu
     // starts kMenuGap under the button.
-    const QRect anchor(topLeft, QSize(width(), height() + kMenuGap - kNavigatorGap));
+    const QRect anchor(topLeft, QSize(width(), height() + kMenuGap - Insets::popupGap));
     PopupOptions options;
     options.anchorInWindow = anchor;
     options.name = u"fiscal-year-menu"_s;
@@ -414,11 +411,11 @@ void FiscalYearSelector::paintEvent(QPaintEvent*)
     const QColor border = kit::mix(pal.border(), pal.accent(), borderLit ? m_look : 0.0);
     p.setPen(QPen(border, 1));
     p.setBrush(background);
-    p.drawRoundedRect(box, kSelectorRadius, kSelectorRadius);
+    p.drawRoundedRect(box, Radii::control, Radii::control);
     if (isDown()) {
         p.setPen(Qt::NoPen);
         p.setBrush(kit::withAlpha(pal.accent(), kPressAlpha));
-        p.drawRoundedRect(box, kSelectorRadius, kSelectorRadius);
+        p.drawRoundedRect(box, Radii::control, Radii::control);
     }
 
     const int pad = padFor(m_compact);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "theme/metrics.h"
 #include "shell/demo_widgets.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -29,7 +30,7 @@ constexpr int kAvatar = 28;
 constexpr double kAvatarRadius = 8;
 constexpr int kBackButton = 38;
 constexpr int kActionButton = 40;
-constexpr int kActionIcon = 20;
+constexpr int kActionIcon = IconSizes::barAction;
 constexpr int kMenuIcon = 22;
 constexpr int kSyncRing = 18;
 constexpr int kSidePadding = 16;
@@ -213,7 +214,7 @@ void WorkspaceBar::buildIdentity(QWidget* content, QHBoxLayout* row)
             label->setObjectName(u"barNumber"_s);
             label->setTextFormat(Qt::PlainText);
             label->setFont(TextStyles::bodySmall());
-            label->setStyleSheet(u"color: %1;"_s.arg(Palette::current().inkMuted().name(QColor::HexArgb)));
+            setTextTone(label, TextTone::muted);
             label->setToolTip(Strings::of(number->tooltipKey));
             row->addSpacing(10);
             row->addWidget(label);

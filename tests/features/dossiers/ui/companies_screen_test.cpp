@@ -42,6 +42,7 @@
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
 #include "kit/navigation/navigator.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
 
 using namespace Qt::StringLiterals;

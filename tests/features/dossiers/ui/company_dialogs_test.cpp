@@ -39,6 +39,7 @@
 #include "kit/fields/nace_picker.h"
 #include "kit/navigation/navigator.h"
 #include "kit/fields/select_field.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
 #include "support/screen_theme.h"
 

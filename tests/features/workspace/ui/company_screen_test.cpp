@@ -35,6 +35,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/sidebar.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
 #include "support/screen_theme.h"
 

@@ -1,31 +1,34 @@
 #pragma once
-// Small pieces shared by the sign-in screens: the card that holds a form, a labelled field with
-// its validation text, the eye button of password fields and coloured message labels.
+// Small pieces of the kit's forms: the card that holds a form, a labelled field with its note
+// and validation text, the eye button of password fields and plain-text message labels in a
+// tone of the theme.
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
 
+#include "kit/controls/kit_style.h"
+
 class QAction;
 
-namespace kv::signin {
+namespace kv {
 
 // A rounded surface card with the theme's border.
-class Card : public QWidget {
+class FormCard : public QWidget {
     Q_OBJECT
 public:
-    explicit Card(QWidget* parent = nullptr);
+    explicit FormCard(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
 // A label above a line edit, a note and a validation text under it.
-class Field : public QWidget {
+class FormField : public QWidget {
     Q_OBJECT
 public:
-    explicit Field(const QString& objectName, QWidget* parent = nullptr);
+    explicit FormField(const QString& objectName, QWidget* parent = nullptr);
     QLineEdit* edit() const { return m_edit; }
     QString text() const { return m_edit->text(); }
     void setLabel(const QString& text) { m_label->setText(text); }
@@ -46,11 +49,9 @@ private:
 QAction* addEyeButton(QLineEdit* edit, std::function<void()> toggle);
 void applyEye(QAction* eye, QLineEdit* edit, bool shown);
 
-// A word-wrapped plain-text label in the given role colour (re-applied on theme changes).
-enum class Tone { ink, muted, error, success, fixedRed };
-QLabel* messageLabel(const QString& objectName, Tone tone, QWidget* parent = nullptr);
-void setTone(QLabel* label, Tone tone);
+// A word-wrapped plain-text label in the given tone, hidden until it has a text.
+QLabel* messageLabel(const QString& objectName, TextTone tone, QWidget* parent = nullptr);
 // Shows the text, or hides the label when it is empty.
 void showMessage(QLabel* label, const QString& text);
 
-} // namespace kv::signin
+} // namespace kv

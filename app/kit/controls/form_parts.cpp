@@ -1,4 +1,4 @@
-#include "features/signin/ui/signin_parts.h"
+#include "kit/controls/form_parts.h"
 
 #include <QAction>
 #include <QPainter>
@@ -10,48 +10,27 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 
-namespace kv::signin {
+namespace kv {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr double kCardRadius = 14;
-// Error texts of the sign-in forms are an opaque red whatever the theme.
-constexpr QRgb kFixedRed = 0xFFB91C1C;
-
-QColor toneColour(Tone tone)
-{
-    const Palette& pal = Palette::current();
-    switch (tone) {
-    case Tone::ink: return pal.ink();
-    case Tone::muted: return pal.inkMuted();
-    case Tone::error: return pal.error();
-    case Tone::success: return pal.success();
-    case Tone::fixedRed: return QColor::fromRgba(kFixedRed);
-    }
-    return pal.ink();
-}
-
-} // namespace
-
-Card::Card(QWidget* parent) : QWidget(parent)
+FormCard::FormCard(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground, false);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 }
 
-void Card::paintEvent(QPaintEvent*)
+void FormCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Palette& pal = Palette::current();
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::card, Radii::card);
 }
 
-Field::Field(const QString& objectName, QWidget* parent) : QWidget(parent)
+FormField::FormField(const QString& objectName, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -61,9 +40,9 @@ Field::Field(const QString& objectName, QWidget* parent) : QWidget(parent)
     m_edit = new QLineEdit;
     m_edit->setObjectName(objectName);
     m_label->setBuddy(m_edit);
-    m_note = messageLabel(objectName + u"Note"_s, Tone::muted);
+    m_note = messageLabel(objectName + u"Note"_s, TextTone::muted);
     m_note->setFont(TextStyles::bodySmall());
-    m_error = messageLabel(objectName + u"Error"_s, Tone::error);
+    m_error = messageLabel(objectName + u"Error"_s, TextTone::error);
     m_error->setFont(TextStyles::bodySmall());
     column->addWidget(m_label);
     column->addWidget(m_edit);
@@ -71,12 +50,12 @@ Field::Field(const QString& objectName, QWidget* parent) : QWidget(parent)
     column->addWidget(m_error);
 }
 
-void Field::setNote(const QString& text)
+void FormField::setNote(const QString& text)
 {
     showMessage(m_note, text);
 }
 
-void Field::setError(const QString& text)
+void FormField::setError(const QString& text)
 {
     showMessage(m_error, text);
     m_edit->setProperty("kvError", !text.isEmpty());
@@ -101,7 +80,7 @@ void applyEye(QAction* eye, QLineEdit* edit, bool shown)
     eye->setText(eye->toolTip());
 }
 
-QLabel* messageLabel(const QString& objectName, Tone tone, QWidget* parent)
+QLabel* messageLabel(const QString& objectName, TextTone tone, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -109,14 +88,8 @@ QLabel* messageLabel(const QString& objectName, Tone tone, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->hide();
-    setTone(label, tone);
-    QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, label, [label, tone] { setTone(label, tone); });
+    setTextTone(label, tone);
     return label;
-}
-
-void setTone(QLabel* label, Tone tone)
-{
-    label->setStyleSheet(u"color: %1;"_s.arg(toneColour(tone).name(QColor::HexArgb)));
 }
 
 void showMessage(QLabel* label, const QString& text)
@@ -125,4 +98,4 @@ void showMessage(QLabel* label, const QString& text)
     label->setVisible(!text.isEmpty());
 }
 
-} // namespace kv::signin
+} // namespace kv

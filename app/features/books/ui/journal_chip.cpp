@@ -1,0 +1,106 @@
+#include "features/books/ui/journal_chip.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "kit/controls/bank_badge.h"
+#include "kit/controls/kit_style.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+QFont chipFont()
+{
+    QFont f = kit::font(11, 700);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return f;
+}
+
+} // namespace
+
+JournalChip::Look JournalChip::lookFor(const QString& journalType, const std::optional<QString>& accountNumber,
+                                       const std::optional<QString>& accountLabel)
+{
+    Look look;
+    const auto given = [](const std::optional<QString>& s) { return s && !s->trimmed().isEmpty(); };
+    if (journalType == u"financial"_s && (given(accountNumber) || given(accountLabel))) {
+        look.brand = BankBranding::resolve(accountNumber, accountLabel);
+        if (look.brand && !look.brand->colorHex.isEmpty()) {
+            look.argb = look.brand->argb();
+            return look;
+        }
+    }
+    if (journalType == u"purchase"_s || journalType == u"purchase_credit_note"_s)
+        look.argb = 0xFFB45309;
+    else if (journalType == u"sale"_s || journalType == u"sale_credit_note"_s)
+        look.argb = 0xFF15803D;
+    else if (journalType == u"financial"_s)
+        look.argb = 0xFF0369A1;
+    else
+        look.argb = 0xFF7C3AED;
+    return look;
+}
+
+JournalChip::JournalChip(const QString& label, const QString& journalType, const std::optional<QString>& accountNumber,
+                         const std::optional<QString>& accountLabel, QWidget* parent)
+    : QWidget(parent), m_label(label), m_look(lookFor(journalType, accountNumber, accountLabel))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QSize JournalChip::sizeHint() const
+{
+    const QFontMetrics fm(chipFont());
+    const int hPad = m_look.brand ? 6 : 8;
+    const int badge = m_look.brand ? 16 + 5 : 0;
+    return {hPad + badge + fm.horizontalAdvance(m_label) + hPad, 3 + std::max(fm.height(), m_look.brand ? 16 : 0) + 3};
+}
+
+QRectF JournalChip::badgeRect() const { return QRectF(6, (height() - 16) / 2.0, 16, 16); }
+
+void JournalChip::paintEvent(QPaintEvent*)
+{
+    const QColor colour = QColor::fromRgba(m_look.argb);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::withAlpha(colour, 0.12));
+    p.drawRoundedRect(QRectF(rect()), Radii::badge, Radii::badge);
+    int x = 8;
+    if (m_look.brand) {
+        BankBadge::paint(p, badgeRect(), *m_look.brand, 4.0);
+        x = 6 + 16 + 5;
+    }
+    p.setFont(chipFont());
+    p.setPen(colour);
+    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+}
+
+bool JournalChip::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip && m_look.brand) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (badgeRect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), m_look.brand->name, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+} // namespace kv

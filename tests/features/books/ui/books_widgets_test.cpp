@@ -1,0 +1,126 @@
+// The bookkeeping views' widgets: journal chip colours, key-figure cards in the kit's rows and
+// the shrinking of their amounts. With KV_SHOTS_DIR set it also writes a sheet of them in a light
+// and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "kit/controls/small_controls.h"
+#include "features/books/ui/journal_chip.h"
+#include "features/books/ui/kpi_card.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class BooksWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override { before = ThemeHub::instance().palette(); }
+    void TearDown() override { ThemeHub::instance().setPalette(before); }
+    Palette before;
+};
+
+TEST_F(BooksWidgetsTest, KpiRowLaysOutRowsOfEqualCells)
+{
+    QList<QWidget*> cards;
+    for (int i = 0; i < 5; ++i)
+        cards.append(new KpiCard(u"Label %1"_s.arg(i), u"1 234,56"_s, i == 1 ? u"caption"_s : QString()));
+    KpiRow row(cards, 200, 8, 3);
+    row.resize(908, row.heightForWidth(908));
+    row.show();
+    kvtest::drainEvents();
+    EXPECT_EQ(row.columns(), 3);
+    EXPECT_EQ(cards[3]->width(), cards[0]->width());
+    EXPECT_EQ(cards[4]->width(), cards[1]->width());
+    EXPECT_EQ(cards[3]->y(), cards[0]->height() + 8);
+    // Every cell of a row takes the height of the tallest (the one with a caption).
+    EXPECT_EQ(cards[0]->height(), cards[1]->height());
+    EXPECT_GT(cards[1]->height(), cards[3]->height());
+    EXPECT_EQ(row.heightForWidth(908), cards[0]->height() + 8 + cards[3]->height());
+}
+
+TEST_F(BooksWidgetsTest, KpiValueShrinksToFitInsteadOfBeingCut)
+{
+    const QString value = u"1 234 567 890,12 EUR"_s;
+    const QFont wide = KpiCard::valueFontFor(value, 2000);
+    EXPECT_EQ(wide.pixelSize(), 22);
+    const QFont narrow = KpiCard::valueFontFor(value, 80);
+    EXPECT_LT(narrow.pixelSize(), 22);
+    EXPECT_LE(QFontMetrics(narrow).horizontalAdvance(value), 80);
+}
+
+TEST(JournalChipLook, ColourByTypeAndBank)
+{
+    struct C {
+        const char* type;
+        const char* number;
+        quint32 want;
+        bool badge;
+    } cases[] = {
+        {"purchase", nullptr, 0xFFB45309, false},
+        {"purchase_credit_note", nullptr, 0xFFB45309, false},
+        {"sale", nullptr, 0xFF15803D, false},
+        {"sale_credit_note", nullptr, 0xFF15803D, false},
+        {"financial", nullptr, 0xFF0369A1, false},
+        {"financial", "XX00 0000 0000 0000", 0xFF0369A1, false}, // no bank brand matches
+        {"miscellaneous", nullptr, 0xFF7C3AED, false},
+        {"sale", "BE68 4301 2345 6789", 0xFF15803D, false},      // only financial journals take a bank
+    };
+    for (const auto& c : cases) {
+        const auto look = JournalChip::lookFor(QString::fromUtf8(c.type),
+                                               c.number ? std::optional(QString::fromUtf8(c.number)) : std::nullopt,
+                                               std::nullopt);
+        EXPECT_EQ(look.argb, c.want) << c.type << " " << (c.number ? c.number : "");
+        EXPECT_EQ(look.brand.has_value(), c.badge) << c.type;
+    }
+    const auto kbc = JournalChip::lookFor(u"financial"_s, u"BE68 4301 2345 6789"_s, std::nullopt);
+    ASSERT_TRUE(kbc.brand.has_value());
+    EXPECT_EQ(kbc.argb, kbc.brand->argb());
+}
+
+// Pictures for a look by eye; not an assertion of pixels.
+TEST_F(BooksWidgetsTest, Pictures)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        Palette pal;
+        pal.roles = ThemeSpec::byId(theme);
+        ThemeHub::instance().setPalette(pal);
+        QWidget host;
+        QPalette qp = host.palette();
+        qp.setColor(QPalette::Window, pal.background());
+        qp.setColor(QPalette::WindowText, pal.ink());
+        host.setPalette(qp);
+        host.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&host);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new JournalChip(u"ACH"_s, u"purchase"_s));
+        top->addWidget(new JournalChip(u"VEN"_s, u"sale"_s));
+        top->addWidget(new JournalChip(u"KBC"_s, u"financial"_s, u"BE68 4301 2345 6789"_s));
+        top->addWidget(new JournalChip(u"OD"_s, u"misc"_s));
+        top->addStretch(1);
+        layout->addLayout(top);
+        QList<QWidget*> cards;
+        cards.append(new KpiCard(u"Chiffre d'affaires"_s, u"128 430,00 €"_s, u"+12 % sur un an"_s));
+        cards.append(new KpiCard(u"Charges"_s, u"84 112,35 €"_s, {}, pal.error()));
+        cards.append(new KpiCard(u"Résultat"_s, u"44 317,65 €"_s, {}, pal.success()));
+        cards.append(new KpiCard(u"TVA due"_s, u"9 120,00 €"_s));
+        cards.append(new KpiCard(u"Trésorerie"_s, u"1 234 567 890,12 €"_s));
+        layout->addWidget(new KpiRow(cards, 200, 8, 3));
+        host.resize(760, 360);
+        host.show();
+        kvtest::drainEvents();
+        EXPECT_TRUE(host.grab().save(dir + u"/books-"_s + theme + u".png"_s));
+    }
+}
+
+} // namespace
