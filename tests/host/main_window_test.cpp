@@ -222,7 +222,7 @@ TEST(StartApplication, StartsUpIntoTheRootViewWithTheSignInScreen)
     EXPECT_TRUE(kvtest::runUntil([&] { return root->findChild<kv::MenuBar*>() != nullptr; }));
 
     // For a person to look at: the whole window as it starts, when a folder is named.
-    const QByteArray shots = qgetenv("KV_SHOTS_DIR");
+    const QByteArray shots = qgetenv("KV_SHOT_DIR");
     if (!shots.isEmpty()) {
         root->resize(1280, 800);
         root->show();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "support/wait.h"
+#include "support/screen_theme.h"
 
 #include <QDir>
 #include <QPainter>
@@ -307,12 +308,12 @@ TEST_F(DataGridTest, ChangingTheIdLoadsThatLayout)
 }
 
 // Offscreen pictures of the grid with totals and its columns menu in a light and a dark theme.
-// Written only when KV_SHOTS_DIR names a folder.
+// Written only when KV_SHOT_DIR names a folder.
 TEST_F(DataGridTest, Pictures)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
     QDir().mkpath(dir);
     const Palette before = ThemeHub::instance().palette();
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
@@ -321,10 +322,7 @@ TEST_F(DataGridTest, Pictures)
         ThemeHub::instance().setPalette(pal);
         QWidget host;
         host.resize(760, 420);
-        QPalette qp = host.palette();
-        qp.setColor(QPalette::Window, pal.background());
-        host.setPalette(qp);
-        host.setAutoFillBackground(true);
+        paintAsScreen(host, pal);
         grid.setParent(&host);
         grid.setGeometry(12, 12, 736, 396);
         grid.setSelection(QSet<QString>{u"1"_s, u"4"_s});

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "support/wait.h"
+#include "support/screen_theme.h"
 #include "theme/palette.h"
 #include "util/app_preferences.h"
 #include "util/blur_policy.h"
@@ -365,12 +366,12 @@ TEST_F(NavigatorTest, AlertDialogPaddingsAndPhoneCard)
     EXPECT_FALSE(result.value.has_value());
 }
 
-// Offscreen pictures for a look at the result: KV_SHOTS_DIR=/tmp/kv-shots.
+// Offscreen pictures for a look at the result: KV_SHOT_DIR=/tmp/kv-shots.
 TEST_F(NavigatorTest, Screenshots)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
     QDir().mkpath(dir);
     for (const char* theme : {"papier", "encre"}) {
         setTheme(QString::fromLatin1(theme));

@@ -22,6 +22,7 @@
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "support/screen_theme.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/preferences.h"
@@ -314,12 +315,12 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
 }
 
 // Pictures of quick links (one hovered) and of the message of a failed opening, in a light and a dark
-// theme, when KV_SHOTS names a folder.
+// theme, when KV_SHOT_DIR names a folder.
 TEST_F(QuickOpenTest, PicturesForReview)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "set KV_SHOTS to a folder to get the pictures";
+        GTEST_SKIP() << "set KV_SHOT_DIR to a folder to get the pictures";
     QDir().mkpath(dir);
     auto* column = new QVBoxLayout(page);
     QList<QuickLink*> links;
@@ -350,12 +351,12 @@ TEST_F(QuickOpenTest, PicturesForReview)
     }
 }
 
-// Pictures of the account picker open in a light and a dark theme when KV_SHOTS names a folder.
+// Pictures of the account picker open in a light and a dark theme when KV_SHOT_DIR names a folder.
 TEST_F(PickersTest, PicturesForReview)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "set KV_SHOTS to a folder to get the pictures";
+        GTEST_SKIP() << "set KV_SHOT_DIR to a folder to get the pictures";
     QDir().mkpath(dir);
     auto* caption = new QLabel(u"Compte de charge"_s);
     auto* picker = new AccountPicker(chart(), [](const Account&) {}, std::nullopt, QString(), 460);

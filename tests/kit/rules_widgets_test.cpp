@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "tiny_http_server.h"
 #include "theme/palette.h"
 #include "kit/controls/bank_badge.h"
@@ -191,9 +192,9 @@ TEST(PhoneField, InitialNumbers)
 // Offscreen pictures of the controls in a light and a dark theme, for a look by eye.
 TEST(RulesWidgets, Shots)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
     QDir().mkpath(dir);
     const Palette before = ThemeHub::instance().palette();
     rulestest::TinyServer photoServer;

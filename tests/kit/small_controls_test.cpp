@@ -1,5 +1,5 @@
 // The kit's small controls: the column rule of key-figure rows, the error panel, the layout
-// toggle, the primary button, the entrance animation under reduced motion. With KV_SHOTS_DIR set it
+// toggle, the primary button, the entrance animation under reduced motion. With KV_SHOT_DIR set it
 // also writes a sheet of them in a light and a dark theme.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "support/wait.h"
+#include "support/screen_theme.h"
 #include "theme/palette.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/motion.h"
@@ -146,21 +147,16 @@ TEST_F(SmallControlsTest, PrimaryButtonWithoutActionIsDisabled)
 // Pictures for a look by eye; not an assertion of pixels.
 TEST_F(SmallControlsTest, Pictures)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
     QDir().mkpath(dir);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         Palette pal;
         pal.roles = ThemeSpec::byId(theme);
         ThemeHub::instance().setPalette(pal);
         QWidget host;
-        QPalette qp = host.palette();
-        qp.setColor(QPalette::Window, pal.background());
-        qp.setColor(QPalette::WindowText, pal.ink());
-        qp.setColor(QPalette::ButtonText, pal.ink());
-        host.setPalette(qp);
-        host.setAutoFillBackground(true);
+        paintAsScreen(host, pal);
         auto* layout = new QVBoxLayout(&host);
         auto* top = new QHBoxLayout;
         top->addWidget(new LayoutToggle(ListLayout::grid));

@@ -19,6 +19,7 @@
 #include "support/memory_secret_store.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "support/screen_theme.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/preferences.h"
@@ -244,12 +245,12 @@ TEST_F(PaletteTest, PlacementAndCaptionsOfThisDesktop)
     EXPECT_EQ(ShortcutKeycaps(u"no_such_id"_s).sizeHint(), QSize(0, 0));
 }
 
-// Writes pictures of the palette in a light and a dark theme when KV_SHOTS names a folder.
+// Writes pictures of the palette in a light and a dark theme when KV_SHOT_DIR names a folder.
 TEST_F(PaletteTest, PicturesForReview)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "set KV_SHOTS to a folder to get the pictures";
+        GTEST_SKIP() << "set KV_SHOT_DIR to a folder to get the pictures";
     QDir().mkpath(dir);
     makeClient();
     auto* column = new QVBoxLayout(page);

@@ -1,6 +1,6 @@
 // The demo banner against the test service: it appears when a demo session starts, leaving
 // closes every route and ends the session, and the home follows. Also grabs the shell with
-// the banner in a light and a dark theme when KV_SHOTS_DIR names a folder.
+// the banner in a light and a dark theme when KV_SHOT_DIR names a folder.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "support/screen_theme.h"
 #include "l10n/strings.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
@@ -138,9 +139,9 @@ TEST(HintToast, ShowsTheHintAndClearsItOnTimerOrClose)
 // Not a check: pictures of the shell with the banner and a hint, for a person to look at.
 TEST_F(DemoBannerTest, ShellPictures)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "set KV_SHOTS_DIR to grab the pictures";
+        GTEST_SKIP() << "set KV_SHOT_DIR to grab the pictures";
     QDir().mkpath(dir);
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);

@@ -14,6 +14,7 @@
 #include "shell/menu_bar.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/wait.h"
+#include "support/screen_theme.h"
 #include "theme/theme.h"
 
 using namespace kv;
@@ -107,13 +108,13 @@ TEST_F(MenuBarTest, OnlyQuitAnswersWhileTheGateIsClosed)
     EXPECT_TRUE(findItem(menu("menu.edit"), QStringLiteral("Search"))->isEnabled());
 }
 
-// Writes pictures of the bar with a menu open in a light and a dark theme when KV_SHOTS names a
+// Writes pictures of the bar with a menu open in a light and a dark theme when KV_SHOT_DIR names a
 // folder, for a look by eye.
 TEST_F(MenuBarTest, PicturesForReview)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "set KV_SHOTS to a folder to get the pictures";
+        GTEST_SKIP() << "set KV_SHOT_DIR to a folder to get the pictures";
     QDir().mkpath(dir);
     ShortcutScope scope(nullptr,
                         {{QStringLiteral("create"), [] {}}, {QStringLiteral("save"), [] {}},

@@ -2,6 +2,7 @@
 // The theme the screens' tests draw in, and where their pictures go.
 #include <QApplication>
 #include <QString>
+#include <QWidget>
 
 #include "theme/theme.h"
 #include "util/app_preferences.h"
@@ -20,4 +21,15 @@ inline void useTheme(const QString& id)
 inline QString shotDir()
 {
     return qEnvironmentVariable("KV_SHOT_DIR");
+}
+
+// Paints `host` in the palette's background and ink: the ground of a picture of loose widgets.
+inline void paintAsScreen(QWidget& host, const kv::Palette& pal)
+{
+    QPalette qp = host.palette();
+    qp.setColor(QPalette::Window, pal.background());
+    qp.setColor(QPalette::WindowText, pal.ink());
+    qp.setColor(QPalette::ButtonText, pal.ink());
+    host.setPalette(qp);
+    host.setAutoFillBackground(true);
 }

@@ -1,6 +1,6 @@
 // Theme quick button and language flag: what the menu checks, what its entries do, the swatch,
-// and the flags standing for the languages. With KV_THEME_SHOTS set it also writes pictures of
-// the menu and of standard widgets under /tmp/kv-shots for a look by eye.
+// and the flags standing for the languages. With KV_SHOT_DIR set it also writes pictures of
+// the menu and of standard widgets there for a look by eye.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include "kit/icons/language_flag.h"
 #include "kit/controls/theme_quick_button.h"
 #include "kit/controls/buttons.h"
+#include "support/screen_theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -132,10 +133,11 @@ TEST(LanguageFlag, CountryOfALanguage)
 // Pictures for a look by eye; not an assertion of pixels.
 TEST_F(QuickButtonTest, Shots)
 {
-    if (qEnvironmentVariableIsEmpty("KV_THEME_SHOTS"))
-        GTEST_SKIP() << "set KV_THEME_SHOTS=1 to write /tmp/kv-shots";
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    QDir().mkpath(u"/tmp/kv-shots"_s);
+    QDir().mkpath(dir);
     for (const QString& id : {u"papier"_s, u"encre"_s}) {
         kv::AppPreferencesState state;
         state.themeId = id;
@@ -146,7 +148,7 @@ TEST_F(QuickButtonTest, Shots)
         QMenu* menu = button.buildMenu();
         menu->adjustSize();
         menu->ensurePolished();
-        menu->grab().save(u"/tmp/kv-shots/theme-menu-%1.png"_s.arg(id));
+        menu->grab().save(dir + u"/theme-menu-%1.png"_s.arg(id));
         delete menu;
 
         QWidget window;
@@ -200,7 +202,7 @@ TEST_F(QuickButtonTest, Shots)
         layout->addWidget(table);
         window.show();
         QCoreApplication::processEvents();
-        window.grab().save(u"/tmp/kv-shots/theme-widgets-%1.png"_s.arg(id));
+        window.grab().save(dir + u"/theme-widgets-%1.png"_s.arg(id));
     }
     app->setStyleSheet(QString());
 }

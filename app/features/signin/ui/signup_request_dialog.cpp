@@ -232,7 +232,7 @@ private:
 } // namespace
 
 SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidget* parent)
-    : AlertDialog(parent), m_api(api),
+    : WideAlertDialog(parent), m_api(api),
       m_debounce(options.debounce ? options.debounce() : qtDebounces()())
 {
     setObjectName(u"signupRequestDialog"_s);
@@ -353,30 +353,6 @@ SignupRequestDialog::~SignupRequestDialog()
     // A search still waiting never starts, and an answer still under way changes nothing.
     m_debounce->cancel();
     ++m_generation;
-}
-
-QRect SignupRequestDialog::placeIn(const QRect& area)
-{
-    const QRect placed = AlertDialog::placeIn(area);
-    if (isPhoneCard())
-        return placed;
-    const QRect avail = area.adjusted(Insets::dialogH, Insets::dialogV, -Insets::dialogH, -Insets::dialogV);
-    const int wanted = std::min(sizeHint().width(), std::max(1, avail.width()));
-    if (wanted <= placed.width())
-        return placed;
-    const int hfw = heightForWidth(wanted);
-    const int h = std::clamp(hfw > 0 ? hfw : sizeHint().height(), 1, std::max(1, avail.height()));
-    QRect r(0, 0, wanted, h);
-    r.moveCenter(area.center());
-    return r;
-}
-
-bool SignupRequestDialog::event(QEvent* event)
-{
-    const bool handled = AlertDialog::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        placeAgain();
-    return handled;
 }
 
 signup::Form SignupRequestDialog::form() const

@@ -17,7 +17,7 @@
 #include "theme/metrics.h"
 #include "models/json_read.h"
 #include "util/clock.h"
-#include "kit/dialogs/alert_dialog.h"
+#include "kit/dialogs/wide_alert_dialog.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -54,7 +54,9 @@ Json requestBody(const Form& form, const std::optional<Json>& picked);
 
 } // namespace signup
 
-class SignupRequestDialog : public AlertDialog {
+// A wide card: it holds the form at its full width and follows the content's height as the
+// form gives way to the confirmation.
+class SignupRequestDialog : public WideAlertDialog {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kSearchDebounce{350};
@@ -80,12 +82,6 @@ public:
     bool isSent() const { return m_sent; }
     signup::Form form() const;
 
-    // The card holds the form at its full width (wider than the kit's default card) and
-    // follows the content's height as the form gives way to the confirmation.
-    QRect placeIn(const QRect& area) override;
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
     QCoro::Task<void> search(QString text, int generation);

@@ -1,5 +1,5 @@
 // The bookkeeping views' widgets: journal chip colours, key-figure cards in the kit's rows and
-// the shrinking of their amounts. With KV_SHOTS_DIR set it also writes a sheet of them in a light
+// the shrinking of their amounts. With KV_SHOT_DIR set it also writes a sheet of them in a light
 // and a dark theme.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "support/wait.h"
+#include "support/screen_theme.h"
 #include "theme/palette.h"
 #include "kit/controls/small_controls.h"
 #include "features/books/ui/journal_chip.h"
@@ -87,20 +88,16 @@ TEST(JournalChipLook, ColourByTypeAndBank)
 // Pictures for a look by eye; not an assertion of pixels.
 TEST_F(BooksWidgetsTest, Pictures)
 {
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    const QString dir = shotDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "KV_SHOTS_DIR not set";
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
     QDir().mkpath(dir);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         Palette pal;
         pal.roles = ThemeSpec::byId(theme);
         ThemeHub::instance().setPalette(pal);
         QWidget host;
-        QPalette qp = host.palette();
-        qp.setColor(QPalette::Window, pal.background());
-        qp.setColor(QPalette::WindowText, pal.ink());
-        host.setPalette(qp);
-        host.setAutoFillBackground(true);
+        paintAsScreen(host, pal);
         auto* layout = new QVBoxLayout(&host);
         auto* top = new QHBoxLayout;
         top->addWidget(new JournalChip(u"ACH"_s, u"purchase"_s));
