@@ -238,10 +238,12 @@ Desktop::Desktop(Bus bus)
     base.remove(QStringLiteral("DISPLAY"));
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    // Xvfb names its display once it is ready for clients.
+    // Xvfb names its display once it is ready for clients. Without -noreset it starts over
+    // when its last client leaves, and a program started again at that moment (the second
+    // launch of a journey) finds no display to connect to.
     m_x.start(QStringLiteral("Xvfb"),
-              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-               QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+               QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
               base);
     static const QRegularExpression number(QStringLiteral("^(\\d+)$"));
     const QString display = readLineMatching(m_x.process(), number, kPatience);
