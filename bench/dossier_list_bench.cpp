@@ -76,7 +76,7 @@ struct Env {
         CurrentUser user;
         user.name = u"Bench"_s;
         user.firms = {FirmRef{u"firmA"_s, u"Bureau A"_s, u"admin"_s, {}}, FirmRef{u"firmB"_s, u"Bureau B"_s, u"encoder"_s, {}}};
-        api->user = user;
+        api->setUser(user);
         AppPreferences::instance().init(&prefs);
         AppPreferencesState state;
         state.themeId = u"papier"_s;

@@ -12,8 +12,6 @@ namespace kv {
 
 class ApiClientBatches {
 public:
-    explicit ApiClientBatches(ApiClient& api) : m_api(api) {}
-
     // `items` are selection keys: "document:" or "import:" followed by an id.
     QCoro::Task<Json> createDocumentBatch(QString company, QString action, QStringList items);
     QCoro::Task<Json> documentBatch(QString company, QString batchToken);
@@ -22,9 +20,12 @@ public:
     QCoro::Task<void> cancelDocumentBatch(QString company, QString batchToken);
 
     // A copy of an object answer; anything else fails the read.
-    static Json map_(const HttpResponse& answer);
+    static Json answerMap(const HttpResponse& answer);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientBatches(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

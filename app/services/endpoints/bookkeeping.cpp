@@ -42,7 +42,7 @@ std::vector<VatCode> vatCodeList(const HttpResponse& answer)
 
 } // namespace
 
-Json ApiClientBookkeeping::entriesQuery_(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
+Json ApiClientBookkeeping::entriesQuery(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
                                          const EntryFilter& filter)
 {
     Json query = Json::object();
@@ -75,7 +75,7 @@ QCoro::Task<std::vector<JournalEntry>> ApiClientBookkeeping::entries(QString com
                                                                      std::int64_t fiscalYearId,
                                                                      std::optional<QString> sort, EntryFilter filter)
 {
-    const Json query = entriesQuery_(ascending, fiscalYearId, sort, filter);
+    const Json query = entriesQuery(ascending, fiscalYearId, sort, filter);
     co_return entryPage(
         co_await m_api.send(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)));
 }

@@ -33,8 +33,6 @@ struct EntryFilter {
 
 class ApiClientBookkeeping {
 public:
-    explicit ApiClientBookkeeping(ApiClient& api) : m_api(api) {}
-
     // One page of 100 entries; the register asks for the next page itself.
     QCoro::Task<std::vector<JournalEntry>> entries(QString company, bool ascending, std::int64_t fiscalYearId,
                                                    std::optional<QString> sort, EntryFilter filter = {});
@@ -69,10 +67,13 @@ public:
     // The period is named by its id, not its number.
     QCoro::Task<Period> updatePeriod(QString company, std::int64_t fiscalYearId, std::int64_t periodId, bool locked);
 
-    static Json entriesQuery_(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
+    static Json entriesQuery(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
                               const EntryFilter& filter);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientBookkeeping(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -9,6 +9,7 @@
 #include "util/demo_mode.h"
 #include "util/preferences_sync.h"
 #include "util/user_time.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -18,7 +19,7 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 
 namespace {
-Json strictMap(const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); }
+Json strictMap(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
 
 } // namespace
 
@@ -43,7 +44,7 @@ QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
 QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
 {
     auto& sync = PreferencesSync::instance();
-    if (!m_api.user || m_api.user->isDemo || DemoMode::instance().active.value()) {
+    if (!m_api.user() || m_api.user()->isDemo || DemoMode::instance().active.value()) {
         sync.disconnect();
         co_return;
     }
@@ -66,7 +67,7 @@ QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
         // The answer is not read: a service that answers 204 or an empty body has still stored it.
         co_await api->send(live(u"PUT"_s, u"/me/ui-preferences"_s, body));
     };
-    co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user->id));
+    co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user()->id));
 }
 
 QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
@@ -77,7 +78,7 @@ QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
     UserTime::instance().remember(zone);
 }
 
-Json ApiClientCloud::auditQuery_(const AuditFilter& filter)
+Json ApiClientCloud::auditQuery(const AuditFilter& filter)
 {
     Json query = Json::object();
     if (filter.family)
@@ -95,7 +96,7 @@ Json ApiClientCloud::auditQuery_(const AuditFilter& filter)
 
 QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter, int page)
 {
-    Json query = auditQuery_(filter);
+    Json query = auditQuery(filter);
     query["page"] = page;
     query["per_page"] = 50;
     co_return strictMap(
@@ -106,7 +107,7 @@ QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString for
 {
     Json query = Json::object();
     query["format"] = u8(format);
-    const Json rest = auditQuery_(filter);
+    const Json rest = auditQuery(filter);
     for (auto it = rest.begin(); it != rest.end(); ++it)
         query[it.key()] = it.value();
     HttpRequest r = live(u"GET"_s, companyPath(company, u"/audit/export"_s), std::nullopt, query);
@@ -193,10 +194,10 @@ QCoro::Task<Json> ApiClientCloud::saveCloudSyncSettings(QString firm, Json setti
 
 QCoro::Task<Json> ApiClientUiPreferences::uiPreferences()
 {
-    HttpRequest r = ApiClient::request_(u"GET"_s, u"/me/ui-preferences"_s);
+    HttpRequest r = requests::request(u"GET"_s, u"/me/ui-preferences"_s);
     r.extra.offlineBypass = true;
     const auto read = [](const HttpResponse& a) {
-        const Json answer = ApiClient::strictMap_(a.body.value());
+        const Json answer = answers::strictMap(a.body.value());
         const Json* p = json::at(answer, "preferences");
         return p && p->is_object() ? *p : Json::object();
     };
@@ -207,7 +208,7 @@ QCoro::Task<void> ApiClientUiPreferences::saveUiPreferences(Json preferences)
 {
     Json body = Json::object();
     body["preferences"] = std::move(preferences);
-    HttpRequest r = ApiClient::request_(u"PUT"_s, u"/me/ui-preferences"_s, body);
+    HttpRequest r = requests::request(u"PUT"_s, u"/me/ui-preferences"_s, body);
     r.extra.offlineBypass = true;
     co_await m_api.send(std::move(r));
 }

@@ -26,8 +26,6 @@ struct CloudFilter {
 
 class ApiClientCloud {
 public:
-    explicit ApiClientCloud(ApiClient& api) : m_api(api) {}
-
     // Never fails: any failure restores the locally stored zone; the preference
     // synchronisation is started afterwards in every case.
     QCoro::Task<void> refreshUserTimezone();
@@ -45,19 +43,24 @@ public:
     QCoro::Task<Json> cloudSyncSettings(QString firm);
     QCoro::Task<Json> saveCloudSyncSettings(QString firm, Json settings);
 
-    static Json auditQuery_(const AuditFilter& filter);
+    static Json auditQuery(const AuditFilter& filter);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientCloud(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 
 class ApiClientUiPreferences {
 public:
-    explicit ApiClientUiPreferences(ApiClient& api) : m_api(api) {}
     QCoro::Task<Json> uiPreferences();
     QCoro::Task<void> saveUiPreferences(Json preferences);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientUiPreferences(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

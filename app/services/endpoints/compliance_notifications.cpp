@@ -1,5 +1,7 @@
 #include "services/endpoints/compliance_notifications.h"
 
+#include "services/record_answers.h"
+
 namespace kv {
 
 using namespace Qt::StringLiterals;
@@ -16,10 +18,10 @@ Json idList(const std::vector<std::int64_t>& ids)
 
 HttpRequest livePost(const QString& path, Json body)
 {
-    return ApiClient::live_(ApiClient::request_(u"POST"_s, path, std::move(body)));
+    return requests::live(requests::request(u"POST"_s, path, std::move(body)));
 }
 
-Json mapAnswer(const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); }
+Json mapAnswer(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
 
 } // namespace
 

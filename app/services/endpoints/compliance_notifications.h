@@ -10,8 +10,6 @@ namespace kv {
 
 class ApiClientComplianceNotifications {
 public:
-    explicit ApiClientComplianceNotifications(ApiClient& api) : m_api(api) {}
-
     // Sends only what is given: "ids" when given, "all" only when true.
     QCoro::Task<Json> readComplianceNotifications(std::optional<std::vector<std::int64_t>> ids = std::nullopt,
                                                   bool all = false);
@@ -21,6 +19,9 @@ public:
                                                     std::optional<QString> scope = std::nullopt);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientComplianceNotifications(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -2,6 +2,7 @@
 
 #include "security/device_identity.h"
 #include "security/passkey_bridge.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -30,12 +31,12 @@ Json body3(const char* k1, Json v1, const char* k2, Json v2, const char* k3, Jso
 // An answer's body as a map, the empty map when it is not an object.
 Json mapOrEmpty(const HttpResponse& r)
 {
-    return ApiClient::map_(r.body.value());
+    return answers::mapOrEmpty(r.body.value());
 }
 
 } // namespace
 
-std::vector<Json> ApiClientDevice::dataObjects_(const Json& body)
+std::vector<Json> ApiClientDevice::dataObjects(const Json& body)
 {
     std::vector<Json> out;
     if (json::absent(&body))
@@ -51,12 +52,12 @@ std::vector<Json> ApiClientDevice::dataObjects_(const Json& body)
 }
 
 #define LIVE(method, path, ...)                                                                                        \
-    ApiClient::live_(ApiClient::request_(QStringLiteral(method), path __VA_OPT__(, ) __VA_ARGS__))
+    requests::live(requests::request(QStringLiteral(method), path __VA_OPT__(, ) __VA_ARGS__))
 
 QCoro::Task<void> ApiClientDevice::registerDevice(std::optional<QString> pushEnvironment,
                                                   std::optional<QString> pushProvider, std::optional<QString> pushToken)
 {
-    Json body = co_await m_api.withDevice_(Json::object());
+    Json body = co_await m_api.withDevice(Json::object());
     if (pushToken)
         body["push_token"] = u8(*pushToken);
     if (pushProvider)
@@ -105,9 +106,9 @@ QCoro::Task<Json> ApiClientDevice::challengeSendEmail(QString challengeToken, QS
 QCoro::Task<CurrentUser> ApiClientDevice::challengeComplete(QString challengeToken, QString pollSecret)
 {
     const QString path = u"/auth/login-challenges/"_s + seg(challengeToken) + u"/complete"_s;
-    Json body = co_await m_api.withDevice_(body1("poll_secret", u8(pollSecret)));
-    auto [newToken, newUser] = ApiClient::signInAnswer_(co_await m_api.send(LIVE("POST", path, body)));
-    co_return co_await m_api.openSession_(newToken, newUser);
+    Json body = co_await m_api.withDevice(body1("poll_secret", u8(pollSecret)));
+    auto [newToken, newUser] = ApiClient::signInAnswer(co_await m_api.send(LIVE("POST", path, body)));
+    co_return co_await m_api.openSession(newToken, newUser);
 }
 
 QCoro::Task<Json> ApiClientDevice::challengeVerify(QString challengeToken, QString pollSecret, QString method, QString code)
@@ -136,16 +137,16 @@ QCoro::Task<bool> ApiClientDevice::loginWithPasskey()
     const Json* challenge = json::at(options, "challenge_id");
     body["challenge_id"] = challenge ? *challenge : Json();
     body["credential"] = *assertion;
-    body = co_await m_api.withDevice_(std::move(body));
+    body = co_await m_api.withDevice(std::move(body));
     auto [newToken, newUser] =
-        ApiClient::signInAnswer_(co_await m_api.send(LIVE("POST", u"/auth/passkeys/login"_s, body)));
-    co_await m_api.openSession_(newToken, newUser);
+        ApiClient::signInAnswer(co_await m_api.send(LIVE("POST", u"/auth/passkeys/login"_s, body)));
+    co_await m_api.openSession(newToken, newUser);
     co_return true;
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDevice::passkeys()
 {
-    const auto read = [](const HttpResponse& r) { return dataObjects_(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return dataObjects(r.body.value()); };
     co_return read(co_await m_api.send(LIVE("GET", u"/account/passkeys"_s)));
 }
 
@@ -153,7 +154,7 @@ QCoro::Task<std::vector<Json>> ApiClientDevice::loginHistory()
 {
     Json query = Json::object();
     query["limit"] = 50;
-    const auto read = [](const HttpResponse& r) { return dataObjects_(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return dataObjects(r.body.value()); };
     co_return read(co_await m_api.send(LIVE("GET", u"/account/login-history"_s, std::nullopt, query)));
 }
 

@@ -9,8 +9,6 @@ namespace kv {
 
 class ApiClientDevice {
 public:
-    explicit ApiClientDevice(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<void> registerDevice(std::optional<QString> pushEnvironment = std::nullopt,
                                      std::optional<QString> pushProvider = std::nullopt,
                                      std::optional<QString> pushToken = std::nullopt);
@@ -40,9 +38,12 @@ public:
     QCoro::Task<Json> updateFirmDeviceSecurity(QString firm, bool require);
 
     // The answer's "data" as objects (non-objects become empty objects); "data" must be a list or absent.
-    static std::vector<Json> dataObjects_(const Json& body);
+    static std::vector<Json> dataObjects(const Json& body);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDevice(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -1,5 +1,7 @@
 #include "services/endpoints/dossier_records.h"
 
+#include "services/record_answers.h"
+
 namespace kv {
 
 using namespace Qt::StringLiterals;
@@ -8,13 +10,13 @@ namespace {
 
 HttpRequest create(const QString& company, const QString& tail, Json body)
 {
-    return ApiClient::request_(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
+    return requests::request(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
 }
 
 template <typename R>
 R record(const HttpResponse& r)
 {
-    return R::fromJson(ApiClient::strictMap_(r.body.value()));
+    return R::fromJson(answers::strictMap(r.body.value()));
 }
 
 } // namespace
@@ -32,7 +34,7 @@ QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(QString comp
 QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(QString company, Json fields)
 {
     const auto read = [](const HttpResponse& r) {
-        return RecurringEntry::fromJson(ApiClient::strictMap_(r.body.value()));
+        return RecurringEntry::fromJson(answers::strictMap(r.body.value()));
     };
     co_return read(co_await m_api.send(create(company, u"/recurring-entries"_s, std::move(fields))));
 }

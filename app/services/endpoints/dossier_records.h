@@ -19,8 +19,6 @@ namespace kv {
 
 class ApiClientDossierRecords {
 public:
-    explicit ApiClientDossierRecords(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<FixedAsset> createFixedAsset(QString company, Json fields);
     QCoro::Task<JournalRule> createJournalRule(QString company, Json fields);
     QCoro::Task<RecurringEntry> createRecurringEntry(QString company, Json fields);
@@ -33,6 +31,9 @@ public:
     QCoro::Task<std::optional<QString>> createCustomerInvoice(QString company, Json fields);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDossierRecords(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

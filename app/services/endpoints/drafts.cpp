@@ -1,6 +1,7 @@
 #include "services/endpoints/drafts.h"
 
 #include "services/api_values.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -23,12 +24,12 @@ QString draftPath(const QString& company, const QString& draftToken, const QStri
 
 Json draftMap(const HttpResponse& answer)
 {
-    return ApiClient::strictMap_(answer.body.value());
+    return answers::strictMap(answer.body.value());
 }
 
 } // namespace
 
-Json ApiClientDrafts::mandateRequestBody_(bool edit, const QString& message, bool send)
+Json ApiClientDrafts::mandateRequestBody(bool edit, const QString& message, bool send)
 {
     Json levels = Json::object();
     levels["edit"] = edit;
@@ -101,7 +102,7 @@ QCoro::Task<Json> ApiClientDrafts::draftMandate(QString company)
 QCoro::Task<Json> ApiClientDrafts::requestDraftMandate(QString company, bool edit, QString message, bool send)
 {
     co_return draftMap(co_await m_api.send(
-        live(u"POST"_s, draftsPath(company, u"/mandate/request"_s), mandateRequestBody_(edit, message, send))));
+        live(u"POST"_s, draftsPath(company, u"/mandate/request"_s), mandateRequestBody(edit, message, send))));
 }
 
 } // namespace kv

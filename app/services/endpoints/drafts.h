@@ -10,8 +10,6 @@ namespace kv {
 
 class ApiClientDrafts {
 public:
-    explicit ApiClientDrafts(ApiClient& api) : m_api(api) {}
-
     // The first 100 drafts.
     QCoro::Task<Json> drafts(QString company);
     QCoro::Task<Json> draft(QString company, QString draftToken);
@@ -26,9 +24,12 @@ public:
     // `message` is not sent when empty.
     QCoro::Task<Json> requestDraftMandate(QString company, bool edit, QString message, bool send);
 
-    static Json mandateRequestBody_(bool edit, const QString& message, bool send);
+    static Json mandateRequestBody(bool edit, const QString& message, bool send);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDrafts(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "services/api_client.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
@@ -17,8 +18,6 @@ struct FirmIntegrationFields {
 
 class ApiClientFirmIntegrations {
 public:
-    explicit ApiClientFirmIntegrations(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<Json> firmIntegrations(QString firm);
     // "name" trimmed; "login", "secret" and "totp_secret" only when not empty once trimmed.
     QCoro::Task<Json> saveFirmIntegration(QString firm, FirmIntegrationFields fields);
@@ -27,9 +26,12 @@ public:
     QCoro::Task<Json> deleteFirmIntegration(QString firm);
 
     // The answer object, an empty object for any other answer.
-    static Json fiMap_(const Json& body) { return ApiClient::map_(body); }
+    static Json fiMap(const Json& body) { return answers::mapOrEmpty(body); }
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientFirmIntegrations(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -32,7 +32,7 @@ Json reasonBody(const QString& reason)
 
 } // namespace
 
-Json ApiClientHistory::historyQuery_(const HistoryFilter& filter, std::optional<int> page)
+Json ApiClientHistory::historyQuery(const HistoryFilter& filter, std::optional<int> page)
 {
     Json query = Json::object();
     if (filter.subjectType && !filter.subjectType->isEmpty())
@@ -52,7 +52,7 @@ Json ApiClientHistory::historyQuery_(const HistoryFilter& filter, std::optional<
     return query;
 }
 
-QString ApiClientHistory::previewStoreKey_(const QString& previewUrl)
+QString ApiClientHistory::previewStoreKey(const QString& previewUrl)
 {
     return u"preview|"_s + stableFileKey(previewUrl);
 }
@@ -60,7 +60,7 @@ QString ApiClientHistory::previewStoreKey_(const QString& previewUrl)
 QCoro::Task<HistoryPage> ApiClientHistory::history(QString company, HistoryFilter filter, int page)
 {
     co_return historyPage(co_await m_api.send(
-        request(u"GET"_s, companyPath(company, u"/history"_s), std::nullopt, historyQuery_(filter, page))));
+        request(u"GET"_s, companyPath(company, u"/history"_s), std::nullopt, historyQuery(filter, page))));
 }
 
 QCoro::Task<HistoryPage> ApiClientHistory::subjectHistory(QString company, QString kind, std::int64_t id)
@@ -109,11 +109,11 @@ QCoro::Task<std::vector<ActivityItem>> ApiClientHistory::activity(QString compan
 
 std::optional<QByteArray> ApiClientHistory::localPreviewBytes(const QString& previewUrl)
 {
-    if (!m_api.offline)
+    if (!m_api.offline())
         return std::nullopt;
     std::optional<QByteArray> stored;
     try {
-        stored = m_api.offline->readFile(previewStoreKey_(previewUrl));
+        stored = m_api.offline()->readFile(previewStoreKey(previewUrl));
     } catch (...) {
         return std::nullopt;
     }
@@ -124,12 +124,12 @@ std::optional<QByteArray> ApiClientHistory::localPreviewBytes(const QString& pre
 
 QCoro::Task<std::optional<QByteArray>> ApiClientHistory::previewBytes(QString previewUrl, QString fetchUrl)
 {
-    if (!m_api.offline)
+    if (!m_api.offline())
         co_return std::nullopt;
     HttpRequest r = request(u"GET"_s, fetchUrl);
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 60s;
-    r.extra.cacheFile = previewStoreKey_(previewUrl);
+    r.extra.cacheFile = previewStoreKey(previewUrl);
     std::optional<HttpResponse> answer;
     try {
         answer = co_await m_api.httpClient()->fetch(std::move(r));
@@ -159,8 +159,8 @@ QCoro::Task<void> ApiClientHistory::revertOperation(QString company, QString ope
 
 QCoro::Task<DownloadedFile> ApiClientHistory::exportHistoryCsv(QString company, HistoryFilter filter)
 {
-    co_return co_await m_api.download_(companyPath(company, u"/history/export"_s), u"history.csv"_s, 120s,
-                                       historyQuery_(filter));
+    co_return co_await m_api.download(companyPath(company, u"/history/export"_s), u"history.csv"_s, 120s,
+                                       historyQuery(filter));
 }
 
 QCoro::Task<void> ApiClientHistory::purgeTrash(QString company, QString type, std::int64_t id)

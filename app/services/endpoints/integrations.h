@@ -18,8 +18,6 @@ namespace kv {
 
 class ApiClientIntegrations {
 public:
-    explicit ApiClientIntegrations(ApiClient& api) : m_api(api) {}
-
     // ---- catalogue, runs and the sibling product ------------------------------------------
     QCoro::Task<std::vector<Integration>> integrations(QString company);
     // The 20 most recent runs.
@@ -62,13 +60,16 @@ public:
 
     // ---- readers ------------------------------------------------------------------------------
     // The "integration" object, else the "data" object, else the answer itself (an object).
-    static Integration integration_(const Json& body);
-    static std::vector<Integration> integrationList_(const Json& body);
-    static std::vector<IntegrationRun> runList_(const Json& body);
+    static Integration integration(const Json& body);
+    static std::vector<Integration> integrationList(const Json& body);
+    static std::vector<IntegrationRun> runList(const Json& body);
     // The last piece of a local path, split at "/" and "\".
-    static QString uploadName_(const QString& filePath);
+    static QString uploadName(const QString& filePath);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientIntegrations(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -16,7 +16,7 @@ QString linkRequestsPath(const QString& firm)
 
 Json readLinkMap(const HttpResponse& r)
 {
-    return ApiClientLinkRequests::lrMap_(r.body.value());
+    return ApiClientLinkRequests::lrMap(r.body.value());
 }
 
 } // namespace

@@ -4,21 +4,23 @@
 #include <QString>
 
 #include "services/api_client.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
 class ApiClientLinkRequests {
 public:
-    explicit ApiClientLinkRequests(ApiClient& api) : m_api(api) {}
-
     // Requests of businesses on the sibling product to be linked to the firm.
     QCoro::Task<Json> firmLinkRequests(QString firm);
     QCoro::Task<Json> acceptLinkRequest(QString firm, QString requestToken);
     QCoro::Task<Json> rejectLinkRequest(QString firm, QString requestToken);
 
-    static Json lrMap_(const Json& body) { return ApiClient::map_(body); }
+    static Json lrMap(const Json& body) { return answers::mapOrEmpty(body); }
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientLinkRequests(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

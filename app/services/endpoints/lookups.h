@@ -15,8 +15,6 @@ namespace kv {
 
 class ApiClientLookups {
 public:
-    explicit ApiClientLookups(ApiClient& api) : m_api(api) {}
-
     // The number is trimmed and sent as one percent-encoded path segment.
     QCoro::Task<CompanySheet> lookupCompany(QString number, QString company, QString country);
     QCoro::Task<CompanyLookupResult> lookupSearch(QString q, QString company, QString country);
@@ -29,6 +27,9 @@ public:
     QCoro::Task<std::vector<CityHit>> lookupCities(QString q, QString company, QString country);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientLookups(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -14,8 +14,6 @@ namespace kv {
 
 class ApiClientMcp {
 public:
-    explicit ApiClientMcp(ApiClient& api) : m_api(api) {}
-
     // In a demo session: {"server_url", "firms": [], "has_access": false,
     // "independent_dossiers": 0} without any request.
     QCoro::Task<Json> mcpStatus();
@@ -33,9 +31,12 @@ public:
     QCoro::Task<Json> updateFirmMcpPolicy(QString firm, Json change);
 
     // The public endpoint that the demo status names: the build's service host, path "/mcp".
-    static QString demoServerUrl_();
+    static QString demoServerUrl();
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientMcp(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -81,7 +81,7 @@ QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(QString company, QStri
 {
     Json body = Json::object();
     body["type"] = u8(type);
-    const auto read = [](const HttpResponse& answer) { return ApiClient::strictMap_(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
     co_return read(
         co_await m_api.send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
 }

@@ -23,8 +23,6 @@ struct PeppolLookupQuery {
 
 class ApiClientPeppol {
 public:
-    explicit ApiClientPeppol(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<PeppolStatus> peppolStatus(QString company);
     QCoro::Task<std::vector<PeppolApiLog>> peppolLogs(QString company);
     QCoro::Task<std::vector<PeppolDocumentType>> peppolDocumentTypes(QString company);
@@ -41,6 +39,9 @@ public:
     QCoro::Task<PeppolStatus> peppolDelete(QString company, std::optional<QString> customReason, QString reasonType);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientPeppol(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

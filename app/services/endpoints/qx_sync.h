@@ -9,12 +9,13 @@ namespace kv {
 
 class ApiClientQxSync {
 public:
-    explicit ApiClientQxSync(ApiClient& api) : m_api(api) {}
-
     // The document's history on the sibling product's side; the answer must be an object.
     QCoro::Task<Json> brevalundDocumentHistory(QString company, std::int64_t documentId);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientQxSync(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

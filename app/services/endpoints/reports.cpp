@@ -19,7 +19,7 @@ QString yearPath(const QString& company, std::int64_t fiscalYearId, const QStrin
 
 } // namespace
 
-Json ApiClientReports::dashboardQuery_(bool wholeRange, const std::optional<QDateTime>& from,
+Json ApiClientReports::dashboardQuery(bool wholeRange, const std::optional<QDateTime>& from,
                                        const std::optional<QDateTime>& to)
 {
     Json query = Json::object();
@@ -88,9 +88,9 @@ QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company,
 QCoro::Task<Json> ApiClientReports::dashboard(QString company, std::int64_t fiscalYearId, bool wholeRange,
                                               std::optional<QDateTime> from, std::optional<QDateTime> to)
 {
-    const auto read = [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
     co_return read(co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/dashboard"_s), std::nullopt,
-                                               dashboardQuery_(wholeRange, from, to))));
+                                               dashboardQuery(wholeRange, from, to))));
 }
 
 QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(QString company, QString source)
@@ -140,7 +140,7 @@ QCoro::Task<Json> ApiClientReports::companyGraph(QString company, GraphFilter fi
         query["to"] = isoDate(*filter.to);
     if (filter.openOnly)
         query["open_only"] = 1;
-    const auto read = [](const HttpResponse& answer) { return ApiClient::strictMap_(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
     co_return read(
         co_await m_api.send(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))));
 }

@@ -32,8 +32,6 @@ struct GraphFilter {
 
 class ApiClientReports {
 public:
-    explicit ApiClientReports(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<ConsistencyReport> consistency(QString company, std::int64_t fiscalYearId);
     QCoro::Task<PeriodBalance> balanceByPeriod(QString company, std::int64_t fiscalYearId);
     QCoro::Task<FinancialStatements> financialStatements(QString company, std::int64_t fiscalYearId,
@@ -55,10 +53,13 @@ public:
     QCoro::Task<std::vector<DuplicatePair>> qualityDuplicates(QString company);
     QCoro::Task<Json> companyGraph(QString company, GraphFilter filter = {});
 
-    static Json dashboardQuery_(bool wholeRange, const std::optional<QDateTime>& from,
+    static Json dashboardQuery(bool wholeRange, const std::optional<QDateTime>& from,
                                 const std::optional<QDateTime>& to);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientReports(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

@@ -9,11 +9,12 @@ namespace kv {
 
 class ApiClientTaxFiles {
 public:
-    explicit ApiClientTaxFiles(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<DownloadedFile> biztaxPreparationCsv(QString company, std::int64_t fiscalYearId);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientTaxFiles(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

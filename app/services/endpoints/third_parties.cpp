@@ -33,7 +33,7 @@ std::vector<ThirdPartyCategory> categories(const HttpResponse& answer)
 
 } // namespace
 
-ThirdParty ApiClientThirdParties::checkedParty_(const Json& answer)
+ThirdParty ApiClientThirdParties::checkedParty(const Json& answer)
 {
     const Json object = answer.is_object() ? answer : Json::object();
     if (auto result = ThirdPartyActivityCheckResult::fromJson(object); result.thirdParty)
@@ -85,7 +85,7 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(QString c
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/activity-check"_s));
     r.receiveTimeout = 60s;
-    const auto read = [](const HttpResponse& answer) { return checkedParty_(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return checkedParty(answer.body.value()); };
     co_return read(co_await m_api.send(std::move(r)));
 }
 

@@ -26,8 +26,6 @@ struct ThirdPartyQuery {
 
 class ApiClientThirdParties {
 public:
-    explicit ApiClientThirdParties(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<std::vector<ThirdParty>> thirdParties(QString company, ThirdPartyQuery query = {});
     QCoro::Task<ThirdParty> thirdParty(QString company, std::int64_t id);
     QCoro::Task<std::vector<ThirdPartyCategory>> thirdPartyCategories(QString company);
@@ -64,9 +62,12 @@ public:
 
     // The party of an activity-check answer: its "third_party", else its "data" object, else
     // the answer itself (the empty object when the answer is not one).
-    static ThirdParty checkedParty_(const Json& answer);
+    static ThirdParty checkedParty(const Json& answer);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientThirdParties(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

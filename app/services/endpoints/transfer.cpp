@@ -23,7 +23,7 @@ QString dossierImportPath(const QString& company, const QString& kind)
 
 Json readTransferMap(const HttpResponse& r)
 {
-    return ApiClientTransfer::trMap_(r.body.value());
+    return ApiClientTransfer::trMap(r.body.value());
 }
 
 } // namespace
@@ -81,7 +81,7 @@ QCoro::Task<QByteArray> ApiClientTransfer::dossierImportTemplate(QString company
 {
     HttpRequest request = live(u"GET"_s, dossierImportPath(company, kind) + u"/template"_s);
     request.responseType = ResponseType::Bytes;
-    co_return bytesAnswer_(co_await m_api.send(std::move(request)));
+    co_return answerBytes(co_await m_api.send(std::move(request)));
 }
 
 } // namespace kv

@@ -20,7 +20,7 @@ QString vatPath(const QString& company, const QString& tail)
 
 } // namespace
 
-Json ApiClientVat::biztaxQuery_(std::optional<QString> format)
+Json ApiClientVat::biztaxQuery(std::optional<QString> format)
 {
     static const QStringList worded = {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s};
     const QString language = AppLocale::instance().code.value();
@@ -85,11 +85,11 @@ QCoro::Task<ClientListing> ApiClientVat::clientListing(QString company, int year
 
 QCoro::Task<Json> ApiClientVat::biztaxPreparation(QString company, std::int64_t fiscalYearId)
 {
-    HttpRequest r = ApiClient::live_(
+    HttpRequest r = requests::live(
         request(u"GET"_s, u"/companies/"_s + seg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/biztax"_s,
-                std::nullopt, biztaxQuery_()));
+                std::nullopt, biztaxQuery()));
     r.receiveTimeout = 120s;
-    const auto read = [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
     co_return read(co_await m_api.send(std::move(r)));
 }
 

@@ -14,8 +14,6 @@ namespace kv {
 
 class ApiClientVat {
 public:
-    explicit ApiClientVat(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<VatYear> vatYear(QString company, int year);
     QCoro::Task<VatDeclaration> vatDeclaration(QString company, std::int64_t declarationId);
     // Records that the return was filed; the reference is sent only when it is not empty.
@@ -32,9 +30,12 @@ public:
 
     // "locale" (the interface language when the service words it, else "en") and "format"
     // when one is given.
-    static Json biztaxQuery_(std::optional<QString> format = std::nullopt);
+    static Json biztaxQuery(std::optional<QString> format = std::nullopt);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientVat(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

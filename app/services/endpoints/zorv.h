@@ -4,13 +4,12 @@
 #include <QString>
 
 #include "services/api_client.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
 class ApiClientZorv {
 public:
-    explicit ApiClientZorv(ApiClient& api) : m_api(api) {}
-
     // The state of the invitation.
     QCoro::Task<Json> brevalundActivation(QString company);
     // Withdraws the invitation; the view shows the answer's "message".
@@ -19,9 +18,12 @@ public:
     QCoro::Task<Json> sendBrevalundActivation(QString company, QString email, QString locale);
 
     // The answer object, an empty object for any other answer.
-    static Json zorvMap_(const Json& body) { return ApiClient::map_(body); }
+    static Json zorvMap(const Json& body) { return answers::mapOrEmpty(body); }
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientZorv(ApiClient& api) : m_api(api) {}
     ApiClient& m_api;
 };
 

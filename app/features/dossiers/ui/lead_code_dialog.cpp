@@ -333,7 +333,7 @@ QCoro::Task<void> LeadCodeDialog::lookup()
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        ApiClientFirmTeam team(m_api);
+        ApiClientFirmTeam& team = m_api.firmTeam();
         answer = co_await team.brevalundLead(firm, code);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -370,7 +370,7 @@ QCoro::Task<void> LeadCodeDialog::claim()
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        ApiClientFirmTeam team(m_api);
+        ApiClientFirmTeam& team = m_api.firmTeam();
         answer = co_await team.claimBrevalundLead(firm, code, email);
     } catch (const ApiException& e) {
         failure = e.message;
