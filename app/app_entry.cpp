@@ -84,11 +84,11 @@ void askForExportFolder(StartupView* view)
         return;
     ApiClient* api = &root->api();
     const auto check = [api] {
-        if (SignInLinkHub::instance().gateOpen.value() && api->loggedIn.value())
+        if (SignInLinkHub::instance().gateOpen.value() && api->loggedIn().value())
             launch(FileSaver::instance().setupSyncFolder(), QStringLiteral("export folder"));
     };
     QObject::connect(&SignInLinkHub::instance().gateOpen, &NotifierBase::changed, root, check);
-    QObject::connect(&api->loggedIn, &NotifierBase::changed, root, check);
+    QObject::connect(&api->loggedIn(), &NotifierBase::changed, root, check);
     check();
 }
 

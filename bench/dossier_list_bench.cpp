@@ -23,6 +23,7 @@
 #include "util/app_preferences.h"
 #include "util/preferences.h"
 #include "kit/navigation/navigator.h"
+#include "services/client_access.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -76,7 +77,7 @@ struct Env {
         CurrentUser user;
         user.name = u"Bench"_s;
         user.firms = {FirmRef{u"firmA"_s, u"Bureau A"_s, u"admin"_s, {}}, FirmRef{u"firmB"_s, u"Bureau B"_s, u"encoder"_s, {}}};
-        api->user = user;
+        kv::ApiClientTestAccess::setUser(*api, user);
         AppPreferences::instance().init(&prefs);
         AppPreferencesState state;
         state.themeId = u"papier"_s;

@@ -30,7 +30,7 @@ DeviceSession::~DeviceSession() = default;
 
 void DeviceSession::start()
 {
-    m_listeners << connect(&m_api.loggedIn, &NotifierBase::changed, this, &DeviceSession::changed);
+    m_listeners << connect(&m_api.loggedIn(), &NotifierBase::changed, this, &DeviceSession::changed);
     m_listeners << connect(&DemoMode::instance().active, &NotifierBase::changed, this, &DeviceSession::changed);
     changed();
 }
@@ -47,7 +47,7 @@ void DeviceSession::changed()
 {
     // The offer belongs to this change of state only, whatever follows.
     const auto offer = std::exchange(CredentialVault::pendingSaveOffer, std::nullopt);
-    if (m_api.loggedIn.value() && !DemoMode::instance().active.value()) {
+    if (m_api.loggedIn().value() && !DemoMode::instance().active.value()) {
         if (m_timer)
             return;
         m_timer = m_hooks.tickers();
@@ -83,7 +83,7 @@ QCoro::Task<void> DeviceSession::present()
 
 QCoro::Task<void> DeviceSession::poll()
 {
-    if (m_polling || !m_api.loggedIn.value() || DemoMode::instance().active.value())
+    if (m_polling || !m_api.loggedIn().value() || DemoMode::instance().active.value())
         co_return;
     m_polling = true;
     QPointer<DeviceSession> self(this);

@@ -127,8 +127,8 @@ std::function<QCoro::Task<bool>(CurrentUser)> SsoFlow::confirmer()
     ApiClient* api = &m_api;
     return [self, ask, api](CurrentUser incoming) -> QCoro::Task<bool> {
         bool replace = false;
-        if (ask && api->user) {
-            const CurrentUser current = *api->user;
+        if (ask && api->user()) {
+            const CurrentUser current = *api->user();
             replace = co_await ask(current, incoming);
         }
         if (!replace && self)

@@ -10,10 +10,42 @@
 #include "security/screen_tracker.h"
 #include "security/secure_vault.h"
 #include "security/session_context.h"
+#include "services/request_builders.h"
 #include "services/endpoints/accounts.h"
+#include "services/endpoints/bank.h"
+#include "services/endpoints/batches.h"
+#include "services/endpoints/bookkeeping.h"
+#include "services/endpoints/calendar.h"
 #include "services/endpoints/cloud.h"
+#include "services/endpoints/companies.h"
+#include "services/endpoints/compliance.h"
+#include "services/endpoints/compliance_notifications.h"
 #include "services/endpoints/demo.h"
+#include "services/endpoints/developer.h"
 #include "services/endpoints/device.h"
+#include "services/endpoints/document_imports.h"
+#include "services/endpoints/documents.h"
+#include "services/endpoints/dossier_records.h"
+#include "services/endpoints/drafts.h"
+#include "services/endpoints/exports.h"
+#include "services/endpoints/fidu.h"
+#include "services/endpoints/firm_integrations.h"
+#include "services/endpoints/firm_team.h"
+#include "services/endpoints/history.h"
+#include "services/endpoints/integrations.h"
+#include "services/endpoints/link_requests.h"
+#include "services/endpoints/lookups.h"
+#include "services/endpoints/mail_reports.h"
+#include "services/endpoints/mcp.h"
+#include "services/endpoints/messenger.h"
+#include "services/endpoints/peppol.h"
+#include "services/endpoints/qx_sync.h"
+#include "services/endpoints/reports.h"
+#include "services/endpoints/tax_files.h"
+#include "services/endpoints/third_parties.h"
+#include "services/endpoints/transfer.h"
+#include "services/endpoints/vat.h"
+#include "services/endpoints/zorv.h"
 #include "util/app_preferences.h"
 #include "util/demo_mode.h"
 #include "util/help_hints.h"
@@ -75,24 +107,68 @@ QString seg(std::int64_t value)
 
 ApiClient::ApiClient(HttpClient* http, Preferences& prefs, SecretStore& vault, DeviceIdentity& device,
                      std::optional<QString> storedToken, QObject* parent)
-    : QObject(parent), m_http(http), m_prefs(prefs), m_vault(vault), m_device(device),
-      m_demo(std::make_unique<ApiClientDemo>(*this)), m_deviceCalls(std::make_unique<ApiClientDevice>(*this)),
-      m_cloud(std::make_unique<ApiClientCloud>(*this)),
-      m_uiPreferences(std::make_unique<ApiClientUiPreferences>(*this)),
-      m_accounts(std::make_unique<ApiClientAccounts>(*this)), m_sso(std::make_unique<ApiClientSso>(*this)),
-      m_security(std::make_unique<ApiClientSecurity>(*this)),
-      m_accountDeletion(std::make_unique<ApiClientAccountDeletion>(*this))
+    : QObject(parent), m_http(http), m_prefs(prefs), m_vault(vault), m_device(device)
 {
     m_http->setParent(this);
     // An empty token is no token.
     if (storedToken && !storedToken->isEmpty()) {
-        token = storedToken;
-        setAuthorization_(token);
-        loggedIn.set(true);
+        m_token = storedToken;
+        setAuthorization(m_token);
+        m_loggedIn.set(true);
     }
 }
 
 ApiClient::~ApiClient() = default;
+
+// ---- method groups -----------------------------------------------------------------------
+
+template <typename Group>
+Group& ApiClient::group(std::unique_ptr<Group>& slot)
+{
+    if (!slot)
+        slot.reset(new Group(*this)); // the groups let only the client make them
+    return *slot;
+}
+
+ApiClientAccountDeletion& ApiClient::accountDeletion() { return group(m_accountDeletion); }
+ApiClientAccounts& ApiClient::accounts() { return group(m_accounts); }
+ApiClientBank& ApiClient::bank() { return group(m_bank); }
+ApiClientBatches& ApiClient::batches() { return group(m_batches); }
+ApiClientBookkeeping& ApiClient::bookkeeping() { return group(m_bookkeeping); }
+ApiClientCalendar& ApiClient::calendar() { return group(m_calendar); }
+ApiClientCloud& ApiClient::cloud() { return group(m_cloud); }
+ApiClientCompanies& ApiClient::companies() { return group(m_companies); }
+ApiClientCompliance& ApiClient::compliance() { return group(m_compliance); }
+ApiClientComplianceNotifications& ApiClient::complianceNotifications() { return group(m_complianceNotifications); }
+ApiClientDemo& ApiClient::demo() { return group(m_demo); }
+ApiClientDeveloper& ApiClient::developer() { return group(m_developer); }
+ApiClientDevice& ApiClient::device() { return group(m_deviceCalls); }
+ApiClientDocumentImports& ApiClient::documentImports() { return group(m_documentImports); }
+ApiClientDocuments& ApiClient::documents() { return group(m_documents); }
+ApiClientDossierRecords& ApiClient::dossierRecords() { return group(m_dossierRecords); }
+ApiClientDrafts& ApiClient::drafts() { return group(m_drafts); }
+ApiClientExports& ApiClient::exports() { return group(m_exports); }
+ApiClientFidu& ApiClient::fidu() { return group(m_fidu); }
+ApiClientFirmIntegrations& ApiClient::firmIntegrations() { return group(m_firmIntegrations); }
+ApiClientFirmTeam& ApiClient::firmTeam() { return group(m_firmTeam); }
+ApiClientHistory& ApiClient::history() { return group(m_history); }
+ApiClientIntegrations& ApiClient::integrations() { return group(m_integrations); }
+ApiClientLinkRequests& ApiClient::linkRequests() { return group(m_linkRequests); }
+ApiClientLookups& ApiClient::lookups() { return group(m_lookups); }
+ApiClientMailReports& ApiClient::mailReports() { return group(m_mailReports); }
+ApiClientMcp& ApiClient::mcp() { return group(m_mcp); }
+ApiClientMessenger& ApiClient::messenger() { return group(m_messenger); }
+ApiClientPeppol& ApiClient::peppol() { return group(m_peppol); }
+ApiClientQxSync& ApiClient::qxSync() { return group(m_qxSync); }
+ApiClientReports& ApiClient::reports() { return group(m_reports); }
+ApiClientSecurity& ApiClient::security() { return group(m_security); }
+ApiClientSso& ApiClient::sso() { return group(m_sso); }
+ApiClientTaxFiles& ApiClient::taxFiles() { return group(m_taxFiles); }
+ApiClientThirdParties& ApiClient::thirdParties() { return group(m_thirdParties); }
+ApiClientTransfer& ApiClient::transfer() { return group(m_transfer); }
+ApiClientUiPreferences& ApiClient::uiPreferences() { return group(m_uiPreferences); }
+ApiClientVat& ApiClient::vat() { return group(m_vat); }
+ApiClientZorv& ApiClient::zorv() { return group(m_zorv); }
 
 HttpClient* ApiClient::dioFor(const QString& address)
 {
@@ -170,7 +246,7 @@ QCoro::Task<void> ApiClient::changeUrl(QString address)
     co_return;
 }
 
-QString ApiClient::deviceName_()
+QString ApiClient::deviceName()
 {
     return u"Linux"_s;
 }
@@ -196,115 +272,13 @@ QCoro::Task<HttpResponse> ApiClient::send(HttpRequest request)
         failure = e;
     }
     // Named first: GCC 12 mishandles the temporary of `throw co_await ...`.
-    ApiException translated = co_await translate_(std::move(*failure));
+    ApiException translated = co_await translate(std::move(*failure));
     throw translated;
-}
-
-HttpRequest ApiClient::request_(const QString& method, const QString& path, std::optional<Json> body, Json query)
-{
-    HttpRequest r;
-    r.method = method;
-    r.path = path;
-    r.json = std::move(body);
-    r.query = std::move(query);
-    return r;
-}
-
-HttpRequest ApiClient::live_(HttpRequest request)
-{
-    request.extra.offlineBypass = true;
-    return request;
-}
-
-// ---- readers ---------------------------------------------------------------------------------
-
-QString ApiClient::scope_(const QString& company)
-{
-    return company.isEmpty() ? QString() : u"/companies/"_s + seg(company);
-}
-
-std::vector<Json> ApiClient::dataList_(const Json& body)
-{
-    std::vector<Json> out;
-    // Some answers are the list itself rather than an object holding it under "data".
-    const Json* data = body.is_array() ? &body : body.is_object() ? json::at(body, "data") : nullptr;
-    if (!data || !data->is_array())
-        return out;
-    for (const Json& e : *data)
-        if (e.is_object())
-            out.push_back(e);
-    return out;
-}
-
-std::vector<Json> ApiClient::rows_(const Json& body, const QStringList& keys)
-{
-    std::vector<Json> out;
-    const Json* list = nullptr;
-    if (body.is_array()) {
-        list = &body;
-    } else if (body.is_object()) {
-        for (const QString& key : keys) {
-            const Json* v = json::at(body, key.toStdString());
-            if (v && v->is_array()) {
-                list = v;
-                break;
-            }
-        }
-    }
-    if (!list)
-        return out;
-    for (const Json& e : *list)
-        if (e.is_object())
-            out.push_back(e);
-    return out;
-}
-
-Json ApiClient::row_(const Json& body)
-{
-    if (!body.is_object())
-        return Json::object();
-    Json out = body;
-    if (const Json* data = json::at(body, "data"); data && data->is_object())
-        for (auto it = data->begin(); it != data->end(); ++it)
-            out[it.key()] = it.value();
-    return out;
-}
-
-Json ApiClient::map_(const Json& body)
-{
-    return body.is_object() ? body : Json::object();
-}
-
-Json ApiClient::strictMap_(const Json& body)
-{
-    if (!body.is_object())
-        throw RecordReadError("the answer is not an object");
-    return body;
-}
-
-std::int64_t ApiClient::int_(const Json* value)
-{
-    return json::int_(value);
-}
-
-bool ApiClient::bool_(const Json* value)
-{
-    if (json::absent(value))
-        return false;
-    if (value->is_boolean())
-        return value->get<bool>();
-    if (value->is_number())
-        return value->get<double>() == 1.0;
-    if (value->is_string()) {
-        const auto& s = value->get_ref<const std::string&>();
-        return s == "1" || s == "true";
-    }
-    return false;
 }
 
 // ---- failure translation ---------------------------------------------------------------------
 
-void ApiClient::noteApiError_(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body)
+void ApiClient::noteApiError(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body)
 {
     try {
         if (code == u"demo_mode"_s) {
@@ -332,7 +306,7 @@ void ApiClient::noteApiError_(std::optional<int> status, const std::optional<QSt
     }
 }
 
-QCoro::Task<ApiException> ApiClient::translate_(HttpError failure)
+QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
 {
     // 1. The offline layer's own refusal.
     std::optional<OfflineException> offlineRefusal;
@@ -360,10 +334,9 @@ QCoro::Task<ApiException> ApiClient::translate_(HttpError failure)
     // header, must not sign the user out.
     if (status == 401) {
         const QString sent = failure.request.sentHeaders.value(kAuthorization).value_or(QString());
-        if (!sent.isEmpty() && sent == authorization_()) {
-            co_await clearToken_();
-            if (onSessionExpired)
-                onSessionExpired();
+        if (!sent.isEmpty() && sent == authorization()) {
+            co_await clearToken();
+            Q_EMIT sessionExpired();
         }
         co_return ApiException(Strings::of(u"error.session_expired"_s), 401);
     }
@@ -376,10 +349,10 @@ QCoro::Task<ApiException> ApiClient::translate_(HttpError failure)
 
     // 5. Forced password change.
     if (status == 403 && code == u"password_change_required"_s)
-        mustChangePassword.set(true);
+        m_mustChangePassword.set(true);
 
     // 6. Help hints.
-    noteApiError_(status, code, body.is_object() ? std::optional<Json>(body) : std::nullopt);
+    noteApiError(status, code, body.is_object() ? std::optional<Json>(body) : std::nullopt);
 
     const std::optional<Json> bodyCopy = body.is_object() ? std::optional<Json>(body) : std::nullopt;
 
@@ -437,12 +410,12 @@ QCoro::Task<ApiException> ApiClient::translate_(HttpError failure)
 
 // ---- session token ------------------------------------------------------------------------------
 
-QString ApiClient::authorization_() const
+QString ApiClient::authorization() const
 {
     return m_http->headers().value(kAuthorization).value_or(QString());
 }
 
-void ApiClient::setAuthorization_(const std::optional<QString>& bearerToken)
+void ApiClient::setAuthorization(const std::optional<QString>& bearerToken)
 {
     if (bearerToken && !bearerToken->isEmpty())
         m_http->headers().set(kAuthorization, u"Bearer "_s + *bearerToken);
@@ -450,15 +423,15 @@ void ApiClient::setAuthorization_(const std::optional<QString>& bearerToken)
         m_http->headers().remove(kAuthorization);
 }
 
-QCoro::Task<bool> ApiClient::storeToken_(QString newToken, std::optional<CurrentUser> newUser)
+QCoro::Task<bool> ApiClient::storeToken(QString newToken, std::optional<CurrentUser> newUser)
 {
     if (newToken.isEmpty()) {
         // An empty token is no token: nothing to keep.
-        co_await clearToken_();
+        co_await clearToken();
         co_return false;
     }
     const quint64 signOutsBefore = m_signOuts;
-    token = newToken;
+    m_token = newToken;
     const bool kept = co_await m_vault.write(kTokenKey, newToken);
     if (m_signOuts != signOutsBefore) {
         // A sign-out ran while the keychain wrote; its delete is queued behind this write,
@@ -467,36 +440,36 @@ QCoro::Task<bool> ApiClient::storeToken_(QString newToken, std::optional<Current
     }
     if (kept)
         m_prefs.remove(kTokenKey);
-    if (!m_demo->isDemo())
-        setAuthorization_(token);
+    if (!demo().isDemo())
+        setAuthorization(m_token);
     if (newUser) {
-        user = std::move(newUser);
-        applyLanguage_(*user);
+        m_user = std::move(newUser);
+        applyLanguage(*m_user);
     }
-    loggedIn.set(true);
+    m_loggedIn.set(true);
     co_return true;
 }
 
-void ApiClient::applyLanguage_(const CurrentUser& u)
+void ApiClient::applyLanguage(const CurrentUser& u)
 {
     if (u.locale)
         AppLocale::instance().set(*u.locale);
 }
 
-QCoro::Task<void> ApiClient::clearToken_()
+QCoro::Task<void> ApiClient::clearToken()
 {
-    const bool demoEnded = co_await m_demo->endDemoSession_();
+    const bool demoEnded = co_await demo().endDemoSession();
     if (demoEnded)
         co_return;
     ++m_signOuts;
     PreferencesSync::instance().disconnect();
-    token.reset();
+    m_token.reset();
     m_prefs.remove(kTokenKey);
-    setAuthorization_(std::nullopt);
-    user.reset();
-    mustChangePassword.set(false);
-    pendingPassword.reset();
-    loggedIn.set(false);
+    setAuthorization(std::nullopt);
+    m_user.reset();
+    m_mustChangePassword.set(false);
+    m_pendingPassword.reset();
+    m_loggedIn.set(false);
     co_await m_vault.remove(kTokenKey);
 }
 

@@ -28,14 +28,45 @@ namespace kv {
 class Preferences;
 class SecretStore;
 class DeviceIdentity;
-class ApiClientDemo;
-class ApiClientDevice;
-class ApiClientCloud;
-class ApiClientUiPreferences;
-class ApiClientAccounts;
-class ApiClientSso;
-class ApiClientSecurity;
 class ApiClientAccountDeletion;
+class ApiClientAccounts;
+class ApiClientBank;
+class ApiClientBatches;
+class ApiClientBookkeeping;
+class ApiClientCalendar;
+class ApiClientCloud;
+class ApiClientCompanies;
+class ApiClientCompliance;
+class ApiClientComplianceNotifications;
+class ApiClientDemo;
+class ApiClientDeveloper;
+class ApiClientDevice;
+class ApiClientDocumentImports;
+class ApiClientDocuments;
+class ApiClientDossierRecords;
+class ApiClientDrafts;
+class ApiClientExports;
+class ApiClientFidu;
+class ApiClientFirmIntegrations;
+class ApiClientFirmTeam;
+class ApiClientHistory;
+class ApiClientIntegrations;
+class ApiClientLinkRequests;
+class ApiClientLookups;
+class ApiClientMailReports;
+class ApiClientMcp;
+class ApiClientMessenger;
+class ApiClientPeppol;
+class ApiClientQxSync;
+class ApiClientReports;
+class ApiClientSecurity;
+class ApiClientSso;
+class ApiClientTaxFiles;
+class ApiClientThirdParties;
+class ApiClientTransfer;
+class ApiClientUiPreferences;
+class ApiClientVat;
+class ApiClientZorv;
 
 // A file fetched from the service.
 struct DownloadedFile {
@@ -80,16 +111,21 @@ public:
     static const QRegularExpression& userLocalePath();
 
     // ---- state -----------------------------------------------------------------------
-    std::optional<QString> token;
-    Notifier<bool> loggedIn{false};
-    Notifier<bool> mustChangePassword{false};
-    std::optional<CurrentUser> user;
-    std::function<void()> onSessionExpired;
-    std::optional<QString> pendingPassword;
+    // The session token in use (the user's own, never a demo's).
+    const std::optional<QString>& token() const { return m_token; }
+    // The user of the session, once known.
+    const std::optional<CurrentUser>& user() const { return m_user; }
+    // Raised while a session (the user's own or a demo) is in use.
+    const Notifier<bool>& loggedIn() const { return m_loggedIn; }
+    // Raised when the service refused a call until the password is changed.
+    const Notifier<bool>& mustChangePassword() const { return m_mustChangePassword; }
+    // The password of the sign-in that ended on a forced change, kept for that change.
+    const std::optional<QString>& pendingPassword() const { return m_pendingPassword; }
     // The offline layer once it started (it also attaches its hook to httpClient()).
-    OfflineAccess* offline = nullptr;
+    OfflineAccess* offline() const { return m_offline; }
+    void setOffline(OfflineAccess* offline) { m_offline = offline; }
     // Deletes the local mirror of dossier cloud documents (installed by the cloud mirror).
-    std::function<QCoro::Task<void>()> purgeCloudMirror;
+    void setCloudMirrorPurge(std::function<QCoro::Task<void>()> purge) { m_purgeCloudMirror = std::move(purge); }
 
     HttpClient* httpClient() const { return m_http; }
     Preferences& preferences() const { return m_prefs; }
@@ -97,6 +133,8 @@ public:
     DeviceIdentity& deviceIdentity() const { return m_device; }
     RateLimitRetryInterceptor* rateLimitRetry() const;
 
+    // The "Authorization" value in use, empty when none.
+    QString authorization() const;
     // The service's address as configured: the base URL without its final "/v1".
     QString baseUrl() const;
     // Whether the keychain did not answer when the stored session was read at creation.
@@ -105,56 +143,15 @@ public:
     // to this computer, is accepted; anything else is refused and the address stays.
     QCoro::Task<void> changeUrl(QString address);
     // The device name sent with every sign-in and registration: the platform family.
-    static QString deviceName_();
+    static QString deviceName();
 
-    // ---- sending ----------------------------------------------------------------------
-    // Sends `request` through the HTTP client and gives its answer; every failure of the
-    // HTTP layer comes out as the one ApiException. Endpoint methods read the answer after
-    // it, so a reader's own error passes unchanged, and this one coroutine is compiled once
-    // instead of once per reader.
-    QCoro::Task<HttpResponse> send(HttpRequest request);
-    // Turns a failure of the HTTP layer into the client's exception (signing out on a 401
-    // that carried the token in use).
-    QCoro::Task<ApiException> translate_(HttpError failure);
-
-    static HttpRequest request_(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
-                                Json query = Json::object());
-    static HttpRequest live_(HttpRequest request);
-
-    // ---- shared readers ------------------------------------------------------------
-    static QString scope_(const QString& company);
-    static std::vector<Json> dataList_(const Json& body);
-    static std::vector<Json> rows_(const Json& body, const QStringList& keys);
-    static Json row_(const Json& body);
-    static Json map_(const Json& body); // a copy of an object, the empty object otherwise
-    static Json strictMap_(const Json& body); // a copy of an object; anything else fails the read
-    static std::int64_t int_(const Json* value);
-    static bool bool_(const Json* value);
-    // Help hints for refused demo actions and locked periods; never fails.
-    static void noteApiError_(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body);
-
-    // ---- session token ---------------------------------------------------------------
-    // Puts a new session token in use; false when a sign-out overtook it while the keychain wrote.
-    // Keeps the token and opens the session; `newUser`, when known, is in place (with its
-    // language) before the signed-in flag rises, so screens built on that change see it.
-    QCoro::Task<bool> storeToken_(QString newToken, std::optional<CurrentUser> newUser = std::nullopt);
-    // The interface follows the language of the user's account, when it names one.
-    static void applyLanguage_(const CurrentUser& u);
-    QCoro::Task<void> clearToken_();
-    // The "Authorization" value in use, empty when none.
-    QString authorization_() const;
-    void setAuthorization_(const std::optional<QString>& bearerToken);
+    static QString downloadKey(const QString& path, const Json& query = Json::object());
 
     // ---- session, sign-in and account ------------------------------------------------
     QCoro::Task<CurrentUser> login(QString email, QString password, LoginCodes codes = {});
     QCoro::Task<CurrentUser> me();
     QCoro::Task<void> changePassword(QString currentPassword, QString newPassword);
     QCoro::Task<void> logout();
-    QCoro::Task<CurrentUser> openSession_(QString newToken, CurrentUser newUser);
-    // {"token": text, "user": object} of a sign-in answer; a wrong shape fails the read.
-    static std::pair<QString, CurrentUser> signInAnswer_(const HttpResponse& answer);
-    // Adds "device_name" and the device fields to a sign-in body.
-    QCoro::Task<Json> withDevice_(Json body);
 
     // ---- sign-in aids, second factor, profile and sign-up ------------------------------
     QCoro::Task<QString> requestLoginSms(QString mfaToken);
@@ -175,30 +172,108 @@ public:
     QCoro::Task<void> submitSignupRequest(Json fields);
     QCoro::Task<std::vector<Json>> signupFiduciaries(QString q);
 
-    // ---- downloads, previews and signed files ------------------------------------------
-    static QString downloadKey(const QString& path, const Json& query = Json::object());
-    static std::optional<QString> dispositionFilename_(const QString& header);
-    QCoro::Task<DownloadedFile> download_(QString path, QString defaultName, std::chrono::milliseconds receiveTimeout,
-                                          Json query = Json::object());
+    // ---- previews and signed files ----------------------------------------------------
     QCoro::Task<QString> previewUrl(QString company, QString url);
-    QCoro::Task<QString> relayPreviewUrl_(QString company, QString url);
     QCoro::Task<QByteArray> fetchSignedBytes(QString url);
 
     // ---- method groups ---------------------------------------------------------------
-    ApiClientDemo& demo() { return *m_demo; }
-    ApiClientDevice& device() { return *m_deviceCalls; }
-    ApiClientCloud& cloud() { return *m_cloud; }
-    ApiClientUiPreferences& uiPreferences() { return *m_uiPreferences; }
-    ApiClientAccounts& accounts() { return *m_accounts; }
-    ApiClientSso& sso() { return *m_sso; }
-    ApiClientSecurity& security() { return *m_security; }
-    ApiClientAccountDeletion& accountDeletion() { return *m_accountDeletion; }
+    // Each group is made on first use and lives as long as the client.
+    ApiClientAccountDeletion& accountDeletion();
+    ApiClientAccounts& accounts();
+    ApiClientBank& bank();
+    ApiClientBatches& batches();
+    ApiClientBookkeeping& bookkeeping();
+    ApiClientCalendar& calendar();
+    ApiClientCloud& cloud();
+    ApiClientCompanies& companies();
+    ApiClientCompliance& compliance();
+    ApiClientComplianceNotifications& complianceNotifications();
+    ApiClientDemo& demo();
+    ApiClientDeveloper& developer();
+    ApiClientDevice& device();
+    ApiClientDocumentImports& documentImports();
+    ApiClientDocuments& documents();
+    ApiClientDossierRecords& dossierRecords();
+    ApiClientDrafts& drafts();
+    ApiClientExports& exports();
+    ApiClientFidu& fidu();
+    ApiClientFirmIntegrations& firmIntegrations();
+    ApiClientFirmTeam& firmTeam();
+    ApiClientHistory& history();
+    ApiClientIntegrations& integrations();
+    ApiClientLinkRequests& linkRequests();
+    ApiClientLookups& lookups();
+    ApiClientMailReports& mailReports();
+    ApiClientMcp& mcp();
+    ApiClientMessenger& messenger();
+    ApiClientPeppol& peppol();
+    ApiClientQxSync& qxSync();
+    ApiClientReports& reports();
+    ApiClientSecurity& security();
+    ApiClientSso& sso();
+    ApiClientTaxFiles& taxFiles();
+    ApiClientThirdParties& thirdParties();
+    ApiClientTransfer& transfer();
+    ApiClientUiPreferences& uiPreferences();
+    ApiClientVat& vat();
+    ApiClientZorv& zorv();
 
     // Expires with the client: callbacks handed to process-wide services (the preference
     // synchronisation) hold it so that they never reach a client that is gone.
     std::weak_ptr<const bool> lifetime() const { return m_lifetime; }
 
+Q_SIGNALS:
+    // A 401 to the token in use has ended the session (the session is already cleared).
+    void sessionExpired();
+
 private:
+    // The endpoint groups reach what follows through their base, and only through it.
+    friend class ApiGroup;
+    // Defined by the tests only: they race and reset the session directly.
+    friend struct ApiClientTestAccess;
+
+    // ---- sending ----------------------------------------------------------------------
+    // Sends `request` through the HTTP client and gives its answer; every failure of the
+    // HTTP layer comes out as the one ApiException. Endpoint methods read the answer after
+    // it, so a reader's own error passes unchanged, and this one coroutine is compiled once
+    // instead of once per reader.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+    // Turns a failure of the HTTP layer into the client's exception (signing out on a 401
+    // that carried the token in use); for a call that reads a refusal itself first.
+    QCoro::Task<ApiException> translate(HttpError failure);
+    // A file by GET: its bytes and the name the answer gives, else `defaultName`.
+    QCoro::Task<DownloadedFile> download(QString path, QString defaultName, std::chrono::milliseconds receiveTimeout,
+                                         Json query = Json::object());
+
+    // ---- session token ---------------------------------------------------------------
+    // Puts a new session token in use; false when a sign-out overtook it while the keychain wrote.
+    // Keeps the token and opens the session; `newUser`, when known, is in place (with its
+    // language) before the signed-in flag rises, so screens built on that change see it.
+    QCoro::Task<bool> storeToken(QString newToken, std::optional<CurrentUser> newUser = std::nullopt);
+    // The interface follows the language of the user's account, when it names one.
+    static void applyLanguage(const CurrentUser& u);
+    QCoro::Task<void> clearToken();
+    void setAuthorization(const std::optional<QString>& bearerToken);
+    QCoro::Task<CurrentUser> openSession(QString newToken, CurrentUser newUser);
+    // {"token": text, "user": object} of a sign-in answer; a wrong shape fails the read.
+    static std::pair<QString, CurrentUser> signInAnswer(const HttpResponse& answer);
+    // Adds "device_name" and the device fields to a sign-in body.
+    QCoro::Task<Json> withDevice(Json body);
+    QCoro::Task<QString> relayPreviewUrl(QString company, QString url);
+    // Help hints for refused demo actions and locked periods; never fails.
+    static void noteApiError(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body);
+
+    template <typename Group>
+    Group& group(std::unique_ptr<Group>& slot);
+
+    std::optional<QString> m_token;
+    std::optional<CurrentUser> m_user;
+    Notifier<bool> m_loggedIn{false};
+    Notifier<bool> m_mustChangePassword{false};
+    std::optional<QString> m_pendingPassword;
+    OfflineAccess* m_offline = nullptr;
+    std::function<QCoro::Task<void>()> m_purgeCloudMirror;
+
     bool m_storedSessionUnreadable = false;
     HttpClient* m_http;
     Preferences& m_prefs;
@@ -208,14 +283,45 @@ private:
     quint64 m_signOuts = 0;
     std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
 
-    std::unique_ptr<ApiClientDemo> m_demo;
-    std::unique_ptr<ApiClientDevice> m_deviceCalls;
-    std::unique_ptr<ApiClientCloud> m_cloud;
-    std::unique_ptr<ApiClientUiPreferences> m_uiPreferences;
-    std::unique_ptr<ApiClientAccounts> m_accounts;
-    std::unique_ptr<ApiClientSso> m_sso;
-    std::unique_ptr<ApiClientSecurity> m_security;
     std::unique_ptr<ApiClientAccountDeletion> m_accountDeletion;
+    std::unique_ptr<ApiClientAccounts> m_accounts;
+    std::unique_ptr<ApiClientBank> m_bank;
+    std::unique_ptr<ApiClientBatches> m_batches;
+    std::unique_ptr<ApiClientBookkeeping> m_bookkeeping;
+    std::unique_ptr<ApiClientCalendar> m_calendar;
+    std::unique_ptr<ApiClientCloud> m_cloud;
+    std::unique_ptr<ApiClientCompanies> m_companies;
+    std::unique_ptr<ApiClientCompliance> m_compliance;
+    std::unique_ptr<ApiClientComplianceNotifications> m_complianceNotifications;
+    std::unique_ptr<ApiClientDemo> m_demo;
+    std::unique_ptr<ApiClientDeveloper> m_developer;
+    std::unique_ptr<ApiClientDevice> m_deviceCalls;
+    std::unique_ptr<ApiClientDocumentImports> m_documentImports;
+    std::unique_ptr<ApiClientDocuments> m_documents;
+    std::unique_ptr<ApiClientDossierRecords> m_dossierRecords;
+    std::unique_ptr<ApiClientDrafts> m_drafts;
+    std::unique_ptr<ApiClientExports> m_exports;
+    std::unique_ptr<ApiClientFidu> m_fidu;
+    std::unique_ptr<ApiClientFirmIntegrations> m_firmIntegrations;
+    std::unique_ptr<ApiClientFirmTeam> m_firmTeam;
+    std::unique_ptr<ApiClientHistory> m_history;
+    std::unique_ptr<ApiClientIntegrations> m_integrations;
+    std::unique_ptr<ApiClientLinkRequests> m_linkRequests;
+    std::unique_ptr<ApiClientLookups> m_lookups;
+    std::unique_ptr<ApiClientMailReports> m_mailReports;
+    std::unique_ptr<ApiClientMcp> m_mcp;
+    std::unique_ptr<ApiClientMessenger> m_messenger;
+    std::unique_ptr<ApiClientPeppol> m_peppol;
+    std::unique_ptr<ApiClientQxSync> m_qxSync;
+    std::unique_ptr<ApiClientReports> m_reports;
+    std::unique_ptr<ApiClientSecurity> m_security;
+    std::unique_ptr<ApiClientSso> m_sso;
+    std::unique_ptr<ApiClientTaxFiles> m_taxFiles;
+    std::unique_ptr<ApiClientThirdParties> m_thirdParties;
+    std::unique_ptr<ApiClientTransfer> m_transfer;
+    std::unique_ptr<ApiClientUiPreferences> m_uiPreferences;
+    std::unique_ptr<ApiClientVat> m_vat;
+    std::unique_ptr<ApiClientZorv> m_zorv;
 };
 
 } // namespace kv

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-inline QByteArray bytesAnswer_(const HttpResponse& r)
+inline QByteArray answerBytes(const HttpResponse& r)
 {
     if (r.body.kind == HttpBody::Kind::Bytes)
         return r.body.bytes;

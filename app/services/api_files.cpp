@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "l10n/strings.h"
+#include "services/record_answers.h"
+#include "services/request_builders.h"
 
 namespace kv {
 
@@ -66,7 +68,7 @@ std::optional<QString> percentDecodeUtf8(const QString& text)
 
 } // namespace
 
-std::optional<QString> ApiClient::dispositionFilename_(const QString& header)
+std::optional<QString> answers::dispositionFilename(const QString& header)
 {
     static const QRegularExpression extended(u"filename\\*\\s*=\\s*(?:UTF-8|utf-8)''([^;]+)"_s);
     if (const auto m = extended.match(header); m.hasMatch()) {
@@ -97,11 +99,11 @@ QString ApiClient::downloadKey(const QString& path, const Json& query)
     return key + u'?' + parts.join(u'&');
 }
 
-QCoro::Task<DownloadedFile> ApiClient::download_(QString path, QString defaultName, std::chrono::milliseconds timeout,
+QCoro::Task<DownloadedFile> ApiClient::download(QString path, QString defaultName, std::chrono::milliseconds timeout,
                                                  Json query)
 {
     const QString key = downloadKey(path, query);
-    HttpRequest r = request_(u"GET"_s, path, std::nullopt, query);
+    HttpRequest r = requests::request(u"GET"_s, path, std::nullopt, query);
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = timeout;
     r.extra.cacheFile = key;
@@ -114,13 +116,13 @@ QCoro::Task<DownloadedFile> ApiClient::download_(QString path, QString defaultNa
     const bool fromCache = answer.extra.fromCache;
     std::optional<QString> name;
     if (!fromCache)
-        name = dispositionFilename_(answer.headers.value(u"content-disposition"_s).value_or(QString()));
+        name = answers::dispositionFilename(answer.headers.value(u"content-disposition"_s).value_or(QString()));
     const QString metaKey = u"dlname|"_s + key;
     if (name) {
-        if (offline)
-            offline->writeMeta(metaKey, Json(name->toStdString()));
-    } else if (offline) {
-        if (auto stored = offline->readMeta(metaKey); stored && stored->is_string() && !stored->get<std::string>().empty())
+        if (m_offline)
+            m_offline->writeMeta(metaKey, Json(name->toStdString()));
+    } else if (m_offline) {
+        if (auto stored = m_offline->readMeta(metaKey); stored && stored->is_string() && !stored->get<std::string>().empty())
             name = cleanFileName(json::fromUtf8(stored->get<std::string>()));
     }
     co_return DownloadedFile{name.value_or(defaultName), answer.body.bytes, fromCache};
@@ -133,10 +135,10 @@ QCoro::Task<QString> ApiClient::previewUrl(QString company, QString url)
     const QUrl target(url);
     if (target.isValid() && m_http->isServiceOrigin(target))
         co_return url;
-    co_return co_await relayPreviewUrl_(company, url);
+    co_return co_await relayPreviewUrl(company, url);
 }
 
-QCoro::Task<QString> ApiClient::relayPreviewUrl_(QString company, QString url)
+QCoro::Task<QString> ApiClient::relayPreviewUrl(QString company, QString url)
 {
     Json query = Json::object();
     query["url"] = url.toStdString();
@@ -147,14 +149,14 @@ QCoro::Task<QString> ApiClient::relayPreviewUrl_(QString company, QString url)
         return json::fromUtf8(u->get<std::string>());
     };
     co_return read(co_await send(
-        request_(u"GET"_s, u"/companies/"_s + seg(company) + u"/files/preview-url"_s, std::nullopt, query)));
+        requests::request(u"GET"_s, u"/companies/"_s + seg(company) + u"/files/preview-url"_s, std::nullopt, query)));
 }
 
 QCoro::Task<QByteArray> ApiClient::fetchSignedBytes(QString url)
 {
     // Another origin gets neither the bearer token nor the device headers (the HTTP layer
     // drops them for any address outside the service's origin).
-    HttpRequest r = request_(u"GET"_s, url);
+    HttpRequest r = requests::request(u"GET"_s, url);
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = std::chrono::seconds(300);
     const auto read = [](const HttpResponse& a) {

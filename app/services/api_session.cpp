@@ -9,6 +9,7 @@
 #include "services/endpoints/cloud.h"
 #include "services/endpoints/demo.h"
 #include "util/demo_mode.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -32,7 +33,7 @@ QString textFormMember(const Json& body, std::string_view key)
 }
 } // namespace
 
-std::pair<QString, CurrentUser> ApiClient::signInAnswer_(const HttpResponse& answer)
+std::pair<QString, CurrentUser> ApiClient::signInAnswer(const HttpResponse& answer)
 {
     const Json& body = answer.body.value();
     const Json* t = json::at(body, "token");
@@ -44,21 +45,21 @@ std::pair<QString, CurrentUser> ApiClient::signInAnswer_(const HttpResponse& ans
     return {json::fromUtf8(t->get<std::string>()), CurrentUser::fromJson(*u)};
 }
 
-QCoro::Task<Json> ApiClient::withDevice_(Json body)
+QCoro::Task<Json> ApiClient::withDevice(Json body)
 {
-    body["device_name"] = u8(deviceName_());
+    body["device_name"] = u8(deviceName());
     const Json fields = co_await m_device.params();
     for (auto it = fields.begin(); it != fields.end(); ++it)
         body[it.key()] = it.value();
     co_return body;
 }
 
-QCoro::Task<CurrentUser> ApiClient::openSession_(QString newToken, CurrentUser newUser)
+QCoro::Task<CurrentUser> ApiClient::openSession(QString newToken, CurrentUser newUser)
 {
-    const bool current = co_await storeToken_(newToken, newUser);
+    const bool current = co_await storeToken(newToken, newUser);
     if (!current)
         co_return newUser;
-    co_await m_cloud->refreshUserTimezone();
+    co_await cloud().refreshUserTimezone();
     co_return newUser;
 }
 
@@ -67,7 +68,7 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
     Json body = Json::object();
     body["email"] = u8(email);
     body["password"] = u8(password);
-    body = co_await withDevice_(std::move(body));
+    body = co_await withDevice(std::move(body));
     const Json extras = SessionContext::loginExtras();
     for (auto it = extras.begin(); it != extras.end(); ++it)
         body[it.key()] = it.value();
@@ -78,32 +79,32 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
     if (codes.mfaToken && !codes.mfaToken->isEmpty())
         body["mfa_token"] = u8(*codes.mfaToken);
 
-    auto [newToken, newUser] = ApiClient::signInAnswer_(co_await send(request_(u"POST"_s, u"/auth/login"_s, body)));
+    auto [newToken, newUser] = ApiClient::signInAnswer(co_await send(requests::request(u"POST"_s, u"/auth/login"_s, body)));
 
     const bool mustChange = newUser.mustChangePassword;
     if (mustChange) {
-        pendingPassword = password;
+        m_pendingPassword = password;
         CredentialVault::pendingSaveOffer.reset();
     } else {
-        pendingPassword.reset();
+        m_pendingPassword.reset();
     }
-    mustChangePassword.set(mustChange);
-    const bool current = co_await storeToken_(newToken, newUser);
+    m_mustChangePassword.set(mustChange);
+    const bool current = co_await storeToken(newToken, newUser);
     if (!current)
         co_return newUser;
-    co_await m_cloud->refreshUserTimezone();
+    co_await cloud().refreshUserTimezone();
     co_return newUser;
 }
 
 QCoro::Task<CurrentUser> ApiClient::me()
 {
-    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(strictMap_(r.body.value())); };
-    CurrentUser loaded = read(co_await send(request_(u"GET"_s, u"/auth/me"_s)));
-    user = loaded;
-    mustChangePassword.set(loaded.mustChangePassword);
-    if (!m_demo->noteDemoUser_(loaded))
-        applyLanguage_(loaded);
-    co_await m_cloud->refreshUserTimezone();
+    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(answers::strictMap(r.body.value())); };
+    CurrentUser loaded = read(co_await send(requests::request(u"GET"_s, u"/auth/me"_s)));
+    m_user = loaded;
+    m_mustChangePassword.set(loaded.mustChangePassword);
+    if (!demo().noteDemoUser(loaded))
+        applyLanguage(loaded);
+    co_await cloud().refreshUserTimezone();
     co_return loaded;
 }
 
@@ -113,10 +114,10 @@ QCoro::Task<void> ApiClient::changePassword(QString currentPassword, QString new
     body["current_password"] = u8(currentPassword);
     body["password"] = u8(newPassword);
     body["password_confirmation"] = u8(newPassword);
-    co_await send(request_(u"POST"_s, u"/auth/change-password"_s, body));
-    pendingPassword.reset();
-    mustChangePassword.set(false);
-    if (user) {
+    co_await send(requests::request(u"POST"_s, u"/auth/change-password"_s, body));
+    m_pendingPassword.reset();
+    m_mustChangePassword.set(false);
+    if (m_user) {
         try {
             co_await me();
         } catch (const ApiException&) {
@@ -130,17 +131,17 @@ QCoro::Task<void> ApiClient::logout()
     co_await ScreenTracker::instance().flush();
     ScreenTracker::instance().reset();
     try {
-        co_await m_http->fetch(request_(u"POST"_s, u"/auth/logout"_s));
+        co_await m_http->fetch(requests::request(u"POST"_s, u"/auth/logout"_s));
     } catch (...) {
         // The local sign-out happens whatever the service says.
     }
-    if (purgeCloudMirror) {
+    if (m_purgeCloudMirror) {
         try {
-            co_await purgeCloudMirror();
+            co_await m_purgeCloudMirror();
         } catch (...) {
         }
     }
-    co_await clearToken_();
+    co_await clearToken();
 }
 
 // ---- sign-in aids, second factor, profile and sign-up ---------------------------------------
@@ -150,7 +151,7 @@ QCoro::Task<QString> ApiClient::requestLoginSms(QString mfaToken)
     Json body = Json::object();
     body["mfa_token"] = u8(mfaToken);
     const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
-    co_return read(co_await send(request_(u"POST"_s, u"/auth/mfa/sms"_s, body)));
+    co_return read(co_await send(requests::request(u"POST"_s, u"/auth/mfa/sms"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::forgotPassword(QString email, QString locale)
@@ -159,7 +160,7 @@ QCoro::Task<QString> ApiClient::forgotPassword(QString email, QString locale)
     body["email"] = u8(email);
     body["locale"] = u8(locale);
     const auto read = [](const HttpResponse& r) { return textMember(r.body.value(), "message"); };
-    co_return read(co_await send(request_(u"POST"_s, u"/auth/forgot-password"_s, body)));
+    co_return read(co_await send(requests::request(u"POST"_s, u"/auth/forgot-password"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, QString passwordConfirmation, QString resetToken)
@@ -170,7 +171,7 @@ QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, Q
     body["password"] = u8(password);
     body["password_confirmation"] = u8(passwordConfirmation);
     const auto read = [](const HttpResponse& r) { return textMember(r.body.value(), "message"); };
-    co_return read(co_await send(request_(u"POST"_s, u"/auth/reset-password"_s, body)));
+    co_return read(co_await send(requests::request(u"POST"_s, u"/auth/reset-password"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::sms2faSetup(QString phone)
@@ -178,7 +179,7 @@ QCoro::Task<QString> ApiClient::sms2faSetup(QString phone)
     Json body = Json::object();
     body["phone"] = u8(phone);
     const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
-    co_return read(co_await send(request_(u"POST"_s, u"/account/2fa/sms/setup"_s, body)));
+    co_return read(co_await send(requests::request(u"POST"_s, u"/account/2fa/sms/setup"_s, body)));
 }
 
 QCoro::Task<QString> ApiClient::sms2faConfirm(QString code)
@@ -186,14 +187,14 @@ QCoro::Task<QString> ApiClient::sms2faConfirm(QString code)
     Json body = Json::object();
     body["code"] = u8(code);
     const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
-    co_return read(co_await send(request_(u"POST"_s, u"/account/2fa/sms/confirm"_s, body)));
+    co_return read(co_await send(requests::request(u"POST"_s, u"/account/2fa/sms/confirm"_s, body)));
 }
 
 QCoro::Task<void> ApiClient::sms2faDisable(QString password)
 {
     Json body = Json::object();
     body["password"] = u8(password);
-    co_await send(request_(u"DELETE"_s, u"/account/2fa/sms"_s, body));
+    co_await send(requests::request(u"DELETE"_s, u"/account/2fa/sms"_s, body));
 }
 
 QCoro::Task<ApiClient::TotpSetup> ApiClient::totpSetup()
@@ -206,7 +207,7 @@ QCoro::Task<ApiClient::TotpSetup> ApiClient::totpSetup()
             throw RecordReadError("authenticator setup answer without its texts");
         return TotpSetup{json::fromUtf8(url->get<std::string>()), json::fromUtf8(secret->get<std::string>())};
     };
-    co_return read(co_await send(request_(u"POST"_s, u"/auth/totp/setup"_s)));
+    co_return read(co_await send(requests::request(u"POST"_s, u"/auth/totp/setup"_s)));
 }
 
 QCoro::Task<QStringList> ApiClient::totpConfirm(QString totpCode)
@@ -225,14 +226,14 @@ QCoro::Task<QStringList> ApiClient::totpConfirm(QString totpCode)
         }
         return out;
     };
-    co_return read(co_await send(request_(u"POST"_s, u"/auth/totp/confirm"_s, body)));
+    co_return read(co_await send(requests::request(u"POST"_s, u"/auth/totp/confirm"_s, body)));
 }
 
 QCoro::Task<void> ApiClient::totpDisable(QString totpCode)
 {
     Json body = Json::object();
     body["totp_code"] = u8(totpCode);
-    co_await send(request_(u"DELETE"_s, u"/auth/totp"_s, body));
+    co_await send(requests::request(u"DELETE"_s, u"/auth/totp"_s, body));
 }
 
 QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, std::optional<QString> phone,
@@ -243,15 +244,15 @@ QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, s
     body["name"] = orNull(name);
     body["phone"] = orNull(phone);
     body["phone_country"] = orNull(phoneCountry);
-    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(strictMap_(r.body.value())); };
-    CurrentUser updated = read(co_await send(request_(u"PUT"_s, u"/me/profile"_s, body)));
-    user = updated;
+    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(answers::strictMap(r.body.value())); };
+    CurrentUser updated = read(co_await send(requests::request(u"PUT"_s, u"/me/profile"_s, body)));
+    m_user = updated;
     co_return updated;
 }
 
 QCoro::Task<void> ApiClient::submitSignupRequest(Json fields)
 {
-    co_await send(request_(u"POST"_s, u"/signup/requests"_s, std::move(fields)));
+    co_await send(requests::request(u"POST"_s, u"/signup/requests"_s, std::move(fields)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClient::signupFiduciaries(QString q)
@@ -261,9 +262,9 @@ QCoro::Task<std::vector<Json>> ApiClient::signupFiduciaries(QString q)
     const auto read = [](const HttpResponse& r) {
         // Only the list under "data": this search never answers a bare list.
         const Json& body = r.body.value();
-        return body.is_object() ? dataList_(body) : std::vector<Json> {};
+        return body.is_object() ? answers::dataList(body) : std::vector<Json> {};
     };
-    co_return read(co_await send(request_(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)));
+    co_return read(co_await send(requests::request(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)));
 }
 
 } // namespace kv

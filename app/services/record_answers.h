@@ -3,7 +3,12 @@
 // object answer, and lists read from a bare array or from an array the answer names.
 // A shape a reader refuses throws RecordReadError; the call wrapper passes it on unchanged,
 // so it never turns into an ApiException.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -66,5 +71,25 @@ const Json* namedList(const Json& body, std::initializer_list<std::string_view> 
 // The list of an answer that is a bare array, or of an object: the first of `keys` whose
 // value is a list. Nothing suitable gives none; this reader never fails.
 const Json* firstList(const Json& body, std::initializer_list<std::string_view> keys);
+
+// Loose readers for answers whose shape the service does not fix; none of them fails,
+// except strictMap.
+
+// The objects of a bare array, or of an object's "data" array; anything else gives none.
+std::vector<Json> dataList(const Json& body);
+// The objects of a bare array, or of the first of `keys` whose value is an array.
+std::vector<Json> rows(const Json& body, const QStringList& keys);
+// An object with the members of its "data" object laid over it; the empty object otherwise.
+Json row(const Json& body);
+// A copy of an object, the empty object otherwise.
+Json mapOrEmpty(const Json& body);
+// A copy of an object; anything else fails the read.
+Json strictMap(const Json& body);
+// true, 1, "1" and "true" are true; anything else (absent included) is false.
+bool flag(const Json* value);
+
+// The file name a Content-Disposition header gives (the UTF-8 form first), made safe to
+// use on this computer; none when it names none.
+std::optional<QString> dispositionFilename(const QString& header);
 
 } // namespace kv::answers

@@ -27,13 +27,32 @@ inline std::string isoDate(const QDate& d)
 inline HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                            Json query = Json::object())
 {
-    return ApiClient::request_(method, path, std::move(body), std::move(query));
+    HttpRequest r;
+    r.method = method;
+    r.path = path;
+    r.json = std::move(body);
+    r.query = std::move(query);
+    return r;
+}
+
+// The same request, marked to bypass the offline layer: never answered nor queued there.
+inline HttpRequest live(HttpRequest request)
+{
+    request.extra.offlineBypass = true;
+    return request;
 }
 
 inline HttpRequest live(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                         Json query = Json::object())
 {
-    return ApiClient::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
+    return live(request(method, path, std::move(body), std::move(query)));
+}
+
+// The dossier prefix of a path that may or may not belong to one: "/companies/<company>",
+// nothing for the empty text.
+inline QString scope(const QString& company)
+{
+    return company.isEmpty() ? QString() : QStringLiteral("/companies/") + seg(company);
 }
 
 // "/firms/<firm>" followed by `tail`.

@@ -162,7 +162,7 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(kEntryPadding, 10, kEntryPadding, 10);
     headerRow->setSpacing(12);
-    m_avatar = new UserAvatar(m_api.user, kHeaderAvatar, header);
+    m_avatar = new UserAvatar(m_api.user(), kHeaderAvatar, header);
     headerRow->addWidget(m_avatar, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -226,7 +226,7 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
 
 void AccountMenu::applyTexts()
 {
-    const CurrentUser* u = m_api.user ? &*m_api.user : nullptr;
+    const CurrentUser* u = m_api.user() ? &*m_api.user() : nullptr;
     m_name->setText(u ? u->name : QString());
     m_email->setText(u ? u->email : QString());
     m_email->setVisible(u && !u->email.isEmpty());
@@ -355,7 +355,7 @@ AccountMenuButton::AccountMenuButton(ApiClient& api, std::optional<FirmRef> firm
     setFixedSize(sizeHint());
     refreshAvatar();
     connect(this, &QAbstractButton::clicked, this, &AccountMenuButton::toggle);
-    connect(&m_api.loggedIn, &NotifierBase::changed, this, &AccountMenuButton::refreshAvatar);
+    connect(&m_api.loggedIn(), &NotifierBase::changed, this, &AccountMenuButton::refreshAvatar);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
     auto applyTexts = [this] {
         const QString label = Strings::of(u"hdr.account"_s);
@@ -375,12 +375,12 @@ QSize AccountMenuButton::sizeHint() const
 
 void AccountMenuButton::refreshAvatar()
 {
-    const QString key = userKey(m_api.user);
+    const QString key = userKey(m_api.user());
     if (m_avatar && key == m_avatarKey)
         return;
     m_avatarKey = key;
     delete m_avatar;
-    m_avatar = new UserAvatar(m_api.user, m_size, this);
+    m_avatar = new UserAvatar(m_api.user(), m_size, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_avatar->setGeometry((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
     m_avatar->show();

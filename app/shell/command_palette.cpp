@@ -580,7 +580,7 @@ QCoro::Task<void> showCommandPalette(QWidget* context, ApiClient* api, ShortcutD
         palette.loadCompanies = [client]() -> QCoro::Task<std::vector<Company>> {
             if (!client)
                 co_return std::vector<Company>{};
-            ApiClientCompanies companies(*client);
+            ApiClientCompanies& companies = client->companies();
             std::vector<Company> list = co_await companies.companies();
             co_return list;
         };

@@ -122,7 +122,7 @@ QCoro::Task<void> TryDemoButton::start()
     apply();
     std::optional<QString> failure;
     try {
-        ApiClientDemo demo(m_api);
+        ApiClientDemo& demo = m_api.demo();
         (void)co_await demo.startDemo();
     } catch (const std::exception& e) {
         failure = failureText(e);

@@ -80,19 +80,18 @@ RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
     home.name = u"home"_s;
     navigator()->open(RouteKind::page, m_homeHost, home);
 
-    QPointer<RootView> self(this);
     // A 401 has cleared the session: back to the first route, which then shows the login.
-    m_api.onSessionExpired = [self] {
-        if (self && self->navigator())
-            self->navigator()->popToFirst();
-    };
-    connect(&m_api.mustChangePassword, &NotifierBase::changed, this, [this] {
-        if (m_api.mustChangePassword.value() && navigator())
+    connect(&m_api, &ApiClient::sessionExpired, this, [this] {
+        if (navigator())
             navigator()->popToFirst();
     });
-    for (NotifierBase* notifier : {static_cast<NotifierBase*>(&m_api.loggedIn),
-                                   static_cast<NotifierBase*>(&DemoMode::instance().active),
-                                   static_cast<NotifierBase*>(&m_api.mustChangePassword)})
+    connect(&m_api.mustChangePassword(), &NotifierBase::changed, this, [this] {
+        if (m_api.mustChangePassword().value() && navigator())
+            navigator()->popToFirst();
+    });
+    for (const NotifierBase* notifier : {static_cast<const NotifierBase*>(&m_api.loggedIn()),
+                                         static_cast<const NotifierBase*>(&DemoMode::instance().active),
+                                         static_cast<const NotifierBase*>(&m_api.mustChangePassword())})
         connect(notifier, &NotifierBase::changed, this, &RootView::chooseHomeNow);
     chooseHomeNow();
 
@@ -104,7 +103,7 @@ RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
     connect(&links.panelPending, &NotifierBase::changed, this, &RootView::openPanelLink);
     connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::runLinkHandlers);
     connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::startSplash);
-    connect(&m_api.loggedIn, &NotifierBase::changed, this, [this] {
+    connect(&m_api.loggedIn(), &NotifierBase::changed, this, [this] {
         openMessengerLink();
         openPanelLink();
     });
@@ -126,9 +125,9 @@ RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
     // start (a session restored from the keychain is no change, yet the panel must know it).
     QxPanelBridge* panel = services.panel ? services.panel : &QxPanelBridge::instance();
     panel->start();
-    connect(&m_api.loggedIn, &NotifierBase::changed, this,
-            [this, panel] { panel->publishSession(m_api.loggedIn.value()); });
-    panel->publishSession(m_api.loggedIn.value());
+    connect(&m_api.loggedIn(), &NotifierBase::changed, this,
+            [this, panel] { panel->publishSession(m_api.loggedIn().value()); });
+    panel->publishSession(m_api.loggedIn().value());
 
     startDeviceSession(std::move(services));
 }
@@ -207,7 +206,7 @@ Navigator* RootView::navigator() const
 void RootView::chooseHomeNow()
 {
     const bool demo = DemoMode::instance().active.value();
-    const HomeChoice choice = chooseHome(m_api.loggedIn.value(), demo, m_api.mustChangePassword.value());
+    const HomeChoice choice = chooseHome(m_api.loggedIn().value(), demo, m_api.mustChangePassword().value());
     // The dossier list is keyed by the demo flag: entering or leaving the demo builds a new one.
     const QString key = choice == HomeChoice::companies ? u"companies-demo-"_s + (demo ? u"true"_s : u"false"_s)
                                                         : screenName(choice);
@@ -274,7 +273,7 @@ void RootView::openMessengerLink()
 {
     SignInLinkHub& links = SignInLinkHub::instance();
     const std::optional<QxOpenTarget> target = links.openPending.value();
-    if (!target || !links.gateOpen.value() || !m_api.loggedIn.value() || !navigator())
+    if (!target || !links.gateOpen.value() || !m_api.loggedIn().value() || !navigator())
         return;
     // Cleared before the first await, so a handler that runs again meanwhile opens nothing.
     links.openPending.set(std::nullopt);
@@ -287,7 +286,7 @@ void RootView::openMessengerLink()
             std::optional<QString> name;
             if (!company) {
                 try {
-                    ApiClientMessenger messenger(*api);
+                    ApiClientMessenger& messenger = api->messenger();
                     const Json answer = co_await messenger.messengerResolve(target->fid, target->shop.value_or(QString()));
                     company = json::strOrNull_(json::at(answer, "company"));
                     name = json::strOrNull_(json::at(answer, "name"));
@@ -314,7 +313,7 @@ void RootView::openPanelLink()
     SignInLinkHub& links = SignInLinkHub::instance();
     const std::optional<QxPanelTarget> target = links.panelPending.value();
     Navigator* nav = navigator();
-    if (!target || !nav || !links.gateOpen.value() || !m_api.loggedIn.value())
+    if (!target || !nav || !links.gateOpen.value() || !m_api.loggedIn().value())
         return;
     links.panelPending.set(std::nullopt);
     nav->popToFirst();

@@ -228,7 +228,7 @@ protected:
         navigator.show();
         kvtest::drainEvents();
         token = QString::fromStdString(seed().dossiers.front().publicToken);
-        const auto companies = kvtest::run(ApiClientCompanies(*client).companies());
+        const auto companies = kvtest::run(client->companies().companies());
         ASSERT_TRUE(companies.value);
         for (const Company& c : *companies.value)
             if (c.publicToken == token)
@@ -252,7 +252,7 @@ protected:
 
 TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
 {
-    const auto parties = kvtest::run(ApiClientThirdParties(*client).thirdParties(token));
+    const auto parties = kvtest::run(client->thirdParties().thirdParties(token));
     ASSERT_TRUE(parties.value && !parties.value->empty());
     const ThirdParty first = parties.value->front();
 
@@ -291,7 +291,7 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
 TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
 {
     ASSERT_FALSE(company.fiscalYears.empty());
-    const auto entries = kvtest::run(ApiClientBookkeeping(*client).entries(token, true, company.fiscalYears.front().id,
+    const auto entries = kvtest::run(client->bookkeeping().entries(token, true, company.fiscalYears.front().id,
                                                                           std::nullopt));
     ASSERT_TRUE(entries.value && !entries.value->empty());
     const JournalEntry first = entries.value->front();

@@ -29,6 +29,7 @@
 #include "util/async.h"
 #include "util/demo_mode.h"
 #include "util/preferences.h"
+#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -128,7 +129,7 @@ TEST_F(SignInFlowsTest, PasswordSignInLeavesTheSaveOffer)
     FakeOwnerCheck owner;
     kv::SignInFlow flow(pc.api, hooks(pc, owner));
     kvtest::run(flow.submit(u"  "_s + email(seed().admin) + u" "_s, pw()));
-    EXPECT_TRUE(pc.api.loggedIn.value());
+    EXPECT_TRUE(pc.api.loggedIn().value());
     EXPECT_FALSE(flow.error());
     EXPECT_FALSE(flow.isBusy());
     ASSERT_TRUE(kv::CredentialVault::pendingSaveOffer);
@@ -157,14 +158,14 @@ TEST_F(SignInFlowsTest, AuthenticatorSecondFactor)
     // A wrong code: the service's message, not signed in.
     kvtest::run(flow.submit(email(seed().totpUser), pw()));
     EXPECT_EQ(offered, QStringList{u"totp"_s});
-    EXPECT_FALSE(pc.api.loggedIn.value());
+    EXPECT_FALSE(pc.api.loggedIn().value());
     EXPECT_TRUE(flow.error());
     EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
     // Starting again from the first request with the right code.
     typed = code();
     kvtest::run(flow.submit(email(seed().totpUser), pw()));
     EXPECT_EQ(asked, 2);
-    EXPECT_TRUE(pc.api.loggedIn.value());
+    EXPECT_TRUE(pc.api.loggedIn().value());
     EXPECT_FALSE(flow.error());
     EXPECT_TRUE(kv::CredentialVault::pendingSaveOffer);
     EXPECT_EQ(service().requestsTo("/v1/auth/login").back().jsonBody().at("totp_code"), s(code()));
@@ -188,7 +189,7 @@ TEST_F(SignInFlowsTest, TextMessageSecondFactor)
     kvtest::run(flow.submit(email(seed().totpUser), pw()));
     EXPECT_EQ(offered, QStringList{u"sms"_s});
     EXPECT_TRUE(phone.endsWith(u"56"_s));
-    EXPECT_TRUE(pc.api.loggedIn.value()) << (flow.error() ? s(*flow.error()) : std::string());
+    EXPECT_TRUE(pc.api.loggedIn().value()) << (flow.error() ? s(*flow.error()) : std::string());
     const auto sent = service().requestsTo("/v1/auth/login").back().jsonBody();
     EXPECT_EQ(sent.at("sms_code"), s(code()));
     EXPECT_FALSE(sent.contains("totp_code"));
@@ -225,7 +226,7 @@ TEST_F(SignInFlowsTest, AnUnreadableSecondAnswerEndsTheAttempt)
     EXPECT_EQ(service().requestsTo("/v1/auth/login").size(), 2u);
     EXPECT_FALSE(flow.isBusy());
     EXPECT_TRUE(flow.error());
-    EXPECT_FALSE(pc.api.loggedIn.value());
+    EXPECT_FALSE(pc.api.loggedIn().value());
     EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
 }
 
@@ -236,24 +237,24 @@ TEST_F(SignInFlowsTest, ForcedPasswordChange)
     FakeOwnerCheck owner;
     kv::SignInFlow flow(pc.api, hooks(pc, owner));
     kvtest::run(flow.submit(email(seed().admin), pw()));
-    ASSERT_TRUE(pc.api.loggedIn.value());
-    EXPECT_TRUE(pc.api.mustChangePassword.value());
-    EXPECT_EQ(pc.api.pendingPassword, pw());
+    ASSERT_TRUE(pc.api.loggedIn().value());
+    EXPECT_TRUE(pc.api.mustChangePassword().value());
+    EXPECT_EQ(pc.api.pendingPassword(), pw());
     EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer); // no save offer after a forced change
 
     // A wrong current password is refused under "current_password"; the right one works.
     auto wrong = kvtest::run(pc.api.changePassword(u"nope"_s, u"new-secret-1"_s)).errorAs<ApiException>();
     ASSERT_TRUE(wrong);
     EXPECT_FALSE(wrong->fieldMessages(u"current_password"_s).isEmpty());
-    auto ok = kvtest::run(pc.api.changePassword(*pc.api.pendingPassword, u"new-secret-1"_s));
+    auto ok = kvtest::run(pc.api.changePassword(*pc.api.pendingPassword(), u"new-secret-1"_s));
     EXPECT_FALSE(ok.error);
-    EXPECT_FALSE(pc.api.mustChangePassword.value());
-    EXPECT_FALSE(pc.api.pendingPassword);
+    EXPECT_FALSE(pc.api.mustChangePassword().value());
+    EXPECT_FALSE(pc.api.pendingPassword());
 
     Computer other(root());
     auto again = kvtest::run(other.api.login(email(seed().admin), u"new-secret-1"_s));
     EXPECT_FALSE(again.error);
-    EXPECT_FALSE(other.api.mustChangePassword.value());
+    EXPECT_FALSE(other.api.mustChangePassword().value());
 }
 
 TEST_F(SignInFlowsTest, PasswordReset)
@@ -284,7 +285,7 @@ TEST_F(SignInFlowsTest, StaleSavedLoginIsForgotten)
 
     kvtest::run(flow.signInWithVault(u"why"_s));
     EXPECT_EQ(owner.asked, 1);
-    EXPECT_FALSE(pc.api.loggedIn.value());
+    EXPECT_FALSE(pc.api.loggedIn().value());
     EXPECT_EQ(flow.error(), kv::Strings::of(u"da.vault.stale"_s));
     EXPECT_FALSE(flow.savedEmail());
     EXPECT_EQ(cleared, 1);
@@ -318,7 +319,7 @@ TEST_F(SignInFlowsTest, ThrottledSignInIsNotRetried)
     EXPECT_EQ(service().requestsTo("/v1/auth/login").size(), 1u);
     EXPECT_TRUE(pc.waits.empty());
     EXPECT_TRUE(flow.error());
-    EXPECT_FALSE(pc.api.loggedIn.value());
+    EXPECT_FALSE(pc.api.loggedIn().value());
     EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
 }
 
@@ -374,7 +375,7 @@ TEST_F(SignInFlowsTest, ApprovalRoundTripCompletesOnce)
     kvtest::drainEvents();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(wait.result(), true);
-    EXPECT_TRUE(newcomer.api.loggedIn.value());
+    EXPECT_TRUE(newcomer.api.loggedIn().value());
     EXPECT_FALSE(wait.timersRunning());
     EXPECT_EQ(service().requestsTo("/v1/auth/login-challenges/" + s(token) + "/complete").size(), 1u);
     for (const auto& r : service().requestsTo("/v1/auth/login-challenges/" + s(token) + "/status"))
@@ -401,7 +402,7 @@ TEST_F(SignInFlowsTest, DenialEndsTheWaitAtTheNextTick)
     EXPECT_FALSE(wait.isFinished()); // the ended view waits for "back"
     wait.back();
     EXPECT_EQ(wait.result(), false);
-    EXPECT_FALSE(newcomer.api.loggedIn.value());
+    EXPECT_FALSE(newcomer.api.loggedIn().value());
     EXPECT_TRUE(service().requestsTo("/v1/auth/login-challenges/" + s(token) + "/complete").empty());
 }
 
@@ -422,7 +423,7 @@ TEST_F(SignInFlowsTest, CodeInsteadOfTheTrustedDevice)
     EXPECT_FALSE(wait.isFinished());
     kvtest::run(wait.verify(u" "_s + code() + u" "_s));
     EXPECT_EQ(wait.result(), true);
-    EXPECT_TRUE(newcomer.api.loggedIn.value());
+    EXPECT_TRUE(newcomer.api.loggedIn().value());
 }
 
 TEST_F(SignInFlowsTest, ApproveLoginExpiresLocally)
@@ -516,7 +517,7 @@ TEST_F(SignInFlowsTest, DeviceSessionPollsEvery12SecondsAndAnnouncesOnce)
     screen->open();
 
     // Signing out stops the poll and forgets what was seen.
-    trusted->api.loggedIn.set(false);
+    kv::ApiClientTestAccess::setLoggedIn(trusted->api, false);
     EXPECT_FALSE(session.isPolling());
     EXPECT_TRUE(session.seenChallenges().isEmpty());
     clock.advance(std::chrono::seconds(60));
@@ -597,7 +598,7 @@ TEST_F(SignInFlowsTest, SignOnForTheSameUserKeepsTheSession)
 {
     Computer pc(root(), adminToken());
     kvtest::run(pc.api.me());
-    const auto before = pc.api.token;
+    const auto before = pc.api.token();
     const std::string ticket =
         service().data().issueSignOnToken(seed().admin.email);
     int asked = 0;
@@ -613,8 +614,8 @@ TEST_F(SignInFlowsTest, SignOnForTheSameUserKeepsTheSession)
     kvtest::run(flow.run());
     EXPECT_EQ(done, 1);
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(pc.api.token, before);
-    EXPECT_TRUE(pc.api.loggedIn.value());
+    EXPECT_EQ(pc.api.token(), before);
+    EXPECT_TRUE(pc.api.loggedIn().value());
     // The new session was given back to the service.
     const auto logouts = service().requestsTo("/v1/auth/logout");
     ASSERT_EQ(logouts.size(), 1u);
@@ -627,7 +628,7 @@ TEST_F(SignInFlowsTest, SignOnForAnotherUserAsksFirst)
         service().clearRequests();
         Computer pc(root(), adminToken());
         kvtest::run(pc.api.me());
-        const auto before = pc.api.token;
+        const auto before = pc.api.token();
         const std::string ticket = service().data().issueSignOnToken(seed().collaborator.email);
         QString incomingEmail;
         kv::SsoFlow::Hooks h;
@@ -643,12 +644,12 @@ TEST_F(SignInFlowsTest, SignOnForAnotherUserAsksFirst)
         EXPECT_EQ(flow.replacementRefused(), !accept);
         ASSERT_EQ(service().requestsTo("/v1/auth/logout").size(), 1u);
         if (accept) {
-            EXPECT_NE(pc.api.token, before);
-            EXPECT_EQ(pc.api.user->email, email(seed().collaborator));
+            EXPECT_NE(pc.api.token(), before);
+            EXPECT_EQ(pc.api.user()->email, email(seed().collaborator));
             EXPECT_EQ(service().requestsTo("/v1/auth/logout")[0].header("Authorization"), "Bearer " + s(*before));
         } else {
-            EXPECT_EQ(pc.api.token, before);
-            EXPECT_EQ(pc.api.user->email, email(seed().admin));
+            EXPECT_EQ(pc.api.token(), before);
+            EXPECT_EQ(pc.api.user()->email, email(seed().admin));
             EXPECT_NE(service().requestsTo("/v1/auth/logout")[0].header("Authorization"), "Bearer " + s(*before));
             // The session in use still works.
             EXPECT_FALSE(kvtest::run(pc.api.me()).error);
@@ -673,7 +674,7 @@ TEST_F(SignInFlowsTest, SignOnWaitsForTheAppLockGate)
     open = true;
     flow.gateChanged();
     ASSERT_TRUE(kvtest::runUntil([&] { return flow.state() == kv::SsoFlow::State::Done; }));
-    EXPECT_TRUE(pc.api.loggedIn.value());
+    EXPECT_TRUE(pc.api.loggedIn().value());
 }
 
 TEST_F(SignInFlowsTest, SignOnSecondFactorAndInvalidTickets)
@@ -689,14 +690,14 @@ TEST_F(SignInFlowsTest, SignOnSecondFactorAndInvalidTickets)
     EXPECT_TRUE(flow.fieldError());
     kvtest::run(flow.submitTotp(code()));
     EXPECT_EQ(flow.state(), kv::SsoFlow::State::Done);
-    EXPECT_TRUE(pc.api.loggedIn.value());
+    EXPECT_TRUE(pc.api.loggedIn().value());
 
     // A used token: the failure view.
     Computer other(root());
     kv::SsoFlow again(other.api, QString::fromStdString(ticket), {});
     kvtest::run(again.run());
     EXPECT_EQ(again.state(), kv::SsoFlow::State::Failed);
-    EXPECT_FALSE(other.api.loggedIn.value());
+    EXPECT_FALSE(other.api.loggedIn().value());
 }
 
 TEST(DesktopNotifierText, BodiesAreEscapedForMarkup)

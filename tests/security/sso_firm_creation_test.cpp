@@ -59,18 +59,18 @@ TEST_F(SsoFirmCreationTest, ProposalThenCreationOpensTheNewSession)
     EXPECT_EQ(proposal.value("email", std::string()), "nadia@cabinet-neuf.test");
     ASSERT_TRUE(proposal.at("firms").is_array());
     EXPECT_EQ(proposal.at("firms").at(0).value("name", std::string()), "Cabinet Neuf");
-    EXPECT_FALSE(pc.api.loggedIn.value());
+    EXPECT_FALSE(pc.api.loggedIn().value());
 
     int done = 0;
     QObject::connect(&flow, &kv::SsoFlow::done, [&] { ++done; });
     kvtest::run(flow.createFirm());
     EXPECT_EQ(flow.state(), kv::SsoFlow::State::Done);
     EXPECT_EQ(done, 1);
-    ASSERT_TRUE(pc.api.loggedIn.value());
-    ASSERT_TRUE(pc.api.user);
-    EXPECT_EQ(pc.api.user->email, u"nadia@cabinet-neuf.test"_s);
-    ASSERT_EQ(pc.api.user->firms.size(), 1u);
-    EXPECT_EQ(pc.api.user->firms[0].name, u"Cabinet Neuf"_s);
+    ASSERT_TRUE(pc.api.loggedIn().value());
+    ASSERT_TRUE(pc.api.user());
+    EXPECT_EQ(pc.api.user()->email, u"nadia@cabinet-neuf.test"_s);
+    ASSERT_EQ(pc.api.user()->firms.size(), 1u);
+    EXPECT_EQ(pc.api.user()->firms[0].name, u"Cabinet Neuf"_s);
 
     // The request carried the ticket and this computer's identity, never the sign-on token.
     const auto creations = service().requestsTo("/v1/auth/sso/create-firm");
@@ -96,7 +96,7 @@ TEST_F(SsoFirmCreationTest, TicketsAndTokensServeOnce)
     EXPECT_EQ(again.state(), kv::SsoFlow::State::Failed);
 
     kvtest::run(flow.createFirm());
-    ASSERT_TRUE(first.api.loggedIn.value());
+    ASSERT_TRUE(first.api.loggedIn().value());
     const auto users = service().data().accountsWithEmail("nadia@cabinet-neuf.test");
     EXPECT_EQ(users, 1);
 
@@ -109,7 +109,7 @@ TEST_F(SsoFirmCreationTest, TicketsAndTokensServeOnce)
     const auto failure = refused.errorAs<kv::ApiException>();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, u"sso_invalid"_s);
-    EXPECT_FALSE(third.api.loggedIn.value());
+    EXPECT_FALSE(third.api.loggedIn().value());
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "services/client_access.h"
+#include "services/record_answers.h"
+#include "services/request_builders.h"
 #include "services/endpoints/demo.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
@@ -64,12 +67,12 @@ protected:
 
     QCoro::Task<kv::HttpResponse> get(const QString& path, Json query = Json::object())
     {
-        return client->httpClient()->fetch(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query)));
+        return client->httpClient()->fetch(kv::requests::request(u"GET"_s, path, std::nullopt, std::move(query)));
     }
 
     QCoro::Task<Json> call(const QString& path)
     {
-        const kv::HttpResponse answer = co_await client->send(ApiClient::request_(u"GET"_s, path));
+        const kv::HttpResponse answer = co_await kv::ApiClientTestAccess::send(*client, kv::requests::request(u"GET"_s, path));
         co_return answer.body.value();
     }
 
@@ -126,7 +129,7 @@ TEST_F(ClientTest, QueryGoesOutAsBuilt)
     Json q = Json::object();
     q["q"] = "a+b";
     q["bare"] = nullptr;
-    auto r = ApiClient::request_(u"GET"_s, u"/ping"_s, std::nullopt, q);
+    auto r = kv::requests::request(u"GET"_s, u"/ping"_s, std::nullopt, q);
     kvtest::run(client->httpClient()->fetch(r));
     const auto logged = service().requests().at(0);
     EXPECT_EQ(logged.rawQuery, "q=a%2Bb&bare");
@@ -213,7 +216,7 @@ TEST_F(ClientTest, LegacyTokenMovesIntoTheKeychain)
     out = kvtest::run(ApiClient::loadToken(prefs, vault));
     EXPECT_EQ(*out.value, std::nullopt);
     makeClient(QString());
-    EXPECT_FALSE(client->loggedIn.value());
+    EXPECT_FALSE(client->loggedIn().value());
     EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
 }
 
@@ -287,9 +290,9 @@ TEST_F(ClientTest, CannotReachAndTimeOuts)
     // A receive time-out of its own for one request.
     makeClient(std::nullopt);
     service().addDelay("/v1/ping", std::chrono::milliseconds(400), 1);
-    auto r = ApiClient::request_(u"GET"_s, u"/ping"_s);
+    auto r = kv::requests::request(u"GET"_s, u"/ping"_s);
     r.receiveTimeout = std::chrono::milliseconds(100);
-    auto timedOut = failureOf(client->send(r));
+    auto timedOut = failureOf(kv::ApiClientTestAccess::send(*client, r));
     ASSERT_TRUE(timedOut);
     EXPECT_FALSE(timedOut->statusCode);
     EXPECT_FALSE(timedOut->code);
@@ -298,13 +301,13 @@ TEST_F(ClientTest, CannotReachAndTimeOuts)
 TEST_F(ClientTest, OfflineRefusalBecomesItsCodeAndNeverSignsOut)
 {
     makeClient(adminToken());
-    kv::HttpRequest r = ApiClient::request_(u"GET"_s, u"/x"_s);
+    kv::HttpRequest r = kv::requests::request(u"GET"_s, u"/x"_s);
     kv::HttpError refused(kv::HttpError::Kind::Unknown, r, QString(), std::nullopt,
                           std::make_exception_ptr(kv::OfflineException(u"offline.requires_connection"_s, true)));
-    auto e = kvtest::run(client->translate_(refused));
+    auto e = kvtest::run(kv::ApiClientTestAccess::translate(*client, refused));
     EXPECT_EQ(e.value->code, u"requires_connection"_s);
     EXPECT_FALSE(e.value->statusCode);
-    EXPECT_TRUE(client->loggedIn.value());
+    EXPECT_TRUE(client->loggedIn().value());
 }
 
 TEST_F(ClientTest, Status401SignsOutOnlyForTheTokenInUse)
@@ -313,15 +316,15 @@ TEST_F(ClientTest, Status401SignsOutOnlyForTheTokenInUse)
     vault.items.insert(ApiClient::kTokenKey, token);
     makeClient(token);
     int expired = 0;
-    client->onSessionExpired = [&] { ++expired; };
+    QObject::connect(client.get(), &ApiClient::sessionExpired, [&] { ++expired; });
 
     // An answer to a request sent with an older token leaves the session alone.
-    auto r = ApiClient::request_(u"GET"_s, u"/auth/me"_s);
+    auto r = kv::requests::request(u"GET"_s, u"/auth/me"_s);
     r.headers.set(u"Authorization"_s, u"Bearer old-token"_s);
-    auto stale = failureOf(client->send(r));
+    auto stale = failureOf(kv::ApiClientTestAccess::send(*client, r));
     ASSERT_TRUE(stale);
     EXPECT_EQ(stale->statusCode, 401);
-    EXPECT_TRUE(client->loggedIn.value());
+    EXPECT_TRUE(client->loggedIn().value());
     EXPECT_EQ(expired, 0);
 
     // The token in use refused: signed out everywhere, the callback once, no code.
@@ -331,8 +334,8 @@ TEST_F(ClientTest, Status401SignsOutOnlyForTheTokenInUse)
     EXPECT_EQ(e->message, kv::Strings::of(u"error.session_expired"_s));
     EXPECT_FALSE(e->code);
     EXPECT_EQ(expired, 1);
-    EXPECT_FALSE(client->loggedIn.value());
-    EXPECT_FALSE(client->token);
+    EXPECT_FALSE(client->loggedIn().value());
+    EXPECT_FALSE(client->token());
     EXPECT_FALSE(vault.items.contains(ApiClient::kTokenKey));
     EXPECT_FALSE(prefs.contains(ApiClient::kTokenKey));
     EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
@@ -345,7 +348,7 @@ TEST_F(ClientTest, PasswordChangeDemandRaisesTheFlag)
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, u"password_change_required"_s);
     EXPECT_EQ(e->message, u"Change it."_s);
-    EXPECT_TRUE(client->mustChangePassword.value());
+    EXPECT_TRUE(client->mustChangePassword().value());
 }
 
 TEST_F(ClientTest, RateLimitRetryWaitsAndGivesUp)
@@ -399,9 +402,9 @@ TEST_F(ClientTest, RateLimitRetryWaitsAndGivesUp)
     failureOf(client->login(u"a@b.c"_s, u"pw"_s));
     EXPECT_EQ(service().requestsTo("/v1/auth/login").size(), 1u);
     service().forceAnswer("/v1/things", {.status = 429, .body = Json::object()});
-    auto r = ApiClient::request_(u"GET"_s, u"/things"_s);
+    auto r = kv::requests::request(u"GET"_s, u"/things"_s);
     r.extra.rateLimitNoRetry = true;
-    failureOf(client->send(r));
+    failureOf(kv::ApiClientTestAccess::send(*client, r));
     EXPECT_EQ(service().requestsTo("/v1/things").size(), 1u);
     EXPECT_TRUE(waits.empty());
 }
@@ -413,7 +416,7 @@ TEST_F(ClientTest, SignInWithTheAuthenticatorCode)
     auto first = failureOf(client->login(email, QString::fromStdString(pw)));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->code, u"totp_required"_s);
-    EXPECT_FALSE(client->loggedIn.value());
+    EXPECT_FALSE(client->loggedIn().value());
     const Json* mfa = first->body ? kv::json::at(*first->body, "mfa_token") : nullptr;
 
     kv::LoginCodes codes;
@@ -424,7 +427,7 @@ TEST_F(ClientTest, SignInWithTheAuthenticatorCode)
     auto out = kvtest::run(client->login(email, QString::fromStdString(pw), codes));
     ASSERT_TRUE(out.value) << (out.error ? "failed" : "");
     EXPECT_EQ(out.value->email, email);
-    EXPECT_TRUE(client->loggedIn.value());
+    EXPECT_TRUE(client->loggedIn().value());
     EXPECT_TRUE(vault.items.contains(ApiClient::kTokenKey));
     // Signing in starts the preference synchronisation; let its first pull end before the
     // fixture tears the client down, so no request is left running.
@@ -449,22 +452,22 @@ TEST_F(ClientTest, DemoOverOwnSessionEndsBackInIt)
     const QString email = QString::fromStdString(seed().admin.email);
     auto signedIn = kvtest::run(client->login(email, QString::fromStdString(pw)));
     ASSERT_TRUE(signedIn.value);
-    const QString own = *client->token;
+    const QString own = *client->token();
 
     auto demo = kvtest::run(client->demo().startDemo());
     ASSERT_TRUE(demo.value);
     EXPECT_TRUE(kv::DemoMode::instance().active.value());
-    EXPECT_EQ(client->token, own);
+    EXPECT_EQ(client->token(), own);
     EXPECT_EQ(vault.items.value(ApiClient::kTokenKey), own);
-    EXPECT_NE(client->authorization_(), u"Bearer "_s + own);
+    EXPECT_NE(client->authorization(), u"Bearer "_s + own);
 
     kvtest::run(client->demo().exitDemo());
     EXPECT_FALSE(kv::DemoMode::instance().active.value());
-    EXPECT_EQ(client->authorization_(), u"Bearer "_s + own);
-    EXPECT_TRUE(client->loggedIn.value());
+    EXPECT_EQ(client->authorization(), u"Bearer "_s + own);
+    EXPECT_TRUE(client->loggedIn().value());
     // The own user is loaded again.
-    ASSERT_TRUE(client->user);
-    EXPECT_EQ(client->user->email, email);
+    ASSERT_TRUE(client->user());
+    EXPECT_EQ(client->user()->email, email);
     EXPECT_FALSE(vault.items.contains(ApiClient::kDemoTokenKey));
 }
 
@@ -472,34 +475,34 @@ TEST_F(ClientTest, DemoWhileSignedOutEndsSignedOut)
 {
     auto demo = kvtest::run(client->demo().startDemo());
     ASSERT_TRUE(demo.value);
-    EXPECT_TRUE(client->loggedIn.value());
+    EXPECT_TRUE(client->loggedIn().value());
     kvtest::run(client->demo().exitDemo());
-    EXPECT_FALSE(client->loggedIn.value());
+    EXPECT_FALSE(client->loggedIn().value());
     EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
 }
 
 TEST_F(ClientTest, DemoStartFailureRestoresTheOwnBearer)
 {
     makeClient(adminToken());
-    const QString before = client->authorization_();
+    const QString before = client->authorization();
     service().forceAnswer("/v1/auth/demo", {.status = 200, .body = Json::parse(R"({"user": {}})")}, 1);
     auto e = failureOf(client->demo().startDemo());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->message, kv::Strings::of(u"demo.start_failed"_s));
     EXPECT_EQ(e->statusCode, 200);
-    EXPECT_EQ(client->authorization_(), before);
+    EXPECT_EQ(client->authorization(), before);
     EXPECT_FALSE(kv::DemoMode::instance().active.value());
 }
 
 TEST_F(ClientTest, SignOutWinsOverATokenStillBeingWritten)
 {
-    auto storing = client->storeToken_(u"fresh-token"_s);
-    auto clearing = client->clearToken_();
+    auto storing = kv::ApiClientTestAccess::storeToken(*client, u"fresh-token"_s);
+    auto clearing = kv::ApiClientTestAccess::clearToken(*client);
     kvtest::run(std::move(clearing));
     kvtest::run(std::move(storing));
     kvtest::drainEvents();
-    EXPECT_FALSE(client->loggedIn.value());
-    EXPECT_FALSE(client->token);
+    EXPECT_FALSE(client->loggedIn().value());
+    EXPECT_FALSE(client->token());
     EXPECT_FALSE(client->httpClient()->headers().contains(u"Authorization"_s));
     EXPECT_FALSE(vault.items.contains(ApiClient::kTokenKey));
 }

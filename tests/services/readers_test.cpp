@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "services/api_client.h"
+#include "services/record_answers.h"
+#include "services/request_builders.h"
 #include "services/http/rate_limit_retry.h"
 
 using namespace Qt::StringLiterals;
@@ -32,7 +34,7 @@ TEST(DispositionFilename, Table)
         {u"attachment; filename=\"C:\\\\tmp\\\\evil.exe\""_s, u"evil.exe"_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ApiClient::dispositionFilename_(c.header), c.name) << c.header.toStdString();
+        EXPECT_EQ(kv::answers::dispositionFilename(c.header), c.name) << c.header.toStdString();
 }
 
 TEST(DownloadKey, SortsQueryEntries)
@@ -145,33 +147,33 @@ TEST(Readers, IntAndBool)
 {
     const Json text42 = " 42 ", text45 = "4.5", float3 = 3.0, one = 1, zero = 0, oneFloat = 1.0;
     const Json trueText = "true", trueUpper = "TRUE", trueBool = true;
-    EXPECT_EQ(ApiClient::int_(&text42), 42);
-    EXPECT_EQ(ApiClient::int_(&text45), 0);
-    EXPECT_EQ(ApiClient::int_(&float3), 0);
-    EXPECT_EQ(ApiClient::int_(nullptr), 0);
-    EXPECT_TRUE(ApiClient::bool_(&trueText));
-    EXPECT_FALSE(ApiClient::bool_(&trueUpper));
-    EXPECT_TRUE(ApiClient::bool_(&trueBool));
-    EXPECT_TRUE(ApiClient::bool_(&one));
-    EXPECT_TRUE(ApiClient::bool_(&oneFloat));
-    EXPECT_FALSE(ApiClient::bool_(&zero));
-    EXPECT_FALSE(ApiClient::bool_(nullptr));
+    EXPECT_EQ(kv::json::int_(&text42), 42);
+    EXPECT_EQ(kv::json::int_(&text45), 0);
+    EXPECT_EQ(kv::json::int_(&float3), 0);
+    EXPECT_EQ(kv::json::int_(nullptr), 0);
+    EXPECT_TRUE(kv::answers::flag(&trueText));
+    EXPECT_FALSE(kv::answers::flag(&trueUpper));
+    EXPECT_TRUE(kv::answers::flag(&trueBool));
+    EXPECT_TRUE(kv::answers::flag(&one));
+    EXPECT_TRUE(kv::answers::flag(&oneFloat));
+    EXPECT_FALSE(kv::answers::flag(&zero));
+    EXPECT_FALSE(kv::answers::flag(nullptr));
 }
 
 TEST(Readers, DataListAndScope)
 {
-    EXPECT_TRUE(ApiClient::dataList_(Json::parse(R"({"data": null})")).empty());
-    EXPECT_TRUE(ApiClient::dataList_(Json::parse(R"({"data": {"a": 1}})")).empty());
-    EXPECT_TRUE(ApiClient::dataList_(Json::parse(R"({})")).empty());
-    const auto one = ApiClient::dataList_(Json::parse(R"({"data": [1, {"a": 1}]})"));
+    EXPECT_TRUE(kv::answers::dataList(Json::parse(R"({"data": null})")).empty());
+    EXPECT_TRUE(kv::answers::dataList(Json::parse(R"({"data": {"a": 1}})")).empty());
+    EXPECT_TRUE(kv::answers::dataList(Json::parse(R"({})")).empty());
+    const auto one = kv::answers::dataList(Json::parse(R"({"data": [1, {"a": 1}]})"));
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], Json::parse(R"({"a": 1})"));
     // A bare list is the list itself; a text or a number is no list.
-    const auto bare = ApiClient::dataList_(Json::parse(R"([{"b": 2}, "x", {"c": 3}])"));
+    const auto bare = kv::answers::dataList(Json::parse(R"([{"b": 2}, "x", {"c": 3}])"));
     ASSERT_EQ(bare.size(), 2u);
     EXPECT_EQ(bare[1], Json::parse(R"({"c": 3})"));
-    EXPECT_TRUE(ApiClient::dataList_(Json("data")).empty());
-    EXPECT_TRUE(ApiClient::dataList_(Json(4)).empty());
-    EXPECT_EQ(ApiClient::scope_(QString()), QString());
-    EXPECT_EQ(ApiClient::scope_(u"abc"_s), u"/companies/abc"_s);
+    EXPECT_TRUE(kv::answers::dataList(Json("data")).empty());
+    EXPECT_TRUE(kv::answers::dataList(Json(4)).empty());
+    EXPECT_EQ(kv::requests::scope(QString()), QString());
+    EXPECT_EQ(kv::requests::scope(u"abc"_s), u"/companies/abc"_s);
 }

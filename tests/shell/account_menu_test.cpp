@@ -57,7 +57,7 @@ protected:
                 co_await client->me();
             },
             u"test sign-in"_s);
-        ASSERT_TRUE(kvtest::runUntil([&] { return api->user.has_value(); }));
+        ASSERT_TRUE(kvtest::runUntil([&] { return api->user().has_value(); }));
         // The account's own language was applied at sign-in; the texts below are checked in English.
         kv::AppLocale::instance().code.set(u"en"_s);
     }
@@ -186,12 +186,12 @@ TEST_F(AccountMenuTest, SignOutEndsTheSession)
     AccountMenuButton* button = placeButton(std::nullopt);
     kv::AccountMenu* menu = openMenu(button);
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(api->loggedIn.value());
+    ASSERT_TRUE(api->loggedIn().value());
     QTest::mouseClick(menu->entry(u"logout"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil(
-        [&] { return !api->loggedIn.value() && api->httpClient()->inFlight() == 0; }));
-    EXPECT_FALSE(api->token.has_value());
-    EXPECT_FALSE(api->user.has_value());
+        [&] { return !api->loggedIn().value() && api->httpClient()->inFlight() == 0; }));
+    EXPECT_FALSE(api->token().has_value());
+    EXPECT_FALSE(api->user().has_value());
     EXPECT_EQ(service().requestsTo("/v1/auth/logout").size(), 1u);
     nav->finishAnimations();
     kvtest::drainEvents();

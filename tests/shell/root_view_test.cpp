@@ -11,6 +11,7 @@
 #include "support/wait.h"
 #include "util/async.h"
 #include "kit/navigation/navigator.h"
+#include "services/client_access.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -75,7 +76,7 @@ TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
     auto root = makeRoot();
     EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
 
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s);
     const int ownList = root->homeScreen()->property("instance").toInt();
 
@@ -84,12 +85,12 @@ TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
     EXPECT_EQ(root->homeScreen()->property("kvHomeKey").toString(), u"companies-demo-true"_s);
     EXPECT_NE(root->homeScreen()->property("instance").toInt(), ownList) << "entering the demo builds a new list";
 
-    env.client->mustChangePassword.set(true);
+    kv::ApiClientTestAccess::setMustChangePassword(*env.client, true);
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s) << "no forced password change inside the demo";
     DemoMode::instance().active.set(false);
     EXPECT_EQ(homeName(*root), u"fakePasswordChange"_s);
 
-    env.client->loggedIn.set(false);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
     EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
 }
 
@@ -98,14 +99,14 @@ TEST_F(RootViewTest, AScreenWithoutFactoryShowsANamedPlaceholder)
     FeatureRegistry::instance().clear();
     auto root = makeRoot();
     EXPECT_EQ(homeName(*root), u"placeholder:login"_s);
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     EXPECT_EQ(homeName(*root), u"placeholder:companies"_s);
 }
 
 TEST_F(RootViewTest, SessionExpiryAndPasswordChangePopToTheFirstRoute)
 {
     auto root = makeRoot();
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     Navigator* nav = root->navigator();
     nav->open(RouteKind::page, page(u"workspace"_s));
     nav->open(RouteKind::dialog, page(u"dialog"_s));
@@ -113,16 +114,16 @@ TEST_F(RootViewTest, SessionExpiryAndPasswordChangePopToTheFirstRoute)
     ASSERT_EQ(nav->depth(), 3);
 
     // What the client does on a 401: clear the session, then call back.
-    env.client->loggedIn.set(false);
-    env.client->onSessionExpired();
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
+    Q_EMIT env.client->sessionExpired();
     nav->finishAnimations();
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
 
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     nav->open(RouteKind::page, page(u"workspace"_s));
     nav->finishAnimations();
-    env.client->mustChangePassword.set(true);
+    kv::ApiClientTestAccess::setMustChangePassword(*env.client, true);
     nav->finishAnimations();
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(homeName(*root), u"fakePasswordChange"_s);
@@ -139,7 +140,7 @@ TEST_F(RootViewTest, WithoutAnAppLockTheGateOpensAtOnce)
 TEST_F(RootViewTest, AClosedGateCoversEveryRouteAndTakesNoInputBelow)
 {
     auto root = makeRoot();
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     Navigator* nav = root->navigator();
     nav->open(RouteKind::page, page(u"workspace"_s));
     nav->finishAnimations();
@@ -179,7 +180,7 @@ TEST_F(RootViewTest, LinksWaitForTheGateSignOnLinksIncluded)
 
     SignInLinkHub& links = SignInLinkHub::instance();
     links.ssoPending.set(u"ticket-1"_s);
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     links.panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, 3, std::nullopt, std::nullopt});
     links.openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
     kvtest::drainEvents();
@@ -218,7 +219,7 @@ TEST_F(RootViewTest, SignOnLinkOpensAtOnceWhileSignedOutButOtherLinksWaitForASes
     EXPECT_EQ(nav->topmost()->content()->property("ticket").toString(), u"ticket-2"_s);
     EXPECT_TRUE(links.panelPending.value().has_value()) << "panel links wait for a session";
 
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     nav->finishAnimations();
     EXPECT_FALSE(links.panelPending.value());
     EXPECT_EQ(links.companiesAction.value(), u"new-dossier"_s);
@@ -235,7 +236,7 @@ TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAg
         w->setObjectName(u"fakeLockScreen"_s);
         return w;
     };
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     auto root = makeRoot();
     Navigator* nav = root->navigator();
     SignInLinkHub& links = SignInLinkHub::instance();
@@ -306,7 +307,7 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
         {0, u"facture"_s, QVariant(0), QVariant()},
     };
     auto root = makeRoot();
-    env.client->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     kvtest::drainEvents();
     for (const Case& c : cases) {
         SignInLinkHub::instance().panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, c.tab, c.query, std::nullopt});

@@ -90,7 +90,7 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndWaitsForTheLinksLast)
                                   u"hub"_s, u"client"_s, u"demo"_s, u"links done"_s}));
     EXPECT_TRUE(result->offlineHub);
     ASSERT_EQ(result->client, env.client.get());
-    EXPECT_FALSE(result->client->loggedIn.value());
+    EXPECT_FALSE(result->client->loggedIn().value());
     EXPECT_FALSE(env.prefs.contains(ApiClient::kDemoTokenKey)) << "a demo session never survives a restart";
 }
 

@@ -41,7 +41,7 @@ QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company c
     QPointer<QWidget> view(context);
     std::optional<ThirdParty> party;
     try {
-        ApiClientThirdParties parties(api);
+        ApiClientThirdParties& parties = api.thirdParties();
         party = co_await parties.thirdParty(company.publicToken, thirdPartyId);
     } catch (const ApiException& e) {
         if (view)
@@ -61,7 +61,7 @@ QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString compan
     QPointer<QWidget> view(context);
     std::optional<JournalEntry> entry;
     try {
-        ApiClientBookkeeping books(api);
+        ApiClientBookkeeping& books = api.bookkeeping();
         entry = co_await books.entry(companyToken, entryId);
     } catch (const ApiException& e) {
         if (view)

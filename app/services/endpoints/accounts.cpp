@@ -5,6 +5,7 @@
 #include "services/endpoints/demo.h"
 #include "util/demo_mode.h"
 #include "util/preferences_sync.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -14,7 +15,7 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 
 namespace {
-Json map(const HttpResponse& r) { return ApiClient::map_(r.body.value()); }
+Json map(const HttpResponse& r) { return answers::mapOrEmpty(r.body.value()); }
 
 // A sign-out of the given token on the service; never fails.
 QCoro::Task<void> revokeOnService(HttpClient* http, QString otherToken)
@@ -34,16 +35,16 @@ std::optional<QString> ApiClientAccounts::sessionToken() const
 {
     if (DemoMode::instance().active.value())
         return std::nullopt;
-    return m_api.token;
+    return m_api.token();
 }
 
 QCoro::Task<CurrentUser> ApiClientAccounts::adoptSession(QString sessionToken)
 {
     PreferencesSync::instance().disconnect();
-    m_api.user.reset();
-    m_api.mustChangePassword.set(false);
-    m_api.pendingPassword.reset();
-    co_await m_api.storeToken_(sessionToken);
+    setUser(std::nullopt);
+    setMustChangePassword(false);
+    setPendingPassword(std::nullopt);
+    co_await storeToken(sessionToken);
     co_return co_await m_api.me();
 }
 
@@ -56,67 +57,67 @@ QCoro::Task<void> ApiClientAccounts::revokeToken(QString otherToken)
 
 QCoro::Task<Json> ApiClientAccounts::mobileOverview()
 {
-    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mobile/overview"_s)));
+    const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
+    co_return read(co_await send(requests::request(u"GET"_s, u"/mobile/overview"_s)));
 }
 
 // ---- single sign-on ----------------------------------------------------------------------------
 
-std::optional<ApiClientSso::Previous> ApiClientSso::ssoPrevious_() const
+std::optional<ApiClientSso::Previous> ApiClientSso::ssoPrevious() const
 {
-    if (!m_api.token || DemoMode::instance().active.value())
+    if (!m_api.token() || DemoMode::instance().active.value())
         return std::nullopt;
     Previous p;
-    if (m_api.user)
-        p.email = m_api.user->email;
-    p.token = *m_api.token;
+    if (m_api.user())
+        p.email = m_api.user()->email;
+    p.token = *m_api.token();
     return p;
 }
 
-QCoro::Task<void> ApiClientSso::ssoRevoke_(QString otherToken)
+QCoro::Task<void> ApiClientSso::ssoRevoke(QString otherToken)
 {
     co_await revokeOnService(m_api.httpClient(), otherToken);
 }
 
-QCoro::Task<CurrentUser> ApiClientSso::ssoOpen_(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
+QCoro::Task<CurrentUser> ApiClientSso::ssoOpen(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
                                                 ConfirmReplace confirm)
 {
     if (m_api.demo().isDemo())
-        co_await m_api.clearToken_();
+        co_await clearToken();
     if (previous && previous->email && previous->email->compare(newUser.email, Qt::CaseInsensitive) == 0) {
-        co_await ssoRevoke_(newToken);
-        m_api.user = newUser;
+        co_await ssoRevoke(newToken);
+        setUser(newUser);
         co_return newUser;
     }
-    if (previous && confirm && m_api.token == previous->token) {
+    if (previous && confirm && m_api.token() == previous->token) {
         const bool replace = co_await confirm(newUser);
         // The user kept the session signed in (or it changed while asking): the new one is given back.
-        if (!replace || m_api.token != previous->token) {
-            co_await ssoRevoke_(newToken);
-            if (m_api.user)
-                co_return CurrentUser(*m_api.user);
+        if (!replace || m_api.token() != previous->token) {
+            co_await ssoRevoke(newToken);
+            if (m_api.user())
+                co_return CurrentUser(*m_api.user());
             co_return newUser;
         }
     }
     if (previous) {
-        co_await ssoRevoke_(previous->token);
-        if (m_api.purgeCloudMirror) {
+        co_await ssoRevoke(previous->token);
+        if (const auto& purge = cloudMirrorPurge()) {
             try {
-                co_await m_api.purgeCloudMirror();
+                co_await purge();
             } catch (...) {
             }
         }
-        m_api.loggedIn.set(false);
+        setLoggedIn(false);
     }
-    co_return co_await m_api.openSession_(newToken, newUser);
+    co_return co_await openSession(newToken, newUser);
 }
 
 QCoro::Task<CurrentUser> ApiClientSso::signOn(QString path, Json body, ConfirmReplace confirm)
 {
-    const auto previous = ssoPrevious_();
-    body = co_await m_api.withDevice_(std::move(body));
-    auto [newToken, newUser] = ApiClient::signInAnswer_(co_await m_api.send(live(u"POST"_s, path, body)));
-    co_return co_await ssoOpen_(newToken, newUser, previous, std::move(confirm));
+    const auto previous = ssoPrevious();
+    body = co_await withDevice(std::move(body));
+    auto [newToken, newUser] = signInAnswer(co_await send(live(u"POST"_s, path, body)));
+    co_return co_await ssoOpen(newToken, newUser, previous, std::move(confirm));
 }
 
 QCoro::Task<CurrentUser> ApiClientSso::ssoExchange(QString signOnToken, ConfirmReplace confirm)
@@ -147,31 +148,31 @@ QCoro::Task<Json> ApiClientSecurity::teamSessions(QString firm)
 {
     Json query = Json::object();
     query["days"] = 30;
-    co_return map(co_await m_api.send(
+    co_return map(co_await send(
         live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/security/sessions"_s, std::nullopt, query)));
 }
 
 QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)
 {
-    if (!m_api.loggedIn.value() || DemoMode::instance().active.value() || !views.is_array() || views.empty())
+    if (!m_api.loggedIn().value() || DemoMode::instance().active.value() || !views.is_array() || views.empty())
         co_return false;
     Json body = Json::object();
     body["views"] = std::move(views);
-    co_await m_api.send(live(u"POST"_s, u"/app/usage/screens"_s, body));
+    co_await send(live(u"POST"_s, u"/app/usage/screens"_s, body));
     co_return true;
 }
 
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutAllSessions()
 {
-    const auto read = [](const HttpResponse& r) { return ApiClient::int_(json::at(r.body.value(), "signed_out")); };
-    const std::int64_t count = read(co_await m_api.send(live(u"POST"_s, u"/account/sessions/sign-out-all"_s)));
-    co_await m_api.clearToken_();
+    const auto read = [](const HttpResponse& r) { return json::int_(json::at(r.body.value(), "signed_out")); };
+    const std::int64_t count = read(co_await send(live(u"POST"_s, u"/account/sessions/sign-out-all"_s)));
+    co_await clearToken();
     co_return count;
 }
 
 QCoro::Task<void> ApiClientSecurity::revokeTeamSession(QString firm, std::int64_t sessionId)
 {
-    co_await m_api.send(live(u"DELETE"_s, u"/firms/"_s + seg(firm) + u"/security/sessions/"_s + seg(sessionId)));
+    co_await send(live(u"DELETE"_s, u"/firms/"_s + seg(firm) + u"/security/sessions/"_s + seg(sessionId)));
 }
 
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std::int64_t memberId)
@@ -181,9 +182,9 @@ QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std
         // A whole number also when sent as 3.0.
         if (n && n->is_number_float())
             return static_cast<std::int64_t>(n->get<double>());
-        return ApiClient::int_(n);
+        return json::int_(n);
     };
-    co_return read(co_await m_api.send(
+    co_return read(co_await send(
         live(u"POST"_s, u"/firms/"_s + seg(firm) + u"/security/members/"_s + seg(memberId) + u"/sign-out"_s)));
 }
 
@@ -191,7 +192,7 @@ QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std
 
 QCoro::Task<Json> ApiClientAccountDeletion::accountDeletionStatus()
 {
-    co_return map(co_await m_api.send(live(u"GET"_s, u"/account/deletion"_s)));
+    co_return map(co_await send(live(u"GET"_s, u"/account/deletion"_s)));
 }
 
 QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QString platform)
@@ -199,16 +200,16 @@ QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QStri
     Json body = Json::object();
     body["confirm"] = u8(confirm);
     body["platform"] = u8(platform);
-    const Json answer = map(co_await m_api.send(live(u"POST"_s, u"/account/deletion"_s, body)));
+    const Json answer = map(co_await send(live(u"POST"_s, u"/account/deletion"_s, body)));
     const Json* status = json::at(answer, "status");
     if (status && status->is_string() && status->get<std::string>() == "completed") {
         const bool demo = DemoMode::instance().active.value();
         co_await ScreenTracker::instance().flush();
         ScreenTracker::instance().reset();
         if (!demo) {
-            if (m_api.purgeCloudMirror) {
+            if (const auto& purge = cloudMirrorPurge()) {
                 try {
-                    co_await m_api.purgeCloudMirror();
+                    co_await purge();
                 } catch (...) {
                 }
             }
@@ -218,7 +219,7 @@ QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QStri
             } catch (...) {
             }
         }
-        co_await m_api.clearToken_();
+        co_await clearToken();
     }
     co_return answer;
 }

@@ -5,13 +5,12 @@
 
 #include <functional>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientAccounts {
+class ApiClientAccounts : ApiGroup {
 public:
-    explicit ApiClientAccounts(ApiClient& api) : m_api(api) {}
     // The session token, none while a demo session runs.
     std::optional<QString> sessionToken() const;
     QCoro::Task<CurrentUser> adoptSession(QString sessionToken);
@@ -20,13 +19,13 @@ public:
     QCoro::Task<Json> mobileOverview();
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientAccounts(ApiClient& api) : ApiGroup(api) {}
 };
 
-class ApiClientSso {
+class ApiClientSso : ApiGroup {
 public:
-    explicit ApiClientSso(ApiClient& api) : m_api(api) {}
-
     struct Previous {
         std::optional<QString> email;
         QString token;
@@ -41,19 +40,19 @@ public:
     QCoro::Task<CurrentUser> ssoCreateFirm(QString ticket, ConfirmReplace confirm = {});
     QCoro::Task<CurrentUser> ssoTotp(QString ticket, QString totpCode, ConfirmReplace confirm = {});
 
-    std::optional<Previous> ssoPrevious_() const;
-    QCoro::Task<CurrentUser> ssoOpen_(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
-                                      ConfirmReplace confirm = {});
-    QCoro::Task<void> ssoRevoke_(QString otherToken);
-
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientSso(ApiClient& api) : ApiGroup(api) {}
+    std::optional<Previous> ssoPrevious() const;
+    QCoro::Task<CurrentUser> ssoOpen(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
+                                     ConfirmReplace confirm = {});
+    QCoro::Task<void> ssoRevoke(QString otherToken);
     QCoro::Task<CurrentUser> signOn(QString path, Json body, ConfirmReplace confirm);
-    ApiClient& m_api;
 };
 
-class ApiClientSecurity {
+class ApiClientSecurity : ApiGroup {
 public:
-    explicit ApiClientSecurity(ApiClient& api) : m_api(api) {}
     QCoro::Task<Json> teamSessions(QString firm);
     // Sends a batch of screen views when signed in outside a demo; false when nothing was sent.
     QCoro::Task<bool> sendScreenViews(Json views);
@@ -62,17 +61,20 @@ public:
     QCoro::Task<std::int64_t> signOutTeamMember(QString firm, std::int64_t memberId);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientSecurity(ApiClient& api) : ApiGroup(api) {}
 };
 
-class ApiClientAccountDeletion {
+class ApiClientAccountDeletion : ApiGroup {
 public:
-    explicit ApiClientAccountDeletion(ApiClient& api) : m_api(api) {}
     QCoro::Task<Json> accountDeletionStatus();
     QCoro::Task<Json> deleteAccount(QString confirm, QString platform);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientAccountDeletion(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

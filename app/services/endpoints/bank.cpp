@@ -45,7 +45,7 @@ std::int64_t truncated(const Json& number)
 
 // ---- building blocks ---------------------------------------------------------------------------------
 
-Json ApiClientBank::transactionsQuery_(const BankTransactionFilter& filter)
+Json ApiClientBank::transactionsQuery(const BankTransactionFilter& filter)
 {
     Json query = Json::object();
     if (filter.journalId)
@@ -69,7 +69,7 @@ Json ApiClientBank::transactionsQuery_(const BankTransactionFilter& filter)
     return query;
 }
 
-Json ApiClientBank::bookBody_(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
+Json ApiClientBank::bookBody(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
                               std::optional<std::int64_t> thirdPartyId)
 {
     Json body = Json::object();
@@ -82,7 +82,7 @@ Json ApiClientBank::bookBody_(std::optional<std::int64_t> accountId, const std::
     return body;
 }
 
-std::int64_t ApiClientBank::proposals_(const Json& answer)
+std::int64_t ApiClientBank::proposals(const Json& answer)
 {
     const Json* proposals = json::at(answers::object(answer), "proposals");
     if (!proposals)
@@ -92,26 +92,26 @@ std::int64_t ApiClientBank::proposals_(const Json& answer)
     return truncated(*proposals);
 }
 
-std::int64_t ApiClientBank::generated_(const Json& answer)
+std::int64_t ApiClientBank::generatedCount(const Json& answer)
 {
     const Json* generated = json::at(answer, "generated");
     return generated && generated->is_number() ? truncated(*generated) : 0;
 }
 
-CardStatement ApiClientBank::statement_(const Json& answer)
+CardStatement ApiClientBank::statement(const Json& answer)
 {
     if (const Json* data = json::at(answer, "data"); data && data->is_object())
         return CardStatement::fromJson(*data);
-    return CardStatement::fromJson(ApiClient::map_(answer));
+    return CardStatement::fromJson(answers::mapOrEmpty(answer));
 }
 
-QCoro::Task<QByteArray> ApiClientBank::keptBytes_(QString path)
+QCoro::Task<QByteArray> ApiClientBank::keptBytes(QString path)
 {
     HttpRequest r = request(u"GET"_s, path);
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 120s;
     r.extra.cacheFile = ApiClient::downloadKey(path);
-    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+    co_return answerBytes(co_await send(std::move(r)));
 }
 
 // ---- bank transactions ------------------------------------------------------------------------
@@ -120,14 +120,14 @@ QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(QStrin
                                                                           BankTransactionFilter filter)
 {
     const auto read = [](const HttpResponse& r) { return PagedResult<BankTransaction>::fromJson(answers::object(r)); };
-    co_return read(co_await m_api.send(
-        request(u"GET"_s, companyPath(company, u"/bank-transactions"_s), std::nullopt, transactionsQuery_(filter))));
+    co_return read(co_await send(
+        request(u"GET"_s, companyPath(company, u"/bank-transactions"_s), std::nullopt, transactionsQuery(filter))));
 }
 
 QCoro::Task<std::int64_t> ApiClientBank::matchBankTransactions(QString company)
 {
-    const auto read = [](const HttpResponse& r) { return proposals_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/bank-transactions/match"_s))));
+    const auto read = [](const HttpResponse& r) { return proposals(r.body.value()); };
+    co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/bank-transactions/match"_s))));
 }
 
 QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(QString company, std::int64_t transactionId,
@@ -135,9 +135,9 @@ QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(QString company,
                                                                 std::optional<QString> label,
                                                                 std::optional<std::int64_t> thirdPartyId)
 {
-    co_return answers::record<BankTransaction>(co_await m_api.send(
+    co_return answers::record<BankTransaction>(co_await send(
         request(u"POST"_s, companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/book"_s),
-                bookBody_(accountId, label, thirdPartyId))));
+                bookBody(accountId, label, thirdPartyId))));
 }
 
 QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(QString company, std::int64_t transactionId,
@@ -147,7 +147,7 @@ QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(QString compan
     Json body = Json::object();
     if (restore)
         body["restore"] = true;
-    co_return answers::record<BankTransaction>(co_await m_api.send(
+    co_return answers::record<BankTransaction>(co_await send(
         request(u"POST"_s, companyPath(company, u"/bank-transactions/"_s + seg(transactionId) + u"/ignore"_s),
                 std::move(body))));
 }
@@ -159,7 +159,7 @@ QCoro::Task<BookMatchedResult> ApiClientBank::bookMatchedBankTransactions(QStrin
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/bank-transactions/book-matched"_s), std::move(body));
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return answers::record<BookMatchedResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<BookMatchedResult>(co_await send(std::move(r)));
 }
 
 // ---- statement files ---------------------------------------------------------------------------
@@ -176,17 +176,17 @@ QCoro::Task<PagedResult<CodaFile>> ApiClientBank::codaFiles(QString company, QDa
     query["per_page"] = 50;
     const auto read = [](const HttpResponse& r) { return PagedResult<CodaFile>::fromJson(answers::object(r)); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/coda-files"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/coda-files"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<QByteArray> ApiClientBank::codaFilePdf(QString company, std::int64_t fileId)
 {
-    co_return co_await keptBytes_(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/pdf"_s));
+    co_return co_await keptBytes(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/pdf"_s));
 }
 
 QCoro::Task<QByteArray> ApiClientBank::downloadCodaFile(QString company, std::int64_t fileId)
 {
-    co_return co_await keptBytes_(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/download"_s));
+    co_return co_await keptBytes(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/download"_s));
 }
 
 QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(QString company, QDate from, QDate to)
@@ -194,13 +194,13 @@ QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(QString company, QDate fr
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/coda-files/export-zip"_s), std::nullopt, period(from, to));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 180s;
-    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+    co_return answerBytes(co_await send(std::move(r)));
 }
 
 QCoro::Task<std::int64_t> ApiClientBank::generateCoda(QString company)
 {
-    const auto read = [](const HttpResponse& r) { return generated_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/coda/generate"_s))));
+    const auto read = [](const HttpResponse& r) { return generatedCount(r.body.value()); };
+    co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/coda/generate"_s))));
 }
 
 // ---- card statements ----------------------------------------------------------------------------
@@ -208,22 +208,22 @@ QCoro::Task<std::int64_t> ApiClientBank::generateCoda(QString company)
 QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(QString company, QDate from, QDate to)
 {
     const auto read = [](const HttpResponse& r) {
-        return CardStatementsResult::fromJson(ApiClient::map_(r.body.value()));
+        return CardStatementsResult::fromJson(answers::mapOrEmpty(r.body.value()));
     };
-    co_return read(co_await m_api.send(
+    co_return read(co_await send(
         request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))));
 }
 
 QCoro::Task<CardStatement> ApiClientBank::cardStatement(QString company, std::int64_t statementId)
 {
-    const auto read = [](const HttpResponse& r) { return statement_(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return statement(r.body.value()); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
 }
 
 QCoro::Task<QByteArray> ApiClientBank::downloadCardStatement(QString company, std::int64_t statementId)
 {
-    co_return co_await keptBytes_(
+    co_return co_await keptBytes(
         companyPath(company, u"/card-statements/"_s + seg(statementId) + u"/download"_s));
 }
 

@@ -14,7 +14,7 @@
 #include "models/bank.h"
 #include "models/card_statement.h"
 #include "models/paged_result.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 #include "util/decimal.h"
 
 namespace kv {
@@ -31,10 +31,8 @@ struct BankTransactionFilter {
     bool unmatched = false;
 };
 
-class ApiClientBank {
+class ApiClientBank : ApiGroup {
 public:
-    explicit ApiClientBank(ApiClient& api) : m_api(api) {}
-
     // Always the first page of 200 lines.
     QCoro::Task<PagedResult<BankTransaction>> bankTransactions(QString company, BankTransactionFilter filter);
     // The number of proposals the service's automatic matching made.
@@ -61,18 +59,19 @@ public:
     QCoro::Task<QByteArray> downloadCardStatement(QString company, std::int64_t statementId);
 
     // ---- building blocks, public for their tests ---------------------------------------------
-    static Json transactionsQuery_(const BankTransactionFilter& filter);
-    static Json bookBody_(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
+    static Json transactionsQuery(const BankTransactionFilter& filter);
+    static Json bookBody(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
                           std::optional<std::int64_t> thirdPartyId);
-    static std::int64_t proposals_(const Json& answer);
-    static std::int64_t generated_(const Json& answer);
-    static CardStatement statement_(const Json& answer);
+    static std::int64_t proposals(const Json& answer);
+    static std::int64_t generatedCount(const Json& answer);
+    static CardStatement statement(const Json& answer);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientBank(ApiClient& api) : ApiGroup(api) {}
     // A byte download of `path` that the offline layer keeps under the path's download key.
-    QCoro::Task<QByteArray> keptBytes_(QString path);
-
-    ApiClient& m_api;
+    QCoro::Task<QByteArray> keptBytes(QString path);
 };
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "services/api_client_bytes.h"
 #include "services/api_values.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -20,9 +21,9 @@ QString batchesPath(const QString& company, const QString& tail = {})
 
 } // namespace
 
-Json ApiClientBatches::map_(const HttpResponse& answer)
+Json ApiClientBatches::answerMap(const HttpResponse& answer)
 {
-    return ApiClient::strictMap_(answer.body.value());
+    return answers::strictMap(answer.body.value());
 }
 
 QCoro::Task<Json> ApiClientBatches::createDocumentBatch(QString company, QString action, QStringList items)
@@ -30,12 +31,12 @@ QCoro::Task<Json> ApiClientBatches::createDocumentBatch(QString company, QString
     Json body = Json::object();
     body["action"] = values::text(action);
     body["items"] = values::texts(items);
-    co_return map_(co_await m_api.send(live(u"POST"_s, batchesPath(company), std::move(body))));
+    co_return answerMap(co_await send(live(u"POST"_s, batchesPath(company), std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientBatches::documentBatch(QString company, QString batchToken)
 {
-    co_return map_(co_await m_api.send(live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken)))));
+    co_return answerMap(co_await send(live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken)))));
 }
 
 QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QString batchToken)
@@ -43,12 +44,12 @@ QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QS
     HttpRequest r = live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken) + u"/download"_s));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 600s;
-    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+    co_return answerBytes(co_await send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientBatches::cancelDocumentBatch(QString company, QString batchToken)
 {
-    co_await m_api.send(live(u"DELETE"_s, batchesPath(company, u"/"_s + seg(batchToken))));
+    co_await send(live(u"DELETE"_s, batchesPath(company, u"/"_s + seg(batchToken))));
 }
 
 } // namespace kv

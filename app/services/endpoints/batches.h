@@ -6,14 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientBatches {
+class ApiClientBatches : ApiGroup {
 public:
-    explicit ApiClientBatches(ApiClient& api) : m_api(api) {}
-
     // `items` are selection keys: "document:" or "import:" followed by an id.
     QCoro::Task<Json> createDocumentBatch(QString company, QString action, QStringList items);
     QCoro::Task<Json> documentBatch(QString company, QString batchToken);
@@ -22,10 +20,12 @@ public:
     QCoro::Task<void> cancelDocumentBatch(QString company, QString batchToken);
 
     // A copy of an object answer; anything else fails the read.
-    static Json map_(const HttpResponse& answer);
+    static Json answerMap(const HttpResponse& answer);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientBatches(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -42,7 +42,7 @@ std::vector<VatCode> vatCodeList(const HttpResponse& answer)
 
 } // namespace
 
-Json ApiClientBookkeeping::entriesQuery_(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
+Json ApiClientBookkeeping::entriesQuery(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
                                          const EntryFilter& filter)
 {
     Json query = Json::object();
@@ -75,60 +75,60 @@ QCoro::Task<std::vector<JournalEntry>> ApiClientBookkeeping::entries(QString com
                                                                      std::int64_t fiscalYearId,
                                                                      std::optional<QString> sort, EntryFilter filter)
 {
-    const Json query = entriesQuery_(ascending, fiscalYearId, sort, filter);
+    const Json query = entriesQuery(ascending, fiscalYearId, sort, filter);
     co_return entryPage(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)));
+        co_await send(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::entry(QString company, std::int64_t entryId)
 {
     co_return answers::record<JournalEntry>(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/entries/"_s + seg(entryId)))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/entries/"_s + seg(entryId)))));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::reverseEntry(QString company, std::int64_t entryId)
 {
-    co_return answers::record<JournalEntry>(co_await m_api.send(
+    co_return answers::record<JournalEntry>(co_await send(
         request(u"POST"_s, companyPath(company, u"/entries/"_s + seg(entryId) + u"/reverse"_s), Json::object())));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::recordEntry(QString company, Json fields)
 {
     co_return answers::record<JournalEntry>(
-        co_await m_api.send(request(u"POST"_s, companyPath(company, u"/entries"_s), std::move(fields))));
+        co_await send(request(u"POST"_s, companyPath(company, u"/entries"_s), std::move(fields))));
 }
 
 QCoro::Task<std::vector<Journal>> ApiClientBookkeeping::journals(QString company)
 {
-    co_return answers::array<Journal>(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/journals"_s))));
+    co_return answers::array<Journal>(co_await send(request(u"GET"_s, companyPath(company, u"/journals"_s))));
 }
 
 QCoro::Task<Journal> ApiClientBookkeeping::createJournal(QString company, Json fields)
 {
     co_return answers::record<Journal>(
-        co_await m_api.send(request(u"POST"_s, companyPath(company, u"/journals"_s), std::move(fields))));
+        co_await send(request(u"POST"_s, companyPath(company, u"/journals"_s), std::move(fields))));
 }
 
 QCoro::Task<Journal> ApiClientBookkeeping::updateJournal(QString company, std::int64_t journalId, Json fields)
 {
-    co_return answers::record<Journal>(co_await m_api.send(
+    co_return answers::record<Journal>(co_await send(
         request(u"PATCH"_s, companyPath(company, u"/journals/"_s + seg(journalId)), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientBookkeeping::deleteJournal(QString company, std::int64_t journalId)
 {
-    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/journals/"_s + seg(journalId))));
+    co_await send(request(u"DELETE"_s, companyPath(company, u"/journals/"_s + seg(journalId))));
 }
 
 QCoro::Task<std::vector<JournalRule>> ApiClientBookkeeping::journalRules(QString company)
 {
     co_return answers::array<JournalRule>(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/journal-rules"_s))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/journal-rules"_s))));
 }
 
 QCoro::Task<std::vector<DocumentSeries>> ApiClientBookkeeping::documentSeries(QString company)
 {
-    co_return seriesList(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/documents/series"_s))));
+    co_return seriesList(co_await send(request(u"GET"_s, companyPath(company, u"/documents/series"_s))));
 }
 
 QCoro::Task<std::vector<Account>> ApiClientBookkeeping::accounts(QString company)
@@ -136,18 +136,18 @@ QCoro::Task<std::vector<Account>> ApiClientBookkeeping::accounts(QString company
     Json query = Json::object();
     query["postable"] = 1;
     co_return answers::array<Account>(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/accounts"_s), std::nullopt, query)));
+        co_await send(request(u"GET"_s, companyPath(company, u"/accounts"_s), std::nullopt, query)));
 }
 
 QCoro::Task<std::vector<VatCode>> ApiClientBookkeeping::vatCodes(QString company)
 {
-    co_return vatCodeList(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/vat-codes"_s))));
+    co_return vatCodeList(co_await send(request(u"GET"_s, companyPath(company, u"/vat-codes"_s))));
 }
 
 QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(QString company)
 {
     co_return answers::array<RecurringEntry>(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s))));
 }
 
 // ---- writes ------------------------------------------------------------------------------
@@ -155,7 +155,7 @@ QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(
 QCoro::Task<FixedAsset> ApiClientBookkeeping::bookDepreciation(QString company, std::int64_t assetId,
                                                                std::int64_t fiscalYearId)
 {
-    co_return answers::record<FixedAsset>(co_await m_api.send(request(
+    co_return answers::record<FixedAsset>(co_await send(request(
         u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/book/"_s + seg(fiscalYearId)))));
 }
 
@@ -167,36 +167,36 @@ ApiClientBookkeeping::bookDepreciationPeriod(QString company, std::int64_t fisca
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/fixed-assets/book-period/"_s + seg(fiscalYearId)),
                             std::move(body));
     r.receiveTimeout = 120s;
-    co_return answers::record<PeriodBookingResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<PeriodBookingResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<JournalRule> ApiClientBookkeeping::updateJournalRule(QString company, std::int64_t ruleId, Json fields)
 {
-    co_return answers::record<JournalRule>(co_await m_api.send(
+    co_return answers::record<JournalRule>(co_await send(
         request(u"PATCH"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId)), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientBookkeeping::deleteJournalRule(QString company, std::int64_t ruleId)
 {
-    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId))));
+    co_await send(request(u"DELETE"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId))));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::recordInvoice(QString company, Json invoice)
 {
     co_return answers::record<JournalEntry>(
-        co_await m_api.send(request(u"POST"_s, companyPath(company, u"/entries/invoice"_s), std::move(invoice))));
+        co_await send(request(u"POST"_s, companyPath(company, u"/entries/invoice"_s), std::move(invoice))));
 }
 
 QCoro::Task<RecurringEntry> ApiClientBookkeeping::updateRecurringEntry(QString company, std::int64_t templateId,
                                                                        Json fields)
 {
-    co_return answers::record<RecurringEntry>(co_await m_api.send(
+    co_return answers::record<RecurringEntry>(co_await send(
         request(u"PATCH"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId)), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientBookkeeping::deleteRecurringEntry(QString company, std::int64_t templateId)
 {
-    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId))));
+    co_await send(request(u"DELETE"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId))));
 }
 
 QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(QString company,
@@ -206,7 +206,7 @@ QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(QStri
                                     : u"/recurring-entries/generate"_s;
     HttpRequest r = request(u"POST"_s, companyPath(company, tail));
     r.receiveTimeout = 120s;
-    co_return answers::record<GenerateResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<GenerateResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(QString company, std::int64_t fiscalYearId, bool reopen)
@@ -214,7 +214,7 @@ QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(QString company, s
     Json body = Json::object();
     if (reopen)
         body["reopen"] = true;
-    co_return answers::record<FiscalYear>(co_await m_api.send(request(
+    co_return answers::record<FiscalYear>(co_await send(request(
         u"POST"_s, companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + u"/close"_s), std::move(body))));
 }
 
@@ -223,7 +223,7 @@ QCoro::Task<Period> ApiClientBookkeeping::updatePeriod(QString company, std::int
 {
     Json body = Json::object();
     body["is_locked"] = locked;
-    co_return answers::record<Period>(co_await m_api.send(request(
+    co_return answers::record<Period>(co_await send(request(
         u"PATCH"_s, companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + u"/periods/"_s + seg(periodId)),
         std::move(body))));
 }

@@ -14,7 +14,7 @@
 #include "models/company.h"
 #include "models/fixed_asset.h"
 #include "models/recurring_entry.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 #include "util/decimal.h"
 
 namespace kv {
@@ -31,10 +31,8 @@ struct EntryFilter {
     std::optional<QDate> to{};
 };
 
-class ApiClientBookkeeping {
+class ApiClientBookkeeping : ApiGroup {
 public:
-    explicit ApiClientBookkeeping(ApiClient& api) : m_api(api) {}
-
     // One page of 100 entries; the register asks for the next page itself.
     QCoro::Task<std::vector<JournalEntry>> entries(QString company, bool ascending, std::int64_t fiscalYearId,
                                                    std::optional<QString> sort, EntryFilter filter = {});
@@ -69,11 +67,13 @@ public:
     // The period is named by its id, not its number.
     QCoro::Task<Period> updatePeriod(QString company, std::int64_t fiscalYearId, std::int64_t periodId, bool locked);
 
-    static Json entriesQuery_(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
+    static Json entriesQuery(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
                               const EntryFilter& filter);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientBookkeeping(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

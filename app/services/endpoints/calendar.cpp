@@ -14,16 +14,16 @@ QString calendarPath(const QString& firm, const QString& tail = {})
     return u"/firms/"_s + seg(firm) + u"/calendar"_s + tail;
 }
 
-Json calAnswer(const HttpResponse& r) { return ApiClientCalendar::calMap_(r.body.value()); }
+Json calAnswer(const HttpResponse& r) { return ApiClientCalendar::calMap(r.body.value()); }
 
 } // namespace
 
-Json ApiClientCalendar::calMap_(const Json& body)
+Json ApiClientCalendar::calMap(const Json& body)
 {
     return body.is_object() ? body : Json::object();
 }
 
-QString ApiClientCalendar::day_(const QDate& date)
+QString ApiClientCalendar::day(const QDate& date)
 {
     return u"%1-%2-%3"_s.arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))
@@ -33,26 +33,26 @@ QString ApiClientCalendar::day_(const QDate& date)
 QCoro::Task<Json> ApiClientCalendar::calendar(QString firm, QDate from, QDate to, bool includeDeadlines)
 {
     Json query = Json::object();
-    query["from"] = day_(from).toStdString();
-    query["to"] = day_(to).toStdString();
+    query["from"] = day(from).toStdString();
+    query["to"] = day(to).toStdString();
     query["deadlines"] = includeDeadlines ? 1 : 0;
-    co_return calAnswer(co_await m_api.send(live(u"GET"_s, calendarPath(firm), std::nullopt, std::move(query))));
+    co_return calAnswer(co_await send(live(u"GET"_s, calendarPath(firm), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<Json> ApiClientCalendar::createCalendarEvent(QString firm, Json body)
 {
-    co_return calAnswer(co_await m_api.send(live(u"POST"_s, calendarPath(firm), std::move(body))));
+    co_return calAnswer(co_await send(live(u"POST"_s, calendarPath(firm), std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientCalendar::updateCalendarEvent(QString firm, std::int64_t eventId, Json body)
 {
     co_return calAnswer(
-        co_await m_api.send(live(u"PATCH"_s, calendarPath(firm, u"/"_s + seg(eventId)), std::move(body))));
+        co_await send(live(u"PATCH"_s, calendarPath(firm, u"/"_s + seg(eventId)), std::move(body))));
 }
 
 QCoro::Task<void> ApiClientCalendar::deleteCalendarEvent(QString firm, std::int64_t eventId)
 {
-    co_await m_api.send(live(u"DELETE"_s, calendarPath(firm, u"/"_s + seg(eventId))));
+    co_await send(live(u"DELETE"_s, calendarPath(firm, u"/"_s + seg(eventId))));
 }
 
 } // namespace kv

@@ -5,14 +5,12 @@
 #include <QDate>
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientCalendar {
+class ApiClientCalendar : ApiGroup {
 public:
-    explicit ApiClientCalendar(ApiClient& api) : m_api(api) {}
-
     // "events" of the range and, when asked, the dossiers' filing "deadlines".
     QCoro::Task<Json> calendar(QString firm, QDate from, QDate to, bool includeDeadlines);
     QCoro::Task<Json> createCalendarEvent(QString firm, Json body);
@@ -20,12 +18,14 @@ public:
     QCoro::Task<Json> updateCalendarEvent(QString firm, std::int64_t eventId, Json body);
     QCoro::Task<void> deleteCalendarEvent(QString firm, std::int64_t eventId);
 
-    static Json calMap_(const Json& body);
+    static Json calMap(const Json& body);
     // YYYY-MM-DD, the year padded to four digits.
-    static QString day_(const QDate& date);
+    static QString day(const QDate& date);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientCalendar(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

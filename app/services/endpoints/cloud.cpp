@@ -9,6 +9,7 @@
 #include "util/demo_mode.h"
 #include "util/preferences_sync.h"
 #include "util/user_time.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -18,7 +19,7 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 
 namespace {
-Json strictMap(const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); }
+Json strictMap(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
 
 } // namespace
 
@@ -26,7 +27,7 @@ QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
 {
     bool applied = false;
     try {
-        const Json answer = strictMap(co_await m_api.send(live(u"GET"_s, u"/me/timezone"_s)));
+        const Json answer = strictMap(co_await send(live(u"GET"_s, u"/me/timezone"_s)));
         const Json* zone = json::at(answer, "timezone");
         if (zone && !zone->is_string())
             throw RecordReadError("\"timezone\" is not a text");
@@ -43,41 +44,41 @@ QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
 QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
 {
     auto& sync = PreferencesSync::instance();
-    if (!m_api.user || m_api.user->isDemo || DemoMode::instance().active.value()) {
+    if (!m_api.user() || m_api.user()->isDemo || DemoMode::instance().active.value()) {
         sync.disconnect();
         co_return;
     }
-    ApiClient* api = &m_api;
+    // The group lives as long as its client, which `alive` watches.
     const std::weak_ptr<const bool> alive = m_api.lifetime();
-    PreferencesSync::Fetch fetch = [api, alive]() -> QCoro::Task<std::optional<Json>> {
+    PreferencesSync::Fetch fetch = [this, alive]() -> QCoro::Task<std::optional<Json>> {
         if (alive.expired())
             co_return std::nullopt; // the client that connected the sync is gone
-        const Json answer = strictMap(co_await api->send(live(u"GET"_s, u"/me/ui-preferences"_s)));
+        const Json answer = strictMap(co_await send(live(u"GET"_s, u"/me/ui-preferences"_s)));
         const Json* p = json::at(answer, "preferences");
         if (p && p->is_object())
             co_return *p;
         co_return std::nullopt;
     };
-    PreferencesSync::Save save = [api, alive](Json preferences) -> QCoro::Task<void> {
+    PreferencesSync::Save save = [this, alive](Json preferences) -> QCoro::Task<void> {
         if (alive.expired())
             throw std::runtime_error("the client that connected the preference synchronisation is gone");
         Json body = Json::object();
         body["preferences"] = std::move(preferences);
         // The answer is not read: a service that answers 204 or an empty body has still stored it.
-        co_await api->send(live(u"PUT"_s, u"/me/ui-preferences"_s, body));
+        co_await send(live(u"PUT"_s, u"/me/ui-preferences"_s, body));
     };
-    co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user->id));
+    co_await sync.connect(std::move(fetch), std::move(save), QString::number(m_api.user()->id));
 }
 
 QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
 {
     Json body = Json::object();
     body["timezone"] = u8(zone);
-    co_await m_api.send(live(u"PUT"_s, u"/me/timezone"_s, body));
+    co_await send(live(u"PUT"_s, u"/me/timezone"_s, body));
     UserTime::instance().remember(zone);
 }
 
-Json ApiClientCloud::auditQuery_(const AuditFilter& filter)
+Json ApiClientCloud::auditQuery(const AuditFilter& filter)
 {
     Json query = Json::object();
     if (filter.family)
@@ -95,18 +96,18 @@ Json ApiClientCloud::auditQuery_(const AuditFilter& filter)
 
 QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter, int page)
 {
-    Json query = auditQuery_(filter);
+    Json query = auditQuery(filter);
     query["page"] = page;
     query["per_page"] = 50;
     co_return strictMap(
-        co_await m_api.send(live(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)));
+        co_await send(live(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)));
 }
 
 QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString format, AuditFilter filter)
 {
     Json query = Json::object();
     query["format"] = u8(format);
-    const Json rest = auditQuery_(filter);
+    const Json rest = auditQuery(filter);
     for (auto it = rest.begin(); it != rest.end(); ++it)
         query[it.key()] = it.value();
     HttpRequest r = live(u"GET"_s, companyPath(company, u"/audit/export"_s), std::nullopt, query);
@@ -116,7 +117,7 @@ QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString for
             throw RecordReadError("the export is not bytes");
         return a.body.bytes;
     };
-    co_return read(co_await m_api.send(std::move(r)));
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter, int page)
@@ -135,17 +136,17 @@ QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter
     query["page"] = page;
     query["per_page"] = 50;
     co_return strictMap(
-        co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)));
+        co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientCloud::cloudTree(QString company)
 {
-    co_return strictMap(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/tree"_s))));
+    co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/cloud/tree"_s))));
 }
 
 QCoro::Task<Json> ApiClientCloud::cloudManifest(QString company)
 {
-    co_return strictMap(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/cloud/manifest"_s))));
+    co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/cloud/manifest"_s))));
 }
 
 QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(QString company, std::int64_t documentId)
@@ -157,7 +158,7 @@ QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(QString company, std::int
             throw RecordReadError("the document is not bytes");
         return a.body.bytes;
     };
-    co_return read(co_await m_api.send(std::move(r)));
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t documentId)
@@ -168,7 +169,7 @@ QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t 
             throw RecordReadError("no download address");
         return json::fromUtf8(u->get<std::string>());
     };
-    co_return read(co_await m_api.send(
+    co_return read(co_await send(
         live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
 }
 
@@ -182,34 +183,34 @@ QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t 
 
 QCoro::Task<Json> ApiClientCloud::cloudSyncSettings(QString firm)
 {
-    co_return strictMap(co_await m_api.send(live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s)));
+    co_return strictMap(co_await send(live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s)));
 }
 
 QCoro::Task<Json> ApiClientCloud::saveCloudSyncSettings(QString firm, Json settings)
 {
     co_return strictMap(
-        co_await m_api.send(live(u"PUT"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s, std::move(settings))));
+        co_await send(live(u"PUT"_s, u"/firms/"_s + seg(firm) + u"/cloud-sync"_s, std::move(settings))));
 }
 
 QCoro::Task<Json> ApiClientUiPreferences::uiPreferences()
 {
-    HttpRequest r = ApiClient::request_(u"GET"_s, u"/me/ui-preferences"_s);
+    HttpRequest r = requests::request(u"GET"_s, u"/me/ui-preferences"_s);
     r.extra.offlineBypass = true;
     const auto read = [](const HttpResponse& a) {
-        const Json answer = ApiClient::strictMap_(a.body.value());
+        const Json answer = answers::strictMap(a.body.value());
         const Json* p = json::at(answer, "preferences");
         return p && p->is_object() ? *p : Json::object();
     };
-    co_return read(co_await m_api.send(std::move(r)));
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientUiPreferences::saveUiPreferences(Json preferences)
 {
     Json body = Json::object();
     body["preferences"] = std::move(preferences);
-    HttpRequest r = ApiClient::request_(u"PUT"_s, u"/me/ui-preferences"_s, body);
+    HttpRequest r = requests::request(u"PUT"_s, u"/me/ui-preferences"_s, body);
     r.extra.offlineBypass = true;
-    co_await m_api.send(std::move(r));
+    co_await send(std::move(r));
 }
 
 } // namespace kv

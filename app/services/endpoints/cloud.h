@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
@@ -24,10 +24,8 @@ struct CloudFilter {
     QString search;
 };
 
-class ApiClientCloud {
+class ApiClientCloud : ApiGroup {
 public:
-    explicit ApiClientCloud(ApiClient& api) : m_api(api) {}
-
     // Never fails: any failure restores the locally stored zone; the preference
     // synchronisation is started afterwards in every case.
     QCoro::Task<void> refreshUserTimezone();
@@ -45,20 +43,23 @@ public:
     QCoro::Task<Json> cloudSyncSettings(QString firm);
     QCoro::Task<Json> saveCloudSyncSettings(QString firm, Json settings);
 
-    static Json auditQuery_(const AuditFilter& filter);
+    static Json auditQuery(const AuditFilter& filter);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientCloud(ApiClient& api) : ApiGroup(api) {}
 };
 
-class ApiClientUiPreferences {
+class ApiClientUiPreferences : ApiGroup {
 public:
-    explicit ApiClientUiPreferences(ApiClient& api) : m_api(api) {}
     QCoro::Task<Json> uiPreferences();
     QCoro::Task<void> saveUiPreferences(Json preferences);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientUiPreferences(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

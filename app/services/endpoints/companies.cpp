@@ -1,4 +1,5 @@
 #include "services/endpoints/companies.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -28,7 +29,7 @@ std::vector<R> objectArray(const Json& body, const char* what)
 template <typename R>
 R objectAnswer(const HttpResponse& r)
 {
-    return R::fromJson(ApiClient::strictMap_(r.body.value()));
+    return R::fromJson(answers::strictMap(r.body.value()));
 }
 
 Company companyAnswer(const HttpResponse& r) { return objectAnswer<Company>(r); }
@@ -45,14 +46,14 @@ std::vector<R> referenceRows(const HttpResponse& r)
                 out.push_back(R::fromJson(e));
         return out;
     }
-    for (const Json& row : ApiClient::dataList_(body))
+    for (const Json& row : answers::dataList(body))
         out.push_back(R::fromJson(row));
     return out;
 }
 
 } // namespace
 
-Json ApiClientCompanies::appliedCompany_(const Json& body)
+Json ApiClientCompanies::appliedCompany(const Json& body)
 {
     if (body.is_object()) {
         if (const Json* c = json::at(body, "company"); c && c->is_object())
@@ -60,41 +61,41 @@ Json ApiClientCompanies::appliedCompany_(const Json& body)
         if (const Json* d = json::at(body, "data"); d && d->is_object())
             return *d;
     }
-    return ApiClient::strictMap_(body);
+    return answers::strictMap(body);
 }
 
 QCoro::Task<std::vector<Company>> ApiClientCompanies::companies()
 {
     const auto read = [](const HttpResponse& r) { return objectArray<Company>(r.body.value(), "dossier"); };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/companies"_s)));
+    co_return read(co_await send(requests::request(u"GET"_s, u"/companies"_s)));
 }
 
 QCoro::Task<Company> ApiClientCompanies::company(QString company)
 {
-    co_return companyAnswer(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company))));
+    co_return companyAnswer(co_await send(requests::request(u"GET"_s, companyPath(company))));
 }
 
 QCoro::Task<Company> ApiClientCompanies::createCompany(Json body)
 {
-    co_return companyAnswer(co_await m_api.send(ApiClient::request_(u"POST"_s, u"/companies"_s, std::move(body))));
+    co_return companyAnswer(co_await send(requests::request(u"POST"_s, u"/companies"_s, std::move(body))));
 }
 
 QCoro::Task<Company> ApiClientCompanies::updateCompany(QString company, Json body)
 {
     co_return companyAnswer(
-        co_await m_api.send(ApiClient::request_(u"PATCH"_s, companyPath(company), std::move(body))));
+        co_await send(requests::request(u"PATCH"_s, companyPath(company), std::move(body))));
 }
 
 QCoro::Task<CompanySettings> ApiClientCompanies::companySettings(QString company)
 {
     co_return objectAnswer<CompanySettings>(
-        co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company, u"/settings"_s))));
+        co_await send(requests::request(u"GET"_s, companyPath(company, u"/settings"_s))));
 }
 
 QCoro::Task<SheetResponse> ApiClientCompanies::companySheet(QString company)
 {
     co_return objectAnswer<SheetResponse>(
-        co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company, u"/sheet"_s))));
+        co_await send(requests::request(u"GET"_s, companyPath(company, u"/sheet"_s))));
 }
 
 QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(QString company, QString identifier, bool refresh)
@@ -104,31 +105,31 @@ QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(QString company, QStr
     if (refresh)
         body["refresh"] = true;
     body["overwrite"] = true;
-    HttpRequest r = ApiClient::request_(u"POST"_s, companyPath(company, u"/apply-sheet"_s), std::move(body));
+    HttpRequest r = requests::request(u"POST"_s, companyPath(company, u"/apply-sheet"_s), std::move(body));
     // The register may be slow to answer.
     r.receiveTimeout = std::chrono::seconds(40);
-    const auto read = [](const HttpResponse& a) { return Company::fromJson(appliedCompany_(a.body.value())); };
-    co_return read(co_await m_api.send(std::move(r)));
+    const auto read = [](const HttpResponse& a) { return Company::fromJson(appliedCompany(a.body.value())); };
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<std::vector<CountryPack>> ApiClientCompanies::countryPacks()
 {
     const auto read = [](const HttpResponse& r) { return objectArray<CountryPack>(r.body.value(), "country pack"); };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/country-packs"_s)));
+    co_return read(co_await send(requests::request(u"GET"_s, u"/country-packs"_s)));
 }
 
 QCoro::Task<Firm> ApiClientCompanies::firm(QString firm)
 {
-    co_return objectAnswer<Firm>(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm))));
+    co_return objectAnswer<Firm>(co_await send(requests::request(u"GET"_s, u"/firms/"_s + seg(firm))));
 }
 
 QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(QString company, QString country)
 {
     Json query = Json::object();
     query["country"] = u8(country);
-    const QString path = ApiClient::scope_(company) + u"/reference/legal-forms"_s;
+    const QString path = requests::scope(company) + u"/reference/legal-forms"_s;
     co_return referenceRows<LegalForm>(
-        co_await m_api.send(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))));
+        co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company, QString country, int limit, QString q)
@@ -137,23 +138,23 @@ QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company
     query["country"] = u8(country);
     query["q"] = u8(q);
     query["limit"] = limit;
-    const QString path = ApiClient::scope_(company) + u"/reference/nace"_s;
+    const QString path = requests::scope(company) + u"/reference/nace"_s;
     co_return referenceRows<NaceCode>(
-        co_await m_api.send(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))));
+        co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString country, QString company)
 {
     Json query = Json::object();
     query["country"] = u8(country);
-    const QString path = ApiClient::scope_(company) + u"/lookup/capabilities"_s;
+    const QString path = requests::scope(company) + u"/lookup/capabilities"_s;
     const auto read = [](const HttpResponse& r) {
         const Json& body = r.body.value();
         if (const Json* data = json::at(body, "data"); data && data->is_object())
             return LookupCapabilities::fromJson(*data);
-        return LookupCapabilities::fromJson(ApiClient::strictMap_(body));
+        return LookupCapabilities::fromJson(answers::strictMap(body));
     };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query))));
+    co_return read(co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
 } // namespace kv

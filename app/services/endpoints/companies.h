@@ -9,14 +9,12 @@
 #include "models/company_settings.h"
 #include "models/firm.h"
 #include "models/lookup.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientCompanies {
+class ApiClientCompanies : ApiGroup {
 public:
-    explicit ApiClientCompanies(ApiClient& api) : m_api(api) {}
-
     // The dossiers the signed-in user may open; the answer must be a list.
     QCoro::Task<std::vector<Company>> companies();
     QCoro::Task<Company> company(QString company);
@@ -37,10 +35,12 @@ public:
 
     // The dossier of an apply-sheet answer: its "company" object, else its "data" object,
     // else the answer itself, which must then be an object.
-    static Json appliedCompany_(const Json& body);
+    static Json appliedCompany(const Json& body);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientCompanies(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "services/endpoints/compliance.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -8,14 +9,14 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-Json ApiClientCompliance::map_(const HttpResponse& answer)
+Json ApiClientCompliance::answerMap(const HttpResponse& answer)
 {
-    return ApiClient::strictMap_(answer.body.value());
+    return answers::strictMap(answer.body.value());
 }
 
-Json ApiClientCompliance::data_(const HttpResponse& answer)
+Json ApiClientCompliance::dataObject(const HttpResponse& answer)
 {
-    const Json body = ApiClient::strictMap_(answer.body.value());
+    const Json body = answers::strictMap(answer.body.value());
     const Json* data = json::at(body, "data");
     if (!data || !data->is_object())
         json::fail("data", "an object");
@@ -24,14 +25,14 @@ Json ApiClientCompliance::data_(const HttpResponse& answer)
 
 QCoro::Task<Json> ApiClientCompliance::compliance(QString company)
 {
-    co_return data_(co_await m_api.send(live(u"GET"_s, companyPath(company, u"/compliance"_s))));
+    co_return dataObject(co_await send(live(u"GET"_s, companyPath(company, u"/compliance"_s))));
 }
 
 QCoro::Task<Json> ApiClientCompliance::refreshCompliance(QString company)
 {
     HttpRequest r = live(u"POST"_s, companyPath(company, u"/compliance/refresh"_s));
     r.receiveTimeout = 90s;
-    co_return data_(co_await m_api.send(std::move(r)));
+    co_return dataObject(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCompliance::complianceDashboard(std::optional<QString> firm)
@@ -41,7 +42,7 @@ QCoro::Task<Json> ApiClientCompliance::complianceDashboard(std::optional<QString
         query["firm"] = u8(*firm);
     HttpRequest r = live(u"GET"_s, u"/compliance"_s, std::nullopt, std::move(query));
     r.receiveTimeout = 60s;
-    co_return map_(co_await m_api.send(std::move(r)));
+    co_return answerMap(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCompliance::refreshComplianceBatch(QStringList companies)
@@ -52,12 +53,12 @@ QCoro::Task<Json> ApiClientCompliance::refreshComplianceBatch(QStringList compan
         body["companies"].push_back(u8(company));
     HttpRequest r = live(u"POST"_s, u"/compliance/refresh"_s, std::move(body));
     r.receiveTimeout = 120s;
-    co_return map_(co_await m_api.send(std::move(r)));
+    co_return answerMap(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientCompliance::complianceNotifications()
 {
-    co_return map_(co_await m_api.send(live(u"GET"_s, u"/compliance/notifications"_s)));
+    co_return answerMap(co_await send(live(u"GET"_s, u"/compliance/notifications"_s)));
 }
 
 QCoro::Task<DownloadedFile> ApiClientCompliance::downloadComplianceExport(QString alert, std::optional<QString> firm,
@@ -71,7 +72,7 @@ QCoro::Task<DownloadedFile> ApiClientCompliance::downloadComplianceExport(QStrin
         query["q"] = u8(search);
     if (firm)
         query["firm"] = u8(*firm);
-    co_return co_await m_api.download_(u"/compliance/export"_s, u"alertes-conformite."_s + format, 120s,
+    co_return co_await download(u"/compliance/export"_s, u"alertes-conformite."_s + format, 120s,
                                        std::move(query));
 }
 

@@ -9,14 +9,12 @@
 
 #include <optional>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientCompliance {
+class ApiClientCompliance : ApiGroup {
 public:
-    explicit ApiClientCompliance(ApiClient& api) : m_api(api) {}
-
     // The dossier's state: the answer's "data" object.
     QCoro::Task<Json> compliance(QString company);
     QCoro::Task<Json> refreshCompliance(QString company);
@@ -29,12 +27,14 @@ public:
                                                          QString search, QString sort);
 
     // The answer, which must be an object.
-    static Json map_(const HttpResponse& answer);
+    static Json answerMap(const HttpResponse& answer);
     // The answer's "data", which must be an object.
-    static Json data_(const HttpResponse& answer);
+    static Json dataObject(const HttpResponse& answer);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientCompliance(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

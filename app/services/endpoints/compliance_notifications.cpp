@@ -1,5 +1,7 @@
 #include "services/endpoints/compliance_notifications.h"
 
+#include "services/record_answers.h"
+
 namespace kv {
 
 using namespace Qt::StringLiterals;
@@ -16,10 +18,10 @@ Json idList(const std::vector<std::int64_t>& ids)
 
 HttpRequest livePost(const QString& path, Json body)
 {
-    return ApiClient::live_(ApiClient::request_(u"POST"_s, path, std::move(body)));
+    return requests::live(requests::request(u"POST"_s, path, std::move(body)));
 }
 
-Json mapAnswer(const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); }
+Json mapAnswer(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
 
 } // namespace
 
@@ -31,14 +33,14 @@ QCoro::Task<Json> ApiClientComplianceNotifications::readComplianceNotifications(
         body["ids"] = idList(*ids);
     if (all)
         body["all"] = true;
-    co_return mapAnswer(co_await m_api.send(livePost(u"/compliance/notifications/read"_s, std::move(body))));
+    co_return mapAnswer(co_await send(livePost(u"/compliance/notifications/read"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientComplianceNotifications::unreadComplianceNotifications(std::vector<std::int64_t> ids)
 {
     Json body = Json::object();
     body["ids"] = idList(ids);
-    co_return mapAnswer(co_await m_api.send(livePost(u"/compliance/notifications/unread"_s, std::move(body))));
+    co_return mapAnswer(co_await send(livePost(u"/compliance/notifications/unread"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientComplianceNotifications::deleteComplianceNotifications(
@@ -49,7 +51,7 @@ QCoro::Task<Json> ApiClientComplianceNotifications::deleteComplianceNotification
         body["ids"] = idList(*ids);
     if (scope)
         body["scope"] = scope->toStdString();
-    co_return mapAnswer(co_await m_api.send(livePost(u"/compliance/notifications/delete"_s, std::move(body))));
+    co_return mapAnswer(co_await send(livePost(u"/compliance/notifications/delete"_s, std::move(body))));
 }
 
 } // namespace kv

@@ -4,14 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientComplianceNotifications {
+class ApiClientComplianceNotifications : ApiGroup {
 public:
-    explicit ApiClientComplianceNotifications(ApiClient& api) : m_api(api) {}
-
     // Sends only what is given: "ids" when given, "all" only when true.
     QCoro::Task<Json> readComplianceNotifications(std::optional<std::vector<std::int64_t>> ids = std::nullopt,
                                                   bool all = false);
@@ -21,7 +19,9 @@ public:
                                                     std::optional<QString> scope = std::nullopt);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientComplianceNotifications(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

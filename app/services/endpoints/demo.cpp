@@ -8,9 +8,10 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/secret_store.h"
+#include "services/record_answers.h"
 #include "util/app_preferences.h"
-#include "util/demo_mode.h"
 #include "util/async.h"
+#include "util/demo_mode.h"
 #include "util/preferences.h"
 
 namespace kv {
@@ -28,19 +29,19 @@ QCoro::Task<void> ApiClientDemo::initDemo()
     co_await m_api.vault().remove(ApiClient::kDemoTokenKey);
 }
 
-void ApiClientDemo::useDemoToken_(const QString& demoToken)
+void ApiClientDemo::useDemoToken(const QString& demoToken)
 {
     m_demoToken = demoToken;
-    m_api.setAuthorization_(demoToken);
-    if (m_api.offline)
-        m_api.offline->enterDemoScope();
+    setAuthorization(demoToken);
+    if (m_api.offline())
+        m_api.offline()->enterDemoScope();
     DemoMode::instance().active.set(true);
-    m_api.loggedIn.set(true);
-    if (!m_api.token)
+    setLoggedIn(true);
+    if (!m_api.token())
         AppPreferences::instance().loadTourState(u"demo"_s);
 }
 
-bool ApiClientDemo::noteDemoUser_(const CurrentUser& user)
+bool ApiClientDemo::noteDemoUser(const CurrentUser& user)
 {
     if (user.isDemo)
         DemoMode::instance().active.set(true);
@@ -58,13 +59,13 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
     };
 
     Json body = Json::object();
-    body["device_name"] = ApiClient::deviceName_().toStdString();
+    body["device_name"] = ApiClient::deviceName().toStdString();
     body["locale"] = AppLocale::instance().code.value().toStdString();
 
     std::optional<HttpError> failure;
     HttpResponse answer;
     try {
-        answer = co_await http->fetch(ApiClient::live_(ApiClient::request_(u"POST"_s, u"/auth/demo"_s, body)));
+        answer = co_await http->fetch(requests::live(requests::request(u"POST"_s, u"/auth/demo"_s, body)));
     } catch (const HttpError& e) {
         failure = e;
     }
@@ -94,14 +95,14 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
         const Json* u = json::at(b, "user");
         co_await m_api.vault().write(ApiClient::kDemoTokenKey, demoToken);
         if (u && u->is_object()) {
-            m_api.user = CurrentUser::fromJson(*u);
+            setUser(CurrentUser::fromJson(*u));
         } else {
-            m_api.user.reset();
+            setUser(std::nullopt);
         }
-        useDemoToken_(demoToken);
-        if (!m_api.user)
+        useDemoToken(demoToken);
+        if (!m_api.user())
             co_await m_api.me();
-        demoUser = m_api.user;
+        demoUser = m_api.user();
     } catch (const ApiException& e) {
         refusal = e;
     }
@@ -119,7 +120,7 @@ QCoro::Task<void> ApiClientDemo::exitDemo()
         auto gate = std::make_shared<Gate>();
         auto signOut = [](HttpClient* h, std::shared_ptr<Gate> g) -> QCoro::Task<void> {
             try {
-                co_await h->fetch(ApiClient::live_(ApiClient::request_(u"POST"_s, u"/auth/logout"_s)));
+                co_await h->fetch(requests::live(requests::request(u"POST"_s, u"/auth/logout"_s)));
             } catch (...) {
             }
             g->open();
@@ -127,24 +128,24 @@ QCoro::Task<void> ApiClientDemo::exitDemo()
         launch(signOut(m_api.httpClient(), gate), u"demo sign-out"_s);
         co_await gate->wait(exitLimit);
     }
-    co_await m_api.clearToken_();
+    co_await clearToken();
 }
 
-QCoro::Task<bool> ApiClientDemo::endDemoSession_()
+QCoro::Task<bool> ApiClientDemo::endDemoSession()
 {
     if (!m_demoToken) {
         DemoMode::instance().active.set(false);
         co_return false;
     }
     m_demoToken.reset();
-    m_api.setAuthorization_(m_api.token);
-    m_api.user.reset();
-    if (m_api.offline)
-        m_api.offline->leaveDemoScope();
+    setAuthorization(m_api.token());
+    setUser(std::nullopt);
+    if (m_api.offline())
+        m_api.offline()->leaveDemoScope();
     DemoMode::instance().active.set(false);
-    m_api.loggedIn.set(m_api.token.has_value());
+    setLoggedIn(m_api.token().has_value());
     co_await m_api.vault().remove(ApiClient::kDemoTokenKey);
-    if (m_api.token) {
+    if (m_api.token()) {
         // Back in the user's own session: load its user again, so the views do not run
         // signed in without a user.
         try {
@@ -180,25 +181,25 @@ QCoro::Task<ApiClientDemo::Webhooks> ApiClientDemo::firmWebhooks(QString firm)
                 }
             }
         }
-        out.webhooks = ApiClient::rows_(b, {u"data"_s, u"webhooks"_s});
+        out.webhooks = answers::rows(b, {u"data"_s, u"webhooks"_s});
         return out;
     };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks"_s)));
+    co_return read(co_await send(requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm, std::int64_t webhookId)
 {
     const auto read = [](const HttpResponse& r) {
-        return ApiClient::rows_(r.body.value(), {u"data"_s, u"deliveries"_s});
+        return answers::rows(r.body.value(), {u"data"_s, u"deliveries"_s});
     };
-    co_return read(co_await m_api.send(
-        ApiClient::request_(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
+    co_return read(co_await send(
+        requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::integrationTokens()
 {
-    const auto read = [](const HttpResponse& r) { return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s}); };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/auth/tokens"_s)));
+    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"tokens"_s}); };
+    co_return read(co_await send(requests::request(u"GET"_s, u"/auth/tokens"_s)));
 }
 
 } // namespace kv

@@ -3,14 +3,12 @@
 // and the firm's developer-access reads.
 #include <QStringList>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientDemo {
+class ApiClientDemo : ApiGroup {
 public:
-    explicit ApiClientDemo(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<CurrentUser> startDemo();
     QCoro::Task<void> exitDemo();
     bool isDemo() const;
@@ -25,17 +23,19 @@ public:
     QCoro::Task<std::vector<Json>> firmWebhookDeliveries(QString firm, std::int64_t webhookId);
     QCoro::Task<std::vector<Json>> integrationTokens();
 
-    // Ends a running demo session and returns to the user's own session (with its user
-    // loaded again); false when no demo ran.
-    QCoro::Task<bool> endDemoSession_();
-    void useDemoToken_(const QString& demoToken);
-    bool noteDemoUser_(const CurrentUser& user);
-
     // Time limit of the service sign-out when the demo ends.
     std::chrono::milliseconds exitLimit{std::chrono::seconds(5)};
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDemo(ApiClient& api) : ApiGroup(api) {}
+
+    // Ends a running demo session and returns to the user's own session (with its user
+    // loaded again); false when no demo ran.
+    QCoro::Task<bool> endDemoSession();
+    void useDemoToken(const QString& demoToken);
+    bool noteDemoUser(const CurrentUser& user);
     std::optional<QString> m_demoToken;
 };
 

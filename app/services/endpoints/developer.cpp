@@ -1,5 +1,7 @@
 #include "services/endpoints/developer.h"
 
+#include "services/record_answers.h"
+
 namespace kv {
 
 using namespace Qt::StringLiterals;
@@ -8,7 +10,7 @@ namespace {
 
 Json rowOf(const HttpResponse& r)
 {
-    return ApiClient::row_(r.body.value());
+    return answers::row(r.body.value());
 }
 
 QString webhooksPath(const QString& firm)
@@ -26,7 +28,7 @@ Json textList(const QStringList& values)
 
 } // namespace
 
-QString ApiClientDeveloper::utcText_(const QDateTime& instant)
+QString ApiClientDeveloper::utcText(const QDateTime& instant)
 {
     return instant.toUTC().toString(Qt::ISODateWithMs);
 }
@@ -38,37 +40,37 @@ QCoro::Task<Json> ApiClientDeveloper::createIntegrationToken(QStringList abiliti
     body["name"] = name.toStdString();
     body["abilities"] = textList(abilities);
     if (expiresAt)
-        body["expires_at"] = utcText_(*expiresAt).toStdString();
+        body["expires_at"] = utcText(*expiresAt).toStdString();
     if (companies)
         body["companies"] = textList(*companies);
-    co_return rowOf(co_await m_api.send(ApiClient::request_(u"POST"_s, u"/auth/tokens"_s, std::move(body))));
+    co_return rowOf(co_await send(requests::request(u"POST"_s, u"/auth/tokens"_s, std::move(body))));
 }
 
 QCoro::Task<void> ApiClientDeveloper::deleteIntegrationToken(std::int64_t tokenId)
 {
-    co_await m_api.send(ApiClient::request_(u"DELETE"_s, u"/auth/tokens/"_s + seg(tokenId)));
+    co_await send(requests::request(u"DELETE"_s, u"/auth/tokens/"_s + seg(tokenId)));
 }
 
 QCoro::Task<Json> ApiClientDeveloper::createFirmWebhook(QString firm, Json fields)
 {
-    co_return rowOf(co_await m_api.send(ApiClient::request_(u"POST"_s, webhooksPath(firm), std::move(fields))));
+    co_return rowOf(co_await send(requests::request(u"POST"_s, webhooksPath(firm), std::move(fields))));
 }
 
 QCoro::Task<Json> ApiClientDeveloper::updateFirmWebhook(QString firm, std::int64_t webhookId, Json fields)
 {
-    co_return rowOf(co_await m_api.send(
-        ApiClient::request_(u"PATCH"_s, webhooksPath(firm) + u'/' + seg(webhookId), std::move(fields))));
+    co_return rowOf(co_await send(
+        requests::request(u"PATCH"_s, webhooksPath(firm) + u'/' + seg(webhookId), std::move(fields))));
 }
 
 QCoro::Task<Json> ApiClientDeveloper::testFirmWebhook(QString firm, std::int64_t webhookId)
 {
     co_return rowOf(
-        co_await m_api.send(ApiClient::request_(u"POST"_s, webhooksPath(firm) + u'/' + seg(webhookId) + u"/test"_s)));
+        co_await send(requests::request(u"POST"_s, webhooksPath(firm) + u'/' + seg(webhookId) + u"/test"_s)));
 }
 
 QCoro::Task<void> ApiClientDeveloper::deleteFirmWebhook(QString firm, std::int64_t webhookId)
 {
-    co_await m_api.send(ApiClient::request_(u"DELETE"_s, webhooksPath(firm) + u'/' + seg(webhookId)));
+    co_await send(requests::request(u"DELETE"_s, webhooksPath(firm) + u'/' + seg(webhookId)));
 }
 
 } // namespace kv

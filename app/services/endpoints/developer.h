@@ -8,14 +8,12 @@
 
 #include <optional>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientDeveloper {
+class ApiClientDeveloper : ApiGroup {
 public:
-    explicit ApiClientDeveloper(ApiClient& api) : m_api(api) {}
-
     // abilities from "read", "write", "sync"; the expiry goes out as the same instant in UTC;
     // companies: dossier tokens, none for every dossier. The answer holds the new token,
     // shown once and never kept by the client.
@@ -31,10 +29,12 @@ public:
     QCoro::Task<void> deleteFirmWebhook(QString firm, std::int64_t webhookId);
 
     // An instant as the service reads it: ISO 8601 in UTC with milliseconds and "Z".
-    static QString utcText_(const QDateTime& instant);
+    static QString utcText(const QDateTime& instant);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDeveloper(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

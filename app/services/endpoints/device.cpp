@@ -2,6 +2,7 @@
 
 #include "security/device_identity.h"
 #include "security/passkey_bridge.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -30,12 +31,12 @@ Json body3(const char* k1, Json v1, const char* k2, Json v2, const char* k3, Jso
 // An answer's body as a map, the empty map when it is not an object.
 Json mapOrEmpty(const HttpResponse& r)
 {
-    return ApiClient::map_(r.body.value());
+    return answers::mapOrEmpty(r.body.value());
 }
 
 } // namespace
 
-std::vector<Json> ApiClientDevice::dataObjects_(const Json& body)
+std::vector<Json> ApiClientDevice::dataObjects(const Json& body)
 {
     std::vector<Json> out;
     if (json::absent(&body))
@@ -51,81 +52,81 @@ std::vector<Json> ApiClientDevice::dataObjects_(const Json& body)
 }
 
 #define LIVE(method, path, ...)                                                                                        \
-    ApiClient::live_(ApiClient::request_(QStringLiteral(method), path __VA_OPT__(, ) __VA_ARGS__))
+    requests::live(requests::request(QStringLiteral(method), path __VA_OPT__(, ) __VA_ARGS__))
 
 QCoro::Task<void> ApiClientDevice::registerDevice(std::optional<QString> pushEnvironment,
                                                   std::optional<QString> pushProvider, std::optional<QString> pushToken)
 {
-    Json body = co_await m_api.withDevice_(Json::object());
+    Json body = co_await withDevice(Json::object());
     if (pushToken)
         body["push_token"] = u8(*pushToken);
     if (pushProvider)
         body["push_provider"] = u8(*pushProvider);
     if (pushEnvironment)
         body["push_environment"] = u8(*pushEnvironment);
-    co_await m_api.send(LIVE("POST", u"/account/devices/register"_s, body));
+    co_await send(LIVE("POST", u"/account/devices/register"_s, body));
 }
 
 QCoro::Task<Json> ApiClientDevice::pendingLoginChallenges()
 {
-    co_return mapOrEmpty(co_await m_api.send(LIVE("GET", u"/account/login-challenges"_s)));
+    co_return mapOrEmpty(co_await send(LIVE("GET", u"/account/login-challenges"_s)));
 }
 
 QCoro::Task<Json> ApiClientDevice::loginChallenge(QString challengeId)
 {
-    co_return mapOrEmpty(co_await m_api.send(LIVE("GET", u"/account/login-challenges/"_s + seg(challengeId))));
+    co_return mapOrEmpty(co_await send(LIVE("GET", u"/account/login-challenges/"_s + seg(challengeId))));
 }
 
 QCoro::Task<Json> ApiClientDevice::approveLoginChallenge(QString challengeId, QString choice)
 {
-    co_return mapOrEmpty(co_await m_api.send(
+    co_return mapOrEmpty(co_await send(
         LIVE("POST", u"/account/login-challenges/"_s + seg(challengeId) + u"/approve"_s, body1("choice", u8(choice)))));
 }
 
 QCoro::Task<Json> ApiClientDevice::denyLoginChallenge(QString challengeId)
 {
     co_return mapOrEmpty(
-        co_await m_api.send(LIVE("POST", u"/account/login-challenges/"_s + seg(challengeId) + u"/deny"_s)));
+        co_await send(LIVE("POST", u"/account/login-challenges/"_s + seg(challengeId) + u"/deny"_s)));
 }
 
 QCoro::Task<Json> ApiClientDevice::challengeStatus(QString challengeToken, QString pollSecret)
 {
     co_return mapOrEmpty(
-        co_await m_api.send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/status"_s,
+        co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/status"_s,
                                  body1("poll_secret", u8(pollSecret)))));
 }
 
 QCoro::Task<Json> ApiClientDevice::challengeSendEmail(QString challengeToken, QString pollSecret)
 {
     co_return mapOrEmpty(
-        co_await m_api.send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/email"_s,
+        co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/email"_s,
                                  body1("poll_secret", u8(pollSecret)))));
 }
 
 QCoro::Task<CurrentUser> ApiClientDevice::challengeComplete(QString challengeToken, QString pollSecret)
 {
     const QString path = u"/auth/login-challenges/"_s + seg(challengeToken) + u"/complete"_s;
-    Json body = co_await m_api.withDevice_(body1("poll_secret", u8(pollSecret)));
-    auto [newToken, newUser] = ApiClient::signInAnswer_(co_await m_api.send(LIVE("POST", path, body)));
-    co_return co_await m_api.openSession_(newToken, newUser);
+    Json body = co_await withDevice(body1("poll_secret", u8(pollSecret)));
+    auto [newToken, newUser] = signInAnswer(co_await send(LIVE("POST", path, body)));
+    co_return co_await openSession(newToken, newUser);
 }
 
 QCoro::Task<Json> ApiClientDevice::challengeVerify(QString challengeToken, QString pollSecret, QString method, QString code)
 {
     co_return mapOrEmpty(
-        co_await m_api.send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/verify"_s,
+        co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/verify"_s,
                                  body3("poll_secret", u8(pollSecret), "method", u8(method), "code", u8(code)))));
 }
 
 QCoro::Task<void> ApiClientDevice::challengeCancel(QString challengeToken, QString pollSecret)
 {
-    co_await m_api.send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/cancel"_s,
+    co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/cancel"_s,
                              body1("poll_secret", u8(pollSecret))));
 }
 
 QCoro::Task<bool> ApiClientDevice::loginWithPasskey()
 {
-    const Json options = mapOrEmpty(co_await m_api.send(LIVE("POST", u"/auth/passkeys/login/options"_s)));
+    const Json options = mapOrEmpty(co_await send(LIVE("POST", u"/auth/passkeys/login/options"_s)));
     const Json* publicKey = json::at(options, "publicKey");
     if (!publicKey || !publicKey->is_object())
         throw RecordReadError("passkey options without \"publicKey\"");
@@ -136,40 +137,40 @@ QCoro::Task<bool> ApiClientDevice::loginWithPasskey()
     const Json* challenge = json::at(options, "challenge_id");
     body["challenge_id"] = challenge ? *challenge : Json();
     body["credential"] = *assertion;
-    body = co_await m_api.withDevice_(std::move(body));
+    body = co_await withDevice(std::move(body));
     auto [newToken, newUser] =
-        ApiClient::signInAnswer_(co_await m_api.send(LIVE("POST", u"/auth/passkeys/login"_s, body)));
-    co_await m_api.openSession_(newToken, newUser);
+        signInAnswer(co_await send(LIVE("POST", u"/auth/passkeys/login"_s, body)));
+    co_await openSession(newToken, newUser);
     co_return true;
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDevice::passkeys()
 {
-    const auto read = [](const HttpResponse& r) { return dataObjects_(r.body.value()); };
-    co_return read(co_await m_api.send(LIVE("GET", u"/account/passkeys"_s)));
+    const auto read = [](const HttpResponse& r) { return dataObjects(r.body.value()); };
+    co_return read(co_await send(LIVE("GET", u"/account/passkeys"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDevice::loginHistory()
 {
     Json query = Json::object();
     query["limit"] = 50;
-    const auto read = [](const HttpResponse& r) { return dataObjects_(r.body.value()); };
-    co_return read(co_await m_api.send(LIVE("GET", u"/account/login-history"_s, std::nullopt, query)));
+    const auto read = [](const HttpResponse& r) { return dataObjects(r.body.value()); };
+    co_return read(co_await send(LIVE("GET", u"/account/login-history"_s, std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientDevice::myDevices()
 {
-    co_return mapOrEmpty(co_await m_api.send(LIVE("GET", u"/account/devices"_s)));
+    co_return mapOrEmpty(co_await send(LIVE("GET", u"/account/devices"_s)));
 }
 
 QCoro::Task<Json> ApiClientDevice::firmDeviceSecurity(QString firm)
 {
-    co_return mapOrEmpty(co_await m_api.send(LIVE("GET", u"/firms/"_s + seg(firm) + u"/device-security"_s)));
+    co_return mapOrEmpty(co_await send(LIVE("GET", u"/firms/"_s + seg(firm) + u"/device-security"_s)));
 }
 
 QCoro::Task<bool> ApiClientDevice::addPasskey()
 {
-    const Json options = mapOrEmpty(co_await m_api.send(LIVE("POST", u"/account/passkeys/register/options"_s)));
+    const Json options = mapOrEmpty(co_await send(LIVE("POST", u"/account/passkeys/register/options"_s)));
     const Json* publicKey = json::at(options, "publicKey");
     if (!publicKey || !publicKey->is_object())
         throw RecordReadError("passkey options without \"publicKey\"");
@@ -182,33 +183,33 @@ QCoro::Task<bool> ApiClientDevice::addPasskey()
     body["credential"] = *credential;
     body["name"] = u8(DeviceIdentity::deviceName());
     body["platform"] = "macos";
-    co_await m_api.send(LIVE("POST", u"/account/passkeys/register"_s, body));
+    co_await send(LIVE("POST", u"/account/passkeys/register"_s, body));
     co_return true;
 }
 
 QCoro::Task<void> ApiClientDevice::deletePasskey(std::int64_t passkeyId)
 {
-    co_await m_api.send(LIVE("DELETE", u"/account/passkeys/"_s + seg(passkeyId)));
+    co_await send(LIVE("DELETE", u"/account/passkeys/"_s + seg(passkeyId)));
 }
 
 QCoro::Task<void> ApiClientDevice::removeSession(std::int64_t sessionId)
 {
-    co_await m_api.send(LIVE("DELETE", u"/account/sessions/"_s + seg(sessionId)));
+    co_await send(LIVE("DELETE", u"/account/sessions/"_s + seg(sessionId)));
 }
 
 QCoro::Task<void> ApiClientDevice::signOutOtherSessions()
 {
-    co_await m_api.send(LIVE("POST", u"/account/devices/sign-out-others"_s));
+    co_await send(LIVE("POST", u"/account/devices/sign-out-others"_s));
 }
 
 QCoro::Task<void> ApiClientDevice::removeDevice(QString deviceId)
 {
-    co_await m_api.send(LIVE("DELETE", u"/account/devices/"_s + seg(deviceId)));
+    co_await send(LIVE("DELETE", u"/account/devices/"_s + seg(deviceId)));
 }
 
 QCoro::Task<void> ApiClientDevice::renameDevice(QString deviceId, QString name)
 {
-    co_await m_api.send(LIVE("PATCH", u"/account/devices/"_s + seg(deviceId), body1("name", u8(name))));
+    co_await send(LIVE("PATCH", u"/account/devices/"_s + seg(deviceId), body1("name", u8(name))));
 }
 
 QCoro::Task<void> ApiClientDevice::trustThisDevice(QString password, std::optional<QString> totpCode)
@@ -216,7 +217,7 @@ QCoro::Task<void> ApiClientDevice::trustThisDevice(QString password, std::option
     Json body = body1("password", u8(password));
     if (totpCode && !totpCode->isEmpty())
         body["totp_code"] = u8(*totpCode);
-    co_await m_api.send(LIVE("POST", u"/account/devices/current/trust"_s, body));
+    co_await send(LIVE("POST", u"/account/devices/current/trust"_s, body));
 }
 
 QCoro::Task<Json> ApiClientDevice::updateDeviceSecurity(bool enabled, QString password, std::optional<QString> totpCode)
@@ -225,12 +226,12 @@ QCoro::Task<Json> ApiClientDevice::updateDeviceSecurity(bool enabled, QString pa
     body["password"] = u8(password);
     if (totpCode && !totpCode->isEmpty())
         body["totp_code"] = u8(*totpCode);
-    co_return mapOrEmpty(co_await m_api.send(LIVE("PUT", u"/account/device-security"_s, body)));
+    co_return mapOrEmpty(co_await send(LIVE("PUT", u"/account/device-security"_s, body)));
 }
 
 QCoro::Task<Json> ApiClientDevice::updateFirmDeviceSecurity(QString firm, bool require)
 {
-    co_return mapOrEmpty(co_await m_api.send(
+    co_return mapOrEmpty(co_await send(
         LIVE("PUT", u"/firms/"_s + seg(firm) + u"/device-security"_s, body1("require_device_approval", require))));
 }
 

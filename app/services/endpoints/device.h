@@ -3,14 +3,12 @@
 // devices and sessions. Every call is live (never answered or queued by the offline layer).
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientDevice {
+class ApiClientDevice : ApiGroup {
 public:
-    explicit ApiClientDevice(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<void> registerDevice(std::optional<QString> pushEnvironment = std::nullopt,
                                      std::optional<QString> pushProvider = std::nullopt,
                                      std::optional<QString> pushToken = std::nullopt);
@@ -40,10 +38,12 @@ public:
     QCoro::Task<Json> updateFirmDeviceSecurity(QString firm, bool require);
 
     // The answer's "data" as objects (non-objects become empty objects); "data" must be a list or absent.
-    static std::vector<Json> dataObjects_(const Json& body);
+    static std::vector<Json> dataObjects(const Json& body);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDevice(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

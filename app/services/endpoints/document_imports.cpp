@@ -34,12 +34,12 @@ QString inboxPath(const QString& company)
 
 DocumentImport importAnswer(const HttpResponse& answer)
 {
-    return DocumentImport::fromJson(ApiClientDocumentImports::importMap_(answer.body.value()));
+    return DocumentImport::fromJson(ApiClientDocumentImports::importMap(answer.body.value()));
 }
 
 Json strictMapAnswer(const HttpResponse& answer)
 {
-    return ApiClient::strictMap_(answer.body.value());
+    return answers::strictMap(answer.body.value());
 }
 
 } // namespace
@@ -51,7 +51,7 @@ UploadFileError::UploadFileError(const QString& path_)
 
 // ---- readers and building blocks --------------------------------------------------------------------
 
-Json ApiClientDocumentImports::importMap_(const Json& answer)
+Json ApiClientDocumentImports::importMap(const Json& answer)
 {
     if (!answer.is_object())
         return Json::object();
@@ -60,7 +60,7 @@ Json ApiClientDocumentImports::importMap_(const Json& answer)
     return answer;
 }
 
-Json ApiClientDocumentImports::listQuery_(const DocumentImportListOptions& options)
+Json ApiClientDocumentImports::listQuery(const DocumentImportListOptions& options)
 {
     Json query = Json::object();
     if (options.batchId && !options.batchId->isEmpty())
@@ -74,7 +74,7 @@ Json ApiClientDocumentImports::listQuery_(const DocumentImportListOptions& optio
     return query;
 }
 
-Json ApiClientDocumentImports::mergeBody_(const ImportMerge& merge)
+Json ApiClientDocumentImports::mergeBody(const ImportMerge& merge)
 {
     Json out = Json::object();
     out["target_type"] = values::text(merge.targetType);
@@ -87,7 +87,7 @@ Json ApiClientDocumentImports::mergeBody_(const ImportMerge& merge)
     return out;
 }
 
-QString ApiClientDocumentImports::contentTypeOf_(const QString& fileName)
+QString ApiClientDocumentImports::contentTypeOf(const QString& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
@@ -101,12 +101,12 @@ QString ApiClientDocumentImports::contentTypeOf_(const QString& fileName)
     return type.name();
 }
 
-QString ApiClientDocumentImports::uploadName_(const QString& path)
+QString ApiClientDocumentImports::uploadName(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-std::vector<ImportEngine> ApiClientDocumentImports::engines_(const Json& answer)
+std::vector<ImportEngine> ApiClientDocumentImports::engines(const Json& answer)
 {
     const Json* list = nullptr;
     if (answer.is_array()) {
@@ -131,31 +131,31 @@ QCoro::Task<PagedResult<DocumentImport>> ApiClientDocumentImports::documentImpor
                                                                                    DocumentImportListOptions options)
 {
     const auto read = [](const HttpResponse& r) { return PagedResult<DocumentImport>::fromJson(answers::object(r)); };
-    co_return read(co_await m_api.send(request(u"GET"_s, importsPath(company), std::nullopt, listQuery_(options))));
+    co_return read(co_await send(request(u"GET"_s, importsPath(company), std::nullopt, listQuery(options))));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::documentImport(QString company, std::int64_t importId)
 {
-    co_return importAnswer(co_await m_api.send(request(u"GET"_s, importPath(company, importId))));
+    co_return importAnswer(co_await send(request(u"GET"_s, importPath(company, importId))));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::processDocumentImport(QString company, std::int64_t importId)
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/process"_s));
     r.receiveTimeout = 180s;
-    co_return importAnswer(co_await m_api.send(std::move(r)));
+    co_return importAnswer(co_await send(std::move(r)));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::retryDocumentImport(QString company, std::int64_t importId)
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/retry"_s));
     r.receiveTimeout = 180s;
-    co_return importAnswer(co_await m_api.send(std::move(r)));
+    co_return importAnswer(co_await send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientDocumentImports::deleteDocumentImport(QString company, std::int64_t importId)
 {
-    co_await m_api.send(request(u"DELETE"_s, importPath(company, importId)));
+    co_await send(request(u"DELETE"_s, importPath(company, importId)));
 }
 
 QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports(QString company,
@@ -168,8 +168,8 @@ QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports
     for (const ImportFile& file : files) {
         MultipartFile part;
         part.field = u"files[]"_s;
-        part.fileName = uploadName_(file.path);
-        part.contentType = contentTypeOf_(part.fileName);
+        part.fileName = uploadName(file.path);
+        part.contentType = contentTypeOf(part.fileName);
         if (!file.path.isEmpty()) {
             // Only checked here; the content is streamed from disk while the request is sent.
             QFile check(file.path);
@@ -185,7 +185,7 @@ QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports
     r.multipart = std::move(form);
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return answers::record<DocumentImportBatch>(co_await m_api.send(std::move(r)));
+    co_return answers::record<DocumentImportBatch>(co_await send(std::move(r)));
 }
 
 QString ApiClientDocumentImports::documentImportFileUrl(const QString& company, std::int64_t importId) const
@@ -195,8 +195,8 @@ QString ApiClientDocumentImports::documentImportFileUrl(const QString& company, 
 
 QCoro::Task<std::vector<ImportEngine>> ApiClientDocumentImports::documentImportEngines(QString company)
 {
-    const auto read = [](const HttpResponse& r) { return engines_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"GET"_s, importsPath(company, u"/engines"_s))));
+    const auto read = [](const HttpResponse& r) { return engines(r.body.value()); };
+    co_return read(co_await send(request(u"GET"_s, importsPath(company, u"/engines"_s))));
 }
 
 QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicates(QString company,
@@ -204,19 +204,19 @@ QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicat
 {
     Json query = Json::object();
     query["refresh"] = 1;
-    const auto read = [](const HttpResponse& r) { return DuplicatesResponse::fromJson(importMap_(r.body.value())); };
+    const auto read = [](const HttpResponse& r) { return DuplicatesResponse::fromJson(importMap(r.body.value())); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, importPath(company, importId, u"/duplicates"_s), std::nullopt, query)));
+        co_await send(request(u"GET"_s, importPath(company, importId, u"/duplicates"_s), std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientDocumentImports::invoiceInboxConfig(QString company)
 {
-    co_return strictMapAnswer(co_await m_api.send(request(u"GET"_s, inboxPath(company))));
+    co_return strictMapAnswer(co_await send(request(u"GET"_s, inboxPath(company))));
 }
 
 QCoro::Task<Json> ApiClientDocumentImports::updateInvoiceInboxConfig(QString company, Json settings)
 {
-    co_return strictMapAnswer(co_await m_api.send(request(u"PUT"_s, inboxPath(company), std::move(settings))));
+    co_return strictMapAnswer(co_await send(request(u"PUT"_s, inboxPath(company), std::move(settings))));
 }
 
 QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(QString company, std::int64_t importId,
@@ -224,7 +224,7 @@ QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(QStri
 {
     Json body = Json::object();
     body["extracted"] = std::move(extracted);
-    co_return importAnswer(co_await m_api.send(request(u"PATCH"_s, importPath(company, importId), std::move(body))));
+    co_return importAnswer(co_await send(request(u"PATCH"_s, importPath(company, importId), std::move(body))));
 }
 
 QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentImport(QString company,
@@ -235,18 +235,18 @@ QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentIm
     r.receiveTimeout = 120s;
     const auto read = [](const HttpResponse& a) {
         // Unlike the other import answers, a validation that answered no object failed.
-        return ImportValidationResult::fromJson(importMap_(answers::object(a)));
+        return ImportValidationResult::fromJson(importMap(answers::object(a)));
     };
-    co_return read(co_await m_api.send(std::move(r)));
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<MergeResult> ApiClientDocumentImports::mergeDocumentImport(QString company, std::int64_t importId,
                                                                        ImportMerge merge)
 {
-    HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/merge"_s), mergeBody_(merge));
+    HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/merge"_s), mergeBody(merge));
     r.receiveTimeout = 120s;
-    const auto read = [](const HttpResponse& a) { return MergeResult::fromJson(importMap_(a.body.value())); };
-    co_return read(co_await m_api.send(std::move(r)));
+    const auto read = [](const HttpResponse& a) { return MergeResult::fromJson(importMap(a.body.value())); };
+    co_return read(co_await send(std::move(r)));
 }
 
 } // namespace kv

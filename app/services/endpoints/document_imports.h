@@ -14,7 +14,7 @@
 #include "models/document_import.h"
 #include "models/duplicate.h"
 #include "models/paged_result.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
@@ -49,10 +49,8 @@ struct ImportMerge {
     std::optional<bool> pushToBrevalund{}; // only when the candidate lives in the sibling product
 };
 
-class ApiClientDocumentImports {
+class ApiClientDocumentImports : ApiGroup {
 public:
-    explicit ApiClientDocumentImports(ApiClient& api) : m_api(api) {}
-
     // Always the first page.
     QCoro::Task<PagedResult<DocumentImport>> documentImports(QString company, DocumentImportListOptions options = {});
     QCoro::Task<DocumentImport> documentImport(QString company, std::int64_t importId);
@@ -77,19 +75,21 @@ public:
 
     // The object of an import answer: its "data" object, else the answer object, else the
     // empty object. Never fails.
-    static Json importMap_(const Json& answer);
+    static Json importMap(const Json& answer);
 
     // ---- building blocks, public for their tests ---------------------------------------------
-    static Json listQuery_(const DocumentImportListOptions& options);
-    static Json mergeBody_(const ImportMerge& merge);
+    static Json listQuery(const DocumentImportListOptions& options);
+    static Json mergeBody(const ImportMerge& merge);
     // The standard type of the name's extension (compared in lower case), else
     // "application/octet-stream".
-    static QString contentTypeOf_(const QString& fileName);
-    static QString uploadName_(const QString& path);
-    static std::vector<ImportEngine> engines_(const Json& answer);
+    static QString contentTypeOf(const QString& fileName);
+    static QString uploadName(const QString& path);
+    static std::vector<ImportEngine> engines(const Json& answer);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDocumentImports(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

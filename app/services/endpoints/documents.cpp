@@ -36,7 +36,7 @@ Json body(const char* key, Json value)
 
 // ---- bodies and readers ------------------------------------------------------------------
 
-Json ApiClientDocuments::listQuery_(std::optional<QString> direction, QDate from, int perPage,
+Json ApiClientDocuments::listQuery(std::optional<QString> direction, QDate from, int perPage,
                                     std::optional<QString> status, QDate to, std::optional<QString> type,
                                     const DocumentListOptions& options)
 {
@@ -66,7 +66,7 @@ Json ApiClientDocuments::listQuery_(std::optional<QString> direction, QDate from
     return query;
 }
 
-Json ApiClientDocuments::exportBody_(const DocumentExportFilter& filter)
+Json ApiClientDocuments::exportBody(const DocumentExportFilter& filter)
 {
     Json out = Json::object();
     out["format"] = values::text(filter.format);
@@ -89,7 +89,7 @@ Json ApiClientDocuments::exportBody_(const DocumentExportFilter& filter)
     return out;
 }
 
-Json ApiClientDocuments::mailBody_(const DocumentMail& mail)
+Json ApiClientDocuments::mailBody(const DocumentMail& mail)
 {
     Json out = Json::object();
     out["to"] = values::texts(mail.to);
@@ -106,7 +106,7 @@ Json ApiClientDocuments::mailBody_(const DocumentMail& mail)
     return out;
 }
 
-QString ApiClientDocuments::entryLabel_(const Json& answer)
+QString ApiClientDocuments::entryLabel(const Json& answer)
 {
     const Json* entry = json::at(answer, "journal_entry");
     if (!entry || !entry->is_object())
@@ -115,11 +115,11 @@ QString ApiClientDocuments::entryLabel_(const Json& answer)
     if (const Json* journal = json::at(*entry, "journal"); journal && journal->is_object())
         if (const Json* c = json::at(*journal, "code"))
             code = json::textOf(c);
-    const QString number = QString::number(ApiClient::int_(json::at(*entry, "number")));
+    const QString number = QString::number(json::int_(json::at(*entry, "number")));
     return code + u' ' + number.rightJustified(6, u'0');
 }
 
-std::vector<DuplicateCandidate> ApiClientDocuments::duplicates_(const Json& answer)
+std::vector<DuplicateCandidate> ApiClientDocuments::duplicates(const Json& answer)
 {
     if (answer.is_array())
         return DuplicateCandidate::listFromJson(answer);
@@ -131,9 +131,9 @@ std::vector<DuplicateCandidate> ApiClientDocuments::duplicates_(const Json& answ
     return DuplicateCandidate::listFromJson(list);
 }
 
-MergeResult ApiClientDocuments::mergeResult_(const Json& answer)
+MergeResult ApiClientDocuments::mergeResult(const Json& answer)
 {
-    const Json map = ApiClientDocumentImports::importMap_(answer);
+    const Json map = ApiClientDocumentImports::importMap(answer);
     const Json* document = json::at(map, "document");
     const bool documentIsObject = document && document->is_object();
     if (!documentIsObject && !json::absent(json::at(map, "id"))) {
@@ -153,36 +153,36 @@ QCoro::Task<PagedResult<ImportedDocument>> ApiClientDocuments::documents(QString
                                                                          QDate to, std::optional<QString> type,
                                                                          DocumentListOptions options)
 {
-    Json query = listQuery_(direction, from, perPage, status, to, type, options);
+    Json query = listQuery(direction, from, perPage, status, to, type, options);
     const auto read = [](const HttpResponse& r) { return PagedResult<ImportedDocument>::fromJson(answers::object(r)); };
-    co_return read(co_await m_api.send(request(u"GET"_s, documentsPath(company), std::nullopt, query)));
+    co_return read(co_await send(request(u"GET"_s, documentsPath(company), std::nullopt, query)));
 }
 
 QCoro::Task<QString> ApiClientDocuments::bookDocument(QString company, std::int64_t documentId)
 {
-    const auto read = [](const HttpResponse& r) { return entryLabel_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))));
+    const auto read = [](const HttpResponse& r) { return entryLabel(r.body.value()); };
+    co_return read(co_await send(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))));
 }
 
 QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(QString company, std::int64_t documentId,
                                                                  bool restore)
 {
-    co_return answers::record<ImportedDocument>(co_await m_api.send(
+    co_return answers::record<ImportedDocument>(co_await send(
         request(u"POST"_s, documentPath(company, documentId, u"/ignore"_s), body("restore", restore))));
 }
 
 QCoro::Task<ImportedDocumentLine> ApiClientDocuments::correctDocumentLine(QString company, std::int64_t documentId,
                                                                           std::int64_t lineId, std::int64_t accountId)
 {
-    co_return answers::record<ImportedDocumentLine>(co_await m_api.send(request(
+    co_return answers::record<ImportedDocumentLine>(co_await send(request(
         u"PATCH"_s, documentPath(company, documentId, u"/lines/"_s + seg(lineId)), body("account_id", accountId))));
 }
 
 QCoro::Task<std::vector<DuplicateCandidate>> ApiClientDocuments::documentDuplicates(QString company,
                                                                                    std::int64_t documentId)
 {
-    const auto read = [](const HttpResponse& r) { return duplicates_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"GET"_s, documentPath(company, documentId, u"/duplicates"_s))));
+    const auto read = [](const HttpResponse& r) { return duplicates(r.body.value()); };
+    co_return read(co_await send(request(u"GET"_s, documentPath(company, documentId, u"/duplicates"_s))));
 }
 
 QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(QString company, std::int64_t documentId,
@@ -191,28 +191,28 @@ QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(QString company, 
     HttpRequest r = request(u"POST"_s, documentPath(company, documentId, u"/merge-into/"_s + seg(targetId)),
                             body("strategy", values::text(strategy)));
     r.receiveTimeout = 120s;
-    const auto read = [](const HttpResponse& a) { return mergeResult_(a.body.value()); };
-    co_return read(co_await m_api.send(std::move(r)));
+    const auto read = [](const HttpResponse& a) { return mergeResult(a.body.value()); };
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<void> ApiClientDocuments::dismissDocumentDuplicate(QString company, std::int64_t documentId,
                                                                std::int64_t otherId)
 {
-    co_await m_api.send(
+    co_await send(
         request(u"POST"_s, documentPath(company, documentId, u"/duplicates/"_s + seg(otherId) + u"/dismiss"_s)));
 }
 
 QCoro::Task<Json> ApiClientDocuments::documentEditor(QString company, std::int64_t documentId)
 {
-    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"GET"_s, documentPath(company, documentId, u"/editor"_s))));
+    const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
+    co_return read(co_await send(request(u"GET"_s, documentPath(company, documentId, u"/editor"_s))));
 }
 
 QCoro::Task<Json> ApiClientDocuments::saveDocumentEditor(QString company, std::int64_t documentId, Json content)
 {
-    const auto read = [](const HttpResponse& r) { return ApiClient::strictMap_(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
     co_return read(
-        co_await m_api.send(request(u"PUT"_s, documentPath(company, documentId, u"/editor"_s), std::move(content))));
+        co_await send(request(u"PUT"_s, documentPath(company, documentId, u"/editor"_s), std::move(content))));
 }
 
 QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(QString company, std::optional<QString> direction,
@@ -226,7 +226,7 @@ QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(QString company,
     HttpRequest r = request(u"POST"_s, documentsPath(company, u"/book-all"_s), std::nullopt, std::move(query));
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return answers::record<BookAllResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<BookAllResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(QString company, std::vector<std::int64_t> documentIds,
@@ -237,24 +237,24 @@ QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(QString company, 
     HttpRequest r = request(u"POST"_s, documentsPath(company, u"/export-zip"_s), std::move(content));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 180s;
-    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+    co_return answerBytes(co_await send(std::move(r)));
 }
 
 QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsFiltered(QString company, DocumentExportFilter filter)
 {
-    HttpRequest r = request(u"POST"_s, documentsPath(company, u"/export"_s), exportBody_(filter));
+    HttpRequest r = request(u"POST"_s, documentsPath(company, u"/export"_s), exportBody(filter));
     r.responseType = ResponseType::Bytes;
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+    co_return answerBytes(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientDocuments::sendDocumentsByMail(QString company, DocumentMail mail)
 {
-    HttpRequest r = request(u"POST"_s, u"/companies/"_s + seg(company) + u"/mail/documents"_s, mailBody_(mail));
+    HttpRequest r = request(u"POST"_s, u"/companies/"_s + seg(company) + u"/mail/documents"_s, mailBody(mail));
     r.receiveTimeout = 180s;
-    const auto read = [](const HttpResponse& a) { return ApiClient::map_(a.body.value()); };
-    co_return read(co_await m_api.send(std::move(r)));
+    const auto read = [](const HttpResponse& a) { return answers::mapOrEmpty(a.body.value()); };
+    co_return read(co_await send(std::move(r)));
 }
 
 } // namespace kv

@@ -15,7 +15,7 @@
 #include "models/document.h"
 #include "models/duplicate.h"
 #include "models/paged_result.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 #include "util/decimal.h"
 
 namespace kv {
@@ -56,10 +56,8 @@ struct DocumentMail {
     bool asLink = false; // a download link instead of attachments
 };
 
-class ApiClientDocuments {
+class ApiClientDocuments : ApiGroup {
 public:
-    explicit ApiClientDocuments(ApiClient& api) : m_api(api) {}
-
     // An invalid date is sent as the bare key: the service then applies its own period.
     QCoro::Task<PagedResult<ImportedDocument>> documents(QString company, std::optional<QString> direction, QDate from,
                                                          int perPage, std::optional<QString> status, QDate to,
@@ -83,16 +81,18 @@ public:
     QCoro::Task<Json> sendDocumentsByMail(QString company, DocumentMail mail);
 
     // ---- readers and bodies, public for their tests ----------------------------------
-    static Json listQuery_(std::optional<QString> direction, QDate from, int perPage, std::optional<QString> status,
+    static Json listQuery(std::optional<QString> direction, QDate from, int perPage, std::optional<QString> status,
                            QDate to, std::optional<QString> type, const DocumentListOptions& options);
-    static Json exportBody_(const DocumentExportFilter& filter);
-    static Json mailBody_(const DocumentMail& mail);
-    static QString entryLabel_(const Json& answer);
-    static std::vector<DuplicateCandidate> duplicates_(const Json& answer);
-    static MergeResult mergeResult_(const Json& answer);
+    static Json exportBody(const DocumentExportFilter& filter);
+    static Json mailBody(const DocumentMail& mail);
+    static QString entryLabel(const Json& answer);
+    static std::vector<DuplicateCandidate> duplicates(const Json& answer);
+    static MergeResult mergeResult(const Json& answer);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDocuments(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

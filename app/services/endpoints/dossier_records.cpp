@@ -1,5 +1,7 @@
 #include "services/endpoints/dossier_records.h"
 
+#include "services/record_answers.h"
+
 namespace kv {
 
 using namespace Qt::StringLiterals;
@@ -8,33 +10,33 @@ namespace {
 
 HttpRequest create(const QString& company, const QString& tail, Json body)
 {
-    return ApiClient::request_(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
+    return requests::request(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
 }
 
 template <typename R>
 R record(const HttpResponse& r)
 {
-    return R::fromJson(ApiClient::strictMap_(r.body.value()));
+    return R::fromJson(answers::strictMap(r.body.value()));
 }
 
 } // namespace
 
 QCoro::Task<FixedAsset> ApiClientDossierRecords::createFixedAsset(QString company, Json fields)
 {
-    co_return record<FixedAsset>(co_await m_api.send(create(company, u"/fixed-assets"_s, std::move(fields))));
+    co_return record<FixedAsset>(co_await send(create(company, u"/fixed-assets"_s, std::move(fields))));
 }
 
 QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(QString company, Json fields)
 {
-    co_return record<JournalRule>(co_await m_api.send(create(company, u"/journal-rules"_s, std::move(fields))));
+    co_return record<JournalRule>(co_await send(create(company, u"/journal-rules"_s, std::move(fields))));
 }
 
 QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(QString company, Json fields)
 {
     const auto read = [](const HttpResponse& r) {
-        return RecurringEntry::fromJson(ApiClient::strictMap_(r.body.value()));
+        return RecurringEntry::fromJson(answers::strictMap(r.body.value()));
     };
-    co_return read(co_await m_api.send(create(company, u"/recurring-entries"_s, std::move(fields))));
+    co_return read(co_await send(create(company, u"/recurring-entries"_s, std::move(fields))));
 }
 
 QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(QString company, int year, int period)
@@ -42,12 +44,12 @@ QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(QStrin
     Json body = Json::object();
     body["year"] = year;
     body["period"] = period;
-    co_return record<VatDeclaration>(co_await m_api.send(create(company, u"/vat-declarations"_s, std::move(body))));
+    co_return record<VatDeclaration>(co_await send(create(company, u"/vat-declarations"_s, std::move(body))));
 }
 
 QCoro::Task<ThirdParty> ApiClientDossierRecords::createThirdParty(QString company, Json fields)
 {
-    co_return record<ThirdParty>(co_await m_api.send(create(company, u"/third-parties"_s, std::move(fields))));
+    co_return record<ThirdParty>(co_await send(create(company, u"/third-parties"_s, std::move(fields))));
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThirdPartyCategory(QString company,
@@ -56,7 +58,7 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThir
     Json body = Json::object();
     body["name"] = name.toStdString();
     const auto read = [](const HttpResponse& r) { return ThirdPartyCategory::listFromJson(r.body.value()); };
-    co_return read(co_await m_api.send(create(company, u"/third-parties/categories"_s, std::move(body))));
+    co_return read(co_await send(create(company, u"/third-parties/categories"_s, std::move(body))));
 }
 
 QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoice(QString company, Json fields)
@@ -70,7 +72,7 @@ QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoi
             return json::fromUtf8(number->get<std::string>());
         return std::nullopt;
     };
-    co_return read(co_await m_api.send(std::move(r)));
+    co_return read(co_await send(std::move(r)));
 }
 
 } // namespace kv

@@ -13,14 +13,12 @@
 #include "models/recurring_entry.h"
 #include "models/third_party.h"
 #include "models/vat.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientDossierRecords {
+class ApiClientDossierRecords : ApiGroup {
 public:
-    explicit ApiClientDossierRecords(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<FixedAsset> createFixedAsset(QString company, Json fields);
     QCoro::Task<JournalRule> createJournalRule(QString company, Json fields);
     QCoro::Task<RecurringEntry> createRecurringEntry(QString company, Json fields);
@@ -33,7 +31,9 @@ public:
     QCoro::Task<std::optional<QString>> createCustomerInvoice(QString company, Json fields);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDossierRecords(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "services/endpoints/drafts.h"
 
 #include "services/api_values.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -23,12 +24,12 @@ QString draftPath(const QString& company, const QString& draftToken, const QStri
 
 Json draftMap(const HttpResponse& answer)
 {
-    return ApiClient::strictMap_(answer.body.value());
+    return answers::strictMap(answer.body.value());
 }
 
 } // namespace
 
-Json ApiClientDrafts::mandateRequestBody_(bool edit, const QString& message, bool send)
+Json ApiClientDrafts::mandateRequestBody(bool edit, const QString& message, bool send)
 {
     Json levels = Json::object();
     levels["edit"] = edit;
@@ -45,32 +46,32 @@ QCoro::Task<Json> ApiClientDrafts::drafts(QString company)
     Json query = Json::object();
     query["page"] = 1;
     query["per_page"] = 100;
-    co_return draftMap(co_await m_api.send(live(u"GET"_s, draftsPath(company), std::nullopt, std::move(query))));
+    co_return draftMap(co_await send(live(u"GET"_s, draftsPath(company), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<Json> ApiClientDrafts::draft(QString company, QString draftToken)
 {
-    co_return draftMap(co_await m_api.send(live(u"GET"_s, draftPath(company, draftToken))));
+    co_return draftMap(co_await send(live(u"GET"_s, draftPath(company, draftToken))));
 }
 
 QCoro::Task<Json> ApiClientDrafts::draftOptions(QString company)
 {
-    co_return draftMap(co_await m_api.send(live(u"GET"_s, draftsPath(company, u"/options"_s))));
+    co_return draftMap(co_await send(live(u"GET"_s, draftsPath(company, u"/options"_s))));
 }
 
 QCoro::Task<void> ApiClientDrafts::lockDraft(QString company, QString draftToken)
 {
-    co_await m_api.send(live(u"POST"_s, draftPath(company, draftToken, u"/lock"_s)));
+    co_await send(live(u"POST"_s, draftPath(company, draftToken, u"/lock"_s)));
 }
 
 QCoro::Task<void> ApiClientDrafts::unlockDraft(QString company, QString draftToken)
 {
-    co_await m_api.send(live(u"DELETE"_s, draftPath(company, draftToken, u"/lock"_s)));
+    co_await send(live(u"DELETE"_s, draftPath(company, draftToken, u"/lock"_s)));
 }
 
 QCoro::Task<Json> ApiClientDrafts::updateDraft(QString company, QString draftToken, Json content)
 {
-    co_return draftMap(co_await m_api.send(live(u"PUT"_s, draftPath(company, draftToken), std::move(content))));
+    co_return draftMap(co_await send(live(u"PUT"_s, draftPath(company, draftToken), std::move(content))));
 }
 
 QCoro::Task<Json> ApiClientDrafts::sendDraft(QString company, QString draftToken, QString channel)
@@ -79,7 +80,7 @@ QCoro::Task<Json> ApiClientDrafts::sendDraft(QString company, QString draftToken
     body["confirmed"] = true;
     body["channel"] = values::text(channel);
     co_return draftMap(
-        co_await m_api.send(live(u"POST"_s, draftPath(company, draftToken, u"/send"_s), std::move(body))));
+        co_await send(live(u"POST"_s, draftPath(company, draftToken, u"/send"_s), std::move(body))));
 }
 
 QCoro::Task<QString> ApiClientDrafts::draftPdfUrl(QString company, QString draftToken)
@@ -90,18 +91,18 @@ QCoro::Task<QString> ApiClientDrafts::draftPdfUrl(QString company, QString draft
             json::fail("url", "a text");
         return json::fromUtf8(url->get<std::string>());
     };
-    co_return read(co_await m_api.send(live(u"GET"_s, draftPath(company, draftToken, u"/pdf-url"_s))));
+    co_return read(co_await send(live(u"GET"_s, draftPath(company, draftToken, u"/pdf-url"_s))));
 }
 
 QCoro::Task<Json> ApiClientDrafts::draftMandate(QString company)
 {
-    co_return draftMap(co_await m_api.send(live(u"GET"_s, draftsPath(company, u"/mandate"_s))));
+    co_return draftMap(co_await send(live(u"GET"_s, draftsPath(company, u"/mandate"_s))));
 }
 
 QCoro::Task<Json> ApiClientDrafts::requestDraftMandate(QString company, bool edit, QString message, bool send)
 {
-    co_return draftMap(co_await m_api.send(
-        live(u"POST"_s, draftsPath(company, u"/mandate/request"_s), mandateRequestBody_(edit, message, send))));
+    co_return draftMap(co_await ApiGroup::send(
+        live(u"POST"_s, draftsPath(company, u"/mandate/request"_s), mandateRequestBody(edit, message, send))));
 }
 
 } // namespace kv

@@ -4,14 +4,12 @@
 // reaches the service directly: none is answered from the offline cache or queued.
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientDrafts {
+class ApiClientDrafts : ApiGroup {
 public:
-    explicit ApiClientDrafts(ApiClient& api) : m_api(api) {}
-
     // The first 100 drafts.
     QCoro::Task<Json> drafts(QString company);
     QCoro::Task<Json> draft(QString company, QString draftToken);
@@ -26,10 +24,12 @@ public:
     // `message` is not sent when empty.
     QCoro::Task<Json> requestDraftMandate(QString company, bool edit, QString message, bool send);
 
-    static Json mandateRequestBody_(bool edit, const QString& message, bool send);
+    static Json mandateRequestBody(bool edit, const QString& message, bool send);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientDrafts(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

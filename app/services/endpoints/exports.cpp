@@ -24,13 +24,13 @@ QString jobPath(std::int64_t jobId, const QString& tail = {})
 
 // ---- building blocks -------------------------------------------------------------------------------------
 
-QString ApiClientExports::catalogLanguage_(const QString& interfaceLanguage)
+QString ApiClientExports::catalogLanguage(const QString& interfaceLanguage)
 {
     static const QStringList spoken{u"fr"_s, u"nl"_s, u"en"_s, u"de"_s};
     return spoken.contains(interfaceLanguage) ? interfaceLanguage : u"en"_s;
 }
 
-Json ApiClientExports::exportQuery_(const QString& format, const ExportDownloadOptions& options)
+Json ApiClientExports::exportQuery(const QString& format, const ExportDownloadOptions& options)
 {
     Json query = Json::object();
     query["format"] = values::text(format);
@@ -49,7 +49,7 @@ Json ApiClientExports::exportQuery_(const QString& format, const ExportDownloadO
     return query;
 }
 
-Json ApiClientExports::entriesBody_(const EntryExportFilter& filter)
+Json ApiClientExports::entriesBody(const EntryExportFilter& filter)
 {
     Json body = Json::object();
     body["format"] = values::text(filter.format);
@@ -79,7 +79,7 @@ Json ApiClientExports::entriesBody_(const EntryExportFilter& filter)
     return body;
 }
 
-std::vector<Json> ApiClientExports::jobs_(const Json& answer)
+std::vector<Json> ApiClientExports::jobs(const Json& answer)
 {
     const Json* data = json::listOrNone(answers::object(answer), "data");
     if (!data)
@@ -94,7 +94,7 @@ std::vector<Json> ApiClientExports::jobs_(const Json& answer)
     return out;
 }
 
-Json ApiClientExports::jobData_(const Json& answer)
+Json ApiClientExports::jobData(const Json& answer)
 {
     const Json* data = json::at(answers::object(answer), "data");
     if (!data || !data->is_object())
@@ -107,22 +107,22 @@ Json ApiClientExports::jobData_(const Json& answer)
 QCoro::Task<ExportCatalog> ApiClientExports::exportCatalog(QString company)
 {
     Json query = Json::object();
-    query["lang"] = values::text(catalogLanguage_(AppLocale::instance().code.value()));
+    query["lang"] = values::text(catalogLanguage(AppLocale::instance().code.value()));
     const auto read = [](const HttpResponse& r) { return ExportCatalog::fromJson(answers::object(r)); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/exports"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/exports"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<DownloadedFile> ApiClientExports::downloadExport(QString company, QString code, QString format,
                                                              ExportDownloadOptions options)
 {
-    co_return co_await m_api.download_(companyPath(company, u"/exports/"_s + seg(code)), code + u'.' + format, 180s,
-                                       exportQuery_(format, options));
+    co_return co_await download(companyPath(company, u"/exports/"_s + seg(code)), code + u'.' + format, 180s,
+                                       exportQuery(format, options));
 }
 
 QCoro::Task<DownloadedFile> ApiClientExports::downloadFullDossier(QString company, std::int64_t fiscalYearId)
 {
-    co_return co_await m_api.download_(companyPath(company, u"/exports/full-dossier/"_s + seg(fiscalYearId)),
+    co_return co_await download(companyPath(company, u"/exports/full-dossier/"_s + seg(fiscalYearId)),
                                        u"dossier-complet.zip"_s, 300s);
 }
 
@@ -134,46 +134,46 @@ QCoro::Task<DownloadedFile> ApiClientExports::downloadWingsExport(QString compan
         query["from"] = values::date(*from);
     if (to)
         query["to"] = values::date(*to);
-    co_return co_await m_api.download_(companyPath(company, u"/integrations/wings/export"_s), u"wings-export.zip"_s,
+    co_return co_await download(companyPath(company, u"/integrations/wings/export"_s), u"wings-export.zip"_s,
                                        300s, std::move(query));
 }
 
 QCoro::Task<QByteArray> ApiClientExports::exportEntries(QString company, EntryExportFilter filter)
 {
-    HttpRequest r = request(u"POST"_s, companyPath(company, u"/entries/export"_s), entriesBody_(filter));
+    HttpRequest r = request(u"POST"_s, companyPath(company, u"/entries/export"_s), entriesBody(filter));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 180s;
-    co_return bytesAnswer_(co_await m_api.send(std::move(r)));
+    co_return answerBytes(co_await send(std::move(r)));
 }
 
 // ---- export jobs -----------------------------------------------------------------------------------
 
 QCoro::Task<std::vector<Json>> ApiClientExports::exportJobs()
 {
-    const auto read = [](const HttpResponse& r) { return jobs_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"GET"_s, u"/me/export-jobs"_s)));
+    const auto read = [](const HttpResponse& r) { return jobs(r.body.value()); };
+    co_return read(co_await send(request(u"GET"_s, u"/me/export-jobs"_s)));
 }
 
 QCoro::Task<Json> ApiClientExports::exportJob(std::int64_t jobId)
 {
-    const auto read = [](const HttpResponse& r) { return jobData_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"GET"_s, jobPath(jobId))));
+    const auto read = [](const HttpResponse& r) { return jobData(r.body.value()); };
+    co_return read(co_await send(request(u"GET"_s, jobPath(jobId))));
 }
 
 QCoro::Task<Json> ApiClientExports::createExportJob(QString company, Json body)
 {
-    const auto read = [](const HttpResponse& r) { return jobData_(r.body.value()); };
-    co_return read(co_await m_api.send(request(u"POST"_s, companyPath(company, u"/export-jobs"_s), std::move(body))));
+    const auto read = [](const HttpResponse& r) { return jobData(r.body.value()); };
+    co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/export-jobs"_s), std::move(body))));
 }
 
 QCoro::Task<void> ApiClientExports::dismissExportJob(std::int64_t jobId)
 {
-    co_await m_api.send(request(u"DELETE"_s, jobPath(jobId)));
+    co_await send(request(u"DELETE"_s, jobPath(jobId)));
 }
 
 QCoro::Task<void> ApiClientExports::markExportJobDownloaded(std::int64_t jobId)
 {
-    co_await m_api.send(request(u"POST"_s, jobPath(jobId, u"/downloaded"_s)));
+    co_await send(request(u"POST"_s, jobPath(jobId, u"/downloaded"_s)));
 }
 
 } // namespace kv

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "models/export_catalogue.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 #include "util/decimal.h"
 
 namespace kv {
@@ -44,10 +44,8 @@ struct EntryExportFilter {
     bool ascending = false;
 };
 
-class ApiClientExports {
+class ApiClientExports : ApiGroup {
 public:
-    explicit ApiClientExports(ApiClient& api) : m_api(api) {}
-
     // In the interface language when the service speaks it, else in English.
     QCoro::Task<ExportCatalog> exportCatalog(QString company);
     QCoro::Task<DownloadedFile> downloadExport(QString company, QString code, QString format,
@@ -65,14 +63,16 @@ public:
     QCoro::Task<void> markExportJobDownloaded(std::int64_t jobId);
 
     // ---- building blocks, public for their tests ---------------------------------------------
-    static QString catalogLanguage_(const QString& interfaceLanguage);
-    static Json exportQuery_(const QString& format, const ExportDownloadOptions& options);
-    static Json entriesBody_(const EntryExportFilter& filter);
-    static std::vector<Json> jobs_(const Json& answer);
-    static Json jobData_(const Json& answer);
+    static QString catalogLanguage(const QString& interfaceLanguage);
+    static Json exportQuery(const QString& format, const ExportDownloadOptions& options);
+    static Json entriesBody(const EntryExportFilter& filter);
+    static std::vector<Json> jobs(const Json& answer);
+    static Json jobData(const Json& answer);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientExports(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

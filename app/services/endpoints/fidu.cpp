@@ -16,36 +16,36 @@ namespace {
 HttpRequest req(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                 Json query = Json::object())
 {
-    return ApiClientFidu::live_(ApiClient::request_(method, path, std::move(body), std::move(query)));
+    return ApiClientFidu::fdLive(requests::request(method, path, std::move(body), std::move(query)));
 }
 
 } // namespace
 
 // ---- shared routines -----------------------------------------------------------------------
 
-HttpRequest ApiClientFidu::live_(HttpRequest request, std::chrono::seconds timeout, std::optional<ResponseType> type)
+HttpRequest ApiClientFidu::fdLive(HttpRequest request, std::chrono::seconds timeout, std::optional<ResponseType> type)
 {
-    request = ApiClient::live_(std::move(request));
+    request = requests::live(std::move(request));
     request.receiveTimeout = timeout;
     if (type)
         request.responseType = *type;
     return request;
 }
 
-QString ApiClientFidu::c_(const QString& company)
+QString ApiClientFidu::companySeg(const QString& company)
 {
     return u"/companies/"_s + seg(company);
 }
 
-Json ApiClientFidu::fdMap_(const Json& body)
+Json ApiClientFidu::fdMap(const Json& body)
 {
     return body.is_object() ? body : Json::object();
 }
 
-std::vector<Json> ApiClientFidu::fdRows_(const Json& body)
+std::vector<Json> ApiClientFidu::fdRows(const Json& body)
 {
     std::vector<Json> out;
-    const Json map = fdMap_(body);
+    const Json map = fdMap(body);
     const Json* data = json::at(map, "data");
     if (!data)
         return out;
@@ -58,7 +58,7 @@ std::vector<Json> ApiClientFidu::fdRows_(const Json& body)
     return out;
 }
 
-MultipartFile ApiClientFidu::part_(const QString& field, const QString& fileName, const QString& path)
+MultipartFile ApiClientFidu::filePart(const QString& field, const QString& fileName, const QString& path)
 {
     if (path.isEmpty())
         throw ApiException(Strings::of(u"error.invalid_request"_s));
@@ -71,8 +71,8 @@ MultipartFile ApiClientFidu::part_(const QString& field, const QString& fileName
 
 QCoro::Task<Json> ApiClientFidu::mapCall(HttpRequest request)
 {
-    const auto read = [](const HttpResponse& r) { return fdMap_(r.body.value()); };
-    co_return read(co_await m_api.send(std::move(request)));
+    const auto read = [](const HttpResponse& r) { return fdMap(r.body.value()); };
+    co_return read(co_await send(std::move(request)));
 }
 
 // ---- dossier tools -------------------------------------------------------------------------
@@ -81,32 +81,32 @@ QCoro::Task<std::vector<Json>> ApiClientFidu::fdAccessLog(QString company)
 {
     Json query = Json::object();
     query["limit"] = 200;
-    const auto read = [](const HttpResponse& r) { return fdRows_(r.body.value()); };
-    co_return read(co_await m_api.send(req(u"GET"_s, c_(company) + u"/access-log"_s, std::nullopt, std::move(query))));
+    const auto read = [](const HttpResponse& r) { return fdRows(r.body.value()); };
+    co_return read(co_await send(req(u"GET"_s, companySeg(company) + u"/access-log"_s, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdBackups(QString company)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/backups"_s));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/backups"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdSelfEmployed(QString company, std::int64_t fiscalYearId)
 {
     co_return co_await mapCall(
-        req(u"GET"_s, c_(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/self-employed-summary"_s));
+        req(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/self-employed-summary"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdTaxSchedule(QString company, std::int64_t fiscalYearId)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/fixed-assets/tax-schedule/"_s + seg(fiscalYearId)));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/fixed-assets/tax-schedule/"_s + seg(fiscalYearId)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdIntervatReread(QString company, bool keepSelfRepresentative, QString fileName,
                                                   QString filePath)
 {
-    HttpRequest r = req(u"POST"_s, c_(company) + u"/intervat/regenerate"_s);
+    HttpRequest r = req(u"POST"_s, companySeg(company) + u"/intervat/regenerate"_s);
     MultipartForm form;
-    form.files.append(part_(u"file"_s, fileName, filePath));
+    form.files.append(filePart(u"file"_s, fileName, filePath));
     form.fields.append({u"keep_self_representative"_s, keepSelfRepresentative ? u"1"_s : u"0"_s});
     form.filesFirst = true;
     r.multipart = std::move(form);
@@ -115,19 +115,19 @@ QCoro::Task<Json> ApiClientFidu::fdIntervatReread(QString company, bool keepSelf
 
 QCoro::Task<Json> ApiClientFidu::fdAml(QString company)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/aml"_s));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/aml"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdAmlUpdate(QString company, Json body)
 {
-    co_return co_await mapCall(req(u"PATCH"_s, c_(company) + u"/aml"_s, std::move(body)));
+    co_return co_await mapCall(req(u"PATCH"_s, companySeg(company) + u"/aml"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdAmlRisk(QString company, Json answers)
 {
     Json body = Json::object();
     body["answers"] = std::move(answers);
-    co_return co_await mapCall(req(u"POST"_s, c_(company) + u"/aml/risk"_s, std::move(body)));
+    co_return co_await mapCall(req(u"POST"_s, companySeg(company) + u"/aml/risk"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdAmlOwners(QString company, std::vector<Json> owners)
@@ -136,12 +136,12 @@ QCoro::Task<Json> ApiClientFidu::fdAmlOwners(QString company, std::vector<Json> 
     body["owners"] = Json::array();
     for (Json& o : owners)
         body["owners"].push_back(std::move(o));
-    co_return co_await mapCall(req(u"PUT"_s, c_(company) + u"/aml/beneficial-owners"_s, std::move(body)));
+    co_return co_await mapCall(req(u"PUT"_s, companySeg(company) + u"/aml/beneficial-owners"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdVatDeclaration(QString company, std::int64_t declarationId)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/vat-declarations/"_s + seg(declarationId)));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdVatReplace(QString company, std::int64_t declarationId,
@@ -152,60 +152,60 @@ QCoro::Task<Json> ApiClientFidu::fdVatReplace(QString company, std::int64_t decl
     if (intervatReference && !intervatReference->isEmpty())
         body["intervat_reference"] = u8(*intervatReference);
     co_return co_await mapCall(
-        req(u"POST"_s, c_(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/replace"_s, std::move(body)));
+        req(u"POST"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/replace"_s, std::move(body)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientFidu::fdMandates(QString company)
 {
-    const auto read = [](const HttpResponse& r) { return fdRows_(r.body.value()); };
-    co_return read(co_await m_api.send(req(u"GET"_s, c_(company) + u"/mandates"_s)));
+    const auto read = [](const HttpResponse& r) { return fdRows(r.body.value()); };
+    co_return read(co_await send(req(u"GET"_s, companySeg(company) + u"/mandates"_s)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdCreateMandate(QString company, Json body)
 {
-    co_return co_await mapCall(req(u"POST"_s, c_(company) + u"/mandates"_s, std::move(body)));
+    co_return co_await mapCall(req(u"POST"_s, companySeg(company) + u"/mandates"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdUpdateMandate(QString company, std::int64_t mandateId, Json body)
 {
-    co_return co_await mapCall(req(u"PATCH"_s, c_(company) + u"/mandates/"_s + seg(mandateId), std::move(body)));
+    co_return co_await mapCall(req(u"PATCH"_s, companySeg(company) + u"/mandates/"_s + seg(mandateId), std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdEndMandate(QString company, std::int64_t mandateId)
 {
-    co_return co_await mapCall(req(u"DELETE"_s, c_(company) + u"/mandates/"_s + seg(mandateId)));
+    co_return co_await mapCall(req(u"DELETE"_s, companySeg(company) + u"/mandates/"_s + seg(mandateId)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdLetter(QString company, std::int64_t letterId)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/engagement-letters/"_s + seg(letterId)));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/engagement-letters/"_s + seg(letterId)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdLetterCreate(QString company, Json body)
 {
-    co_return co_await mapCall(req(u"POST"_s, c_(company) + u"/engagement-letters"_s, std::move(body)));
+    co_return co_await mapCall(req(u"POST"_s, companySeg(company) + u"/engagement-letters"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdLetterStatus(QString company, std::int64_t letterId, QString status,
                                                 std::optional<QString> signedFileName, QString signedFilePath)
 {
-    HttpRequest r = req(u"POST"_s, c_(company) + u"/engagement-letters/"_s + seg(letterId) + u"/status"_s);
+    HttpRequest r = req(u"POST"_s, companySeg(company) + u"/engagement-letters/"_s + seg(letterId) + u"/status"_s);
     MultipartForm form;
     form.fields.append({u"status"_s, status});
     if (signedFileName)
-        form.files.append(part_(u"signed_file"_s, *signedFileName, signedFilePath));
+        form.files.append(filePart(u"signed_file"_s, *signedFileName, signedFilePath));
     r.multipart = std::move(form);
     co_return co_await mapCall(std::move(r));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdBankFile(QString company, QString fileName, QString filePath)
 {
-    HttpRequest r = ApiClient::live_(
-        ApiClient::request_(u"POST"_s, c_(company) + u"/integrations/file_import/sync"_s));
+    HttpRequest r = requests::live(
+        requests::request(u"POST"_s, companySeg(company) + u"/integrations/file_import/sync"_s));
     r.sendTimeout = std::chrono::seconds(180);
     r.receiveTimeout = std::chrono::seconds(180);
     MultipartForm form;
-    form.files.append(part_(u"file"_s, fileName, filePath));
+    form.files.append(filePart(u"file"_s, fileName, filePath));
     r.multipart = std::move(form);
     co_return co_await mapCall(std::move(r));
 }
@@ -213,35 +213,35 @@ QCoro::Task<Json> ApiClientFidu::fdBankFile(QString company, QString fileName, Q
 QCoro::Task<Json> ApiClientFidu::fdMigration(QString company, QString source, QString kind, bool commit,
                                              QString fileName, QString filePath, bool updateExisting)
 {
-    HttpRequest r = ApiClient::live_(ApiClient::request_(
-        u"POST"_s, c_(company) + u"/dossier-migration/"_s + seg(source) + u'/' + seg(kind)));
+    HttpRequest r = requests::live(requests::request(
+        u"POST"_s, companySeg(company) + u"/dossier-migration/"_s + seg(source) + u'/' + seg(kind)));
     r.sendTimeout = std::chrono::seconds(300);
     r.receiveTimeout = std::chrono::seconds(300);
     MultipartForm form;
     form.fields.append({u"commit"_s, commit ? u"1"_s : u"0"_s});
     form.fields.append({u"update_existing"_s, updateExisting ? u"1"_s : u"0"_s});
-    form.files.append(part_(u"file"_s, fileName, filePath));
+    form.files.append(filePart(u"file"_s, fileName, filePath));
     r.multipart = std::move(form);
     co_return co_await mapCall(std::move(r));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdIntegrity(QString company)
 {
-    co_return co_await mapCall(live_(ApiClient::request_(u"GET"_s, c_(company) + u"/integrity/chain"_s),
+    co_return co_await mapCall(fdLive(requests::request(u"GET"_s, companySeg(company) + u"/integrity/chain"_s),
                                      std::chrono::seconds(180)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdGdprExport(QString company, std::int64_t thirdPartyId)
 {
     co_return co_await mapCall(
-        req(u"GET"_s, c_(company) + u"/third-parties/"_s + seg(thirdPartyId) + u"/gdpr-export"_s));
+        req(u"GET"_s, companySeg(company) + u"/third-parties/"_s + seg(thirdPartyId) + u"/gdpr-export"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdDeadlines(QString company, int year)
 {
     Json query = Json::object();
     query["year"] = year;
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/deadlines"_s, std::nullopt, std::move(query)));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/deadlines"_s, std::nullopt, std::move(query)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdXbrlCheck(QString company, std::int64_t fiscalYearId, Json extraRubrics,
@@ -252,20 +252,20 @@ QCoro::Task<Json> ApiClientFidu::fdXbrlCheck(QString company, std::int64_t fisca
     if (extraRubrics.is_object() && !extraRubrics.empty())
         body["extra_rubrics"] = std::move(extraRubrics);
     co_return co_await mapCall(req(u"POST"_s,
-                                   c_(company) + u"/fiscal-years/"_s + seg(fiscalYearId)
+                                   companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId)
                                        + u"/annual-accounts/xbrl/check"_s,
                                    std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdBelcotaxPreview(QString company, int year)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/belcotax/"_s + seg(year) + u"/preview"_s));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/belcotax/"_s + seg(year) + u"/preview"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdCorporateTax(QString company, std::int64_t fiscalYearId)
 {
     co_return co_await mapCall(
-        req(u"GET"_s, c_(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/corporate-tax"_s));
+        req(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/corporate-tax"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdAdvancePayments(QString company, QString estimatedTax, bool smallCompanyFirstYears,
@@ -277,48 +277,48 @@ QCoro::Task<Json> ApiClientFidu::fdAdvancePayments(QString company, QString esti
     if (smallCompanyFirstYears)
         query["small_company_first_years"] = 1;
     co_return co_await mapCall(
-        req(u"GET"_s, c_(company) + u"/advance-payments"_s, std::nullopt, std::move(query)));
+        req(u"GET"_s, companySeg(company) + u"/advance-payments"_s, std::nullopt, std::move(query)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdAppropriation(QString company, std::int64_t fiscalYearId)
 {
     co_return co_await mapCall(
-        req(u"GET"_s, c_(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s));
+        req(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdAppropriate(QString company, std::int64_t fiscalYearId, Json body)
 {
     co_return co_await mapCall(
-        req(u"POST"_s, c_(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s, std::move(body)));
+        req(u"POST"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdCompanyRaw(QString company)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company)));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdUpdateCompanySettings(QString company, Json settings)
 {
     Json body = Json::object();
     body["settings"] = std::move(settings);
-    co_return co_await mapCall(req(u"PATCH"_s, c_(company), std::move(body)));
+    co_return co_await mapCall(req(u"PATCH"_s, companySeg(company), std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdVatOptions(QString company, std::int64_t declarationId, Json options)
 {
     co_return co_await mapCall(
-        req(u"PATCH"_s, c_(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/options"_s, std::move(options)));
+        req(u"PATCH"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/options"_s, std::move(options)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdVatReopen(QString company, std::int64_t declarationId)
 {
     co_return co_await mapCall(
-        req(u"POST"_s, c_(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/reopen"_s));
+        req(u"POST"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/reopen"_s));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdClientListing(QString company, int year)
 {
-    co_return co_await mapCall(req(u"GET"_s, c_(company) + u"/vat-declarations/client-listing/"_s + seg(year)));
+    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/vat-declarations/client-listing/"_s + seg(year)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdIntracom(QString company, int year, int period)
@@ -327,7 +327,7 @@ QCoro::Task<Json> ApiClientFidu::fdIntracom(QString company, int year, int perio
     query["year"] = year;
     query["period"] = period;
     co_return co_await mapCall(
-        req(u"GET"_s, c_(company) + u"/vat-declarations/intracom-listing"_s, std::nullopt, std::move(query)));
+        req(u"GET"_s, companySeg(company) + u"/vat-declarations/intracom-listing"_s, std::nullopt, std::move(query)));
 }
 
 // ---- firm tools ----------------------------------------------------------------------------

@@ -10,14 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientFidu {
+class ApiClientFidu : ApiGroup {
 public:
-    explicit ApiClientFidu(ApiClient& api) : m_api(api) {}
-
     // ---- dossier tools --------------------------------------------------------------
     // The dossier's access log (the last 200 entries).
     QCoro::Task<std::vector<Json>> fdAccessLog(QString company);
@@ -99,24 +97,25 @@ public:
     // ---- shared routines -----------------------------------------------------------
     static constexpr std::chrono::seconds kLiveTimeout{120};
     // Live: never answered nor queued by the offline layer; receive time-out `timeout`.
-    static HttpRequest live_(HttpRequest request, std::chrono::seconds timeout = kLiveTimeout,
+    static HttpRequest fdLive(HttpRequest request, std::chrono::seconds timeout = kLiveTimeout,
                              std::optional<ResponseType> type = std::nullopt);
-    static QString c_(const QString& company);
+    static QString companySeg(const QString& company);
     // A copy of an object answer, the empty object for anything else.
-    static Json fdMap_(const Json& body);
+    static Json fdMap(const Json& body);
     // The "data" list of an object answer, one row per element (a non-object element
     // becomes an empty object); a "data" that is there but is no list fails the read.
-    static std::vector<Json> fdRows_(const Json& body);
+    static std::vector<Json> fdRows(const Json& body);
     // A file part streamed from `path` under `fileName`; a file without a path is refused.
-    static MultipartFile part_(const QString& field, const QString& fileName, const QString& path);
+    static MultipartFile filePart(const QString& field, const QString& fileName, const QString& path);
     // Sends a byte request; an empty answer fails with "exports.error_empty"; the name comes
     // from the answer's Content-Disposition, else `defaultName`.
-    QCoro::Task<DownloadedFile> fdDownload_(HttpRequest request, QString defaultName);
+    QCoro::Task<DownloadedFile> fdDownload(HttpRequest request, QString defaultName);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientFidu(ApiClient& api) : ApiGroup(api) {}
     QCoro::Task<Json> mapCall(HttpRequest request);
-
-    ApiClient& m_api;
 };
 
 } // namespace kv

@@ -4,6 +4,7 @@
 #include "services/endpoints/fidu.h"
 
 #include "l10n/strings.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -17,21 +18,21 @@ namespace {
 HttpRequest fileRequest(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                         Json query = Json::object())
 {
-    return ApiClientFidu::live_(ApiClient::request_(method, path, std::move(body), std::move(query)),
+    return ApiClientFidu::fdLive(requests::request(method, path, std::move(body), std::move(query)),
                                 ApiClientFidu::kLiveTimeout, ResponseType::Bytes);
 }
 
 } // namespace
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdDownload_(HttpRequest request, QString defaultName)
+QCoro::Task<DownloadedFile> ApiClientFidu::fdDownload(HttpRequest request, QString defaultName)
 {
     const auto read = [](const HttpResponse& a) {
         if (a.body.kind != HttpBody::Kind::Bytes || a.body.bytes.isEmpty())
             throw ApiException(Strings::of(u"exports.error_empty"_s));
         return a;
     };
-    const HttpResponse answer = read(co_await m_api.send(std::move(request)));
-    const auto name = ApiClient::dispositionFilename_(answer.headers.value(u"content-disposition"_s).value_or(QString()));
+    const HttpResponse answer = read(co_await send(std::move(request)));
+    const auto name = answers::dispositionFilename(answer.headers.value(u"content-disposition"_s).value_or(QString()));
     co_return DownloadedFile{name.value_or(defaultName), answer.body.bytes, false};
 }
 
@@ -41,8 +42,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdVatXml(QString company, std::int64_
     Json query = Json::object();
     if (representative)
         query["representative"] = *representative ? 1 : 0;
-    co_return co_await fdDownload_(
-        fileRequest(u"GET"_s, c_(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/xml"_s, std::nullopt,
+    co_return co_await fdDownload(
+        fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/xml"_s, std::nullopt,
                     std::move(query)),
         u"intervat_"_s + QString::number(declarationId) + u".xml"_s);
 }
@@ -56,7 +57,7 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdFirmVatConsignment(QString firm, st
         body["declaration_ids"].push_back(id);
     if (!reference.isEmpty())
         body["reference"] = u8(reference);
-    co_return co_await fdDownload_(
+    co_return co_await fdDownload(
         fileRequest(u"POST"_s, u"/firms/"_s + seg(firm) + u"/intervat/vat-consignment"_s, std::move(body)),
         u"intervat_lot.xml"_s);
 }
@@ -70,8 +71,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdClientListingXml(QString company, i
         query["representative"] = 1;
     if (turnover && !turnover->isEmpty())
         query["turnover"] = u8(*turnover);
-    co_return co_await fdDownload_(
-        fileRequest(u"GET"_s, c_(company) + u"/vat-declarations/client-listing/"_s + seg(year), std::nullopt,
+    co_return co_await fdDownload(
+        fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/client-listing/"_s + seg(year), std::nullopt,
                     std::move(query)),
         u"listing_clients_"_s + QString::number(year) + u".xml"_s);
 }
@@ -85,8 +86,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdIntracomXml(QString company, int ye
     query["format"] = "xml";
     if (representative)
         query["representative"] = *representative ? 1 : 0;
-    co_return co_await fdDownload_(
-        fileRequest(u"GET"_s, c_(company) + u"/vat-declarations/intracom-listing"_s, std::nullopt, std::move(query)),
+    co_return co_await fdDownload(
+        fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/intracom-listing"_s, std::nullopt, std::move(query)),
         u"releve_intracom_"_s + QString::number(year) + u'_' + QString::number(period) + u".xml"_s);
 }
 
@@ -95,13 +96,13 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdIntervatRegenerate(QString company,
 {
     Json query = Json::object();
     query["format"] = "xml";
-    HttpRequest r = fileRequest(u"POST"_s, c_(company) + u"/intervat/regenerate"_s, std::nullopt, std::move(query));
+    HttpRequest r = fileRequest(u"POST"_s, companySeg(company) + u"/intervat/regenerate"_s, std::nullopt, std::move(query));
     MultipartForm form;
-    form.files.append(part_(u"file"_s, fileName, filePath));
+    form.files.append(filePart(u"file"_s, fileName, filePath));
     form.fields.append({u"keep_self_representative"_s, keepSelfRepresentative ? u"1"_s : u"0"_s});
     form.filesFirst = true;
     r.multipart = std::move(form);
-    co_return co_await fdDownload_(std::move(r), u"intervat_regenere.xml"_s);
+    co_return co_await fdDownload(std::move(r), u"intervat_regenere.xml"_s);
 }
 
 QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(QString company, std::int64_t fiscalYearId, Json extraRubrics,
@@ -112,8 +113,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(QString company, std::int6
     body["with_vendor"] = true;
     if (extraRubrics.is_object() && !extraRubrics.empty())
         body["extra_rubrics"] = std::move(extraRubrics);
-    co_return co_await fdDownload_(
-        fileRequest(u"POST"_s, c_(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/annual-accounts/xbrl"_s,
+    co_return co_await fdDownload(
+        fileRequest(u"POST"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/annual-accounts/xbrl"_s,
                     std::move(body)),
         u"comptes_annuels_bnb.zip"_s);
 }
@@ -131,8 +132,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdBelcotaxFile(QString company, int y
                 query[it.key()] = u8(value);
         }
     }
-    co_return co_await fdDownload_(
-        fileRequest(u"GET"_s, c_(company) + u"/belcotax/"_s + seg(year) + u"/file"_s, std::nullopt, std::move(query)),
+    co_return co_await fdDownload(
+        fileRequest(u"GET"_s, companySeg(company) + u"/belcotax/"_s + seg(year) + u"/file"_s, std::nullopt, std::move(query)),
         u"belcotax_28150_"_s + QString::number(year) + u".jsonl"_s);
 }
 
@@ -140,8 +141,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdCorporateTaxCsv(QString company, st
 {
     Json query = Json::object();
     query["format"] = "csv";
-    co_return co_await fdDownload_(
-        fileRequest(u"GET"_s, c_(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/corporate-tax"_s,
+    co_return co_await fdDownload(
+        fileRequest(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/corporate-tax"_s,
                     std::nullopt, std::move(query)),
         u"isoc_preparation.csv"_s);
 }

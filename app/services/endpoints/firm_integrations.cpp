@@ -19,14 +19,14 @@ QString winauditorPath(const QString& firm)
 
 Json readMap(const HttpResponse& r)
 {
-    return ApiClientFirmIntegrations::fiMap_(r.body.value());
+    return ApiClientFirmIntegrations::fiMap(r.body.value());
 }
 
 } // namespace
 
 QCoro::Task<Json> ApiClientFirmIntegrations::firmIntegrations(QString firm)
 {
-    co_return readMap(co_await m_api.send(ApiClient::live_(ApiClient::request_(u"GET"_s, integrationsPath(firm)))));
+    co_return readMap(co_await send(requests::live(requests::request(u"GET"_s, integrationsPath(firm)))));
 }
 
 QCoro::Task<Json> ApiClientFirmIntegrations::saveFirmIntegration(QString firm, FirmIntegrationFields fields)
@@ -42,19 +42,19 @@ QCoro::Task<Json> ApiClientFirmIntegrations::saveFirmIntegration(QString firm, F
     optional("secret", fields.secret);
     optional("totp_secret", fields.totpSecret);
     co_return readMap(
-        co_await m_api.send(ApiClient::live_(ApiClient::request_(u"PUT"_s, winauditorPath(firm), std::move(body)))));
+        co_await send(requests::live(requests::request(u"PUT"_s, winauditorPath(firm), std::move(body)))));
 }
 
 QCoro::Task<Json> ApiClientFirmIntegrations::testFirmIntegration(QString firm)
 {
-    HttpRequest request = ApiClient::live_(ApiClient::request_(u"POST"_s, winauditorPath(firm) + u"/test"_s));
+    HttpRequest request = requests::live(requests::request(u"POST"_s, winauditorPath(firm) + u"/test"_s));
     request.receiveTimeout = std::chrono::seconds(120);
-    co_return readMap(co_await m_api.send(std::move(request)));
+    co_return readMap(co_await send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientFirmIntegrations::deleteFirmIntegration(QString firm)
 {
-    co_return readMap(co_await m_api.send(ApiClient::live_(ApiClient::request_(u"DELETE"_s, winauditorPath(firm)))));
+    co_return readMap(co_await send(requests::live(requests::request(u"DELETE"_s, winauditorPath(firm)))));
 }
 
 } // namespace kv

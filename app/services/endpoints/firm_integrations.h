@@ -3,7 +3,8 @@
 // accounting package. Every call is live: never answered from the offline cache nor queued.
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
@@ -15,10 +16,8 @@ struct FirmIntegrationFields {
     QString totpSecret; // empty: the stored one is kept
 };
 
-class ApiClientFirmIntegrations {
+class ApiClientFirmIntegrations : ApiGroup {
 public:
-    explicit ApiClientFirmIntegrations(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<Json> firmIntegrations(QString firm);
     // "name" trimmed; "login", "secret" and "totp_secret" only when not empty once trimmed.
     QCoro::Task<Json> saveFirmIntegration(QString firm, FirmIntegrationFields fields);
@@ -27,10 +26,12 @@ public:
     QCoro::Task<Json> deleteFirmIntegration(QString firm);
 
     // The answer object, an empty object for any other answer.
-    static Json fiMap_(const Json& body) { return ApiClient::map_(body); }
+    static Json fiMap(const Json& body) { return answers::mapOrEmpty(body); }
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientFirmIntegrations(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

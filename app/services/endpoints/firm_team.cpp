@@ -1,6 +1,7 @@
 #include "services/endpoints/firm_team.h"
 
 #include "l10n/strings.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -18,22 +19,22 @@ QString memberPath(const QString& firm, std::int64_t memberId)
 
 Firm readFirm(const HttpResponse& r)
 {
-    return Firm::fromJson(ApiClient::strictMap_(r.body.value()));
+    return Firm::fromJson(answers::strictMap(r.body.value()));
 }
 
 FirmMember readMember(const HttpResponse& r)
 {
-    return FirmMember::fromJson(ApiClient::strictMap_(r.body.value()));
+    return FirmMember::fromJson(answers::strictMap(r.body.value()));
 }
 
 Json readObject(const HttpResponse& r)
 {
-    return ApiClient::strictMap_(r.body.value());
+    return answers::strictMap(r.body.value());
 }
 
 } // namespace
 
-void ApiClientFirmTeam::throwIfSyncInProgress_(const Json& body)
+void ApiClientFirmTeam::throwIfSyncInProgress(const Json& body)
 {
     if (!body.is_object())
         return;
@@ -44,34 +45,34 @@ void ApiClientFirmTeam::throwIfSyncInProgress_(const Json& body)
 
 QCoro::Task<Firm> ApiClientFirmTeam::updateFirm(QString firm, Json fields)
 {
-    co_return readFirm(co_await m_api.send(ApiClient::request_(u"PATCH"_s, firmPath(firm), std::move(fields))));
+    co_return readFirm(co_await send(requests::request(u"PATCH"_s, firmPath(firm), std::move(fields))));
 }
 
 QCoro::Task<Firm> ApiClientFirmTeam::syncFirm(QString firm)
 {
     const auto read = [](const HttpResponse& r) {
-        throwIfSyncInProgress_(r.body.value());
+        throwIfSyncInProgress(r.body.value());
         return readFirm(r);
     };
-    co_return read(co_await m_api.send(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/sync"_s)));
+    co_return read(co_await send(requests::request(u"POST"_s, firmPath(firm) + u"/sync"_s)));
 }
 
 QCoro::Task<ApiClientFirmTeam::AddedMember> ApiClientFirmTeam::addFirmMember(QString firm, Json fields)
 {
     const auto read = [](const HttpResponse& r) { return AddedMember {r.status == 201, readMember(r)}; };
     co_return read(
-        co_await m_api.send(ApiClient::request_(u"POST"_s, firmPath(firm) + u"/members"_s, std::move(fields))));
+        co_await send(requests::request(u"POST"_s, firmPath(firm) + u"/members"_s, std::move(fields))));
 }
 
 QCoro::Task<FirmMember> ApiClientFirmTeam::updateFirmMember(QString firm, std::int64_t memberId, Json fields)
 {
     co_return readMember(
-        co_await m_api.send(ApiClient::request_(u"PATCH"_s, memberPath(firm, memberId), std::move(fields))));
+        co_await send(requests::request(u"PATCH"_s, memberPath(firm, memberId), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientFirmTeam::removeFirmMember(QString firm, std::int64_t memberId)
 {
-    co_await m_api.send(ApiClient::request_(u"DELETE"_s, memberPath(firm, memberId)));
+    co_await send(requests::request(u"DELETE"_s, memberPath(firm, memberId)));
 }
 
 QCoro::Task<GeneratedMemberPassword> ApiClientFirmTeam::generateFirmMemberPassword(QString firm, std::int64_t memberId,
@@ -80,10 +81,10 @@ QCoro::Task<GeneratedMemberPassword> ApiClientFirmTeam::generateFirmMemberPasswo
     Json body = Json::object();
     body["delivery"] = delivery.toStdString();
     const auto read = [](const HttpResponse& r) {
-        return GeneratedMemberPassword::fromJson(ApiClient::strictMap_(r.body.value()));
+        return GeneratedMemberPassword::fromJson(answers::strictMap(r.body.value()));
     };
-    co_return read(co_await m_api.send(
-        ApiClient::request_(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))));
+    co_return read(co_await send(
+        requests::request(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))));
 }
 
 QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, std::int64_t memberId,
@@ -95,8 +96,8 @@ QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, 
     Json body = Json::object();
     body["company_tokens"] = std::move(tokens);
     body["role"] = role.toStdString();
-    co_return readMember(co_await m_api.send(
-        ApiClient::request_(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))));
+    co_return readMember(co_await send(
+        requests::request(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))));
 }
 
 QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, QString company,
@@ -111,14 +112,14 @@ QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, QString
     }
     Json body = Json::object();
     body["members"] = std::move(list);
-    co_return readFirm(co_await m_api.send(ApiClient::request_(
+    co_return readFirm(co_await send(requests::request(
         u"PUT"_s, firmPath(firm) + u"/companies/"_s + seg(company) + u"/members"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientFirmTeam::brevalundLead(QString firm, QString code)
 {
     co_return readObject(
-        co_await m_api.send(ApiClient::request_(u"GET"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code))));
+        co_await send(requests::request(u"GET"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code))));
 }
 
 QCoro::Task<Json> ApiClientFirmTeam::claimBrevalundLead(QString firm, QString code, QString email)
@@ -126,7 +127,7 @@ QCoro::Task<Json> ApiClientFirmTeam::claimBrevalundLead(QString firm, QString co
     Json body = Json::object();
     if (!email.isEmpty())
         body["email"] = email.toStdString();
-    HttpRequest request = ApiClient::request_(u"POST"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code) + u"/claim"_s,
+    HttpRequest request = requests::request(u"POST"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code) + u"/claim"_s,
                                               std::move(body));
     request.receiveTimeout = std::chrono::seconds(120);
 
@@ -155,7 +156,7 @@ QCoro::Task<Json> ApiClientFirmTeam::claimBrevalundLead(QString firm, QString co
     }
     // Awaited into a variable first: g++ 12 destroys the exception twice when a throw
     // expression holds the co_await itself.
-    ApiException translated = co_await m_api.translate_(std::move(*failure));
+    ApiException translated = co_await translate(std::move(*failure));
     throw translated;
 }
 

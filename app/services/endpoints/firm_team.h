@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "models/firm.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientFirmTeam {
+class ApiClientFirmTeam : ApiGroup {
 public:
-    explicit ApiClientFirmTeam(ApiClient& api) : m_api(api) {}
-
     struct AddedMember {
         bool created = false; // a new account was made (201); false: an existing one was attached
         FirmMember member;
@@ -47,10 +45,12 @@ public:
     QCoro::Task<Json> claimBrevalundLead(QString firm, QString code, QString email);
 
     // A synchronisation answer {"coalesced": "in_progress"} becomes the sync-in-progress failure.
-    static void throwIfSyncInProgress_(const Json& body);
+    static void throwIfSyncInProgress(const Json& body);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientFirmTeam(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -32,7 +32,7 @@ Json reasonBody(const QString& reason)
 
 } // namespace
 
-Json ApiClientHistory::historyQuery_(const HistoryFilter& filter, std::optional<int> page)
+Json ApiClientHistory::historyQuery(const HistoryFilter& filter, std::optional<int> page)
 {
     Json query = Json::object();
     if (filter.subjectType && !filter.subjectType->isEmpty())
@@ -52,26 +52,26 @@ Json ApiClientHistory::historyQuery_(const HistoryFilter& filter, std::optional<
     return query;
 }
 
-QString ApiClientHistory::previewStoreKey_(const QString& previewUrl)
+QString ApiClientHistory::previewStoreKey(const QString& previewUrl)
 {
     return u"preview|"_s + stableFileKey(previewUrl);
 }
 
 QCoro::Task<HistoryPage> ApiClientHistory::history(QString company, HistoryFilter filter, int page)
 {
-    co_return historyPage(co_await m_api.send(
-        request(u"GET"_s, companyPath(company, u"/history"_s), std::nullopt, historyQuery_(filter, page))));
+    co_return historyPage(co_await send(
+        request(u"GET"_s, companyPath(company, u"/history"_s), std::nullopt, historyQuery(filter, page))));
 }
 
 QCoro::Task<HistoryPage> ApiClientHistory::subjectHistory(QString company, QString kind, std::int64_t id)
 {
-    co_return historyPage(co_await m_api.send(
+    co_return historyPage(co_await send(
         request(u"GET"_s, companyPath(company, u"/"_s + seg(kind) + u"/"_s + seg(id) + u"/history"_s))));
 }
 
 QCoro::Task<std::vector<HistoryUser>> ApiClientHistory::historyUsers(QString company)
 {
-    co_return dataRows<HistoryUser>(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/history/users"_s))));
+    co_return dataRows<HistoryUser>(co_await send(request(u"GET"_s, companyPath(company, u"/history/users"_s))));
 }
 
 QCoro::Task<TrashList> ApiClientHistory::trash(QString company, QString search, std::optional<QString> type)
@@ -83,12 +83,12 @@ QCoro::Task<TrashList> ApiClientHistory::trash(QString company, QString search, 
         query["q"] = u8(search);
     const auto read = [](const HttpResponse& answer) { return TrashList::fromJson(answer.body.value()); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<void> ApiClientHistory::restoreTrash(QString company, QString type, std::int64_t id)
 {
-    co_await m_api.send(
+    co_await send(
         request(u"POST"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id) + u"/restore"_s)));
 }
 
@@ -104,16 +104,16 @@ QCoro::Task<std::vector<ActivityItem>> ApiClientHistory::activity(QString compan
     if (to)
         query["to"] = u8(*to);
     co_return dataRows<ActivityItem>(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/activity"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/activity"_s), std::nullopt, std::move(query))));
 }
 
 std::optional<QByteArray> ApiClientHistory::localPreviewBytes(const QString& previewUrl)
 {
-    if (!m_api.offline)
+    if (!m_api.offline())
         return std::nullopt;
     std::optional<QByteArray> stored;
     try {
-        stored = m_api.offline->readFile(previewStoreKey_(previewUrl));
+        stored = m_api.offline()->readFile(previewStoreKey(previewUrl));
     } catch (...) {
         return std::nullopt;
     }
@@ -124,12 +124,12 @@ std::optional<QByteArray> ApiClientHistory::localPreviewBytes(const QString& pre
 
 QCoro::Task<std::optional<QByteArray>> ApiClientHistory::previewBytes(QString previewUrl, QString fetchUrl)
 {
-    if (!m_api.offline)
+    if (!m_api.offline())
         co_return std::nullopt;
     HttpRequest r = request(u"GET"_s, fetchUrl);
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 60s;
-    r.extra.cacheFile = previewStoreKey_(previewUrl);
+    r.extra.cacheFile = previewStoreKey(previewUrl);
     std::optional<HttpResponse> answer;
     try {
         answer = co_await m_api.httpClient()->fetch(std::move(r));
@@ -146,26 +146,26 @@ QCoro::Task<std::optional<QByteArray>> ApiClientHistory::previewBytes(QString pr
 
 QCoro::Task<void> ApiClientHistory::revertRevision(QString company, std::int64_t revisionId, QString reason)
 {
-    co_await m_api.send(
+    co_await send(
         request(u"POST"_s, companyPath(company, u"/history/"_s + seg(revisionId) + u"/revert"_s), reasonBody(reason)));
 }
 
 QCoro::Task<void> ApiClientHistory::revertOperation(QString company, QString operationId, QString reason)
 {
-    co_await m_api.send(request(u"POST"_s,
+    co_await send(request(u"POST"_s,
                                 companyPath(company, u"/history/operations/"_s + seg(operationId) + u"/revert"_s),
                                 reasonBody(reason)));
 }
 
 QCoro::Task<DownloadedFile> ApiClientHistory::exportHistoryCsv(QString company, HistoryFilter filter)
 {
-    co_return co_await m_api.download_(companyPath(company, u"/history/export"_s), u"history.csv"_s, 120s,
-                                       historyQuery_(filter));
+    co_return co_await download(companyPath(company, u"/history/export"_s), u"history.csv"_s, 120s,
+                                       historyQuery(filter));
 }
 
 QCoro::Task<void> ApiClientHistory::purgeTrash(QString company, QString type, std::int64_t id)
 {
-    co_await m_api.send(request(u"DELETE"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id))));
+    co_await send(request(u"DELETE"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id))));
 }
 
 } // namespace kv

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "models/history.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
@@ -26,10 +26,8 @@ struct HistoryFilter {
     std::optional<std::int64_t> userId{};
 };
 
-class ApiClientHistory {
+class ApiClientHistory : ApiGroup {
 public:
-    explicit ApiClientHistory(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<HistoryPage> history(QString company, HistoryFilter filter, int page);
     // `kind` is a path segment: "entries", "documents", "third-parties", ...
     QCoro::Task<HistoryPage> subjectHistory(QString company, QString kind, std::int64_t id);
@@ -55,12 +53,14 @@ public:
     QCoro::Task<DownloadedFile> exportHistoryCsv(QString company, HistoryFilter filter);
     QCoro::Task<void> purgeTrash(QString company, QString type, std::int64_t id);
 
-    static Json historyQuery_(const HistoryFilter& filter, std::optional<int> page = std::nullopt);
+    static Json historyQuery(const HistoryFilter& filter, std::optional<int> page = std::nullopt);
     // "preview|" followed by the stable file key of the preview's address.
-    static QString previewStoreKey_(const QString& previewUrl);
+    static QString previewStoreKey(const QString& previewUrl);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientHistory(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "services/api_client_bytes.h"
 #include "services/endpoints/firm_team.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -26,17 +27,17 @@ HttpRequest withTimeout(HttpRequest request, std::chrono::milliseconds receive)
 
 Json objectOrEmpty(const HttpResponse& r)
 {
-    return ApiClient::map_(r.body.value());
+    return answers::mapOrEmpty(r.body.value());
 }
 
 Json strictObject(const HttpResponse& r)
 {
-    return ApiClient::strictMap_(r.body.value());
+    return answers::strictMap(r.body.value());
 }
 
 Integration readIntegration(const HttpResponse& r)
 {
-    return ApiClientIntegrations::integration_(r.body.value());
+    return ApiClientIntegrations::integration(r.body.value());
 }
 
 // A list answer: the named member of an object (else its "data"; neither gives no rows), or
@@ -78,7 +79,7 @@ Json inventoryQuery(const QDate& date, const QString& method, const std::optiona
 
 // ---- readers ------------------------------------------------------------------------------------
 
-Integration ApiClientIntegrations::integration_(const Json& body)
+Integration ApiClientIntegrations::integration(const Json& body)
 {
     if (body.is_object()) {
         if (const Json* i = json::at(body, "integration"); i && i->is_object())
@@ -86,20 +87,20 @@ Integration ApiClientIntegrations::integration_(const Json& body)
         if (const Json* d = json::at(body, "data"); d && d->is_object())
             return Integration::fromJson(*d);
     }
-    return Integration::fromJson(ApiClient::strictMap_(body));
+    return Integration::fromJson(answers::strictMap(body));
 }
 
-std::vector<Integration> ApiClientIntegrations::integrationList_(const Json& body)
+std::vector<Integration> ApiClientIntegrations::integrationList(const Json& body)
 {
     return recordList<Integration>(body, "integrations");
 }
 
-std::vector<IntegrationRun> ApiClientIntegrations::runList_(const Json& body)
+std::vector<IntegrationRun> ApiClientIntegrations::runList(const Json& body)
 {
     return recordList<IntegrationRun>(body, "runs");
 }
 
-QString ApiClientIntegrations::uploadName_(const QString& filePath)
+QString ApiClientIntegrations::uploadName(const QString& filePath)
 {
     const qsizetype cut = std::max(filePath.lastIndexOf(u'/'), filePath.lastIndexOf(u'\\'));
     return filePath.mid(cut + 1);
@@ -109,36 +110,36 @@ QString ApiClientIntegrations::uploadName_(const QString& filePath)
 
 QCoro::Task<std::vector<Integration>> ApiClientIntegrations::integrations(QString company)
 {
-    const auto read = [](const HttpResponse& r) { return integrationList_(r.body.value()); };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations"_s)));
+    const auto read = [](const HttpResponse& r) { return integrationList(r.body.value()); };
+    co_return read(co_await send(requests::request(u"GET"_s, companyPath(company) + u"/integrations"_s)));
 }
 
 QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(QString company, QString slug)
 {
     Json query = Json::object();
     query["limit"] = 20;
-    const auto read = [](const HttpResponse& r) { return runList_(r.body.value()); };
-    co_return read(co_await m_api.send(
-        ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
+    const auto read = [](const HttpResponse& r) { return runList(r.body.value()); };
+    co_return read(co_await send(
+        requests::request(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::integrationOverview(QString company, QString slug)
 {
-    co_return objectOrEmpty(co_await m_api.send(
-        withTimeout(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/overview"_s), seconds(60))));
+    co_return objectOrEmpty(co_await send(
+        withTimeout(requests::request(u"GET"_s, integrationPath(company, slug) + u"/overview"_s), seconds(60))));
 }
 
 QCoro::Task<SyncResult> ApiClientIntegrations::syncBrevalund(QString company)
 {
-    const auto read = [](const HttpResponse& r) { return SyncResult::fromJson(ApiClient::strictMap_(r.body.value())); };
-    co_return read(co_await m_api.send(ApiClient::request_(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)));
+    const auto read = [](const HttpResponse& r) { return SyncResult::fromJson(answers::strictMap(r.body.value())); };
+    co_return read(co_await send(requests::request(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::brevalundInventory(QString company, QDate date, QString method,
                                                             std::optional<QString> warehouseId)
 {
     co_return strictObject(
-        co_await m_api.send(withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/inventory"_s,
+        co_await send(withTimeout(requests::request(u"GET"_s, companyPath(company) + u"/brevalund/inventory"_s,
                                                             std::nullopt, inventoryQuery(date, method, warehouseId)),
                                         seconds(60))));
 }
@@ -148,7 +149,7 @@ QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv
                                                                                  std::optional<QString> warehouseId)
 {
     const QString isoDate = date.toString(Qt::ISODate);
-    co_return co_await m_api.download_(companyPath(company) + u"/brevalund/inventory.csv"_s,
+    co_return co_await download(companyPath(company) + u"/brevalund/inventory.csv"_s,
                                        u"inventaire-brevalund-"_s + isoDate + u".csv"_s, seconds(60),
                                        inventoryQuery(date, method, warehouseId));
 }
@@ -157,30 +158,30 @@ QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(QString company, int y
 {
     Json query = Json::object();
     query["year"] = year;
-    co_return strictObject(co_await m_api.send(
-        withTimeout(ApiClient::request_(u"GET"_s, companyPath(company) + u"/brevalund/payroll"_s, std::nullopt, query),
+    co_return strictObject(co_await send(
+        withTimeout(requests::request(u"GET"_s, companyPath(company) + u"/brevalund/payroll"_s, std::nullopt, query),
                     seconds(60))));
 }
 
 QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(QString company, QString kind,
                                                                     std::int64_t documentId)
 {
-    HttpRequest request = ApiClient::request_(
+    HttpRequest request = requests::request(
         u"GET"_s, companyPath(company) + u"/brevalund/payroll/"_s + seg(kind) + u'/' + seg(documentId) + u"/file"_s);
     request.responseType = ResponseType::Bytes;
     request.receiveTimeout = seconds(60);
-    co_return bytesAnswer_(co_await m_api.send(std::move(request)));
+    co_return answerBytes(co_await send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::winauditorDocuments(QString company)
 {
-    co_return objectOrEmpty(co_await m_api.send(withTimeout(
-        ApiClient::request_(u"GET"_s, companyPath(company) + u"/integrations/winauditor/documents"_s), seconds(60))));
+    co_return objectOrEmpty(co_await send(withTimeout(
+        requests::request(u"GET"_s, companyPath(company) + u"/integrations/winauditor/documents"_s), seconds(60))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::carrowbyConfig(QString company)
 {
-    co_return strictObject(co_await m_api.send(ApiClient::request_(u"GET"_s, companyPath(company) + u"/carrowby"_s)));
+    co_return strictObject(co_await send(requests::request(u"GET"_s, companyPath(company) + u"/carrowby"_s)));
 }
 
 // ---- activation, settings and runs ------------------------------------------------------------------
@@ -194,37 +195,37 @@ QCoro::Task<Integration> ApiClientIntegrations::activateIntegration(QString comp
         body["config"] = std::move(*config);
     if (consent)
         body["consent"] = std::move(*consent);
-    co_return readIntegration(co_await m_api.send(
-        ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))));
+    co_return readIntegration(co_await send(
+        requests::request(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))));
 }
 
 QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(QString company, QString slug, Json config)
 {
     Json body = Json::object();
     body["config"] = std::move(config);
-    co_return readIntegration(co_await m_api.send(
-        ApiClient::request_(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))));
+    co_return readIntegration(co_await send(
+        requests::request(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))));
 }
 
 QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(QString company, QString slug)
 {
     const auto read = [](const HttpResponse& r) {
-        return IntegrationTestResult::fromJson(ApiClient::strictMap_(r.body.value()));
+        return IntegrationTestResult::fromJson(answers::strictMap(r.body.value()));
     };
-    co_return read(co_await m_api.send(
-        withTimeout(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))));
+    co_return read(co_await send(
+        withTimeout(requests::request(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))));
 }
 
 QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(QString company, QString slug,
                                                                           std::optional<QString> filePath, bool full)
 {
-    HttpRequest request = ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/sync"_s);
+    HttpRequest request = requests::request(u"POST"_s, integrationPath(company, slug) + u"/sync"_s);
     if (filePath) {
         MultipartForm form;
         MultipartFile file;
         file.field = u"file"_s;
         file.path = *filePath;
-        file.fileName = uploadName_(*filePath);
+        file.fileName = uploadName(*filePath);
         form.files.append(std::move(file));
         request.multipart = std::move(form);
     } else {
@@ -236,10 +237,10 @@ QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(QStrin
     request.sendTimeout = seconds(300);
     request.receiveTimeout = seconds(300);
     const auto read = [](const HttpResponse& r) {
-        ApiClientFirmTeam::throwIfSyncInProgress_(r.body.value());
-        return IntegrationSyncResult::fromJson(ApiClient::strictMap_(r.body.value()));
+        ApiClientFirmTeam::throwIfSyncInProgress(r.body.value());
+        return IntegrationSyncResult::fromJson(answers::strictMap(r.body.value()));
     };
-    co_return read(co_await m_api.send(std::move(request)));
+    co_return read(co_await send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::integrationAction(QString company, QString slug, QString action,
@@ -249,36 +250,36 @@ QCoro::Task<Json> ApiClientIntegrations::integrationAction(QString company, QStr
     body["action"] = action.toStdString();
     if (documentId)
         body["document_id"] = *documentId;
-    co_return objectOrEmpty(co_await m_api.send(withTimeout(
-        ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/action"_s, std::move(body)), seconds(300))));
+    co_return objectOrEmpty(co_await send(withTimeout(
+        requests::request(u"POST"_s, integrationPath(company, slug) + u"/action"_s, std::move(body)), seconds(300))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::integrationProgress(QString company, QString slug)
 {
     co_return objectOrEmpty(
-        co_await m_api.send(ApiClient::request_(u"GET"_s, integrationPath(company, slug) + u"/progress"_s)));
+        co_await send(requests::request(u"GET"_s, integrationPath(company, slug) + u"/progress"_s)));
 }
 
 QCoro::Task<bool> ApiClientIntegrations::integrationInterest(QString company, QString slug)
 {
     const auto read = [](const HttpResponse& r) {
         const Json& body = r.body.value();
-        return body.is_object() ? ApiClient::bool_(json::at(body, "registered")) : true;
+        return body.is_object() ? answers::flag(json::at(body, "registered")) : true;
     };
     co_return read(
-        co_await m_api.send(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
+        co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
 }
 
 QCoro::Task<Integration> ApiClientIntegrations::deactivateIntegration(QString company, QString slug)
 {
     co_return readIntegration(
-        co_await m_api.send(ApiClient::request_(u"POST"_s, integrationPath(company, slug) + u"/deactivate"_s)));
+        co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/deactivate"_s)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::updateCarrowbyConfig(QString company, Json settings)
 {
     co_return strictObject(
-        co_await m_api.send(ApiClient::request_(u"PUT"_s, companyPath(company) + u"/carrowby"_s, std::move(settings))));
+        co_await send(requests::request(u"PUT"_s, companyPath(company) + u"/carrowby"_s, std::move(settings))));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company, std::vector<std::int64_t> documentIds)
@@ -288,8 +289,8 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company
         ids.push_back(id);
     Json body = Json::object();
     body["rq_ids"] = std::move(ids);
-    co_return objectOrEmpty(co_await m_api.send(
-        withTimeout(ApiClient::request_(u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/send"_s,
+    co_return objectOrEmpty(co_await send(
+        withTimeout(requests::request(u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/send"_s,
                                         std::move(body)),
                     seconds(180))));
 }
@@ -302,7 +303,7 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorIgnoreDocuments(QString compa
     Json body = Json::object();
     body["keys"] = std::move(list);
     body["ignored"] = ignored;
-    co_return objectOrEmpty(co_await m_api.send(ApiClient::request_(
+    co_return objectOrEmpty(co_await send(requests::request(
         u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/ignore"_s, std::move(body))));
 }
 
@@ -310,7 +311,7 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorRetryDocument(QString company
 {
     Json body = Json::object();
     body["id"] = documentId;
-    co_return objectOrEmpty(co_await m_api.send(ApiClient::request_(
+    co_return objectOrEmpty(co_await send(requests::request(
         u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/retry"_s, std::move(body))));
 }
 

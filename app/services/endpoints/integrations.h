@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "models/integration.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientIntegrations {
+class ApiClientIntegrations : ApiGroup {
 public:
-    explicit ApiClientIntegrations(ApiClient& api) : m_api(api) {}
-
     // ---- catalogue, runs and the sibling product ------------------------------------------
     QCoro::Task<std::vector<Integration>> integrations(QString company);
     // The 20 most recent runs.
@@ -62,14 +60,16 @@ public:
 
     // ---- readers ------------------------------------------------------------------------------
     // The "integration" object, else the "data" object, else the answer itself (an object).
-    static Integration integration_(const Json& body);
-    static std::vector<Integration> integrationList_(const Json& body);
-    static std::vector<IntegrationRun> runList_(const Json& body);
+    static Integration integration(const Json& body);
+    static std::vector<Integration> integrationList(const Json& body);
+    static std::vector<IntegrationRun> runList(const Json& body);
     // The last piece of a local path, split at "/" and "\".
-    static QString uploadName_(const QString& filePath);
+    static QString uploadName(const QString& filePath);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientIntegrations(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

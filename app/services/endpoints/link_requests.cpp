@@ -16,26 +16,26 @@ QString linkRequestsPath(const QString& firm)
 
 Json readLinkMap(const HttpResponse& r)
 {
-    return ApiClientLinkRequests::lrMap_(r.body.value());
+    return ApiClientLinkRequests::lrMap(r.body.value());
 }
 
 } // namespace
 
 QCoro::Task<Json> ApiClientLinkRequests::firmLinkRequests(QString firm)
 {
-    co_return readLinkMap(co_await m_api.send(live(u"GET"_s, linkRequestsPath(firm))));
+    co_return readLinkMap(co_await send(live(u"GET"_s, linkRequestsPath(firm))));
 }
 
 QCoro::Task<Json> ApiClientLinkRequests::acceptLinkRequest(QString firm, QString requestToken)
 {
     co_return readLinkMap(
-        co_await m_api.send(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/accept"_s)));
+        co_await send(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/accept"_s)));
 }
 
 QCoro::Task<Json> ApiClientLinkRequests::rejectLinkRequest(QString firm, QString requestToken)
 {
     co_return readLinkMap(
-        co_await m_api.send(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/reject"_s)));
+        co_await send(live(u"POST"_s, linkRequestsPath(firm) + u'/' + seg(requestToken) + u"/reject"_s)));
 }
 
 } // namespace kv

@@ -3,23 +3,24 @@
 // live: never answered from the offline cache nor queued.
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
-class ApiClientLinkRequests {
+class ApiClientLinkRequests : ApiGroup {
 public:
-    explicit ApiClientLinkRequests(ApiClient& api) : m_api(api) {}
-
     // Requests of businesses on the sibling product to be linked to the firm.
     QCoro::Task<Json> firmLinkRequests(QString firm);
     QCoro::Task<Json> acceptLinkRequest(QString firm, QString requestToken);
     QCoro::Task<Json> rejectLinkRequest(QString firm, QString requestToken);
 
-    static Json lrMap_(const Json& body) { return ApiClient::map_(body); }
+    static Json lrMap(const Json& body) { return answers::mapOrEmpty(body); }
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientLinkRequests(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "services/endpoints/lookups.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -12,7 +13,7 @@ namespace {
 // `receive`: the limit of a slow register; none keeps the client's default.
 HttpRequest lookupRequest(const QString& path, Json query, std::optional<std::chrono::seconds> receive)
 {
-    HttpRequest r = ApiClient::request_(u"GET"_s, path, std::nullopt, std::move(query));
+    HttpRequest r = requests::request(u"GET"_s, path, std::nullopt, std::move(query));
     if (receive)
         r.receiveTimeout = *receive;
     return r;
@@ -40,7 +41,7 @@ std::vector<R> hitRows(const HttpResponse& r)
                 out.push_back(R::fromJson(e));
         return out;
     }
-    for (const Json& row : ApiClient::dataList_(body))
+    for (const Json& row : answers::dataList(body))
         out.push_back(R::fromJson(row));
     return out;
 }
@@ -52,9 +53,9 @@ QCoro::Task<CompanySheet> ApiClientLookups::lookupCompany(QString number, QStrin
     Json query = Json::object();
     if (!country.isEmpty())
         query["country"] = u8(country);
-    const QString path = ApiClient::scope_(company) + u"/lookup/companies/"_s + seg(number.trimmed());
+    const QString path = requests::scope(company) + u"/lookup/companies/"_s + seg(number.trimmed());
     const auto read = [](const HttpResponse& r) { return CompanySheet::fromJson(dataOrSelf(r.body.value())); };
-    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(40))));
+    co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(40))));
 }
 
 QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QString company, QString country)
@@ -62,7 +63,7 @@ QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QStri
     Json query = Json::object();
     query["q"] = u8(q);
     query["country"] = u8(country);
-    const QString path = ApiClient::scope_(company) + u"/lookup/search"_s;
+    const QString path = requests::scope(company) + u"/lookup/search"_s;
     const auto read = [](const HttpResponse& r) {
         const Json& body = r.body.value();
         if (body.is_object())
@@ -72,7 +73,7 @@ QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QStri
         wrapped["data"] = body;
         return CompanyLookupResult::fromJson(wrapped);
     };
-    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(20))));
+    co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(20))));
 }
 
 QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString company, QString country)
@@ -81,9 +82,9 @@ QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString com
     query["vat"] = u8(vat);
     if (!country.isEmpty())
         query["country"] = u8(country);
-    const QString path = ApiClient::scope_(company) + u"/lookup/vat"_s;
+    const QString path = requests::scope(company) + u"/lookup/vat"_s;
     const auto read = [](const HttpResponse& r) { return VatCheckResult::fromJson(dataOrSelf(r.body.value())); };
-    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(30))));
+    co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(30))));
 }
 
 QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString company, QString country,
@@ -101,7 +102,7 @@ QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString compa
         const Json& body = r.body.value();
         return QuickVerifyResult::fromJson(body.is_object() ? body : Json::object());
     };
-    co_return read(co_await m_api.send(lookupRequest(path, std::move(query), std::chrono::seconds(45))));
+    co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(45))));
 }
 
 QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString company, QString country, QString q,
@@ -111,8 +112,8 @@ QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString comp
     query["zipcode"] = u8(zipcode);
     query["q"] = u8(q);
     query["country"] = u8(country);
-    const QString path = ApiClient::scope_(company) + u"/lookup/streets"_s;
-    co_return hitRows<StreetHit>(co_await m_api.send(lookupRequest(path, std::move(query), std::nullopt)));
+    const QString path = requests::scope(company) + u"/lookup/streets"_s;
+    co_return hitRows<StreetHit>(co_await send(lookupRequest(path, std::move(query), std::nullopt)));
 }
 
 QCoro::Task<std::vector<CityHit>> ApiClientLookups::lookupCities(QString q, QString company, QString country)
@@ -120,8 +121,8 @@ QCoro::Task<std::vector<CityHit>> ApiClientLookups::lookupCities(QString q, QStr
     Json query = Json::object();
     query["q"] = u8(q);
     query["country"] = u8(country);
-    const QString path = ApiClient::scope_(company) + u"/lookup/cities"_s;
-    co_return hitRows<CityHit>(co_await m_api.send(lookupRequest(path, std::move(query), std::nullopt)));
+    const QString path = requests::scope(company) + u"/lookup/cities"_s;
+    co_return hitRows<CityHit>(co_await send(lookupRequest(path, std::move(query), std::nullopt)));
 }
 
 } // namespace kv

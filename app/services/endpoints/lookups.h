@@ -9,14 +9,12 @@
 
 #include "models/company_sheet.h"
 #include "models/lookup.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientLookups {
+class ApiClientLookups : ApiGroup {
 public:
-    explicit ApiClientLookups(ApiClient& api) : m_api(api) {}
-
     // The number is trimmed and sent as one percent-encoded path segment.
     QCoro::Task<CompanySheet> lookupCompany(QString number, QString company, QString country);
     QCoro::Task<CompanyLookupResult> lookupSearch(QString q, QString company, QString country);
@@ -29,7 +27,9 @@ public:
     QCoro::Task<std::vector<CityHit>> lookupCities(QString q, QString company, QString country);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientLookups(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -4,14 +4,12 @@
 // minutes, since the service may render the reports first.
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientMailReports {
+class ApiClientMailReports : ApiGroup {
 public:
-    explicit ApiClientMailReports(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<Json> mailReportRecipients(QString company);
     QCoro::Task<Json> mailReportTemplates(QString company);
     // The first 50 mailed reports.
@@ -20,12 +18,14 @@ public:
     QCoro::Task<Json> mailReportSend(QString company, Json reportMail);
 
     // Live, with a receive time-out of 180 s.
-    static HttpRequest mailReportLive_(HttpRequest request);
+    static HttpRequest mailReportLive(HttpRequest request);
     // A copy of an object answer, the empty object otherwise; never fails.
-    static Json mailReportMap_(const HttpResponse& answer);
+    static Json mailReportMap(const HttpResponse& answer);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientMailReports(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "services/record_answers.h"
 #include "util/demo_mode.h"
 #include "util/service_address.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 Json readRow(const HttpResponse& r)
 {
-    return ApiClient::row_(r.body.value());
+    return answers::row(r.body.value());
 }
 
 QString policyPath(const QString& firm)
@@ -23,7 +24,7 @@ QString policyPath(const QString& firm)
 
 } // namespace
 
-QString ApiClientMcp::demoServerUrl_()
+QString ApiClientMcp::demoServerUrl()
 {
     const QUrl service(defaultServiceAddress());
     QUrl endpoint;
@@ -37,26 +38,26 @@ QCoro::Task<Json> ApiClientMcp::mcpStatus()
 {
     if (DemoMode::instance().active.value()) {
         Json status = Json::object();
-        status["server_url"] = demoServerUrl_().toStdString();
+        status["server_url"] = demoServerUrl().toStdString();
         status["firms"] = Json::array();
         status["has_access"] = false;
         status["independent_dossiers"] = 0;
         co_return status;
     }
-    co_return readRow(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mcp/status"_s)));
+    co_return readRow(co_await send(requests::request(u"GET"_s, u"/mcp/status"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientMcp::mcpTokens()
 {
     if (DemoMode::instance().active.value())
         co_return std::vector<Json>{};
-    const auto read = [](const HttpResponse& r) { return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s}); };
-    co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mcp/tokens"_s)));
+    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"tokens"_s}); };
+    co_return read(co_await send(requests::request(u"GET"_s, u"/mcp/tokens"_s)));
 }
 
 QCoro::Task<Json> ApiClientMcp::firmMcpPolicy(QString firm)
 {
-    co_return readRow(co_await m_api.send(ApiClient::request_(u"GET"_s, policyPath(firm))));
+    co_return readRow(co_await send(requests::request(u"GET"_s, policyPath(firm))));
 }
 
 QCoro::Task<Json> ApiClientMcp::createMcpToken(std::optional<QStringList> companies, int expiresInDays, QString name,
@@ -76,18 +77,18 @@ QCoro::Task<Json> ApiClientMcp::createMcpToken(std::optional<QStringList> compan
     body["scopes"] = std::move(scopeList);
     body["companies"] = std::move(companyList);
     body["expires_in_days"] = expiresInDays;
-    co_return readRow(co_await m_api.send(ApiClient::request_(u"POST"_s, u"/mcp/tokens"_s, std::move(body))));
+    co_return readRow(co_await send(requests::request(u"POST"_s, u"/mcp/tokens"_s, std::move(body))));
 }
 
 QCoro::Task<void> ApiClientMcp::deleteMcpToken(QString tokenId)
 {
     // Token ids are texts: seg() encodes them as one path segment.
-    co_await m_api.send(ApiClient::request_(u"DELETE"_s, u"/mcp/tokens/"_s + seg(tokenId)));
+    co_await send(requests::request(u"DELETE"_s, u"/mcp/tokens/"_s + seg(tokenId)));
 }
 
 QCoro::Task<Json> ApiClientMcp::updateFirmMcpPolicy(QString firm, Json change)
 {
-    co_return readRow(co_await m_api.send(ApiClient::request_(u"PUT"_s, policyPath(firm), std::move(change))));
+    co_return readRow(co_await send(requests::request(u"PUT"_s, policyPath(firm), std::move(change))));
 }
 
 } // namespace kv

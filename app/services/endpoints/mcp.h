@@ -8,14 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientMcp {
+class ApiClientMcp : ApiGroup {
 public:
-    explicit ApiClientMcp(ApiClient& api) : m_api(api) {}
-
     // In a demo session: {"server_url", "firms": [], "has_access": false,
     // "independent_dossiers": 0} without any request.
     QCoro::Task<Json> mcpStatus();
@@ -33,10 +31,12 @@ public:
     QCoro::Task<Json> updateFirmMcpPolicy(QString firm, Json change);
 
     // The public endpoint that the demo status names: the build's service host, path "/mcp".
-    static QString demoServerUrl_();
+    static QString demoServerUrl();
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientMcp(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

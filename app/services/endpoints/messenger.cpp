@@ -1,4 +1,5 @@
 #include "services/endpoints/messenger.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -48,7 +49,7 @@ MultipartFile filePart(const QString& field, const PickedFile& file)
 
 } // namespace
 
-Json ApiClientMessenger::conv_(const Conversation& conversation)
+Json ApiClientMessenger::conv(const Conversation& conversation)
 {
     Json query = Json::object();
     if (conversation)
@@ -56,25 +57,25 @@ Json ApiClientMessenger::conv_(const Conversation& conversation)
     return query;
 }
 
-Json ApiClientMessenger::map_(const Json& body)
+Json ApiClientMessenger::answerMap(const Json& body)
 {
-    return ApiClient::strictMap_(body);
+    return answers::strictMap(body);
 }
 
-HttpRequest ApiClientMessenger::signal_(HttpRequest request)
+HttpRequest ApiClientMessenger::signalRequest(HttpRequest request)
 {
-    request = ApiClient::live_(std::move(request));
+    request = requests::live(std::move(request));
     // The offline hook only fills in a mutation id that is missing altogether.
     request.headers.set(u"X-Client-Mutation-Id"_s, QString());
     return request;
 }
 
-double ApiClientMessenger::progressFraction_(qint64 sent, qint64 total)
+double ApiClientMessenger::progressFraction(qint64 sent, qint64 total)
 {
     return total > 0 ? static_cast<double>(sent) / static_cast<double>(total) : 0.0;
 }
 
-MultipartForm ApiClientMessenger::sendForm_(const Conversation& conversation, const std::vector<PickedFile>& files,
+MultipartForm ApiClientMessenger::sendForm(const Conversation& conversation, const std::vector<PickedFile>& files,
                                             const std::vector<std::int64_t>& mentionIds, const QString& message,
                                             std::optional<std::int64_t> replyToId)
 {
@@ -94,8 +95,8 @@ MultipartForm ApiClientMessenger::sendForm_(const Conversation& conversation, co
 
 QCoro::Task<Json> ApiClientMessenger::mapCall(HttpRequest request)
 {
-    const auto read = [](const HttpResponse& r) { return map_(r.body.value()); };
-    co_return read(co_await m_api.send(std::move(request)));
+    const auto read = [](const HttpResponse& r) { return answerMap(r.body.value()); };
+    co_return read(co_await send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerConversations(QString company)
@@ -109,7 +110,7 @@ QCoro::Task<Json> ApiClientMessenger::messengerThread(QString company, Conversat
     query["offset"] = offset;
     query["limit"] = 50;
     co_return co_await mapCall(live(u"GET"_s, messengerPath(company, u"/thread"_s), std::nullopt,
-                                    withEntries(std::move(query), conv_(conversation))));
+                                    withEntries(std::move(query), conv(conversation))));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerPoll(QString company, std::int64_t afterId, Conversation conversation)
@@ -118,7 +119,7 @@ QCoro::Task<Json> ApiClientMessenger::messengerPoll(QString company, std::int64_
     query["after"] = afterId;
     query["read"] = 1;
     co_return co_await mapCall(live(u"GET"_s, messengerPath(company, u"/poll"_s), std::nullopt,
-                                    withEntries(std::move(query), conv_(conversation))));
+                                    withEntries(std::move(query), conv(conversation))));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversation conversation,
@@ -126,10 +127,10 @@ QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversatio
                                                     QString message, Progress progress,
                                                     std::optional<std::int64_t> replyToId)
 {
-    HttpRequest r = ApiClient::live_(ApiClient::request_(u"POST"_s, messengerPath(company, u"/messages"_s)));
+    HttpRequest r = requests::live(requests::request(u"POST"_s, messengerPath(company, u"/messages"_s)));
     r.sendTimeout = std::chrono::seconds(300);
     r.receiveTimeout = std::chrono::seconds(300);
-    r.multipart = sendForm_(conversation, files, mentionIds, message, replyToId);
+    r.multipart = sendForm(conversation, files, mentionIds, message, replyToId);
     if (progress) {
         // Qt closes every upload with a (0, 0) report; once the size was known that report
         // would send the bar back to zero, so it is dropped.
@@ -137,7 +138,7 @@ QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversatio
             if (total <= 0 && sized)
                 return;
             sized = sized || total > 0;
-            progress(progressFraction_(sent, total));
+            progress(progressFraction(sent, total));
         };
     }
     co_return co_await mapCall(std::move(r));
@@ -145,8 +146,8 @@ QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversatio
 
 QCoro::Task<void> ApiClientMessenger::messengerTyping(QString company, Conversation conversation)
 {
-    co_await m_api.send(signal_(
-        ApiClient::request_(u"POST"_s, messengerPath(company, u"/typing"_s), std::nullopt, conv_(conversation))));
+    co_await send(signalRequest(
+        requests::request(u"POST"_s, messengerPath(company, u"/typing"_s), std::nullopt, conv(conversation))));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerFilings(QString company, std::vector<std::int64_t> attachmentIds)
@@ -203,17 +204,17 @@ QCoro::Task<Json> ApiClientMessenger::messengerSearch(QString company, QString q
     Json query = Json::object();
     query["q"] = u8(q);
     co_return co_await mapCall(live(u"GET"_s, messengerPath(company, u"/search"_s), std::nullopt,
-                                    withEntries(std::move(query), conv_(conversation))));
+                                    withEntries(std::move(query), conv(conversation))));
 }
 
 QCoro::Task<void> ApiClientMessenger::messengerDeleteAttachment(QString company, std::int64_t attachmentId)
 {
-    co_await m_api.send(live(u"DELETE"_s, messengerPath(company, u"/attachments/"_s + seg(attachmentId))));
+    co_await send(live(u"DELETE"_s, messengerPath(company, u"/attachments/"_s + seg(attachmentId))));
 }
 
 QCoro::Task<void> ApiClientMessenger::messengerDeleteMessage(QString company, std::int64_t messageId)
 {
-    co_await m_api.send(live(u"DELETE"_s, messengerPath(company, u"/messages/"_s + seg(messageId))));
+    co_await send(live(u"DELETE"_s, messengerPath(company, u"/messages/"_s + seg(messageId))));
 }
 
 QCoro::Task<Json> ApiClientMessenger::messengerUploadAvatar(PickedFile file)

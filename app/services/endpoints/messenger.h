@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
@@ -22,10 +22,8 @@ struct PickedFile {
     QByteArray bytes;
 };
 
-class ApiClientMessenger {
+class ApiClientMessenger : ApiGroup {
 public:
-    explicit ApiClientMessenger(ApiClient& api) : m_api(api) {}
-
     // A conversation is the dossier's group conversation unless a private one is named.
     using Conversation = std::optional<QString>;
     // Called with the fraction of the upload sent (0 while the total is unknown).
@@ -58,21 +56,22 @@ public:
     QCoro::Task<Json> messengerDeleteAvatar();
 
     // {"conversation": id} for a private conversation, empty for the group conversation.
-    static Json conv_(const Conversation& conversation);
+    static Json conv(const Conversation& conversation);
     // A copy of the answer, which must be an object.
-    static Json map_(const Json& body);
+    static Json answerMap(const Json& body);
     // Live, with an empty client mutation id (the typing signal is not a change to replay).
-    static HttpRequest signal_(HttpRequest request);
+    static HttpRequest signalRequest(HttpRequest request);
     // The form of a message: fields, then one "files[]" part per file.
-    static MultipartForm sendForm_(const Conversation& conversation, const std::vector<PickedFile>& files,
+    static MultipartForm sendForm(const Conversation& conversation, const std::vector<PickedFile>& files,
                                    const std::vector<std::int64_t>& mentionIds, const QString& message,
                                    std::optional<std::int64_t> replyToId);
-    static double progressFraction_(qint64 sent, qint64 total);
+    static double progressFraction(qint64 sent, qint64 total);
 
 private:
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientMessenger(ApiClient& api) : ApiGroup(api) {}
     QCoro::Task<Json> mapCall(HttpRequest request);
-
-    ApiClient& m_api;
 };
 
 } // namespace kv

@@ -34,7 +34,7 @@ std::vector<R> namedRows(const HttpResponse& answer, std::initializer_list<std::
 
 QCoro::Task<PeppolStatus> ApiClientPeppol::peppolStatus(QString company)
 {
-    co_return answers::record<PeppolStatus>(co_await m_api.send(request(u"GET"_s, peppolPath(company, {}))));
+    co_return answers::record<PeppolStatus>(co_await send(request(u"GET"_s, peppolPath(company, {}))));
 }
 
 QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(QString company)
@@ -43,7 +43,7 @@ QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(QString compa
     query["limit"] = 50;
     const auto read = [](const HttpResponse& answer) { return namedRows<PeppolApiLog>(answer, {"logs", "data"}); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, peppolPath(company, u"/logs"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, peppolPath(company, u"/logs"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentTypes(QString company)
@@ -51,7 +51,7 @@ QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentType
     const auto read = [](const HttpResponse& answer) {
         return namedRows<PeppolDocumentType>(answer, {"document_types", "data"});
     };
-    co_return read(co_await m_api.send(request(u"GET"_s, peppolPath(company, u"/document-types"_s))));
+    co_return read(co_await send(request(u"GET"_s, peppolPath(company, u"/document-types"_s))));
 }
 
 QCoro::Task<PeppolLookupResult> ApiClientPeppol::peppolLookup(QString company, PeppolLookupQuery lookup)
@@ -62,7 +62,7 @@ QCoro::Task<PeppolLookupResult> ApiClientPeppol::peppolLookup(QString company, P
     putText(query, "country", lookup.country);
     HttpRequest r = request(u"GET"_s, peppolPath(company, u"/lookup"_s), std::nullopt, std::move(query));
     r.receiveTimeout = 60s;
-    co_return answers::record<PeppolLookupResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<PeppolLookupResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<PeppolLookupResult> ApiClientPeppol::thirdPartyPeppol(QString company, std::int64_t thirdPartyId,
@@ -74,16 +74,16 @@ QCoro::Task<PeppolLookupResult> ApiClientPeppol::thirdPartyPeppol(QString compan
                             u"/companies/"_s + seg(company) + u"/third-parties/"_s + seg(thirdPartyId) + u"/peppol"_s,
                             std::nullopt, std::move(query));
     r.receiveTimeout = 60s;
-    co_return answers::record<PeppolLookupResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<PeppolLookupResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(QString company, QString type)
 {
     Json body = Json::object();
     body["type"] = u8(type);
-    const auto read = [](const HttpResponse& answer) { return ApiClient::strictMap_(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
     co_return read(
-        co_await m_api.send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
+        co_await send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
 }
 
 QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRegister(QString company, QString email, Json options,
@@ -96,20 +96,20 @@ QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRegister(QString company, QStri
         body["options"] = std::move(options);
     HttpRequest r = request(u"POST"_s, peppolPath(company, u"/register"_s), std::move(body));
     r.receiveTimeout = 120s;
-    co_return answers::record<PeppolStatus>(co_await m_api.send(std::move(r)));
+    co_return answers::record<PeppolStatus>(co_await send(std::move(r)));
 }
 
 QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRefresh(QString company)
 {
     HttpRequest r = request(u"POST"_s, peppolPath(company, u"/refresh"_s));
     r.receiveTimeout = 60s;
-    co_return answers::record<PeppolStatus>(co_await m_api.send(std::move(r)));
+    co_return answers::record<PeppolStatus>(co_await send(std::move(r)));
 }
 
 QCoro::Task<PeppolStatus> ApiClientPeppol::peppolUpdateTransport(QString company, Json settings)
 {
     co_return answers::record<PeppolStatus>(
-        co_await m_api.send(request(u"PATCH"_s, peppolPath(company, u"/transport"_s), std::move(settings))));
+        co_await send(request(u"PATCH"_s, peppolPath(company, u"/transport"_s), std::move(settings))));
 }
 
 QCoro::Task<PeppolStatus> ApiClientPeppol::peppolDelete(QString company, std::optional<QString> customReason,
@@ -120,7 +120,7 @@ QCoro::Task<PeppolStatus> ApiClientPeppol::peppolDelete(QString company, std::op
     putText(body, "custom_reason", customReason);
     HttpRequest r = request(u"DELETE"_s, peppolPath(company, {}), std::move(body));
     r.receiveTimeout = 60s;
-    co_return answers::record<PeppolStatus>(co_await m_api.send(std::move(r)));
+    co_return answers::record<PeppolStatus>(co_await send(std::move(r)));
 }
 
 } // namespace kv

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "models/peppol.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
@@ -21,10 +21,8 @@ struct PeppolLookupQuery {
     std::optional<QString> country{};
 };
 
-class ApiClientPeppol {
+class ApiClientPeppol : ApiGroup {
 public:
-    explicit ApiClientPeppol(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<PeppolStatus> peppolStatus(QString company);
     QCoro::Task<std::vector<PeppolApiLog>> peppolLogs(QString company);
     QCoro::Task<std::vector<PeppolDocumentType>> peppolDocumentTypes(QString company);
@@ -41,7 +39,9 @@ public:
     QCoro::Task<PeppolStatus> peppolDelete(QString company, std::optional<QString> customReason, QString reasonType);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientPeppol(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

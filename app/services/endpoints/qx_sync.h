@@ -3,19 +3,19 @@
 // the service.
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientQxSync {
+class ApiClientQxSync : ApiGroup {
 public:
-    explicit ApiClientQxSync(ApiClient& api) : m_api(api) {}
-
     // The document's history on the sibling product's side; the answer must be an object.
     QCoro::Task<Json> brevalundDocumentHistory(QString company, std::int64_t documentId);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientQxSync(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

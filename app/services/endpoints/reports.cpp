@@ -19,7 +19,7 @@ QString yearPath(const QString& company, std::int64_t fiscalYearId, const QStrin
 
 } // namespace
 
-Json ApiClientReports::dashboardQuery_(bool wholeRange, const std::optional<QDateTime>& from,
+Json ApiClientReports::dashboardQuery(bool wholeRange, const std::optional<QDateTime>& from,
                                        const std::optional<QDateTime>& to)
 {
     Json query = Json::object();
@@ -35,13 +35,13 @@ Json ApiClientReports::dashboardQuery_(bool wholeRange, const std::optional<QDat
 QCoro::Task<ConsistencyReport> ApiClientReports::consistency(QString company, std::int64_t fiscalYearId)
 {
     co_return answers::record<ConsistencyReport>(
-        co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/consistency"_s))));
+        co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/consistency"_s))));
 }
 
 QCoro::Task<PeriodBalance> ApiClientReports::balanceByPeriod(QString company, std::int64_t fiscalYearId)
 {
     co_return answers::record<PeriodBalance>(
-        co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/balance-by-period"_s))));
+        co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/balance-by-period"_s))));
 }
 
 QCoro::Task<FinancialStatements> ApiClientReports::financialStatements(QString company, std::int64_t fiscalYearId,
@@ -50,27 +50,27 @@ QCoro::Task<FinancialStatements> ApiClientReports::financialStatements(QString c
     Json query = Json::object();
     if (to)
         query["to"] = isoDate(*to);
-    co_return answers::record<FinancialStatements>(co_await m_api.send(request(
+    co_return answers::record<FinancialStatements>(co_await send(request(
         u"GET"_s, yearPath(company, fiscalYearId, u"/financial-statements"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<TrialBalance> ApiClientReports::trialBalance(QString company, std::int64_t fiscalYearId)
 {
     co_return answers::record<TrialBalance>(
-        co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/trial-balance"_s))));
+        co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/trial-balance"_s))));
 }
 
 QCoro::Task<YearEndResult> ApiClientReports::yearEnd(QString company, std::int64_t fiscalYearId)
 {
     HttpRequest r = request(u"POST"_s, yearPath(company, fiscalYearId, u"/year-end"_s));
     r.receiveTimeout = 120s;
-    co_return answers::record<YearEndResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<YearEndResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<std::vector<FixedAsset>> ApiClientReports::fixedAssets(QString company)
 {
     co_return answers::array<FixedAsset>(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/fixed-assets"_s))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/fixed-assets"_s))));
 }
 
 QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company, std::int64_t assetId, QDate date,
@@ -81,16 +81,16 @@ QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company,
     body["sale_price"] = u8(salePrice.toString(2));
     if (!label.isEmpty())
         body["label"] = u8(label);
-    co_return answers::record<DisposalResult>(co_await m_api.send(
+    co_return answers::record<DisposalResult>(co_await send(
         request(u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/dispose"_s), std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientReports::dashboard(QString company, std::int64_t fiscalYearId, bool wholeRange,
                                               std::optional<QDateTime> from, std::optional<QDateTime> to)
 {
-    const auto read = [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); };
-    co_return read(co_await m_api.send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/dashboard"_s), std::nullopt,
-                                               dashboardQuery_(wholeRange, from, to))));
+    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
+    co_return read(co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/dashboard"_s), std::nullopt,
+                                               dashboardQuery(wholeRange, from, to))));
 }
 
 QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(QString company, QString source)
@@ -100,7 +100,7 @@ QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(QString c
     std::optional<std::vector<PeriodBucket>> buckets;
     try {
         const HttpResponse answer =
-            co_await m_api.send(request(u"GET"_s, companyPath(company, u"/periods"_s), std::nullopt, query));
+            co_await send(request(u"GET"_s, companyPath(company, u"/periods"_s), std::nullopt, query));
         buckets = PeriodBucket::listFromJson(answer.body.value());
     } catch (const ApiException& e) {
         if (e.statusCode != 404)
@@ -113,7 +113,7 @@ QCoro::Task<QualityReport> ApiClientReports::quality(QString company)
 {
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/quality"_s));
     r.receiveTimeout = 120s;
-    co_return answers::record<QualityReport>(co_await m_api.send(std::move(r)));
+    co_return answers::record<QualityReport>(co_await send(std::move(r)));
 }
 
 QCoro::Task<std::vector<DuplicatePair>> ApiClientReports::qualityDuplicates(QString company)
@@ -124,7 +124,7 @@ QCoro::Task<std::vector<DuplicatePair>> ApiClientReports::qualityDuplicates(QStr
         const Json* list = answers::firstList(answer.body.value(), {"pairs", "data"});
         return list ? answers::objectsOnly<DuplicatePair>(*list) : std::vector<DuplicatePair>{};
     };
-    co_return read(co_await m_api.send(std::move(r)));
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientReports::companyGraph(QString company, GraphFilter filter)
@@ -140,9 +140,9 @@ QCoro::Task<Json> ApiClientReports::companyGraph(QString company, GraphFilter fi
         query["to"] = isoDate(*filter.to);
     if (filter.openOnly)
         query["open_only"] = 1;
-    const auto read = [](const HttpResponse& answer) { return ApiClient::strictMap_(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))));
 }
 
 } // namespace kv

@@ -15,7 +15,7 @@
 #include "models/fixed_asset.h"
 #include "models/report.h"
 #include "models/third_party_ledger.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 #include "util/decimal.h"
 
 namespace kv {
@@ -30,10 +30,8 @@ struct GraphFilter {
     std::optional<QDate> to{};
 };
 
-class ApiClientReports {
+class ApiClientReports : ApiGroup {
 public:
-    explicit ApiClientReports(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<ConsistencyReport> consistency(QString company, std::int64_t fiscalYearId);
     QCoro::Task<PeriodBalance> balanceByPeriod(QString company, std::int64_t fiscalYearId);
     QCoro::Task<FinancialStatements> financialStatements(QString company, std::int64_t fiscalYearId,
@@ -55,11 +53,13 @@ public:
     QCoro::Task<std::vector<DuplicatePair>> qualityDuplicates(QString company);
     QCoro::Task<Json> companyGraph(QString company, GraphFilter filter = {});
 
-    static Json dashboardQuery_(bool wholeRange, const std::optional<QDateTime>& from,
+    static Json dashboardQuery(bool wholeRange, const std::optional<QDateTime>& from,
                                 const std::optional<QDateTime>& to);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientReports(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -3,18 +3,18 @@
 // answer is an empty file, not a failure.
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientTaxFiles {
+class ApiClientTaxFiles : ApiGroup {
 public:
-    explicit ApiClientTaxFiles(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<DownloadedFile> biztaxPreparationCsv(QString company, std::int64_t fiscalYearId);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientTaxFiles(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -33,7 +33,7 @@ std::vector<ThirdPartyCategory> categories(const HttpResponse& answer)
 
 } // namespace
 
-ThirdParty ApiClientThirdParties::checkedParty_(const Json& answer)
+ThirdParty ApiClientThirdParties::checkedParty(const Json& answer)
 {
     const Json object = answer.is_object() ? answer : Json::object();
     if (auto result = ThirdPartyActivityCheckResult::fromJson(object); result.thirdParty)
@@ -50,18 +50,18 @@ QCoro::Task<std::vector<ThirdParty>> ApiClientThirdParties::thirdParties(QString
         query["type"] = u8(*filter.type);
     if (filter.q)
         query["q"] = u8(*filter.q);
-    co_return answers::array<ThirdParty>(co_await m_api.send(
+    co_return answers::array<ThirdParty>(co_await send(
         request(u"GET"_s, companyPath(company, u"/third-parties"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::thirdParty(QString company, std::int64_t id)
 {
-    co_return answers::record<ThirdParty>(co_await m_api.send(request(u"GET"_s, partyPath(company, id))));
+    co_return answers::record<ThirdParty>(co_await send(request(u"GET"_s, partyPath(company, id))));
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::thirdPartyCategories(QString company)
 {
-    co_return categories(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/third-parties/categories"_s))));
+    co_return categories(co_await send(request(u"GET"_s, companyPath(company, u"/third-parties/categories"_s))));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientThirdParties::thirdPartyLogos(QString company)
@@ -78,15 +78,15 @@ QCoro::Task<std::vector<Json>> ApiClientThirdParties::thirdPartyLogos(QString co
         }
         return rows;
     };
-    co_return read(co_await m_api.send(request(u"GET"_s, companyPath(company, u"/third-party-logos"_s))));
+    co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/third-party-logos"_s))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(QString company, std::int64_t id)
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/activity-check"_s));
     r.receiveTimeout = 60s;
-    const auto read = [](const HttpResponse& answer) { return checkedParty_(answer.body.value()); };
-    co_return read(co_await m_api.send(std::move(r)));
+    const auto read = [](const HttpResponse& answer) { return checkedParty(answer.body.value()); };
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivityHistory(QString company,
@@ -98,14 +98,14 @@ QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivity
         const Json& body = answer.body.value();
         return ThirdPartyActivityHistory::fromJson(body.is_object() ? body : Json::object());
     };
-    co_return read(co_await m_api.send(
+    co_return read(co_await send(
         request(u"GET"_s, partyPath(company, id, u"/activity-history"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<std::vector<ThirdPartyBalance>> ApiClientThirdParties::thirdPartyBalance(QString company, QString type)
 {
     co_return answers::array<ThirdPartyBalance>(
-        co_await m_api.send(request(u"GET"_s, companyPath(company, u"/third-party-balance/"_s + seg(type)))));
+        co_await send(request(u"GET"_s, companyPath(company, u"/third-party-balance/"_s + seg(type)))));
 }
 
 QCoro::Task<AgedBalance> ApiClientThirdParties::agedBalance(QString company, QString type, std::optional<QDate> to)
@@ -113,7 +113,7 @@ QCoro::Task<AgedBalance> ApiClientThirdParties::agedBalance(QString company, QSt
     Json query = Json::object();
     if (to)
         query["to"] = to->toString(Qt::ISODate).toStdString();
-    co_return answers::record<AgedBalance>(co_await m_api.send(
+    co_return answers::record<AgedBalance>(co_await send(
         request(u"GET"_s, companyPath(company, u"/aged-balance/"_s + seg(type)), std::nullopt, std::move(query))));
 }
 
@@ -127,7 +127,7 @@ QCoro::Task<ThirdPartyEntries> ApiClientThirdParties::thirdPartyEntries(QString 
         query["fiscal_year_id"] = *fiscalYearId;
     const auto read = [](const HttpResponse& answer) { return ThirdPartyEntries::fromJson(answer.body.value()); };
     co_return read(
-        co_await m_api.send(request(u"GET"_s, partyPath(company, id, u"/entries"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, partyPath(company, id, u"/entries"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<ThirdPartyEntryLine> ApiClientThirdParties::remindLine(QString company, std::int64_t id,
@@ -140,28 +140,28 @@ QCoro::Task<ThirdPartyEntryLine> ApiClientThirdParties::remindLine(QString compa
         return ThirdPartyEntryLine::fromJson(answers::object(body));
     };
     co_return read(
-        co_await m_api.send(request(u"POST"_s, partyPath(company, id, u"/entries/"_s + seg(lineId) + u"/remind"_s))));
+        co_await send(request(u"POST"_s, partyPath(company, id, u"/entries/"_s + seg(lineId) + u"/remind"_s))));
 }
 
 QCoro::Task<LetterResult> ApiClientThirdParties::letterLines(QString company, std::int64_t id,
                                                              std::vector<std::int64_t> lineIds)
 {
     co_return answers::record<LetterResult>(
-        co_await m_api.send(request(u"POST"_s, partyPath(company, id, u"/letter"_s), lineIdsBody(lineIds))));
+        co_await send(request(u"POST"_s, partyPath(company, id, u"/letter"_s), lineIdsBody(lineIds))));
 }
 
 QCoro::Task<LetterResult> ApiClientThirdParties::unletterLines(QString company, std::int64_t id,
                                                                std::vector<std::int64_t> lineIds)
 {
     co_return answers::record<LetterResult>(
-        co_await m_api.send(request(u"POST"_s, partyPath(company, id, u"/unletter"_s), lineIdsBody(lineIds))));
+        co_await send(request(u"POST"_s, partyPath(company, id, u"/unletter"_s), lineIdsBody(lineIds))));
 }
 
 QCoro::Task<LetterResult> ApiClientThirdParties::letterAuto(QString company, std::int64_t id)
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/letter-auto"_s));
     r.receiveTimeout = 120s;
-    co_return answers::record<LetterResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<LetterResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString company, std::int64_t id,
@@ -171,7 +171,7 @@ QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString co
     query["fiscal_year_id"] = fiscalYearId;
     query["mode"] = u8(mode);
     co_return answers::record<ThirdPartyTotals>(
-        co_await m_api.send(request(u"GET"_s, partyPath(company, id, u"/totals"_s), std::nullopt, std::move(query))));
+        co_await send(request(u"GET"_s, partyPath(company, id, u"/totals"_s), std::nullopt, std::move(query))));
 }
 
 // ---- writes --------------------------------------------------------------------------------
@@ -179,7 +179,7 @@ QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString co
 QCoro::Task<SheetResponse> ApiClientThirdParties::thirdPartySheet(QString company, std::int64_t id)
 {
     co_return answers::record<SheetResponse>(
-        co_await m_api.send(request(u"GET"_s, partyPath(company, id, u"/sheet"_s))));
+        co_await send(request(u"GET"_s, partyPath(company, id, u"/sheet"_s))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(QString company, std::int64_t id,
@@ -200,18 +200,18 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(QString comp
             return ThirdParty::fromJson(*data);
         return ThirdParty::fromJson(answers::object(body));
     };
-    co_return read(co_await m_api.send(std::move(r)));
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::updateThirdParty(QString company, std::int64_t id, Json fields)
 {
     co_return answers::record<ThirdParty>(
-        co_await m_api.send(request(u"PATCH"_s, partyPath(company, id), std::move(fields))));
+        co_await send(request(u"PATCH"_s, partyPath(company, id), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientThirdParties::deleteThirdParty(QString company, std::int64_t id)
 {
-    co_await m_api.send(request(u"DELETE"_s, partyPath(company, id)));
+    co_await send(request(u"DELETE"_s, partyPath(company, id)));
 }
 
 QCoro::Task<PeppolCheckAllResult> ApiClientThirdParties::thirdPartiesPeppolCheckAll(QString company)
@@ -222,7 +222,7 @@ QCoro::Task<PeppolCheckAllResult> ApiClientThirdParties::thirdPartiesPeppolCheck
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/third-parties/peppol/check-all"_s), std::move(body));
     r.sendTimeout = 300s;
     r.receiveTimeout = 300s;
-    co_return answers::record<PeppolCheckAllResult>(co_await m_api.send(std::move(r)));
+    co_return answers::record<PeppolCheckAllResult>(co_await send(std::move(r)));
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::renameThirdPartyCategory(QString company,
@@ -231,7 +231,7 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::renameThirdP
     Json body = Json::object();
     body["from"] = u8(from);
     body["to"] = u8(to);
-    co_return categories(co_await m_api.send(
+    co_return categories(co_await send(
         request(u"POST"_s, companyPath(company, u"/third-parties/categories/rename"_s), std::move(body))));
 }
 
@@ -240,7 +240,7 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::deleteThirdP
 {
     Json body = Json::object();
     body["name"] = u8(name);
-    co_return categories(co_await m_api.send(
+    co_return categories(co_await send(
         request(u"POST"_s, companyPath(company, u"/third-parties/categories/delete"_s), std::move(body))));
 }
 

@@ -14,7 +14,7 @@
 #include "models/peppol.h"
 #include "models/third_party.h"
 #include "models/third_party_ledger.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
@@ -24,10 +24,8 @@ struct ThirdPartyQuery {
     std::optional<QString> q{};
 };
 
-class ApiClientThirdParties {
+class ApiClientThirdParties : ApiGroup {
 public:
-    explicit ApiClientThirdParties(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<std::vector<ThirdParty>> thirdParties(QString company, ThirdPartyQuery query = {});
     QCoro::Task<ThirdParty> thirdParty(QString company, std::int64_t id);
     QCoro::Task<std::vector<ThirdPartyCategory>> thirdPartyCategories(QString company);
@@ -64,10 +62,12 @@ public:
 
     // The party of an activity-check answer: its "third_party", else its "data" object, else
     // the answer itself (the empty object when the answer is not one).
-    static ThirdParty checkedParty_(const Json& answer);
+    static ThirdParty checkedParty(const Json& answer);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientThirdParties(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

@@ -23,7 +23,7 @@ QString dossierImportPath(const QString& company, const QString& kind)
 
 Json readTransferMap(const HttpResponse& r)
 {
-    return ApiClientTransfer::trMap_(r.body.value());
+    return ApiClientTransfer::trMap(r.body.value());
 }
 
 } // namespace
@@ -32,31 +32,31 @@ Json readTransferMap(const HttpResponse& r)
 
 QCoro::Task<Json> ApiClientTransfer::dossierTransfers(QString firm)
 {
-    co_return readTransferMap(co_await m_api.send(live(u"GET"_s, transfersPath(firm))));
+    co_return readTransferMap(co_await send(live(u"GET"_s, transfersPath(firm))));
 }
 
 QCoro::Task<Json> ApiClientTransfer::claimDossierTransfer(QString firm, QString code)
 {
     Json body = Json::object();
     body["code"] = code.toStdString();
-    co_return readTransferMap(co_await m_api.send(live(u"POST"_s, transfersPath(firm) + u"/claim"_s, std::move(body))));
+    co_return readTransferMap(co_await send(live(u"POST"_s, transfersPath(firm) + u"/claim"_s, std::move(body))));
 }
 
 QCoro::Task<Json> ApiClientTransfer::acceptDossierTransfer(QString firm, QString transferToken)
 {
     co_return readTransferMap(
-        co_await m_api.send(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/accept"_s)));
+        co_await send(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/accept"_s)));
 }
 
 QCoro::Task<Json> ApiClientTransfer::refuseDossierTransfer(QString firm, QString transferToken)
 {
     co_return readTransferMap(
-        co_await m_api.send(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/refuse"_s)));
+        co_await send(live(u"POST"_s, transfersPath(firm) + u'/' + seg(transferToken) + u"/refuse"_s)));
 }
 
 QCoro::Task<Json> ApiClientTransfer::formerFirmAccesses()
 {
-    co_return readTransferMap(co_await m_api.send(live(u"GET"_s, u"/former-firm-accesses"_s)));
+    co_return readTransferMap(co_await send(live(u"GET"_s, u"/former-firm-accesses"_s)));
 }
 
 QCoro::Task<Json> ApiClientTransfer::dossierImport(QString company, QString kind, bool commit, QString fileName,
@@ -74,14 +74,14 @@ QCoro::Task<Json> ApiClientTransfer::dossierImport(QString company, QString kind
     request.multipart = std::move(form);
     request.sendTimeout = std::chrono::seconds(300);
     request.receiveTimeout = std::chrono::seconds(300);
-    co_return readTransferMap(co_await m_api.send(std::move(request)));
+    co_return readTransferMap(co_await send(std::move(request)));
 }
 
 QCoro::Task<QByteArray> ApiClientTransfer::dossierImportTemplate(QString company, QString kind)
 {
     HttpRequest request = live(u"GET"_s, dossierImportPath(company, kind) + u"/template"_s);
     request.responseType = ResponseType::Bytes;
-    co_return bytesAnswer_(co_await m_api.send(std::move(request)));
+    co_return answerBytes(co_await send(std::move(request)));
 }
 
 } // namespace kv

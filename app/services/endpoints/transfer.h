@@ -5,14 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
-class ApiClientTransfer {
+class ApiClientTransfer : ApiGroup {
 public:
-    explicit ApiClientTransfer(ApiClient& api) : m_api(api) {}
-
     // The dialog reads the rows from "items" and the right to act from "can_manage".
     QCoro::Task<Json> dossierTransfers(QString firm);
     QCoro::Task<Json> claimDossierTransfer(QString firm, QString code);
@@ -27,10 +26,12 @@ public:
     QCoro::Task<QByteArray> dossierImportTemplate(QString company, QString kind);
 
     // The answer object, an empty object for any other answer.
-    static Json trMap_(const Json& body) { return ApiClient::map_(body); }
+    static Json trMap(const Json& body) { return answers::mapOrEmpty(body); }
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientTransfer(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

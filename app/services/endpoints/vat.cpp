@@ -20,7 +20,7 @@ QString vatPath(const QString& company, const QString& tail)
 
 } // namespace
 
-Json ApiClientVat::biztaxQuery_(std::optional<QString> format)
+Json ApiClientVat::biztaxQuery(std::optional<QString> format)
 {
     static const QStringList worded = {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s};
     const QString language = AppLocale::instance().code.value();
@@ -37,13 +37,13 @@ QCoro::Task<VatYear> ApiClientVat::vatYear(QString company, int year)
     query["year"] = year;
     HttpRequest r = request(u"GET"_s, vatPath(company, {}), std::nullopt, std::move(query));
     r.receiveTimeout = 120s;
-    co_return answers::record<VatYear>(co_await m_api.send(std::move(r)));
+    co_return answers::record<VatYear>(co_await send(std::move(r)));
 }
 
 QCoro::Task<VatDeclaration> ApiClientVat::vatDeclaration(QString company, std::int64_t declarationId)
 {
     co_return answers::record<VatDeclaration>(
-        co_await m_api.send(request(u"GET"_s, vatPath(company, u"/"_s + seg(declarationId)))));
+        co_await send(request(u"GET"_s, vatPath(company, u"/"_s + seg(declarationId)))));
 }
 
 QCoro::Task<VatDeclaration> ApiClientVat::submitVatDeclaration(QString company, std::int64_t declarationId,
@@ -52,7 +52,7 @@ QCoro::Task<VatDeclaration> ApiClientVat::submitVatDeclaration(QString company, 
     Json body = Json::object();
     if (!reference.isEmpty())
         body["reference"] = u8(reference);
-    co_return answers::record<VatDeclaration>(co_await m_api.send(
+    co_return answers::record<VatDeclaration>(co_await send(
         request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/submit"_s), std::move(body))));
 }
 
@@ -73,30 +73,30 @@ QCoro::Task<VatGridDetail> ApiClientVat::vatGridMovements(QString company, QStri
                     std::move(query));
     }
     r.receiveTimeout = 120s;
-    co_return answers::record<VatGridDetail>(co_await m_api.send(std::move(r)));
+    co_return answers::record<VatGridDetail>(co_await send(std::move(r)));
 }
 
 QCoro::Task<ClientListing> ApiClientVat::clientListing(QString company, int year)
 {
     HttpRequest r = request(u"GET"_s, vatPath(company, u"/client-listing/"_s + seg(year)));
     r.receiveTimeout = 120s;
-    co_return answers::record<ClientListing>(co_await m_api.send(std::move(r)));
+    co_return answers::record<ClientListing>(co_await send(std::move(r)));
 }
 
 QCoro::Task<Json> ApiClientVat::biztaxPreparation(QString company, std::int64_t fiscalYearId)
 {
-    HttpRequest r = ApiClient::live_(
+    HttpRequest r = requests::live(
         request(u"GET"_s, u"/companies/"_s + seg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/biztax"_s,
-                std::nullopt, biztaxQuery_()));
+                std::nullopt, biztaxQuery()));
     r.receiveTimeout = 120s;
-    const auto read = [](const HttpResponse& answer) { return ApiClient::map_(answer.body.value()); };
-    co_return read(co_await m_api.send(std::move(r)));
+    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
+    co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<VatDeclaration> ApiClientVat::validateVatDeclaration(QString company, std::int64_t declarationId)
 {
     co_return answers::record<VatDeclaration>(
-        co_await m_api.send(request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/validate"_s))));
+        co_await send(request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/validate"_s))));
 }
 
 } // namespace kv

@@ -8,14 +8,12 @@
 #include <optional>
 
 #include "models/vat.h"
-#include "services/api_client.h"
+#include "services/api_group.h"
 
 namespace kv {
 
-class ApiClientVat {
+class ApiClientVat : ApiGroup {
 public:
-    explicit ApiClientVat(ApiClient& api) : m_api(api) {}
-
     QCoro::Task<VatYear> vatYear(QString company, int year);
     QCoro::Task<VatDeclaration> vatDeclaration(QString company, std::int64_t declarationId);
     // Records that the return was filed; the reference is sent only when it is not empty.
@@ -32,10 +30,12 @@ public:
 
     // "locale" (the interface language when the service words it, else "en") and "format"
     // when one is given.
-    static Json biztaxQuery_(std::optional<QString> format = std::nullopt);
+    static Json biztaxQuery(std::optional<QString> format = std::nullopt);
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientVat(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

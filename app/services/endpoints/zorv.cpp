@@ -13,20 +13,20 @@ QString activationPath(const QString& company)
 
 Json readZorvMap(const HttpResponse& r)
 {
-    return ApiClientZorv::zorvMap_(r.body.value());
+    return ApiClientZorv::zorvMap(r.body.value());
 }
 
 } // namespace
 
 QCoro::Task<Json> ApiClientZorv::brevalundActivation(QString company)
 {
-    co_return readZorvMap(co_await m_api.send(ApiClient::live_(ApiClient::request_(u"GET"_s, activationPath(company)))));
+    co_return readZorvMap(co_await send(requests::live(requests::request(u"GET"_s, activationPath(company)))));
 }
 
 QCoro::Task<Json> ApiClientZorv::revokeBrevalundActivation(QString company)
 {
     co_return readZorvMap(
-        co_await m_api.send(ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/revoke"_s))));
+        co_await send(requests::live(requests::request(u"POST"_s, activationPath(company) + u"/revoke"_s))));
 }
 
 QCoro::Task<Json> ApiClientZorv::sendBrevalundActivation(QString company, QString email, QString locale)
@@ -34,8 +34,8 @@ QCoro::Task<Json> ApiClientZorv::sendBrevalundActivation(QString company, QStrin
     Json body = Json::object();
     body["email"] = email.toStdString();
     body["locale"] = locale.toStdString();
-    co_return readZorvMap(co_await m_api.send(
-        ApiClient::live_(ApiClient::request_(u"POST"_s, activationPath(company) + u"/send"_s, std::move(body)))));
+    co_return readZorvMap(co_await send(
+        requests::live(requests::request(u"POST"_s, activationPath(company) + u"/send"_s, std::move(body)))));
 }
 
 } // namespace kv

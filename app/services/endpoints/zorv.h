@@ -3,14 +3,13 @@
 // is live: an invitation is never answered from the offline cache nor queued.
 #include <QString>
 
-#include "services/api_client.h"
+#include "services/api_group.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
-class ApiClientZorv {
+class ApiClientZorv : ApiGroup {
 public:
-    explicit ApiClientZorv(ApiClient& api) : m_api(api) {}
-
     // The state of the invitation.
     QCoro::Task<Json> brevalundActivation(QString company);
     // Withdraws the invitation; the view shows the answer's "message".
@@ -19,10 +18,12 @@ public:
     QCoro::Task<Json> sendBrevalundActivation(QString company, QString email, QString locale);
 
     // The answer object, an empty object for any other answer.
-    static Json zorvMap_(const Json& body) { return ApiClient::map_(body); }
+    static Json zorvMap(const Json& body) { return answers::mapOrEmpty(body); }
 
 private:
-    ApiClient& m_api;
+    // Made by the client only: it owns one of each group.
+    friend class ApiClient;
+    explicit ApiClientZorv(ApiClient& api) : ApiGroup(api) {}
 };
 
 } // namespace kv

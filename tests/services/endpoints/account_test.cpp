@@ -3,6 +3,7 @@
 // single sign-on, sign-up, approval challenges) are answered by forced answers here: the
 // request the client builds is what these rows check.
 #include "services/call_table.h"
+#include "services/client_access.h"
 #include "services/endpoints/accounts.h"
 #include "services/endpoints/device.h"
 
@@ -53,20 +54,20 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
     runTable("ApiClientDevice", {
         {"registerDevice", "no push fields: the device name and fields only",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDevice(c.api).registerDevice();
+             co_await c.api.device().registerDevice();
              const Json body = sentBody(c);
-             EXPECT_EQ(body.value("device_name", ""), str(kv::ApiClient::deviceName_()));
+             EXPECT_EQ(body.value("device_name", ""), str(kv::ApiClient::deviceName()));
              c.saved["device"] = body.value("device_id", "");
          },
          {.method = "POST", .path = "/v1/account/devices/register", .body = device, .live = true}},
         {"registerDevice", "push keys after the device fields",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDevice(c.api).registerDevice(u"production"_s, u"apns"_s, u"push-1"_s);
+             co_await c.api.device().registerDevice(u"production"_s, u"apns"_s, u"push-1"_s);
          },
          {.method = "POST", .path = "/v1/account/devices/register", .body = pushed, .live = true}},
         {"myDevices", "the registered device is listed",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json answer = co_await ApiClientDevice(c.api).myDevices();
+             const Json answer = co_await c.api.device().myDevices();
              const Json* data = kv::json::at(answer, "data");
              CO_ASSERT_TRUE(data && data->is_array() && data->size() == 1u);
              EXPECT_EQ((*data)[0].value("id", ""), c.saved["device"].get<std::string>());
@@ -74,53 +75,53 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
          {.method = "GET", .path = "/v1/account/devices", .live = true}},
         {"renameDevice", "the name in the body",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDevice(c.api).renameDevice(QString::fromStdString(c.saved["device"].get<std::string>()),
+             co_await c.api.device().renameDevice(QString::fromStdString(c.saved["device"].get<std::string>()),
                                                           u"Bureau"_s);
              EXPECT_EQ(sentBody(c).value("name", ""), "Bureau");
          },
          {.method = "PATCH", .path = "/v1/account/devices/{device}", .body = Keys{"name"}, .live = true}},
         {"removeDevice", "no body",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDevice(c.api).removeDevice(QString::fromStdString(c.saved["device"].get<std::string>()));
+             co_await c.api.device().removeDevice(QString::fromStdString(c.saved["device"].get<std::string>()));
          },
          {.method = "DELETE", .path = "/v1/account/devices/{device}", .live = true}},
         {"trustThisDevice", "without a code only the password",
-         [](CallContext& c) -> QCoro::Task<void> { co_await ApiClientDevice(c.api).trustThisDevice(password(c)); },
+         [](CallContext& c) -> QCoro::Task<void> { co_await c.api.device().trustThisDevice(password(c)); },
          {.method = "POST", .path = "/v1/account/devices/current/trust", .body = Keys{"password"}, .live = true}},
         {"trustThisDevice", "an empty code is not sent either",
-         [](CallContext& c) -> QCoro::Task<void> { co_await ApiClientDevice(c.api).trustThisDevice(password(c), u""_s); },
+         [](CallContext& c) -> QCoro::Task<void> { co_await c.api.device().trustThisDevice(password(c), u""_s); },
          {.method = "POST", .path = "/v1/account/devices/current/trust", .body = Keys{"password"}, .live = true}},
         {"trustThisDevice", "a code is added after the password; a wrong password is the service's 422",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ(co_await failureStatus(ApiClientDevice(c.api).trustThisDevice(u"wrong"_s, u"123456"_s)), 422);
+             EXPECT_EQ(co_await failureStatus(c.api.device().trustThisDevice(u"wrong"_s, u"123456"_s)), 422);
          },
          {.method = "POST", .path = "/v1/account/devices/current/trust", .body = Keys{"password", "totp_code"}, .live = true}},
         {"updateDeviceSecurity", "the answer as a map",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json answer = co_await ApiClientDevice(c.api).updateDeviceSecurity(true, password(c), u"123456"_s);
+             const Json answer = co_await c.api.device().updateDeviceSecurity(true, password(c), u"123456"_s);
              EXPECT_EQ(answer.value("enabled", false), true);
          },
          {.method = "PUT", .path = "/v1/account/device-security", .body = Keys{"enabled", "password", "totp_code"}, .live = true}},
         {"updateFirmDeviceSecurity", "a boolean",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json answer = co_await ApiClientDevice(c.api).updateFirmDeviceSecurity(c.firm(), true);
+             const Json answer = co_await c.api.device().updateFirmDeviceSecurity(c.firm(), true);
              EXPECT_EQ(sentBody(c).value("require_device_approval", false), true);
              EXPECT_EQ(answer.value("require_device_approval", false), true);
          },
          {.method = "PUT", .path = firmSecurity, .body = Keys{"require_device_approval"}, .live = true}},
         {"firmDeviceSecurity", "reads the stored policy",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json answer = co_await ApiClientDevice(c.api).firmDeviceSecurity(c.firm());
+             const Json answer = co_await c.api.device().firmDeviceSecurity(c.firm());
              EXPECT_EQ(answer.value("require_device_approval", false), true);
          },
          {.method = "GET", .path = firmSecurity, .live = true}},
         {"passkeys", "an empty \"data\"",
-         [](CallContext& c) -> QCoro::Task<void> { EXPECT_TRUE((co_await ApiClientDevice(c.api).passkeys()).empty()); },
+         [](CallContext& c) -> QCoro::Task<void> { EXPECT_TRUE((co_await c.api.device().passkeys()).empty()); },
          {.method = "GET", .path = "/v1/account/passkeys", .live = true}},
         {"passkeys", "a number in \"data\" becomes an empty object, not skipped",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/account/passkeys", Json::parse(R"({"data": [7, {"id": 3}]})"));
-             const auto rows = co_await ApiClientDevice(c.api).passkeys();
+             const auto rows = co_await c.api.device().passkeys();
              CO_ASSERT_EQ(rows.size(), 2u);
              EXPECT_EQ(rows[0], Json::object());
              EXPECT_EQ(rows[1].value("id", 0), 3);
@@ -129,7 +130,7 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
         {"loginHistory", "always \"limit\" = 50; each session a row",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.issueToken(c.seed.admin.email);
-             const auto rows = co_await ApiClientDevice(c.api).loginHistory();
+             const auto rows = co_await c.api.device().loginHistory();
              EXPECT_EQ(c.service.requests().front().queryValue("limit"), std::optional<std::string>("50"));
              CO_ASSERT_TRUE(rows.size() >= 2u);
              for (const Json& row : rows)
@@ -140,45 +141,45 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
          {.method = "GET", .path = "/v1/account/login-history", .query = {"limit"}, .live = true}},
         {"removeSession", "an integer id in the path",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDevice(c.api).removeSession(c.saved["session"].get<std::int64_t>());
+             co_await c.api.device().removeSession(c.saved["session"].get<std::int64_t>());
          },
          {.method = "DELETE", .path = "/v1/account/sessions/{session}", .live = true}},
         {"signOutOtherSessions", "no body; this session stays",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.issueToken(c.seed.admin.email);
-             co_await ApiClientDevice(c.api).signOutOtherSessions();
-             EXPECT_TRUE(c.api.loggedIn.value());
+             co_await c.api.device().signOutOtherSessions();
+             EXPECT_TRUE(c.api.loggedIn().value());
          },
          {.method = "POST", .path = "/v1/account/devices/sign-out-others", .live = true}},
         {"deletePasskey", "an unknown passkey is the service's 404",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ(co_await failureStatus(ApiClientDevice(c.api).deletePasskey(5)), 404);
+             EXPECT_EQ(co_await failureStatus(c.api.device().deletePasskey(5)), 404);
          },
          {.method = "DELETE", .path = "/v1/account/passkeys/5", .live = true}},
         {"addPasskey", "the platform makes no credential: the options only, false",
-         [](CallContext& c) -> QCoro::Task<void> { EXPECT_FALSE(co_await ApiClientDevice(c.api).addPasskey()); },
+         [](CallContext& c) -> QCoro::Task<void> { EXPECT_FALSE(co_await c.api.device().addPasskey()); },
          {.method = "POST", .path = "/v1/account/passkeys/register/options", .live = true}},
         {"loginWithPasskey", "no assertion: the options only, false",
-         [](CallContext& c) -> QCoro::Task<void> { EXPECT_FALSE(co_await ApiClientDevice(c.api).loginWithPasskey()); },
+         [](CallContext& c) -> QCoro::Task<void> { EXPECT_FALSE(co_await c.api.device().loginWithPasskey()); },
          {.method = "POST", .path = "/v1/auth/passkeys/login/options", .live = true}},
         {"pendingLoginChallenges", "the answer as a map",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/account/login-challenges", Json::parse(R"({"can_approve": true, "data": []})"));
-             const Json answer = co_await ApiClientDevice(c.api).pendingLoginChallenges();
+             const Json answer = co_await c.api.device().pendingLoginChallenges();
              EXPECT_EQ(answer.value("can_approve", false), true);
          },
          {.method = "GET", .path = "/v1/account/login-challenges", .live = true}},
         {"loginChallenge", "an id with a slash stays one segment; a list answer is an empty map",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/account/login-challenges/a/b", Json::array());
-             EXPECT_EQ(co_await ApiClientDevice(c.api).loginChallenge(u"a/b"_s), Json::object());
+             EXPECT_EQ(co_await c.api.device().loginChallenge(u"a/b"_s), Json::object());
              EXPECT_EQ(c.service.requests().front().rawQuery, "");
          },
          {.method = "GET", .path = "/v1/account/login-challenges/a/b", .live = true}},
         {"approveLoginChallenge", "the choice",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/account/login-challenges/c1/approve", Json{{"status", "approved"}});
-             const Json answer = co_await ApiClientDevice(c.api).approveLoginChallenge(u"c1"_s, u"42"_s);
+             const Json answer = co_await c.api.device().approveLoginChallenge(u"c1"_s, u"42"_s);
              EXPECT_EQ(answer.value("status", ""), "approved");
              EXPECT_EQ(sentBody(c).value("choice", ""), "42");
          },
@@ -186,31 +187,31 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
         {"denyLoginChallenge", "no body",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/account/login-challenges/c1/deny", Json{{"status", "denied"}});
-             co_await ApiClientDevice(c.api).denyLoginChallenge(u"c1"_s);
+             co_await c.api.device().denyLoginChallenge(u"c1"_s);
          },
          {.method = "POST", .path = "/v1/account/login-challenges/c1/deny", .live = true}},
         {"challengeStatus", "the poll secret",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/auth/login-challenges/t1/status", Json{{"status", "pending"}});
-             EXPECT_EQ((co_await ApiClientDevice(c.api).challengeStatus(u"t1"_s, u"p"_s)).value("status", ""), "pending");
+             EXPECT_EQ((co_await c.api.device().challengeStatus(u"t1"_s, u"p"_s)).value("status", ""), "pending");
          },
          {.method = "POST", .path = "/v1/auth/login-challenges/t1/status", .body = Keys{"poll_secret"}, .live = true}},
         {"challengeSendEmail", "the poll secret",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/auth/login-challenges/t1/email", Json{{"sent", true}});
-             co_await ApiClientDevice(c.api).challengeSendEmail(u"t1"_s, u"p"_s);
+             co_await c.api.device().challengeSendEmail(u"t1"_s, u"p"_s);
          },
          {.method = "POST", .path = "/v1/auth/login-challenges/t1/email", .body = Keys{"poll_secret"}, .live = true}},
         {"challengeVerify", "secret, method and code in order",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/auth/login-challenges/t1/verify", Json{{"status", "approved"}});
-             co_await ApiClientDevice(c.api).challengeVerify(u"t1"_s, u"p"_s, u"email"_s, u"123456"_s);
+             co_await c.api.device().challengeVerify(u"t1"_s, u"p"_s, u"email"_s, u"123456"_s);
          },
          {.method = "POST", .path = "/v1/auth/login-challenges/t1/verify", .body = Keys{"poll_secret", "method", "code"}, .live = true}},
         {"challengeCancel", "the poll secret",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/auth/login-challenges/t1/cancel", Json::object());
-             co_await ApiClientDevice(c.api).challengeCancel(u"t1"_s, u"p"_s);
+             co_await c.api.device().challengeCancel(u"t1"_s, u"p"_s);
          },
          {.method = "POST", .path = "/v1/auth/login-challenges/t1/cancel", .body = Keys{"poll_secret"}, .live = true}},
     });
@@ -224,28 +225,28 @@ TEST_F(ApiClientAccountTest, AccountCalls)
     runTable("ApiClientAccounts", {
         {"sessionToken", "the token in use, no request",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ(ApiClientAccounts(c.api).sessionToken(), c.api.token);
+             EXPECT_EQ(c.api.accounts().sessionToken(), c.api.token());
              co_return;
          },
          {}},
         {"mobileOverview", "the counts as an object",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json answer = co_await ApiClientAccounts(c.api).mobileOverview();
+             const Json answer = co_await c.api.accounts().mobileOverview();
              EXPECT_GT(answer.value("dossiers", 0), 0);
          },
          {.method = "GET", .path = "/v1/mobile/overview"}},
         {"revokeToken", "the other token as the bearer; this session stays",
          [](CallContext& c) -> QCoro::Task<void> {
              const std::string other = c.service.issueToken(c.seed.admin.email);
-             co_await ApiClientAccounts(c.api).revokeToken(QString::fromStdString(other));
+             co_await c.api.accounts().revokeToken(QString::fromStdString(other));
              EXPECT_EQ(c.service.requests().front().header("Authorization"), std::optional<std::string>("Bearer " + other));
-             EXPECT_TRUE(c.api.loggedIn.value());
+             EXPECT_TRUE(c.api.loggedIn().value());
          },
          {.method = "POST", .path = "/v1/auth/logout", .live = true}},
         {"teamSessions", "\"days\" = 30",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.issueToken(c.seed.collaborator.email);
-             const Json answer = co_await ApiClientSecurity(c.api).teamSessions(c.firm());
+             const Json answer = co_await c.api.security().teamSessions(c.firm());
              EXPECT_EQ(c.service.requests().front().queryValue("days"), std::optional<std::string>("30"));
              for (const Json& row : answer.value("data", Json::array()))
                  if (row.value("user_id", 0) == c.seed.collaborator.id)
@@ -255,49 +256,49 @@ TEST_F(ApiClientAccountTest, AccountCalls)
          {.method = "GET", .path = firm + "/security/sessions", .query = {"days"}, .live = true}},
         {"revokeTeamSession", "the member's session",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientSecurity(c.api).revokeTeamSession(c.firm(), c.saved["teamSession"].get<std::int64_t>());
+             co_await c.api.security().revokeTeamSession(c.firm(), c.saved["teamSession"].get<std::int64_t>());
          },
          {.method = "DELETE", .path = firm + "/security/sessions/{teamSession}", .live = true}},
         {"signOutTeamMember", "the count of sessions ended",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.issueToken(c.seed.collaborator.email);
              c.service.issueToken(c.seed.collaborator.email);
-             EXPECT_EQ(co_await ApiClientSecurity(c.api).signOutTeamMember(c.firm(), c.seed.collaborator.id), 2);
+             EXPECT_EQ(co_await c.api.security().signOutTeamMember(c.firm(), c.seed.collaborator.id), 2);
          },
          {.method = "POST", .path = memberSignOut, .live = true}},
         {"signOutTeamMember", "3.0 is 3",
          [memberSignOut](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, memberSignOut, Json::parse(R"({"signed_out": 3.0})"));
-             EXPECT_EQ(co_await ApiClientSecurity(c.api).signOutTeamMember(c.firm(), c.seed.collaborator.id), 3);
+             EXPECT_EQ(co_await c.api.security().signOutTeamMember(c.firm(), c.seed.collaborator.id), 3);
          },
          {.method = "POST", .path = memberSignOut, .live = true}},
         {"signOutTeamMember", "no \"signed_out\" is 0",
          [memberSignOut](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, memberSignOut, Json::object());
-             EXPECT_EQ(co_await ApiClientSecurity(c.api).signOutTeamMember(c.firm(), c.seed.collaborator.id), 0);
+             EXPECT_EQ(co_await c.api.security().signOutTeamMember(c.firm(), c.seed.collaborator.id), 0);
          },
          {.method = "POST", .path = memberSignOut, .live = true}},
         {"sendScreenViews", "the views under \"views\"",
          [](CallContext& c) -> QCoro::Task<void> {
              const Json views = Json::parse(R"([{"screen": "dashboard", "seconds": 12}])");
-             EXPECT_TRUE(co_await ApiClientSecurity(c.api).sendScreenViews(views));
+             EXPECT_TRUE(co_await c.api.security().sendScreenViews(views));
          },
          {.method = "POST", .path = "/v1/app/usage/screens", .body = Keys{"views"}, .live = true}},
         {"sendScreenViews", "nothing to send: no request",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_FALSE(co_await ApiClientSecurity(c.api).sendScreenViews(Json::array()));
+             EXPECT_FALSE(co_await c.api.security().sendScreenViews(Json::array()));
          },
          {}},
         {"accountDeletionStatus", "none scheduled",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ((co_await ApiClientAccountDeletion(c.api).accountDeletionStatus()).value("status", ""), "none");
+             EXPECT_EQ((co_await c.api.accountDeletion().accountDeletionStatus()).value("status", ""), "none");
          },
          {.method = "GET", .path = "/v1/account/deletion", .live = true}},
         {"deleteAccount", "scheduled: the session stays",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json answer = co_await ApiClientAccountDeletion(c.api).deleteAccount(u"DELETE"_s, u"macOS"_s);
+             const Json answer = co_await c.api.accountDeletion().deleteAccount(u"DELETE"_s, u"macOS"_s);
              EXPECT_EQ(answer.value("status", ""), "scheduled");
-             EXPECT_TRUE(c.api.loggedIn.value());
+             EXPECT_TRUE(c.api.loggedIn().value());
          },
          {.method = "POST", .path = "/v1/account/deletion", .body = Keys{"confirm", "platform"}, .live = true}},
         {"updateProfile", "absent phone and country go out as null; the answer becomes the user",
@@ -307,17 +308,17 @@ TEST_F(ApiClientAccountTest, AccountCalls)
              EXPECT_TRUE(body.at("phone").is_null());
              EXPECT_TRUE(body.at("phone_country").is_null());
              EXPECT_EQ(user.name, u"Anne Admin"_s);
-             CO_ASSERT_TRUE(c.api.user.has_value());
-             EXPECT_EQ(c.api.user->name, u"Anne Admin"_s);
-             c.api.user.reset();
+             CO_ASSERT_TRUE(c.api.user().has_value());
+             EXPECT_EQ(c.api.user()->name, u"Anne Admin"_s);
+             kv::ApiClientTestAccess::setUser(c.api, std::nullopt);
          },
          {.method = "PUT", .path = "/v1/me/profile", .body = Keys{"name", "phone", "phone_country"}}},
         {"changePassword", "the new password twice; no user loaded: no reload",
          [](CallContext& c) -> QCoro::Task<void> {
              forceOk(c, "/v1/auth/change-password", Json{{"message", "ok"}});
-             c.api.mustChangePassword.set(true);
+             kv::ApiClientTestAccess::setMustChangePassword(c.api, true);
              co_await c.api.changePassword(u"old"_s, u"new-secret"_s);
-             EXPECT_FALSE(c.api.mustChangePassword.value());
+             EXPECT_FALSE(c.api.mustChangePassword().value());
              const Json body = sentBody(c);
              EXPECT_EQ(body.value("password", ""), body.value("password_confirmation", "-"));
          },
@@ -400,10 +401,10 @@ TEST_F(ApiClientAccountTest, AccountCalls)
         {"signOutAllSessions", "the count; this device is signed out afterwards",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.issueToken(c.seed.admin.email);
-             const auto count = co_await ApiClientSecurity(c.api).signOutAllSessions();
+             const auto count = co_await c.api.security().signOutAllSessions();
              EXPECT_GE(count, 2);
-             EXPECT_FALSE(c.api.loggedIn.value());
-             EXPECT_TRUE(c.api.authorization_().isEmpty());
+             EXPECT_FALSE(c.api.loggedIn().value());
+             EXPECT_TRUE(c.api.authorization().isEmpty());
          },
          {.method = "POST", .path = "/v1/account/sessions/sign-out-all", .live = true}},
     });
@@ -413,9 +414,7 @@ TEST_F(ApiClientAccountTest, AccountCalls)
 // so they are checked outside the tables.
 TEST_F(ApiClientAccountTest, SignInsThatOpenASession)
 {
-    client->setAuthorization_(std::nullopt);
-    client->token.reset();
-    client->loggedIn.set(false);
+    kv::ApiClientTestAccess::dropSession(*client);
     const Json user = Json{{"id", seed().collaborator.id}, {"name", seed().collaborator.name}, {"email", seed().collaborator.email}};
 
     struct Case {
@@ -428,19 +427,19 @@ TEST_F(ApiClientAccountTest, SignInsThatOpenASession)
     const std::vector<Case> cases{
         {"challengeComplete", "/v1/auth/login-challenges/t1/complete",
          [](kv::ApiClient& api) -> QCoro::Task<kv::CurrentUser> {
-             co_return co_await ApiClientDevice(api).challengeComplete(u"t1"_s, u"p"_s);
+             co_return co_await api.device().challengeComplete(u"t1"_s, u"p"_s);
          },
          {"poll_secret", "device_name", "device_id", "device_title", "platform"}},
         {"ssoTotp", "/v1/auth/sso/totp",
          [](kv::ApiClient& api) -> QCoro::Task<kv::CurrentUser> {
-             co_return co_await ApiClientSso(api).ssoTotp(u"tk"_s, u"123456"_s);
+             co_return co_await api.sso().ssoTotp(u"tk"_s, u"123456"_s);
          },
          {"ticket", "totp_code", "device_name", "device_id", "device_title", "platform"}},
         {"ssoExchange", "/v1/auth/sso/exchange",
-         [](kv::ApiClient& api) -> QCoro::Task<kv::CurrentUser> { co_return co_await ApiClientSso(api).ssoExchange(u"st"_s); },
+         [](kv::ApiClient& api) -> QCoro::Task<kv::CurrentUser> { co_return co_await api.sso().ssoExchange(u"st"_s); },
          {"token", "device_name", "device_id", "device_title", "platform"}},
         {"ssoCreateFirm", "/v1/auth/sso/create-firm",
-         [](kv::ApiClient& api) -> QCoro::Task<kv::CurrentUser> { co_return co_await ApiClientSso(api).ssoCreateFirm(u"tk"_s); },
+         [](kv::ApiClient& api) -> QCoro::Task<kv::CurrentUser> { co_return co_await api.sso().ssoCreateFirm(u"tk"_s); },
          {"ticket", "device_name", "device_id", "device_title", "platform"}},
     };
     std::string first;
@@ -458,9 +457,9 @@ TEST_F(ApiClientAccountTest, SignInsThatOpenASession)
         auto out = kvtest::run(k.call(*client));
         ASSERT_TRUE(out.value.has_value());
         EXPECT_EQ(out.value->email, QString::fromStdString(seed().collaborator.email));
-        EXPECT_TRUE(client->loggedIn.value());
+        EXPECT_TRUE(client->loggedIn().value());
         // The first opens the session; the later ones are by the same user, so it stays.
-        EXPECT_EQ(client->authorization_(), QString::fromStdString("Bearer " + first));
+        EXPECT_EQ(client->authorization(), QString::fromStdString("Bearer " + first));
         const auto logged = service().requestsTo(k.path);
         ASSERT_EQ(logged.size(), 1u);
         Keys keys;

@@ -11,6 +11,7 @@
 #include "util/user_time.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"
+#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using namespace calltable;
@@ -36,14 +37,14 @@ TEST_F(ApiClientCloudTest, EveryCall)
     runTable("ApiClientCloud", {
         {"saveUserTimezone", "the zone, then kept locally",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientCloud(c.api).saveUserTimezone(u"Europe/Paris"_s);
+             co_await c.api.cloud().saveUserTimezone(u"Europe/Paris"_s);
              EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Paris"_s);
          },
          {.method = "PUT", .path = "/v1/me/timezone", .body = Keys{"timezone"}, .live = true}},
         {"refreshUserTimezone", "the service's zone applies",
          [](CallContext& c) -> QCoro::Task<void> {
              kv::UserTime::instance().remember(u"Europe/Brussels"_s);
-             co_await ApiClientCloud(c.api).refreshUserTimezone();
+             co_await c.api.cloud().refreshUserTimezone();
              EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Paris"_s);
          },
          {.method = "GET", .path = "/v1/me/timezone", .live = true}},
@@ -53,19 +54,19 @@ TEST_F(ApiClientCloudTest, EveryCall)
              a.status = 200;
              a.body = Json::object();
              c.service.forceAnswer("/v1/me/timezone", a, 1);
-             co_await ApiClientCloud(c.api).refreshUserTimezone();
+             co_await c.api.cloud().refreshUserTimezone();
              EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Brussels"_s);
          },
          {.method = "GET", .path = "/v1/me/timezone", .live = true}},
         {"saveUiPreferences", "the whole object under \"preferences\"",
          [](CallContext& c) -> QCoro::Task<void> {
              const Json prefs = Json::parse(R"({"theme": "dark", "density": 2})");
-             co_await ApiClientUiPreferences(c.api).saveUiPreferences(prefs);
+             co_await c.api.uiPreferences().saveUiPreferences(prefs);
          },
          {.method = "PUT", .path = "/v1/me/ui-preferences", .body = Keys{"preferences"}, .live = true}},
         {"uiPreferences", "the stored object",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json prefs = co_await ApiClientUiPreferences(c.api).uiPreferences();
+             const Json prefs = co_await c.api.uiPreferences().uiPreferences();
              EXPECT_EQ(prefs, Json::parse(R"({"theme": "dark", "density": 2})"));
          },
          {.method = "GET", .path = "/v1/me/ui-preferences", .live = true}},
@@ -75,12 +76,12 @@ TEST_F(ApiClientCloudTest, EveryCall)
              a.status = 200;
              a.body = Json::object();
              c.service.forceAnswer("/v1/me/ui-preferences", a, 1);
-             EXPECT_EQ(co_await ApiClientUiPreferences(c.api).uiPreferences(), Json::object());
+             EXPECT_EQ(co_await c.api.uiPreferences().uiPreferences(), Json::object());
          },
          {.method = "GET", .path = "/v1/me/ui-preferences", .live = true}},
         {"auditTrail", "no filter: the page only",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json page = co_await ApiClientCloud(c.api).auditTrail(c.company());
+             const Json page = co_await c.api.cloud().auditTrail(c.company());
              EXPECT_EQ(page.value("per_page", 0), 50);
          },
          {.method = "GET", .path = company + "/audit", .query = {"page", "per_page"}, .live = true}},
@@ -92,7 +93,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              f.to = QDate(2024, 12, 31);
              f.search = u"a+b"_s;
              f.userId = 7;
-             co_await ApiClientCloud(c.api).auditTrail(c.company(), f, 2);
+             co_await c.api.cloud().auditTrail(c.company(), f, 2);
              const auto logged = c.service.requests();
              CO_ASSERT_EQ(logged.size(), 1u);
              const auto& r = logged.front();
@@ -106,7 +107,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              kv::AuditFilter f;
              f.search = u"x"_s;
-             const QByteArray bytes = co_await ApiClientCloud(c.api).auditExport(c.company(), u"csv"_s, f);
+             const QByteArray bytes = co_await c.api.cloud().auditExport(c.company(), u"csv"_s, f);
              EXPECT_TRUE(bytes.startsWith("id;family"));
          },
          {.method = "GET", .path = company + "/audit/export", .query = {"format", "q"}, .live = true,
@@ -115,7 +116,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              kv::CloudFilter f;
              f.year = 2024;
-             const Json page = co_await ApiClientCloud(c.api).cloudItems(c.company(), f);
+             const Json page = co_await c.api.cloud().cloudItems(c.company(), f);
              CO_ASSERT_EQ(page.value("data", Json::array()).size(), 1u);
              EXPECT_EQ(page.at("data")[0].value("id", 0), 1);
          },
@@ -128,29 +129,29 @@ TEST_F(ApiClientCloudTest, EveryCall)
              f.thirdParty = u"tp"_s;
              f.tag = u"t"_s;
              f.search = u"facture"_s;
-             co_await ApiClientCloud(c.api).cloudItems(c.company(), f, 3);
+             co_await c.api.cloud().cloudItems(c.company(), f, 3);
          },
          {.method = "GET", .path = company + "/cloud/items",
           .query = {"category", "year", "third_party", "tag", "q", "page", "per_page"}, .live = true}},
         {"cloudTree", "the folders",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_TRUE((co_await ApiClientCloud(c.api).cloudTree(c.company())).contains("folders"));
+             EXPECT_TRUE((co_await c.api.cloud().cloudTree(c.company())).contains("folders"));
          },
          {.method = "GET", .path = company + "/cloud/tree", .live = true}},
         {"cloudManifest", "the items",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ((co_await ApiClientCloud(c.api).cloudManifest(c.company())).value("items", Json::array()).size(), 2u);
+             EXPECT_EQ((co_await c.api.cloud().cloudManifest(c.company())).value("items", Json::array()).size(), 2u);
          },
          {.method = "GET", .path = company + "/cloud/manifest", .live = true}},
         {"cloudFileBytes", "the document's bytes",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ(co_await ApiClientCloud(c.api).cloudFileBytes(c.company(), 2), QByteArray("%PDF-1.4 cloud two"));
+             EXPECT_EQ(co_await c.api.cloud().cloudFileBytes(c.company(), 2), QByteArray("%PDF-1.4 cloud two"));
          },
          {.method = "GET", .path = company + "/cloud/items/2/download", .live = true,
           .responseType = kv::ResponseType::Bytes}},
         {"cloudDownloadTo", "straight into the file",
          [target](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientCloud(c.api).cloudDownloadTo(c.company(), 1, target);
+             co_await c.api.cloud().cloudDownloadTo(c.company(), 1, target);
              QFile file(target);
              const bool opened = file.open(QIODevice::ReadOnly);
              CO_ASSERT_TRUE(opened);
@@ -160,7 +161,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
           .responseType = kv::ResponseType::Bytes}},
         {"cloudFileUrl", "a signed address",
          [](CallContext& c) -> QCoro::Task<void> {
-             const QString url = co_await ApiClientCloud(c.api).cloudFileUrl(c.company(), 1);
+             const QString url = co_await c.api.cloud().cloudFileUrl(c.company(), 1);
              EXPECT_TRUE(url.contains(u"/signed-files/1?signature="_s));
              c.saved["signed"] = str(url);
          },
@@ -174,9 +175,9 @@ TEST_F(ApiClientCloudTest, EveryCall)
          },
          {.method = "GET", .path = "/signed-files/1", .query = {"signature"}, .receiveSeconds = 300,
           .responseType = kv::ResponseType::Bytes}},
-        {"download_", "the extended Content-Disposition name wins",
+        {"download", "the extended Content-Disposition name wins",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.download_(u"/companies/"_s + c.company() + u"/cloud/items/1/download"_s,
+             const auto file = co_await kv::ApiClientTestAccess::download(c.api, u"/companies/"_s + c.company() + u"/cloud/items/1/download"_s,
                                                         u"default.bin"_s, std::chrono::seconds(60));
              EXPECT_EQ(file.fileName, u"résumé.pdf"_s);
              EXPECT_EQ(file.bytes, QByteArray("%PDF-1.4 cloud one"));
@@ -187,22 +188,22 @@ TEST_F(ApiClientCloudTest, EveryCall)
          },
          {.method = "GET", .path = company + "/cloud/items/1/download", .receiveSeconds = 60,
           .responseType = kv::ResponseType::Bytes}},
-        {"download_", "a blank in the name survives the encoding",
+        {"download", "a blank in the name survives the encoding",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.download_(u"/companies/"_s + c.company() + u"/cloud/items/2/download"_s,
+             const auto file = co_await kv::ApiClientTestAccess::download(c.api, u"/companies/"_s + c.company() + u"/cloud/items/2/download"_s,
                                                         u"default.bin"_s, std::chrono::seconds(120));
              EXPECT_EQ(file.fileName, u"facture 2023.pdf"_s);
          },
          {.method = "GET", .path = company + "/cloud/items/2/download", .receiveSeconds = 120,
           .responseType = kv::ResponseType::Bytes}},
-        {"download_", "no Content-Disposition: the default name",
+        {"download", "no Content-Disposition: the default name",
          [](CallContext& c) -> QCoro::Task<void> {
              kvts::ForcedAnswer a;
              a.status = 200;
              a.body = Json("raw bytes");
              a.contentType = "application/octet-stream";
              c.service.forceAnswer("/v1/companies/" + str(c.company()) + "/cloud/items/9/download", a, 1);
-             const auto file = co_await c.api.download_(u"/companies/"_s + c.company() + u"/cloud/items/9/download"_s,
+             const auto file = co_await kv::ApiClientTestAccess::download(c.api, u"/companies/"_s + c.company() + u"/cloud/items/9/download"_s,
                                                         u"default.bin"_s, std::chrono::seconds(60));
              EXPECT_EQ(file.fileName, u"default.bin"_s);
              EXPECT_EQ(file.bytes, QByteArray("raw bytes"));
@@ -224,13 +225,13 @@ TEST_F(ApiClientCloudTest, EveryCall)
         {"saveCloudSyncSettings", "the settings object as the body",
          [](CallContext& c) -> QCoro::Task<void> {
              const Json settings = Json::parse(R"({"enabled": true, "categories": ["sales"]})");
-             const Json stored = co_await ApiClientCloud(c.api).saveCloudSyncSettings(c.firm(), settings);
+             const Json stored = co_await c.api.cloud().saveCloudSyncSettings(c.firm(), settings);
              EXPECT_EQ(stored.value("enabled", false), true);
          },
          {.method = "PUT", .path = cloudSync, .body = Keys{"enabled", "categories"}, .live = true}},
         {"cloudSyncSettings", "reads the stored settings",
          [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ((co_await ApiClientCloud(c.api).cloudSyncSettings(c.firm())).value("enabled", false), true);
+             EXPECT_EQ((co_await c.api.cloud().cloudSyncSettings(c.firm())).value("enabled", false), true);
          },
          {.method = "GET", .path = cloudSync, .live = true}},
     });
@@ -275,7 +276,7 @@ TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
     ManualDebounce* timer = manual.timer;
 
     ASSERT_TRUE(kvtest::run(client->me()).done);
-    ASSERT_TRUE(kvtest::run(ApiClientCloud(*client).refreshUiPreferences()).done);
+    ASSERT_TRUE(kvtest::run(client->cloud().refreshUiPreferences()).done);
     ASSERT_TRUE(sync.connected());
     ASSERT_TRUE(kvtest::runUntil([&] { return client->httpClient()->inFlight() == 0; }));
     client.reset();
@@ -295,7 +296,7 @@ TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
     auto& sync = manual.sync;
     ManualDebounce* timer = manual.timer;
     ASSERT_TRUE(kvtest::run(client->me()).done);
-    ASSERT_TRUE(kvtest::run(ApiClientCloud(*client).refreshUiPreferences()).done);
+    ASSERT_TRUE(kvtest::run(client->cloud().refreshUiPreferences()).done);
     ASSERT_TRUE(sync.connected());
     ASSERT_TRUE(kvtest::runUntil([&] { return client->httpClient()->inFlight() == 0; }));
 

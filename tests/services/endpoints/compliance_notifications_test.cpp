@@ -28,7 +28,7 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
     runTable("ApiClientComplianceNotifications", {
         {"readComplianceNotifications", "neither ids nor all: {}",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json answer = co_await ApiClientComplianceNotifications(c.api).readComplianceNotifications();
+             const Json answer = co_await c.api.complianceNotifications().readComplianceNotifications();
              EXPECT_EQ(answer.value("updated", -1), 0);
              EXPECT_EQ(c.service.requests().front().body, "{}");
          },
@@ -37,7 +37,7 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
         {"readComplianceNotifications", "the ids given",
          [](CallContext& c) -> QCoro::Task<void> {
              const std::vector<std::int64_t> ids{notificationIds(c).front()};
-             const Json answer = co_await ApiClientComplianceNotifications(c.api).readComplianceNotifications(ids);
+             const Json answer = co_await c.api.complianceNotifications().readComplianceNotifications(ids);
              EXPECT_EQ(answer.value("updated", -1), 1);
              EXPECT_EQ(answer.value("unread_count", -1), 1);
          },
@@ -46,7 +46,7 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
         {"readComplianceNotifications", "all: only \"all\" = true",
          [](CallContext& c) -> QCoro::Task<void> {
              const Json answer =
-                 co_await ApiClientComplianceNotifications(c.api).readComplianceNotifications(std::nullopt, true);
+                 co_await c.api.complianceNotifications().readComplianceNotifications(std::nullopt, true);
              EXPECT_EQ(answer.value("unread_count", -1), 0);
              EXPECT_EQ(sentBody(c), (Json{{"all", true}}));
          },
@@ -55,7 +55,7 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
         {"unreadComplianceNotifications", "{\"ids\": the list}",
          [](CallContext& c) -> QCoro::Task<void> {
              const std::vector<std::int64_t> ids = notificationIds(c);
-             const Json answer = co_await ApiClientComplianceNotifications(c.api).unreadComplianceNotifications(ids);
+             const Json answer = co_await c.api.complianceNotifications().unreadComplianceNotifications(ids);
              EXPECT_EQ(answer.value("unread_count", -1), static_cast<int>(ids.size()));
          },
          {.method = "POST", .path = base + "/unread", .query = {"locale"}, .body = std::vector<std::string>{"ids"},
@@ -63,14 +63,14 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
         {"deleteComplianceNotifications", "the ids given",
          [](CallContext& c) -> QCoro::Task<void> {
              const std::vector<std::int64_t> ids{notificationIds(c).back()};
-             const Json answer = co_await ApiClientComplianceNotifications(c.api).deleteComplianceNotifications(ids);
+             const Json answer = co_await c.api.complianceNotifications().deleteComplianceNotifications(ids);
              EXPECT_EQ(answer.value("deleted", -1), 1);
          },
          {.method = "POST", .path = base + "/delete", .query = {"locale"}, .body = std::vector<std::string>{"ids"},
           .live = true}},
         {"deleteComplianceNotifications", "scope \"read\" posts {\"scope\": \"read\"}",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientComplianceNotifications(c.api).deleteComplianceNotifications(std::nullopt, u"read"_s);
+             co_await c.api.complianceNotifications().deleteComplianceNotifications(std::nullopt, u"read"_s);
              EXPECT_EQ(sentBody(c), (Json{{"scope", "read"}}));
          },
          {.method = "POST", .path = base + "/delete", .query = {"locale"}, .body = std::vector<std::string>{"scope"},
@@ -79,7 +79,7 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              const std::vector<std::int64_t> ids = notificationIds(c);
              const Json answer =
-                 co_await ApiClientComplianceNotifications(c.api).deleteComplianceNotifications(ids, u"all"_s);
+                 co_await c.api.complianceNotifications().deleteComplianceNotifications(ids, u"all"_s);
              EXPECT_EQ(answer.value("deleted", -1), 2);
          },
          {.method = "POST", .path = base + "/delete", .query = {"locale"},
@@ -88,7 +88,7 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
          [base](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(base + "/delete", {.status = 200, .body = Json::array()}, 1);
              const auto failed = co_await failure(
-                 ApiClientComplianceNotifications(c.api).deleteComplianceNotifications(std::nullopt, u"all"_s));
+                 c.api.complianceNotifications().deleteComplianceNotifications(std::nullopt, u"all"_s));
              EXPECT_TRUE(failed.isReadError());
          },
          {.method = "POST", .path = base + "/delete", .query = {"locale"}, .body = std::vector<std::string>{"scope"},

@@ -23,7 +23,7 @@ TEST_F(ApiClientDeveloperTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              const QStringList abilities{u"read"_s};
              const Json row =
-                 co_await ApiClientDeveloper(c.api).createIntegrationToken(abilities, std::nullopt, std::nullopt, u"Export Excel"_s);
+                 co_await c.api.developer().createIntegrationToken(abilities, std::nullopt, std::nullopt, u"Export Excel"_s);
              EXPECT_TRUE(row.contains("token"));
              EXPECT_EQ(row.value("name", ""), "Export Excel");
              c.saved["api_token"] = row.at("id");
@@ -34,14 +34,14 @@ TEST_F(ApiClientDeveloperTest, EveryCall)
              const QDateTime local(QDate(2026, 3, 1), QTime(9, 30), QTimeZone(3600));
              const QStringList abilities{u"read"_s, u"sync"_s};
              const QStringList companies{c.company()};
-             co_await ApiClientDeveloper(c.api).createIntegrationToken(abilities, companies, local, u"Synchro"_s);
+             co_await c.api.developer().createIntegrationToken(abilities, companies, local, u"Synchro"_s);
              EXPECT_EQ(sentBody(c).at("expires_at"), "2026-03-01T08:30:00.000Z");
          },
          {.method = "POST", .path = "/v1/auth/tokens",
           .body = std::vector<std::string>{"name", "abilities", "expires_at", "companies"}}},
         {"deleteIntegrationToken", "by id",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDeveloper(c.api).deleteIntegrationToken(c.saved.at("api_token").get<std::int64_t>());
+             co_await c.api.developer().deleteIntegrationToken(c.saved.at("api_token").get<std::int64_t>());
          },
          {.method = "DELETE", .path = "/v1/auth/tokens/{api_token}"}},
         {"createFirmWebhook", "the dialog's fields; the secret comes back once",
@@ -49,7 +49,7 @@ TEST_F(ApiClientDeveloperTest, EveryCall)
              const Json fields{{"url", "https://hooks.example.test/kv"},
                                {"events", Json::array({"document.created"})},
                                {"is_active", true}};
-             const Json row = co_await ApiClientDeveloper(c.api).createFirmWebhook(c.firm(), fields);
+             const Json row = co_await c.api.developer().createFirmWebhook(c.firm(), fields);
              EXPECT_TRUE(row.contains("secret"));
              EXPECT_EQ(row.value("url", ""), "https://hooks.example.test/kv");
              c.saved["webhook"] = row.at("id");
@@ -58,7 +58,7 @@ TEST_F(ApiClientDeveloperTest, EveryCall)
         {"updateFirmWebhook", "the switch alone",
          [](CallContext& c) -> QCoro::Task<void> {
              const Json fields{{"is_active", false}};
-             const Json row = co_await ApiClientDeveloper(c.api).updateFirmWebhook(
+             const Json row = co_await c.api.developer().updateFirmWebhook(
                  c.firm(), c.saved.at("webhook").get<std::int64_t>(), fields);
              EXPECT_EQ(row.value("is_active", true), false);
          },
@@ -66,7 +66,7 @@ TEST_F(ApiClientDeveloperTest, EveryCall)
         {"testFirmWebhook", "the delivery report",
          [](CallContext& c) -> QCoro::Task<void> {
              const Json report =
-                 co_await ApiClientDeveloper(c.api).testFirmWebhook(c.firm(), c.saved.at("webhook").get<std::int64_t>());
+                 co_await c.api.developer().testFirmWebhook(c.firm(), c.saved.at("webhook").get<std::int64_t>());
              EXPECT_EQ(report.value("ok", false), true);
          },
          {.method = "POST", .path = webhooks + "/{webhook}/test"}},
@@ -78,7 +78,7 @@ TEST_F(ApiClientDeveloperTest, EveryCall)
              c.service.forceAnswer("/v1/firms/" + c.seed.firmToken + "/webhooks/" + c.saved.at("webhook").dump() + "/test",
                                    a, 1);
              const Json row =
-                 co_await ApiClientDeveloper(c.api).testFirmWebhook(c.firm(), c.saved.at("webhook").get<std::int64_t>());
+                 co_await c.api.developer().testFirmWebhook(c.firm(), c.saved.at("webhook").get<std::int64_t>());
              std::vector<std::string> keys;
              for (auto it = row.begin(); it != row.end(); ++it)
                  keys.push_back(it.key());
@@ -87,7 +87,7 @@ TEST_F(ApiClientDeveloperTest, EveryCall)
          {.method = "POST", .path = webhooks + "/{webhook}/test"}},
         {"deleteFirmWebhook", "by id",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDeveloper(c.api).deleteFirmWebhook(c.firm(), c.saved.at("webhook").get<std::int64_t>());
+             co_await c.api.developer().deleteFirmWebhook(c.firm(), c.saved.at("webhook").get<std::int64_t>());
          },
          {.method = "DELETE", .path = webhooks + "/{webhook}"}},
     });

@@ -62,7 +62,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
     runTable("ApiClientDocumentImports", {
         {"documentImports", "nothing given: only \"page\" = 1 and \"per_page\" = 100",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto page = co_await ApiClientDocumentImports(c.api).documentImports(c.company());
+             const auto page = co_await c.api.documentImports().documentImports(c.company());
              EXPECT_EQ(page.data.size(), 2u);
              const auto r = c.service.requests().front();
              EXPECT_EQ(r.queryValue("page"), "1");
@@ -72,7 +72,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
         {"documentImports", "an empty status and an empty batch are not sent",
          [](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentImportListOptions options{.batchId = QString(), .perPage = 200, .status = QString()};
-             co_await ApiClientDocumentImports(c.api).documentImports(
+             co_await c.api.documentImports().documentImports(
                  c.company(), options);
          },
          {.method = "GET", .path = i.path, .query = {"page", "per_page"}}},
@@ -80,7 +80,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
          [i](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentImportListOptions options{.batchId = QString::fromStdString(i.batch),
                                                          .status = u"ready"_s};
-             const auto page = co_await ApiClientDocumentImports(c.api).documentImports(
+             const auto page = co_await c.api.documentImports().documentImports(
                  c.company(), options);
              CO_ASSERT_EQ(page.data.size(), 1u);
              EXPECT_EQ(page.data.front().id, i.ready);
@@ -89,7 +89,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
         {"documentImports", "does a filed document of the sibling product have an import",
          [](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentImportListOptions options{.brevalundDocumentId = u"77"_s, .perPage = 1};
-             const auto page = co_await ApiClientDocumentImports(c.api).documentImports(
+             const auto page = co_await c.api.documentImports().documentImports(
                  c.company(), options);
              EXPECT_TRUE(page.data.empty());
              EXPECT_EQ(c.service.requests().front().queryValue("per_page"), "1");
@@ -99,7 +99,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
          [pdf, bare](CallContext& c) -> QCoro::Task<void> {
              std::vector<kv::ImportFile> files{{.path = pdf}, {.path = bare}};
              const auto batch =
-                 co_await ApiClientDocumentImports(c.api).uploadDocumentImports(c.company(), files, QString());
+                 co_await c.api.documentImports().uploadDocumentImports(c.company(), files, QString());
              CO_ASSERT_EQ(batch.imports.size(), 2u);
              EXPECT_FALSE(batch.batchId.isEmpty());
              EXPECT_EQ(batch.imports.front().originalName, u"Facture-Mars.PDF"_s);
@@ -118,7 +118,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              const QString batchId = savedText(c, "batch");
              std::vector<kv::ImportFile> files{{.path = QString(), .bytes = "in memory"}};
              const auto batch =
-                 co_await ApiClientDocumentImports(c.api).uploadDocumentImports(c.company(), files, batchId);
+                 co_await c.api.documentImports().uploadDocumentImports(c.company(), files, batchId);
              EXPECT_EQ(batch.batchId, batchId);
              const auto parts = c.service.requests().front().parts;
              EXPECT_EQ(QString::fromStdString(parts.at(0).content), batchId);
@@ -131,7 +131,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
          [this, pdf](CallContext& c) -> QCoro::Task<void> {
              std::vector<kv::ImportFile> picked{{.path = pdf}, {.path = filePath(u"missing.pdf"_s)}};
              const auto failure = co_await failureOf(
-                 ApiClientDocumentImports(c.api).uploadDocumentImports(c.company(), picked, std::nullopt));
+                 c.api.documentImports().uploadDocumentImports(c.company(), picked, std::nullopt));
              EXPECT_FALSE(apiError(failure));
              try {
                  std::rethrow_exception(failure.error);
@@ -144,7 +144,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
          {.method = "", .path = ""}},
         {"documentImport", "the import under \"data\"",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto import = co_await ApiClientDocumentImports(c.api).documentImport(c.company(), savedId(c, "upload"));
+             const auto import = co_await c.api.documentImports().documentImport(c.company(), savedId(c, "upload"));
              EXPECT_EQ(import.status, u"queued"_s);
              EXPECT_EQ(import.kind, u"pdf"_s);
          },
@@ -152,7 +152,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
         {"documentImport", "the bare import object reads the same",
          [ready, i](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(ready, {.status = 200, .body = Json{{"id", i.ready}, {"status", "ready"}}}, 1);
-             const auto import = co_await ApiClientDocumentImports(c.api).documentImport(c.company(), i.ready);
+             const auto import = co_await c.api.documentImports().documentImport(c.company(), i.ready);
              EXPECT_EQ(import.id, i.ready);
              EXPECT_EQ(import.status, u"ready"_s);
          },
@@ -160,7 +160,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
         {"documentImport", "a list answer: an import read from an empty map",
          [ready, i](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(ready, {.status = 200, .body = Json::array({Json{{"id", 4}}})}, 1);
-             const auto import = co_await ApiClientDocumentImports(c.api).documentImport(c.company(), i.ready);
+             const auto import = co_await c.api.documentImports().documentImport(c.company(), i.ready);
              EXPECT_EQ(import.id, 0);
              EXPECT_EQ(import.status, u"queued"_s);
          },
@@ -168,35 +168,35 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
         {"processDocumentImport", "starts the analysis; waits up to three minutes",
          [](CallContext& c) -> QCoro::Task<void> {
              const auto import =
-                 co_await ApiClientDocumentImports(c.api).processDocumentImport(c.company(), savedId(c, "upload"));
+                 co_await c.api.documentImports().processDocumentImport(c.company(), savedId(c, "upload"));
              EXPECT_EQ(import.status, u"ready"_s);
              CO_ASSERT_TRUE(import.extracted);
          },
          {.method = "POST", .path = i.path + "/{upload}/process", .receiveSeconds = 180}},
         {"retryDocumentImport", "restarts a failed analysis",
          [i](CallContext& c) -> QCoro::Task<void> {
-             const auto import = co_await ApiClientDocumentImports(c.api).retryDocumentImport(c.company(), i.failed);
+             const auto import = co_await c.api.documentImports().retryDocumentImport(c.company(), i.failed);
              EXPECT_EQ(import.status, u"ready"_s);
              EXPECT_FALSE(import.error);
          },
          {.method = "POST", .path = failed + "/retry", .receiveSeconds = 180}},
         {"retryDocumentImport", "the service's refusal for an analysis that did not fail",
          [i](CallContext& c) -> QCoro::Task<void> {
-             const auto e = apiError(co_await failureOf(ApiClientDocumentImports(c.api).retryDocumentImport(c.company(), i.ready)));
+             const auto e = apiError(co_await failureOf(c.api.documentImports().retryDocumentImport(c.company(), i.ready)));
              CO_ASSERT_TRUE(e);
              EXPECT_EQ(e->code, u"not_failed"_s);
          },
          {.method = "POST", .path = ready + "/retry", .receiveSeconds = 180}},
         {"documentImportFileUrl", "the client's base URL and the file's path; no request",
          [i](CallContext& c) -> QCoro::Task<void> {
-             const QString url = ApiClientDocumentImports(c.api).documentImportFileUrl(c.company(), i.ready);
+             const QString url = c.api.documentImports().documentImportFileUrl(c.company(), i.ready);
              EXPECT_EQ(url.toStdString(), c.service.baseUrl() + i.path.substr(3) + "/" + std::to_string(i.ready) + "/file");
              co_return;
          },
          {.method = "", .path = ""}},
         {"documentImportEngines", "the engines the dossier may use",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto engines = co_await ApiClientDocumentImports(c.api).documentImportEngines(c.company());
+             const auto engines = co_await c.api.documentImports().documentImportEngines(c.company());
              CO_ASSERT_EQ(engines.size(), 2u);
              EXPECT_TRUE(engines.front().configured);
          },
@@ -205,7 +205,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
          [i](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(i.path + "/engines",
                                    {.status = 200, .body = Json{{"engines", Json::array({Json{{"id", "ocr"}}, "ai"})}}}, 1);
-             const auto engines = co_await ApiClientDocumentImports(c.api).documentImportEngines(c.company());
+             const auto engines = co_await c.api.documentImports().documentImportEngines(c.company());
              CO_ASSERT_EQ(engines.size(), 1u);
              EXPECT_EQ(engines.front().id, u"ocr"_s);
          },
@@ -214,24 +214,24 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
          [i](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(i.path + "/engines",
                                    {.status = 200, .body = Json{{"engines", nullptr}, {"data", Json::array({Json{{"id", "x"}}})}}}, 1);
-             EXPECT_EQ((co_await ApiClientDocumentImports(c.api).documentImportEngines(c.company())).size(), 1u);
+             EXPECT_EQ((co_await c.api.documentImports().documentImportEngines(c.company())).size(), 1u);
          },
          {.method = "GET", .path = i.path + "/engines"}},
         {"documentImportEngines", "an empty object: no engines",
          [i](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(i.path + "/engines", {.status = 200, .body = Json::object()}, 1);
-             EXPECT_TRUE((co_await ApiClientDocumentImports(c.api).documentImportEngines(c.company())).empty());
+             EXPECT_TRUE((co_await c.api.documentImports().documentImportEngines(c.company())).empty());
          },
          {.method = "GET", .path = i.path + "/engines"}},
         {"documentImportEngines", "engines that are no list fail the read",
          [i](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(i.path + "/engines", {.status = 200, .body = Json{{"engines", "ocr"}}}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientDocumentImports(c.api).documentImportEngines(c.company()))));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.documentImports().documentImportEngines(c.company()))));
          },
          {.method = "GET", .path = i.path + "/engines"}},
         {"documentImportDuplicates", "fresh candidates on every call (\"refresh\" = 1), with the merge choices",
          [i](CallContext& c) -> QCoro::Task<void> {
-             const auto found = co_await ApiClientDocumentImports(c.api).documentImportDuplicates(c.company(), i.ready);
+             const auto found = co_await c.api.documentImports().documentImportDuplicates(c.company(), i.ready);
              EXPECT_EQ(found.mergeOptions.size(), 4u);
              EXPECT_EQ(c.service.requests().front().queryValue("refresh"), "1");
          },
@@ -242,7 +242,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              extracted["number"] = "F-2025-77";
              extracted["date"] = "2025-03-09";
              const auto import =
-                 co_await ApiClientDocumentImports(c.api).updateDocumentImport(c.company(), i.ready, extracted);
+                 co_await c.api.documentImports().updateDocumentImport(c.company(), i.ready, extracted);
              EXPECT_EQ(import.status, u"needs_review"_s);
              CO_ASSERT_TRUE(import.extracted);
              EXPECT_EQ(import.extracted->number, u"F-2025-77"_s);
@@ -255,7 +255,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              reviewed["number"] = i.pendingNumber;
              reviewed["date"] = "2025-02-25";
              const auto e = apiError(co_await failureOf(
-                 ApiClientDocumentImports(c.api).validateDocumentImport(c.company(), savedId(c, "upload"), reviewed)));
+                 c.api.documentImports().validateDocumentImport(c.company(), savedId(c, "upload"), reviewed)));
              CO_ASSERT_TRUE(e);
              EXPECT_TRUE(e->isDuplicate());
              CO_ASSERT_TRUE(!e->duplicates().empty());
@@ -271,7 +271,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              reviewed["number"] = "F-2025-77";
              reviewed["date"] = "2025-03-09";
              const auto result =
-                 co_await ApiClientDocumentImports(c.api).validateDocumentImport(c.company(), i.ready, reviewed);
+                 co_await c.api.documentImports().validateDocumentImport(c.company(), i.ready, reviewed);
              EXPECT_EQ(result.import.status, u"validated"_s);
              EXPECT_TRUE(result.import.importedDocumentId);
              EXPECT_EQ(result.brevalund.status, u"skipped"_s);
@@ -282,14 +282,14 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
          [ready, i](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(ready + "/validate", {.status = 200, .body = Json::array()}, 1);
              EXPECT_TRUE(isReadError(co_await failureOf(
-                 ApiClientDocumentImports(c.api).validateDocumentImport(c.company(), i.ready, Json::object()))));
+                 c.api.documentImports().validateDocumentImport(c.company(), i.ready, Json::object()))));
          },
          {.method = "POST", .path = ready + "/validate", .body = std::vector<std::string>{}, .receiveSeconds = 120}},
         {"mergeDocumentImport", "no lines choice, no push flag: the three keys only",
          [i](CallContext& c) -> QCoro::Task<void> {
              const kv::ImportMerge merge{.targetType = u"document"_s, .targetId = i.pendingPurchase,
                                          .strategy = u"attach_file"_s};
-             const auto merged = co_await ApiClientDocumentImports(c.api).mergeDocumentImport(
+             const auto merged = co_await c.api.documentImports().mergeDocumentImport(
                  c.company(), savedId(c, "upload"),
                  merge);
              CO_ASSERT_TRUE(merged.import && merged.document);
@@ -304,7 +304,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              const kv::ImportMerge merge{.targetType = u"import"_s, .targetId = i.ready,
                                          .strategy = u"fill_missing"_s, .keepLines = u"imported"_s,
                                          .pushToBrevalund = true};
-             const auto merged = co_await ApiClientDocumentImports(c.api).mergeDocumentImport(
+             const auto merged = co_await c.api.documentImports().mergeDocumentImport(
                  c.company(), i.failed,
                  merge);
              CO_ASSERT_TRUE(merged.targetImport);
@@ -320,7 +320,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              c.service.forceAnswer(failed + "/merge", {.status = 200, .body = Json("merged")}, 1);
              const kv::ImportMerge merge{.targetType = u"document"_s, .targetId = 1, .strategy = u"attach_file"_s,
                                          .pushToBrevalund = false};
-             const auto merged = co_await ApiClientDocumentImports(c.api).mergeDocumentImport(
+             const auto merged = co_await c.api.documentImports().mergeDocumentImport(
                  c.company(), i.failed,
                  merge);
              EXPECT_FALSE(merged.import);
@@ -331,12 +331,12 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
           .receiveSeconds = 120}},
         {"deleteDocumentImport", "removes the import",
          [i](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDocumentImports(c.api).deleteDocumentImport(c.company(), i.failed);
+             co_await c.api.documentImports().deleteDocumentImport(c.company(), i.failed);
          },
          {.method = "DELETE", .path = failed}},
         {"invoiceInboxConfig", "the inbox settings",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json config = co_await ApiClientDocumentImports(c.api).invoiceInboxConfig(c.company());
+             const Json config = co_await c.api.documentImports().invoiceInboxConfig(c.company());
              EXPECT_EQ(config.at("enabled"), false);
              EXPECT_TRUE(config.at("address").is_string());
          },
@@ -344,7 +344,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
         {"invoiceInboxConfig", "an answer that is not an object fails the read",
          [inbox](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(inbox, {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientDocumentImports(c.api).invoiceInboxConfig(c.company()))));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.documentImports().invoiceInboxConfig(c.company()))));
          },
          {.method = "GET", .path = inbox}},
         {"updateInvoiceInboxConfig", "the card's map as the body, the settings back",
@@ -352,7 +352,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              Json settings = Json::object();
              settings["enabled"] = true;
              settings["auto_process"] = false;
-             const Json config = co_await ApiClientDocumentImports(c.api).updateInvoiceInboxConfig(c.company(), settings);
+             const Json config = co_await c.api.documentImports().updateInvoiceInboxConfig(c.company(), settings);
              EXPECT_EQ(config.at("enabled"), true);
              EXPECT_EQ(config.at("auto_process"), false);
          },
@@ -377,9 +377,9 @@ TEST(DocumentImportUpload, ContentTypeOfTheLastExtension)
         {QString(), u"application/octet-stream"_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kv::ApiClientDocumentImports::contentTypeOf_(c.name), c.type) << c.name.toStdString();
-    EXPECT_EQ(kv::ApiClientDocumentImports::uploadName_(u"/home/me/a/b.pdf"_s), u"b.pdf"_s);
-    EXPECT_EQ(kv::ApiClientDocumentImports::uploadName_(QString()), QString());
+        EXPECT_EQ(kv::ApiClientDocumentImports::contentTypeOf(c.name), c.type) << c.name.toStdString();
+    EXPECT_EQ(kv::ApiClientDocumentImports::uploadName(u"/home/me/a/b.pdf"_s), u"b.pdf"_s);
+    EXPECT_EQ(kv::ApiClientDocumentImports::uploadName(QString()), QString());
 }
 
 TEST(RefusedImportReaders, DuplicatesAndMergeChoices)

@@ -63,7 +63,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
         {"documents", "no sort: neither \"sort\" nor \"dir\", whatever ascending holds",
          [from, to](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentListOptions options{.ascending = true};
-             const auto page = co_await ApiClientDocuments(c.api).documents(
+             const auto page = co_await c.api.documents().documents(
                  c.company(), std::nullopt, from, 25, std::nullopt, to, std::nullopt, options);
              EXPECT_EQ(page.data.size(), 6u);
              EXPECT_EQ(page.total, 6);
@@ -80,7 +80,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                    .amountMin = Decimal(10),
                                                    .amountMax = *Decimal::parse(u"5000.5"_s), .sort = u"date"_s,
                                                    .ascending = false, .page = 1};
-             const auto page = co_await ApiClientDocuments(c.api).documents(
+             const auto page = co_await c.api.documents().documents(
                  c.company(), u"purchase"_s, from, 10, u"pending"_s, to, u"purchases"_s,
                  options);
              EXPECT_EQ(page.data.size(), 2u);
@@ -95,7 +95,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
         {"documents", "a search is sent; an unknown start date goes as the bare key",
          [to](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentListOptions options{.q = u"INV"_s, .sort = u"number"_s, .ascending = true, .page = 2};
-             const auto page = co_await ApiClientDocuments(c.api).documents(
+             const auto page = co_await c.api.documents().documents(
                  c.company(), std::nullopt, QDate(), 50, std::nullopt, to, std::nullopt,
                  options);
              EXPECT_TRUE(page.data.empty());
@@ -109,33 +109,33 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
         {"documents", "an answer that is not an object fails the read",
          [from, to, b](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(b.path, {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientDocuments(c.api).documents(
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.documents().documents(
                  c.company(), std::nullopt, from, 25, std::nullopt, to, std::nullopt))));
          },
          {.method = "GET", .path = b.path, .query = {"from", "to", "page", "per_page"}}},
         {"bookDocument", "the label of the entry: journal code, a blank, the number on six digits",
          [b](CallContext& c) -> QCoro::Task<void> {
-             const QString label = co_await ApiClientDocuments(c.api).bookDocument(c.company(), b.pendingPurchase);
+             const QString label = co_await c.api.documents().bookDocument(c.company(), b.pendingPurchase);
              EXPECT_TRUE(QRegularExpression(u"^\\S+ \\d{6}$"_s).match(label).hasMatch()) << label.toStdString();
          },
          {.method = "POST", .path = doc + "/book"}},
         {"bookDocument", "no \"journal_entry\": the empty text",
          [doc, b](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(doc + "/book", {.status = 200, .body = Json{{"document", Json::object()}}}, 1);
-             EXPECT_EQ(co_await ApiClientDocuments(c.api).bookDocument(c.company(), b.pendingPurchase), QString());
+             EXPECT_EQ(co_await c.api.documents().bookDocument(c.company(), b.pendingPurchase), QString());
          },
          {.method = "POST", .path = doc + "/book"}},
         {"bookDocument", "a journal that is no object: a blank, then the padded number",
          [doc, b](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(doc + "/book",
                                    {.status = 200, .body = Json{{"journal_entry", {{"number", "7"}, {"journal", "VEN"}}}}}, 1);
-             EXPECT_EQ(co_await ApiClientDocuments(c.api).bookDocument(c.company(), b.pendingPurchase), u" 000007"_s);
+             EXPECT_EQ(co_await c.api.documents().bookDocument(c.company(), b.pendingPurchase), u" 000007"_s);
          },
          {.method = "POST", .path = doc + "/book"}},
         {"bookDocument", "a refusal of the service is an ApiException with its code",
          [b](CallContext& c) -> QCoro::Task<void> {
              // Booked by the first row already.
-             const auto e = apiError(co_await failureOf(ApiClientDocuments(c.api).bookDocument(c.company(), b.pendingPurchase)));
+             const auto e = apiError(co_await failureOf(c.api.documents().bookDocument(c.company(), b.pendingPurchase)));
              CO_ASSERT_TRUE(e);
              EXPECT_EQ(e->statusCode, 422);
              EXPECT_EQ(e->code, u"not_bookable"_s);
@@ -143,7 +143,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
          {.method = "POST", .path = doc + "/book"}},
         {"ignoreDocument", "setting aside still sends \"restore\": false",
          [b](CallContext& c) -> QCoro::Task<void> {
-             const auto d = co_await ApiClientDocuments(c.api).ignoreDocument(c.company(), b.creditNote, false);
+             const auto d = co_await c.api.documents().ignoreDocument(c.company(), b.creditNote, false);
              EXPECT_EQ(d.status, u"ignored"_s);
              EXPECT_EQ(sentBody(c), Json({{"restore", false}}));
          },
@@ -151,7 +151,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
           .body = std::vector<std::string>{"restore"}}},
         {"ignoreDocument", "bringing back",
          [b](CallContext& c) -> QCoro::Task<void> {
-             const auto d = co_await ApiClientDocuments(c.api).ignoreDocument(c.company(), b.creditNote, true);
+             const auto d = co_await c.api.documents().ignoreDocument(c.company(), b.creditNote, true);
              EXPECT_EQ(d.status, u"pending"_s);
              EXPECT_EQ(d.id, b.creditNote);
          },
@@ -159,7 +159,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
           .body = std::vector<std::string>{"restore"}}},
         {"correctDocumentLine", "the line with its new account",
          [b](CallContext& c) -> QCoro::Task<void> {
-             const auto line = co_await ApiClientDocuments(c.api).correctDocumentLine(c.company(), b.pendingPurchase,
+             const auto line = co_await c.api.documents().correctDocumentLine(c.company(), b.pendingPurchase,
                                                                                       b.line, b.account);
              EXPECT_EQ(line.id, b.line);
              EXPECT_EQ(sentBody(c), Json({{"account_id", b.account}}));
@@ -168,7 +168,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
           .body = std::vector<std::string>{"account_id"}}},
         {"documentDuplicates", "the service's candidates under \"duplicates\"",
          [b](CallContext& c) -> QCoro::Task<void> {
-             const auto candidates = co_await ApiClientDocuments(c.api).documentDuplicates(c.company(), b.copy);
+             const auto candidates = co_await c.api.documents().documentDuplicates(c.company(), b.copy);
              CO_ASSERT_EQ(candidates.size(), 1u);
              EXPECT_EQ(candidates.front().id, b.pendingPurchase);
              EXPECT_EQ(candidates.front().level, u"exact"_s);
@@ -182,7 +182,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                  {"data", Json::array({Json{{"id", 5}, {"score", 40}}, 3,
                                                                        Json{{"id", 6}, {"score", 95}}})}}},
                                    1);
-             const auto candidates = co_await ApiClientDocuments(c.api).documentDuplicates(c.company(), b.copy);
+             const auto candidates = co_await c.api.documents().documentDuplicates(c.company(), b.copy);
              CO_ASSERT_EQ(candidates.size(), 2u);
              EXPECT_EQ(candidates.front().id, 6);
          },
@@ -190,22 +190,22 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
         {"documentDuplicates", "a bare list is read directly",
          [copy, b](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(copy + "/duplicates", {.status = 200, .body = Json::array({Json{{"id", 9}}})}, 1);
-             EXPECT_EQ((co_await ApiClientDocuments(c.api).documentDuplicates(c.company(), b.copy)).size(), 1u);
+             EXPECT_EQ((co_await c.api.documents().documentDuplicates(c.company(), b.copy)).size(), 1u);
          },
          {.method = "GET", .path = copy + "/duplicates"}},
         {"dismissDocumentDuplicate", "declares the pair distinct; no body",
          [b](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientDocuments(c.api).dismissDocumentDuplicate(c.company(), b.copy, b.pendingPurchase);
+             co_await c.api.documents().dismissDocumentDuplicate(c.company(), b.copy, b.pendingPurchase);
          },
          {.method = "POST", .path = copy + "/duplicates/" + std::to_string(b.pendingPurchase) + "/dismiss"}},
         {"documentDuplicates", "a dismissed pair is no candidate any more",
          [b](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_TRUE((co_await ApiClientDocuments(c.api).documentDuplicates(c.company(), b.copy)).empty());
+             EXPECT_TRUE((co_await c.api.documents().documentDuplicates(c.company(), b.copy)).empty());
          },
          {.method = "GET", .path = copy + "/duplicates"}},
         {"mergeDocumentInto", "an answer whose \"data\" is the merged document itself",
          [b](CallContext& c) -> QCoro::Task<void> {
-             const auto merged = co_await ApiClientDocuments(c.api).mergeDocumentInto(c.company(), b.copy,
+             const auto merged = co_await c.api.documents().mergeDocumentInto(c.company(), b.copy,
                                                                                     b.pendingPurchase, u"attach_file"_s);
              CO_ASSERT_TRUE(merged.document);
              EXPECT_EQ(merged.document->id, b.pendingPurchase);
@@ -224,7 +224,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                            {"document", {{"id", 12}}},
                                                            {"brevalund", {{"status", "pushed"}}}}}}},
                                    1);
-             const auto merged = co_await ApiClientDocuments(c.api).mergeDocumentInto(c.company(), b.copy,
+             const auto merged = co_await c.api.documents().mergeDocumentInto(c.company(), b.copy,
                                                                                     b.pendingPurchase, u"fill_missing"_s);
              CO_ASSERT_TRUE(merged.document && merged.import);
              EXPECT_EQ(merged.document->id, 12);
@@ -235,7 +235,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
           .body = std::vector<std::string>{"strategy"}, .receiveSeconds = 120}},
         {"documentEditor", "the editable content",
          [b](CallContext& c) -> QCoro::Task<void> {
-             const Json content = co_await ApiClientDocuments(c.api).documentEditor(c.company(), b.pendingPurchase);
+             const Json content = co_await c.api.documents().documentEditor(c.company(), b.pendingPurchase);
              EXPECT_EQ(content.at("id"), b.pendingPurchase);
              EXPECT_EQ(content.at("lines").size(), 1u);
          },
@@ -243,7 +243,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
         {"documentEditor", "an answer that is not an object fails the read",
          [doc, b](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(doc + "/editor", {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientDocuments(c.api).documentEditor(c.company(), b.pendingPurchase))));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.documents().documentEditor(c.company(), b.pendingPurchase))));
          },
          {.method = "GET", .path = doc + "/editor"}},
         {"saveDocumentEditor", "the map as the body, the stored content back",
@@ -251,7 +251,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              Json content = Json::object();
              content["number"] = "INV-2";
              content["lines"] = Json::array();
-             const Json stored = co_await ApiClientDocuments(c.api).saveDocumentEditor(c.company(), b.pendingPurchase,
+             const Json stored = co_await c.api.documents().saveDocumentEditor(c.company(), b.pendingPurchase,
                                                                                       std::move(content));
              EXPECT_EQ(stored.at("number"), "INV-2");
              EXPECT_TRUE(stored.contains("updated_at"));
@@ -259,7 +259,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
          {.method = "PUT", .path = doc + "/editor", .body = std::vector<std::string>{"number", "lines"}}},
         {"bookAllDocuments", "a type and a direction as query keys, in that order",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto result = co_await ApiClientDocuments(c.api).bookAllDocuments(c.company(), u"sale"_s,
+             const auto result = co_await c.api.documents().bookAllDocuments(c.company(), u"sale"_s,
                                                                                      u"credit-notes"_s);
              EXPECT_EQ(result.booked, 1);
          },
@@ -267,7 +267,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
           .sendSeconds = 300}},
         {"bookAllDocuments", "neither: the bare path, no query, no body",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto result = co_await ApiClientDocuments(c.api).bookAllDocuments(c.company(), std::nullopt,
+             const auto result = co_await c.api.documents().bookAllDocuments(c.company(), std::nullopt,
                                                                                      std::nullopt);
              EXPECT_EQ(result.booked + result.skipped, 1);
          },
@@ -275,7 +275,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
         {"exportDocumentsZip", "the ids and the format; a ZIP back",
          [b](CallContext& c) -> QCoro::Task<void> {
              std::vector<std::int64_t> ids{b.pendingPurchase, b.creditNote};
-             const QByteArray zip = co_await ApiClientDocuments(c.api).exportDocumentsZip(c.company(), ids, u"files"_s);
+             const QByteArray zip = co_await c.api.documents().exportDocumentsZip(c.company(), ids, u"files"_s);
              EXPECT_TRUE(zip.startsWith("PK"));
              EXPECT_EQ(sentBody(c).at("ids"), Json::array({b.pendingPurchase, b.creditNote}));
          },
@@ -284,7 +284,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
         {"exportDocumentsFiltered", "nothing optional: only the format and the period",
          [from, to](CallContext& c) -> QCoro::Task<void> {
              const kv::DocumentExportFilter filter{.format = u"csv"_s, .q = QString(), .from = from, .to = to};
-             const QByteArray csv = co_await ApiClientDocuments(c.api).exportDocumentsFiltered(
+             const QByteArray csv = co_await c.api.documents().exportDocumentsFiltered(
                  c.company(), filter);
              EXPECT_TRUE(csv.startsWith("id;type;"));
              EXPECT_EQ(csv.count('\n'), 7);
@@ -297,7 +297,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                    .direction = u"purchase"_s, .status = u"pending"_s, .q = u"INV"_s,
                                                    .from = from, .to = to, .thirdPartyId = b.supplier,
                                                    .amountMin = Decimal(1), .amountMax = Decimal(99999)};
-             co_await ApiClientDocuments(c.api).exportDocumentsFiltered(
+             co_await c.api.documents().exportDocumentsFiltered(
                  c.company(), filter);
              EXPECT_EQ(sentBody(c).at("amount_min"), "1.00");
          },
@@ -310,7 +310,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              kv::DocumentMail mail = mailTo({u"client@example.test"_s});
              mail.subject = u"   "_s;
              mail.documentIds = std::vector<std::int64_t>{};
-             const Json receipt = co_await ApiClientDocuments(c.api).sendDocumentsByMail(c.company(), mail);
+             const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.company(), mail);
              EXPECT_EQ(receipt.at("sent"), true);
              EXPECT_EQ(sentBody(c).at("message"), "  Voici les pièces.  ");
              EXPECT_EQ(sentBody(c).at("as_link"), false);
@@ -325,7 +325,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              mail.documentIds = std::vector<std::int64_t>{b.creditNote};
              mail.exportDescription = Json{{"type", "journals"}, {"format", "pdf"}};
              mail.asLink = true;
-             const Json receipt = co_await ApiClientDocuments(c.api).sendDocumentsByMail(c.company(), mail);
+             const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.company(), mail);
              EXPECT_EQ(receipt.at("documents"), 1);
              EXPECT_EQ(sentBody(c).at("subject"), "Factures");
          },
@@ -337,7 +337,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              c.service.forceAnswer("/v1/companies/" + c.seed.dossiers.at(0).publicToken + "/mail/documents",
                                    {.status = 200, .body = Json("sent")}, 1);
              kv::DocumentMail mail = mailTo({u"a@example.test"_s});
-             const Json receipt = co_await ApiClientDocuments(c.api).sendDocumentsByMail(c.company(), mail);
+             const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.company(), mail);
              EXPECT_EQ(receipt, Json::object());
          },
          {.method = "POST", .path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/mail/documents",

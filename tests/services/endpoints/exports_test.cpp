@@ -59,7 +59,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
         {"exportCatalog", "asked in the interface language",
          [](CallContext& c) -> QCoro::Task<void> {
              kv::AppLocale::instance().code.set(u"nl"_s);
-             const auto catalog = co_await ApiClientExports(c.api).exportCatalog(c.company());
+             const auto catalog = co_await c.api.exports().exportCatalog(c.company());
              CO_ASSERT_EQ(catalog.definitions.size(), 4u);
              EXPECT_EQ(catalog.definitions.front().label, u"Dagboeken"_s);
              EXPECT_EQ(c.service.requests().front().queryValue("lang"), "nl");
@@ -68,7 +68,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
         {"exportCatalog", "a language the service does not speak: English",
          [](CallContext& c) -> QCoro::Task<void> {
              kv::AppLocale::instance().code.set(u"it"_s);
-             co_await ApiClientExports(c.api).exportCatalog(c.company());
+             co_await c.api.exports().exportCatalog(c.company());
              EXPECT_EQ(c.service.requests().front().queryValue("lang"), "en");
              kv::AppLocale::instance().code.set(u"fr"_s);
          },
@@ -76,7 +76,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
         {"exportCatalog", "an answer that is not an object fails the read",
          [d](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(d.path + "/exports", {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientExports(c.api).exportCatalog(c.company()))));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().exportCatalog(c.company()))));
          },
          {.method = "GET", .path = d.path + "/exports", .query = {"lang"}}},
         {"downloadExport", "named values first; a blank parameter is left out, a \"from\" parameter replaces the date",
@@ -85,7 +85,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
                                                .to = QDate(2025, 12, 31)};
              options.params = {{u"from"_s, u" 2025-02-01 "_s}, {u"blank"_s, u"   "_s}, {u"level"_s, u"2"_s}};
              const auto file =
-                 co_await ApiClientExports(c.api).downloadExport(c.company(), u"journals"_s, u"csv"_s, options);
+                 co_await c.api.exports().downloadExport(c.company(), u"journals"_s, u"csv"_s, options);
              EXPECT_EQ(file.fileName.toStdString(), "journals-" + d.code + ".csv");
              EXPECT_FALSE(file.fromCache);
              EXPECT_TRUE(file.bytes.startsWith("entry;journal;"));
@@ -104,7 +104,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
           .receiveSeconds = 180, .responseType = kv::ResponseType::Bytes}},
         {"downloadExport", "the service names no file: the code, a dot and the format",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await ApiClientExports(c.api).downloadExport(c.company(), u"bank-statements"_s, u"zip"_s);
+             const auto file = co_await c.api.exports().downloadExport(c.company(), u"bank-statements"_s, u"zip"_s);
              EXPECT_EQ(file.fileName, u"bank-statements.zip"_s);
              EXPECT_TRUE(file.bytes.startsWith("PK"));
          },
@@ -113,7 +113,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
         {"downloadExport", "a format the export does not offer: the service's refusal",
          [](CallContext& c) -> QCoro::Task<void> {
              const auto e = apiError(
-                 co_await failureOf(ApiClientExports(c.api).downloadExport(c.company(), u"third-parties"_s, u"pdf"_s)));
+                 co_await failureOf(c.api.exports().downloadExport(c.company(), u"third-parties"_s, u"pdf"_s)));
              CO_ASSERT_TRUE(e);
              EXPECT_EQ(e->statusCode, 422);
          },
@@ -121,7 +121,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
           .responseType = kv::ResponseType::Bytes}},
         {"downloadFullDossier", "one archive of the fiscal year",
          [d](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await ApiClientExports(c.api).downloadFullDossier(c.company(), d.fiscalYear);
+             const auto file = co_await c.api.exports().downloadFullDossier(c.company(), d.fiscalYear);
              EXPECT_EQ(file.fileName.toStdString(), "dossier-" + d.code + "-" + std::to_string(d.fiscalYear) + ".zip");
          },
          {.method = "GET", .path = d.path + "/exports/full-dossier/" + std::to_string(d.fiscalYear),
@@ -130,21 +130,21 @@ TEST_F(ApiClientExportsTest, EveryCall)
          [d](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(d.path + "/exports/full-dossier/" + std::to_string(d.fiscalYear),
                                    {.status = 200, .body = Json("PK-bytes"), .contentType = "application/zip"}, 1);
-             const auto file = co_await ApiClientExports(c.api).downloadFullDossier(c.company(), d.fiscalYear);
+             const auto file = co_await c.api.exports().downloadFullDossier(c.company(), d.fiscalYear);
              EXPECT_EQ(file.fileName, u"dossier-complet.zip"_s);
          },
          {.method = "GET", .path = d.path + "/exports/full-dossier/" + std::to_string(d.fiscalYear),
           .receiveSeconds = 300, .responseType = kv::ResponseType::Bytes}},
         {"downloadWingsExport", "without dates: no query",
          [d](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await ApiClientExports(c.api).downloadWingsExport(c.company());
+             const auto file = co_await c.api.exports().downloadWingsExport(c.company());
              EXPECT_EQ(file.fileName.toStdString(), "wings-" + d.code + ".zip");
          },
          {.method = "GET", .path = d.path + "/integrations/wings/export", .receiveSeconds = 300,
           .responseType = kv::ResponseType::Bytes}},
         {"downloadWingsExport", "each date only when given",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientExports(c.api).downloadWingsExport(c.company(), std::nullopt, QDate(2025, 6, 30));
+             co_await c.api.exports().downloadWingsExport(c.company(), std::nullopt, QDate(2025, 6, 30));
              EXPECT_EQ(c.service.requests().front().queryValue("to"), "2025-06-30");
          },
          {.method = "GET", .path = d.path + "/integrations/wings/export", .query = {"to"}, .receiveSeconds = 300,
@@ -152,7 +152,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
         {"exportEntries", "the format and the fiscal year only; no sort means no \"dir\"",
          [d](CallContext& c) -> QCoro::Task<void> {
              const kv::EntryExportFilter filter{.format = u"csv"_s, .fiscalYearId = d.fiscalYear, .ascending = true};
-             const QByteArray csv = co_await ApiClientExports(c.api).exportEntries(
+             const QByteArray csv = co_await c.api.exports().exportEntries(
                  c.company(), filter);
              EXPECT_TRUE(csv.startsWith("entry;journal;"));
              EXPECT_GT(csv.count('\n'), 5);
@@ -173,7 +173,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              filter.q = u"Facture"_s;
              filter.sort = u"date"_s;
              filter.ascending = true;
-             const QByteArray csv = co_await ApiClientExports(c.api).exportEntries(c.company(), filter);
+             const QByteArray csv = co_await c.api.exports().exportEntries(c.company(), filter);
              EXPECT_EQ(csv.count('\n'), 2); // the header and the customer's line of the first sale
              EXPECT_EQ(sentBody(c).at("dir"), "asc");
              EXPECT_EQ(sentBody(c).at("amount_max"), "1000000.00");
@@ -190,7 +190,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              body["format"] = "pdf";
              body["label"] = "Journaux";
              body["params"] = Json{{"fiscal_year_id", d.fiscalYear}};
-             const Json job = co_await ApiClientExports(c.api).createExportJob(c.company(), body);
+             const Json job = co_await c.api.exports().createExportJob(c.company(), body);
              EXPECT_EQ(job.at("status"), "queued");
              save(c, "job", job.at("id"));
          },
@@ -201,12 +201,12 @@ TEST_F(ApiClientExportsTest, EveryCall)
              c.service.forceAnswer(d.path + "/export-jobs", {.status = 201, .body = Json{{"id", 1}}}, 1);
              Json body = Json::object();
              body["kind"] = "full-dossier";
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientExports(c.api).createExportJob(c.company(), body))));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().createExportJob(c.company(), body))));
          },
          {.method = "POST", .path = d.path + "/export-jobs", .body = std::vector<std::string>{"kind"}}},
         {"exportJobs", "the user's jobs over all dossiers",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto list = co_await ApiClientExports(c.api).exportJobs();
+             const auto list = co_await c.api.exports().exportJobs();
              CO_ASSERT_EQ(list.size(), 1u);
              EXPECT_EQ(list.front().at("id"), savedJob(c));
              EXPECT_EQ(list.front().at("status"), "running");
@@ -215,24 +215,24 @@ TEST_F(ApiClientExportsTest, EveryCall)
         {"exportJobs", "\"data\" null: no jobs",
          [jobs](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(jobs, {.status = 200, .body = Json{{"data", nullptr}}}, 1);
-             EXPECT_TRUE((co_await ApiClientExports(c.api).exportJobs()).empty());
+             EXPECT_TRUE((co_await c.api.exports().exportJobs()).empty());
          },
          {.method = "GET", .path = jobs}},
         {"exportJobs", "an element that is not an object fails the read",
          [jobs](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(jobs, {.status = 200, .body = Json{{"data", Json::array({Json::object(), 1})}}}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientExports(c.api).exportJobs())));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().exportJobs())));
          },
          {.method = "GET", .path = jobs}},
         {"exportJobs", "a bare list fails the read",
          [jobs](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(jobs, {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientExports(c.api).exportJobs())));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().exportJobs())));
          },
          {.method = "GET", .path = jobs}},
         {"exportJob", "polled until done, with the signed address of its file",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json job = co_await ApiClientExports(c.api).exportJob(savedJob(c));
+             const Json job = co_await c.api.exports().exportJob(savedJob(c));
              EXPECT_EQ(job.at("status"), "done");
              EXPECT_TRUE(job.at("download_url").is_string());
          },
@@ -241,14 +241,14 @@ TEST_F(ApiClientExportsTest, EveryCall)
          [jobs](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer(jobs + "/" + std::to_string(savedJob(c)),
                                    {.status = 200, .body = Json{{"id", savedJob(c)}, {"status", "done"}}}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(ApiClientExports(c.api).exportJob(savedJob(c)))));
+             EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().exportJob(savedJob(c)))));
          },
          {.method = "GET", .path = jobs + "/{job}"}},
         {"markExportJobDownloaded", "no body",
-         [](CallContext& c) -> QCoro::Task<void> { co_await ApiClientExports(c.api).markExportJobDownloaded(savedJob(c)); },
+         [](CallContext& c) -> QCoro::Task<void> { co_await c.api.exports().markExportJobDownloaded(savedJob(c)); },
          {.method = "POST", .path = jobs + "/{job}/downloaded"}},
         {"dismissExportJob", "removes the job from the list",
-         [](CallContext& c) -> QCoro::Task<void> { co_await ApiClientExports(c.api).dismissExportJob(savedJob(c)); },
+         [](CallContext& c) -> QCoro::Task<void> { co_await c.api.exports().dismissExportJob(savedJob(c)); },
          {.method = "DELETE", .path = jobs + "/{job}"}},
     });
 }
@@ -258,5 +258,5 @@ TEST(ExportCatalogLanguage, SpokenOrEnglish)
     for (const auto& [asked, sent] : std::vector<std::pair<QString, QString>>{
              {u"fr"_s, u"fr"_s}, {u"nl"_s, u"nl"_s}, {u"en"_s, u"en"_s}, {u"de"_s, u"de"_s},
              {u"it"_s, u"en"_s}, {u"FR"_s, u"en"_s}, {QString(), u"en"_s}})
-        EXPECT_EQ(ApiClientExports::catalogLanguage_(asked), sent) << asked.toStdString();
+        EXPECT_EQ(ApiClientExports::catalogLanguage(asked), sent) << asked.toStdString();
 }

@@ -34,8 +34,8 @@ public:
 // Installs the offline layer on the client for one row.
 class WithOffline {
 public:
-    WithOffline(kv::ApiClient& api, kv::OfflineAccess* offline) : m_api(api) { m_api.offline = offline; }
-    ~WithOffline() { m_api.offline = nullptr; }
+    WithOffline(kv::ApiClient& api, kv::OfflineAccess* offline) : m_api(api) { m_api.setOffline(offline); }
+    ~WithOffline() { m_api.setOffline(nullptr); }
 
 private:
     kv::ApiClient& m_api;
@@ -50,12 +50,12 @@ const QString kPreview = u"https://cdn.test/previews/p1.png?w=200&signature=abc&
 TEST(HistoryQuery, KeysOnlyUnderTheirConditions)
 {
     // Nothing given, no page: no query at all.
-    EXPECT_TRUE(ApiClientHistory::historyQuery_({}).empty());
+    EXPECT_TRUE(ApiClientHistory::historyQuery({}).empty());
     // An empty action or subject type is left out; an empty date that is given is sent.
-    const Json sparse = ApiClientHistory::historyQuery_(
+    const Json sparse = ApiClientHistory::historyQuery(
         {.action = QString(), .from = QString(), .subjectType = QString(), .to = QString()});
     EXPECT_EQ(sparse, (Json{{"from", ""}, {"to", ""}}));
-    const Json full = ApiClientHistory::historyQuery_({.action = u"updated"_s,
+    const Json full = ApiClientHistory::historyQuery({.action = u"updated"_s,
                                                        .from = u"2025-01-01"_s,
                                                        .search = u"loyer"_s,
                                                        .subjectType = u"entries"_s,
@@ -83,7 +83,7 @@ TEST(PreviewStoreKey, SignedLinksOfOneFileShareTheirKey)
         {u"not an address"_s, u"preview|not an address"_s},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ApiClientHistory::previewStoreKey_(c.address), c.key) << c.address.toStdString();
+        EXPECT_EQ(ApiClientHistory::previewStoreKey(c.address), c.key) << c.address.toStdString();
 }
 
 TEST_F(ApiClientHistoryTest, EveryCall)
@@ -100,7 +100,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"history",
              "a page without filters",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await ApiClientHistory(c.api).history(c.company(), {}, 1);
+                 const auto page = co_await c.api.history().history(c.company(), {}, 1);
                  EXPECT_GE(page.data.size(), 4u);
                  EXPECT_EQ(page.currentPage, 1);
                  EXPECT_EQ(c.service.requests().front().queryValue("locale"), "fr");
@@ -109,7 +109,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"history",
              "every filter in order",
              [adminId](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await ApiClientHistory(c.api).history(c.company(),
+                 const auto page = co_await c.api.history().history(c.company(),
                                                                             {.action = u"created"_s,
                                                                              .from = u"2025-01-01"_s,
                                                                              .search = u"Fact"_s,
@@ -127,13 +127,13 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "a \"data\" that is an object fails the read",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/history", {.status = 200, .body = Json{{"data", Json::object()}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(ApiClientHistory(c.api).history(c.company(), {}, 1))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.history().history(c.company(), {}, 1))));
              },
              {.method = "GET", .path = path + "/history", .query = {"page", "locale"}}},
             {"subjectHistory",
              "one entry's revisions",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await ApiClientHistory(c.api).subjectHistory(c.company(), u"entries"_s, entryId);
+                 const auto page = co_await c.api.history().subjectHistory(c.company(), u"entries"_s, entryId);
                  CO_ASSERT_EQ(page.data.size(), 1u);
                  EXPECT_EQ(page.data.front().subjectId, entryId);
              },
@@ -144,7 +144,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  c.service.forceAnswer(path + "/third-parties/5/history",
                                        {.status = 200, .body = Json::array({Json{{"id", 9}, {"action", "deleted"}}})},
                                        1);
-                 const auto page = co_await ApiClientHistory(c.api).subjectHistory(c.company(), u"third-parties"_s, 5);
+                 const auto page = co_await c.api.history().subjectHistory(c.company(), u"third-parties"_s, 5);
                  CO_ASSERT_EQ(page.data.size(), 1u);
                  EXPECT_EQ(page.data.front().action, u"deleted"_s);
              },
@@ -152,7 +152,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"historyUsers",
              "the users under \"data\"",
              [adminId](CallContext& c) -> QCoro::Task<void> {
-                 const auto users = co_await ApiClientHistory(c.api).historyUsers(c.company());
+                 const auto users = co_await c.api.history().historyUsers(c.company());
                  CO_ASSERT_TRUE(!users.empty());
                  EXPECT_EQ(users.front().id, adminId);
              },
@@ -164,7 +164,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                      path + "/history/users",
                      {.status = 200, .body = Json{{"data", Json::array({Json{{"id", 3}, {"name", "Ann"}}, 3, "x"})}}},
                      1);
-                 const auto users = co_await ApiClientHistory(c.api).historyUsers(c.company());
+                 const auto users = co_await c.api.history().historyUsers(c.company());
                  CO_ASSERT_EQ(users.size(), 1u);
                  EXPECT_EQ(users.front().name, u"Ann"_s);
              },
@@ -173,13 +173,13 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "a \"data\" that is not a list fails the read",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/history/users", {.status = 200, .body = Json{{"data", "none"}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(ApiClientHistory(c.api).historyUsers(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.history().historyUsers(c.company()))));
              },
              {.method = "GET", .path = path + "/history/users", .query = {"locale"}}},
             {"trash",
              "no search and no type send no query of their own",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto trash = co_await ApiClientHistory(c.api).trash(c.company(), QString());
+                 const auto trash = co_await c.api.history().trash(c.company(), QString());
                  EXPECT_EQ(trash.data.size(), 2u);
                  EXPECT_EQ(trash.total(), 2);
              },
@@ -187,7 +187,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"trash",
              "a type and a search",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto trash = co_await ApiClientHistory(c.api).trash(c.company(), u"Caisse"_s, u"journals"_s);
+                 const auto trash = co_await c.api.history().trash(c.company(), u"Caisse"_s, u"journals"_s);
                  CO_ASSERT_EQ(trash.data.size(), 1u);
                  EXPECT_EQ(trash.data.front().type, u"journals"_s);
              },
@@ -195,26 +195,26 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"trash",
              "an empty type is not sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientHistory(c.api).trash(c.company(), QString(), QString());
+                 co_await c.api.history().trash(c.company(), QString(), QString());
              },
              {.method = "GET", .path = path + "/trash", .query = {"locale"}}},
             {"restoreTrash",
              "no body, nothing read",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientHistory(c.api).restoreTrash(c.company(), u"journals"_s, 9001);
+                 co_await c.api.history().restoreTrash(c.company(), u"journals"_s, 9001);
              },
              {.method = "POST", .path = path + "/trash/journals/9001/restore", .query = {"locale"}}},
             {"activity",
              "no filter",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto items = co_await ApiClientHistory(c.api).activity(c.company());
+                 const auto items = co_await c.api.history().activity(c.company());
                  EXPECT_GE(items.size(), 4u);
              },
              {.method = "GET", .path = path + "/activity", .query = {"locale"}}},
             {"activity",
              "user, start and end in that order",
              [adminId](CallContext& c) -> QCoro::Task<void> {
-                 const auto items = co_await ApiClientHistory(c.api).activity(c.company(), u"2025-01-01"_s,
+                 const auto items = co_await c.api.history().activity(c.company(), u"2025-01-01"_s,
                                                                               u"2025-01-31"_s, adminId);
                  EXPECT_FALSE(items.empty());
              },
@@ -225,7 +225,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  c.service.forceAnswer(path + "/activity",
                                        {.status = 200, .body = Json::array({Json{{"action_label", "Créé"}}, nullptr})},
                                        1);
-                 const auto items = co_await ApiClientHistory(c.api).activity(c.company());
+                 const auto items = co_await c.api.history().activity(c.company());
                  CO_ASSERT_EQ(items.size(), 1u);
                  EXPECT_EQ(items.front().actionLabel, u"Créé"_s);
              },
@@ -234,7 +234,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"localPreviewBytes",
              "without the offline layer: none",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_FALSE(ApiClientHistory(c.api).localPreviewBytes(kPreview).has_value());
+                 EXPECT_FALSE(c.api.history().localPreviewBytes(kPreview).has_value());
                  co_return;
              },
              {}},
@@ -242,10 +242,10 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "the kept file; an empty one is none",
              [offline](CallContext& c) -> QCoro::Task<void> {
                  WithOffline installed(c.api, offline.get());
-                 ApiClientHistory history(c.api);
-                 offline->files[ApiClientHistory::previewStoreKey_(kPreview)] = "PNG";
+                 ApiClientHistory& history = c.api.history();
+                 offline->files[ApiClientHistory::previewStoreKey(kPreview)] = "PNG";
                  EXPECT_EQ(history.localPreviewBytes(kPreview), QByteArray("PNG"));
-                 offline->files[ApiClientHistory::previewStoreKey_(kPreview)] = QByteArray();
+                 offline->files[ApiClientHistory::previewStoreKey(kPreview)] = QByteArray();
                  EXPECT_FALSE(history.localPreviewBytes(kPreview).has_value());
                  EXPECT_FALSE(history.localPreviewBytes(u"https://cdn.test/other.png"_s).has_value());
                  co_return;
@@ -254,7 +254,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"previewBytes",
              "without the offline layer: none and no request",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_FALSE((co_await ApiClientHistory(c.api).previewBytes(kPreview, u"/files/previews/p1.png"_s))
+                 EXPECT_FALSE((co_await c.api.history().previewBytes(kPreview, u"/files/previews/p1.png"_s))
                                   .has_value());
              },
              {}},
@@ -265,9 +265,9 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  c.service.forceAnswer("/v1/files/previews/p1-fresh.png",
                                        {.status = 200, .body = Json("PNGDATA"), .contentType = "image/png"}, 1);
                  const auto bytes
-                     = co_await ApiClientHistory(c.api).previewBytes(kPreview, u"/files/previews/p1-fresh.png"_s);
+                     = co_await c.api.history().previewBytes(kPreview, u"/files/previews/p1-fresh.png"_s);
                  EXPECT_EQ(bytes, QByteArray("PNGDATA"));
-                 EXPECT_EQ(c.hook.sent.front().extra.cacheFile, ApiClientHistory::previewStoreKey_(kPreview));
+                 EXPECT_EQ(c.hook.sent.front().extra.cacheFile, ApiClientHistory::previewStoreKey(kPreview));
                  EXPECT_FALSE(c.hook.sent.front().extra.offlineBypass);
              },
              {.method = "GET",
@@ -280,7 +280,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  WithOffline installed(c.api, offline.get());
                  c.service.forceAnswer("/v1/files/previews/empty.png",
                                        {.status = 200, .body = Json(""), .contentType = "image/png"}, 1);
-                 EXPECT_FALSE((co_await ApiClientHistory(c.api).previewBytes(kPreview, u"/files/previews/empty.png"_s))
+                 EXPECT_FALSE((co_await c.api.history().previewBytes(kPreview, u"/files/previews/empty.png"_s))
                                   .has_value());
              },
              {.method = "GET",
@@ -292,7 +292,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              [offline](CallContext& c) -> QCoro::Task<void> {
                  WithOffline installed(c.api, offline.get());
                  c.service.forceStatus("/v1/files/previews/gone.png", 404, 1);
-                 EXPECT_FALSE((co_await ApiClientHistory(c.api).previewBytes(kPreview, u"/files/previews/gone.png"_s))
+                 EXPECT_FALSE((co_await c.api.history().previewBytes(kPreview, u"/files/previews/gone.png"_s))
                                   .has_value());
              },
              {.method = "GET",
@@ -303,7 +303,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"revertRevision",
              "an empty reason posts {}",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientHistory(c.api).revertRevision(c.company(), entryId, QString());
+                 co_await c.api.history().revertRevision(c.company(), entryId, QString());
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
              {.method = "POST",
@@ -313,7 +313,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"revertRevision",
              "a reason is sent",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientHistory(c.api).revertRevision(c.company(), entryId, u"Doublon"_s);
+                 co_await c.api.history().revertRevision(c.company(), entryId, u"Doublon"_s);
                  EXPECT_EQ(sentBody(c), (Json{{"reason", "Doublon"}}));
              },
              {.method = "POST",
@@ -323,7 +323,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"revertOperation",
              "the operation's text id in the path",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientHistory(c.api).revertOperation(c.company(), u"op-"_s + QString::number(entryId),
+                 co_await c.api.history().revertOperation(c.company(), u"op-"_s + QString::number(entryId),
                                                                   u"Erreur"_s);
              },
              {.method = "POST",
@@ -334,7 +334,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "an operation id is one path segment, whatever it holds",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/history/operations/a/b c/revert", {.status = 200}, 1);
-                 co_await ApiClientHistory(c.api).revertOperation(c.company(), u"a/b c"_s, QString());
+                 co_await c.api.history().revertOperation(c.company(), u"a/b c"_s, QString());
                  EXPECT_NE(c.service.requests().front().rawQuery.find("locale"), std::string::npos);
                  EXPECT_EQ(c.hook.sent.front().path,
                            QString::fromStdString("/companies/" + c.seed.dossiers.at(0).publicToken)
@@ -347,7 +347,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"exportHistoryCsv",
              "no filter: no filter keys and a download key without \"?\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto file = co_await ApiClientHistory(c.api).exportHistoryCsv(c.company(), {});
+                 const auto file = co_await c.api.history().exportHistoryCsv(c.company(), {});
                  EXPECT_EQ(file.fileName.toStdString(), "historique-" + c.seed.dossiers.at(0).publicToken + ".csv");
                  EXPECT_TRUE(file.bytes.startsWith("id;action"));
                  EXPECT_FALSE(file.fromCache);
@@ -365,7 +365,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/history/export",
                                        {.status = 200, .body = Json("id;action\n"), .contentType = "text/csv"}, 1);
-                 const auto file = co_await ApiClientHistory(c.api).exportHistoryCsv(
+                 const auto file = co_await c.api.history().exportHistoryCsv(
                      c.company(), {.action = u"created"_s, .search = u"loyer"_s, .subjectType = u"entries"_s});
                  EXPECT_EQ(file.fileName, u"history.csv"_s);
              },
@@ -377,7 +377,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"purgeTrash",
              "nothing read",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientHistory(c.api).purgeTrash(c.company(), u"third_parties"_s, 9002);
+                 co_await c.api.history().purgeTrash(c.company(), u"third_parties"_s, 9002);
              },
              {.method = "DELETE", .path = path + "/trash/third_parties/9002", .query = {"locale"}}},
         });

@@ -19,19 +19,19 @@ TEST_F(ApiClientLinkRequestsTest, EveryCall)
     runTable("ApiClientLinkRequests", {
         {"firmLinkRequests", "the pending requests",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json list = co_await ApiClientLinkRequests(c.api).firmLinkRequests(c.firm());
+             const Json list = co_await c.api.linkRequests().firmLinkRequests(c.firm());
              EXPECT_EQ(list.value("pending", 0), 2);
          },
          {.method = "GET", .path = requests, .live = true}},
         {"acceptLinkRequest", "no body; the message comes back",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json done = co_await ApiClientLinkRequests(c.api).acceptLinkRequest(c.firm(), u"lr-1"_s);
+             const Json done = co_await c.api.linkRequests().acceptLinkRequest(c.firm(), u"lr-1"_s);
              EXPECT_EQ(done.value("message", ""), "Demande acceptée.");
          },
          {.method = "POST", .path = requests + "/lr-1/accept", .live = true}},
         {"rejectLinkRequest", "no body",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json done = co_await ApiClientLinkRequests(c.api).rejectLinkRequest(c.firm(), u"lr-2"_s);
+             const Json done = co_await c.api.linkRequests().rejectLinkRequest(c.firm(), u"lr-2"_s);
              EXPECT_EQ(done.at("request").value("status", ""), "rejected");
          },
          {.method = "POST", .path = requests + "/lr-2/reject", .live = true}},
@@ -39,7 +39,7 @@ TEST_F(ApiClientLinkRequestsTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              std::optional<int> status;
              try {
-                 co_await ApiClientLinkRequests(c.api).acceptLinkRequest(c.firm(), u"lr 9"_s);
+                 co_await c.api.linkRequests().acceptLinkRequest(c.firm(), u"lr 9"_s);
              } catch (const kv::ApiException& e) {
                  status = e.statusCode;
              }
@@ -53,7 +53,7 @@ TEST_F(ApiClientLinkRequestsTest, EveryCall)
              a.status = 200;
              a.body = Json(nullptr);
              c.service.forceAnswer(requests, a, 1);
-             EXPECT_EQ(co_await ApiClientLinkRequests(c.api).firmLinkRequests(c.firm()), Json::object());
+             EXPECT_EQ(co_await c.api.linkRequests().firmLinkRequests(c.firm()), Json::object());
          },
          {.method = "GET", .path = requests, .live = true}},
     });

@@ -52,14 +52,14 @@ TEST_F(ApiClientMessengerTest, EveryCall)
     runTable("ApiClientMessenger", {
         {"messengerConversations", "the group conversation first",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json list = co_await ApiClientMessenger(c.api).messengerConversations(c.company());
+             const Json list = co_await c.api.messenger().messengerConversations(c.company());
              CO_ASSERT_TRUE(!list.at("data").empty());
              EXPECT_EQ(list.at("data").front().value("kind", ""), "group");
          },
          {.method = "GET", .path = messenger + "/conversations", .live = true}},
         {"messengerThread", "offset 0 and limit 50; no conversation key",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json page = co_await ApiClientMessenger(c.api).messengerThread(c.company(), std::nullopt);
+             const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt);
              CO_ASSERT_EQ(page.at("data").size(), 2u);
              c.saved["last"] = page.at("data").back().at("id");
              EXPECT_EQ(query(c, "offset"), std::optional<std::string>("0"));
@@ -68,7 +68,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
          {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit"}, .live = true}},
         {"messengerThread", "older messages from an offset",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json page = co_await ApiClientMessenger(c.api).messengerThread(c.company(), std::nullopt, 1);
+             const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt, 1);
              EXPECT_EQ(page.at("data").size(), 1u);
              EXPECT_EQ(query(c, "offset"), std::optional<std::string>("1"));
          },
@@ -77,7 +77,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              const std::vector<PickedFile> noFiles;
              const std::vector<std::int64_t> noMentions;
-             const Json sent = co_await ApiClientMessenger(c.api).messengerSend(c.company(), std::nullopt, noFiles,
+             const Json sent = co_await c.api.messenger().messengerSend(c.company(), std::nullopt, noFiles,
                                                                                noMentions,
                                                                                u"Voici les extraits de février."_s);
              c.saved["text"] = sent.at("message").at("id");
@@ -94,7 +94,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
              const std::optional<std::int64_t> reply = idOf(c.saved["last"]);
              // Named, not a temporary inside the co_await: g++ 12 frees such temporaries too early.
              const std::function<void(double)> onProgress = [progress](double f) { progress->push_back(f); };
-             ApiClientMessenger messenger(c.api);
+             ApiClientMessenger& messenger = c.api.messenger();
              const Json sent = co_await messenger.messengerSend(c.company(), std::nullopt, files, mentions, QString(),
                                                                 onProgress, reply);
              const Json& attachments = sent.at("message").at("attachments");
@@ -115,7 +115,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
           .receiveSeconds = 300, .sendSeconds = 300}},
         {"messengerPoll", "after the last id held, read=1",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json fresh = co_await ApiClientMessenger(c.api).messengerPoll(c.company(), idOf(c.saved["last"]),
+             const Json fresh = co_await c.api.messenger().messengerPoll(c.company(), idOf(c.saved["last"]),
                                                                                 std::nullopt);
              EXPECT_EQ(fresh.at("data").size(), 2u);
              EXPECT_EQ(query(c, "read"), std::optional<std::string>("1"));
@@ -123,7 +123,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
          {.method = "GET", .path = messenger + "/poll", .query = {"after", "read"}, .live = true}},
         {"messengerTyping", "an empty client mutation id, no body",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientMessenger(c.api).messengerTyping(c.company(), std::nullopt);
+             co_await c.api.messenger().messengerTyping(c.company(), std::nullopt);
              // Sent empty (see HttpOnTheWire.EmptyHeaderIsSent); the service's log drops empty headers.
              EXPECT_EQ(c.hook.sent.front().headers.value(u"X-Client-Mutation-Id"_s), std::optional<QString>(QString()));
          },
@@ -131,14 +131,14 @@ TEST_F(ApiClientMessengerTest, EveryCall)
         {"messengerFilings", "the ids joined by commas",
          [](CallContext& c) -> QCoro::Task<void> {
              const std::vector<std::int64_t> ids{idOf(c.saved["attachment"]), 999999};
-             const Json filings = co_await ApiClientMessenger(c.api).messengerFilings(c.company(), ids);
+             const Json filings = co_await c.api.messenger().messengerFilings(c.company(), ids);
              EXPECT_TRUE(filings.at("data").contains(std::to_string(ids.front())));
              EXPECT_EQ(query(c, "ids"), std::optional<std::string>(std::to_string(ids.front()) + ",999999"));
          },
          {.method = "GET", .path = messenger + "/filings", .query = {"ids"}, .live = true}},
         {"messengerCorrectFiling", "{\"class\": the class}",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json filed = co_await ApiClientMessenger(c.api).messengerCorrectFiling(
+             const Json filed = co_await c.api.messenger().messengerCorrectFiling(
                  c.company(), idOf(c.saved["attachment"]), u"purchase_invoice"_s);
              EXPECT_EQ(filed.at("filing").value("class", ""), "purchase_invoice");
          },
@@ -146,14 +146,14 @@ TEST_F(ApiClientMessengerTest, EveryCall)
           .live = true}},
         {"messengerPeople", "who may take part",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json people = co_await ApiClientMessenger(c.api).messengerPeople(c.company());
+             const Json people = co_await c.api.messenger().messengerPeople(c.company());
              EXPECT_GE(people.at("data").size(), 2u);
          },
          {.method = "GET", .path = messenger + "/people", .live = true}},
         {"messengerOpenPrivate", "{\"user_ids\": the list}",
          [collaborator](CallContext& c) -> QCoro::Task<void> {
              const std::vector<std::int64_t> users{collaborator};
-             const Json opened = co_await ApiClientMessenger(c.api).messengerOpenPrivate(c.company(), users);
+             const Json opened = co_await c.api.messenger().messengerOpenPrivate(c.company(), users);
              c.saved["conversation"] = opened.at("conversation").at("id");
              EXPECT_EQ(sentBody(c), (Json{{"user_ids", Json::array({collaborator})}}));
          },
@@ -161,36 +161,36 @@ TEST_F(ApiClientMessengerTest, EveryCall)
         {"messengerThread", "a private conversation adds its key last",
          [](CallContext& c) -> QCoro::Task<void> {
              const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
-             const Json page = co_await ApiClientMessenger(c.api).messengerThread(c.company(), conversation);
+             const Json page = co_await c.api.messenger().messengerThread(c.company(), conversation);
              EXPECT_TRUE(page.at("data").empty());
          },
          {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit", "conversation"}, .live = true}},
         {"messengerSearch", "the group conversation sends only \"q\"",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json hits = co_await ApiClientMessenger(c.api).messengerSearch(c.company(), u"extraits"_s);
+             const Json hits = co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s);
              EXPECT_EQ(hits.at("data").size(), 2u);
          },
          {.method = "GET", .path = messenger + "/search", .query = {"q"}, .live = true}},
         {"messengerSearch", "\"q\", then the conversation",
          [](CallContext& c) -> QCoro::Task<void> {
              const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
-             const Json hits = co_await ApiClientMessenger(c.api).messengerSearch(c.company(), u"extraits"_s, conversation);
+             const Json hits = co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s, conversation);
              EXPECT_TRUE(hits.at("data").empty());
          },
          {.method = "GET", .path = messenger + "/search", .query = {"q", "conversation"}, .live = true}},
         {"messengerDeleteAttachment", "no body, nothing read",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientMessenger(c.api).messengerDeleteAttachment(c.company(), idOf(c.saved["attachment"]));
+             co_await c.api.messenger().messengerDeleteAttachment(c.company(), idOf(c.saved["attachment"]));
          },
          {.method = "DELETE", .path = messenger + "/attachments/{attachment}", .live = true}},
         {"messengerDeleteMessage", "no body, nothing read",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientMessenger(c.api).messengerDeleteMessage(c.company(), idOf(c.saved["text"]));
+             co_await c.api.messenger().messengerDeleteMessage(c.company(), idOf(c.saved["text"]));
          },
          {.method = "DELETE", .path = messenger + "/messages/{text}", .live = true}},
         {"messengerInbox", "the dossiers with messages",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json inbox = co_await ApiClientMessenger(c.api).messengerInbox();
+             const Json inbox = co_await c.api.messenger().messengerInbox();
              CO_ASSERT_TRUE(!inbox.at("data").empty());
              EXPECT_EQ(inbox.at("data").front().value("company", ""), c.seed.dossiers.at(0).publicToken);
          },
@@ -198,19 +198,19 @@ TEST_F(ApiClientMessengerTest, EveryCall)
         {"messengerInbox", "an answer that is not an object fails the read",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE((co_await failure(ApiClientMessenger(c.api).messengerInbox())).isReadError());
+             EXPECT_TRUE((co_await failure(c.api.messenger().messengerInbox())).isReadError());
          },
          {.method = "GET", .path = "/v1/messenger/inbox", .live = true}},
         {"messengerAvatar", "none yet",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json avatar = co_await ApiClientMessenger(c.api).messengerAvatar();
+             const Json avatar = co_await c.api.messenger().messengerAvatar();
              EXPECT_TRUE(avatar.at("url").is_null());
          },
          {.method = "GET", .path = "/v1/messenger/avatar", .live = true}},
         {"messengerUploadAvatar", "picked without a path: sent from its bytes under its name",
          [](CallContext& c) -> QCoro::Task<void> {
              const PickedFile file{u"moi.png"_s, QString(), QByteArray("PNG-BYTES")};
-             const Json avatar = co_await ApiClientMessenger(c.api).messengerUploadAvatar(file);
+             const Json avatar = co_await c.api.messenger().messengerUploadAvatar(file);
              EXPECT_TRUE(avatar.at("url").is_string());
              EXPECT_EQ(nthPart(c, "avatar").fileName, "moi.png");
              EXPECT_EQ(nthPart(c, "avatar").content, "PNG-BYTES");
@@ -219,32 +219,32 @@ TEST_F(ApiClientMessengerTest, EveryCall)
         {"messengerUploadAvatar", "picked with a path: read from disk under its own name",
          [avatarFile](CallContext& c) -> QCoro::Task<void> {
              const PickedFile file{u"profil.png"_s, avatarFile, {}};
-             co_await ApiClientMessenger(c.api).messengerUploadAvatar(file);
+             co_await c.api.messenger().messengerUploadAvatar(file);
              EXPECT_EQ(nthPart(c, "avatar").fileName, "profil.png");
              EXPECT_EQ(nthPart(c, "avatar").content, "PNG-DATA");
          },
          {.method = "POST", .path = "/v1/messenger/avatar", .parts = {"avatar"}, .live = true}},
         {"messengerDeleteAvatar", "the avatar is gone",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json avatar = co_await ApiClientMessenger(c.api).messengerDeleteAvatar();
+             const Json avatar = co_await c.api.messenger().messengerDeleteAvatar();
              EXPECT_TRUE(avatar.at("url").is_null());
          },
          {.method = "DELETE", .path = "/v1/messenger/avatar", .live = true}},
         {"messengerResolve", "without \"fid\" only \"shop\"",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json link = co_await ApiClientMessenger(c.api).messengerResolve(std::nullopt, c.company());
+             const Json link = co_await c.api.messenger().messengerResolve(std::nullopt, c.company());
              EXPECT_EQ(link.value("company", ""), c.seed.dossiers.at(0).publicToken);
              EXPECT_EQ(link.value("name", ""), c.seed.dossiers.at(0).name);
          },
          {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop"}, .live = true}},
         {"messengerResolve", "\"shop\", then \"fid\"",
          [](CallContext& c) -> QCoro::Task<void> {
-             co_await ApiClientMessenger(c.api).messengerResolve(u"42"_s, c.company());
+             co_await c.api.messenger().messengerResolve(u"42"_s, c.company());
          },
          {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop", "fid"}, .live = true}},
         {"messengerResolve", "a link to no dossier of the user: the service's code",
          [](CallContext& c) -> QCoro::Task<void> {
-             const auto failed = co_await failure(ApiClientMessenger(c.api).messengerResolve(std::nullopt, u"unknown"_s));
+             const auto failed = co_await failure(c.api.messenger().messengerResolve(std::nullopt, u"unknown"_s));
              CO_ASSERT_TRUE(failed.api().has_value());
              EXPECT_EQ(failed.api()->code, u"not_linked"_s);
          },
@@ -257,7 +257,7 @@ TEST(ApiClientMessengerForm, OrderAndProgress)
     // Conversation, mentions, text, reply, then the files; an empty text is left out.
     const std::vector<PickedFile> files{PickedFile{u"a.pdf"_s, u"/tmp/x/a.pdf"_s, {}}};
     const kv::MultipartForm form =
-        ApiClientMessenger::sendForm_(u"p7"_s, files, {3, 4}, u"Bonjour"_s, std::optional<std::int64_t>(9));
+        ApiClientMessenger::sendForm(u"p7"_s, files, {3, 4}, u"Bonjour"_s, std::optional<std::int64_t>(9));
     QStringList names;
     for (const auto& [name, value] : form.fields)
         names << name;
@@ -266,13 +266,13 @@ TEST(ApiClientMessengerForm, OrderAndProgress)
     EXPECT_EQ(form.files.front().fileName, u"a.pdf"_s);
     EXPECT_FALSE(form.filesFirst);
 
-    const kv::MultipartForm noText = ApiClientMessenger::sendForm_(std::nullopt, files, {}, QString(), std::nullopt);
+    const kv::MultipartForm noText = ApiClientMessenger::sendForm(std::nullopt, files, {}, QString(), std::nullopt);
     EXPECT_TRUE(noText.fields.isEmpty());
 
-    EXPECT_EQ(ApiClientMessenger::progressFraction_(0, 0), 0.0);
-    EXPECT_EQ(ApiClientMessenger::progressFraction_(5, -1), 0.0);
-    EXPECT_EQ(ApiClientMessenger::progressFraction_(5, 10), 0.5);
+    EXPECT_EQ(ApiClientMessenger::progressFraction(0, 0), 0.0);
+    EXPECT_EQ(ApiClientMessenger::progressFraction(5, -1), 0.0);
+    EXPECT_EQ(ApiClientMessenger::progressFraction(5, 10), 0.5);
 
-    EXPECT_EQ(ApiClientMessenger::conv_(std::nullopt), Json::object());
-    EXPECT_EQ(ApiClientMessenger::conv_(u"p7"_s), (Json{{"conversation", "p7"}}));
+    EXPECT_EQ(ApiClientMessenger::conv(std::nullopt), Json::object());
+    EXPECT_EQ(ApiClientMessenger::conv(u"p7"_s), (Json{{"conversation", "p7"}}));
 }

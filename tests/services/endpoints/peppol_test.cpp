@@ -30,7 +30,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolStatus",
              "the registration state",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status = co_await ApiClientPeppol(c.api).peppolStatus(c.company());
+                 const auto status = co_await c.api.peppol().peppolStatus(c.company());
                  EXPECT_EQ(status.effectiveStatus(), u"active"_s);
                  EXPECT_TRUE(status.published);
              },
@@ -38,7 +38,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolLogs",
              "the list under \"logs\", 50 at most",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto logs = co_await ApiClientPeppol(c.api).peppolLogs(c.company());
+                 const auto logs = co_await c.api.peppol().peppolLogs(c.company());
                  CO_ASSERT_EQ(logs.size(), 1u);
                  EXPECT_EQ(logs.front().method, u"GET"_s);
                  EXPECT_EQ(c.service.requests().front().queryValue("limit"), "50");
@@ -52,14 +52,14 @@ TEST_F(ApiClientPeppolTest, EveryCall)
                      {.status = 200,
                       .body = Json{{"logs", Json::array()}, {"data", Json::array({Json{{"uri", "/x"}}})}}},
                      1);
-                 EXPECT_TRUE((co_await ApiClientPeppol(c.api).peppolLogs(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.peppol().peppolLogs(c.company())).empty());
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
             {"peppolLogs",
              "{} is an empty list",
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(peppol + "/logs", {.status = 200, .body = Json::object()}, 1);
-                 EXPECT_TRUE((co_await ApiClientPeppol(c.api).peppolLogs(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.peppol().peppolLogs(c.company())).empty());
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
             {"peppolLogs",
@@ -67,13 +67,13 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(peppol + "/logs", {.status = 200, .body = Json::array({Json{{"uri", "/x"}}, 3})},
                                        1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(ApiClientPeppol(c.api).peppolLogs(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.peppol().peppolLogs(c.company()))));
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
             {"peppolDocumentTypes",
              "the list under \"document_types\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto types = co_await ApiClientPeppol(c.api).peppolDocumentTypes(c.company());
+                 const auto types = co_await c.api.peppol().peppolDocumentTypes(c.company());
                  CO_ASSERT_EQ(types.size(), 2u);
                  EXPECT_EQ(types.front().id, u"invoice"_s);
              },
@@ -84,7 +84,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
                  c.service.forceAnswer(peppol + "/document-types",
                                        {.status = 200, .body = Json{{"data", Json::array({Json{{"id", "order"}}})}}},
                                        1);
-                 const auto types = co_await ApiClientPeppol(c.api).peppolDocumentTypes(c.company());
+                 const auto types = co_await c.api.peppol().peppolDocumentTypes(c.company());
                  CO_ASSERT_EQ(types.size(), 1u);
                  EXPECT_EQ(types.front().name, u"order"_s);
              },
@@ -92,7 +92,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolLookup",
              "only the identifier; an empty VAT number is not sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await ApiClientPeppol(c.api).peppolLookup(
+                 const auto found = co_await c.api.peppol().peppolLookup(
                      c.company(), {.identifier = u"0208:0123456782"_s, .vat = QString()});
                  EXPECT_TRUE(found.registered);
                  EXPECT_EQ(found.identifier, u"0208:0123456782"_s);
@@ -101,7 +101,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolLookup",
              "a VAT number with its country",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await ApiClientPeppol(c.api).peppolLookup(
+                 const auto found = co_await c.api.peppol().peppolLookup(
                      c.company(), {.vat = u"0123456781"_s, .country = u"BE"_s});
                  EXPECT_FALSE(found.registered);
              },
@@ -109,7 +109,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"thirdPartyPeppol",
              "the refresh flag false is still sent, as 0",
              [party](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await ApiClientPeppol(c.api).thirdPartyPeppol(c.company(), party, false);
+                 const auto found = co_await c.api.peppol().thirdPartyPeppol(c.company(), party, false);
                  EXPECT_TRUE(found.stale);
                  EXPECT_EQ(c.service.requests().front().queryValue("refresh"), "0");
              },
@@ -120,7 +120,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"thirdPartyPeppol",
              "a refresh is 1",
              [party](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await ApiClientPeppol(c.api).thirdPartyPeppol(c.company(), party, true);
+                 const auto found = co_await c.api.peppol().thirdPartyPeppol(c.company(), party, true);
                  EXPECT_FALSE(found.stale);
                  EXPECT_EQ(c.service.requests().front().queryValue("refresh"), "1");
              },
@@ -131,7 +131,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolBrevalundRequest",
              "the type, and the answer as sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json answer = co_await ApiClientPeppol(c.api).peppolBrevalundRequest(c.company(), u"disable"_s);
+                 const Json answer = co_await c.api.peppol().peppolBrevalundRequest(c.company(), u"disable"_s);
                  EXPECT_FALSE(answer.value("message", "").empty());
                  EXPECT_EQ(sentBody(c), (Json{{"type", "disable"}}));
              },
@@ -140,7 +140,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "nothing to send posts {}, 120 s",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto status
-                     = co_await ApiClientPeppol(c.api).peppolRegister(c.company(), QString(), Json::object());
+                     = co_await c.api.peppol().peppolRegister(c.company(), QString(), Json::object());
                  EXPECT_EQ(status.effectiveStatus(), u"pending"_s);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -152,7 +152,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "e-mail, phone and options in that order",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json options = {{"reception", true}};
-                 co_await ApiClientPeppol(c.api).peppolRegister(c.company(), u"peppol@firm.test"_s, options,
+                 co_await c.api.peppol().peppolRegister(c.company(), u"peppol@firm.test"_s, options,
                                                                 u"+32 2 000 00 00"_s);
                  EXPECT_EQ(sentBody(c).at("options"), (Json{{"reception", true}}));
              },
@@ -163,7 +163,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolRegister",
              "an empty phone is not sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientPeppol(c.api).peppolRegister(c.company(), u"peppol@firm.test"_s, Json::object(),
+                 co_await c.api.peppol().peppolRegister(c.company(), u"peppol@firm.test"_s, Json::object(),
                                                                 QString());
              },
              {.method = "POST",
@@ -173,7 +173,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolRefresh",
              "no body, 60 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status = co_await ApiClientPeppol(c.api).peppolRefresh(c.company());
+                 const auto status = co_await c.api.peppol().peppolRefresh(c.company());
                  EXPECT_TRUE(status.isActive());
              },
              {.method = "POST", .path = peppol + "/refresh", .receiveSeconds = 60}},
@@ -181,7 +181,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "one delivery setting",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json settings = {{"invoice", false}};
-                 const auto status = co_await ApiClientPeppol(c.api).peppolUpdateTransport(c.company(), settings);
+                 const auto status = co_await c.api.peppol().peppolUpdateTransport(c.company(), settings);
                  CO_ASSERT_TRUE(status.transport.has_value());
                  EXPECT_FALSE(status.transport->invoice);
                  EXPECT_TRUE(status.transport->creditNote);
@@ -190,7 +190,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolDelete",
              "an empty free text sends only the reason type, 60 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status = co_await ApiClientPeppol(c.api).peppolDelete(c.company(), QString(), u"closing"_s);
+                 const auto status = co_await c.api.peppol().peppolDelete(c.company(), QString(), u"closing"_s);
                  EXPECT_EQ(status.effectiveStatus(), u"deleted"_s);
              },
              {.method = "DELETE",
@@ -200,7 +200,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolDelete",
              "the free text after the type",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await ApiClientPeppol(c.api).peppolDelete(c.company(), u"Cessation"_s, u"other"_s);
+                 co_await c.api.peppol().peppolDelete(c.company(), u"Cessation"_s, u"other"_s);
                  EXPECT_EQ(sentBody(c), (Json{{"reason_type", "other"}, {"custom_reason", "Cessation"}}));
              },
              {.method = "DELETE",
@@ -212,7 +212,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(peppol, {.status = 200, .body = Json("deleted")}, 1);
                  EXPECT_TRUE(isReadError(
-                     co_await failureOf(ApiClientPeppol(c.api).peppolDelete(c.company(), std::nullopt, u"x"_s))));
+                     co_await failureOf(c.api.peppol().peppolDelete(c.company(), std::nullopt, u"x"_s))));
              },
              {.method = "DELETE",
               .path = peppol,

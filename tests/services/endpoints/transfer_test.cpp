@@ -34,14 +34,14 @@ TEST_F(ApiClientTransferTest, EveryCall)
     runTable("ApiClientTransfer", {
         {"dossierTransfers", "rows and the right to act",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json list = co_await ApiClientTransfer(c.api).dossierTransfers(c.firm());
+             const Json list = co_await c.api.transfer().dossierTransfers(c.firm());
              EXPECT_EQ(list.at("items").size(), 3u);
              EXPECT_EQ(list.value("can_manage", false), true);
          },
          {.method = "GET", .path = transfers, .live = true}},
         {"claimDossierTransfer", "the code",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json claimed = co_await ApiClientTransfer(c.api).claimDossierTransfer(c.firm(), u"KV-4821"_s);
+             const Json claimed = co_await c.api.transfer().claimDossierTransfer(c.firm(), u"KV-4821"_s);
              EXPECT_EQ(claimed.at("transfer").value("status", ""), "claimed");
              EXPECT_EQ(sentBody(c), (Json{{"code", "KV-4821"}}));
          },
@@ -50,7 +50,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
          [](CallContext& c) -> QCoro::Task<void> {
              std::optional<ApiException> failure;
              try {
-                 co_await ApiClientTransfer(c.api).claimDossierTransfer(c.firm(), u"KV-0000"_s);
+                 co_await c.api.transfer().claimDossierTransfer(c.firm(), u"KV-0000"_s);
              } catch (const ApiException& e) {
                  failure = e;
              }
@@ -61,26 +61,26 @@ TEST_F(ApiClientTransferTest, EveryCall)
          {.method = "POST", .path = transfers + "/claim", .body = std::vector<std::string>{"code"}, .live = true}},
         {"acceptDossierTransfer", "no body",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json done = co_await ApiClientTransfer(c.api).acceptDossierTransfer(c.firm(), u"tr-in-1"_s);
+             const Json done = co_await c.api.transfer().acceptDossierTransfer(c.firm(), u"tr-in-1"_s);
              EXPECT_EQ(done.at("transfer").value("status", ""), "accepted");
          },
          {.method = "POST", .path = transfers + "/tr-in-1/accept", .live = true}},
         {"refuseDossierTransfer", "no body",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json done = co_await ApiClientTransfer(c.api).refuseDossierTransfer(c.firm(), u"tr-in-2"_s);
+             const Json done = co_await c.api.transfer().refuseDossierTransfer(c.firm(), u"tr-in-2"_s);
              EXPECT_EQ(done.at("transfer").value("status", ""), "refused");
          },
          {.method = "POST", .path = transfers + "/tr-in-2/refuse", .live = true}},
         {"formerFirmAccesses", "the rows under \"items\"",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json accesses = co_await ApiClientTransfer(c.api).formerFirmAccesses();
+             const Json accesses = co_await c.api.transfer().formerFirmAccesses();
              EXPECT_EQ(accesses.at("items").size(), 1u);
          },
          {.method = "GET", .path = "/v1/former-firm-accesses", .live = true}},
         {"dossierImport", "a dry run without update sends \"0\" twice, then the file",
          [csv](CallContext& c) -> QCoro::Task<void> {
              const Json report =
-                 co_await ApiClientTransfer(c.api).dossierImport(c.company(), u"accounts"_s, false, u"plan comptable.csv"_s, csv, false);
+                 co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, false, u"plan comptable.csv"_s, csv, false);
              EXPECT_EQ(report.value("rows", 0), 2);
              EXPECT_EQ(report.value("created", -1), 0);
              EXPECT_EQ(partNamed(c, "commit").content, "0");
@@ -92,7 +92,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
         {"dossierImport", "the commit with update sends \"1\" twice",
          [csv](CallContext& c) -> QCoro::Task<void> {
              const Json report =
-                 co_await ApiClientTransfer(c.api).dossierImport(c.company(), u"accounts"_s, true, u"plan.csv"_s, csv, true);
+                 co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, true, u"plan.csv"_s, csv, true);
              EXPECT_EQ(report.value("created", 0), 2);
              EXPECT_EQ(partNamed(c, "commit").content, "1");
              EXPECT_EQ(partNamed(c, "update_existing").content, "1");
@@ -101,7 +101,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
           .receiveSeconds = 300, .sendSeconds = 300}},
         {"dossierImportTemplate", "the CSV bytes",
          [](CallContext& c) -> QCoro::Task<void> {
-             const QByteArray bytes = co_await ApiClientTransfer(c.api).dossierImportTemplate(c.company(), u"third-parties"_s);
+             const QByteArray bytes = co_await c.api.transfer().dossierImportTemplate(c.company(), u"third-parties"_s);
              EXPECT_TRUE(bytes.startsWith("name;kind;"));
          },
          {.method = "GET", .path = import + "/third-parties/template", .live = true, .responseType = ResponseType::Bytes}},
@@ -111,7 +111,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
              a.status = 200;
              a.body = Json::array();
              c.service.forceAnswer(transfers, a, 1);
-             EXPECT_EQ(co_await ApiClientTransfer(c.api).dossierTransfers(c.firm()), Json::object());
+             EXPECT_EQ(co_await c.api.transfer().dossierTransfers(c.firm()), Json::object());
          },
          {.method = "GET", .path = transfers, .live = true}},
     });
@@ -119,7 +119,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
 
 TEST_F(ApiClientTransferTest, UnreadableImportFileFailsBeforeAnythingIsSent)
 {
-    auto out = kvtest::run(ApiClientTransfer(*client).dossierImport(QString::fromStdString(seed().dossiers.at(0).publicToken),
+    auto out = kvtest::run(client->transfer().dossierImport(QString::fromStdString(seed().dossiers.at(0).publicToken),
                                                                     u"entries"_s, false, u"x.csv"_s,
                                                                     u"/nonexistent/folder/x.csv"_s, false));
     const auto failure = out.errorAs<ApiException>();

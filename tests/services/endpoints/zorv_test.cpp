@@ -19,13 +19,13 @@ TEST_F(ApiClientZorvTest, EveryCall)
     runTable("ApiClientZorv", {
         {"brevalundActivation", "no invitation yet",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json state = co_await ApiClientZorv(c.api).brevalundActivation(c.company(1));
+             const Json state = co_await c.api.zorv().brevalundActivation(c.company(1));
              EXPECT_EQ(state.value("status", ""), "none");
          },
          {.method = "GET", .path = activation, .live = true}},
         {"sendBrevalundActivation", "e-mail and language",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json sent = co_await ApiClientZorv(c.api).sendBrevalundActivation(c.company(1), u"gerant@collard.test"_s,
+             const Json sent = co_await c.api.zorv().sendBrevalundActivation(c.company(1), u"gerant@collard.test"_s,
                                                                                      u"nl"_s);
              EXPECT_EQ(sent.value("message", ""), "Invitation envoyée à gerant@collard.test.");
              EXPECT_EQ(sentBody(c), (Json{{"email", "gerant@collard.test"}, {"locale", "nl"}}));
@@ -33,7 +33,7 @@ TEST_F(ApiClientZorvTest, EveryCall)
          {.method = "POST", .path = activation + "/send", .body = std::vector<std::string>{"email", "locale"}, .live = true}},
         {"revokeBrevalundActivation", "no body",
          [](CallContext& c) -> QCoro::Task<void> {
-             const Json revoked = co_await ApiClientZorv(c.api).revokeBrevalundActivation(c.company(1));
+             const Json revoked = co_await c.api.zorv().revokeBrevalundActivation(c.company(1));
              EXPECT_EQ(revoked.value("status", ""), "revoked");
          },
          {.method = "POST", .path = activation + "/revoke", .live = true}},
@@ -43,7 +43,7 @@ TEST_F(ApiClientZorvTest, EveryCall)
              a.status = 200;
              a.body = Json::array({1, 2});
              c.service.forceAnswer("/v1/companies/" + str(c.company(1)) + "/brevalund-activation", a, 1);
-             EXPECT_EQ(co_await ApiClientZorv(c.api).brevalundActivation(c.company(1)), Json::object());
+             EXPECT_EQ(co_await c.api.zorv().brevalundActivation(c.company(1)), Json::object());
          },
          {.method = "GET", .path = activation, .live = true}},
     });

@@ -104,7 +104,7 @@ CompaniesScreen::CompaniesScreen(ApiClient& api, Options options, QWidget* paren
 
     if (m_options.loadOnStart) {
         runLoad();
-        if (!m_api.user)
+        if (!m_api.user())
             launch(fetchUser(), u"dossier list: signed-in user"_s);
     } else {
         rebuildContent();
@@ -124,7 +124,7 @@ CompaniesScreen::~CompaniesScreen()
 
 // ---- state ---------------------------------------------------------------------------------
 
-const CurrentUser* CompaniesScreen::user() const { return m_api.user ? &*m_api.user : nullptr; }
+const CurrentUser* CompaniesScreen::user() const { return m_api.user() ? &*m_api.user() : nullptr; }
 
 std::optional<FirmRef> CompaniesScreen::activeFirm() const { return dossiers::activeFirm(user(), m_firmToken); }
 
@@ -306,7 +306,7 @@ void CompaniesScreen::runLoad()
             std::optional<std::vector<Company>> answer;
             QString failure;
             try {
-                ApiClientCompanies companies(*api);
+                ApiClientCompanies& companies = api->companies();
                 answer = co_await companies.companies();
             } catch (const std::exception& e) {
                 failure = failureText(e);

@@ -335,7 +335,7 @@ QCoro::Task<void> LeadCodeDialog::lookup()
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        ApiClientFirmTeam team(m_api);
+        ApiClientFirmTeam& team = m_api.firmTeam();
         answer = co_await team.brevalundLead(firm, code);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -372,7 +372,7 @@ QCoro::Task<void> LeadCodeDialog::claim()
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        ApiClientFirmTeam team(m_api);
+        ApiClientFirmTeam& team = m_api.firmTeam();
         answer = co_await team.claimBrevalundLead(firm, code, email);
     } catch (const ApiException& e) {
         failure = e.message;

@@ -132,7 +132,7 @@ public:
 } // namespace
 
 NewCompanyDialog::NewCompanyDialog(ApiClient& api, std::vector<Company> companies, int currentYear, QWidget* parent)
-    : WideAlertDialog(parent), m_api(api), m_logos(lookup::logosOf(companies)), m_user(api.user),
+    : WideAlertDialog(parent), m_api(api), m_logos(lookup::logosOf(companies)), m_user(api.user()),
       m_currentYear(currentYear), m_fiscalYear(currentYear)
 {
     setObjectName(u"newCompanyDialog"_s);
@@ -417,7 +417,7 @@ QCoro::Task<void> NewCompanyDialog::loadCountryPacks()
     QPointer<NewCompanyDialog> self(this);
     std::vector<CountryPack> packs;
     try {
-        ApiClientCompanies companies(m_api);
+        ApiClientCompanies& companies = m_api.companies();
         packs = co_await companies.countryPacks();
     } catch (const std::exception&) {
         // The defaults stand: "BE" and the default regimes.
@@ -569,7 +569,7 @@ QCoro::Task<void> NewCompanyDialog::create()
     enum class Outcome { created, refused, failed } outcome = Outcome::failed;
     QString message;
     try {
-        ApiClientCompanies companies(m_api);
+        ApiClientCompanies& companies = m_api.companies();
         co_await companies.createCompany(body);
         outcome = Outcome::created;
     } catch (const ApiException& e) {

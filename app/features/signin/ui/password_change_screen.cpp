@@ -93,8 +93,8 @@ PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QW
     QFont emailFont = TextStyles::bodyMedium();
     emailFont.setWeight(QFont::DemiBold);
     m_email->setFont(emailFont);
-    if (m_api.user)
-        showMessage(m_email, m_api.user->email);
+    if (m_api.user())
+        showMessage(m_email, m_api.user()->email);
     form->addWidget(m_email);
 
     auto toggle = [this] {
@@ -131,8 +131,8 @@ PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QW
 
     // The client keeps the sign-in's password only while a change is required: it is the
     // current password, so the user does not type it again.
-    if (m_current->text().isEmpty() && m_api.pendingPassword)
-        m_current->edit()->setText(*m_api.pendingPassword);
+    if (m_current->text().isEmpty() && m_api.pendingPassword())
+        m_current->edit()->setText(*m_api.pendingPassword());
     m_currentKnown = !m_current->text().isEmpty();
 
     connect(&AppLocale::instance().code, &Notifier<QString>::changed, this, &PasswordChangeScreen::applyTexts);

@@ -67,7 +67,7 @@ constexpr int kMiscEntryTab = workspace::MiscEntryTab;
 
 QCoro::Task<std::vector<Json>> fetchLogos(ApiClient* api, QString token)
 {
-    ApiClientThirdParties parties(*api);
+    ApiClientThirdParties& parties = api->thirdParties();
     co_return co_await parties.thirdPartyLogos(std::move(token));
 }
 
@@ -540,8 +540,8 @@ void CompanyScreen::rebuildBar()
     // The account menu names the dossier's firm, as the signed-in user knows it.
     if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton())) {
         std::optional<FirmRef> firm;
-        if (m_api.user && m_company && m_company->firmPublicToken)
-            for (const FirmRef& f : m_api.user->firms)
+        if (m_api.user() && m_company && m_company->firmPublicToken)
+            for (const FirmRef& f : m_api.user()->firms)
                 if (f.publicToken == *m_company->firmPublicToken) {
                     firm = f;
                     break;
@@ -673,7 +673,7 @@ QCoro::Task<void> CompanyScreen::load()
     QPointer<CompanyScreen> self(this);
     const QString token = m_publicToken;
     const workspace::LoadGeneration::Ticket ticket = m_loads.begin();
-    ApiClientCompanies companies(m_api);
+    ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     std::optional<QString> failure;
     try {
@@ -713,7 +713,7 @@ QCoro::Task<void> CompanyScreen::refreshDraftMandate()
         co_return;
     QPointer<CompanyScreen> self(this);
     const QString token = m_publicToken;
-    ApiClientDrafts drafts(m_api);
+    ApiClientDrafts& drafts = m_api.drafts();
     Json answer;
     try {
         answer = co_await drafts.draftMandate(token);
@@ -742,7 +742,7 @@ QCoro::Task<void> CompanyScreen::loadFormer()
 {
     QPointer<CompanyScreen> self(this);
     const QString token = m_publicToken;
-    ApiClientTransfer transfer(m_api);
+    ApiClientTransfer& transfer = m_api.transfer();
     Json answer;
     try {
         answer = co_await transfer.formerFirmAccesses();
@@ -788,7 +788,7 @@ QCoro::Task<void> CompanyScreen::afterYearEnd(FiscalYear year)
     QPointer<CompanyScreen> self(this);
     const QString token = m_publicToken;
     const auto ticket = m_loads.begin();
-    ApiClientCompanies companies(m_api);
+    ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     try {
         Company answer = co_await companies.company(token);
@@ -838,7 +838,7 @@ QCoro::Task<void> CompanyScreen::syncBrevalund()
     const QString token = m_publicToken;
     m_syncing = true;
     rebuild();
-    ApiClientIntegrations integrations(m_api);
+    ApiClientIntegrations& integrations = m_api.integrations();
     try {
         const SyncResult result = co_await integrations.syncBrevalund(token);
         if (!self)
@@ -877,7 +877,7 @@ QCoro::Task<void> CompanyScreen::managePeriods()
     if (!self || !changed || !*changed)
         co_return;
     const auto ticket = m_loads.begin();
-    ApiClientCompanies companies(m_api);
+    ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     try {
         Company answer = co_await companies.company(token);

@@ -327,7 +327,7 @@ QCoro::Task<void> FiscalYearDialog::closeOrReopen()
     std::optional<FiscalYear> answer;
     std::optional<QString> failure;
     try {
-        ApiClientBookkeeping books(m_api);
+        ApiClientBookkeeping& books = m_api.bookkeeping();
         answer = co_await books.closeFiscalYear(token, id, reopen);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -360,7 +360,7 @@ QCoro::Task<void> FiscalYearDialog::togglePeriod(Period period, bool locked)
     std::optional<Period> answer;
     std::optional<QString> failure;
     try {
-        ApiClientBookkeeping books(m_api);
+        ApiClientBookkeeping& books = m_api.bookkeeping();
         answer = co_await books.updatePeriod(token, yearId, period.id, locked);
     } catch (const ApiException& e) {
         failure = e.message;

@@ -44,6 +44,7 @@
 #include "kit/navigation/navigator.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
+#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using kv::CompaniesScreen;
@@ -109,7 +110,7 @@ protected:
         // so the wait is for the service to have answered everything the screen asked.
         EXPECT_TRUE(kvtest::runUntil(
             [&] {
-                return screen->loadState() != CompaniesScreen::LoadState::loading && api->user &&
+                return screen->loadState() != CompaniesScreen::LoadState::loading && api->user() &&
                        api->httpClient()->inFlight() == 0;
             }));
         kvtest::drainEvents();
@@ -162,7 +163,7 @@ TEST_F(CompaniesScreenTest, TheAccountantSeesTheActiveFirmsDossiersAndThoseWitho
     auto* screen = openList(accountant().email);
     ASSERT_EQ(screen->loadState(), CompaniesScreen::LoadState::done);
     ASSERT_EQ(screen->loaded().size(), 300u);
-    ASSERT_EQ(api->user->firms.size(), 2u);
+    ASSERT_EQ(api->user()->firms.size(), 2u);
     // No firm stored: the first firm is active.
     EXPECT_EQ(screen->activeFirm()->publicToken, firmToken(0));
     EXPECT_EQ(screen->visible().size(), expectedFor(screen, firmToken(0)));
@@ -176,7 +177,7 @@ TEST_F(CompaniesScreenTest, TheAccountantSeesTheActiveFirmsDossiersAndThoseWitho
 TEST_F(CompaniesScreenTest, AUserOfOneFirmSeesEveryDossierAndNoSwitch)
 {
     auto* screen = openList(seed().admin.email);
-    ASSERT_EQ(api->user->firms.size(), 1u);
+    ASSERT_EQ(api->user()->firms.size(), 1u);
     EXPECT_EQ(screen->visible().size(), screen->loaded().size());
     kv::FirmBar* bar = screen->firmBar();
     ASSERT_TRUE(bar->chip());
@@ -535,7 +536,7 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
     kv::registerDossiersFeature(screens);
     kv::registerWorkspaceFeature(screens);
     signIn(accountant().email);
-    api->loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(*api, true);
     window.reset();
     auto root = std::make_unique<kv::RootView>(*api);
     root->resize(1400, 900);

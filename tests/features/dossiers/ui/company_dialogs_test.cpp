@@ -42,6 +42,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
 #include "support/screen_theme.h"
+#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -139,7 +140,7 @@ protected:
 
     kv::Company company(const std::string& token)
     {
-        auto out = kvtest::run(kv::ApiClientCompanies(*api).company(QString::fromStdString(token)));
+        auto out = kvtest::run(api->companies().company(QString::fromStdString(token)));
         EXPECT_TRUE(out.value.has_value());
         return out.value.value_or(kv::Company{});
     }
@@ -425,7 +426,7 @@ TEST_F(NewCompanyDialogTest, TheOwningFirmByTheNumberOfManagedFirms)
         {"one", 1, false, own},
         {"two, none chosen", 2, true, std::nullopt},
     };
-    const kv::CurrentUser real = *api->user;
+    const kv::CurrentUser real = *api->user();
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,7 +434,7 @@ TEST_F(NewCompanyDialogTest, TheOwningFirmByTheNumberOfManagedFirms)
         user.managedFirms.clear();
         for (int i = 0; i < c.managed; ++i)
             user.managedFirms.push_back({i == 0 ? firm() : u"other-firm"_s, u"Firm %1"_s.arg(i), u"admin"_s, {}});
-        api->user = user;
+        kv::ApiClientTestAccess::setUser(*api, user);
         std::shared_ptr<Answer> answer;
         auto* dialog = open(answer);
         ASSERT_TRUE(dialog);
@@ -445,7 +446,7 @@ TEST_F(NewCompanyDialogTest, TheOwningFirmByTheNumberOfManagedFirms)
         const Json body = lastCreation();
         EXPECT_EQ(body.contains("firm") ? std::optional<std::string>(body.value("firm", "")) : std::nullopt, c.firmSent);
     }
-    api->user = real;
+    kv::ApiClientTestAccess::setUser(*api, real);
 }
 
 // ---- fiscal years -------------------------------------------------------------------------

@@ -41,6 +41,7 @@
 #include "kit/navigation/navigator.h"
 #include "kit/controls/spinner.h"
 #include "support/screen_theme.h"
+#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -246,7 +247,7 @@ TEST_F(ApproveLoginScreenTest, PolledChallengeOpensOnceAndApprovesWithTheNumber)
     ASSERT_TRUE(status.value);
     EXPECT_EQ(status.value->value("status", std::string()), "approved");
     ASSERT_FALSE(kvtest::run(newcomer.api.device().challengeComplete(token, secret)).error);
-    EXPECT_TRUE(newcomer.api.loggedIn.value());
+    EXPECT_TRUE(newcomer.api.loggedIn().value());
 
     // Closing the screen lets the session open the next one.
     click(screen->findChild<QPushButton*>(u"close"_s));
@@ -324,8 +325,8 @@ TEST_F(ApproveLoginScreenTest, TheRootViewTellsThePanelOfTheSignedInState)
     openRoot(*trusted);
     // The state at creation (a restored session is no change), then every change.
     ASSERT_TRUE(kvtest::runUntil([&] { return sessions.size() == 1; }));
-    trusted->api.loggedIn.set(false);
-    trusted->api.loggedIn.set(true);
+    kv::ApiClientTestAccess::setLoggedIn(trusted->api, false);
+    kv::ApiClientTestAccess::setLoggedIn(trusted->api, true);
     ASSERT_TRUE(kvtest::runUntil([&] { return sessions.size() == 3; }));
     const bool expected[] = {true, false, true};
     for (size_t i = 0; i < 3; ++i)

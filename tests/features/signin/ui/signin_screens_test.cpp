@@ -36,6 +36,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
 #include "support/screen_theme.h"
+#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 
@@ -137,8 +138,8 @@ TEST_F(SignInScreensTest, PasswordSignInWithKeys)
     typeInto(screen, u"email"_s, u"  "_s + email(seed().admin) + u" "_s);
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn.value(); }));
-    EXPECT_EQ(api->user->email, email(seed().admin)); // the spaces were trimmed
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn().value(); }));
+    EXPECT_EQ(api->user()->email, email(seed().admin)); // the spaces were trimmed
     kvtest::runUntil([&] { return !screen->flow().isBusy(); });
     EXPECT_EQ(shown(screen, u"error"_s), QString());
     // The saved-login offer waits only where the owner check could release it later; the screen
@@ -165,7 +166,7 @@ TEST_F(SignInScreensTest, WrongPasswordShowsTheServiceMessageAndKeepsTheFields)
     QTest::mouseClick(find<QPushButton>(screen, u"signIn"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return !shown(screen, u"error"_s).isEmpty(); }));
     kvtest::runUntil([&] { return !screen->flow().isBusy(); });
-    EXPECT_FALSE(api->loggedIn.value());
+    EXPECT_FALSE(api->loggedIn().value());
     EXPECT_EQ(find<QLineEdit>(screen, u"password"_s)->text(), u"not-the-password"_s);
     EXPECT_TRUE(find<QPushButton>(screen, u"signIn"_s)->isEnabled());
     EXPECT_EQ(find<QLabel>(screen, u"error"_s)->textFormat(), Qt::PlainText);
@@ -186,7 +187,7 @@ TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
     typeInto(dialog, u"code"_s, u"000000"_s);
     pressEnter(dialog, u"code"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !screen->flow().isBusy(); }));
-    EXPECT_FALSE(api->loggedIn.value());
+    EXPECT_FALSE(api->loggedIn().value());
     EXPECT_FALSE(shown(screen, u"error"_s).isEmpty());
     EXPECT_EQ(find<QLineEdit>(screen, u"email"_s)->text(), email(seed().totpUser));
 
@@ -197,7 +198,7 @@ TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
     QTest::mouseClick(find<QPushButton>(dialog, u"cancel"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return !screen->flow().isBusy(); }));
     EXPECT_EQ(shown(screen, u"error"_s), QString());
-    EXPECT_FALSE(api->loggedIn.value());
+    EXPECT_FALSE(api->loggedIn().value());
 
     // The right code signs in.
     pressEnter(screen, u"password"_s);
@@ -205,7 +206,7 @@ TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
     ASSERT_TRUE(dialog);
     typeInto(dialog, u"code"_s, QString::fromStdString(service().options().seed.totpCode));
     QTest::mouseClick(find<QPushButton>(dialog, u"confirm"_s), Qt::LeftButton);
-    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn.value(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn().value(); }));
 }
 
 // The demo opens from the sign-in screen: one session however often it is pressed, and a
@@ -234,9 +235,9 @@ TEST_F(SignInScreensTest, TheDemoStartsFromTheSignInScreenAndSaysWhyItCouldNot)
     demo->button()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return !demo->isBusy(); }));
     EXPECT_TRUE(kv::DemoMode::instance().active.value());
-    EXPECT_TRUE(api->loggedIn.value());
+    EXPECT_TRUE(api->loggedIn().value());
     EXPECT_EQ(demo->note()->text(), kv::Strings::of(u"demo.try_hint"_s));
-    kvtest::run(kv::ApiClientDemo(*api).exitDemo());
+    kvtest::run(api->demo().exitDemo());
     EXPECT_FALSE(kv::DemoMode::instance().active.value());
 }
 
@@ -279,15 +280,15 @@ TEST_F(SignInScreensTest, ForcedPasswordChange)
     auto* screen = openLogin();
     // Screens built when the signed-in flag rises already know who signed in.
     std::optional<QString> userWhenSignedIn;
-    QObject::connect(&api->loggedIn, &kv::NotifierBase::changed, window.get(), [&] {
-        if (api->loggedIn.value())
-            userWhenSignedIn = api->user ? api->user->email : QString();
+    QObject::connect(&api->loggedIn(), &kv::NotifierBase::changed, window.get(), [&] {
+        if (api->loggedIn().value())
+            userWhenSignedIn = api->user() ? api->user()->email : QString();
     });
     typeInto(screen, u"email"_s, email(seed().admin));
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn.value(); }));
-    ASSERT_TRUE(api->mustChangePassword.value());
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn().value(); }));
+    ASSERT_TRUE(api->mustChangePassword().value());
     EXPECT_EQ(userWhenSignedIn, email(seed().admin));
 
     auto* change = new kv::PasswordChangeScreen(*api);
@@ -315,12 +316,12 @@ TEST_F(SignInScreensTest, ForcedPasswordChange)
         EXPECT_EQ(shown(change, u"newPasswordError"_s), c.newError) << c.next.toStdString();
         EXPECT_EQ(shown(change, u"confirmPasswordError"_s), c.confirmError) << c.next.toStdString();
     }
-    EXPECT_TRUE(api->mustChangePassword.value());
+    EXPECT_TRUE(api->mustChangePassword().value());
 
     typeInto(change, u"newPassword"_s, u"new-secret-1"_s);
     typeInto(change, u"confirmPassword"_s, u"new-secret-1"_s);
     pressEnter(change, u"confirmPassword"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return !api->mustChangePassword.value(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !api->mustChangePassword().value(); }));
     ASSERT_TRUE(kvtest::runUntil([&] { return kv::MessageBar::current(window.get()) != nullptr; }));
     EXPECT_EQ(kv::MessageBar::current(window.get())->text(), kv::Strings::of(u"mpw.change_done"_s));
 }
@@ -333,8 +334,8 @@ TEST_F(SignInScreensTest, WrongCurrentPasswordShowsItsField)
     typeInto(screen, u"email"_s, email(seed().admin));
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn.value(); }));
-    api->pendingPassword = u"not-the-current-one"_s; // as if the password changed elsewhere meanwhile
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn().value(); }));
+    kv::ApiClientTestAccess::setPendingPassword(*api, u"not-the-current-one"_s); // as if the password changed elsewhere meanwhile
 
     auto* change = new kv::PasswordChangeScreen(*api);
     auto route = nav->pushPage(change, u"password-change"_s);
@@ -348,7 +349,7 @@ TEST_F(SignInScreensTest, WrongCurrentPasswordShowsItsField)
     kvtest::runUntil([&] { return !change->isBusy(); });
     EXPECT_TRUE(find<QLineEdit>(change, u"currentPassword"_s)->isVisible());
     EXPECT_FALSE(shown(change, u"currentPasswordError"_s).isEmpty());
-    EXPECT_TRUE(api->mustChangePassword.value());
+    EXPECT_TRUE(api->mustChangePassword().value());
 }
 
 TEST(SplashScreen, FramesAndEnd)

@@ -195,7 +195,7 @@ protected:
 TEST_F(SsoScreenTest, ATokenOfTheSignedInUserKeepsTheSessionAndReturnsToTheFirstRoute)
 {
     openRoot(seed().admin.email);
-    const QString before = *computer->api.token;
+    const QString before = *computer->api.token();
     auto* screen = follow(tokenOf(seed().admin.email));
     ASSERT_TRUE(screen);
     EXPECT_EQ(built, 1);
@@ -209,9 +209,9 @@ TEST_F(SsoScreenTest, ATokenOfTheSignedInUserKeepsTheSessionAndReturnsToTheFirst
     EXPECT_EQ(body.value("platform", std::string()), "macos");
     EXPECT_FALSE(body.value("device_id", std::string()).empty());
     // Same person: the session goes on, the new token was handed back.
-    EXPECT_TRUE(computer->api.loggedIn.value());
-    EXPECT_EQ(*computer->api.token, before);
-    EXPECT_EQ(computer->api.user->email, QString::fromStdString(seed().admin.email));
+    EXPECT_TRUE(computer->api.loggedIn().value());
+    EXPECT_EQ(*computer->api.token(), before);
+    EXPECT_EQ(computer->api.user()->email, QString::fromStdString(seed().admin.email));
 }
 
 TEST_F(SsoScreenTest, AnotherUsersTokenAsksBeforeTheSessionIsReplaced)
@@ -236,8 +236,8 @@ TEST_F(SsoScreenTest, AnotherUsersTokenAsksBeforeTheSessionIsReplaced)
     ASSERT_TRUE(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"keep"_s), Qt::LeftButton);
     ASSERT_TRUE(backOnFirstRoute());
-    EXPECT_TRUE(computer->api.loggedIn.value());
-    EXPECT_EQ(computer->api.user->email, QString::fromStdString(seed().admin.email));
+    EXPECT_TRUE(computer->api.loggedIn().value());
+    EXPECT_EQ(computer->api.user()->email, QString::fromStdString(seed().admin.email));
 
     // Replaced: the collaborator's session opens.
     ASSERT_TRUE(follow(tokenOf(seed().collaborator.email)));
@@ -245,8 +245,8 @@ TEST_F(SsoScreenTest, AnotherUsersTokenAsksBeforeTheSessionIsReplaced)
     ASSERT_TRUE(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"replace"_s), Qt::LeftButton);
     ASSERT_TRUE(backOnFirstRoute());
-    ASSERT_TRUE(kvtest::runUntil([&] { return computer->api.loggedIn.value(); }));
-    EXPECT_EQ(computer->api.user->email, collaborator);
+    ASSERT_TRUE(kvtest::runUntil([&] { return computer->api.loggedIn().value(); }));
+    EXPECT_EQ(computer->api.user()->email, collaborator);
 }
 
 TEST_F(SsoScreenTest, AWrongCodeStaysOnTheFieldAndTheRightOneSignsIn)
@@ -270,15 +270,15 @@ TEST_F(SsoScreenTest, AWrongCodeStaysOnTheFieldAndTheRightOneSignsIn)
     ASSERT_TRUE(kvtest::runUntil([&] { return !shown(screen, u"codeError"_s).isEmpty(); }));
     EXPECT_TRUE(screen->findChild<QWidget*>(u"totpView"_s)->isVisibleTo(screen));
     EXPECT_EQ(screen->findChild<QLabel*>(u"codeError"_s)->textFormat(), Qt::PlainText);
-    EXPECT_FALSE(computer->api.loggedIn.value());
+    EXPECT_FALSE(computer->api.loggedIn().value());
     EXPECT_EQ(root->navigator()->depth(), 2);
 
     code->clear();
     QTest::keyClicks(code, QString::fromStdString(service().options().seed.totpCode));
     click(screen, u"validate"_s);
     ASSERT_TRUE(backOnFirstRoute());
-    EXPECT_TRUE(computer->api.loggedIn.value());
-    EXPECT_EQ(computer->api.user->email, QString::fromStdString(seed().totpUser.email));
+    EXPECT_TRUE(computer->api.loggedIn().value());
+    EXPECT_EQ(computer->api.user()->email, QString::fromStdString(seed().totpUser.email));
     const auto sent = service().requestsTo("/v1/auth/sso/totp");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].jsonBody().value("totp_code", std::string()), service().options().seed.totpCode);
@@ -333,8 +333,8 @@ TEST_F(SsoScreenTest, TheFirmProposalListsItsRowsAndCreatingOpensTheSession)
 
     click(screen, u"firmCreate"_s);
     ASSERT_TRUE(backOnFirstRoute());
-    ASSERT_TRUE(computer->api.loggedIn.value());
-    EXPECT_EQ(computer->api.user->email, u"nadia@cabinet-neuf.test"_s);
+    ASSERT_TRUE(computer->api.loggedIn().value());
+    EXPECT_EQ(computer->api.user()->email, u"nadia@cabinet-neuf.test"_s);
     EXPECT_EQ(requests("/v1/auth/sso/create-firm"), 1u);
 }
 
@@ -347,7 +347,7 @@ TEST_F(SsoScreenTest, LaterLeavesWithoutASession)
     ASSERT_TRUE(settlesOn(screen, u"firmView"_s));
     click(screen, u"firmLater"_s);
     ASSERT_TRUE(backOnFirstRoute());
-    EXPECT_FALSE(computer->api.loggedIn.value());
+    EXPECT_FALSE(computer->api.loggedIn().value());
     EXPECT_EQ(requests("/v1/auth/sso/create-firm"), 0u);
 }
 
@@ -363,7 +363,7 @@ TEST_F(SsoScreenTest, AnInvalidTicketShowsTheFailureWhoseButtonReturnsToTheFirst
     EXPECT_EQ(root->navigator()->depth(), 2);
     click(screen, u"signIn"_s);
     ASSERT_TRUE(backOnFirstRoute());
-    EXPECT_FALSE(computer->api.loggedIn.value());
+    EXPECT_FALSE(computer->api.loggedIn().value());
     EXPECT_EQ(root->homeChoice(), kv::HomeChoice::login);
 }
 
@@ -408,7 +408,7 @@ TEST_F(SsoScreenTest, OtherRefusalsOfTheExchange)
         EXPECT_EQ(kv::SignInLinkHub::instance().prefillEmail.value(), c.prefill);
         click(screen, QString::fromLatin1(c.view) == u"emptyView"_s ? u"emptySignIn"_s : u"signIn"_s);
         ASSERT_TRUE(backOnFirstRoute());
-        EXPECT_FALSE(computer->api.loggedIn.value());
+        EXPECT_FALSE(computer->api.loggedIn().value());
     }
 }
 
@@ -430,7 +430,7 @@ TEST_F(SsoScreenTest, AnApprovalClosedWithoutSuccessStillReturnsToTheFirstRoute)
     EXPECT_EQ(root->navigator()->depth(), 3);
     click(approval, u"cancel"_s);
     ASSERT_TRUE(backOnFirstRoute());
-    EXPECT_FALSE(computer->api.loggedIn.value());
+    EXPECT_FALSE(computer->api.loggedIn().value());
     EXPECT_EQ(root->homeChoice(), kv::HomeChoice::login);
     EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer.has_value());
 }
