@@ -74,6 +74,14 @@ function(kv_layer)
   endif()
 endfunction()
 
+# kv_source_paths(<target> <source> <NAME=value>...): definitions holding this clone's
+# absolute paths, given to the one source that reads them, which stays out of the target's
+# batches. On the whole target they would make each of its objects differ between two
+# clones, and CI's fresh clone would find none of them in the compiler cache.
+function(kv_source_paths target source)
+  set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS "${ARGN}")
+endfunction()
+
 # Registers each suite of a test program as one CTest test, read from the program when
 # CTest runs (KvSuiteTests.cmake). Tests that share an outside resource (the session's
 # keyring) name it as their lock and run one at a time.
