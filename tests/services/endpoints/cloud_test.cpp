@@ -260,7 +260,9 @@ TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
 {
     kv::Preferences store;
     kv::AppPreferences::instance().init(&store);
-    auto& sync = kv::PreferencesSync::instance();
+    // The signed-in session's synchronisation (that layer sits above this one).
+    kv::PreferencesSync sync;
+    client->preferencesSync = &sync;
     auto debounce = std::make_unique<ManualDebounce>();
     ManualDebounce* timer = debounce.get();
     sync.setTimer(std::move(debounce));
@@ -287,7 +289,9 @@ TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
 {
     kv::Preferences store;
     kv::AppPreferences::instance().init(&store);
-    auto& sync = kv::PreferencesSync::instance();
+    // The signed-in session's synchronisation (that layer sits above this one).
+    kv::PreferencesSync sync;
+    client->preferencesSync = &sync;
     auto debounce = std::make_unique<ManualDebounce>();
     ManualDebounce* timer = debounce.get();
     sync.setTimer(std::move(debounce));
@@ -307,5 +311,6 @@ TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
     EXPECT_FALSE(kv::AppPreferences::instance().syncDirty());
 
     sync.disconnect();
+    client->preferencesSync = nullptr;
     kv::AppPreferences::instance().init(nullptr);
 }
