@@ -94,6 +94,35 @@ ApiClient::ApiClient(HttpClient* http, Preferences& prefs, SecretStore& vault, D
 
 ApiClient::~ApiClient() = default;
 
+bool ApiClient::demoActive() const
+{
+    return m_demoMode && m_demoMode->active.value();
+}
+
+void ApiClient::setDemoMode_(DemoMode* mode)
+{
+    QObject::disconnect(m_demoListener);
+    m_demoMode = mode;
+    const auto follow = [this] {
+        const bool now = demoActive();
+        if (now == m_demoSeen)
+            return;
+        m_demoSeen = now;
+        Q_EMIT demoChanged();
+    };
+    if (m_demoMode)
+        m_demoListener = connect(&m_demoMode->active, &NotifierBase::changed, this, follow);
+    follow();
+}
+
+void ApiClient::setUser_(std::optional<CurrentUser> newUser)
+{
+    const bool changed = user.has_value() != newUser.has_value() || (user && newUser && user->id != newUser->id);
+    user = std::move(newUser);
+    if (changed)
+        Q_EMIT userChanged();
+}
+
 HttpClient* ApiClient::dioFor(const QString& address)
 {
     auto* http = new HttpClient(address + u"/v1"_s);
@@ -308,7 +337,6 @@ void ApiClient::noteApiError_(std::optional<int> status, const std::optional<QSt
 {
     try {
         if (code == u"demo_mode"_s) {
-            DemoMode::instance().noteBlocked();
             HelpHints::instance().show(u"demo.action_disabled"_s, u"getting-started/demo"_s);
             return;
         }
@@ -380,6 +408,8 @@ QCoro::Task<ApiException> ApiClient::translate_(HttpError failure)
 
     // 6. Help hints.
     noteApiError_(status, code, body.is_object() ? std::optional<Json>(body) : std::nullopt);
+    if (code == u"demo_mode"_s)
+        Q_EMIT demoActionRefused();
 
     const std::optional<Json> bodyCopy = body.is_object() ? std::optional<Json>(body) : std::nullopt;
 
@@ -470,9 +500,10 @@ QCoro::Task<bool> ApiClient::storeToken_(QString newToken, std::optional<Current
     if (!m_demo->isDemo())
         setAuthorization_(token);
     if (newUser) {
-        user = std::move(newUser);
+        setUser_(std::move(newUser));
         applyLanguage_(*user);
     }
+    Q_EMIT sessionOpening();
     loggedIn.set(true);
     co_return true;
 }
@@ -489,11 +520,12 @@ QCoro::Task<void> ApiClient::clearToken_()
     if (demoEnded)
         co_return;
     ++m_signOuts;
-    PreferencesSync::instance().disconnect();
+    if (preferencesSync)
+        preferencesSync->disconnect();
     token.reset();
     m_prefs.remove(kTokenKey);
     setAuthorization_(std::nullopt);
-    user.reset();
+    setUser_(std::nullopt);
     mustChangePassword.set(false);
     pendingPassword.reset();
     loggedIn.set(false);

@@ -3,6 +3,7 @@
 // request through send(), which turns every failure of the HTTP layer into the one
 // ApiException, then reads the answer; a reader's own error passes unchanged.
 #include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
 
@@ -25,7 +26,9 @@
 
 namespace kv {
 
+class DemoMode;
 class Preferences;
+class PreferencesSync;
 class SecretStore;
 class DeviceIdentity;
 class ApiClientDemo;
@@ -90,6 +93,18 @@ public:
     OfflineAccess* offline = nullptr;
     // Deletes the local mirror of dossier cloud documents (installed by the cloud mirror).
     std::function<QCoro::Task<void>()> purgeCloudMirror;
+    // The signed-in user's session (app/session), opaque at this layer; none while signed out.
+    // The session installs the two hubs the client's calls write, and takes them back.
+    QPointer<QObject> session;
+    PreferencesSync* preferencesSync = nullptr;
+    // The current session's demo flag (none while signed out), which the demo calls set.
+    DemoMode* demoMode() const { return m_demoMode; }
+    void setDemoMode_(DemoMode* mode);
+    // Whether the demo runs: the current session's flag, false without a session. Its
+    // changes, from either cause, come as demoChanged().
+    bool demoActive() const;
+    // Sets the token's owner, announcing a change of owner (presence or id).
+    void setUser_(std::optional<CurrentUser> newUser);
 
     HttpClient* httpClient() const { return m_http; }
     Preferences& preferences() const { return m_prefs; }
@@ -198,6 +213,17 @@ public:
     // synchronisation) hold it so that they never reach a client that is gone.
     std::weak_ptr<const bool> lifetime() const { return m_lifetime; }
 
+Q_SIGNALS:
+    // A token is about to come into use: the session it belongs to must exist before the
+    // demo flag or the signed-in flag rise.
+    void sessionOpening();
+    // The token's owner changed: another id, or one now known or gone.
+    void userChanged();
+    // The service refused an action because the demo runs.
+    void demoActionRefused();
+    // demoActive() changed.
+    void demoChanged();
+
 private:
     bool m_storedSessionUnreadable = false;
     HttpClient* m_http;
@@ -206,6 +232,9 @@ private:
     DeviceIdentity& m_device;
     // Raised by every sign-out, so a sign-in still writing its token knows it was overtaken.
     quint64 m_signOuts = 0;
+    DemoMode* m_demoMode = nullptr;
+    QMetaObject::Connection m_demoListener;
+    bool m_demoSeen = false;
     std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
 
     std::unique_ptr<ApiClientDemo> m_demo;

@@ -99,7 +99,7 @@ QCoro::Task<CurrentUser> ApiClient::me()
 {
     const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(strictMap_(r.body.value())); };
     CurrentUser loaded = read(co_await send(request_(u"GET"_s, u"/auth/me"_s)));
-    user = loaded;
+    setUser_(loaded);
     mustChangePassword.set(loaded.mustChangePassword);
     if (!m_demo->noteDemoUser_(loaded))
         applyLanguage_(loaded);
@@ -245,7 +245,7 @@ QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, s
     body["phone_country"] = orNull(phoneCountry);
     const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(strictMap_(r.body.value())); };
     CurrentUser updated = read(co_await send(request_(u"PUT"_s, u"/me/profile"_s, body)));
-    user = updated;
+    setUser_(updated);
     co_return updated;
 }
 

@@ -27,6 +27,8 @@ class DeviceOwnerCheck;
 class DeviceSession;
 class Navigator;
 class QxPanelBridge;
+class Session;
+class SessionKeeper;
 
 enum class HomeChoice { login, passwordChange, companies };
 
@@ -56,6 +58,9 @@ public:
     ~RootView() override;
 
     ApiClient& api() const { return m_api; }
+    // The signed-in user's session, none while signed out. Made and dropped here as the
+    // client's signed-in state changes.
+    Session* session() const;
     AppShell* shell() const { return m_shell; }
     Navigator* navigator() const;
     HomeChoice homeChoice() const { return m_choice; }
@@ -83,6 +88,7 @@ private:
     void startSplash();
 
     ApiClient& m_api;
+    SessionKeeper* m_sessions = nullptr;
     AppShell* m_shell = nullptr;
     QWidget* m_homeHost = nullptr;
     QPointer<QWidget> m_home;

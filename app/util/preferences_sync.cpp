@@ -60,12 +60,6 @@ void noteCurrentException()
 
 } // namespace
 
-PreferencesSync& PreferencesSync::instance()
-{
-    static PreferencesSync sync;
-    return sync;
-}
-
 PreferencesSync::PreferencesSync() : m_timer(std::make_unique<QtDebounceTimer>()) {}
 PreferencesSync::~PreferencesSync() = default;
 

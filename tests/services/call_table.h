@@ -150,14 +150,14 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(QStringLiteral("fr"));
-        kv::DemoMode::instance().active.set(false);
         auto* http = kv::ApiClient::dioFor(QString::fromStdString(service().rootUrl()));
         hook = std::make_shared<RecordingHook>();
         http->addInterceptor(hook);
         client = std::make_unique<kv::ApiClient>(http, prefs, vault, device, adminToken());
+        // What the signed-in session would install (that layer sits above this one).
+        client->setDemoMode_(&demoFlag);
     }
 
-    void TearDown() override { kv::DemoMode::instance().active.set(false); }
 
     // A file to upload, in a folder of this test.
     QString fileWith(const QString& name, const QByteArray& content)
@@ -201,6 +201,7 @@ protected:
     kv::Preferences prefs;
     kvtest::MemorySecretStore vault;
     kv::DeviceIdentity device{vault, prefs};
+    kv::DemoMode demoFlag;
     std::shared_ptr<RecordingHook> hook;
     std::unique_ptr<kv::ApiClient> client;
 

@@ -2,9 +2,12 @@
 // on a required password change, and the app-lock gate holding back routes and links.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
 #include "shell/demo_banner.h"
+#include "session/session.h"
 #include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
 #include "frame_fixture.h"
@@ -79,14 +82,15 @@ TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s);
     const int ownList = root->homeScreen()->property("instance").toInt();
 
-    DemoMode::instance().active.set(true);
+    ASSERT_NE(root->session(), nullptr);
+    root->session()->demo().active.set(true);
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s);
     EXPECT_EQ(root->homeScreen()->property("kvHomeKey").toString(), u"companies-demo-true"_s);
     EXPECT_NE(root->homeScreen()->property("instance").toInt(), ownList) << "entering the demo builds a new list";
 
     env.client->mustChangePassword.set(true);
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s) << "no forced password change inside the demo";
-    DemoMode::instance().active.set(false);
+    root->session()->demo().active.set(false);
     EXPECT_EQ(homeName(*root), u"fakePasswordChange"_s);
 
     env.client->loggedIn.set(false);
@@ -185,15 +189,17 @@ TEST_F(RootViewTest, LinksWaitForTheGateSignOnLinksIncluded)
     kvtest::drainEvents();
     nav->finishAnimations();
     EXPECT_EQ(nav->depth(), 1) << "nothing opens while the gate is closed";
+    ASSERT_NE(root->session(), nullptr);
+    kv::SessionLinks& mine = root->session()->links();
     EXPECT_TRUE(links.ssoPending.value().has_value());
-    EXPECT_TRUE(links.panelPending.value().has_value());
-    EXPECT_TRUE(links.openPending.value().has_value());
+    EXPECT_TRUE(mine.panelPending.value().has_value());
+    EXPECT_TRUE(mine.openPending.value().has_value());
 
     root->shell()->gate()->unlock();
-    ASSERT_TRUE(kvtest::runUntil([&] { return !links.openPending.value() && topName(*root) == u"fakeInbox"_s; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !mine.openPending.value() && topName(*root) == u"fakeInbox"_s; }));
     nav->finishAnimations();
     EXPECT_FALSE(links.ssoPending.value());
-    EXPECT_FALSE(links.panelPending.value());
+    EXPECT_FALSE(mine.panelPending.value());
     // Sign-on first, then the panel link popped back and opened the dossier, then the inbox.
     std::vector<QString> names;
     for (Route* r : nav->routes())
@@ -221,8 +227,42 @@ TEST_F(RootViewTest, SignOnLinkOpensAtOnceWhileSignedOutButOtherLinksWaitForASes
     env.client->loggedIn.set(true);
     nav->finishAnimations();
     EXPECT_FALSE(links.panelPending.value());
-    EXPECT_EQ(links.companiesAction.value(), u"new-dossier"_s);
+    ASSERT_NE(root->session(), nullptr);
+    EXPECT_EQ(root->session()->links().companiesAction.value(), u"new-dossier"_s);
     EXPECT_EQ(nav->depth(), 1) << "the panel link pops back to the dossier list";
+}
+
+// A link still waiting behind the closed gate at sign-out was the signed-out user's: the
+// next user's session starts without it, and so does its demo flag.
+TEST_F(RootViewTest, NothingWaitingForOneUserReachesTheNextSession)
+{
+    auto root = makeRoot();
+    Navigator* nav = root->navigator();
+    root->shell()->gate()->lock();
+    kvtest::drainEvents();
+    env.client->loggedIn.set(true);
+    QPointer<kv::Session> first = root->session();
+    ASSERT_TRUE(first);
+    SignInLinkHub::instance().openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
+    first->links().companiesAction.set(u"prospect"_s);
+    first->demo().active.set(true);
+    ASSERT_TRUE(first->links().openPending.value().has_value());
+
+    env.client->loggedIn.set(false);
+    EXPECT_FALSE(first) << "signing out destroys the session";
+    EXPECT_EQ(root->session(), nullptr);
+    EXPECT_FALSE(env.client->demoActive());
+    EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
+
+    env.client->loggedIn.set(true);
+    ASSERT_NE(root->session(), nullptr);
+    EXPECT_FALSE(root->session()->links().openPending.value());
+    EXPECT_FALSE(root->session()->links().companiesAction.value());
+    EXPECT_FALSE(root->session()->demo().active.value());
+    root->shell()->gate()->unlock();
+    kvtest::drainEvents();
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), 1) << "no inbox opens for the next user";
 }
 
 TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAgain)

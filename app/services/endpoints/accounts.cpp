@@ -3,7 +3,6 @@
 #include "security/credential_vault.h"
 #include "security/screen_tracker.h"
 #include "services/endpoints/demo.h"
-#include "util/demo_mode.h"
 #include "util/preferences_sync.h"
 #include "services/request_builders.h"
 
@@ -32,15 +31,16 @@ QCoro::Task<void> revokeOnService(HttpClient* http, QString otherToken)
 
 std::optional<QString> ApiClientAccounts::sessionToken() const
 {
-    if (DemoMode::instance().active.value())
+    if (m_api.demoActive())
         return std::nullopt;
     return m_api.token;
 }
 
 QCoro::Task<CurrentUser> ApiClientAccounts::adoptSession(QString sessionToken)
 {
-    PreferencesSync::instance().disconnect();
-    m_api.user.reset();
+    if (m_api.preferencesSync)
+        m_api.preferencesSync->disconnect();
+    m_api.setUser_(std::nullopt);
     m_api.mustChangePassword.set(false);
     m_api.pendingPassword.reset();
     co_await m_api.storeToken_(sessionToken);
@@ -64,7 +64,7 @@ QCoro::Task<Json> ApiClientAccounts::mobileOverview()
 
 std::optional<ApiClientSso::Previous> ApiClientSso::ssoPrevious_() const
 {
-    if (!m_api.token || DemoMode::instance().active.value())
+    if (!m_api.token || m_api.demoActive())
         return std::nullopt;
     Previous p;
     if (m_api.user)
@@ -85,7 +85,7 @@ QCoro::Task<CurrentUser> ApiClientSso::ssoOpen_(QString newToken, CurrentUser ne
         co_await m_api.clearToken_();
     if (previous && previous->email && previous->email->compare(newUser.email, Qt::CaseInsensitive) == 0) {
         co_await ssoRevoke_(newToken);
-        m_api.user = newUser;
+        m_api.setUser_(newUser);
         co_return newUser;
     }
     if (previous && confirm && m_api.token == previous->token) {
@@ -153,7 +153,7 @@ QCoro::Task<Json> ApiClientSecurity::teamSessions(QString firm)
 
 QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)
 {
-    if (!m_api.loggedIn.value() || DemoMode::instance().active.value() || !views.is_array() || views.empty())
+    if (!m_api.loggedIn.value() || m_api.demoActive() || !views.is_array() || views.empty())
         co_return false;
     Json body = Json::object();
     body["views"] = std::move(views);
@@ -202,7 +202,7 @@ QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QStri
     const Json answer = map(co_await m_api.send(live(u"POST"_s, u"/account/deletion"_s, body)));
     const Json* status = json::at(answer, "status");
     if (status && status->is_string() && status->get<std::string>() == "completed") {
-        const bool demo = DemoMode::instance().active.value();
+        const bool demo = m_api.demoActive();
         co_await ScreenTracker::instance().flush();
         ScreenTracker::instance().reset();
         if (!demo) {

@@ -42,8 +42,12 @@ QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
 
 QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
 {
-    auto& sync = PreferencesSync::instance();
-    if (!m_api.user || m_api.user->isDemo || DemoMode::instance().active.value()) {
+    // The synchronisation belongs to the signed-in user's session; none, nothing to follow.
+    PreferencesSync* session = m_api.preferencesSync;
+    if (!session)
+        co_return;
+    PreferencesSync& sync = *session;
+    if (!m_api.user || m_api.user->isDemo || m_api.demoActive()) {
         sync.disconnect();
         co_return;
     }

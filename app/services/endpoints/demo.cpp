@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 bool ApiClientDemo::isDemo() const
 {
-    return DemoMode::instance().active.value();
+    return m_api.demoActive();
 }
 
 QCoro::Task<void> ApiClientDemo::initDemo()
@@ -34,7 +34,11 @@ void ApiClientDemo::useDemoToken_(const QString& demoToken)
     m_api.setAuthorization_(demoToken);
     if (m_api.offline)
         m_api.offline->enterDemoScope();
-    DemoMode::instance().active.set(true);
+    // The demo's session exists before its flag rises (its user, when the answer named one,
+    // made it already).
+    Q_EMIT m_api.sessionOpening();
+    if (m_api.demoMode())
+        m_api.demoMode()->active.set(true);
     m_api.loggedIn.set(true);
     if (!m_api.token)
         AppPreferences::instance().loadTourState(u"demo"_s);
@@ -42,9 +46,9 @@ void ApiClientDemo::useDemoToken_(const QString& demoToken)
 
 bool ApiClientDemo::noteDemoUser_(const CurrentUser& user)
 {
-    if (user.isDemo)
-        DemoMode::instance().active.set(true);
-    return DemoMode::instance().active.value();
+    if (user.isDemo && m_api.demoMode())
+        m_api.demoMode()->active.set(true);
+    return m_api.demoActive();
 }
 
 QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
@@ -52,8 +56,9 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
     HttpClient* http = m_api.httpClient();
     const std::optional<QString> ownAuthorization = http->headers().value(u"Authorization"_s);
     http->headers().remove(u"Authorization"_s);
-    auto restore = [http, ownAuthorization]() {
-        if (ownAuthorization && !DemoMode::instance().active.value())
+    ApiClient* api = &m_api;
+    auto restore = [api, http, ownAuthorization]() {
+        if (ownAuthorization && !api->demoActive())
             http->headers().set(u"Authorization"_s, *ownAuthorization);
     };
 
@@ -94,9 +99,9 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
         const Json* u = json::at(b, "user");
         co_await m_api.vault().write(ApiClient::kDemoTokenKey, demoToken);
         if (u && u->is_object()) {
-            m_api.user = CurrentUser::fromJson(*u);
+            m_api.setUser_(CurrentUser::fromJson(*u));
         } else {
-            m_api.user.reset();
+            m_api.setUser_(std::nullopt);
         }
         useDemoToken_(demoToken);
         if (!m_api.user)
@@ -133,15 +138,18 @@ QCoro::Task<void> ApiClientDemo::exitDemo()
 QCoro::Task<bool> ApiClientDemo::endDemoSession_()
 {
     if (!m_demoToken) {
-        DemoMode::instance().active.set(false);
+        if (m_api.demoMode())
+            m_api.demoMode()->active.set(false);
         co_return false;
     }
     m_demoToken.reset();
     m_api.setAuthorization_(m_api.token);
-    m_api.user.reset();
+    // The demo's owner is gone: its session (and its flag) goes with it.
+    m_api.setUser_(std::nullopt);
     if (m_api.offline)
         m_api.offline->leaveDemoScope();
-    DemoMode::instance().active.set(false);
+    if (m_api.demoMode())
+        m_api.demoMode()->active.set(false);
     m_api.loggedIn.set(m_api.token.has_value());
     co_await m_api.vault().remove(ApiClient::kDemoTokenKey);
     if (m_api.token) {

@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "util/demo_mode.h"
 #include "util/service_address.h"
 
 namespace kv {
@@ -35,7 +34,7 @@ QString ApiClientMcp::demoServerUrl_()
 
 QCoro::Task<Json> ApiClientMcp::mcpStatus()
 {
-    if (DemoMode::instance().active.value()) {
+    if (m_api.demoActive()) {
         Json status = Json::object();
         status["server_url"] = demoServerUrl_().toStdString();
         status["firms"] = Json::array();
@@ -48,7 +47,7 @@ QCoro::Task<Json> ApiClientMcp::mcpStatus()
 
 QCoro::Task<std::vector<Json>> ApiClientMcp::mcpTokens()
 {
-    if (DemoMode::instance().active.value())
+    if (m_api.demoActive())
         co_return std::vector<Json>{};
     const auto read = [](const HttpResponse& r) { return ApiClient::rows_(r.body.value(), {u"data"_s, u"tokens"_s}); };
     co_return read(co_await m_api.send(ApiClient::request_(u"GET"_s, u"/mcp/tokens"_s)));

@@ -254,37 +254,42 @@ private:
     std::function<void()> m_fire;
 };
 
-// The preference sync on a store of the test's own, pushed through a debounce the test fires
-// by hand; disconnected when it goes.
+// The signed-in session's preference sync (that layer sits above this one) on a store of the
+// test's own, installed on the client and pushed through a debounce the test fires by hand;
+// disconnected and taken back from the client (if it is still there) when it goes.
 class ManualSync {
 public:
-    ManualSync()
+    explicit ManualSync(kv::ApiClient& client) : m_client(&client)
     {
         kv::AppPreferences::instance().init(&m_store);
         auto debounce = std::make_unique<ManualDebounce>();
         timer = debounce.get();
         sync.setTimer(std::move(debounce));
+        client.preferencesSync = &sync;
     }
     ~ManualSync()
     {
         sync.disconnect();
+        if (m_client)
+            m_client->preferencesSync = nullptr;
         kv::AppPreferences::instance().init(nullptr);
     }
     ManualSync(const ManualSync&) = delete;
     ManualSync& operator=(const ManualSync&) = delete;
 
-    kv::PreferencesSync& sync = kv::PreferencesSync::instance();
+    kv::PreferencesSync sync;
     ManualDebounce* timer = nullptr;
 
 private:
     kv::Preferences m_store;
+    QPointer<kv::ApiClient> m_client;
 };
 
 } // namespace
 
 TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
 {
-    ManualSync manual;
+    ManualSync manual(*client);
     auto& sync = manual.sync;
     ManualDebounce* timer = manual.timer;
 
@@ -305,7 +310,7 @@ TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
 // The push does not read the service's answer: one without a body still counts as stored.
 TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
 {
-    ManualSync manual;
+    ManualSync manual(*client);
     auto& sync = manual.sync;
     ManualDebounce* timer = manual.timer;
     ASSERT_TRUE(kvtest::run(client->me()).done);

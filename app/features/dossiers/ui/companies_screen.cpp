@@ -22,7 +22,7 @@
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
-#include "security/signin_link_hub.h"
+#include "session/session.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "services/api_exception.h"
@@ -31,7 +31,6 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
@@ -86,8 +85,10 @@ CompaniesScreen::CompaniesScreen(ApiClient& api, Options options, QWidget* paren
 
     // Quick-panel actions: those that arrive while the list exists, and once after the first
     // frame one that was set before it existed.
-    SignInLinkHub& links = SignInLinkHub::instance();
-    connect(&links.companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
+    // They are the signed-in user's: they come through the session, and a new owner's session
+    // (another account) brings its own.
+    followSessionLinks();
+    connect(&m_api, &ApiClient::userChanged, this, &CompaniesScreen::followSessionLinks);
     QTimer::singleShot(0, this, &CompaniesScreen::panelAction);
 
     SheetDock::instance().setOnOpenCompany(OpenFromList{this});
@@ -98,7 +99,7 @@ CompaniesScreen::CompaniesScreen(ApiClient& api, Options options, QWidget* paren
             m_toolbar->setLayoutShown(layoutShown());
         rebuildContent();
     });
-    connect(&DemoMode::instance().active, &NotifierBase::changed, this, &CompaniesScreen::refreshChrome);
+    connect(&m_api, &ApiClient::demoChanged, this, &CompaniesScreen::refreshChrome);
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &CompaniesScreen::rebuildContent);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 
@@ -130,7 +131,7 @@ std::optional<FirmRef> CompaniesScreen::activeFirm() const { return dossiers::ac
 
 bool CompaniesScreen::canManageFirm() const
 {
-    return dossiers::canManageFirm(user(), activeFirm(), DemoMode::instance().active.value());
+    return dossiers::canManageFirm(user(), activeFirm(), m_api.demoActive());
 }
 
 ListLayout CompaniesScreen::layoutShown() const
@@ -226,7 +227,7 @@ void CompaniesScreen::refreshChrome()
     model.firm = activeFirm();
     if (u)
         model.firms = u->firms;
-    model.demo = DemoMode::instance().active.value();
+    model.demo = m_api.demoActive();
     model.canManage = canManageFirm();
     m_bar->setModel(std::move(model));
     if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton()))
@@ -492,14 +493,26 @@ QCoro::Task<void> CompaniesScreen::leadCode()
         self->reload();
 }
 
+void CompaniesScreen::followSessionLinks()
+{
+    Session* session = Session::current(m_api);
+    if (!session || session == m_linksSession)
+        return;
+    m_linksSession = session;
+    connect(&session->links().companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
+}
+
 void CompaniesScreen::panelAction()
 {
-    SignInLinkHub& links = SignInLinkHub::instance();
-    const std::optional<QString> action = links.companiesAction.value();
+    Session* session = Session::current(m_api);
+    if (!session)
+        return;
+    Notifier<std::optional<QString>>& pending = session->links().companiesAction;
+    const std::optional<QString> action = pending.value();
     if (!action)
         return;
     // Consumed whatever it leads to, so it is never replayed later.
-    links.companiesAction.set(std::nullopt);
+    pending.set(std::nullopt);
     switch (dossiers::panelActionEffect(*action, activeFirm().has_value())) {
     case dossiers::PanelEffect::newCompany:
         launch(newCompany(), u"new dossier"_s);

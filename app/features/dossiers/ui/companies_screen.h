@@ -32,6 +32,7 @@ class CompanyCollection;
 class ErrorMessage;
 class FirmBar;
 class Gate;
+class Session;
 class ListMenuPanel;
 
 class CompaniesScreen : public QWidget {
@@ -101,6 +102,7 @@ public:
     void showLinkRequests();
     // Carries out a pending quick-panel action, if any (cleared first, whatever happens).
     void panelAction();
+    void followSessionLinks();
 
     // Action id -> handler, as registered with the shortcut dispatcher; rebuilt after every change.
     ShortcutHandlers shortcutActions();
@@ -148,6 +150,8 @@ private:
     QWidget* m_loading = nullptr;
     QWidget* m_failurePage = nullptr;
     QPointer<ErrorMessage> m_failure;
+    // The session whose dossier-list actions this list follows.
+    QPointer<Session> m_linksSession;
     QLabel* m_empty = nullptr;
     CompanyCollection* m_collection = nullptr;
     ShortcutScope* m_shortcuts = nullptr;

@@ -34,7 +34,6 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
@@ -210,7 +209,8 @@ CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<
         m_sidebarSignature.clear();
         rebuild();
     });
-    DemoMode::instance().active.listen(this, [this](bool) { rebuild(); });
+    rebuild();
+    connect(&m_api, &ApiClient::demoChanged, this, &CompanyScreen::rebuild);
     AppPreferences::instance().state.listen(this, [this](const AppPreferencesState&) { applySidebarLayout(); });
     WindowInset::instance().inset.listen(this, [this](int inset) {
         m_sidebar->setTopInset(inset);
@@ -293,7 +293,7 @@ void CompanyScreen::buildFrame()
                 co_await self->openMailReport();
         }, u"workspace mail report"_s);
     };
-    m_bar = new WorkspaceBar(std::move(actions), m_column);
+    m_bar = new WorkspaceBar(std::move(actions), m_api, m_column);
     m_bar->setAccountButton(new AccountMenuButton(m_api));
     column->addWidget(m_bar);
 
@@ -423,7 +423,7 @@ void CompanyScreen::changeEvent(QEvent* event)
 std::vector<int> CompanyScreen::order() const
 {
     return workspace::sidebarOrder(workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed,
-                                                            DemoMode::instance().active.value()));
+                                                            m_api.demoActive()));
 }
 
 ErrorMessage* CompanyScreen::failureNotice() const { return m_notice.data(); }
@@ -692,7 +692,7 @@ QCoro::Task<void> CompanyScreen::load()
         rebuild();
         co_return;
     }
-    const bool demo = DemoMode::instance().active.value();
+    const bool demo = m_api.demoActive();
     const auto applied = workspace::applyLoad(m_loads, ticket, *fresh,
                                               m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt, m_tab, demo);
     if (!applied)
@@ -709,7 +709,7 @@ QCoro::Task<void> CompanyScreen::load()
 
 QCoro::Task<void> CompanyScreen::refreshDraftMandate()
 {
-    if (!m_company || !m_company->isLinkedToBrevalund() || DemoMode::instance().active.value())
+    if (!m_company || !m_company->isLinkedToBrevalund() || m_api.demoActive())
         co_return;
     QPointer<CompanyScreen> self(this);
     const QString token = m_publicToken;

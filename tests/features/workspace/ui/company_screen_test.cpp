@@ -23,6 +23,7 @@
 #include "kit/icons/icon.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "session/session_keeper.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -30,7 +31,6 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
@@ -67,10 +67,11 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::DemoMode::instance().active.set(false);
         useTheme(u"papier"_s);
+        sessions.reset();
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
+        sessions = std::make_unique<kv::SessionKeeper>(*api);
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
         // The dossier list stands below every workspace, as in the application.
         auto* list = new QWidget;
@@ -84,7 +85,6 @@ protected:
         window.reset();
         kvtest::drainEvents();
         kv::ShortcutDispatcher::instance().uninstall();
-        kv::DemoMode::instance().active.set(false);
     }
 
     QString token(std::size_t index) const { return QString::fromStdString(seed().dossiers.at(index).publicToken); }
@@ -166,6 +166,8 @@ protected:
     kv::Preferences prefs;
     kv::DeviceIdentity identity{store, prefs};
     std::unique_ptr<kv::ApiClient> api;
+    // The signed-in user's session follows the client, as the root view's does.
+    std::unique_ptr<kv::SessionKeeper> sessions;
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
 };
@@ -198,7 +200,7 @@ TEST_F(CompanyScreenTest, OpensOnTheDashboardWithTheSidebarInItsOrder)
         const QString t = c.french ? french() : belgian();
         if (c.linked)
             linkToSibling(t);
-        kv::DemoMode::instance().active.set(c.demo);
+        sessions->current()->demo().active.set(c.demo);
         auto* screen = open(t);
         ASSERT_EQ(screen->page(), CompanyScreen::Page::workspace);
         EXPECT_EQ(screen->tab(), 17);
@@ -211,7 +213,6 @@ TEST_F(CompanyScreenTest, OpensOnTheDashboardWithTheSidebarInItsOrder)
         EXPECT_EQ(screen->currentView()->objectName(), u"view:17"_s);
         EXPECT_EQ(screen->bar()->nameText(), screen->company()->name);
         closeTop();
-        kv::DemoMode::instance().active.set(false);
     }
 }
 
@@ -301,7 +302,7 @@ TEST_F(CompanyScreenTest, TabOutsideTheSidebarShowsItsViewWithNoRowSelected)
     };
     for (const UnlistedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        kv::DemoMode::instance().active.set(c.demo);
+        sessions->current()->demo().active.set(c.demo);
         auto* screen = open(c.french ? french() : belgian(), c.tab);
         EXPECT_EQ(screen->tab(), c.tab);
         EXPECT_EQ(screen->currentView()->objectName(), u"view:"_s + QString::number(c.tab));
@@ -311,7 +312,6 @@ TEST_F(CompanyScreenTest, TabOutsideTheSidebarShowsItsViewWithNoRowSelected)
         kvtest::drainEvents();
         EXPECT_EQ(screen->sidebar()->selectedIndex(), 2);
         closeTop();
-        kv::DemoMode::instance().active.set(false);
     }
 }
 

@@ -1,0 +1,46 @@
+#include "session/session.h"
+
+#include "services/api_client.h"
+
+namespace kv {
+
+Session::Session(ApiClient& api, std::optional<CurrentUser> user, QObject* parent)
+    : QObject(parent), m_api(api), m_client(&api), m_user(std::move(user))
+{
+    m_api.session = this;
+    m_api.setDemoMode_(&m_demo);
+    m_api.preferencesSync = &m_preferencesSync;
+    // The client counts the actions the demo refused; the banner of this session shows them.
+    connect(&m_api, &ApiClient::demoActionRefused, this, [this] { m_demo.noteBlocked(); });
+}
+
+Session::~Session()
+{
+    m_attachments.clear();
+    m_preferencesSync.disconnect();
+    if (!m_client)
+        return;
+    if (m_api.session == this)
+        m_api.session = nullptr;
+    if (m_api.demoMode() == &m_demo)
+        m_api.setDemoMode_(nullptr);
+    if (m_api.preferencesSync == &m_preferencesSync)
+        m_api.preferencesSync = nullptr;
+}
+
+Session* Session::current(const ApiClient& api)
+{
+    return qobject_cast<Session*>(api.session.data());
+}
+
+void Session::setUser(const CurrentUser& user)
+{
+    if (m_user && m_user->id == user.id) {
+        m_user = user;
+        return;
+    }
+    m_user = user;
+    Q_EMIT userChanged();
+}
+
+} // namespace kv
