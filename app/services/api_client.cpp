@@ -161,7 +161,6 @@ QCoro::Task<ApiClient*> ApiClient::create(std::chrono::milliseconds keyringLimit
 {
     Preferences& prefs = Preferences::shared();
     AppLocale::instance().setPreferences(&prefs);
-    UserTime::instance().setPreferences(&prefs);
     const QUrl address = serviceAddress(prefs.string(kApiUrlKey));
     if (address.isEmpty())
         throw ApiException(Strings::of(u"error.invalid_address"_s));
@@ -172,11 +171,11 @@ QCoro::Task<ApiClient*> ApiClient::create(std::chrono::milliseconds keyringLimit
     auto* client = new ApiClient(http, prefs, vault, DeviceIdentity::instance(), storedToken.value_or(std::nullopt));
     client->m_storedSessionUnreadable = !storedToken || vault.unanswered();
     QPointer<ApiClient> guard(client);
-    ScreenTracker::instance().setSender([guard](Json views) -> QCoro::Task<bool> {
+    client->screenViewSender = [guard](Json views) -> QCoro::Task<bool> {
         if (!guard)
             co_return false;
         co_return co_await guard->security().sendScreenViews(std::move(views));
-    });
+    };
     co_return client;
 }
 

@@ -29,6 +29,8 @@ namespace kv {
 class DemoMode;
 class Preferences;
 class PreferencesSync;
+class ScreenTracker;
+class UserTime;
 class SecretStore;
 class DeviceIdentity;
 class ApiClientDemo;
@@ -97,6 +99,13 @@ public:
     // The session installs the two hubs the client's calls write, and takes them back.
     QPointer<QObject> session;
     PreferencesSync* preferencesSync = nullptr;
+    // The current session's usage log (none while signed out), flushed before a sign-out.
+    ScreenTracker* screenTracker = nullptr;
+    // The current session's time zone (none while signed out), which the zone calls set.
+    UserTime* userTime = nullptr;
+    // Where the usage log's batches go: the service, for the application's own client; none
+    // (nothing is sent) for a client made by hand.
+    std::function<QCoro::Task<bool>(Json views)> screenViewSender;
     // The current session's demo flag (none while signed out), which the demo calls set.
     DemoMode* demoMode() const { return m_demoMode; }
     void setDemoMode_(DemoMode* mode);

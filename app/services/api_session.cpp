@@ -127,8 +127,12 @@ QCoro::Task<void> ApiClient::changePassword(QString currentPassword, QString new
 
 QCoro::Task<void> ApiClient::logout()
 {
-    co_await ScreenTracker::instance().flush();
-    ScreenTracker::instance().reset();
+    // The session's views go out before the session does (it may go while they are sent).
+    if (ScreenTracker* tracker = screenTracker) {
+        co_await tracker->flush();
+        if (screenTracker == tracker)
+            tracker->reset();
+    }
     try {
         co_await m_http->fetch(request_(u"POST"_s, u"/auth/logout"_s));
     } catch (...) {

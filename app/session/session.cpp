@@ -10,6 +10,10 @@ Session::Session(ApiClient& api, std::optional<CurrentUser> user, QObject* paren
     m_api.session = this;
     m_api.setDemoMode_(&m_demo);
     m_api.preferencesSync = &m_preferencesSync;
+    m_screenTracker.setSender(m_api.screenViewSender);
+    m_api.screenTracker = &m_screenTracker;
+    m_userTime.setPreferences(&m_api.preferences());
+    m_api.userTime = &m_userTime;
     // The client counts the actions the demo refused; the banner of this session shows them.
     connect(&m_api, &ApiClient::demoActionRefused, this, [this] { m_demo.noteBlocked(); });
 }
@@ -26,11 +30,21 @@ Session::~Session()
         m_api.setDemoMode_(nullptr);
     if (m_api.preferencesSync == &m_preferencesSync)
         m_api.preferencesSync = nullptr;
+    if (m_api.screenTracker == &m_screenTracker)
+        m_api.screenTracker = nullptr;
+    if (m_api.userTime == &m_userTime)
+        m_api.userTime = nullptr;
 }
 
 Session* Session::current(const ApiClient& api)
 {
     return qobject_cast<Session*>(api.session.data());
+}
+
+QString Session::zoneOf(const ApiClient& api)
+{
+    const Session* session = current(api);
+    return session ? session->userTime().zone.value() : UserTime::defaultZone();
 }
 
 void Session::setUser(const CurrentUser& user)

@@ -1,7 +1,8 @@
 #pragma once
 // Everything that belongs to the signed-in user hangs off one Session: the owner of the token,
 // the demo flag, the synchronisation of the user's preferences, the links that wait for this
-// user, and whatever the upper layers attach (the shell's sheet dock). A Session is made when a
+// user, the open dossier's counterparty logos, the usage log of screen views, the user's time
+// zone, and whatever the upper layers attach (the kit's sheet dock). A Session is made when a
 // token comes into use (a sign-in, a demo, a session restored from the keychain) and destroyed
 // at sign-out or when the token's owner changes, so nothing of one user reaches the next.
 //
@@ -18,10 +19,13 @@
 #include <utility>
 
 #include "models/company.h"
+#include "security/screen_tracker.h"
 #include "security/signin_links.h"
+#include "session/party_logos.h"
 #include "util/demo_mode.h"
 #include "util/notifier.h"
 #include "util/preferences_sync.h"
+#include "util/user_time.h"
 
 namespace kv {
 
@@ -47,6 +51,8 @@ public:
 
     // The session the client works in now, none while signed out.
     static Session* current(const ApiClient& api);
+    // The time zone dates are shown in: the current session's, the default one without.
+    static QString zoneOf(const ApiClient& api);
 
     ApiClient& api() const { return m_api; }
     // The token's owner; none until a restored token's user is loaded.
@@ -59,6 +65,13 @@ public:
     DemoMode& demo() { return m_demo; }
     PreferencesSync& preferencesSync() { return m_preferencesSync; }
     SessionLinks& links() { return m_links; }
+    // The open dossier's counterparty logos, as this user's last dossier loaded them.
+    PartyLogos& partyLogos() { return m_partyLogos; }
+    // The usage log of this user's screen views.
+    ScreenTracker& screenTracker() { return m_screenTracker; }
+    // The user's time zone, in which their dates are shown.
+    UserTime& userTime() { return m_userTime; }
+    const UserTime& userTime() const { return m_userTime; }
 
     // ---- attachments: one object per type, destroyed with the session before its hubs ----
     template <typename T>
@@ -90,6 +103,9 @@ private:
     DemoMode m_demo;
     PreferencesSync m_preferencesSync;
     SessionLinks m_links;
+    PartyLogos m_partyLogos;
+    ScreenTracker m_screenTracker;
+    UserTime m_userTime;
     // Last, so destroyed first: attachments may still reach the hubs while they go.
     std::map<std::type_index, Erased> m_attachments;
 };

@@ -23,6 +23,7 @@
 #include "services/endpoints/messenger.h"
 #include "services/api_exception.h"
 #include "session/session_keeper.h"
+#include "kit/dock/sheet_dock.h"
 #include "util/async.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
@@ -75,6 +76,13 @@ RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
+    // The shell works with the signed-in user's dock, which goes with the session.
+    const auto handOver = [this](Session* session) {
+        m_shell->setDock(session ? &SheetDock::of(*session) : nullptr);
+        Q_EMIT sessionChanged(session);
+    };
+    connect(m_sessions, &SessionKeeper::sessionChanged, this, handOver);
+    handOver(m_sessions->current());
 
     // The first route holds the home screen; the chooser swaps what it shows and never
     // navigates to a home screen itself.
@@ -223,6 +231,12 @@ QCoro::Task<std::optional<bool>> RootView::askSaveLogin(QPointer<RootView> self,
 Session* RootView::session() const
 {
     return m_sessions ? m_sessions->current() : nullptr;
+}
+
+SheetDock* RootView::dock() const
+{
+    Session* current = session();
+    return current ? &SheetDock::of(*current) : nullptr;
 }
 
 Navigator* RootView::navigator() const

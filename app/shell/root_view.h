@@ -29,6 +29,7 @@ class Navigator;
 class QxPanelBridge;
 class Session;
 class SessionKeeper;
+class SheetDock;
 
 enum class HomeChoice { login, passwordChange, companies };
 
@@ -61,6 +62,8 @@ public:
     // The signed-in user's session, none while signed out. Made and dropped here as the
     // client's signed-in state changes.
     Session* session() const;
+    // That session's sheet dock (made with the session's first ask), none while signed out.
+    SheetDock* dock() const;
     AppShell* shell() const { return m_shell; }
     Navigator* navigator() const;
     HomeChoice homeChoice() const { return m_choice; }
@@ -78,6 +81,8 @@ public:
 
 Q_SIGNALS:
     void homeChanged();
+    // A session was made or dropped (none: signed out); the shell has its dock already.
+    void sessionChanged(kv::Session* session);
 
 private:
     void startDeviceSession(SessionServices services);

@@ -37,6 +37,7 @@
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "util/demo_mode.h"
+#include "util/user_time.h"
 #include "util/preferences.h"
 
 // Fatal checks inside a row's coroutine (gtest's ASSERT_* cannot return from a coroutine).
@@ -156,6 +157,7 @@ protected:
         client = std::make_unique<kv::ApiClient>(http, prefs, vault, device, adminToken());
         // What the signed-in session would install (that layer sits above this one).
         client->setDemoMode_(&demoFlag);
+        client->userTime = &userTime;
     }
 
 
@@ -202,6 +204,7 @@ protected:
     kvtest::MemorySecretStore vault;
     kv::DeviceIdentity device{vault, prefs};
     kv::DemoMode demoFlag;
+    kv::UserTime userTime;
     std::shared_ptr<RecordingHook> hook;
     std::unique_ptr<kv::ApiClient> client;
 

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
@@ -123,6 +125,49 @@ TEST_F(SessionTest, AChangeOfUserMakesAFreshSession)
     ASSERT_TRUE(second->user());
     EXPECT_EQ(second->user()->email, QString::fromStdString(seed().collaborator.email));
     EXPECT_FALSE(second->links().companiesAction.value());
+}
+
+// The user's time zone, the open dossier's logo table and the screens they viewed belong to
+// their session: the next user's session starts from the defaults, whichever way the owner
+// changed.
+TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
+{
+    // Another account adopted while signed in; a sign-out, then another sign-in.
+    const std::vector<std::function<void()>> changes{
+        [this] { kvtest::run(client->accounts().adoptSession(tokenFor(seed().collaborator.email))); },
+        [this] {
+            kvtest::run(client->logout());
+            signIn(seed().collaborator);
+        },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        makeClient(std::nullopt);
+        signIn(seed().admin);
+        QPointer<Session> first = keeper->current();
+        ASSERT_TRUE(first);
+        first->userTime().configure(u"Asia/Tokyo"_s);
+        EXPECT_EQ(Session::zoneOf(*client), u"Asia/Tokyo"_s);
+        first->screenTracker().track(u"entries/journal-entries"_s);
+        first->screenTracker().track(u"getting-started/companies"_s);
+        ASSERT_EQ(first->screenTracker().queued(), 1);
+        const kv::PartyLogos::Fetch logos = [](QString) -> QCoro::Task<std::vector<kv::Json>> {
+            co_return std::vector<kv::Json>{kv::Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
+        };
+        kvtest::run(first->partyLogos().ensure(logos, u"tokA"_s));
+        ASSERT_TRUE(first->partyLogos().lookup(u"7"_s, std::nullopt));
+
+        changes[i]();
+        EXPECT_FALSE(first);
+        Session* next = keeper->current();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->userTime().zone.value(), kv::UserTime::defaultZone());
+        EXPECT_EQ(next->screenTracker().queued(), 0);
+        EXPECT_FALSE(next->screenTracker().currentScreen());
+        EXPECT_FALSE(next->partyLogos().lookup(u"7"_s, std::nullopt));
+        EXPECT_EQ(client->screenTracker, &next->screenTracker());
+        EXPECT_EQ(client->userTime, &next->userTime());
+    }
 }
 
 TEST_F(SessionTest, TheDemoRunsInASessionOfItsOwnAndTheFlagEndsWithIt)

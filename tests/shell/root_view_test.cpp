@@ -8,6 +8,9 @@
 #include "shell/app_shell.h"
 #include "shell/demo_banner.h"
 #include "session/session.h"
+#include "kit/dock/dock_taskbar.h"
+#include "kit/dock/sheet_dock.h"
+#include "support/run_task.h"
 #include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
 #include "frame_fixture.h"
@@ -27,6 +30,9 @@ protected:
         frametest::resetProcessState();
         frametest::registerFakeScreens();
     }
+    // Work a test left started (the device registration reads the keychain on the next turn)
+    // ends while the test's client and keychain still exist.
+    void TearDown() override { kvtest::drainEvents(); }
 
     std::unique_ptr<RootView> makeRoot()
     {
@@ -263,6 +269,76 @@ TEST_F(RootViewTest, NothingWaitingForOneUserReachesTheNextSession)
     kvtest::drainEvents();
     nav->finishAnimations();
     EXPECT_EQ(nav->depth(), 1) << "no inbox opens for the next user";
+}
+
+// Everything of one user goes with the session at sign-out: the next user's session starts
+// with no docked sheet, no logo table and no waiting link, and the shell's task bar shows
+// nothing of the first. The first user's sheet stays stored for that user alone.
+TEST_F(RootViewTest, SignOutDropsTheSessionScopedState)
+{
+    const auto user = [](std::int64_t id) {
+        CurrentUser u;
+        u.id = id;
+        u.email = u"user%1@example.com"_s.arg(id);
+        return u;
+    };
+    auto root = makeRoot();
+    root->shell()->gate()->lock();
+    kvtest::drainEvents();
+    env.client->setUser_(user(1));
+    env.client->loggedIn.set(true);
+    QPointer<Session> first = root->session();
+    QPointer<SheetDock> firstDock = root->dock();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(firstDock);
+    EXPECT_EQ(root->shell()->dock(), firstDock.data());
+
+    DockedSheet sheet;
+    sheet.id = u"customer_invoice:tokA:new"_s;
+    sheet.kind = u"customer_invoice"_s;
+    sheet.title = u"Brasserie"_s;
+    sheet.companyToken = u"tokA"_s;
+    firstDock->minimize(sheet);
+    const PartyLogos::Fetch logos = [](QString) -> QCoro::Task<std::vector<Json>> {
+        co_return std::vector<Json>{Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
+    };
+    kvtest::run(first->partyLogos().ensure(logos, u"tokA"_s));
+    SignInLinkHub::instance().openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
+    first->links().companiesAction.set(u"prospect"_s);
+    kvtest::drainEvents();
+    ASSERT_FALSE(first->partyLogos().map.value().isEmpty());
+    ASSERT_TRUE(first->links().openPending.value().has_value());
+    EXPECT_EQ(root->shell()->taskbar()->maximumHeight(), DockTaskbar::kHeight);
+
+    env.client->loggedIn.set(false);
+    kvtest::drainEvents();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(firstDock) << "the dock goes with the session";
+    EXPECT_EQ(root->dock(), nullptr);
+    EXPECT_EQ(root->shell()->dock(), nullptr);
+    EXPECT_EQ(root->shell()->taskbar()->maximumHeight(), 0);
+
+    env.client->setUser_(user(2));
+    env.client->loggedIn.set(true);
+    kvtest::drainEvents();
+    Session* second = root->session();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(root->dock(), nullptr);
+    EXPECT_TRUE(root->dock()->sheets().empty());
+    EXPECT_TRUE(root->dock()->liveIds().isEmpty());
+    EXPECT_TRUE(second->partyLogos().map.value().isEmpty());
+    EXPECT_FALSE(second->partyLogos().lookup(u"7"_s, u"Dupont"_s));
+    EXPECT_FALSE(second->links().openPending.value());
+    EXPECT_FALSE(second->links().companiesAction.value());
+    EXPECT_EQ(root->shell()->taskbar()->maximumHeight(), 0);
+
+    // Back as the first user: the sheet kept in the stored dock is there again.
+    env.client->loggedIn.set(false);
+    env.client->setUser_(user(1));
+    env.client->loggedIn.set(true);
+    ASSERT_NE(root->dock(), nullptr);
+    ASSERT_EQ(root->dock()->sheets().size(), 1u);
+    EXPECT_EQ(root->dock()->sheets().front().title, u"Brasserie"_s);
 }
 
 TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAgain)

@@ -203,8 +203,11 @@ QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QStri
     const Json* status = json::at(answer, "status");
     if (status && status->is_string() && status->get<std::string>() == "completed") {
         const bool demo = m_api.demoActive();
-        co_await ScreenTracker::instance().flush();
-        ScreenTracker::instance().reset();
+        if (ScreenTracker* tracker = m_api.screenTracker) {
+            co_await tracker->flush();
+            if (m_api.screenTracker == tracker)
+                tracker->reset();
+        }
         if (!demo) {
             if (m_api.purgeCloudMirror) {
                 try {

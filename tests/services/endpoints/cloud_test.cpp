@@ -36,14 +36,14 @@ TEST_F(ApiClientCloudTest, EveryCall)
         {"saveUserTimezone", "the zone, then kept locally",
          [](CallContext& c) -> QCoro::Task<void> {
              co_await ApiClientCloud(c.api).saveUserTimezone(u"Europe/Paris"_s);
-             EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Paris"_s);
+             EXPECT_EQ(c.api.userTime->zone.value(), u"Europe/Paris"_s);
          },
          {.method = "PUT", .path = "/v1/me/timezone", .body = Keys{"timezone"}, .live = true}},
         {"refreshUserTimezone", "the service's zone applies",
          [](CallContext& c) -> QCoro::Task<void> {
-             kv::UserTime::instance().remember(u"Europe/Brussels"_s);
+             c.api.userTime->remember(u"Europe/Brussels"_s);
              co_await ApiClientCloud(c.api).refreshUserTimezone();
-             EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Paris"_s);
+             EXPECT_EQ(c.api.userTime->zone.value(), u"Europe/Paris"_s);
          },
          {.method = "GET", .path = "/v1/me/timezone", .live = true}},
         {"refreshUserTimezone", "no \"timezone\": Brussels",
@@ -53,7 +53,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              a.body = Json::object();
              c.service.forceAnswer("/v1/me/timezone", a, 1);
              co_await ApiClientCloud(c.api).refreshUserTimezone();
-             EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Brussels"_s);
+             EXPECT_EQ(c.api.userTime->zone.value(), u"Europe/Brussels"_s);
          },
          {.method = "GET", .path = "/v1/me/timezone", .live = true}},
         {"saveUiPreferences", "the whole object under \"preferences\"",

@@ -56,10 +56,6 @@ void openLater(std::shared_ptr<Gate> gate)
     QMetaObject::invokeMethod(gate.get(), [gate] { gate->open(); }, Qt::QueuedConnection);
 }
 
-// The list whose callback the sheet dock holds: on dispose a list removes the callback only
-// while it is still its own, so a newer list's stays in place.
-QPointer<CompaniesScreen> g_dockOwner;
-
 // The sheet dock's open-dossier callback while this list exists.
 struct OpenFromList {
     QPointer<CompaniesScreen> screen;
@@ -91,8 +87,10 @@ CompaniesScreen::CompaniesScreen(ApiClient& api, Options options, QWidget* paren
     connect(&m_api, &ApiClient::userChanged, this, &CompaniesScreen::followSessionLinks);
     QTimer::singleShot(0, this, &CompaniesScreen::panelAction);
 
-    SheetDock::instance().setOnOpenCompany(OpenFromList{this});
-    g_dockOwner = this;
+    // The session's sheet dock opens dossiers through this list while it exists; on dispose a
+    // list takes the callback back only while it is still its own, so a newer list's stays.
+    followSessionDock();
+    connect(&m_api, &ApiClient::userChanged, this, &CompaniesScreen::followSessionDock);
 
     connect(&AppPreferences::instance().state, &NotifierBase::changed, this, [this] {
         if (m_toolbar)
@@ -117,10 +115,8 @@ CompaniesScreen::~CompaniesScreen()
 {
     // Whoever waits for the load goes on (and finds the list gone).
     openLater(m_loadGate);
-    if (g_dockOwner == this) {
-        SheetDock::instance().setOnOpenCompany({});
-        g_dockOwner = nullptr;
-    }
+    if (m_dock)
+        m_dock->clearOnOpenCompany(this);
 }
 
 // ---- state ---------------------------------------------------------------------------------
@@ -500,6 +496,15 @@ void CompaniesScreen::followSessionLinks()
         return;
     m_linksSession = session;
     connect(&session->links().companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
+}
+
+void CompaniesScreen::followSessionDock()
+{
+    SheetDock* dock = SheetDock::current(m_api);
+    if (!dock || dock == m_dock)
+        return;
+    m_dock = dock;
+    dock->setOnOpenCompany(OpenFromList{this}, this);
 }
 
 void CompaniesScreen::panelAction()

@@ -566,7 +566,8 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
 TEST_F(CompaniesScreenTest, TheSheetDockOpensDossiersThroughTheListWhileItExists)
 {
     auto* screen = openList(accountant().email);
-    kv::SheetDock& dock = kv::SheetDock::instance();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
     ASSERT_TRUE(dock.hasOnOpenCompany());
     const QString token = QString::fromStdString(seed().listDossiers.at(7));
     dock.openCompany(token);

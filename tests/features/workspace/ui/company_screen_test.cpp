@@ -571,7 +571,8 @@ TEST_F(CompanyScreenTest, BackButtonAndSwitchKeyReturnToTheList)
 TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
 {
     open(belgian());
-    kv::SheetDock& dock = kv::SheetDock::instance();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
     auto& dispatcher = kv::ShortcutDispatcher::instance();
     // No editor open: the action is unavailable and the key does nothing.
     ASSERT_TRUE(dock.liveIds().isEmpty());
@@ -591,7 +592,8 @@ TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
 
 TEST_F(CompanyScreenTest, OpenDossierOfTheDockFollowsTheWorkspace)
 {
-    kv::SheetDock& dock = kv::SheetDock::instance();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
     auto* screen = open(belgian());
     EXPECT_EQ(dock.currentCompanyToken(), belgian());
     EXPECT_TRUE(dock.hasRestorer(u"invoice_entry"_s));
@@ -728,12 +730,13 @@ TEST(WorkspaceBarRules, FormerAccessRowAndDates)
                                                      kv::Json{{"company_token", "tok"}, {"n", 2}}})}};
     const auto row = ws::formerAccessRow(answer, u"tok"_s);
     ASSERT_TRUE(row);
-    EXPECT_EQ(ws::formerAccessDate(*row, "cutoff_at"), QString()); // not a date
-    EXPECT_EQ(ws::formerAccessDate(*row, "expires_at"), QString()); // absent
+    const QString brussels = u"Europe/Brussels"_s;
+    EXPECT_EQ(ws::formerAccessDate(*row, "cutoff_at", brussels), QString()); // not a date
+    EXPECT_EQ(ws::formerAccessDate(*row, "expires_at", brussels), QString()); // absent
     EXPECT_FALSE(ws::formerAccessRow(answer, u"other"_s));
     EXPECT_FALSE(ws::formerAccessRow(kv::Json{{"items", "x"}}, u"tok"_s));
     const kv::Json dated{{"expires_at", "2025-12-31T23:30:00Z"}};
-    EXPECT_EQ(ws::formerAccessDate(dated, "expires_at"), u"01/01/2026"_s); // Brussels is ahead of UTC
+    EXPECT_EQ(ws::formerAccessDate(dated, "expires_at", brussels), u"01/01/2026"_s); // Brussels is ahead of UTC
 }
 
 } // namespace
@@ -742,8 +745,8 @@ TEST(WorkspaceBarRules, FormerAccessRowAndDates)
 // of the dossier list once the workspace closes.
 TEST_F(CompanyScreenTest, TheUsageLogFollowsTheTabs)
 {
-    kv::ScreenTracker& tracker = kv::ScreenTracker::instance();
-    tracker.reset();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::ScreenTracker& tracker = sessions->current()->screenTracker();
     auto* screen = open(belgian(), 9);
     EXPECT_EQ(tracker.currentScreen(), kv::workspace::helpPathFor(9));
     screen->selectTab(16);
