@@ -167,6 +167,8 @@ TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
         EXPECT_FALSE(next->partyLogos().lookup(u"7"_s, std::nullopt));
         EXPECT_EQ(client->screenTracker, &next->screenTracker());
         EXPECT_EQ(client->userTime, &next->userTime());
+        // The next case makes a new client: this one's calls end first.
+        kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
     }
 }
 
