@@ -7,6 +7,7 @@
 #include "features/signin/ui/signin_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
 #include "shell/feature_registry.h"
+#include "session/session.h"
 #include "shell/root_view.h"
 #include "shell/startup.h"
 #include "shell/startup_view.h"
@@ -58,6 +59,9 @@ void installKeysAndMenus(StartupView* view)
     keys.install();
     auto* menus = new MenuBar(view, &keys);
     menus->setNavigator(root->navigator());
+    // The Window menu lists the signed-in user's minimised sheets.
+    menus->setDock(root->dock());
+    QObject::connect(root, &RootView::sessionChanged, menus, [menus, root] { menus->setDock(root->dock()); });
     menus->setGateOpen(gateOpen);
     if (auto* column = qobject_cast<QBoxLayout*>(view->layout()))
         column->insertWidget(0, menus);

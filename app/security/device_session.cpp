@@ -7,7 +7,6 @@
 #include "services/api_client.h"
 #include "services/endpoints/device.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 
 namespace kv {
 
@@ -31,7 +30,7 @@ DeviceSession::~DeviceSession() = default;
 void DeviceSession::start()
 {
     m_listeners << connect(&m_api.loggedIn(), &NotifierBase::changed, this, &DeviceSession::changed);
-    m_listeners << connect(&DemoMode::instance().active, &NotifierBase::changed, this, &DeviceSession::changed);
+    m_listeners << connect(&m_api, &ApiClient::demoChanged, this, &DeviceSession::changed);
     changed();
 }
 
@@ -47,7 +46,7 @@ void DeviceSession::changed()
 {
     // The offer belongs to this change of state only, whatever follows.
     const auto offer = std::exchange(CredentialVault::pendingSaveOffer, std::nullopt);
-    if (m_api.loggedIn().value() && !DemoMode::instance().active.value()) {
+    if (m_api.loggedIn().value() && !m_api.demoActive()) {
         if (m_timer)
             return;
         m_timer = m_hooks.tickers();
@@ -83,7 +82,7 @@ QCoro::Task<void> DeviceSession::present()
 
 QCoro::Task<void> DeviceSession::poll()
 {
-    if (m_polling || !m_api.loggedIn().value() || DemoMode::instance().active.value())
+    if (m_polling || !m_api.loggedIn().value() || m_api.demoActive())
         co_return;
     m_polling = true;
     QPointer<DeviceSession> self(this);

@@ -4,12 +4,6 @@
 
 namespace kv {
 
-ScreenTracker& ScreenTracker::instance()
-{
-    static ScreenTracker tracker;
-    return tracker;
-}
-
 QCoro::Task<void> ScreenTracker::flush()
 {
     if (!m_sender || m_queue.isEmpty())
@@ -23,11 +17,14 @@ QCoro::Task<void> ScreenTracker::flush()
         batch.push_back(m_queue.at(i));
     m_queue.remove(0, n);
     Sender sender = m_sender;
+    const std::weak_ptr<bool> alive = m_alive;
     try {
         co_await sender(std::move(batch));
     } catch (...) {
         // Those views are lost; the usage log is best effort.
     }
+    if (alive.expired())
+        co_return;
     if (!m_queue.isEmpty())
         arm();
 }

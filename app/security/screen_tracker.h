@@ -1,5 +1,6 @@
 #pragma once
-// The queue of screen views that the usage log sends in batches through one sender slot.
+// The queue of screen views that the usage log sends in batches through one sender slot. The
+// views are the signed-in user's: each Session has its own tracker, gone with it.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -19,8 +20,6 @@ namespace kv {
 class ScreenTracker {
 public:
     using Sender = std::function<QCoro::Task<bool>(Json views)>;
-
-    static ScreenTracker& instance();
 
     void setSender(Sender sender) { m_sender = std::move(sender); }
     // Queues one view {"screen", "at", "seconds"}.
@@ -51,8 +50,10 @@ private:
     QList<Json> m_queue;
     std::optional<QString> m_current;
     QDateTime m_since;
-    // Made on first use: the process-wide tracker may be reached before the event loop exists.
+    // Made on first use, so a tracker made before the event loop runs needs none.
     std::unique_ptr<QTimer> m_timer;
+    // A flush still sending when its session goes touches nothing afterwards.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kv

@@ -3,6 +3,9 @@
 // in this order, to the open-link parser, the panel-link parser and the sign-on token reader;
 // each keeps what it recognises as a pending value, and a newer value replaces one not yet
 // acted on. Nothing here acts on a link, and nothing logs one.
+//
+// Process-wide: links reach the process, not a user. Open and panel links wait here only while
+// nobody is signed in; the signed-in user's session takes them over (and drops them with it).
 #include <QObject>
 #include <QString>
 
@@ -25,7 +28,6 @@ public:
     Notifier<std::optional<QString>> prefillEmail;
     Notifier<std::optional<QxOpenTarget>> openPending;
     Notifier<std::optional<QxPanelTarget>> panelPending;
-    Notifier<std::optional<QString>> companiesAction;
     // The app-lock gate lets the application through.
     Notifier<bool> gateOpen{false};
     Notifier<int> windowHidden{0};

@@ -170,6 +170,38 @@ ApiClientUiPreferences& ApiClient::uiPreferences() { return group(m_uiPreference
 ApiClientVat& ApiClient::vat() { return group(m_vat); }
 ApiClientZorv& ApiClient::zorv() { return group(m_zorv); }
 
+// ---- session hubs ------------------------------------------------------------------------
+
+bool ApiClient::demoActive() const
+{
+    return m_demoMode && m_demoMode->active.value();
+}
+
+void ApiClient::setDemoMode(DemoMode* mode)
+{
+    QObject::disconnect(m_demoListener);
+    m_demoMode = mode;
+    const auto follow = [this] {
+        const bool now = demoActive();
+        if (now == m_demoSeen)
+            return;
+        m_demoSeen = now;
+        Q_EMIT demoChanged();
+    };
+    if (m_demoMode)
+        m_demoListener = connect(&m_demoMode->active, &NotifierBase::changed, this, follow);
+    follow();
+}
+
+void ApiClient::setUser(std::optional<CurrentUser> newUser)
+{
+    const bool changed =
+        m_user.has_value() != newUser.has_value() || (m_user && newUser && m_user->id != newUser->id);
+    m_user = std::move(newUser);
+    if (changed)
+        Q_EMIT userChanged();
+}
+
 HttpClient* ApiClient::dioFor(const QString& address)
 {
     auto* http = new HttpClient(address + u"/v1"_s);
@@ -208,7 +240,6 @@ QCoro::Task<ApiClient*> ApiClient::create(std::chrono::milliseconds keyringLimit
 {
     Preferences& prefs = Preferences::shared();
     AppLocale::instance().setPreferences(&prefs);
-    UserTime::instance().setPreferences(&prefs);
     const QUrl address = serviceAddress(prefs.string(kApiUrlKey));
     if (address.isEmpty())
         throw ApiException(Strings::of(u"error.invalid_address"_s));
@@ -219,11 +250,11 @@ QCoro::Task<ApiClient*> ApiClient::create(std::chrono::milliseconds keyringLimit
     auto* client = new ApiClient(http, prefs, vault, DeviceIdentity::instance(), storedToken.value_or(std::nullopt));
     client->m_storedSessionUnreadable = !storedToken || vault.unanswered();
     QPointer<ApiClient> guard(client);
-    ScreenTracker::instance().setSender([guard](Json views) -> QCoro::Task<bool> {
+    client->m_screenViewSender = [guard](Json views) -> QCoro::Task<bool> {
         if (!guard)
             co_return false;
         co_return co_await guard->security().sendScreenViews(std::move(views));
-    });
+    };
     co_return client;
 }
 
@@ -282,7 +313,6 @@ void ApiClient::noteApiError(std::optional<int> status, const std::optional<QStr
 {
     try {
         if (code == u"demo_mode"_s) {
-            DemoMode::instance().noteBlocked();
             HelpHints::instance().show(u"demo.action_disabled"_s, u"getting-started/demo"_s);
             return;
         }
@@ -353,6 +383,8 @@ QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
 
     // 6. Help hints.
     noteApiError(status, code, body.is_object() ? std::optional<Json>(body) : std::nullopt);
+    if (code == u"demo_mode"_s)
+        Q_EMIT demoActionRefused();
 
     const std::optional<Json> bodyCopy = body.is_object() ? std::optional<Json>(body) : std::nullopt;
 
@@ -443,9 +475,10 @@ QCoro::Task<bool> ApiClient::storeToken(QString newToken, std::optional<CurrentU
     if (!demo().isDemo())
         setAuthorization(m_token);
     if (newUser) {
-        m_user = std::move(newUser);
+        setUser(std::move(newUser));
         applyLanguage(*m_user);
     }
+    Q_EMIT sessionOpening();
     m_loggedIn.set(true);
     co_return true;
 }
@@ -462,11 +495,12 @@ QCoro::Task<void> ApiClient::clearToken()
     if (demoEnded)
         co_return;
     ++m_signOuts;
-    PreferencesSync::instance().disconnect();
+    if (m_preferencesSync)
+        m_preferencesSync->disconnect();
     m_token.reset();
     m_prefs.remove(kTokenKey);
     setAuthorization(std::nullopt);
-    m_user.reset();
+    setUser(std::nullopt);
     m_mustChangePassword.set(false);
     m_pendingPassword.reset();
     m_loggedIn.set(false);

@@ -3,6 +3,7 @@
 // request through send(), which turns every failure of the HTTP layer into the one
 // ApiException, then reads the answer; a reader's own error passes unchanged.
 #include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
 
@@ -25,7 +26,11 @@
 
 namespace kv {
 
+class DemoMode;
 class Preferences;
+class PreferencesSync;
+class ScreenTracker;
+class UserTime;
 class SecretStore;
 class DeviceIdentity;
 class ApiClientAccountDeletion;
@@ -126,6 +131,27 @@ public:
     void setOffline(OfflineAccess* offline) { m_offline = offline; }
     // Deletes the local mirror of dossier cloud documents (installed by the cloud mirror).
     void setCloudMirrorPurge(std::function<QCoro::Task<void>()> purge) { m_purgeCloudMirror = std::move(purge); }
+    // The signed-in user's session (app/session), opaque at this layer; none while signed out.
+    // The session plugs in the hubs the client's calls write, and takes them back.
+    QObject* session() const { return m_session.data(); }
+    void setSession(QObject* session) { m_session = session; }
+    PreferencesSync* preferencesSync() const { return m_preferencesSync; }
+    void setPreferencesSync(PreferencesSync* sync) { m_preferencesSync = sync; }
+    // The current session's usage log (none while signed out), flushed before a sign-out.
+    ScreenTracker* screenTracker() const { return m_screenTracker; }
+    void setScreenTracker(ScreenTracker* tracker) { m_screenTracker = tracker; }
+    // The current session's time zone (none while signed out), which the zone calls set.
+    UserTime* userTime() const { return m_userTime; }
+    void setUserTime(UserTime* time) { m_userTime = time; }
+    // Where the usage log's batches go: the service, for the application's own client; none
+    // (nothing is sent) for a client made by hand.
+    const std::function<QCoro::Task<bool>(Json views)>& screenViewSender() const { return m_screenViewSender; }
+    // The current session's demo flag (none while signed out), which the demo calls set.
+    DemoMode* demoMode() const { return m_demoMode; }
+    void setDemoMode(DemoMode* mode);
+    // Whether the demo runs: the current session's flag, false without a session. Its
+    // changes, from either cause, come as demoChanged().
+    bool demoActive() const;
 
     HttpClient* httpClient() const { return m_http; }
     Preferences& preferences() const { return m_prefs; }
@@ -225,6 +251,15 @@ public:
 Q_SIGNALS:
     // A 401 to the token in use has ended the session (the session is already cleared).
     void sessionExpired();
+    // A token is about to come into use: the session it belongs to must exist before the
+    // demo flag or the signed-in flag rise.
+    void sessionOpening();
+    // The token's owner changed: another id, or one now known or gone.
+    void userChanged();
+    // The service refused an action because the demo runs.
+    void demoActionRefused();
+    // demoActive() changed.
+    void demoChanged();
 
 private:
     // The endpoint groups reach what follows through their base, and only through it.
@@ -263,6 +298,9 @@ private:
     // Help hints for refused demo actions and locked periods; never fails.
     static void noteApiError(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body);
 
+    // Sets the token's owner, announcing a change of owner (presence or id).
+    void setUser(std::optional<CurrentUser> newUser);
+
     template <typename Group>
     Group& group(std::unique_ptr<Group>& slot);
 
@@ -273,6 +311,11 @@ private:
     std::optional<QString> m_pendingPassword;
     OfflineAccess* m_offline = nullptr;
     std::function<QCoro::Task<void>()> m_purgeCloudMirror;
+    QPointer<QObject> m_session;
+    PreferencesSync* m_preferencesSync = nullptr;
+    ScreenTracker* m_screenTracker = nullptr;
+    UserTime* m_userTime = nullptr;
+    std::function<QCoro::Task<bool>(Json views)> m_screenViewSender;
 
     bool m_storedSessionUnreadable = false;
     HttpClient* m_http;
@@ -281,6 +324,9 @@ private:
     DeviceIdentity& m_device;
     // Raised by every sign-out, so a sign-in still writing its token knows it was overtaken.
     quint64 m_signOuts = 0;
+    DemoMode* m_demoMode = nullptr;
+    QMetaObject::Connection m_demoListener;
+    bool m_demoSeen = false;
     std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
 
     std::unique_ptr<ApiClientAccountDeletion> m_accountDeletion;

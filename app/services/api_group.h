@@ -46,7 +46,7 @@ protected:
     {
         return ApiClient::signInAnswer(answer);
     }
-    void setUser(std::optional<CurrentUser> user) { m_api.m_user = std::move(user); }
+    void setUser(std::optional<CurrentUser> user) { m_api.setUser(std::move(user)); }
     void setLoggedIn(bool on) { m_api.m_loggedIn.set(on); }
     void setMustChangePassword(bool on) { m_api.m_mustChangePassword.set(on); }
     void setPendingPassword(std::optional<QString> password) { m_api.m_pendingPassword = std::move(password); }

@@ -100,7 +100,7 @@ QCoro::Task<CurrentUser> ApiClient::me()
 {
     const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(answers::strictMap(r.body.value())); };
     CurrentUser loaded = read(co_await send(requests::request(u"GET"_s, u"/auth/me"_s)));
-    m_user = loaded;
+    setUser(loaded);
     m_mustChangePassword.set(loaded.mustChangePassword);
     if (!demo().noteDemoUser(loaded))
         applyLanguage(loaded);
@@ -128,8 +128,12 @@ QCoro::Task<void> ApiClient::changePassword(QString currentPassword, QString new
 
 QCoro::Task<void> ApiClient::logout()
 {
-    co_await ScreenTracker::instance().flush();
-    ScreenTracker::instance().reset();
+    // The session's views go out before the session does (it may go while they are sent).
+    if (ScreenTracker* tracker = m_screenTracker) {
+        co_await tracker->flush();
+        if (m_screenTracker == tracker)
+            tracker->reset();
+    }
     try {
         co_await m_http->fetch(requests::request(u"POST"_s, u"/auth/logout"_s));
     } catch (...) {
@@ -246,7 +250,7 @@ QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, s
     body["phone_country"] = orNull(phoneCountry);
     const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(answers::strictMap(r.body.value())); };
     CurrentUser updated = read(co_await send(requests::request(u"PUT"_s, u"/me/profile"_s, body)));
-    m_user = updated;
+    setUser(updated);
     co_return updated;
 }
 

@@ -47,8 +47,7 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     mainRow->addWidget(m_navigator, 1);
     mainRow->addWidget(m_helpSlot, 0);
 
-    m_taskbar = new DockTaskbar(SheetDock::instance(), this);
-    connectDockToNavigator(m_navigator, SheetDock::instance());
+    m_taskbar = new DockTaskbar(this);
 
     QPointer<Navigator> navigator(m_navigator);
     m_banner = new DemoBanner(api, [navigator] { return navigator.data(); }, this);
@@ -72,7 +71,8 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
                        {u"restore"_s,
                         [navigator, this] {
                             QObject* context = navigator ? static_cast<QObject*>(navigator.data()) : this;
-                            launch(SheetDock::instance().restoreNext(context), u"restore a minimised editor"_s);
+                            if (m_dock)
+                                launch(m_dock->restoreNext(context), u"restore a minimised editor"_s);
                         }}},
                       true);
 
@@ -80,6 +80,15 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     // Created last: the gate lies above every other layer.
     m_gate = new AppLockGate(m_navigator, this);
     placeOverlays();
+}
+
+SheetDock* AppShell::dock() const { return m_dock.data(); }
+
+void AppShell::setDock(SheetDock* dock)
+{
+    m_dock = dock;
+    m_taskbar->setDock(dock);
+    connectDockToNavigator(m_navigator, dock);
 }
 
 void AppShell::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 // The frame around every screen: the navigator with its routes, the help panel's place
 // beside or over it, the task bar of minimised editors, the demo banner, the hint toast,
 // and above everything the app-lock gate.
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -14,6 +15,7 @@ class DemoBanner;
 class DockTaskbar;
 class HintToast;
 class Navigator;
+class SheetDock;
 
 // Where the help panel goes at a given window width.
 struct ShellLayout {
@@ -41,6 +43,10 @@ public:
     HintToast* hintToast() const { return m_toast; }
     // The help panel's place; the help centre fills it once it exists.
     QWidget* helpPanelSlot() const { return m_helpSlot; }
+    // The signed-in user's sheet dock, or none while signed out: the task bar shows it, the
+    // navigator docks into it before its own pops, and "restore" reopens from it.
+    void setDock(SheetDock* dock);
+    SheetDock* dock() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +60,7 @@ private:
     DemoBanner* m_banner = nullptr;
     HintToast* m_toast = nullptr;
     AppLockGate* m_gate = nullptr;
+    QPointer<SheetDock> m_dock;
 };
 
 } // namespace kv

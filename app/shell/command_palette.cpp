@@ -306,7 +306,8 @@ std::function<void()> CommandPalette::actionOf(const PaletteItem& item) const
         };
     }
     case PaletteTarget::sheet: {
-        SheetDock* dock = m_context.dock;
+        // The dock goes with the session; an action chosen after a sign-out does nothing.
+        QPointer<SheetDock> dock = m_context.dock;
         const QString id = item.targetId;
         return [dock, id] {
             if (!dock)
@@ -322,7 +323,7 @@ std::function<void()> CommandPalette::actionOf(const PaletteItem& item) const
         };
     }
     case PaletteTarget::company: {
-        SheetDock* dock = m_context.dock;
+        QPointer<SheetDock> dock = m_context.dock;
         const QString token = item.targetId;
         return [dock, token] {
             if (dock)
@@ -574,7 +575,8 @@ QCoro::Task<void> showCommandPalette(QWidget* context, ApiClient* api, ShortcutD
     const QStringList available = keys.available();
     palette.available = QSet<QString>(available.begin(), available.end());
     palette.dispatcher = &keys;
-    palette.dock = dock ? dock : &SheetDock::instance();
+    // The signed-in user's dock unless the caller names one; none while signed out.
+    palette.dock = dock ? dock : (api ? SheetDock::current(*api) : nullptr);
     if (api) {
         QPointer<ApiClient> client(api);
         palette.loadCompanies = [client]() -> QCoro::Task<std::vector<Company>> {

@@ -50,7 +50,7 @@ private:
 struct PaletteContext {
     QSet<QString> available;                   // ids that had a handler when it opened
     QPointer<ShortcutDispatcher> dispatcher;   // runs the views and actions
-    SheetDock* dock = nullptr;                 // minimised sheets, the open dossier, opening dossiers
+    QPointer<SheetDock> dock;                  // minimised sheets, the open dossier, opening dossiers
     // The dossier list; none: no dossier section.
     std::function<QCoro::Task<std::vector<Company>>()> loadCompanies;
 };

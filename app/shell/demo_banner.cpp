@@ -18,7 +18,6 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
@@ -108,7 +107,7 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
 
     applyTexts();
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &DemoBanner::applyTexts);
-    connect(&DemoMode::instance().active, &NotifierBase::changed, this, &DemoBanner::applyActive);
+    connect(&m_api, &ApiClient::demoChanged, this, &DemoBanner::applyActive);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &DemoBanner::applyColours);
     m_heightAnimation = new QVariantAnimation(this);
     m_heightAnimation->setEasingCurve(Motion::standardCurve());
@@ -131,7 +130,7 @@ QSize DemoBanner::minimumSizeHint() const
 
 void DemoBanner::settle()
 {
-    const bool active = DemoMode::instance().active.value();
+    const bool active = m_api.demoActive();
     setFixedHeight(active ? sizeHint().height() : 0);
     // Inactive: the banner takes no room at all.
     setVisible(active);
@@ -152,7 +151,7 @@ void DemoBanner::applyTexts()
 
 void DemoBanner::applyActive()
 {
-    const bool active = DemoMode::instance().active.value();
+    const bool active = m_api.demoActive();
     const int ms = Motion::of(kHeightMs);
     const int from = isVisible() ? height() : 0;
     m_heightAnimation->stop();

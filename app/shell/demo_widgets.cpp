@@ -17,7 +17,6 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/controls/small_controls.h"
@@ -38,7 +37,12 @@ constexpr int kBadgeGap = 10;
 
 // ---- DemoBadge ---------------------------------------------------------------------------
 
-DemoBadge::DemoBadge(QWidget* parent) : QWidget(parent)
+DemoBadge::DemoBadge(ApiClient& api, QWidget* parent) : DemoBadge(api.demoActive(), parent)
+{
+    connect(&api, &ApiClient::demoChanged, this, [this, &api] { setVisible(api.demoActive()); });
+}
+
+DemoBadge::DemoBadge(bool shown, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"demoBadge"_s);
     auto* row = new QHBoxLayout(this);
@@ -47,7 +51,7 @@ DemoBadge::DemoBadge(QWidget* parent) : QWidget(parent)
     // The badge's colour is the accent in force and its text the interface language's.
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &DemoBadge::rebuild);
     AppLocale::instance().code.listen(this, [this](const QString&) { rebuild(); });
-    DemoMode::instance().active.listen(this, [this](bool on) { setVisible(on); });
+    setVisible(shown);
 }
 
 void DemoBadge::rebuild()

@@ -22,7 +22,10 @@ class StatusBadge;
 class DemoBadge : public QWidget {
     Q_OBJECT
 public:
-    explicit DemoBadge(QWidget* parent = nullptr);
+    // Shown while the client runs the demo.
+    explicit DemoBadge(ApiClient& api, QWidget* parent = nullptr);
+    // Shown or not for good: for bars rebuilt whenever the demo starts or ends.
+    explicit DemoBadge(bool shown, QWidget* parent = nullptr);
     StatusBadge* badge() const { return m_badge; }
 
 private:

@@ -45,25 +45,38 @@ MenuBar::MenuBar(QWidget* parent, ShortcutDispatcher* dispatcher)
                                 {{Shortcuts::quitId(), [this] { m_quit ? m_quit() : QApplication::closeAllWindows(); }},
                                  {Shortcuts::fullScreenId(), [this] { toggleFullScreen(); }}},
                                 true, m_dispatcher);
-    const auto queueRebuild = [this] {
-        if (m_rebuildQueued)
-            return;
-        m_rebuildQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_rebuildQueued = false;
-                rebuild();
-            },
-            Qt::QueuedConnection);
-    };
-    connect(m_dispatcher, &ShortcutDispatcher::changed, this, queueRebuild);
-    connect(&SheetDock::instance(), &SheetDock::changed, this, queueRebuild);
-    connect(&AppLocale::instance().code, &NotifierBase::changed, this, queueRebuild);
+    connect(m_dispatcher, &ShortcutDispatcher::changed, this, &MenuBar::queueRebuild);
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &MenuBar::queueRebuild);
     rebuild();
 }
 
 MenuBar::~MenuBar() = default;
+
+void MenuBar::queueRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void MenuBar::setDock(SheetDock* dock)
+{
+    disconnect(m_dockListener);
+    m_dock = dock;
+    if (dock) {
+        m_dockListener = connect(dock, &SheetDock::changed, this, &MenuBar::queueRebuild);
+        // Gone with its session: the sheets leave the menu.
+        connect(dock, &QObject::destroyed, this, &MenuBar::queueRebuild);
+    }
+    queueRebuild();
+}
 
 void MenuBar::setNavigator(Navigator* navigator)
 {
@@ -172,14 +185,16 @@ void MenuBar::rebuild()
     windowMenu->addSeparator();
     item(windowMenu, QStringLiteral("minimize"));
     item(windowMenu, QStringLiteral("restore"));
-    const auto sheets = SheetDock::instance().sheets();
+    const auto sheets = m_dock ? m_dock->sheets() : std::vector<DockedSheet>{};
     if (!sheets.empty()) {
         windowMenu->addSeparator();
+        QPointer<SheetDock> dock = m_dock;
         for (const DockedSheet& sheet : sheets)
-            fixedItem(windowMenu, sheet.title, {}, [sheet] {
-                SheetDock& dock = SheetDock::instance();
-                if (QObject* context = dock.navigatorContext())
-                    dock.restore(context, sheet);
+            fixedItem(windowMenu, sheet.title, {}, [dock, sheet] {
+                if (!dock)
+                    return;
+                if (QObject* context = dock->navigatorContext())
+                    dock->restore(context, sheet);
             });
     }
 

@@ -13,6 +13,7 @@ class QMenu;
 namespace kv {
 
 class Navigator;
+class SheetDock;
 class ShortcutDispatcher;
 class ShortcutScope;
 
@@ -27,6 +28,8 @@ public:
     // While this answers false (the app lock is closed) every item but Quit is disabled; without
     // it the dispatcher's gate is used.
     void setGateOpen(std::function<bool()> gateOpen);
+    // The signed-in user's sheet dock, whose sheets the Window menu lists; none while signed out.
+    void setDock(SheetDock* dock);
     // What Quit does (default: close every window, which ends the application).
     void setQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }
 
@@ -45,9 +48,12 @@ private:
     void showAbout();
     void toggleFullScreen();
     bool gateOpen() const;
+    void queueRebuild();
 
     QPointer<ShortcutDispatcher> m_dispatcher;
     QPointer<Navigator> m_navigator;
+    QPointer<SheetDock> m_dock;
+    QMetaObject::Connection m_dockListener;
     ShortcutScope* m_scope = nullptr;
     std::function<bool()> m_gateOpen;
     std::function<void()> m_quit;

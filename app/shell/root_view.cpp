@@ -21,8 +21,9 @@
 #include "services/api_client.h"
 #include "services/endpoints/messenger.h"
 #include "services/api_exception.h"
+#include "session/session_keeper.h"
+#include "kit/dock/sheet_dock.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -66,10 +67,19 @@ RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
 {
     setObjectName(u"kestravonApp"_s);
     setAutoFillBackground(true);
+    // First, so the session is in place before anything below hears of a sign-in.
+    m_sessions = new SessionKeeper(api, &SignInLinkHub::instance(), this);
     m_shell = new AppShell(api, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
+    // The shell works with the signed-in user's dock, which goes with the session.
+    const auto handOver = [this](Session* session) {
+        m_shell->setDock(session ? &SheetDock::of(*session) : nullptr);
+        Q_EMIT sessionChanged(session);
+    };
+    connect(m_sessions, &SessionKeeper::sessionChanged, this, handOver);
+    handOver(m_sessions->current());
 
     // The first route holds the home screen; the chooser swaps what it shows and never
     // navigates to a home screen itself.
@@ -90,17 +100,28 @@ RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
             navigator()->popToFirst();
     });
     for (const NotifierBase* notifier : {static_cast<const NotifierBase*>(&m_api.loggedIn()),
-                                         static_cast<const NotifierBase*>(&DemoMode::instance().active),
                                          static_cast<const NotifierBase*>(&m_api.mustChangePassword())})
         connect(notifier, &NotifierBase::changed, this, &RootView::chooseHomeNow);
+    connect(&m_api, &ApiClient::demoChanged, this, &RootView::chooseHomeNow);
     chooseHomeNow();
 
     // Links: each handler runs when its pending value changes, when the gate or the session
     // changes, and once after the first frame (sign-on, messenger, panel, in that order).
+    // Links for a signed-in user wait in that user's session (the keeper hands them over).
     SignInLinkHub& links = SignInLinkHub::instance();
     connect(&links.ssoPending, &NotifierBase::changed, this, &RootView::openSsoLink);
-    connect(&links.openPending, &NotifierBase::changed, this, &RootView::openMessengerLink);
-    connect(&links.panelPending, &NotifierBase::changed, this, &RootView::openPanelLink);
+    connect(m_sessions, &SessionKeeper::sessionChanged, this, [this](Session* session) {
+        if (!session)
+            return;
+        connect(&session->links().openPending, &NotifierBase::changed, this, &RootView::openMessengerLink);
+        connect(&session->links().panelPending, &NotifierBase::changed, this, &RootView::openPanelLink);
+        openMessengerLink();
+        openPanelLink();
+    });
+    if (Session* session = m_sessions->current()) {
+        connect(&session->links().openPending, &NotifierBase::changed, this, &RootView::openMessengerLink);
+        connect(&session->links().panelPending, &NotifierBase::changed, this, &RootView::openPanelLink);
+    }
     connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::runLinkHandlers);
     connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::startSplash);
     connect(&m_api.loggedIn(), &NotifierBase::changed, this, [this] {
@@ -136,6 +157,11 @@ RootView::~RootView()
 {
     if (m_deviceSession)
         m_deviceSession->stop();
+    // The session goes while this view can still hear of it, but chooses no screen any more
+    // (the client may be gone already: nothing here touches it).
+    SessionKeeper* sessions = m_sessions;
+    m_sessions = nullptr;
+    delete sessions;
 }
 
 void RootView::startDeviceSession(SessionServices services)
@@ -198,6 +224,17 @@ QCoro::Task<std::optional<bool>> RootView::askSaveLogin(QPointer<RootView> self,
     co_return std::optional<bool>(answer->toBool());
 }
 
+Session* RootView::session() const
+{
+    return m_sessions ? m_sessions->current() : nullptr;
+}
+
+SheetDock* RootView::dock() const
+{
+    Session* current = session();
+    return current ? &SheetDock::of(*current) : nullptr;
+}
+
 Navigator* RootView::navigator() const
 {
     return m_shell ? m_shell->navigator() : nullptr;
@@ -205,7 +242,9 @@ Navigator* RootView::navigator() const
 
 void RootView::chooseHomeNow()
 {
-    const bool demo = DemoMode::instance().active.value();
+    if (!m_sessions)
+        return; // being destroyed
+    const bool demo = m_api.demoActive();
     const HomeChoice choice = chooseHome(m_api.loggedIn().value(), demo, m_api.mustChangePassword().value());
     // The dossier list is keyed by the demo flag: entering or leaving the demo builds a new one.
     const QString key = choice == HomeChoice::companies ? u"companies-demo-"_s + (demo ? u"true"_s : u"false"_s)
@@ -271,9 +310,12 @@ void RootView::openSsoLink()
 
 void RootView::openMessengerLink()
 {
-    SignInLinkHub& links = SignInLinkHub::instance();
+    Session* session = this->session();
+    if (!session)
+        return;
+    SessionLinks& links = session->links();
     const std::optional<QxOpenTarget> target = links.openPending.value();
-    if (!target || !links.gateOpen.value() || !m_api.loggedIn().value() || !navigator())
+    if (!target || !SignInLinkHub::instance().gateOpen.value() || !m_api.loggedIn().value() || !navigator())
         return;
     // Cleared before the first await, so a handler that runs again meanwhile opens nothing.
     links.openPending.set(std::nullopt);
@@ -310,10 +352,13 @@ void RootView::openMessengerLink()
 
 void RootView::openPanelLink()
 {
-    SignInLinkHub& links = SignInLinkHub::instance();
+    Session* session = this->session();
+    if (!session)
+        return;
+    SessionLinks& links = session->links();
     const std::optional<QxPanelTarget> target = links.panelPending.value();
     Navigator* nav = navigator();
-    if (!target || !nav || !links.gateOpen.value() || !m_api.loggedIn().value())
+    if (!target || !nav || !SignInLinkHub::instance().gateOpen.value() || !m_api.loggedIn().value())
         return;
     links.panelPending.set(std::nullopt);
     nav->popToFirst();

@@ -27,6 +27,9 @@ class DeviceOwnerCheck;
 class DeviceSession;
 class Navigator;
 class QxPanelBridge;
+class Session;
+class SessionKeeper;
+class SheetDock;
 
 enum class HomeChoice { login, passwordChange, companies };
 
@@ -55,6 +58,11 @@ public:
     ~RootView() override;
 
     ApiClient& api() const { return m_api; }
+    // The signed-in user's session, none while signed out. Made and dropped here as the
+    // client's signed-in state changes.
+    Session* session() const;
+    // That session's sheet dock (made with the session's first ask), none while signed out.
+    SheetDock* dock() const;
     AppShell* shell() const { return m_shell; }
     Navigator* navigator() const;
     HomeChoice homeChoice() const { return m_choice; }
@@ -72,6 +80,8 @@ public:
 
 Q_SIGNALS:
     void homeChanged();
+    // A session was made or dropped (none: signed out); the shell has its dock already.
+    void sessionChanged(kv::Session* session);
 
 private:
     void startDeviceSession(SessionServices services);
@@ -82,6 +92,7 @@ private:
     void startSplash();
 
     ApiClient& m_api;
+    SessionKeeper* m_sessions = nullptr;
     AppShell* m_shell = nullptr;
     QWidget* m_homeHost = nullptr;
     QPointer<QWidget> m_home;

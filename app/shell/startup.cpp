@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
-#include "kit/dock/sheet_dock.h"
 #include "l10n/app_locale.h"
 #include "security/link_inbox.h"
 #include "security/signin_link_hub.h"
@@ -115,7 +114,8 @@ StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* m
         remote.start(Preferences::shared());
         co_return;
     };
-    steps.loadDock = []() -> QCoro::Task<void> { co_await SheetDock::instance().load(&Preferences::shared()); };
+    // No dock exists before a sign-in: each session reads the stored dock when it makes its own.
+    steps.loadDock = nullptr;
     // The offline hub does not exist in this build: the application works online only.
     steps.bootstrapOfflineHub = nullptr;
     steps.createClient = []() -> QCoro::Task<ApiClient*> { co_return co_await ApiClient::create(); };

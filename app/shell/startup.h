@@ -32,6 +32,7 @@ struct StartupSteps {
     Step restoreAppearance;
     // Publishes the cached switches and refreshes them in the background; never waits.
     Step startRemoteSwitches;
+    // Absent in this build: the sheet dock is the signed-in user's and read with the session.
     Step loadDock;
     // Absent until the offline layer exists; a failure leaves the application online only.
     Step bootstrapOfflineHub;

@@ -1,13 +1,11 @@
 #pragma once
-// The process-wide flag of a running demo session and the count of actions it refused.
+// The flag of a running demo and the count of actions it refused; each session has its own.
 #include "util/notifier.h"
 
 namespace kv {
 
 class DemoMode {
 public:
-    static DemoMode& instance();
-
     // True while a demo session runs; set only by the client's demo calls.
     Notifier<bool> active{false};
     // How many actions the demo session refused (the demo banner shows it).

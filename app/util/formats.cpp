@@ -32,15 +32,15 @@ DateFormat dateFormat()
     return DateFormat(datePatternFor(language), QLocale(intlTagFor(language)));
 }
 
-UserDateFormat dateTimeFormat()
+UserDateFormat dateTimeFormat(const QString& zone)
 {
     const QString language = currentLanguage();
-    return UserDateFormat(datePatternFor(language) + QStringLiteral(" HH:mm"), QLocale(intlTagFor(language)));
+    return UserDateFormat(datePatternFor(language) + QStringLiteral(" HH:mm"), QLocale(intlTagFor(language)), zone);
 }
 
-UserDateFormat timeFormat()
+UserDateFormat timeFormat(const QString& zone)
 {
-    return UserDateFormat(QStringLiteral("HH:mm"), QLocale(intlTagFor(currentLanguage())));
+    return UserDateFormat(QStringLiteral("HH:mm"), QLocale(intlTagFor(currentLanguage())), zone);
 }
 
 const DateFormat& isoDateFormat()

@@ -33,8 +33,8 @@ private:
 };
 
 DateFormat dateFormat();
-UserDateFormat dateTimeFormat(); // date pattern + " HH:mm", in the user's zone
-UserDateFormat timeFormat();     // "HH:mm", in the user's zone
+UserDateFormat dateTimeFormat(const QString& zone); // date pattern + " HH:mm", in the user's zone
+UserDateFormat timeFormat(const QString& zone);     // "HH:mm", in the user's zone
 const DateFormat& isoDateFormat(); // "yyyy-MM-dd"
 
 // The locale tag a number style writes amounts with: `language` follows the interface language.

@@ -1,5 +1,7 @@
 #include "util/preferences_sync.h"
 
+#include <unordered_map>
+
 #include <QDebug>
 
 #include <exception>
@@ -28,16 +30,33 @@ void noteCurrentException()
     }
 }
 
-} // namespace
-
-PreferencesSync& PreferencesSync::instance()
+// The synchronisations that still exist. Each belongs to a session, which may go while an
+// answer is on its way: the coroutine then touches nothing of it. Keyed by address with a
+// serial, so a newer synchronisation made at the same address is not taken for the gone one.
+std::unordered_map<const PreferencesSync*, quint64>& liveSyncs()
 {
-    static PreferencesSync sync;
-    return sync;
+    static std::unordered_map<const PreferencesSync*, quint64> live;
+    return live;
 }
 
-PreferencesSync::PreferencesSync() : m_timer(qtDebounces()()) {}
-PreferencesSync::~PreferencesSync() = default;
+quint64 serialOf(const PreferencesSync* sync)
+{
+    const auto it = liveSyncs().find(sync);
+    return it == liveSyncs().end() ? 0 : it->second;
+}
+
+} // namespace
+
+PreferencesSync::PreferencesSync() : m_timer(qtDebounces()())
+{
+    static quint64 serials = 0;
+    liveSyncs()[this] = ++serials;
+}
+
+PreferencesSync::~PreferencesSync()
+{
+    liveSyncs().erase(this);
+}
 
 void PreferencesSync::setTimer(std::unique_ptr<DebounceTimer> timer)
 {
@@ -49,6 +68,7 @@ void PreferencesSync::setTimer(std::unique_ptr<DebounceTimer> timer)
 QCoro::Task<void> PreferencesSync::connect(Fetch fetch, Save save, QString userId)
 {
     disconnect();
+    const quint64 serial = serialOf(this);
     const quint64 generation = m_generation;
     m_fetch = std::move(fetch);
     m_save = std::move(save);
@@ -60,6 +80,8 @@ QCoro::Task<void> PreferencesSync::connect(Fetch fetch, Save save, QString userI
     } catch (...) {
         noteCurrentException();
     }
+    if (serialOf(this) != serial)
+        co_return; // gone with its session meanwhile
     // A disconnect or a newer connect while the pull ran owns the listeners now.
     if (generation != m_generation)
         co_return;
@@ -84,9 +106,12 @@ QCoro::Task<void> PreferencesSync::pull(QString userId)
     auto& prefs = AppPreferences::instance();
     const auto storedUser = prefs.syncUser();
     const bool sameUser = !storedUser || *storedUser == userId;
+    const quint64 serial = serialOf(this);
     const quint64 generation = m_generation;
     Fetch fetch = m_fetch;
     const std::optional<nlohmann::ordered_json> server = co_await fetch();
+    if (serialOf(this) != serial)
+        co_return;
     // A sign-out or a newer connection while the answer was on its way owns the store and the
     // server calls now: neither this answer nor the values this pull would push belong to it.
     if (generation != m_generation)
@@ -112,7 +137,7 @@ QCoro::Task<void> PreferencesSync::pull(QString userId)
         // next connection of this user (which would see the mark as its own).
         prefs.setSyncDirty(false);
     }
-    if (generation != m_generation)
+    if (serialOf(this) != serial || generation != m_generation)
         co_return; // overtaken while pushing: the store belongs to the newer connection
     prefs.setSyncUser(userId);
 }
@@ -134,11 +159,12 @@ QCoro::Task<void> PreferencesSync::push()
 {
     if (!m_save)
         co_return;
+    const quint64 serial = serialOf(this);
     const quint64 generation = m_generation;
     Save save = m_save;
     co_await save(AppPreferences::instance().syncedValues());
     // After a change of user the mark speaks of the newer connection's values, not of these.
-    if (generation == m_generation)
+    if (serialOf(this) == serial && generation == m_generation)
         AppPreferences::instance().setSyncDirty(false);
 }
 

@@ -24,7 +24,6 @@ public:
     using Fetch = std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>()>;
     using Save = std::function<QCoro::Task<void>(nlohmann::ordered_json)>;
 
-    static PreferencesSync& instance();
     PreferencesSync();
     ~PreferencesSync();
 

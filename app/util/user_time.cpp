@@ -114,12 +114,6 @@ const QString& UserTime::defaultZone()
     return name;
 }
 
-UserTime& UserTime::instance()
-{
-    static UserTime time;
-    return time;
-}
-
 bool UserTime::isKnown(const QString& name) { return zoneTable().contains(name); }
 
 QString UserTime::configure(const std::optional<QString>& name)
@@ -173,7 +167,7 @@ QDateTime UserTime::wall(const QDateTime& instant) const { return wallIn(zone.va
 
 QString UserDateFormat::format(const QDateTime& instant) const
 {
-    return m_locale.toString(UserTime::instance().wall(instant), m_pattern);
+    return m_locale.toString(UserTime::wallIn(m_zone, instant), m_pattern);
 }
 
 } // namespace kv

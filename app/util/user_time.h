@@ -3,6 +3,9 @@
 // zone (Brussels unless they pick another), whatever the machine's clock says. The zone knowledge
 // is our own small table of standard offsets and summer-time rules, so every machine shows the
 // same wall time for the same instant. The choice is kept under "kestravon.user_timezone".
+//
+// The zone in force is the signed-in user's: each Session has its own UserTime, so the next user
+// starts from the default until their own zone is applied.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -18,8 +21,6 @@ class Preferences;
 
 class UserTime {
 public:
-    static UserTime& instance();
-
     static const QString& defaultZone(); // "Europe/Brussels"
 
     // The zone in force; the default until one is applied.
@@ -53,16 +54,20 @@ private:
     Preferences* m_prefs = nullptr;
 };
 
-// A date format that shows the wall time of the user's zone rather than the instant itself.
+// A date format that shows the wall time of a zone (the user's) rather than the instant itself.
 class UserDateFormat {
 public:
-    UserDateFormat(QString pattern, QLocale locale) : m_pattern(std::move(pattern)), m_locale(std::move(locale)) {}
+    UserDateFormat(QString pattern, QLocale locale, QString zone = UserTime::defaultZone())
+        : m_pattern(std::move(pattern)), m_locale(std::move(locale)), m_zone(std::move(zone))
+    {
+    }
     QString format(const QDateTime& instant) const;
     const QString& pattern() const { return m_pattern; }
 
 private:
     QString m_pattern;
     QLocale m_locale;
+    QString m_zone;
 };
 
 } // namespace kv

@@ -11,25 +11,11 @@ using kvtest::FakeEditor;
 
 namespace {
 
-// The role works on the shared dock: every test starts and ends with it empty.
+// The role works on a dock of the test's own, signed in as "me".
 class EditorRole : public ::testing::Test {
 protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-    static void clear()
-    {
-        SheetDock& dock = SheetDock::instance();
-        while (!dock.allSheets().empty()) {
-            const DockedSheet s = dock.allSheets().front();
-            dock.setCurrentUser(s.userId);
-            dock.remove(s.id);
-        }
-        for (const QString& id : dock.liveIds())
-            dock.detachLive(id);
-        dock.setCurrentUser(QStringLiteral("me"));
-        dock.setCurrentCompanyToken(std::nullopt);
-    }
-    static SheetDock& dock() { return SheetDock::instance(); }
+    void SetUp() override { m_dock.setCurrentUser(QStringLiteral("me")); }
+    SheetDock& dock() { return m_dock; }
     static DockedSheet stale(const QString& id)
     {
         DockedSheet s;
@@ -38,6 +24,9 @@ protected:
         s.title = QStringLiteral("older copy");
         return s;
     }
+
+private:
+    SheetDock m_dock;
 };
 
 } // namespace
@@ -45,7 +34,7 @@ protected:
 TEST_F(EditorRole, AttachingTakesTheDockedCopyAndTheSnapshotCarriesTheEditor)
 {
     dock().minimize(stale(QStringLiteral("customer_invoice:tokA:new")));
-    FakeEditor editor(QStringLiteral("customer_invoice:tokA:new"));
+    FakeEditor editor(dock(), QStringLiteral("customer_invoice:tokA:new"));
     editor.text = QStringLiteral("Brasserie");
     editor.attachDock();
     EXPECT_TRUE(dock().sheets().empty());
@@ -63,7 +52,7 @@ TEST_F(EditorRole, AttachingTakesTheDockedCopyAndTheSnapshotCarriesTheEditor)
 TEST_F(EditorRole, ClosingACleanEditorAsksNothingAndDropsAnOlderCopy)
 {
     dock().minimize(stale(QStringLiteral("e1")));
-    FakeEditor editor(QStringLiteral("e1"));
+    FakeEditor editor(dock(), QStringLiteral("e1"));
     auto outcome = kvtest::run(editor.confirmDiscard());
     ASSERT_TRUE(outcome.value);
     EXPECT_TRUE(*outcome.value);
@@ -87,8 +76,10 @@ TEST_F(EditorRole, TheAnswersOfTheQuestion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        clear();
-        FakeEditor editor(QStringLiteral("e2"));
+        // Each case on a dock of its own, empty.
+        SheetDock caseDock;
+        caseDock.setCurrentUser(QStringLiteral("me"));
+        FakeEditor editor(caseDock, QStringLiteral("e2"));
         editor.attachDock();
         editor.text = QStringLiteral("half typed");
         editor.answer = QString::fromLatin1(c.answer);
@@ -97,11 +88,11 @@ TEST_F(EditorRole, TheAnswersOfTheQuestion)
         EXPECT_EQ(editor.questions, 1);
         EXPECT_EQ(*outcome.value, c.mayClose);
         EXPECT_EQ(editor.minimizedCalls, c.minimized);
-        ASSERT_EQ(dock().sheets().size(), c.docked ? 1u : 0u);
+        ASSERT_EQ(caseDock.sheets().size(), c.docked ? 1u : 0u);
         if (c.docked) {
-            EXPECT_FALSE(dock().sheets().front().recovered);
-            EXPECT_EQ(dock().sheets().front().data, (Json{{"text", "half typed"}}));
-            EXPECT_EQ(dock().sheets().front().userId, QStringLiteral("me"));
+            EXPECT_FALSE(caseDock.sheets().front().recovered);
+            EXPECT_EQ(caseDock.sheets().front().data, (Json{{"text", "half typed"}}));
+            EXPECT_EQ(caseDock.sheets().front().userId, QStringLiteral("me"));
         }
         editor.detachDock();
     }
@@ -110,7 +101,7 @@ TEST_F(EditorRole, TheAnswersOfTheQuestion)
 TEST_F(EditorRole, AnEditorDisposedDuringTheQuestionOnlyDetaches)
 {
     auto gate = std::make_shared<Gate>();
-    auto* editor = new FakeEditor(QStringLiteral("e3"));
+    auto* editor = new FakeEditor(dock(), QStringLiteral("e3"));
     editor->attachDock();
     editor->text = QStringLiteral("typed");
     editor->answer = QStringLiteral("keep");
@@ -135,7 +126,7 @@ TEST_F(EditorRole, AnEditorDisposedDuringTheQuestionOnlyDetaches)
 TEST_F(EditorRole, LeavingADirtyEntryFormDocksItWithoutAsking)
 {
     {
-        FakeEditor form(QStringLiteral("invoice_entry:tokA"));
+        FakeEditor form(dock(), QStringLiteral("invoice_entry:tokA"));
         form.attachDock();
         form.text = QStringLiteral("supplier");
         form.dockIfDirtyAndDetach();
@@ -145,7 +136,7 @@ TEST_F(EditorRole, LeavingADirtyEntryFormDocksItWithoutAsking)
     EXPECT_EQ(dock().liveIds(), QStringList{});
 
     // Reopening takes the draft back and the chip goes.
-    FakeEditor reopened(QStringLiteral("invoice_entry:tokA"));
+    FakeEditor reopened(dock(), QStringLiteral("invoice_entry:tokA"));
     const auto draft = dock().take(reopened.dockId());
     ASSERT_TRUE(draft);
     EXPECT_EQ(draft->data, (Json{{"text", "supplier"}}));
@@ -155,7 +146,7 @@ TEST_F(EditorRole, LeavingADirtyEntryFormDocksItWithoutAsking)
     reopened.attachDock();
     reopened.dockIfDirtyAndDetach();
     EXPECT_TRUE(dock().sheets().empty());
-    FakeEditor minimised(QStringLiteral("misc_entry:tokA"));
+    FakeEditor minimised(dock(), QStringLiteral("misc_entry:tokA"));
     minimised.attachDock();
     minimised.text = QStringLiteral("x");
     minimised.minimizeSheet();
@@ -167,7 +158,7 @@ TEST_F(EditorRole, LeavingADirtyEntryFormDocksItWithoutAsking)
 
 TEST_F(EditorRole, SavingDiscardsTheDraftAndTheMinimiseShortcutReachesTheEditor)
 {
-    FakeEditor editor(QStringLiteral("third_party:tokA:12"));
+    FakeEditor editor(dock(), QStringLiteral("third_party:tokA:12"));
     editor.attachDock();
     editor.text = QStringLiteral("Dupont");
     EXPECT_TRUE(dock().minimizeCurrent());

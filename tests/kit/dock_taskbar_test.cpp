@@ -74,7 +74,7 @@ struct Shell {
         column->addWidget(taskbar);
         window.resize(960, 420);
         window.show();
-        connectDockToNavigator(navigator, dock);
+        connectDockToNavigator(navigator, &dock);
     }
 };
 
@@ -180,18 +180,18 @@ TEST(DockTaskbar, ClosingACleanChipAsksNothingAndADirtyOneAsksFirst)
 
 TEST(DockTaskbar, AProgrammaticPopDocksEveryDirtyLiveEditorFirst)
 {
-    SheetDock& dock = SheetDock::instance();
+    SheetDock dock;
     dock.setCurrentUser(QStringLiteral("me"));
     Shell shell(dock);
     shell.navigator->open(RouteKind::page, new QWidget(), {});
     shell.navigator->open(RouteKind::page, new QWidget(), {});
 
-    auto* dirty = new kvtest::FakeEditor(QStringLiteral("customer_invoice:tokA:new"));
+    auto* dirty = new kvtest::FakeEditor(dock, QStringLiteral("customer_invoice:tokA:new"));
     dirty->text = QStringLiteral("Brasserie");
     Route* dirtyRoute = shell.navigator->open(RouteKind::dialog, dirty, {});
     dirty->whenMinimized = [dirtyRoute] { dirtyRoute->close(); };
     dirty->attachDock();
-    auto* clean = new kvtest::FakeEditor(QStringLiteral("third_party:tokA:4"));
+    auto* clean = new kvtest::FakeEditor(dock, QStringLiteral("third_party:tokA:4"));
     Route* cleanRoute = shell.navigator->open(RouteKind::sheet, clean, {});
     clean->whenMinimized = [cleanRoute] { cleanRoute->close(); };
     clean->attachDock();
@@ -211,10 +211,10 @@ TEST(DockTaskbar, AProgrammaticPopDocksEveryDirtyLiveEditorFirst)
 TEST(DockTaskbar, TheEditorsQuestionInTheNavigatorKeepsTheWork)
 {
     AppLocale::instance().code.set(QStringLiteral("en"));
-    SheetDock& dock = SheetDock::instance();
+    SheetDock dock;
     dock.setCurrentUser(QStringLiteral("me"));
     Shell shell(dock);
-    auto* editor = new kvtest::FakeEditor(QStringLiteral("import_review:tokA:9"));
+    auto* editor = new kvtest::FakeEditor(dock, QStringLiteral("import_review:tokA:9"));
     editor->useKitQuestion = true;
     editor->text = QStringLiteral("Proximus");
     Route* route = shell.navigator->open(RouteKind::dialog, editor, {});

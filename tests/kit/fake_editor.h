@@ -11,8 +11,8 @@ namespace kvtest {
 
 class FakeEditor : public QWidget, public kv::MinimizableEditor {
 public:
-    explicit FakeEditor(QString id, QString token = QStringLiteral("tokA"), QWidget* parent = nullptr)
-        : QWidget(parent), m_id(std::move(id)), m_token(std::move(token))
+    FakeEditor(kv::SheetDock& dock, QString id, QString token = QStringLiteral("tokA"), QWidget* parent = nullptr)
+        : QWidget(parent), kv::MinimizableEditor(&dock), m_id(std::move(id)), m_token(std::move(token))
     {
     }
 

@@ -15,6 +15,7 @@
 #include "kit/icons/brand_logo.h"
 #include "kit/icons/country_flag.h"
 #include "kit/controls/party_avatar.h"
+#include "session/party_logos.h"
 #include "kit/fields/phone_field.h"
 #include "kit/controls/user_avatar.h"
 
@@ -46,53 +47,16 @@ TEST(PartyAvatar, ColourIsStableAcrossCaseAndBlanks)
     EXPECT_EQ(PartyAvatar::colorOf(s("A")), QColor::fromRgba(0xFF14B8A6));
 }
 
-TEST(PartyLogos, TableLoadsOncePerDossierAndFailuresRetry)
-{
-    auto& logos = PartyLogos::instance();
-    logos.resetForTests();
-    int calls = 0;
-    bool fail = false;
-    PartyLogos::Fetch fetch = [&](QString) -> QCoro::Task<std::vector<Json>> {
-        ++calls;
-        if (fail)
-            throw std::runtime_error("offline");
-        co_return std::vector<Json>{
-            Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}},
-            Json{{"id", 8}, {"name", "  DUPONT "}, {"url", "https://cdn.example.com/8.png"}},
-            Json{{"id", 9}, {"name", "No logo"}},
-            Json{{"id", "x1"}, {"name", "  "}, {"url", "https://cdn.example.com/x1.png"}},
-        };
-    };
-    kvtest::run(logos.ensure(fetch, QStringLiteral("dossier-a")));
-    EXPECT_EQ(logos.lookup(QStringLiteral("8"), QStringLiteral("Dupont")), QStringLiteral("https://cdn.example.com/8.png"));
-    EXPECT_EQ(logos.lookup(std::nullopt, QStringLiteral("dupont")), QStringLiteral("https://cdn.example.com/7.png"));
-    EXPECT_EQ(logos.lookup(QStringLiteral("x1"), std::nullopt), QStringLiteral("https://cdn.example.com/x1.png"));
-    EXPECT_FALSE(logos.lookup(QStringLiteral("9"), QStringLiteral("No logo")));
-    EXPECT_FALSE(logos.lookup(std::nullopt, QStringLiteral("  ")));
-    kvtest::run(logos.ensure(fetch, QStringLiteral("dossier-a")));
-    EXPECT_EQ(calls, 1);
-
-    fail = true;
-    kvtest::run(logos.ensure(fetch, QStringLiteral("dossier-b")));
-    EXPECT_TRUE(logos.map.value().isEmpty());
-    fail = false;
-    kvtest::run(logos.ensure(fetch, QStringLiteral("dossier-b")));
-    EXPECT_EQ(calls, 3) << "a failed load is asked again";
-    logos.resetForTests();
-}
-
 TEST(PartyAvatar, FailedLogoKeepsInitials)
 {
-    auto& logos = PartyLogos::instance();
-    logos.resetForTests();
+    PartyLogos logos;
     PartyLogos::Fetch fetch = [](QString) -> QCoro::Task<std::vector<Json>> {
         co_return std::vector<Json>{Json{{"id", 1}, {"name", "Dupont"}, {"url", "http://127.0.0.1:9/none.png"}}};
     };
-    PartyAvatar avatar(QStringLiteral("Dupont"), QStringLiteral("1"), 32);
+    PartyAvatar avatar(QStringLiteral("Dupont"), QStringLiteral("1"), 32, &logos);
     kvtest::run(logos.ensure(fetch, QStringLiteral("d")));
     kvtest::drainEvents();
     EXPECT_FALSE(avatar.showsLogo());
-    logos.resetForTests();
 }
 
 TEST(UserAvatar, InitialsAndTint)

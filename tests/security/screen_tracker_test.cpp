@@ -30,7 +30,7 @@ protected:
             tracker.record(kv::Json{{"screen", "entries/journal-entries"}, {"at", "2026-01-01T10:00:00Z"}, {"seconds", i}});
     }
 
-    kv::ScreenTracker& tracker = kv::ScreenTracker::instance();
+    kv::ScreenTracker tracker;
     std::vector<std::size_t> batches;
 };
 

@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::DemoMode::instance().active.set(false);
     }
     QString root() const { return baseUrl().chopped(3); }
     QString newcomerToken()

@@ -37,6 +37,7 @@
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "util/demo_mode.h"
+#include "util/user_time.h"
 #include "util/preferences.h"
 
 // Fatal checks inside a row's coroutine (gtest's ASSERT_* cannot return from a coroutine).
@@ -150,14 +151,15 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(QStringLiteral("fr"));
-        kv::DemoMode::instance().active.set(false);
         auto* http = kv::ApiClient::dioFor(QString::fromStdString(service().rootUrl()));
         hook = std::make_shared<RecordingHook>();
         http->addInterceptor(hook);
         client = std::make_unique<kv::ApiClient>(http, prefs, vault, device, adminToken());
+        // What the signed-in session would install (that layer sits above this one).
+        client->setDemoMode(&demoFlag);
+        client->setUserTime(&userTime);
     }
 
-    void TearDown() override { kv::DemoMode::instance().active.set(false); }
 
     // A file to upload, in a folder of this test.
     QString fileWith(const QString& name, const QByteArray& content)
@@ -201,6 +203,8 @@ protected:
     kv::Preferences prefs;
     kvtest::MemorySecretStore vault;
     kv::DeviceIdentity device{vault, prefs};
+    kv::DemoMode demoFlag;
+    kv::UserTime userTime;
     std::shared_ptr<RecordingHook> hook;
     std::unique_ptr<kv::ApiClient> client;
 

@@ -16,7 +16,8 @@ namespace kv {
 struct ApiClientTestAccess {
     static QCoro::Task<bool> storeToken(ApiClient& api, QString token) { return api.storeToken(std::move(token)); }
     static QCoro::Task<void> clearToken(ApiClient& api) { return api.clearToken(); }
-    static void setUser(ApiClient& api, std::optional<CurrentUser> user) { api.m_user = std::move(user); }
+    // Announces a change of owner, as the client's own calls do.
+    static void setUser(ApiClient& api, std::optional<CurrentUser> user) { api.setUser(std::move(user)); }
     static void setLoggedIn(ApiClient& api, bool on) { api.m_loggedIn.set(on); }
     static void setMustChangePassword(ApiClient& api, bool on) { api.m_mustChangePassword.set(on); }
     static void setPendingPassword(ApiClient& api, std::optional<QString> password)

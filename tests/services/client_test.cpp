@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"fr"_s);
-        kv::DemoMode::instance().active.set(false);
         makeClient(std::nullopt);
     }
 
@@ -46,6 +45,8 @@ protected:
         client.reset();
         auto* http = ApiClient::dioFor(rootUrl());
         client = std::make_unique<ApiClient>(http, prefs, vault, device, token);
+        // What the signed-in session would install (that layer sits above this one).
+        client->setDemoMode(&demoFlag);
         if (auto* retry = client->rateLimitRetry()) {
             retry->sleep = [this](std::chrono::milliseconds d) -> QCoro::Task<void> {
                 waits.push_back(d);
@@ -79,6 +80,7 @@ protected:
     kv::Preferences prefs;
     kvtest::MemorySecretStore vault;
     kv::DeviceIdentity device{vault, prefs};
+    kv::DemoMode demoFlag; // the signed-in session's, as that layer would install it
     std::unique_ptr<ApiClient> client;
     std::vector<std::chrono::milliseconds> waits;
 };
@@ -456,13 +458,13 @@ TEST_F(ClientTest, DemoOverOwnSessionEndsBackInIt)
 
     auto demo = kvtest::run(client->demo().startDemo());
     ASSERT_TRUE(demo.value);
-    EXPECT_TRUE(kv::DemoMode::instance().active.value());
+    EXPECT_TRUE(demoFlag.active.value());
     EXPECT_EQ(client->token(), own);
     EXPECT_EQ(vault.items.value(ApiClient::kTokenKey), own);
     EXPECT_NE(client->authorization(), u"Bearer "_s + own);
 
     kvtest::run(client->demo().exitDemo());
-    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+    EXPECT_FALSE(demoFlag.active.value());
     EXPECT_EQ(client->authorization(), u"Bearer "_s + own);
     EXPECT_TRUE(client->loggedIn().value());
     // The own user is loaded again.
@@ -491,7 +493,7 @@ TEST_F(ClientTest, DemoStartFailureRestoresTheOwnBearer)
     EXPECT_EQ(e->message, kv::Strings::of(u"demo.start_failed"_s));
     EXPECT_EQ(e->statusCode, 200);
     EXPECT_EQ(client->authorization(), before);
-    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+    EXPECT_FALSE(demoFlag.active.value());
 }
 
 TEST_F(ClientTest, SignOutWinsOverATokenStillBeingWritten)

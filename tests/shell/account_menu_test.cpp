@@ -67,7 +67,6 @@ protected:
         window.reset();
         kvtest::drainEvents();
         api.reset();
-        kv::PreferencesSync::instance().disconnect();
         kv::AppPreferences::instance().init(nullptr);
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::FeatureRegistry::instance().clear();

@@ -12,8 +12,10 @@
 #include "shell/demo_banner.h"
 #include "shell/demo_widgets.h"
 #include "shell/hint_toast.h"
+#include "session/session.h"
 #include "shell/root_view.h"
 #include "frame_fixture.h"
+#include "services/client_access.h"
 #include "services/endpoints/demo.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
@@ -47,7 +49,6 @@ protected:
     void TearDown() override
     {
         kvtest::drainEvents();
-        DemoMode::instance().active.set(false);
     }
 
     std::unique_ptr<frametest::OfflineClient> env;
@@ -90,7 +91,7 @@ TEST_F(DemoBannerTest, StartsWithTheDemoAndLeavingPopsEverythingAndEndsIt)
     EXPECT_EQ(nav->depth(), 1) << "leaving first closes every route";
 
     ASSERT_TRUE(kvtest::runUntil([&] { return !banner->isLeaving(); }));
-    EXPECT_FALSE(DemoMode::instance().active.value());
+    EXPECT_FALSE(env->client->demoActive());
     ASSERT_TRUE(kvtest::runUntil([&] { return !banner->isVisible(); })) << "the strip folds away";
     EXPECT_EQ(banner->height(), 0);
     EXPECT_TRUE(banner->exitButton()->isEnabled());
@@ -201,14 +202,16 @@ TEST_F(DemoBannerTest, SignUpOpensTheAddressOrSaysItWasCopied)
 // there only while a demo session runs.
 TEST(DemoBadgeTest, ShownOnlyInADemoInTheInterfaceLanguage)
 {
-    DemoMode::instance().active.set(false);
     AppLocale::instance().code.set(u"fr"_s);
+    frametest::OfflineClient env;
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    kv::Session session(*env.client);
     QWidget holder;
-    auto* badge = new DemoBadge(&holder);
+    auto* badge = new DemoBadge(*env.client, &holder);
     holder.show();
     kvtest::drainEvents();
     EXPECT_FALSE(badge->isVisible());
-    DemoMode::instance().active.set(true);
+    session.demo().active.set(true);
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->badge()->label(), u"DÉMO"_s);
     EXPECT_EQ(badge->toolTip(), Strings::of(u"demo.banner"_s));
@@ -216,6 +219,6 @@ TEST(DemoBadgeTest, ShownOnlyInADemoInTheInterfaceLanguage)
     kvtest::drainEvents();
     EXPECT_EQ(badge->badge()->label(), u"DEMO"_s);
     EXPECT_EQ(badge->badge()->colour(), Palette::current().accent());
-    DemoMode::instance().active.set(false);
+    session.demo().active.set(false);
     EXPECT_FALSE(badge->isVisible());
 }

@@ -13,7 +13,6 @@
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
 #include "support/wait.h"
-#include "util/demo_mode.h"
 #include "util/help_hints.h"
 #include "util/preferences.h"
 
@@ -28,8 +27,6 @@ inline void resetProcessState()
     links.ssoPending.set(std::nullopt);
     links.openPending.set(std::nullopt);
     links.panelPending.set(std::nullopt);
-    links.companiesAction.set(std::nullopt);
-    kv::DemoMode::instance().active.set(false);
     kv::AppLocale::instance().code.set(u"fr"_s);
     kv::AppLockGate::lockProvider() = {};
     kv::AppLockGate::lockScreenShown().set(false);

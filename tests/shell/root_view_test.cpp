@@ -2,9 +2,15 @@
 // on a required password change, and the app-lock gate holding back routes and links.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
 #include "shell/demo_banner.h"
+#include "session/session.h"
+#include "kit/dock/dock_taskbar.h"
+#include "kit/dock/sheet_dock.h"
+#include "support/run_task.h"
 #include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
 #include "frame_fixture.h"
@@ -80,14 +86,15 @@ TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s);
     const int ownList = root->homeScreen()->property("instance").toInt();
 
-    DemoMode::instance().active.set(true);
+    ASSERT_NE(root->session(), nullptr);
+    root->session()->demo().active.set(true);
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s);
     EXPECT_EQ(root->homeScreen()->property("kvHomeKey").toString(), u"companies-demo-true"_s);
     EXPECT_NE(root->homeScreen()->property("instance").toInt(), ownList) << "entering the demo builds a new list";
 
     kv::ApiClientTestAccess::setMustChangePassword(*env.client, true);
     EXPECT_EQ(homeName(*root), u"fakeCompanies"_s) << "no forced password change inside the demo";
-    DemoMode::instance().active.set(false);
+    root->session()->demo().active.set(false);
     EXPECT_EQ(homeName(*root), u"fakePasswordChange"_s);
 
     kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
@@ -186,15 +193,17 @@ TEST_F(RootViewTest, LinksWaitForTheGateSignOnLinksIncluded)
     kvtest::drainEvents();
     nav->finishAnimations();
     EXPECT_EQ(nav->depth(), 1) << "nothing opens while the gate is closed";
+    ASSERT_NE(root->session(), nullptr);
+    kv::SessionLinks& mine = root->session()->links();
     EXPECT_TRUE(links.ssoPending.value().has_value());
-    EXPECT_TRUE(links.panelPending.value().has_value());
-    EXPECT_TRUE(links.openPending.value().has_value());
+    EXPECT_TRUE(mine.panelPending.value().has_value());
+    EXPECT_TRUE(mine.openPending.value().has_value());
 
     root->shell()->gate()->unlock();
-    ASSERT_TRUE(kvtest::runUntil([&] { return !links.openPending.value() && topName(*root) == u"fakeInbox"_s; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !mine.openPending.value() && topName(*root) == u"fakeInbox"_s; }));
     nav->finishAnimations();
     EXPECT_FALSE(links.ssoPending.value());
-    EXPECT_FALSE(links.panelPending.value());
+    EXPECT_FALSE(mine.panelPending.value());
     // Sign-on first, then the panel link popped back and opened the dossier, then the inbox.
     std::vector<QString> names;
     for (Route* r : nav->routes())
@@ -222,8 +231,112 @@ TEST_F(RootViewTest, SignOnLinkOpensAtOnceWhileSignedOutButOtherLinksWaitForASes
     kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     nav->finishAnimations();
     EXPECT_FALSE(links.panelPending.value());
-    EXPECT_EQ(links.companiesAction.value(), u"new-dossier"_s);
+    ASSERT_NE(root->session(), nullptr);
+    EXPECT_EQ(root->session()->links().companiesAction.value(), u"new-dossier"_s);
     EXPECT_EQ(nav->depth(), 1) << "the panel link pops back to the dossier list";
+}
+
+// A link still waiting behind the closed gate at sign-out was the signed-out user's: the
+// next user's session starts without it, and so does its demo flag.
+TEST_F(RootViewTest, NothingWaitingForOneUserReachesTheNextSession)
+{
+    auto root = makeRoot();
+    Navigator* nav = root->navigator();
+    root->shell()->gate()->lock();
+    kvtest::drainEvents();
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    QPointer<kv::Session> first = root->session();
+    ASSERT_TRUE(first);
+    SignInLinkHub::instance().openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
+    first->links().companiesAction.set(u"prospect"_s);
+    first->demo().active.set(true);
+    ASSERT_TRUE(first->links().openPending.value().has_value());
+
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
+    EXPECT_FALSE(first) << "signing out destroys the session";
+    EXPECT_EQ(root->session(), nullptr);
+    EXPECT_FALSE(env.client->demoActive());
+    EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
+
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    ASSERT_NE(root->session(), nullptr);
+    EXPECT_FALSE(root->session()->links().openPending.value());
+    EXPECT_FALSE(root->session()->links().companiesAction.value());
+    EXPECT_FALSE(root->session()->demo().active.value());
+    root->shell()->gate()->unlock();
+    kvtest::drainEvents();
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), 1) << "no inbox opens for the next user";
+}
+
+// Everything of one user goes with the session at sign-out: the next user's session starts
+// with no docked sheet, no logo table and no waiting link, and the shell's task bar shows
+// nothing of the first. The first user's sheet stays stored for that user alone.
+TEST_F(RootViewTest, SignOutDropsTheSessionScopedState)
+{
+    const auto user = [](std::int64_t id) {
+        CurrentUser u;
+        u.id = id;
+        u.email = u"user%1@example.com"_s.arg(id);
+        return u;
+    };
+    auto root = makeRoot();
+    root->shell()->gate()->lock();
+    kvtest::drainEvents();
+    kv::ApiClientTestAccess::setUser(*env.client, user(1));
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    QPointer<Session> first = root->session();
+    QPointer<SheetDock> firstDock = root->dock();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(firstDock);
+    EXPECT_EQ(root->shell()->dock(), firstDock.data());
+
+    DockedSheet sheet;
+    sheet.id = u"customer_invoice:tokA:new"_s;
+    sheet.kind = u"customer_invoice"_s;
+    sheet.title = u"Brasserie"_s;
+    sheet.companyToken = u"tokA"_s;
+    firstDock->minimize(sheet);
+    const PartyLogos::Fetch logos = [](QString) -> QCoro::Task<std::vector<Json>> {
+        co_return std::vector<Json>{Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
+    };
+    kvtest::run(first->partyLogos().ensure(logos, u"tokA"_s));
+    SignInLinkHub::instance().openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
+    first->links().companiesAction.set(u"prospect"_s);
+    kvtest::drainEvents();
+    ASSERT_FALSE(first->partyLogos().map.value().isEmpty());
+    ASSERT_TRUE(first->links().openPending.value().has_value());
+    EXPECT_EQ(root->shell()->taskbar()->maximumHeight(), DockTaskbar::kHeight);
+
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
+    kvtest::drainEvents();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(firstDock) << "the dock goes with the session";
+    EXPECT_EQ(root->dock(), nullptr);
+    EXPECT_EQ(root->shell()->dock(), nullptr);
+    EXPECT_EQ(root->shell()->taskbar()->maximumHeight(), 0);
+
+    kv::ApiClientTestAccess::setUser(*env.client, user(2));
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    kvtest::drainEvents();
+    Session* second = root->session();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(root->dock(), nullptr);
+    EXPECT_TRUE(root->dock()->sheets().empty());
+    EXPECT_TRUE(root->dock()->liveIds().isEmpty());
+    EXPECT_TRUE(second->partyLogos().map.value().isEmpty());
+    EXPECT_FALSE(second->partyLogos().lookup(u"7"_s, u"Dupont"_s));
+    EXPECT_FALSE(second->links().openPending.value());
+    EXPECT_FALSE(second->links().companiesAction.value());
+    EXPECT_EQ(root->shell()->taskbar()->maximumHeight(), 0);
+
+    // Back as the first user: the sheet kept in the stored dock is there again.
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
+    kv::ApiClientTestAccess::setUser(*env.client, user(1));
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    ASSERT_NE(root->dock(), nullptr);
+    ASSERT_EQ(root->dock()->sheets().size(), 1u);
+    EXPECT_EQ(root->dock()->sheets().front().title, u"Brasserie"_s);
 }
 
 TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAgain)

@@ -93,7 +93,7 @@ protected:
 
     kv::Preferences store;
     kv::AppPreferences& prefs = kv::AppPreferences::instance();
-    kv::PreferencesSync& sync = kv::PreferencesSync::instance();
+    kv::PreferencesSync sync; // as one session owns it
     FakeTimer* timer = nullptr;
 };
 

@@ -18,12 +18,7 @@ QString wallText(const QString& zone, const QDateTime& t)
 
 class UserTimeTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        UserTime::instance().setPreferences(nullptr);
-        UserTime::instance().configure(std::nullopt);
-        kv::AppLocale::instance().code.set(QStringLiteral("fr"));
-    }
+    void TearDown() override { kv::AppLocale::instance().code.set(QStringLiteral("fr")); }
 };
 
 TEST_F(UserTimeTest, SummerTimeBoundaries)
@@ -62,7 +57,7 @@ TEST_F(UserTimeTest, WallTreatsLocalInstantsAsTheSameMoment)
 TEST_F(UserTimeTest, UnknownNamesFallBackAndRememberStoresTheFallback)
 {
     kv::Preferences prefs{QString()};
-    auto& time = UserTime::instance();
+    UserTime time;
     time.setPreferences(&prefs);
     EXPECT_EQ(time.configure(QStringLiteral("Mars/Olympus")), QStringLiteral("Europe/Brussels"));
     EXPECT_EQ(time.configure(std::nullopt), QStringLiteral("Europe/Brussels"));
@@ -87,11 +82,12 @@ TEST_F(UserTimeTest, AvailableIsSortedByCodeUnit)
 
 TEST_F(UserTimeTest, DateTimeFormatShowsTheUsersDateWhileDateFormatKeepsItsOwn)
 {
-    UserTime::instance().configure(QStringLiteral("Europe/Brussels"));
+    const QString brussels = QStringLiteral("Europe/Brussels");
     kv::AppLocale::instance().code.set(QStringLiteral("fr"));
     const QDateTime nearMidnight = utc(2024, 12, 31, 23, 30);
-    EXPECT_EQ(kv::dateTimeFormat().format(nearMidnight), QStringLiteral("01/01/2025 00:30"));
-    EXPECT_EQ(kv::timeFormat().format(nearMidnight), QStringLiteral("00:30"));
+    EXPECT_EQ(kv::dateTimeFormat(brussels).format(nearMidnight), QStringLiteral("01/01/2025 00:30"));
+    EXPECT_EQ(kv::timeFormat(brussels).format(nearMidnight), QStringLiteral("00:30"));
+    EXPECT_EQ(kv::timeFormat(QStringLiteral("UTC")).format(nearMidnight), QStringLiteral("23:30"));
     EXPECT_EQ(kv::dateFormat().format(nearMidnight), QStringLiteral("31/12/2024"));
     EXPECT_EQ(kv::isoDateFormat().format(QDate(2024, 3, 5)), QStringLiteral("2024-03-05"));
     kv::AppLocale::instance().code.set(QStringLiteral("nl"));

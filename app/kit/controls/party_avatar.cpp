@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
-#include "services/endpoints/third_parties.h"
+#include "session/party_logos.h"
 #include "theme/palette.h"
 #include "kit/controls/remote_image.h"
 
@@ -72,77 +72,6 @@ void paintCover(QPainter& p, const QRectF& box, const QImage& image)
 
 } // namespace detail
 
-PartyLogos& PartyLogos::instance()
-{
-    static PartyLogos logos;
-    return logos;
-}
-
-QString PartyLogos::norm(const QString& name) { return name.simplified().toLower(); }
-
-void PartyLogos::resetForTests()
-{
-    m_token.reset();
-    map.set({});
-}
-
-QCoro::Task<void> PartyLogos::ensure(ApiClientThirdParties& api, QString token)
-{
-    ApiClientThirdParties* client = &api;
-    co_await ensure([client](QString t) { return client->thirdPartyLogos(std::move(t)); }, std::move(token));
-}
-
-QCoro::Task<void> PartyLogos::ensure(Fetch fetch, QString token)
-{
-    if (m_token == token)
-        co_return;
-    map.set({});
-    m_token = token;
-    try {
-        const std::vector<Json> rows = co_await fetch(token);
-        if (m_token != token)
-            co_return; // another dossier was asked for meanwhile
-        QMap<QString, QString> next;
-        for (const Json& row : rows) {
-            const Json* urlValue = json::at(row, "url");
-            if (!urlValue || !urlValue->is_string())
-                continue;
-            const QString url = json::fromUtf8(urlValue->get<std::string>());
-            const Json* idValue = json::at(row, "id");
-            if (!json::absent(idValue))
-                next.insert(QStringLiteral("id:") + (idValue->is_string() ? json::fromUtf8(idValue->get<std::string>())
-                                                                            : json::fromUtf8(idValue->dump())),
-                            url);
-            const Json* nameValue = json::at(row, "name");
-            if (nameValue && nameValue->is_string()) {
-                const QString name = json::fromUtf8(nameValue->get<std::string>());
-                const QString key = QStringLiteral("n:") + norm(name);
-                if (!name.trimmed().isEmpty() && !next.contains(key))
-                    next.insert(key, url);
-            }
-        }
-        map.set(next);
-    } catch (...) {
-        if (m_token == token)
-            m_token.reset();
-    }
-}
-
-std::optional<QString> PartyLogos::lookup(const std::optional<QString>& id, const std::optional<QString>& name) const
-{
-    const auto& m = map.value();
-    if (id) {
-        const auto it = m.constFind(QStringLiteral("id:") + *id);
-        if (it != m.constEnd())
-            return *it;
-    }
-    if (name && !name->trimmed().isEmpty()) {
-        const auto it = m.constFind(QStringLiteral("n:") + norm(*name));
-        return it != m.constEnd() ? std::optional<QString>(*it) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
 QString PartyAvatar::initials(const std::optional<QString>& name)
 {
     QString cleaned = name.value_or(QString());
@@ -169,18 +98,30 @@ QColor PartyAvatar::colorOf(const std::optional<QString>& name)
 }
 
 PartyAvatar::PartyAvatar(QString name, std::optional<QString> id, int size, QWidget* parent)
-    : QWidget(parent), m_name(std::move(name)), m_id(std::move(id)), m_size(size)
+    : PartyAvatar(std::move(name), std::move(id), size, nullptr, parent)
+{
+}
+
+PartyAvatar::PartyAvatar(QString name, std::optional<QString> id, int size, PartyLogos* logos, QWidget* parent)
+    : QWidget(parent), m_name(std::move(name)), m_id(std::move(id)), m_size(size), m_logos(logos)
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&PartyLogos::instance().map, &NotifierBase::changed, this, &PartyAvatar::rebuild);
+    if (m_logos) {
+        connect(&m_logos->map, &NotifierBase::changed, this, &PartyAvatar::rebuild);
+        // The table goes with its session; the avatar may outlive it for a moment.
+        connect(&m_logos->map, &QObject::destroyed, this, [this] {
+            m_logos = nullptr;
+            rebuild();
+        });
+    }
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
     rebuild();
 }
 
 void PartyAvatar::rebuild()
 {
-    const QString url = PartyLogos::instance().lookup(m_id, m_name).value_or(QString());
+    const QString url = m_logos ? m_logos->lookup(m_id, m_name).value_or(QString()) : QString();
     if (url == m_url)
         return;
     m_url = url;

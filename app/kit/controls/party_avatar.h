@@ -1,7 +1,7 @@
 #pragma once
 // A counterparty as a small rounded square: its logo when the service knows one, else its
-// initials on a colour derived from its name. Logos come from one per-dossier table, loaded
-// once when a dossier opens.
+// initials on a colour derived from its name. Logos come from the session's table of the open
+// dossier (session/party_logos.h); an avatar given none shows initials only.
 #include <QColor>
 #include <QImage>
 #include <QMap>
@@ -18,34 +18,14 @@
 
 namespace kv {
 
-class ApiClientThirdParties;
-
-class PartyLogos {
-public:
-    static PartyLogos& instance();
-
-    // "id:<id>" and "n:<normalised name>" -> logo address; empty at start.
-    Notifier<QMap<QString, QString>> map;
-
-    using Fetch = std::function<QCoro::Task<std::vector<Json>>(QString token)>;
-    // Loads the dossier's table unless it is already loaded or loading. Never throws; a failure
-    // forgets the dossier so the next opening asks again.
-    QCoro::Task<void> ensure(ApiClientThirdParties& api, QString token);
-    QCoro::Task<void> ensure(Fetch fetch, QString token);
-
-    std::optional<QString> lookup(const std::optional<QString>& id, const std::optional<QString>& name) const;
-    static QString norm(const QString& name);
-
-    void resetForTests();
-
-private:
-    std::optional<QString> m_token;
-};
+class PartyLogos;
 
 class PartyAvatar : public QWidget {
     Q_OBJECT
 public:
     PartyAvatar(QString name, std::optional<QString> id, int size, QWidget* parent = nullptr);
+    // With the session's logo table: shows the logo it knows, initials once the table is gone.
+    PartyAvatar(QString name, std::optional<QString> id, int size, PartyLogos* logos, QWidget* parent = nullptr);
 
     static QString initials(const std::optional<QString>& name);
     static QColor colorOf(const std::optional<QString>& name);
@@ -63,6 +43,7 @@ private:
     QString m_name;
     std::optional<QString> m_id;
     int m_size;
+    PartyLogos* m_logos = nullptr;
     QString m_url;
     QImage m_image;
     int m_generation = 0;

@@ -72,13 +72,22 @@ protected:
 };
 } // namespace
 
-void connectDockToNavigator(Navigator* navigator, SheetDock& dock)
+void connectDockToNavigator(Navigator* navigator, SheetDock* dock)
 {
-    dock.setNavigatorContext(navigator);
+    if (dock)
+        dock->setNavigatorContext(navigator);
     if (navigator == nullptr)
         return;
+    if (!dock) {
+        navigator->setProgrammaticPopGuard({});
+        return;
+    }
     // Unsaved work is docked, never lost, when routes are closed for the user.
-    navigator->setProgrammaticPopGuard([&dock] { dock.minimizeDirtyLive(); });
+    QPointer<SheetDock> guarded(dock);
+    navigator->setProgrammaticPopGuard([guarded] {
+        if (guarded)
+            guarded->minimizeDirtyLive();
+    });
 }
 
 // ---- close button of a chip --------------------------------------------------------------
@@ -221,11 +230,16 @@ void DockChip::restoreSheet()
     QObject* context = m_dock.navigatorContext();
     if (context == nullptr)
         context = parentWidget() ? static_cast<QObject*>(window()) : static_cast<QObject*>(this);
-    SheetDock* dock = &m_dock;
+    // The dock goes with its session: a sign-out meanwhile restores nothing.
+    QPointer<SheetDock> dock(&m_dock);
     DockedSheet sheet = m_sheet;
     QPointer<QObject> ctx(context);
-    launch([dock, sheet, ctx]() -> QCoro::Task<void> { co_await dock->restore(ctx.data(), sheet); },
-           QStringLiteral("dock: restore a sheet"));
+    launch(
+        [dock, sheet, ctx]() -> QCoro::Task<void> {
+            if (dock)
+                co_await dock->restore(ctx.data(), sheet);
+        },
+        QStringLiteral("dock: restore a sheet"));
 }
 
 void DockChip::requestClose()
@@ -234,7 +248,7 @@ void DockChip::requestClose()
         m_dock.remove(m_sheet.id);
         return;
     }
-    SheetDock* dock = &m_dock;
+    QPointer<SheetDock> dock(&m_dock);
     const QString id = m_sheet.id;
     const QString title = m_sheet.title;
     // The bar sits outside the navigator: the question goes to the shell's navigator.
@@ -252,7 +266,7 @@ void DockChip::requestClose()
             QWidget* host = over.data();
             const QString answer = co_await askDockQuestion(host, QuestionTone::warning, std::move(heading),
                                                              std::move(body), std::move(buttons));
-            if (answer == QStringLiteral("yes"))
+            if (answer == QStringLiteral("yes") && dock)
                 dock->remove(id);
         },
         QStringLiteral("dock: close a chip"));
@@ -336,23 +350,45 @@ void DockBar::wheelEvent(QWheelEvent* event)
 
 // ---- task bar ----------------------------------------------------------------------------
 
-DockTaskbar::DockTaskbar(QWidget* parent) : DockTaskbar(SheetDock::instance(), parent) {}
-
-DockTaskbar::DockTaskbar(SheetDock& dock, QWidget* parent) : QWidget(parent), m_dock(dock)
+DockTaskbar::DockTaskbar(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_bar = new DockBar(dock, this);
-    layout->addWidget(m_bar);
-    connect(&m_dock, &SheetDock::changed, this, &DockTaskbar::refresh);
+    refresh();
+}
+
+DockTaskbar::DockTaskbar(SheetDock& dock, QWidget* parent) : DockTaskbar(parent)
+{
+    setDock(&dock);
+}
+
+SheetDock* DockTaskbar::dock() const { return m_dock.data(); }
+
+void DockTaskbar::setDock(SheetDock* dock)
+{
+    if (dock == m_dock.data() && (m_bar != nullptr) == (dock != nullptr))
+        return;
+    disconnect(m_dockListener);
+    // The chips refer to the dock they were made for: they go with it.
+    delete m_bar;
+    m_bar = nullptr;
+    m_dock = dock;
+    if (dock) {
+        m_bar = new DockBar(*dock, this);
+        layout()->addWidget(m_bar);
+        m_dockListener = connect(dock, &SheetDock::changed, this, &DockTaskbar::refresh);
+        // The dock goes with its session, before the shell hears of the change.
+        connect(dock, &QObject::destroyed, m_bar, [this] { setDock(nullptr); });
+    }
     refresh();
 }
 
 void DockTaskbar::refresh()
 {
     // Takes no room at all while there is nothing to show.
-    const bool any = !m_dock.visibleSheets().empty();
-    m_bar->setVisible(any);
+    const bool any = m_dock && m_bar && !m_dock->visibleSheets().empty();
+    if (m_bar)
+        m_bar->setVisible(any);
     setFixedHeight(any ? kHeight : 0);
 }
 

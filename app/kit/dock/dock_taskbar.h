@@ -17,8 +17,9 @@ class Navigator;
 class SheetDock;
 
 // Hands the shell's navigator to the dock: sheets are restored into it, and before it pops routes
-// on its own every live editor with input is minimised into the dock first.
-void connectDockToNavigator(Navigator* navigator, SheetDock& dock);
+// on its own every live editor with input is minimised into the dock first. A null dock (nobody
+// signed in) leaves the navigator without a guard.
+void connectDockToNavigator(Navigator* navigator, SheetDock* dock);
 
 class DockChipClose : public QAbstractButton {
     Q_OBJECT
@@ -84,14 +85,20 @@ private:
 class DockTaskbar : public QWidget {
     Q_OBJECT
 public:
-    explicit DockTaskbar(QWidget* parent = nullptr); // the shared dock
+    // Without a dock (nobody signed in) the bar takes no room until the shell hands one.
+    explicit DockTaskbar(QWidget* parent = nullptr);
     explicit DockTaskbar(SheetDock& dock, QWidget* parent = nullptr);
+    // The signed-in user's dock, or none; the bar is built anew for it.
+    void setDock(SheetDock* dock);
+    SheetDock* dock() const;
+    // None while there is no dock.
     DockBar* bar() const { return m_bar; }
     static constexpr int kHeight = 40;
 
 private:
     void refresh();
-    SheetDock& m_dock;
+    QPointer<SheetDock> m_dock;
+    QMetaObject::Connection m_dockListener;
     DockBar* m_bar = nullptr;
 };
 

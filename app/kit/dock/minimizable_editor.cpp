@@ -6,21 +6,24 @@
 
 namespace kv {
 
-MinimizableEditor::MinimizableEditor() = default;
+MinimizableEditor::MinimizableEditor(SheetDock* dock) : m_dock(dock) {}
+
+SheetDock* MinimizableEditor::dock() const { return m_dock.data(); }
 
 MinimizableEditor::~MinimizableEditor()
 {
     *m_alive = false;
     // The dock must never call into an editor that is gone.
-    if (!m_attachedId.isEmpty())
-        SheetDock::instance().detachLive(m_attachedId);
+    if (!m_attachedId.isEmpty() && m_dock)
+        m_dock->detachLive(m_attachedId);
 }
 
 void MinimizableEditor::attachDock()
 {
     m_attachedId = dockId();
     m_minimized = false;
-    SheetDock::instance().attachLive(
+    if (m_dock)
+        m_dock->attachLive(
         m_attachedId, [this] { return dockSnapshot(); }, [this] { minimizeSheet(); });
 }
 
@@ -43,7 +46,8 @@ DockedSheet MinimizableEditor::dockSnapshot() const
 
 void MinimizableEditor::minimizeSheet()
 {
-    SheetDock::instance().minimize(dockSnapshot());
+    if (m_dock)
+        m_dock->minimize(dockSnapshot());
     m_minimized = true;
     onMinimized();
 }
@@ -52,19 +56,21 @@ void MinimizableEditor::detachDock()
 {
     const QString id = m_attachedId.isEmpty() ? dockId() : m_attachedId;
     m_attachedId.clear();
-    SheetDock::instance().detachLive(id);
+    if (m_dock)
+        m_dock->detachLive(id);
 }
 
 void MinimizableEditor::dockIfDirtyAndDetach()
 {
-    if (!m_minimized && dockDirty())
-        SheetDock::instance().minimize(dockSnapshot());
+    if (!m_minimized && dockDirty() && m_dock)
+        m_dock->minimize(dockSnapshot());
     detachDock();
 }
 
 void MinimizableEditor::discardDraft()
 {
-    SheetDock::instance().remove(dockId());
+    if (m_dock)
+        m_dock->remove(dockId());
 }
 
 QCoro::Task<bool> MinimizableEditor::confirmDiscard()

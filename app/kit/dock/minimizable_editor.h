@@ -3,6 +3,7 @@
 // title, dossier), what its draft is and whether it holds input; the role turns that into the
 // dock's operations: attach as live, snapshot, minimise, detach, discard, and ask before unsaved
 // input is thrown away.
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -15,9 +16,13 @@ class QWidget;
 
 namespace kv {
 
+class SheetDock;
+
 class MinimizableEditor {
 public:
-    MinimizableEditor();
+    // `dock` is the signed-in user's (SheetDock::of); once it is gone (the user signed out) the
+    // role docks nothing any more.
+    explicit MinimizableEditor(SheetDock* dock);
     virtual ~MinimizableEditor();
     MinimizableEditor(const MinimizableEditor&) = delete;
     MinimizableEditor& operator=(const MinimizableEditor&) = delete;
@@ -52,6 +57,7 @@ public:
     QCoro::Task<bool> confirmDiscard();
 
     bool isMinimized() const { return m_minimized; }
+    SheetDock* dock() const;
 
 protected:
     // The three-way question; answers "cancel", "discard", "keep", or empty when dismissed.
@@ -59,6 +65,7 @@ protected:
     virtual QCoro::Task<QString> askDiscard(QString title);
 
 private:
+    QPointer<SheetDock> m_dock;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_attachedId; // so a forgotten detach still happens when the editor goes
     bool m_minimized = false;

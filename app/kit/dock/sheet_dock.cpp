@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include "services/api_client.h"
+#include "session/session.h"
 #include "util/preferences.h"
 
 namespace kv {
@@ -14,13 +16,32 @@ SheetDock::SheetDock(QObject* parent) : QObject(parent) {}
 
 SheetDock::~SheetDock() = default;
 
-SheetDock& SheetDock::instance()
+SheetDock& SheetDock::of(Session& session)
 {
-    static SheetDock* dock = new SheetDock(); // lives for the process, like the other frame services
-    return *dock;
+    if (SheetDock* dock = session.attachment<SheetDock>())
+        return *dock;
+    SheetDock& dock = session.attach(std::make_unique<SheetDock>());
+    dock.loadNow(&session.api().preferences());
+    dock.setCurrentUser(session.userId());
+    // A restored token's owner becomes known later, in the same session.
+    Session* owner = &session;
+    connect(owner, &Session::userChanged, &dock, [&dock, owner] { dock.setCurrentUser(owner->userId()); });
+    return dock;
+}
+
+SheetDock* SheetDock::current(const ApiClient& api)
+{
+    Session* session = Session::current(api);
+    return session ? &of(*session) : nullptr;
 }
 
 QCoro::Task<void> SheetDock::load(Preferences* preferences)
+{
+    loadNow(preferences);
+    co_return;
+}
+
+void SheetDock::loadNow(Preferences* preferences)
 {
     m_preferences = preferences;
     m_sheets.clear();
@@ -60,7 +81,6 @@ QCoro::Task<void> SheetDock::load(Preferences* preferences)
         qCWarning(lcDock) << "stored dock read partly:" << e.what();
     }
     notifySoon();
-    co_return;
 }
 
 void SheetDock::setCurrentUser(const QString& userId)
@@ -250,11 +270,13 @@ QCoro::Task<bool> SheetDock::restoreNext(QObject* context)
         co_return false;
     const DockedSheet first = visible.front();
     QPointer<QObject> guard(context);
+    // The dock goes with its session, which may end during the pause.
+    QPointer<SheetDock> self(this);
     if (minimizeCurrent()) {
         // Give the minimised editor time to close before the next one opens.
         co_await m_sleep(kRestorePause);
     }
-    if (!guard)
+    if (!guard || !self)
         co_return false;
     co_await restore(guard.data(), first);
     co_return true;

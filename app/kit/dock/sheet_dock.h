@@ -2,6 +2,10 @@
 // The dock of minimised editors: the sheets put aside, the editors open right now ("live"), and
 // the stored copy of both under "vexa.dock.v1", read back as recovered sheets after a restart.
 //
+// The signed-in user's: each Session has one (SheetDock::of), made on first use, keyed by the
+// session's owner and dropped with the session, so the next user starts from the stored sheets
+// of their own only. The stored copy holds every user's sheets.
+//
 // Widget-free: contexts are plain QObjects (the shell hands in its navigator), so the storage and
 // restore rules are tested without a window.
 #include <QDateTime>
@@ -25,7 +29,9 @@
 
 namespace kv {
 
+class ApiClient;
 class Preferences;
+class Session;
 
 class SheetDock : public QObject {
     Q_OBJECT
@@ -43,11 +49,16 @@ public:
     explicit SheetDock(QObject* parent = nullptr);
     ~SheetDock() override;
 
-    static SheetDock& instance();
+    // The session's dock, made (read from the preferences of the session's client, keyed by
+    // its owner) the first time it is asked for.
+    static SheetDock& of(Session& session);
+    // The dock of the client's current session; none while signed out.
+    static SheetDock* current(const ApiClient& api);
 
-    // Reads the stored dock (once, at start-up). Reading never fails: it stops at the first entry
-    // that breaks and keeps what came before.
+    // Reads the stored dock (once, when the dock is made). Reading never fails: it stops at the
+    // first entry that breaks and keeps what came before.
     QCoro::Task<void> load(Preferences* preferences);
+    void loadNow(Preferences* preferences);
 
     // The signed-in user (empty when none). Only that user's sheets are shown, taken and restored.
     void setCurrentUser(const QString& userId);
@@ -90,7 +101,18 @@ public:
     void setCurrentCompanyToken(std::optional<QString> token, const QObject* owner = nullptr);
     void clearCurrentCompanyToken(const QObject* owner);
     std::optional<QString> currentCompanyToken() const { return m_companyToken; }
-    void setOnOpenCompany(std::function<void(const QString&)> open) { m_openCompany = std::move(open); }
+    // `owner`, like the dossier's, is the list that set it: only that list's clear takes it back,
+    // so a list closing late leaves a newer list's callback in place.
+    void setOnOpenCompany(std::function<void(const QString&)> open, const QObject* owner = nullptr)
+    {
+        m_openCompany = std::move(open);
+        m_openCompanyOwner = m_openCompany ? owner : nullptr;
+    }
+    void clearOnOpenCompany(const QObject* owner)
+    {
+        if (m_openCompanyOwner == owner)
+            setOnOpenCompany({});
+    }
     bool hasOnOpenCompany() const { return bool(m_openCompany); }
     void openCompany(const QString& token);
     // The shell's navigator, into which sheets are restored.
@@ -130,6 +152,7 @@ private:
     std::optional<QString> m_companyToken;
     const QObject* m_companyOwner = nullptr;
     std::function<void(const QString&)> m_openCompany;
+    const QObject* m_openCompanyOwner = nullptr;
     QPointer<QObject> m_navigatorContext;
     std::optional<DockedSheet> m_pending;
     QString m_userId;

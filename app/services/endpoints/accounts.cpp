@@ -3,7 +3,6 @@
 #include "security/credential_vault.h"
 #include "security/screen_tracker.h"
 #include "services/endpoints/demo.h"
-#include "util/demo_mode.h"
 #include "util/preferences_sync.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
@@ -33,14 +32,15 @@ QCoro::Task<void> revokeOnService(HttpClient* http, QString otherToken)
 
 std::optional<QString> ApiClientAccounts::sessionToken() const
 {
-    if (DemoMode::instance().active.value())
+    if (m_api.demoActive())
         return std::nullopt;
     return m_api.token();
 }
 
 QCoro::Task<CurrentUser> ApiClientAccounts::adoptSession(QString sessionToken)
 {
-    PreferencesSync::instance().disconnect();
+    if (m_api.preferencesSync())
+        m_api.preferencesSync()->disconnect();
     setUser(std::nullopt);
     setMustChangePassword(false);
     setPendingPassword(std::nullopt);
@@ -65,7 +65,7 @@ QCoro::Task<Json> ApiClientAccounts::mobileOverview()
 
 std::optional<ApiClientSso::Previous> ApiClientSso::ssoPrevious() const
 {
-    if (!m_api.token() || DemoMode::instance().active.value())
+    if (!m_api.token() || m_api.demoActive())
         return std::nullopt;
     Previous p;
     if (m_api.user())
@@ -154,7 +154,7 @@ QCoro::Task<Json> ApiClientSecurity::teamSessions(QString firm)
 
 QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)
 {
-    if (!m_api.loggedIn().value() || DemoMode::instance().active.value() || !views.is_array() || views.empty())
+    if (!m_api.loggedIn().value() || m_api.demoActive() || !views.is_array() || views.empty())
         co_return false;
     Json body = Json::object();
     body["views"] = std::move(views);
@@ -203,9 +203,12 @@ QCoro::Task<Json> ApiClientAccountDeletion::deleteAccount(QString confirm, QStri
     const Json answer = map(co_await send(live(u"POST"_s, u"/account/deletion"_s, body)));
     const Json* status = json::at(answer, "status");
     if (status && status->is_string() && status->get<std::string>() == "completed") {
-        const bool demo = DemoMode::instance().active.value();
-        co_await ScreenTracker::instance().flush();
-        ScreenTracker::instance().reset();
+        const bool demo = m_api.demoActive();
+        if (ScreenTracker* tracker = m_api.screenTracker()) {
+            co_await tracker->flush();
+            if (m_api.screenTracker() == tracker)
+                tracker->reset();
+        }
         if (!demo) {
             if (const auto& purge = cloudMirrorPurge()) {
                 try {

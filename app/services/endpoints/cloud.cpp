@@ -25,26 +25,34 @@ Json strictMap(const HttpResponse& r) { return answers::strictMap(r.body.value()
 
 QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
 {
+    // The zone is the signed-in user's session's; without one the answer has nowhere to go, and
+    // a session that went meanwhile is not written to.
+    UserTime* time = m_api.userTime();
     bool applied = false;
     try {
         const Json answer = strictMap(co_await send(live(u"GET"_s, u"/me/timezone"_s)));
         const Json* zone = json::at(answer, "timezone");
         if (zone && !zone->is_string())
             throw RecordReadError("\"timezone\" is not a text");
-        UserTime::instance().remember(zone ? json::fromUtf8(zone->get<std::string>()) : u"Europe/Brussels"_s);
+        if (time && m_api.userTime() == time)
+            time->remember(zone ? json::fromUtf8(zone->get<std::string>()) : u"Europe/Brussels"_s);
         applied = true;
     } catch (...) {
     }
-    if (!applied)
-        UserTime::instance().restore();
+    if (!applied && time && m_api.userTime() == time)
+        time->restore();
     // Started without waiting; its own failures end in the synchroniser.
     launch(refreshUiPreferences(), u"preference synchronisation"_s);
 }
 
 QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
 {
-    auto& sync = PreferencesSync::instance();
-    if (!m_api.user() || m_api.user()->isDemo || DemoMode::instance().active.value()) {
+    // The synchronisation belongs to the signed-in user's session; none, nothing to follow.
+    PreferencesSync* session = m_api.preferencesSync();
+    if (!session)
+        co_return;
+    PreferencesSync& sync = *session;
+    if (!m_api.user() || m_api.user()->isDemo || m_api.demoActive()) {
         sync.disconnect();
         co_return;
     }
@@ -75,7 +83,8 @@ QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
     Json body = Json::object();
     body["timezone"] = u8(zone);
     co_await send(live(u"PUT"_s, u"/me/timezone"_s, body));
-    UserTime::instance().remember(zone);
+    if (m_api.userTime())
+        m_api.userTime()->remember(zone);
 }
 
 Json ApiClientCloud::auditQuery(const AuditFilter& filter)

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 bool ApiClientDemo::isDemo() const
 {
-    return DemoMode::instance().active.value();
+    return m_api.demoActive();
 }
 
 QCoro::Task<void> ApiClientDemo::initDemo()
@@ -35,7 +35,11 @@ void ApiClientDemo::useDemoToken(const QString& demoToken)
     setAuthorization(demoToken);
     if (m_api.offline())
         m_api.offline()->enterDemoScope();
-    DemoMode::instance().active.set(true);
+    // The demo's session exists before its flag rises (its user, when the answer named one,
+    // made it already).
+    Q_EMIT m_api.sessionOpening();
+    if (m_api.demoMode())
+        m_api.demoMode()->active.set(true);
     setLoggedIn(true);
     if (!m_api.token())
         AppPreferences::instance().loadTourState(u"demo"_s);
@@ -43,9 +47,9 @@ void ApiClientDemo::useDemoToken(const QString& demoToken)
 
 bool ApiClientDemo::noteDemoUser(const CurrentUser& user)
 {
-    if (user.isDemo)
-        DemoMode::instance().active.set(true);
-    return DemoMode::instance().active.value();
+    if (user.isDemo && m_api.demoMode())
+        m_api.demoMode()->active.set(true);
+    return m_api.demoActive();
 }
 
 QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
@@ -53,8 +57,9 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
     HttpClient* http = m_api.httpClient();
     const std::optional<QString> ownAuthorization = http->headers().value(u"Authorization"_s);
     http->headers().remove(u"Authorization"_s);
-    auto restore = [http, ownAuthorization]() {
-        if (ownAuthorization && !DemoMode::instance().active.value())
+    ApiClient* api = &m_api;
+    auto restore = [api, http, ownAuthorization]() {
+        if (ownAuthorization && !api->demoActive())
             http->headers().set(u"Authorization"_s, *ownAuthorization);
     };
 
@@ -134,15 +139,18 @@ QCoro::Task<void> ApiClientDemo::exitDemo()
 QCoro::Task<bool> ApiClientDemo::endDemoSession()
 {
     if (!m_demoToken) {
-        DemoMode::instance().active.set(false);
+        if (m_api.demoMode())
+            m_api.demoMode()->active.set(false);
         co_return false;
     }
     m_demoToken.reset();
     setAuthorization(m_api.token());
+    // The demo's owner is gone: its session (and its flag) goes with it.
     setUser(std::nullopt);
     if (m_api.offline())
         m_api.offline()->leaveDemoScope();
-    DemoMode::instance().active.set(false);
+    if (m_api.demoMode())
+        m_api.demoMode()->active.set(false);
     setLoggedIn(m_api.token().has_value());
     co_await m_api.vault().remove(ApiClient::kDemoTokenKey);
     if (m_api.token()) {

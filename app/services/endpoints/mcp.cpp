@@ -3,7 +3,6 @@
 #include <QUrl>
 
 #include "services/record_answers.h"
-#include "util/demo_mode.h"
 #include "util/service_address.h"
 
 namespace kv {
@@ -36,7 +35,7 @@ QString ApiClientMcp::demoServerUrl()
 
 QCoro::Task<Json> ApiClientMcp::mcpStatus()
 {
-    if (DemoMode::instance().active.value()) {
+    if (m_api.demoActive()) {
         Json status = Json::object();
         status["server_url"] = demoServerUrl().toStdString();
         status["firms"] = Json::array();
@@ -49,7 +48,7 @@ QCoro::Task<Json> ApiClientMcp::mcpStatus()
 
 QCoro::Task<std::vector<Json>> ApiClientMcp::mcpTokens()
 {
-    if (DemoMode::instance().active.value())
+    if (m_api.demoActive())
         co_return std::vector<Json>{};
     const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"tokens"_s}); };
     co_return read(co_await send(requests::request(u"GET"_s, u"/mcp/tokens"_s)));

@@ -38,14 +38,14 @@ TEST_F(ApiClientCloudTest, EveryCall)
         {"saveUserTimezone", "the zone, then kept locally",
          [](CallContext& c) -> QCoro::Task<void> {
              co_await c.api.cloud().saveUserTimezone(u"Europe/Paris"_s);
-             EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Paris"_s);
+             EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Paris"_s);
          },
          {.method = "PUT", .path = "/v1/me/timezone", .body = Keys{"timezone"}, .live = true}},
         {"refreshUserTimezone", "the service's zone applies",
          [](CallContext& c) -> QCoro::Task<void> {
-             kv::UserTime::instance().remember(u"Europe/Brussels"_s);
+             c.api.userTime()->remember(u"Europe/Brussels"_s);
              co_await c.api.cloud().refreshUserTimezone();
-             EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Paris"_s);
+             EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Paris"_s);
          },
          {.method = "GET", .path = "/v1/me/timezone", .live = true}},
         {"refreshUserTimezone", "no \"timezone\": Brussels",
@@ -55,7 +55,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              a.body = Json::object();
              c.service.forceAnswer("/v1/me/timezone", a, 1);
              co_await c.api.cloud().refreshUserTimezone();
-             EXPECT_EQ(kv::UserTime::instance().zone.value(), u"Europe/Brussels"_s);
+             EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Brussels"_s);
          },
          {.method = "GET", .path = "/v1/me/timezone", .live = true}},
         {"saveUiPreferences", "the whole object under \"preferences\"",
@@ -241,37 +241,42 @@ namespace {
 
 using kvtest::ManualDebounce;
 
-// The preference sync on a store of the test's own, pushed through a debounce the test fires
-// by hand; disconnected when it goes.
+// The signed-in session's preference sync (that layer sits above this one) on a store of the
+// test's own, installed on the client and pushed through a debounce the test fires by hand;
+// disconnected and taken back from the client (if it is still there) when it goes.
 class ManualSync {
 public:
-    ManualSync()
+    explicit ManualSync(kv::ApiClient& client) : m_client(&client)
     {
         kv::AppPreferences::instance().init(&m_store);
         auto debounce = std::make_unique<ManualDebounce>();
         timer = debounce.get();
         sync.setTimer(std::move(debounce));
+        client.setPreferencesSync(&sync);
     }
     ~ManualSync()
     {
         sync.disconnect();
+        if (m_client)
+            m_client->setPreferencesSync(nullptr);
         kv::AppPreferences::instance().init(nullptr);
     }
     ManualSync(const ManualSync&) = delete;
     ManualSync& operator=(const ManualSync&) = delete;
 
-    kv::PreferencesSync& sync = kv::PreferencesSync::instance();
+    kv::PreferencesSync sync;
     ManualDebounce* timer = nullptr;
 
 private:
     kv::Preferences m_store;
+    QPointer<kv::ApiClient> m_client;
 };
 
 } // namespace
 
 TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
 {
-    ManualSync manual;
+    ManualSync manual(*client);
     auto& sync = manual.sync;
     ManualDebounce* timer = manual.timer;
 
@@ -292,7 +297,7 @@ TEST_F(ApiClientCloudTest, PreferenceSyncNeverReachesAClientThatIsGone)
 // The push does not read the service's answer: one without a body still counts as stored.
 TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
 {
-    ManualSync manual;
+    ManualSync manual(*client);
     auto& sync = manual.sync;
     ManualDebounce* timer = manual.timer;
     ASSERT_TRUE(kvtest::run(client->me()).done);

@@ -31,9 +31,9 @@ TEST_F(ApiClientMcpTest, EveryCall)
         {"mcpStatus", "in demo mode: the fixed answer and no request, even offline",
          [](CallContext& c) -> QCoro::Task<void> {
              c.service.dropConnections("*");
-             kv::DemoMode::instance().active.set(true);
+             c.api.demoMode()->active.set(true);
              const Json status = co_await c.api.mcp().mcpStatus();
-             kv::DemoMode::instance().active.set(false);
+             c.api.demoMode()->active.set(false);
              EXPECT_EQ(status.value("has_access", true), false);
              EXPECT_EQ(status.at("firms"), Json::array());
              EXPECT_EQ(status.value("independent_dossiers", -1), 0);
@@ -66,9 +66,9 @@ TEST_F(ApiClientMcpTest, EveryCall)
          {.method = "GET", .path = "/v1/mcp/tokens"}},
         {"mcpTokens", "in demo mode: none, without a request",
          [](CallContext& c) -> QCoro::Task<void> {
-             kv::DemoMode::instance().active.set(true);
+             c.api.demoMode()->active.set(true);
              const auto tokens = co_await c.api.mcp().mcpTokens();
-             kv::DemoMode::instance().active.set(false);
+             c.api.demoMode()->active.set(false);
              EXPECT_TRUE(tokens.empty());
          },
          {}},
@@ -81,9 +81,9 @@ TEST_F(ApiClientMcpTest, EveryCall)
          {.method = "GET", .path = policy}},
         {"firmMcpPolicy", "asked also in demo mode",
          [](CallContext& c) -> QCoro::Task<void> {
-             kv::DemoMode::instance().active.set(true);
+             c.api.demoMode()->active.set(true);
              const Json p = co_await c.api.mcp().firmMcpPolicy(c.firm());
-             kv::DemoMode::instance().active.set(false);
+             c.api.demoMode()->active.set(false);
              EXPECT_TRUE(p.contains("roles"));
          },
          {.method = "GET", .path = policy}},

@@ -22,7 +22,7 @@
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
-#include "security/signin_link_hub.h"
+#include "session/session.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "services/api_exception.h"
@@ -31,7 +31,6 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
@@ -56,10 +55,6 @@ void openLater(std::shared_ptr<Gate> gate)
 {
     QMetaObject::invokeMethod(gate.get(), [gate] { gate->open(); }, Qt::QueuedConnection);
 }
-
-// The list whose callback the sheet dock holds: on dispose a list removes the callback only
-// while it is still its own, so a newer list's stays in place.
-QPointer<CompaniesScreen> g_dockOwner;
 
 // The sheet dock's open-dossier callback while this list exists.
 struct OpenFromList {
@@ -86,19 +81,23 @@ CompaniesScreen::CompaniesScreen(ApiClient& api, Options options, QWidget* paren
 
     // Quick-panel actions: those that arrive while the list exists, and once after the first
     // frame one that was set before it existed.
-    SignInLinkHub& links = SignInLinkHub::instance();
-    connect(&links.companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
+    // They are the signed-in user's: they come through the session, and a new owner's session
+    // (another account) brings its own.
+    followSessionLinks();
+    connect(&m_api, &ApiClient::userChanged, this, &CompaniesScreen::followSessionLinks);
     QTimer::singleShot(0, this, &CompaniesScreen::panelAction);
 
-    SheetDock::instance().setOnOpenCompany(OpenFromList{this});
-    g_dockOwner = this;
+    // The session's sheet dock opens dossiers through this list while it exists; on dispose a
+    // list takes the callback back only while it is still its own, so a newer list's stays.
+    followSessionDock();
+    connect(&m_api, &ApiClient::userChanged, this, &CompaniesScreen::followSessionDock);
 
     connect(&AppPreferences::instance().state, &NotifierBase::changed, this, [this] {
         if (m_toolbar)
             m_toolbar->setLayoutShown(layoutShown());
         rebuildContent();
     });
-    connect(&DemoMode::instance().active, &NotifierBase::changed, this, &CompaniesScreen::refreshChrome);
+    connect(&m_api, &ApiClient::demoChanged, this, &CompaniesScreen::refreshChrome);
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &CompaniesScreen::rebuildContent);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 
@@ -116,10 +115,8 @@ CompaniesScreen::~CompaniesScreen()
 {
     // Whoever waits for the load goes on (and finds the list gone).
     openLater(m_loadGate);
-    if (g_dockOwner == this) {
-        SheetDock::instance().setOnOpenCompany({});
-        g_dockOwner = nullptr;
-    }
+    if (m_dock)
+        m_dock->clearOnOpenCompany(this);
 }
 
 // ---- state ---------------------------------------------------------------------------------
@@ -130,7 +127,7 @@ std::optional<FirmRef> CompaniesScreen::activeFirm() const { return dossiers::ac
 
 bool CompaniesScreen::canManageFirm() const
 {
-    return dossiers::canManageFirm(user(), activeFirm(), DemoMode::instance().active.value());
+    return dossiers::canManageFirm(user(), activeFirm(), m_api.demoActive());
 }
 
 ListLayout CompaniesScreen::layoutShown() const
@@ -226,7 +223,7 @@ void CompaniesScreen::refreshChrome()
     model.firm = activeFirm();
     if (u)
         model.firms = u->firms;
-    model.demo = DemoMode::instance().active.value();
+    model.demo = m_api.demoActive();
     model.canManage = canManageFirm();
     m_bar->setModel(std::move(model));
     if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton()))
@@ -492,14 +489,35 @@ QCoro::Task<void> CompaniesScreen::leadCode()
         self->reload();
 }
 
+void CompaniesScreen::followSessionLinks()
+{
+    Session* session = Session::current(m_api);
+    if (!session || session == m_linksSession)
+        return;
+    m_linksSession = session;
+    connect(&session->links().companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
+}
+
+void CompaniesScreen::followSessionDock()
+{
+    SheetDock* dock = SheetDock::current(m_api);
+    if (!dock || dock == m_dock)
+        return;
+    m_dock = dock;
+    dock->setOnOpenCompany(OpenFromList{this}, this);
+}
+
 void CompaniesScreen::panelAction()
 {
-    SignInLinkHub& links = SignInLinkHub::instance();
-    const std::optional<QString> action = links.companiesAction.value();
+    Session* session = Session::current(m_api);
+    if (!session)
+        return;
+    Notifier<std::optional<QString>>& pending = session->links().companiesAction;
+    const std::optional<QString> action = pending.value();
     if (!action)
         return;
     // Consumed whatever it leads to, so it is never replayed later.
-    links.companiesAction.set(std::nullopt);
+    pending.set(std::nullopt);
     switch (dossiers::panelActionEffect(*action, activeFirm().has_value())) {
     case dossiers::PanelEffect::newCompany:
         launch(newCompany(), u"new dossier"_s);

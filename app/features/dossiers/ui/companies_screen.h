@@ -32,6 +32,8 @@ class CompanyCollection;
 class ErrorMessage;
 class FirmBar;
 class Gate;
+class Session;
+class SheetDock;
 class ListMenuPanel;
 
 class CompaniesScreen : public QWidget {
@@ -101,6 +103,8 @@ public:
     void showLinkRequests();
     // Carries out a pending quick-panel action, if any (cleared first, whatever happens).
     void panelAction();
+    void followSessionLinks();
+    void followSessionDock();
 
     // Action id -> handler, as registered with the shortcut dispatcher; rebuilt after every change.
     ShortcutHandlers shortcutActions();
@@ -148,6 +152,10 @@ private:
     QWidget* m_loading = nullptr;
     QWidget* m_failurePage = nullptr;
     QPointer<ErrorMessage> m_failure;
+    // The session whose dossier-list actions this list follows.
+    QPointer<Session> m_linksSession;
+    // The session's dock that opens dossiers through this list.
+    QPointer<SheetDock> m_dock;
     QLabel* m_empty = nullptr;
     CompanyCollection* m_collection = nullptr;
     ShortcutScope* m_shortcuts = nullptr;

@@ -452,7 +452,7 @@ void FirmBar::rebuild()
         holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_row->addWidget(holder, 0, Qt::AlignVCenter);
     }
-    m_row->addWidget(new DemoBadge, 0, Qt::AlignVCenter);
+    m_row->addWidget(new DemoBadge(m_model.demo), 0, Qt::AlignVCenter);
     // The items above give way first: the actions keep their room.
     m_row->addStretch(1);
     m_row->addSpacing(kActionsGap);

@@ -293,7 +293,7 @@ std::optional<Json> formerAccessRow(const Json& answer, const QString& token)
     return std::nullopt;
 }
 
-QString formerAccessDate(const Json& row, std::string_view key)
+QString formerAccessDate(const Json& row, std::string_view key, const QString& zone)
 {
     const Json* value = row.is_object() ? json::at(row, key) : nullptr;
     if (!value || !value->is_string())
@@ -301,7 +301,7 @@ QString formerAccessDate(const Json& row, std::string_view key)
     const std::optional<QDateTime> instant = json::parseIsoDate(json::fromUtf8(value->get_ref<const std::string&>()));
     if (!instant || !instant->isValid())
         return {};
-    const QDate day = UserTime::instance().wall(*instant).date();
+    const QDate day = UserTime::wallIn(zone, *instant).date();
     return QStringLiteral("%1/%2/%3")
         .arg(day.day(), 2, 10, QLatin1Char('0'))
         .arg(day.month(), 2, 10, QLatin1Char('0'))

@@ -178,7 +178,7 @@ bool mandateGrantsView(const Json& answer);
 std::optional<Json> formerAccessRow(const Json& answer, const QString& token);
 
 // A date of a former-firm access row as the banner writes it: day/month/year in the user's
-// wall-clock time, two-digit day and month; empty when absent or not a date.
-QString formerAccessDate(const Json& row, std::string_view key);
+// wall-clock time (`zone`, the user's), two-digit day and month; empty when absent or not a date.
+QString formerAccessDate(const Json& row, std::string_view key, const QString& zone);
 
 } // namespace kv::workspace

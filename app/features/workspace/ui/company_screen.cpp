@@ -29,12 +29,12 @@
 #include "services/endpoints/integrations.h"
 #include "services/endpoints/third_parties.h"
 #include "services/endpoints/transfer.h"
+#include "session/session.h"
 #include "shell/shortcut_table.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
-#include "util/demo_mode.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
@@ -198,19 +198,24 @@ CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<
 
     buildFrame();
 
+    // The signed-in user's dock; the workspace of a user who signed out docks nothing more.
+    m_dock = SheetDock::current(m_api);
     m_shortcuts = new ShortcutScope(this, shortcutActions());
-    connect(&SheetDock::instance(), &SheetDock::changed, this, [this] {
-        if (m_shortcuts && m_minimizeOffered == SheetDock::instance().liveIds().isEmpty())
-            m_shortcuts->setHandlers(shortcutActions());
-    });
-    SheetDock::instance().setCurrentCompanyToken(m_publicToken, this);
+    if (m_dock) {
+        connect(m_dock, &SheetDock::changed, this, [this] {
+            if (m_shortcuts && m_dock && m_minimizeOffered == m_dock->liveIds().isEmpty())
+                m_shortcuts->setHandlers(shortcutActions());
+        });
+        m_dock->setCurrentCompanyToken(m_publicToken, this);
+    }
     registerRestorers();
 
     AppLocale::instance().code.listen(this, [this](const QString&) {
         m_sidebarSignature.clear();
         rebuild();
     });
-    DemoMode::instance().active.listen(this, [this](bool) { rebuild(); });
+    rebuild();
+    connect(&m_api, &ApiClient::demoChanged, this, &CompanyScreen::rebuild);
     AppPreferences::instance().state.listen(this, [this](const AppPreferencesState&) { applySidebarLayout(); });
     WindowInset::instance().inset.listen(this, [this](int inset) {
         m_sidebar->setTopInset(inset);
@@ -242,10 +247,12 @@ CompanyScreen::~CompanyScreen()
     // Late answers of requests started earlier find a stale ticket and are dropped.
     m_loads.invalidate();
     unregisterRestorers();
-    SheetDock::instance().clearCurrentCompanyToken(this);
+    if (m_dock)
+        m_dock->clearCurrentCompanyToken(this);
     qCDebug(lcUi).noquote() << "workspace closed";
     // Back on the dossier list.
-    ScreenTracker::instance().track(u"getting-started/companies"_s);
+    if (Session* session = Session::current(m_api))
+        session->screenTracker().track(u"getting-started/companies"_s);
 }
 
 // ---- the frame -------------------------------------------------------------------------------
@@ -293,7 +300,7 @@ void CompanyScreen::buildFrame()
                 co_await self->openMailReport();
         }, u"workspace mail report"_s);
     };
-    m_bar = new WorkspaceBar(std::move(actions), m_column);
+    m_bar = new WorkspaceBar(std::move(actions), m_api, m_column);
     m_bar->setAccountButton(new AccountMenuButton(m_api));
     column->addWidget(m_bar);
 
@@ -423,7 +430,7 @@ void CompanyScreen::changeEvent(QEvent* event)
 std::vector<int> CompanyScreen::order() const
 {
     return workspace::sidebarOrder(workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed,
-                                                            DemoMode::instance().active.value()));
+                                                            m_api.demoActive()));
 }
 
 ErrorMessage* CompanyScreen::failureNotice() const { return m_notice.data(); }
@@ -439,7 +446,8 @@ void CompanyScreen::rebuild()
     // The usage log hears of the tab shown, once per change of its help page.
     if (const QString path = workspace::helpPathFor(m_tab); path != m_trackedPath) {
         m_trackedPath = path;
-        ScreenTracker::instance().track(path);
+        if (Session* session = Session::current(m_api))
+            session->screenTracker().track(path);
     }
     if (m_error)
         m_page = Page::failure;
@@ -613,7 +621,7 @@ void CompanyScreen::rebuildView()
         m_stage->present(view, identity);
     }
     if (m_former && !m_formerBanner) {
-        m_formerBanner = formerAccessBanner(*m_former);
+        m_formerBanner = formerAccessBanner(*m_former, Session::zoneOf(m_api));
         m_viewLayout->insertWidget(0, m_formerBanner);
     }
 }
@@ -660,9 +668,12 @@ ShortcutHandlers CompanyScreen::shortcutActions()
     };
     // Offered only while the dock holds an open editor, so the menu and the palette show it
     // unavailable otherwise; the table is made again when that changes.
-    m_minimizeOffered = !SheetDock::instance().liveIds().isEmpty();
+    m_minimizeOffered = m_dock && !m_dock->liveIds().isEmpty();
     if (m_minimizeOffered)
-        handlers[u"minimize"_s] = [] { SheetDock::instance().minimizeCurrent(); };
+        handlers[u"minimize"_s] = [dock = m_dock] {
+            if (dock)
+                dock->minimizeCurrent();
+        };
     return handlers;
 }
 
@@ -692,7 +703,7 @@ QCoro::Task<void> CompanyScreen::load()
         rebuild();
         co_return;
     }
-    const bool demo = DemoMode::instance().active.value();
+    const bool demo = m_api.demoActive();
     const auto applied = workspace::applyLoad(m_loads, ticket, *fresh,
                                               m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt, m_tab, demo);
     if (!applied)
@@ -709,7 +720,7 @@ QCoro::Task<void> CompanyScreen::load()
 
 QCoro::Task<void> CompanyScreen::refreshDraftMandate()
 {
-    if (!m_company || !m_company->isLinkedToBrevalund() || DemoMode::instance().active.value())
+    if (!m_company || !m_company->isLinkedToBrevalund() || m_api.demoActive())
         co_return;
     QPointer<CompanyScreen> self(this);
     const QString token = m_publicToken;
@@ -761,9 +772,13 @@ QCoro::Task<void> CompanyScreen::loadFormer()
 
 void CompanyScreen::ensurePartyLogos()
 {
+    // The table is the signed-in user's: none without a session.
+    Session* session = Session::current(m_api);
+    if (!session)
+        return;
     ApiClient* api = &m_api;
-    launch(PartyLogos::instance().ensure([api](QString token) { return fetchLogos(api, std::move(token)); },
-                                         m_publicToken),
+    launch(session->partyLogos().ensure([api](QString token) { return fetchLogos(api, std::move(token)); },
+                                        m_publicToken),
            u"workspace party logos"_s);
 }
 
@@ -908,7 +923,9 @@ QCoro::Task<void> CompanyScreen::openMailReport()
 
 void CompanyScreen::registerRestorers()
 {
-    SheetDock& dock = SheetDock::instance();
+    if (!m_dock)
+        return;
+    SheetDock& dock = *m_dock;
     QPointer<CompanyScreen> self(this);
     const auto tabSheet = [self](QObject* context, DockedSheet sheet) -> QCoro::Task<void> {
         QPointer<QObject> guard(context);
@@ -935,9 +952,9 @@ void CompanyScreen::registerRestorers()
 
 void CompanyScreen::unregisterRestorers()
 {
-    SheetDock& dock = SheetDock::instance();
-    for (const auto& [kind, handle] : m_restorers)
-        dock.unregisterRestorer(kind, handle);
+    if (m_dock)
+        for (const auto& [kind, handle] : m_restorers)
+            m_dock->unregisterRestorer(kind, handle);
     m_restorers.clear();
 }
 
@@ -968,11 +985,14 @@ QCoro::Task<void> CompanyScreen::restoreUnavailable(QPointer<QObject> context, Q
 
 void CompanyScreen::restorePending()
 {
-    std::optional<DockedSheet> pending = SheetDock::instance().takePendingRestore(m_publicToken);
+    if (!m_dock)
+        return;
+    std::optional<DockedSheet> pending = m_dock->takePendingRestore(m_publicToken);
     if (!pending)
         return;
     QTimer::singleShot(0, this, [this, sheet = *pending] {
-        launch(SheetDock::instance().restore(this, sheet), u"workspace pending restore"_s);
+        if (m_dock)
+            launch(m_dock->restore(this, sheet), u"workspace pending restore"_s);
     });
 }
 

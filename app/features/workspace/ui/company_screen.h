@@ -156,6 +156,8 @@ private:
 
     ShortcutScope* m_shortcuts = nullptr;
     std::vector<std::pair<QString, SheetDock::RestorerHandle>> m_restorers;
+    // The signed-in user's dock when the workspace opened; gone with that user's session.
+    QPointer<SheetDock> m_dock;
     bool m_shown = false;
 };
 

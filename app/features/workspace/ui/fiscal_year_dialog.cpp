@@ -12,6 +12,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "services/endpoints/bookkeeping.h"
 #include "services/api_exception.h"
 #include "theme/palette.h"
@@ -47,12 +48,12 @@ QString formatDay(const QDateTime& value)
     return value.isValid() ? dateFormat().format(value) : QString();
 }
 
-QString closedOn(const std::optional<QDateTime>& at)
+QString closedOn(const std::optional<QDateTime>& at, const QString& zone)
 {
     if (!at || !at->isValid())
         return {};
     const QString language = AppLocale::instance().code.value();
-    return UserDateFormat(datePatternFor(language), QLocale(intlTagFor(language))).format(*at);
+    return UserDateFormat(datePatternFor(language), QLocale(intlTagFor(language)), zone).format(*at);
 }
 
 // The list's scroller: as tall as its rows up to the cap, then it scrolls.
@@ -205,7 +206,7 @@ void FiscalYearDialog::refresh()
     updateTitle(Strings::of(u"company.periods_title"_s, {{u"code"_s, code}}));
 
     m_closedNote->showText(m_year.isClosed ? Strings::of(u"company.year_closed_note"_s,
-                                                         {{u"date"_s, closedOn(m_year.closedAt)}})
+                                                         {{u"date"_s, closedOn(m_year.closedAt, Session::zoneOf(m_api))}})
                                            : QString());
     m_empty->showText(m_periods.empty() ? Strings::of(u"company.periods_empty"_s) : QString());
     m_list->setVisible(!m_periods.empty());

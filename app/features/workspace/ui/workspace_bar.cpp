@@ -78,7 +78,8 @@ QString yearsKey(const std::vector<FiscalYear>& years)
 
 } // namespace
 
-WorkspaceBar::WorkspaceBar(WorkspaceBarActions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+WorkspaceBar::WorkspaceBar(WorkspaceBarActions actions, ApiClient& api, QWidget* parent)
+    : QWidget(parent), m_api(api), m_actions(std::move(actions))
 {
     setObjectName(u"workspaceBar"_s);
     setFixedHeight(kHeight);
@@ -220,7 +221,7 @@ void WorkspaceBar::buildIdentity(QWidget* content, QHBoxLayout* row)
             row->addWidget(label);
         }
     }
-    row->addWidget(new DemoBadge(content), 0, Qt::AlignVCenter);
+    row->addWidget(new DemoBadge(m_api, content), 0, Qt::AlignVCenter);
     row->addSpacing(12);
 }
 

@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace kv {
 
+class ApiClient;
 class FiscalYearSelector;
 
 struct WorkspaceBarState {
@@ -47,7 +48,7 @@ class WorkspaceBar : public QWidget {
 public:
     static constexpr int kHeight = 56;
 
-    explicit WorkspaceBar(WorkspaceBarActions actions, QWidget* parent = nullptr);
+    WorkspaceBar(WorkspaceBarActions actions, ApiClient& api, QWidget* parent = nullptr);
 
     void setState(const WorkspaceBarState& state);
     // Builds the content again even when the state is the same (language or theme changed).
@@ -76,6 +77,7 @@ private:
     void buildIdentity(QWidget* content, QHBoxLayout* row);
     void buildActions(QWidget* content, QHBoxLayout* row);
 
+    ApiClient& m_api;
     WorkspaceBarActions m_actions;
     WorkspaceBarState m_state;
     QString m_signature;

@@ -138,7 +138,7 @@ QWidget* formerAccessNotice()
     return page;
 }
 
-QWidget* formerAccessBanner(const Json& row)
+QWidget* formerAccessBanner(const Json& row, const QString& zone)
 {
     auto* strip = new QWidget;
     strip->setObjectName(u"formerBanner"_s);
@@ -160,8 +160,8 @@ QWidget* formerAccessBanner(const Json& row)
     };
     applyColours();
     QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, strip, applyColours);
-    const QString from = workspace::formerAccessDate(row, "cutoff_at");
-    const QString until = workspace::formerAccessDate(row, "expires_at");
+    const QString from = workspace::formerAccessDate(row, "cutoff_at", zone);
+    const QString until = workspace::formerAccessDate(row, "expires_at", zone);
     AppLocale::instance().code.listen(text, [text, from, until](const QString&) {
         text->setText(Strings::of(u"tr.former_banner"_s, {{u"date"_s, from}, {u"until"_s, until}}));
     });

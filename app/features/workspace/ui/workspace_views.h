@@ -32,6 +32,6 @@ QWidget* tabViewPlaceholder(int tab);
 QWidget* formerAccessNotice();
 
 // The strip above the view under a former-firm access: the dates from its row.
-QWidget* formerAccessBanner(const Json& row);
+QWidget* formerAccessBanner(const Json& row, const QString& zone);
 
 } // namespace kv

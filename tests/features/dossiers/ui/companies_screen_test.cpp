@@ -31,6 +31,7 @@
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
+#include "session/session_keeper.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -38,7 +39,6 @@
 #include "support/wait.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
 #include "kit/navigation/navigator.h"
@@ -67,8 +67,6 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::DemoMode::instance().active.set(false);
-        kv::SignInLinkHub::instance().companiesAction.set(std::nullopt);
         kv::SignInLinkHub::instance().panelPending.set(std::nullopt);
         kv::AppPreferences::instance().init(&prefs);
         useTheme(u"papier"_s);
@@ -82,15 +80,16 @@ protected:
         kvtest::drainEvents();
         kv::FeatureRegistry::instance().clear();
         // Signing in connected the preference synchronisation to this test's client, which goes now.
-        kv::PreferencesSync::instance().disconnect();
         kv::AppPreferences::instance().init(nullptr);
     }
 
     // A client signed in as `email` with a token only: the list asks the service who it is.
     void signIn(const std::string& email)
     {
+        sessions.reset();
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               tokenFor(email));
+        sessions = std::make_unique<kv::SessionKeeper>(*api);
     }
 
     CompaniesScreen* openList(const std::string& email)
@@ -154,6 +153,8 @@ protected:
     kv::Preferences prefs;
     kv::DeviceIdentity identity{store, prefs};
     std::unique_ptr<kv::ApiClient> api;
+    // The signed-in user's session follows the client, as the root view's does.
+    std::unique_ptr<kv::SessionKeeper> sessions;
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
 };
@@ -488,9 +489,9 @@ TEST_F(CompaniesScreenTest, APanelActionWithoutAFirmIsConsumedAndNotReplayed)
     EXPECT_FALSE(screen->toolbar()->leadButton()->isEnabled());
     EXPECT_EQ(screen->firmBar()->chip(), nullptr);
     const int depth = nav->depth();
-    kv::SignInLinkHub::instance().companiesAction.set(u"new-dossier"_s);
+    sessions->current()->links().companiesAction.set(u"new-dossier"_s);
     kvtest::drainEvents();
-    EXPECT_EQ(kv::SignInLinkHub::instance().companiesAction.value(), std::nullopt);
+    EXPECT_EQ(sessions->current()->links().companiesAction.value(), std::nullopt);
     EXPECT_EQ(nav->depth(), depth);
     EXPECT_FALSE(kv::ShortcutDispatcher::instance().isAvailable(u"create"_s));
 }
@@ -506,11 +507,11 @@ TEST_F(CompaniesScreenTest, APanelActionSetBeforeTheListExistsRunsAfterItsFirstF
     };
     auto task = me();
     ASSERT_TRUE(kvtest::runUntil([&] { return known; }));
-    kv::SignInLinkHub::instance().companiesAction.set(u"prospect"_s);
+    sessions->current()->links().companiesAction.set(u"prospect"_s);
     auto* screen = new CompaniesScreen(*api);
     nav->open(kv::RouteKind::page, screen);
     ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost() && nav->topmost()->kind() != kv::RouteKind::page; }));
-    EXPECT_EQ(kv::SignInLinkHub::instance().companiesAction.value(), std::nullopt);
+    EXPECT_EQ(sessions->current()->links().companiesAction.value(), std::nullopt);
     EXPECT_EQ(service().requestsTo("/v1/auth/me").size(), 1u); // the list did not ask again
 }
 
@@ -538,6 +539,7 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
     signIn(accountant().email);
     kv::ApiClientTestAccess::setLoggedIn(*api, true);
     window.reset();
+    sessions.reset(); // the root view keeps the session from here on
     auto root = std::make_unique<kv::RootView>(*api);
     root->resize(1400, 900);
     root->show();
@@ -566,7 +568,8 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
 TEST_F(CompaniesScreenTest, TheSheetDockOpensDossiersThroughTheListWhileItExists)
 {
     auto* screen = openList(accountant().email);
-    kv::SheetDock& dock = kv::SheetDock::instance();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
     ASSERT_TRUE(dock.hasOnOpenCompany());
     const QString token = QString::fromStdString(seed().listDossiers.at(7));
     dock.openCompany(token);

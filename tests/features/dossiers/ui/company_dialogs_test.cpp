@@ -23,6 +23,7 @@
 #include "features/dossiers/ui/new_company_dialog.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "session/session_keeper.h"
 #include "services/endpoints/companies.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -30,7 +31,6 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/fields/legal_form_picker.h"
@@ -66,9 +66,10 @@ protected:
     void SetUp() override
     {
         useTheme(u"papier"_s);
-        kv::DemoMode::instance().active.set(false);
+        sessions.reset();
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
+        sessions = std::make_unique<kv::SessionKeeper>(*api);
         auto me = kvtest::run(api->me());
         ASSERT_TRUE(me.value.has_value());
         kv::AppLocale::instance().code.set(u"en"_s);
@@ -151,6 +152,8 @@ protected:
     kv::Preferences prefs;
     kv::DeviceIdentity identity{store, prefs};
     std::unique_ptr<kv::ApiClient> api;
+    // The signed-in user's session follows the client, as the root view's does.
+    std::unique_ptr<kv::SessionKeeper> sessions;
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
     std::vector<QCoro::Task<void>> running;

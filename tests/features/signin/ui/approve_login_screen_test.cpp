@@ -71,7 +71,6 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::DemoMode::instance().active.set(false);
         kv::CredentialVault::pendingSaveOffer.reset();
         kv::SignInLinkHub::instance().gateOpen.set(false);
         kv::AppLockGate::lockProvider() = {};

@@ -24,6 +24,7 @@
 #include "security/session_context.h"
 #include "security/sign_in_flow.h"
 #include "services/api_client.h"
+#include "session/session_keeper.h"
 #include "services/endpoints/demo.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -31,7 +32,6 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
@@ -69,12 +69,13 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::DemoMode::instance().active.set(false);
         kv::CredentialVault::pendingSaveOffer.reset();
         kv::SessionContext::authHint.reset();
         useTheme(u"papier"_s);
+        sessions.reset();
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               std::nullopt);
+        sessions = std::make_unique<kv::SessionKeeper>(*api);
         nav = kvtest::showNavigatorWindow(window, QSize(1024, 760));
     }
     void TearDown() override
@@ -126,6 +127,8 @@ protected:
     kv::CredentialVault credentials{store, prefs};
     NoOwnerCheck owner;
     std::unique_ptr<kv::ApiClient> api;
+    // The signed-in user's session follows the client, as the root view's does.
+    std::unique_ptr<kv::SessionKeeper> sessions;
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
     std::optional<QCoro::Task<std::optional<QVariant>>> page;
@@ -228,17 +231,17 @@ TEST_F(SignInScreensTest, TheDemoStartsFromTheSignInScreenAndSaysWhyItCouldNot)
     demo->button()->click(); // disabled: no second session
     ASSERT_TRUE(kvtest::runUntil([&] { return !demo->isBusy(); }));
     EXPECT_EQ(service().requestsTo("/v1/auth/demo").size(), 1u);
-    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+    EXPECT_FALSE(api->demoActive());
     EXPECT_EQ(demo->note()->text(), u"Demo down for maintenance."_s);
     EXPECT_TRUE(demo->button()->isEnabled());
 
     demo->button()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return !demo->isBusy(); }));
-    EXPECT_TRUE(kv::DemoMode::instance().active.value());
+    EXPECT_TRUE(api->demoActive());
     EXPECT_TRUE(api->loggedIn().value());
     EXPECT_EQ(demo->note()->text(), kv::Strings::of(u"demo.try_hint"_s));
     kvtest::run(api->demo().exitDemo());
-    EXPECT_FALSE(kv::DemoMode::instance().active.value());
+    EXPECT_FALSE(api->demoActive());
 }
 
 // While the card holds a password reset the demo is not offered; it is once the reset is left.

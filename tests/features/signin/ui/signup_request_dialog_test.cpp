@@ -19,12 +19,12 @@
 #include "security/device_owner_check.h"
 #include "services/api_client.h"
 #include "support/fake_clock.h"
+#include "session/session_keeper.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "kit/fields/lookup_kit.h"
 #include "kit/navigation/navigator.h"
@@ -115,10 +115,11 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::DemoMode::instance().active.set(false);
         useTheme(u"papier"_s);
+        sessions.reset();
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               std::nullopt);
+        sessions = std::make_unique<kv::SessionKeeper>(*api);
         nav = kvtest::showNavigatorWindow(window, QSize(1024, 860));
     }
     void TearDown() override
@@ -181,6 +182,8 @@ protected:
     kv::Preferences prefs;
     kv::DeviceIdentity identity{store, prefs};
     std::unique_ptr<kv::ApiClient> api;
+    // The signed-in user's session follows the client, as the root view's does.
+    std::unique_ptr<kv::SessionKeeper> sessions;
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
     std::optional<QCoro::Task<std::optional<QVariant>>> route;

@@ -23,6 +23,7 @@
 #include "kit/icons/icon.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "session/session_keeper.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -30,7 +31,6 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
-#include "util/demo_mode.h"
 #include "util/preferences.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
@@ -68,10 +68,11 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::DemoMode::instance().active.set(false);
         useTheme(u"papier"_s);
+        sessions.reset();
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               adminToken());
+        sessions = std::make_unique<kv::SessionKeeper>(*api);
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
         // The dossier list stands below every workspace, as in the application.
         auto* list = new QWidget;
@@ -85,7 +86,6 @@ protected:
         window.reset();
         kvtest::drainEvents();
         kv::ShortcutDispatcher::instance().uninstall();
-        kv::DemoMode::instance().active.set(false);
     }
 
     QString token(std::size_t index) const { return QString::fromStdString(seed().dossiers.at(index).publicToken); }
@@ -167,6 +167,8 @@ protected:
     kv::Preferences prefs;
     kv::DeviceIdentity identity{store, prefs};
     std::unique_ptr<kv::ApiClient> api;
+    // The signed-in user's session follows the client, as the root view's does.
+    std::unique_ptr<kv::SessionKeeper> sessions;
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
 };
@@ -199,7 +201,7 @@ TEST_F(CompanyScreenTest, OpensOnTheDashboardWithTheSidebarInItsOrder)
         const QString t = c.french ? french() : belgian();
         if (c.linked)
             linkToSibling(t);
-        kv::DemoMode::instance().active.set(c.demo);
+        sessions->current()->demo().active.set(c.demo);
         auto* screen = open(t);
         ASSERT_EQ(screen->page(), CompanyScreen::Page::workspace);
         EXPECT_EQ(screen->tab(), 17);
@@ -212,7 +214,6 @@ TEST_F(CompanyScreenTest, OpensOnTheDashboardWithTheSidebarInItsOrder)
         EXPECT_EQ(screen->currentView()->objectName(), u"view:17"_s);
         EXPECT_EQ(screen->bar()->nameText(), screen->company()->name);
         closeTop();
-        kv::DemoMode::instance().active.set(false);
     }
 }
 
@@ -302,7 +303,7 @@ TEST_F(CompanyScreenTest, TabOutsideTheSidebarShowsItsViewWithNoRowSelected)
     };
     for (const UnlistedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        kv::DemoMode::instance().active.set(c.demo);
+        sessions->current()->demo().active.set(c.demo);
         auto* screen = open(c.french ? french() : belgian(), c.tab);
         EXPECT_EQ(screen->tab(), c.tab);
         EXPECT_EQ(screen->currentView()->objectName(), u"view:"_s + QString::number(c.tab));
@@ -312,7 +313,6 @@ TEST_F(CompanyScreenTest, TabOutsideTheSidebarShowsItsViewWithNoRowSelected)
         kvtest::drainEvents();
         EXPECT_EQ(screen->sidebar()->selectedIndex(), 2);
         closeTop();
-        kv::DemoMode::instance().active.set(false);
     }
 }
 
@@ -572,7 +572,8 @@ TEST_F(CompanyScreenTest, BackButtonAndSwitchKeyReturnToTheList)
 TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
 {
     open(belgian());
-    kv::SheetDock& dock = kv::SheetDock::instance();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
     auto& dispatcher = kv::ShortcutDispatcher::instance();
     // No editor open: the action is unavailable and the key does nothing.
     ASSERT_TRUE(dock.liveIds().isEmpty());
@@ -592,7 +593,8 @@ TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
 
 TEST_F(CompanyScreenTest, OpenDossierOfTheDockFollowsTheWorkspace)
 {
-    kv::SheetDock& dock = kv::SheetDock::instance();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
     auto* screen = open(belgian());
     EXPECT_EQ(dock.currentCompanyToken(), belgian());
     EXPECT_TRUE(dock.hasRestorer(u"invoice_entry"_s));
@@ -729,12 +731,13 @@ TEST(WorkspaceBarRules, FormerAccessRowAndDates)
                                                      kv::Json{{"company_token", "tok"}, {"n", 2}}})}};
     const auto row = ws::formerAccessRow(answer, u"tok"_s);
     ASSERT_TRUE(row);
-    EXPECT_EQ(ws::formerAccessDate(*row, "cutoff_at"), QString()); // not a date
-    EXPECT_EQ(ws::formerAccessDate(*row, "expires_at"), QString()); // absent
+    const QString brussels = u"Europe/Brussels"_s;
+    EXPECT_EQ(ws::formerAccessDate(*row, "cutoff_at", brussels), QString()); // not a date
+    EXPECT_EQ(ws::formerAccessDate(*row, "expires_at", brussels), QString()); // absent
     EXPECT_FALSE(ws::formerAccessRow(answer, u"other"_s));
     EXPECT_FALSE(ws::formerAccessRow(kv::Json{{"items", "x"}}, u"tok"_s));
     const kv::Json dated{{"expires_at", "2025-12-31T23:30:00Z"}};
-    EXPECT_EQ(ws::formerAccessDate(dated, "expires_at"), u"01/01/2026"_s); // Brussels is ahead of UTC
+    EXPECT_EQ(ws::formerAccessDate(dated, "expires_at", brussels), u"01/01/2026"_s); // Brussels is ahead of UTC
 }
 
 } // namespace
@@ -743,8 +746,8 @@ TEST(WorkspaceBarRules, FormerAccessRowAndDates)
 // of the dossier list once the workspace closes.
 TEST_F(CompanyScreenTest, TheUsageLogFollowsTheTabs)
 {
-    kv::ScreenTracker& tracker = kv::ScreenTracker::instance();
-    tracker.reset();
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::ScreenTracker& tracker = sessions->current()->screenTracker();
     auto* screen = open(belgian(), 9);
     EXPECT_EQ(tracker.currentScreen(), kv::workspace::helpPathFor(9));
     screen->selectTab(16);

@@ -1,0 +1,257 @@
+// The session's lifetime follows the client's signed-in state: made at sign-in (or for a
+// restored token), replaced when the token's owner changes, destroyed at sign-out; and what it
+// owns (the demo flag, the links waiting for the user, what upper layers attach) goes with it.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include <functional>
+
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "security/signin_link_hub.h"
+#include "services/api_client.h"
+#include "services/endpoints/accounts.h"
+#include "services/endpoints/demo.h"
+#include "session/session.h"
+#include "session/session_keeper.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using kv::ApiClient;
+using kv::Session;
+
+namespace {
+
+const QString kOpenLink = u"kestravon://open?qx_open=messenger&company=ABC"_s;
+
+class SessionTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        kv::AppLocale::instance().code.set(u"fr"_s);
+        makeClient(std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        if (client)
+            kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
+        keeper.reset();
+    }
+
+    void makeClient(std::optional<QString> token)
+    {
+        keeper.reset();
+        client.reset();
+        client = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, token);
+        keeper = std::make_unique<kv::SessionKeeper>(*client, &links);
+    }
+
+    void signIn(const kvts::SeedUser& who)
+    {
+        auto out = kvtest::run(client->login(QString::fromStdString(who.email),
+                                             QString::fromStdString(service().options().seed.password)));
+        ASSERT_TRUE(out.value);
+    }
+
+    kv::Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    kv::DeviceIdentity device{vault, prefs};
+    kv::SignInLinkHub links;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<kv::SessionKeeper> keeper;
+};
+
+// What an upper layer hangs on the session; it says when it goes and what it saw then.
+struct Attached {
+    explicit Attached(Session& s, std::vector<QString>& log) : session(s), events(log) {}
+    ~Attached() { events.push_back(session.demo().active.value() ? u"gone in demo"_s : u"gone"_s); }
+    Session& session;
+    std::vector<QString>& events;
+};
+
+TEST_F(SessionTest, NoSessionWhileSignedOut)
+{
+    EXPECT_EQ(keeper->current(), nullptr);
+    EXPECT_EQ(Session::current(*client), nullptr);
+    EXPECT_FALSE(client->demoActive());
+}
+
+TEST_F(SessionTest, SignInMakesTheSessionOfItsUserAndSignOutDestroysIt)
+{
+    signIn(seed().admin);
+    QPointer<Session> session = keeper->current();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(Session::current(*client), session.data());
+    ASSERT_TRUE(session->user());
+    EXPECT_EQ(session->user()->email, QString::fromStdString(seed().admin.email));
+    EXPECT_EQ(client->preferencesSync(), &session->preferencesSync());
+
+    kvtest::run(client->logout());
+    EXPECT_FALSE(session);
+    EXPECT_EQ(keeper->current(), nullptr);
+    EXPECT_EQ(client->preferencesSync(), nullptr);
+    EXPECT_EQ(client->demoMode(), nullptr);
+}
+
+TEST_F(SessionTest, ARestoredTokenGetsItsOwnerInTheSameSession)
+{
+    makeClient(adminToken());
+    QPointer<Session> session = keeper->current();
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(session->user());
+    kvtest::run(client->me());
+    EXPECT_EQ(keeper->current(), session.data());
+    ASSERT_TRUE(session->user());
+    EXPECT_EQ(session->userId(), QString::number(client->user()->id));
+}
+
+TEST_F(SessionTest, AChangeOfUserMakesAFreshSession)
+{
+    signIn(seed().admin);
+    QPointer<Session> first = keeper->current();
+    ASSERT_TRUE(first);
+    first->links().companiesAction.set(u"new-dossier"_s);
+
+    const QString otherToken = tokenFor(seed().collaborator.email);
+    kvtest::run(client->accounts().adoptSession(otherToken));
+    EXPECT_FALSE(first);
+    Session* second = keeper->current();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->user());
+    EXPECT_EQ(second->user()->email, QString::fromStdString(seed().collaborator.email));
+    EXPECT_FALSE(second->links().companiesAction.value());
+}
+
+// The user's time zone, the open dossier's logo table and the screens they viewed belong to
+// their session: the next user's session starts from the defaults, whichever way the owner
+// changed.
+TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
+{
+    // Another account adopted while signed in; a sign-out, then another sign-in.
+    const std::vector<std::function<void()>> changes{
+        [this] { kvtest::run(client->accounts().adoptSession(tokenFor(seed().collaborator.email))); },
+        [this] {
+            kvtest::run(client->logout());
+            signIn(seed().collaborator);
+        },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        makeClient(std::nullopt);
+        signIn(seed().admin);
+        QPointer<Session> first = keeper->current();
+        ASSERT_TRUE(first);
+        first->userTime().configure(u"Asia/Tokyo"_s);
+        EXPECT_EQ(Session::zoneOf(*client), u"Asia/Tokyo"_s);
+        first->screenTracker().track(u"entries/journal-entries"_s);
+        first->screenTracker().track(u"getting-started/companies"_s);
+        ASSERT_EQ(first->screenTracker().queued(), 1);
+        const kv::PartyLogos::Fetch logos = [](QString) -> QCoro::Task<std::vector<kv::Json>> {
+            co_return std::vector<kv::Json>{kv::Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
+        };
+        kvtest::run(first->partyLogos().ensure(logos, u"tokA"_s));
+        ASSERT_TRUE(first->partyLogos().lookup(u"7"_s, std::nullopt));
+
+        changes[i]();
+        EXPECT_FALSE(first);
+        Session* next = keeper->current();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->userTime().zone.value(), kv::UserTime::defaultZone());
+        EXPECT_EQ(next->screenTracker().queued(), 0);
+        EXPECT_FALSE(next->screenTracker().currentScreen());
+        EXPECT_FALSE(next->partyLogos().lookup(u"7"_s, std::nullopt));
+        EXPECT_EQ(client->screenTracker(), &next->screenTracker());
+        EXPECT_EQ(client->userTime(), &next->userTime());
+        // The next case makes a new client: this one's calls end first.
+        kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
+    }
+}
+
+TEST_F(SessionTest, TheDemoRunsInASessionOfItsOwnAndTheFlagEndsWithIt)
+{
+    signIn(seed().admin);
+    QPointer<Session> own = keeper->current();
+    int demoChanges = 0;
+    QObject::connect(client.get(), &ApiClient::demoChanged, [&] { ++demoChanges; });
+
+    kvtest::run(client->demo().startDemo());
+    EXPECT_FALSE(own);
+    QPointer<Session> demo = keeper->current();
+    ASSERT_TRUE(demo);
+    EXPECT_TRUE(demo->demo().active.value());
+    EXPECT_TRUE(client->demoActive());
+
+    kvtest::run(client->demo().exitDemo());
+    EXPECT_FALSE(demo);
+    ASSERT_NE(keeper->current(), nullptr);
+    EXPECT_FALSE(keeper->current()->demo().active.value());
+    EXPECT_FALSE(client->demoActive());
+    EXPECT_EQ(demoChanges, 2);
+    ASSERT_TRUE(keeper->current()->user());
+    EXPECT_EQ(keeper->current()->user()->email, QString::fromStdString(seed().admin.email));
+}
+
+TEST_F(SessionTest, TheDemoFlagDoesNotSurviveASignOut)
+{
+    kvtest::run(client->demo().startDemo());
+    ASSERT_TRUE(client->demoActive());
+    kvtest::run(client->demo().exitDemo());
+    EXPECT_FALSE(client->loggedIn().value());
+    EXPECT_EQ(keeper->current(), nullptr);
+
+    signIn(seed().admin);
+    ASSERT_NE(keeper->current(), nullptr);
+    EXPECT_FALSE(keeper->current()->demo().active.value());
+    EXPECT_EQ(keeper->current()->demo().blocked.value(), 0);
+}
+
+TEST_F(SessionTest, ALinkWaitsForASessionButNotForTheNextUser)
+{
+    // Received while signed out: the next session takes it.
+    links.accept(kOpenLink);
+    signIn(seed().admin);
+    ASSERT_NE(keeper->current(), nullptr);
+    EXPECT_TRUE(keeper->current()->links().openPending.value());
+    EXPECT_FALSE(links.openPending.value());
+
+    // Still waiting at sign-out (the window was locked): it goes with the session.
+    kvtest::run(client->logout());
+    signIn(seed().collaborator);
+    ASSERT_NE(keeper->current(), nullptr);
+    EXPECT_FALSE(keeper->current()->links().openPending.value());
+
+    // Received while signed in: straight into the session.
+    links.accept(kOpenLink);
+    EXPECT_TRUE(keeper->current()->links().openPending.value());
+}
+
+TEST_F(SessionTest, AttachmentsGoFirstAndWithTheSession)
+{
+    kvtest::run(client->demo().startDemo());
+    std::vector<QString> events;
+    Session* session = keeper->current();
+    ASSERT_NE(session, nullptr);
+    Attached& attached = session->attach(std::make_unique<Attached>(*session, events));
+    EXPECT_EQ(session->attachment<Attached>(), &attached);
+    EXPECT_EQ(session->attachment<int>(), nullptr);
+
+    kvtest::run(client->demo().exitDemo());
+    // Destroyed while the session's hubs still stood.
+    EXPECT_EQ(events, std::vector<QString>{u"gone in demo"_s});
+}
+
+TEST_F(SessionTest, ARefusedDemoActionCountsInTheCurrentSessionOnly)
+{
+    kvtest::run(client->demo().startDemo());
+    Session* session = keeper->current();
+    ASSERT_NE(session, nullptr);
+    Q_EMIT client->demoActionRefused();
+    EXPECT_EQ(session->demo().blocked.value(), 1);
+}
+
+} // namespace
