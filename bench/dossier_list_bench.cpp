@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "features/dossiers/ui/companies_screen.h"
+#include "kit/navigation/navigator.h"
 #include "security/device_identity.h"
 #include "security/secret_store.h"
 #include "services/api_client.h"
+#include "services/client_access.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
-#include "kit/navigation/navigator.h"
-#include "services/client_access.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -38,8 +38,9 @@ public:
     QCoro::Task<void> remove(QString) override { co_return; }
 };
 
-const char* const kNames[] = {"Peeters", "Janssens", "Maes", "Jacobs", "Mertens", "Willems", "Claes", "Goossens",
-                              "Wouters", "Dumortier", "Lemaire", "Hermans", "Michiels", "Leclercq", "Renard", "Simon"};
+const char* const kNames[] = {"Peeters",  "Janssens", "Maes",    "Jacobs",    "Mertens", "Willems",
+                              "Claes",    "Goossens", "Wouters", "Dumortier", "Lemaire", "Hermans",
+                              "Michiels", "Leclercq", "Renard",  "Simon"};
 const char* const kTrades[] = {"Consult", "Bouw", "Transport", "Immo", "Horeca", "Design", "Tech", "Services"};
 
 // Dossiers like the service's: two firms and a few without a firm, most with a VAT number.
@@ -51,7 +52,8 @@ std::vector<Company> makeDossiers(int n)
         Company c;
         c.id = i + 1;
         c.publicToken = u"tok%1"_s.arg(i, 6, 10, QLatin1Char('0'));
-        c.name = QString::fromLatin1(kNames[i % 16]) + u' ' + QString::fromLatin1(kTrades[(i / 16) % 8]) + u" %1"_s.arg(i);
+        c.name =
+            QString::fromLatin1(kNames[i % 16]) + u' ' + QString::fromLatin1(kTrades[(i / 16) % 8]) + u" %1"_s.arg(i);
         c.code = QString::fromLatin1(kNames[i % 16]).left(4).toUpper() + QString::number(i);
         c.legalForm = i % 7 == 3 ? std::nullopt : std::optional(u"SRL"_s);
         if (i % 9 != 5)
@@ -76,7 +78,8 @@ struct Env {
         api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
         CurrentUser user;
         user.name = u"Bench"_s;
-        user.firms = {FirmRef{u"firmA"_s, u"Bureau A"_s, u"admin"_s, {}}, FirmRef{u"firmB"_s, u"Bureau B"_s, u"encoder"_s, {}}};
+        user.firms = {FirmRef{u"firmA"_s, u"Bureau A"_s, u"admin"_s, {}},
+                      FirmRef{u"firmB"_s, u"Bureau B"_s, u"encoder"_s, {}}};
         kv::ApiClientTestAccess::setUser(*api, user);
         AppPreferences::instance().init(&prefs);
         AppPreferencesState state;

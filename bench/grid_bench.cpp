@@ -48,14 +48,22 @@ public:
     {
         const Row& row = m_rows[std::size_t(r)];
         switch (c) {
-        case 0: return row.label;
-        case 1: return row.party;
-        case 2: return row.date;
-        case 3: return row.amount;
-        case 4: return row.vat;
-        case 5: return Decimal(row.number);
-        case 6: return row.status;
-        default: return row.flag;
+        case 0:
+            return row.label;
+        case 1:
+            return row.party;
+        case 2:
+            return row.date;
+        case 3:
+            return row.amount;
+        case 4:
+            return row.vat;
+        case 5:
+            return Decimal(row.number);
+        case 6:
+            return row.status;
+        default:
+            return row.flag;
         }
     }
 
@@ -74,21 +82,15 @@ std::vector<Row> makeData()
         const qint64 cents = qint64(next() % 2'000'000) - 500'000;
         rows.push_back({u"Facture %1"_s.arg(next() % 900'000), u"Client %1"_s.arg(next() % 5000),
                         QDate(2020, 1, 1).addDays(next() % 1500), Decimal::fromUnits(cents, 2),
-                        Decimal::fromUnits(cents * 21 / 100, 2), int(next() % 10'000),
-                        statuses.at(int(next() % 4)), next() % 2 == 0});
+                        Decimal::fromUnits(cents * 21 / 100, 2), int(next() % 10'000), statuses.at(int(next() % 4)),
+                        next() % 2 == 0});
     }
     return rows;
 }
 
-std::size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
+std::size_t heapInUse() { return mallinfo2().uordblks; }
 
-void pump()
-{
-    QCoreApplication::processEvents();
-}
+void pump() { QCoreApplication::processEvents(); }
 
 struct Times {
     double load = 0, sort = 0, paint = 0, scroll = 0;
@@ -132,8 +134,8 @@ Times runOurs(const std::vector<Row>& data)
     // A click on the amount header, as the user sorts.
     const QPoint at = grid.headerCellRect(kSortColumn).center() - QPoint(10, 0);
     timer.restart();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), grid.viewport()->mapToGlobal(QPointF(at)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), grid.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &press);
     grid.displayedRows();
     t.sort = timer.nsecsElapsed() / 1e6;

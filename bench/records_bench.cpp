@@ -36,25 +36,26 @@ namespace {
 constexpr int kRecords = 10'000;
 
 const char* const kSuppliers[] = {
-    "Meunerie Stas SA",          "Énergies Mosanes SA",       "Transports Collignon SRL",
-    "Garage Lambert SA",         "Télécom Meuse SA",          "Moulins de Lorraine SAS",
-    "Atelier Pâtissier Renard SRL", "Dubois Immo SRL",        "Imprimerie Delvaux SRL",
-    "Brasserie Van Acker BV",    "Hôtel Le Beffroi SRL",      "Café De Kroon BV",
+    "Meunerie Stas SA",       "Énergies Mosanes SA",     "Transports Collignon SRL",     "Garage Lambert SA",
+    "Télécom Meuse SA",       "Moulins de Lorraine SAS", "Atelier Pâtissier Renard SRL", "Dubois Immo SRL",
+    "Imprimerie Delvaux SRL", "Brasserie Van Acker BV",  "Hôtel Le Beffroi SRL",         "Café De Kroon BV",
 };
 const char* const kVatNumbers[] = {
-    "BE0812.345.603", "BE0892.177.393", "BE0520.399.159", "BE0411.289.797",
-    "BE0488.712.328", "FR40303265045",  "BE0667.712.069", "BE0701.245.563",
-    "BE0845.006.689", "BE0403.881.274", "BE0654.321.022", "BE0776.123.427",
+    "BE0812.345.603", "BE0892.177.393", "BE0520.399.159", "BE0411.289.797", "BE0488.712.328", "FR40303265045",
+    "BE0667.712.069", "BE0701.245.563", "BE0845.006.689", "BE0403.881.274", "BE0654.321.022", "BE0776.123.427",
 };
 const char* const kLineTexts[] = {
-    "Farine de froment T65 - sac 25 kg", "Levure fraîche - bloc 500 g", "Frais de livraison",
+    "Farine de froment T65 - sac 25 kg", "Levure fraîche - bloc 500 g",   "Frais de livraison",
     "Beurre de laiterie 82 % - 10 kg",   "Électricité - acompte mensuel", "Carburant camionnette",
     "Pains de campagne 800 g",           "Croissants pur beurre",         "Entretien four à soles",
 };
 const char* const kAccounts[][2] = {
-    {"604000", "Achats de marchandises"}, {"604100", "Matières premières boulangerie"},
-    {"612000", "Électricité"},            {"613500", "Frais de transport"},
-    {"700000", "Ventes de marchandises"}, {"611000", "Entretien et réparations"},
+    {"604000", "Achats de marchandises"},
+    {"604100", "Matières premières boulangerie"},
+    {"612000", "Électricité"},
+    {"613500", "Frais de transport"},
+    {"700000", "Ventes de marchandises"},
+    {"611000", "Entretien et réparations"},
 };
 
 std::string date(std::mt19937& rng, int year)
@@ -116,7 +117,8 @@ Json document(std::mt19937& rng, int i)
                          {"actual_account", nullptr},
                          {"corrected_at", rng() % 10 == 0 ? Json(timestamp(rng)) : Json(nullptr)}});
     }
-    const std::string base = "https://api.kestravon.example/v1/companies/c7Hq2LmX9pA4vR1sT/documents/" + std::to_string(88000 + i);
+    const std::string base =
+        "https://api.kestravon.example/v1/companies/c7Hq2LmX9pA4vR1sT/documents/" + std::to_string(88000 + i);
     Json doc = {
         {"id", 88000 + i},
         {"external_id", "inv_2024_" + std::to_string(i)},
@@ -146,16 +148,23 @@ Json document(std::mt19937& rng, int i)
         {"origin", purchase ? "brevalund" : "kestravon"},
         {"accountant_locked", rng() % 5 == 0},
         {"brevalund_push_status", booked ? Json("pushed") : Json(nullptr)},
-        {"files", Json::array({{{"kind", "main"}, {"name", number + ".pdf"}, {"mime", "application/pdf"},
+        {"files", Json::array({{{"kind", "main"},
+                                {"name", number + ".pdf"},
+                                {"mime", "application/pdf"},
                                 {"size", 100000 + static_cast<int>(rng() % 200000)},
-                                {"file_url", "https://files.kestravon.example/s/" + std::to_string(rng()) + "/" + number + ".pdf"}}})},
+                                {"file_url", "https://files.kestravon.example/s/" + std::to_string(rng()) + "/" + number
+                                                 + ".pdf"}}})},
         {"has_probable_duplicate", rng() % 30 == 0},
         {"merged_into_document_id", nullptr},
     };
     if (rng() % 3 == 0)
-        doc["payload"] = {{"accountant_sends", Json::array({{{"email", "c.lemaire@fiduciaire-lemaire.be"}, {"sent_at", timestamp(rng)}}})},
-                          {"accounting_software", {{"software", "winauditor"}, {"ref", "ACH-2024-" + std::to_string(i)},
-                                                   {"status", "applied"}, {"synced_at", timestamp(rng)}}}};
+        doc["payload"] = {{"accountant_sends",
+                           Json::array({{{"email", "c.lemaire@fiduciaire-lemaire.be"}, {"sent_at", timestamp(rng)}}})},
+                          {"accounting_software",
+                           {{"software", "winauditor"},
+                            {"ref", "ACH-2024-" + std::to_string(i)},
+                            {"status", "applied"},
+                            {"synced_at", timestamp(rng)}}}};
     return doc;
 }
 
@@ -176,8 +185,10 @@ Json entry(std::mt19937& rng, int i)
                          {"reconciliation_code", nullptr},
                          {"third_party_id", nullptr}});
     }
-    lines.push_back({{"account", {{"id", purchase ? 90518 : 90412}, {"number", purchase ? "440000" : "400000"},
-                                  {"label", purchase ? "Fournisseurs" : "Clients"}}},
+    lines.push_back({{"account",
+                      {{"id", purchase ? 90518 : 90412},
+                       {"number", purchase ? "440000" : "400000"},
+                       {"label", purchase ? "Fournisseurs" : "Clients"}}},
                      {"debit", purchase ? Json(0) : money(rng, total)},
                      {"credit", purchase ? money(rng, total) : Json(0)},
                      {"label", nullptr},
@@ -189,8 +200,13 @@ Json entry(std::mt19937& rng, int i)
         {"entry_date", date(rng, 2024)},
         {"due_date", purchase ? Json(date(rng, 2024)) : Json(nullptr)},
         {"label", std::string(kSuppliers[party]) + " - " + std::to_string(10000 + i)},
-        {"journal", {{"id", purchase ? 5121 : 5120}, {"code", purchase ? "ACH" : "VNT"}, {"label", purchase ? "Achats" : "Ventes"},
-                     {"type", purchase ? "purchase" : "sale"}, {"is_active", true}, {"is_default", 1}}},
+        {"journal",
+         {{"id", purchase ? 5121 : 5120},
+          {"code", purchase ? "ACH" : "VNT"},
+          {"label", purchase ? "Achats" : "Ventes"},
+          {"type", purchase ? "purchase" : "sale"},
+          {"is_active", true},
+          {"is_default", 1}}},
         {"reference", std::to_string(10000 + i)},
         {"third_party", {{"id", 4400 + static_cast<int>(party)}, {"name", kSuppliers[party]}}},
         {"lines", lines},
@@ -199,8 +215,12 @@ Json entry(std::mt19937& rng, int i)
         {"posted_at", timestamp(rng)},
         {"created_by", 91},
         {"provisional_number", nullptr},
-        {"document", rng() % 2 ? Json{{"id", 88000 + i}, {"type", "purchases"}, {"number", "ACH-24-" + std::to_string(i)},
-                                      {"third_party_name", kSuppliers[party]}, {"pdf_url", nullptr}, {"xml_url", nullptr}}
+        {"document", rng() % 2 ? Json{{"id", 88000 + i},
+                                      {"type", "purchases"},
+                                      {"number", "ACH-24-" + std::to_string(i)},
+                                      {"third_party_name", kSuppliers[party]},
+                                      {"pdf_url", nullptr},
+                                      {"xml_url", nullptr}}
                                : Json(nullptr)},
     };
 }
@@ -212,7 +232,8 @@ std::string page(Make make, std::uint32_t seed)
     Json data = Json::array();
     for (int i = 0; i < kRecords; ++i)
         data.push_back(make(rng, i));
-    return Json{{"data", data}, {"total", 48211}, {"current_page", 1}, {"last_page", 5}, {"counts", {{"pending", 12}}}}.dump();
+    return Json{{"data", data}, {"total", 48211}, {"current_page", 1}, {"last_page", 5}, {"counts", {{"pending", 12}}}}
+        .dump();
 }
 
 const std::string& documentsPage()

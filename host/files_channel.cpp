@@ -6,10 +6,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "util/file_names.h"
-#include "util/preferences.h"
 #include "kit/dialogs/desktop_handoff.h"
 #include "kit/dialogs/file_dialogs.h"
+#include "util/file_names.h"
+#include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,8 +64,7 @@ FilesChannelHost::FilesChannelHost(Preferences& preferences, std::unique_ptr<Fil
     : QObject(parent), m_prefs(preferences), m_dialogs(std::move(dialogs)), m_desktop(std::move(desktop)),
       m_containerFolder(applicationFilesFolder()),
       m_documentsFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/Kestravon"_s)
-{
-}
+{}
 
 FilesChannelHost::~FilesChannelHost() = default;
 

@@ -24,15 +24,9 @@ QStringList launchLinksFrom(const QStringList& arguments)
     return links;
 }
 
-HostInstance::HostInstance(SsoLinkChannel& links)
-    : m_links(links)
-{
-}
+HostInstance::HostInstance(SsoLinkChannel& links) : m_links(links) {}
 
-HostInstance::HostInstance()
-    : HostInstance(SsoLinkChannel::shared())
-{
-}
+HostInstance::HostInstance() : HostInstance(SsoLinkChannel::shared()) {}
 
 HostInstance::~HostInstance()
 {
@@ -44,7 +38,8 @@ HostInstance::~HostInstance()
 HostInstance::Start HostInstance::start(const QStringList& launchLinks, const QString& socketPath)
 {
     if (socketPath.isEmpty()) {
-        qCWarning(lcHost) << "single instance: no private folder for the socket, later launches will open their own window";
+        qCWarning(lcHost)
+            << "single instance: no private folder for the socket, later launches will open their own window";
         openWindow(launchLinks);
         return Start::Standalone;
     }

@@ -9,10 +9,10 @@
 
 #include "app_entry.h"
 #include "files_channel.h"
+#include "kit/dialogs/file_dialogs.h"
 #include "sso_link_channel.h"
 #include "util/async.h"
 #include "util/preferences.h"
-#include "kit/dialogs/file_dialogs.h"
 
 namespace kv::host {
 
@@ -33,8 +33,7 @@ QRect mainWindowGeometry(const QRect& available)
     return QRect(qRound(left), qRound(top), qRound(width), qRound(height));
 }
 
-MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, QWidget* parent)
-    : QMainWindow(parent)
+MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, QWidget* parent) : QMainWindow(parent)
 {
     // The set-up runs in one go on the main thread, so every channel handler below is in
     // place before the application's first call is delivered from the event loop.
@@ -54,9 +53,9 @@ MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, QW
     setWindowTitle(QStringLiteral("Kestravon"));
 
     // The files channel: save and open dialogs over this window, the remembered folder.
-    auto* files = new FilesChannelHost(
-        Preferences::shared(), std::make_unique<QtFileDialogs>([this]() -> QWidget* { return this; }),
-        HostDesktop::system(), this);
+    auto* files = new FilesChannelHost(Preferences::shared(),
+                                       std::make_unique<QtFileDialogs>([this]() -> QWidget* { return this; }),
+                                       HostDesktop::system(), this);
     files->attach(m_messenger);
 
     links.attach(m_messenger);

@@ -77,7 +77,8 @@ QString instanceSocketPath()
     if (!runtime.isEmpty()) {
         if (isPrivateFolder(runtime))
             return runtime + QLatin1Char('/') + kSocketName;
-        qCWarning(lcInstance) << "single instance: XDG_RUNTIME_DIR is not a private folder of this user, using the cache folder";
+        qCWarning(lcInstance)
+            << "single instance: XDG_RUNTIME_DIR is not a private folder of this user, using the cache folder";
     }
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty() || !QDir().mkpath(cache))
@@ -145,9 +146,7 @@ ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QString
 // ---- InstanceServer -------------------------------------------------------------------
 
 InstanceServer::InstanceServer(QObject* parent)
-    : QObject(parent)
-    , m_server(new QLocalServer(this))
-    , m_expectedUid(::geteuid())
+    : QObject(parent), m_server(new QLocalServer(this)), m_expectedUid(::geteuid())
 {
     connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
 }
@@ -165,10 +164,7 @@ bool InstanceServer::listen(const QString& socketPath)
     return true;
 }
 
-QString InstanceServer::socketPath() const
-{
-    return m_server->fullServerName();
-}
+QString InstanceServer::socketPath() const { return m_server->fullServerName(); }
 
 void InstanceServer::acceptConnections()
 {
@@ -208,11 +204,13 @@ void InstanceServer::acceptConnections()
 
 void InstanceServer::readFrom(QLocalSocket* socket)
 {
-    const auto drop = [socket](const char* why) {
-        qCWarning(lcInstance).noquote() << QStringLiteral("single instance: message refused (%1)").arg(QLatin1String(why));
-        socket->abort();
-        socket->deleteLater();
-    };
+    const auto drop =
+        [socket](const char* why) {
+            qCWarning(lcInstance).noquote()
+                << QStringLiteral("single instance: message refused (%1)").arg(QLatin1String(why));
+            socket->abort();
+            socket->deleteLater();
+        };
 
     QVariant stored = socket->property("kvBuffer");
     if (!stored.isValid())

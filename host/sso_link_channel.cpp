@@ -18,10 +18,7 @@ SsoLinkChannel& SsoLinkChannel::shared()
     return *instance;
 }
 
-SsoLinkChannel::SsoLinkChannel(QObject* parent)
-    : QObject(parent)
-{
-}
+SsoLinkChannel::SsoLinkChannel(QObject* parent) : QObject(parent) {}
 
 bool SsoLinkChannel::isAccepted(const QString& link)
 {
@@ -55,8 +52,7 @@ bool SsoLinkChannel::isAccepted(const QString& link)
 void SsoLinkChannel::attach(ChannelMessenger* messenger)
 {
     m_channel.emplace(messenger, ChannelSide::Host, QString(channel_name::ssoLink));
-    m_channel->setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) { return handle(call); }),
-                                    this);
+    m_channel->setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) { return handle(call); }), this);
 }
 
 ChannelResult SsoLinkChannel::handle(const MethodCall& call)

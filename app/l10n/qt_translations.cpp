@@ -50,9 +50,6 @@ void QtTranslations::follow()
                      [] { apply(AppLocale::instance().code.value()); });
 }
 
-QString QtTranslations::installed()
-{
-    return g_installed;
-}
+QString QtTranslations::installed() { return g_installed; }
 
 } // namespace kv

@@ -107,15 +107,13 @@ QString Strings::fill(const QString& text, const StringArgs& args)
     return out;
 }
 
-QStringList Strings::languages()
-{
-    return QDir(QStringLiteral(":/l10n")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-}
+QStringList Strings::languages() { return QDir(QStringLiteral(":/l10n")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
 QStringList Strings::features(const QString& language)
 {
     QStringList out;
-    for (const QString& f : QDir(QStringLiteral(":/l10n/") + language).entryList({QStringLiteral("*.json")}, QDir::Files))
+    for (const QString& f :
+         QDir(QStringLiteral(":/l10n/") + language).entryList({QStringLiteral("*.json")}, QDir::Files))
         out << f.chopped(5);
     return out;
 }

@@ -17,9 +17,6 @@ std::vector<Account> accountOptions(const std::vector<Account>& accounts, const 
     return out;
 }
 
-QString accountFieldText(const Account& account)
-{
-    return account.number + u"  "_s + account.label;
-}
+QString accountFieldText(const Account& account) { return account.number + u"  "_s + account.label; }
 
 } // namespace kv

@@ -67,8 +67,7 @@ VatCode VatCode::fromJson(const Json& json)
 
 QString VatCode::toString() const
 {
-    const QString rateText = rate.isInteger() ? QString::number(rate.toInt())
-                                              : rate.toDecimal().rounded(0).toString(0);
+    const QString rateText = rate.isInteger() ? QString::number(rate.toInt()) : rate.toDecimal().rounded(0).toString(0);
     return code + u" (" + rateText + u" %)";
 }
 
@@ -134,8 +133,7 @@ EntryRef EntryRef::fromJson(const Json& json)
             const Json* journal = json::at(json, "journal");
             if (journal && journal->is_object()) {
                 // A journal without a code still gives the number rather than the word "null".
-                r.reference = json::textForm(*journal, "code") + u' '
-                    + padded6(json::int_(json::at(json, "number")));
+                r.reference = json::textForm(*journal, "code") + u' ' + padded6(json::int_(json::at(json, "number")));
             }
         }
         return r;

@@ -32,9 +32,9 @@ struct VatCode {
     std::int64_t id = 0;
     QString code;
     QString label;
-    JsonNumber rate;            // percent
-    QString direction;          // "sale" or "purchase"
-    QString nature;             // "standard", ...
+    JsonNumber rate;   // percent
+    QString direction; // "sale" or "purchase"
+    QString nature;    // "standard", ...
     std::optional<QString> description;
 
     static VatCode fromJson(const Json& json);

@@ -17,8 +17,8 @@ std::int64_t int_(const Json* v)
         if (v->is_number_unsigned()) {
             const auto u = v->get<std::uint64_t>();
             return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                ? 0
-                : static_cast<std::int64_t>(u);
+                       ? 0
+                       : static_cast<std::int64_t>(u);
         }
         if (v->is_number_float()) {
             // Same as cutting the text at its point, except that a tiny fraction printed
@@ -83,10 +83,7 @@ std::optional<Json> map_(const Json* v)
     return *v;
 }
 
-QString two_(std::int64_t n)
-{
-    return n > 9 ? QString::number(n) : u'0' + QString::number(n);
-}
+QString two_(std::int64_t n) { return n > 9 ? QString::number(n) : u'0' + QString::number(n); }
 
 QString formatDate_(const QDateTime& date)
 {
@@ -256,10 +253,7 @@ CardStatement CardStatement::fromJson(const Json& json)
     });
 }
 
-std::vector<CardStatement> CardStatement::listFromJson(const Json& value)
-{
-    return listOf<CardStatement>(value);
-}
+std::vector<CardStatement> CardStatement::listFromJson(const Json& value) { return listOf<CardStatement>(value); }
 
 QString CardStatement::periodLabel() const
 {

@@ -116,7 +116,7 @@ struct CardStatement {
     std::int64_t matchedLines = 0;
     std::int64_t justifiedLines = 0;
     std::int64_t openLines = 0;
-    std::optional<bool> balanced; // none: the service did not say
+    std::optional<bool> balanced;  // none: the service did not say
     std::optional<QString> parser; // none while the statement has not been read
     std::optional<CardStatementBankTransaction> bankTransaction;
     bool hasFile = false;

@@ -89,8 +89,8 @@ CompanySheetNace CompanySheetNace::fromJson(const Json& json)
         CompanySheetNace n;
         n.code = textForm(json, "code");
         n.label = firstText(json, {"label", "description"});
-        n.classification = CompanyNace::normalizeClassification(strOrNull_(at(json, "classification")),
-                                                                bool_(at(json, "is_main")));
+        n.classification =
+            CompanyNace::normalizeClassification(strOrNull_(at(json, "classification")), bool_(at(json, "is_main")));
         return n;
     });
 }

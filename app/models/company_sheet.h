@@ -27,10 +27,10 @@ struct CompanySheetAddress {
 
     static CompanySheetAddress fromJson(const Json& json);
 
-    QString line1() const;    // "Rue Haute 12 bte 3"
-    QString line2() const;    // "1000 Bruxelles"
-    QString oneLine() const;  // both, joined by ", "
-    bool isEmpty() const;     // the country alone does not make an address
+    QString line1() const;   // "Rue Haute 12 bte 3"
+    QString line2() const;   // "1000 Bruxelles"
+    QString oneLine() const; // both, joined by ", "
+    bool isEmpty() const;    // the country alone does not make an address
 };
 
 // The contact block of a register sheet.
@@ -48,7 +48,7 @@ struct CompanySheetContacts {
 struct CompanySheetNace {
     QString code;
     std::optional<QString> label;
-    QString classification;  // "MAIN", "SECO" or "ANCI"
+    QString classification; // "MAIN", "SECO" or "ANCI"
 
     static CompanySheetNace fromJson(const Json& json);
 };
@@ -64,35 +64,32 @@ struct CompanySheetEstablishment {
 };
 
 struct CompanySheet {
-    std::optional<bool> statusActive;  // the register's own activity flag, when it gives one
-    std::optional<QString> enterpriseNumberFormatted;  // display forms supplied by the service
+    std::optional<bool> statusActive;                 // the register's own activity flag, when it gives one
+    std::optional<QString> enterpriseNumberFormatted; // display forms supplied by the service
     std::optional<QString> vatNumberFormatted;
-    std::optional<QString> enterpriseNumber;            // the plain numbers identify and fill forms
+    std::optional<QString> enterpriseNumber; // the plain numbers identify and fill forms
     std::optional<QString> vatNumber;
     std::optional<QString> name;
-    std::optional<QString> legalFormCode;                // the register's code of the legal form
-    QStringList otherNames;                              // commercial name, abbreviation, other names
-    std::optional<QString> status;                       // register status: its label, else its code
+    std::optional<QString> legalFormCode; // the register's code of the legal form
+    QStringList otherNames;               // commercial name, abbreviation, other names
+    std::optional<QString> status;        // register status: its label, else its code
     CompanySheetAddress address;
-    std::optional<QString> addressLine;                  // for registers that send the address as one text
+    std::optional<QString> addressLine; // for registers that send the address as one text
     CompanySheetContacts contacts;
     std::vector<CompanySheetNace> naceCodes;
     std::optional<QString> mainNaceCode;
     std::optional<QString> peppolId;
     std::optional<bool> peppolActive;
     std::vector<CompanySheetEstablishment> establishments;
-    std::optional<QString> source;                       // "companysearch" or "vies"
-    std::optional<bool> valid;                           // the register's verdict on the number, when given
+    std::optional<QString> source; // "companysearch" or "vies"
+    std::optional<bool> valid;     // the register's verdict on the number, when given
 
     static CompanySheet fromJson(const Json& json);
     // The main activity: the entry of the main code, else the first entry classified "MAIN".
     // The main code alone does not count when no entry carries it.
     std::optional<CompanySheetNace> mainNace() const;
     // Only a verdict on the number: no name, no address, no activity codes.
-    bool isValidityOnly() const
-    {
-        return !name && address.isEmpty() && !addressLine && naceCodes.empty();
-    }
+    bool isValidityOnly() const { return !name && address.isEmpty() && !addressLine && naceCodes.empty(); }
 };
 
 } // namespace kv

@@ -17,9 +17,9 @@ namespace kv {
 // know yet; the record keeps any code.
 struct QualityCheck {
     QString code;
-    QString severity = QStringLiteral("ok");  // "ok", "warning"; the view shows other words as information
-    std::int64_t count = 0;                   // affected items
-    Json detail = Json::object();             // free details: "error", "sample", "fiscal_year", "as_of", ...
+    QString severity = QStringLiteral("ok"); // "ok", "warning"; the view shows other words as information
+    std::int64_t count = 0;                  // affected items
+    Json detail = Json::object();            // free details: "error", "sample", "fiscal_year", "as_of", ...
 
     static QualityCheck fromJson(const Json& json);
 
@@ -28,8 +28,8 @@ struct QualityCheck {
 
 struct QualityReport {
     std::optional<QDateTime> checkedAt;
-    std::int64_t score = 0;  // checks that pass
-    std::int64_t total = 0;  // checks run
+    std::int64_t score = 0; // checks that pass
+    std::int64_t total = 0; // checks run
     std::vector<QualityCheck> checks;
 
     static QualityReport fromJson(const Json& json);
@@ -39,8 +39,8 @@ struct QualityReport {
 struct DuplicatePair {
     ImportedDocument a;
     ImportedDocument b;
-    std::int64_t score = 0;  // likeness in percent, 0..100
-    QStringList reasons;     // reason codes
+    std::int64_t score = 0; // likeness in percent, 0..100
+    QStringList reasons;    // reason codes
 
     static DuplicatePair fromJson(const Json& json);
 };

@@ -131,10 +131,7 @@ AccountingSoftwareRef AccountingSoftwareRef::fromJson(const Json& json)
     });
 }
 
-bool AccountingSoftwareRef::isApplied() const
-{
-    return syncedAt.has_value() || status == QStringLiteral("applied");
-}
+bool AccountingSoftwareRef::isApplied() const { return syncedAt.has_value() || status == QStringLiteral("applied"); }
 
 QString AccountingSoftwareRef::label() const
 {

@@ -26,7 +26,7 @@ Json dateOrNull(const std::optional<QDateTime>& dt)
     if (year < 0)
         text.prepend(u'-');
     text += u'-' + QString::number(d.month()).rightJustified(2, u'0') + u'-'
-        + QString::number(d.day()).rightJustified(2, u'0');
+            + QString::number(d.day()).rightJustified(2, u'0');
     return toUtf8(text);
 }
 

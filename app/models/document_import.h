@@ -85,8 +85,8 @@ struct ExtractedDocument {
     QString currency = QStringLiteral("EUR");
     std::vector<ExtractedLine> lines;
     ExtractedTotals totals;
-    std::optional<QString> iban; // from "payment"
-    std::optional<QString> bic;  // from "payment"
+    std::optional<QString> iban;   // from "payment"
+    std::optional<QString> bic;    // from "payment"
     std::optional<QString> nature; // "receipt", "vat_stub", "parking"
     // A fraction of 1 or a percentage, as the engine gives it.
     std::optional<JsonNumber> confidence;
@@ -104,7 +104,7 @@ struct DocumentImport {
     QString originalName;
     std::optional<QString> mime;
     std::int64_t size = 0;
-    QString kind = QStringLiteral("other");   // "pdf", "image", "xml", "zip"
+    QString kind = QStringLiteral("other"); // "pdf", "image", "xml", "zip"
     // "queued", "analyzing", "ready", "needs_review", "duplicate", "error", "validated", "merged"
     QString status = QStringLiteral("queued");
     std::int64_t progress = 0; // 0..100

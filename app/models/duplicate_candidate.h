@@ -31,7 +31,7 @@ struct DuplicateCounterparty {
 struct DuplicateCandidate {
     QString type = QStringLiteral("document"); // or "import"
     std::int64_t id = 0;
-    int score = 0; // likeness in percent, 0..100
+    int score = 0;                              // likeness in percent, 0..100
     QString level = QStringLiteral("possible"); // "exact", "probable", "possible"
     // "same_number", "same_amount", "close_date", "same_date", "same_counterparty",
     // "same_structured_communication", "same_iban_and_amount", "same_file", "recurring_period"

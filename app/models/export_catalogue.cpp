@@ -70,9 +70,11 @@ QString legacyGroup(const QString& code)
 bool legacyDated(const QString& code)
 {
     static const QStringList dated{
-        QStringLiteral("journals"),      QStringLiteral("purchases"),      QStringLiteral("sales"),
-        QStringLiteral("financial"),     QStringLiteral("miscellaneous"),  QStringLiteral("general-ledger"),
-        QStringLiteral("trial-balance"), QStringLiteral("financial-statements"), QStringLiteral("vat-summary"),
+        QStringLiteral("journals"),      QStringLiteral("purchases"),
+        QStringLiteral("sales"),         QStringLiteral("financial"),
+        QStringLiteral("miscellaneous"), QStringLiteral("general-ledger"),
+        QStringLiteral("trial-balance"), QStringLiteral("financial-statements"),
+        QStringLiteral("vat-summary"),
     };
     return dated.contains(code);
 }
@@ -103,7 +105,8 @@ ExportParam ExportParam::fromJson(const Json& value)
             p.type = textOf(type);
         else
             p.type = p.options.isEmpty() ? QStringLiteral("text") : QStringLiteral("select");
-        if (const Json* label = at(value, "label"); label && label->is_string() && !label->get_ref<const std::string&>().empty())
+        if (const Json* label = at(value, "label");
+            label && label->is_string() && !label->get_ref<const std::string&>().empty())
             p.label = fromUtf8(label->get_ref<const std::string&>());
         p.defaultValue = textFormOrNone(value, "default");
         p.required = bool_(at(value, "required"));

@@ -17,9 +17,9 @@ namespace kv {
 
 // One parameter the user may set for an export.
 struct ExportParam {
-    QString code;                        // parameter name sent with the request
-    QString type = QStringLiteral("text");  // "select", "text", "enum", "date", "integer", "string"
-    std::optional<QString> label;        // none: the view falls back to a translation or the code
+    QString code;                          // parameter name sent with the request
+    QString type = QStringLiteral("text"); // "select", "text", "enum", "date", "integer", "string"
+    std::optional<QString> label;          // none: the view falls back to a translation or the code
     QStringList options;
     std::optional<QString> defaultValue;
     bool required = false;
@@ -33,12 +33,12 @@ struct ExportParam {
 
 // One export type.
 struct ExportDefinition {
-    QStringList formats;                 // lower-case: "pdf", "xlsx", "csv"
-    QString code;                        // "journals", "trial-balance", ...
+    QStringList formats; // lower-case: "pdf", "xlsx", "csv"
+    QString code;        // "journals", "trial-balance", ...
     QString label;
     QString description;
-    QString group = QStringLiteral("data");  // "books", "statements", "vat", "third_parties", "assets", "data"
-    bool dated = false;                  // the request carries the chosen from and to dates
+    QString group = QStringLiteral("data"); // "books", "statements", "vat", "third_parties", "assets", "data"
+    bool dated = false;                     // the request carries the chosen from and to dates
     std::vector<ExportParam> params;
 
     static ExportDefinition fromJson(const Json& json);
@@ -49,7 +49,7 @@ struct ExportDefinition {
 
 struct ExportCatalog {
     std::vector<ExportDefinition> definitions;
-    bool legacy = false;  // built from the older form; the exports view says so
+    bool legacy = false; // built from the older form; the exports view says so
 
     static ExportCatalog fromJson(const Json& answer);
 

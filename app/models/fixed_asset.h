@@ -43,8 +43,8 @@ struct FixedAsset {
     QDateTime acquisitionDate;
     JsonNumber acquisitionCost;
     std::int64_t usefulLifeYears = 0;
-    QString method = QStringLiteral("linear");   // "linear" or "declining"
-    QString status = QStringLiteral("active");   // "active", "fully_depreciated" or "disposed"
+    QString method = QStringLiteral("linear"); // "linear" or "declining"
+    QString status = QStringLiteral("active"); // "active", "fully_depreciated" or "disposed"
     std::vector<DepreciationLine> lines;
     std::optional<QDateTime> disposedOn;
     std::optional<JsonNumber> disposalPrice;

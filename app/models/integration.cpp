@@ -197,7 +197,8 @@ SyncResult SyncResult::fromJson(const Json& json)
         r.fixedAssets = int_(at(json, "fixed_assets"));
         if (const Json* c = at(json, "coalesced"); c && c->is_string())
             r.coalesced = fromUtf8(c->get_ref<const std::string&>());
-        else if (const Json* s = at(json, "status"); s && s->is_string() && s->get_ref<const std::string&>() == "in_progress")
+        else if (const Json* s = at(json, "status");
+                 s && s->is_string() && s->get_ref<const std::string&>() == "in_progress")
             r.coalesced = QStringLiteral("in_progress");
         r.coalescedAge = idOrNone(json, "coalesced_age");
         return r;

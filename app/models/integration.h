@@ -20,7 +20,7 @@ namespace kv {
 // One counted summary of a run. Different integrations fill different keys, so every
 // counter stays absent (not 0) when the service did not send it.
 struct IntegrationSyncSummary {
-    std::vector<Json> missingItems;          // objects only, in the order sent
+    std::vector<Json> missingItems; // objects only, in the order sent
     std::optional<std::int64_t> documents;
     std::optional<std::int64_t> bankTransactions;
     std::optional<std::int64_t> fixedAssets;
@@ -56,8 +56,8 @@ struct IntegrationConsent {
 
 struct IntegrationConnection {
     bool isActive = false;
-    QString status = QStringLiteral("disconnected");  // "connected", "disconnected", "error"
-    QMap<QString, QString> configMasked;               // as the service masks it
+    QString status = QStringLiteral("disconnected"); // "connected", "disconnected", "error"
+    QMap<QString, QString> configMasked;             // as the service masks it
     std::optional<QDateTime> lastSyncAt;
     std::optional<IntegrationSyncSummary> lastResult;
     std::optional<IntegrationConsent> consent;
@@ -77,7 +77,7 @@ struct IntegrationConfigOption {
 struct IntegrationConfigField {
     QString key;
     QString label;
-    QString type = QStringLiteral("text");  // "text", "bool", "select", "secret"
+    QString type = QStringLiteral("text"); // "text", "bool", "select", "secret"
     bool required = false;
     std::vector<IntegrationConfigOption> options;
 
@@ -90,12 +90,12 @@ struct Integration {
     QString category = QStringLiteral("api");
     QString description;
     std::optional<QString> logoUrl;
-    QString status = QStringLiteral("coming_soon");  // "available", "beta", "coming_soon", "connected"
+    QString status = QStringLiteral("coming_soon"); // "available", "beta", "coming_soon", "connected"
     QStringList capabilities;
     std::vector<IntegrationConfigField> configSchema;
     std::optional<QString> openTab;
     std::optional<IntegrationConnection> connection;
-    QStringList actions;  // "activate", "configure", "deactivate", "notify_me", "open_tab", "sync"
+    QStringList actions; // "activate", "configure", "deactivate", "notify_me", "open_tab", "sync"
 
     static Integration fromJson(const Json& json);
 
@@ -107,8 +107,8 @@ struct Integration {
 
 struct IntegrationRun {
     std::optional<QDateTime> startedAt;
-    std::optional<QDateTime> finishedAt;  // none while running
-    QString status = QStringLiteral("success");  // "running", "success", "error"
+    std::optional<QDateTime> finishedAt;        // none while running
+    QString status = QStringLiteral("success"); // "running", "success", "error"
     std::optional<IntegrationSyncSummary> summary;
     std::optional<QString> message;
 
@@ -138,7 +138,7 @@ struct SyncResult {
     std::int64_t fixedAssets = 0;
     // Why no new synchronisation ran: "recent" or "in_progress"; none when one ran.
     std::optional<QString> coalesced;
-    std::optional<std::int64_t> coalescedAge;  // seconds, with "recent"
+    std::optional<std::int64_t> coalescedAge; // seconds, with "recent"
 
     static SyncResult fromJson(const Json& json);
 };

@@ -156,7 +156,7 @@ std::optional<std::int64_t> parseInteger(const QString& text)
     }
     if (negative)
         return magnitude == (std::uint64_t(1) << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                      : -static_cast<std::int64_t>(magnitude);
+                                                     : -static_cast<std::int64_t>(magnitude);
     return static_cast<std::int64_t>(magnitude);
 }
 
@@ -164,8 +164,7 @@ std::optional<JsonNumber> parseNumber(const QString& text)
 {
     if (auto i = parseInteger(text))
         return JsonNumber(*i);
-    static const QRegularExpression decimal(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString t = text.trimmed();
     if (!decimal.match(t).hasMatch())
         return std::nullopt;
@@ -188,8 +187,9 @@ std::int64_t int_(const Json* v)
             return v->get<std::int64_t>();
         if (v->is_number_unsigned()) {
             const auto u = v->get<std::uint64_t>();
-            return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
-                                                                                               : static_cast<std::int64_t>(u);
+            return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                       ? 0
+                       : static_cast<std::int64_t>(u);
         }
     }
     return parseInteger(absent(v) ? QString() : textOf(v)).value_or(0);
@@ -298,8 +298,7 @@ QStringList stringList_(const Json* v)
 }
 
 QString localized_(const QString& language, const QString& label, const std::optional<QString>& fr,
-                   const std::optional<QString>& nl, const std::optional<QString>& de,
-                   const std::optional<QString>& en)
+                   const std::optional<QString>& nl, const std::optional<QString>& de, const std::optional<QString>& en)
 {
     const std::optional<QString>* picked = nullptr;
     if (language == u"fr")
@@ -341,10 +340,10 @@ bool statusActive_(std::optional<bool> active, const std::optional<QString>& sta
 
 std::optional<QDateTime> parseIsoDate(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                      // date
-        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));              // zone
+    static const QRegularExpression re(
+        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                         // date
+                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time
+                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));              // zone
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -103,9 +103,9 @@ inline QStringList stringList_(const Json& v) { return stringList_(&v); }
 
 // Picks the label of the interface language ("fr", "nl", "de", "en"; exact codes);
 // falls back to `label` when that one is missing or empty.
-QString localized_(const QString& language, const QString& label,
-                   const std::optional<QString>& fr, const std::optional<QString>& nl,
-                   const std::optional<QString>& de, const std::optional<QString>& en);
+QString localized_(const QString& language, const QString& label, const std::optional<QString>& fr,
+                   const std::optional<QString>& nl, const std::optional<QString>& de,
+                   const std::optional<QString>& en);
 
 struct LookupStatus {
     std::optional<QString> code;

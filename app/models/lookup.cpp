@@ -112,7 +112,8 @@ CompanyLookupHit CompanyLookupHit::fromJson(const Json& json)
         h.peppolRegistered = strictBoolOrNone(json, "peppol_registered");
         h.viesValid = strictBoolOrNone(json, "vies_valid");
         h.registryActive = strictBoolOrNone(json, "registry_active");
-        h.country = firstTextOf(json, {"country"}).value_or(strOrNull_(at(address, "country")).value_or(QStringLiteral("BE")));
+        h.country =
+            firstTextOf(json, {"country"}).value_or(strOrNull_(at(address, "country")).value_or(QStringLiteral("BE")));
         h.enterpriseNumber = strOrNull_(at(json, "enterprise_number"));
         h.vatNumber = firstTextOf(json, {"vat_number_formatted", "vat_number", "vat"});
         h.name = strOrNull_(at(json, "name")).value_or(QString());

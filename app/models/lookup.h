@@ -20,13 +20,13 @@ namespace kv {
 
 struct LegalForm {
     QString code;
-    QString label;  // default label: "label", else the French one
+    QString label; // default label: "label", else the French one
     std::optional<QString> labelFr;
     std::optional<QString> labelNl;
     std::optional<QString> labelDe;
     std::optional<QString> labelEn;
     std::optional<QString> abbreviation;
-    bool isCommon = false;  // the picker lists these first, under a heading of their own
+    bool isCommon = false; // the picker lists these first, under a heading of their own
 
     static LegalForm fromJson(const Json& json);
 
@@ -45,7 +45,7 @@ struct NaceCode {
     std::optional<QString> labelNl;
     std::optional<QString> labelDe;
     std::optional<QString> labelEn;
-    std::optional<std::int64_t> level;  // depth in the classification
+    std::optional<std::int64_t> level; // depth in the classification
 
     static NaceCode fromJson(const Json& json);
 
@@ -57,10 +57,10 @@ inline size_t qHash(const NaceCode& n, size_t seed = 0) { return qHash(n.code, s
 
 // What the service's company look-up offers for one country.
 struct LookupCapabilities {
-    bool search = false;   // by company name
+    bool search = false; // by company name
     bool cities = false;
     bool streets = false;
-    QString source = QStringLiteral("vies");  // "companysearch" or "vies"
+    QString source = QStringLiteral("vies"); // "companysearch" or "vies"
     bool providerConfigured = true;
 
     static LookupCapabilities fromJson(const Json& json);
@@ -71,15 +71,15 @@ struct LookupCapabilities {
 };
 
 struct CompanyLookupHit {
-    std::optional<QString> status;      // register status: its label, else its code
-    std::optional<bool> activeFlag;     // the register's own activity flag
+    std::optional<QString> status;  // register status: its label, else its code
+    std::optional<bool> activeFlag; // the register's own activity flag
     std::optional<QString> rawIdentifier;
     std::optional<bool> peppolRegistered;
     std::optional<bool> viesValid;
     std::optional<bool> registryActive;
     QString country = QStringLiteral("BE");
     std::optional<QString> enterpriseNumber;
-    std::optional<QString> vatNumber;   // formatted when the service formats it
+    std::optional<QString> vatNumber; // formatted when the service formats it
     QString name;
     std::optional<QString> postalCode;
     std::optional<QString> city;
@@ -138,7 +138,7 @@ struct CityHit {
 
 struct VatCheckResult {
     bool valid = false;
-    std::optional<QString> message;  // the service's explanation, shown as sent
+    std::optional<QString> message; // the service's explanation, shown as sent
     std::optional<QString> name;
 
     static VatCheckResult fromJson(const Json& json);
@@ -157,7 +157,7 @@ struct SheetMap {
 // The answer that carries the official register sheet of a dossier or a third party.
 struct SheetResponse {
     std::optional<CompanySheet> sheet;
-    std::optional<QDateTime> sheetAt;  // when the sheet was fetched from the register
+    std::optional<QDateTime> sheetAt; // when the sheet was fetched from the register
     SheetMap map;
 
     static SheetResponse fromJson(const Json& json);

@@ -84,9 +84,9 @@ struct PeppolStatus {
     std::optional<PeppolAccessPoint> accessPoint;
     std::optional<QString> participantId;
     std::optional<QString> status;
-    bool published = false;            // "smp" -> "published"
+    bool published = false;             // "smp" -> "published"
     std::optional<QDateTime> checkedAt; // "smp" -> "checked_at"
-    std::optional<QString> source;     // "directory", "sml" or "none"
+    std::optional<QString> source;      // "directory", "sml" or "none"
     std::vector<PeppolDocumentType> supportedDocuments;
     bool canRegister = false;
     QStringList blockers;

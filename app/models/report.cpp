@@ -141,10 +141,7 @@ FinancialStatements FinancialStatements::fromJson(const Json& json)
 
 std::vector<StatementLine> FinancialStatements::assets() const { return linesOfSide(balanceSheet, u"asset"); }
 
-std::vector<StatementLine> FinancialStatements::liabilities() const
-{
-    return linesOfSide(balanceSheet, u"liability");
-}
+std::vector<StatementLine> FinancialStatements::liabilities() const { return linesOfSide(balanceSheet, u"liability"); }
 
 // ---- balance by period ---------------------------------------------------------
 

@@ -38,8 +38,8 @@ std::int64_t categoryCount(const Json& json, std::string_view key)
     if (v->is_number_unsigned()) {
         const auto u = v->get<std::uint64_t>();
         return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-            ? std::numeric_limits<std::int64_t>::max()
-            : static_cast<std::int64_t>(u);
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : static_cast<std::int64_t>(u);
     }
     if (v->is_number_integer())
         return v->get<std::int64_t>();
@@ -192,10 +192,7 @@ bool ThirdParty::isBelgian() const
     return vat.toUpper().startsWith(u"BE");
 }
 
-bool ThirdParty::isActivityUnknown() const
-{
-    return activityStatus != u"inactive" && activityStatus != u"active";
-}
+bool ThirdParty::isActivityUnknown() const { return activityStatus != u"inactive" && activityStatus != u"active"; }
 
 std::optional<QString> ThirdParty::lookupIdentifier() const
 {

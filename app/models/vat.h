@@ -84,9 +84,9 @@ struct VatYear {
 struct VatGridMovement {
     std::int64_t lineId = 0;
     std::int64_t entryId = 0;
-    QDateTime entryDate; // 1 January 1970 (local) when the service gives no readable date
-    QString journalCode;                 // "journal" -> "code"
-    std::optional<QString> journalType;  // "journal" -> "type"
+    QDateTime entryDate;                // 1 January 1970 (local) when the service gives no readable date
+    QString journalCode;                // "journal" -> "code"
+    std::optional<QString> journalType; // "journal" -> "type"
     std::int64_t number = 0;
     QString reference;
     std::optional<QString> entryReference;

@@ -82,8 +82,9 @@ void ApproveLogin::set(const Json& challenge)
         return;
     m_challenge = challenge;
     const Json* left = json::at(challenge, "seconds_left");
-    m_left = left && left->is_number() ? (left->is_number_integer() ? int(left->get<std::int64_t>()) : int(left->get<double>()))
-                                       : 0;
+    m_left = left && left->is_number()
+                 ? (left->is_number_integer() ? int(left->get<std::int64_t>()) : int(left->get<double>()))
+                 : 0;
     Q_EMIT changed();
 }
 
@@ -95,20 +96,11 @@ QString ApproveLogin::status() const
     return s && s->is_string() ? QString::fromStdString(s->get<std::string>()) : QString();
 }
 
-QString ApproveLogin::clockText() const
-{
-    return LoginApproval::clockText(m_left);
-}
+QString ApproveLogin::clockText() const { return LoginApproval::clockText(m_left); }
 
-QString ApproveLogin::place() const
-{
-    return m_challenge ? loginPlace(*m_challenge) : QString();
-}
+QString ApproveLogin::place() const { return m_challenge ? loginPlace(*m_challenge) : QString(); }
 
-QString ApproveLogin::countryCode() const
-{
-    return m_challenge ? textOf(*m_challenge, "country_code") : QString();
-}
+QString ApproveLogin::countryCode() const { return m_challenge ? textOf(*m_challenge, "country_code") : QString(); }
 
 std::optional<GeoPoint> ApproveLogin::position() const
 {

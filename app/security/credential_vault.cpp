@@ -56,10 +56,7 @@ QCoro::Task<bool> CredentialVault::save(QString email, QString password)
     co_return ok;
 }
 
-void CredentialVault::decline(const QString& email)
-{
-    m_prefs.setString(kDeclined, email);
-}
+void CredentialVault::decline(const QString& email) { m_prefs.setString(kDeclined, email); }
 
 QCoro::Task<std::optional<SavedLogin>> CredentialVault::unlock(QString reason, Authenticate authenticate)
 {
@@ -92,9 +89,6 @@ QCoro::Task<void> CredentialVault::clear()
     m_prefs.remove(kEmail);
 }
 
-std::optional<QString> CredentialVault::savedEmail() const
-{
-    return m_prefs.string(kEmail);
-}
+std::optional<QString> CredentialVault::savedEmail() const { return m_prefs.string(kEmail); }
 
 } // namespace kv

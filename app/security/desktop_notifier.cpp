@@ -18,7 +18,9 @@ const QString kPath = u"/org/freedesktop/Notifications"_s;
 const QString kInterface = u"org.freedesktop.Notifications"_s;
 } // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(QString appName, QObject* parent) : QObject(parent), m_appName(std::move(appName)) {}
+FreedesktopNotifier::FreedesktopNotifier(QString appName, QObject* parent)
+    : QObject(parent), m_appName(std::move(appName))
+{}
 
 QString FreedesktopNotifier::escapeBody(const QString& body)
 {
@@ -57,8 +59,7 @@ void FreedesktopNotifier::show(const QString& title, const QString& body, std::f
     ensureConnected();
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, u"Notify"_s);
     const QStringList actions{u"default"_s, title};
-    message << m_appName << uint(0) << QString() << title << escapeBody(body) << actions << QVariantMap()
-            << int(-1);
+    message << m_appName << uint(0) << QString() << title << escapeBody(body) << actions << QVariantMap() << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, onClick = std::move(onClick)](QDBusPendingCallWatcher* w) {

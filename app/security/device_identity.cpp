@@ -46,10 +46,7 @@ QString DeviceIdentity::deviceNameFrom(const QString& hostName)
     return name.isEmpty() ? u"linux"_s : name;
 }
 
-QString DeviceIdentity::deviceName()
-{
-    return deviceNameFrom(QSysInfo::machineHostName());
-}
+QString DeviceIdentity::deviceName() { return deviceNameFrom(QSysInfo::machineHostName()); }
 
 QCoro::Task<QString> DeviceIdentity::id()
 {

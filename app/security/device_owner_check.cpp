@@ -88,7 +88,8 @@ QCoro::Task<int> PolkitOwnerCheck::check(bool interactive)
     // The subject is this connection's unique name on the system bus: polkit finds the
     // process and user behind it itself, so nothing we pass can speak for someone else.
     PolkitSubject subject{u"system-bus-name"_s, QVariantMap{{u"name"_s, bus.baseService()}}};
-    QDBusMessage message = QDBusMessage::createMethodCall(kPolkitService, kAuthorityPath, kAuthorityInterface, u"CheckAuthorization"_s);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kPolkitService, kAuthorityPath, kAuthorityInterface, u"CheckAuthorization"_s);
     message << QVariant::fromValue(subject) << kActionId << QVariant::fromValue(QMap<QString, QString>())
             << uint(interactive ? kAllowUserInteraction : 0) << QString();
     const auto timeout = interactive ? m_interactionTimeout : m_probeTimeout;

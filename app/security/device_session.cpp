@@ -118,7 +118,7 @@ QCoro::Task<void> DeviceSession::poll()
                     continue;
                 m_seen.insert(token);
                 const Json* label = json::at(element, "device_label");
-                const QString device = label && label->is_string() ? QString::fromStdString(label->get<std::string>())
+                const QString device = label && label->is_string()  ? QString::fromStdString(label->get<std::string>())
                                        : label && !label->is_null() ? QString::fromStdString(label->dump())
                                                                     : QString();
                 const Json challenge = element;
@@ -141,8 +141,8 @@ QCoro::Task<void> DeviceSession::poll()
 
 void DeviceSession::open(const QString& token, std::optional<Json> challenge)
 {
-    if ((m_hooks.canNavigate && !m_hooks.canNavigate()) || m_opening || (m_hooks.locked && m_hooks.locked()) ||
-        !m_hooks.openApproval)
+    if ((m_hooks.canNavigate && !m_hooks.canNavigate()) || m_opening || (m_hooks.locked && m_hooks.locked())
+        || !m_hooks.openApproval)
         return;
     m_opening = true;
     QPointer<DeviceSession> self(this);

@@ -14,10 +14,7 @@ LinkInbox& LinkInbox::instance()
     return *inbox;
 }
 
-LinkInbox::LinkInbox(QObject* parent)
-    : QObject(parent)
-{
-}
+LinkInbox::LinkInbox(QObject* parent) : QObject(parent) {}
 
 void LinkInbox::receive(const QVariant& link)
 {
@@ -36,14 +33,13 @@ QCoro::Task<> LinkInbox::start(QStringList launchLinks, ChannelMessenger* messen
             receive(QVariant(argument));
 
     m_channel.emplace(messenger, ChannelSide::Application, QString(channel_name::ssoLink));
-    m_channel->setMethodCallHandler(
-        MethodChannel::SyncHandler([this](MethodCall call) {
-            if (call.method != kLink)
-                return ChannelResult::notImplemented();
-            receive(call.arguments);
-            return ChannelResult::success();
-        }),
-        this);
+    m_channel->setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) {
+                                        if (call.method != kLink)
+                                            return ChannelResult::notImplemented();
+                                        receive(call.arguments);
+                                        return ChannelResult::success();
+                                    }),
+                                    this);
 
     const QPointer<LinkInbox> self(this);
     const ChannelResult initial = co_await m_channel->invokeMethod(QString(kGetInitial));

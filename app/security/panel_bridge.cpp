@@ -29,15 +29,14 @@ void QxPanelBridge::installHandler()
 {
     if (!m_channel)
         return;
-    m_channel->setMethodCallHandler(
-        MethodChannel::SyncHandler([](MethodCall call) {
-            if (call.method != u"windowHidden"_s)
-                return ChannelResult::notImplemented();
-            SignInLinkHub& hub = SignInLinkHub::instance();
-            hub.windowHidden.set(hub.windowHidden.value() + 1);
-            return ChannelResult::success();
-        }),
-        this);
+    m_channel->setMethodCallHandler(MethodChannel::SyncHandler([](MethodCall call) {
+                                        if (call.method != u"windowHidden"_s)
+                                            return ChannelResult::notImplemented();
+                                        SignInLinkHub& hub = SignInLinkHub::instance();
+                                        hub.windowHidden.set(hub.windowHidden.value() + 1);
+                                        return ChannelResult::success();
+                                    }),
+                                    this);
 }
 
 void QxPanelBridge::start()
@@ -60,10 +59,7 @@ void QxPanelBridge::publishSession(bool authenticated)
     post(u"sessionChanged"_s, QVariantMap{{u"authenticated"_s, authenticated}});
 }
 
-void QxPanelBridge::publishAppLock(bool enabled)
-{
-    post(u"setContext"_s, QVariantMap{{u"appLock"_s, enabled}});
-}
+void QxPanelBridge::publishAppLock(bool enabled) { post(u"setContext"_s, QVariantMap{{u"appLock"_s, enabled}}); }
 
 void QxPanelBridge::post(const QString& method, const QVariantMap& arguments)
 {
@@ -92,15 +88,9 @@ QCoro::Task<std::optional<bool>> QxPanelBridge::askBool(QString method, QVariant
     co_return std::optional<bool>(answer->toBool());
 }
 
-QCoro::Task<std::optional<bool>> QxPanelBridge::isEnabled()
-{
-    co_return co_await askBool(u"getEnabled"_s);
-}
+QCoro::Task<std::optional<bool>> QxPanelBridge::isEnabled() { co_return co_await askBool(u"getEnabled"_s); }
 
-QCoro::Task<std::optional<bool>> QxPanelBridge::isSupported()
-{
-    co_return co_await askBool(u"isSupported"_s);
-}
+QCoro::Task<std::optional<bool>> QxPanelBridge::isSupported() { co_return co_await askBool(u"isSupported"_s); }
 
 QCoro::Task<std::optional<bool>> QxPanelBridge::setEnabled(bool enabled)
 {

@@ -34,9 +34,7 @@ void ScreenTracker::arm()
     if (!m_timer) {
         m_timer = std::make_unique<QTimer>();
         m_timer->setSingleShot(true);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
-            launch(flush(), QStringLiteral("screen views"));
-        });
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this] { launch(flush(), QStringLiteral("screen views")); });
     }
     m_timer->start(flushDelay);
 }

@@ -13,10 +13,7 @@ using namespace Qt::StringLiterals;
 const QString SecureVault::kServiceName = u"Kestravon"_s;
 const char* const SecureVault::kTestRunnerMarker = "KESTRAVON_UI_TEST_RUNNER";
 
-bool SecureVault::supported()
-{
-    return qEnvironmentVariableIsEmpty(kTestRunnerMarker);
-}
+bool SecureVault::supported() { return qEnvironmentVariableIsEmpty(kTestRunnerMarker); }
 
 namespace {
 const QString kProbeKey = u"kestravon.vault_probe"_s;

@@ -162,7 +162,8 @@ QCoro::Task<void> SignInFlow::secondFactor(QString email, QString password, bool
     }
     const auto mfaToken = textAt(body, "mfa_token");
     const auto smsPhone = textAt(body, "sms_phone");
-    const QStringList offered = offeredSecondFactors(methods, mfaToken && !mfaToken->isEmpty(), m_hooks.passkeysSupported);
+    const QStringList offered =
+        offeredSecondFactors(methods, mfaToken && !mfaToken->isEmpty(), m_hooks.passkeysSupported);
     std::optional<SecondFactorAnswer> answer;
     if (m_hooks.askSecondFactor)
         answer = co_await m_hooks.askSecondFactor(offered, mfaToken, smsPhone);

@@ -38,8 +38,8 @@ class SignInFlow : public QObject {
 public:
     struct Hooks {
         // The second-factor dialog; none when dismissed.
-        std::function<QCoro::Task<std::optional<SecondFactorAnswer>>(QStringList methods, std::optional<QString> mfaToken,
-                                                                     std::optional<QString> smsPhone)>
+        std::function<QCoro::Task<std::optional<SecondFactorAnswer>>(
+            QStringList methods, std::optional<QString> mfaToken, std::optional<QString> smsPhone)>
             askSecondFactor;
         // The new device's approval wait, pushed as a page; completes when it closes.
         std::function<QCoro::Task<bool>(Json challenge)> waitForApproval;

@@ -90,8 +90,8 @@ std::optional<QxOpenTarget> parseOpen(const QString& link, const QString& webHos
     if (!url)
         return std::nullopt;
     const bool ours = url->scheme() == kScheme;
-    const bool web = url->scheme() == u"https"_s && !webHost.isEmpty() &&
-                     url->host().compare(webHost, Qt::CaseInsensitive) == 0;
+    const bool web =
+        url->scheme() == u"https"_s && !webHost.isEmpty() && url->host().compare(webHost, Qt::CaseInsensitive) == 0;
     if (!ours && !web)
         return std::nullopt;
     const QUrlQuery query(*url);
@@ -142,17 +142,17 @@ std::optional<QString> ssoToken(const QString& link, const QString& webHost, con
     if (!url)
         return std::nullopt;
     const bool ours = url->scheme() == kScheme && url->host() == u"sso"_s;
-    const bool web = url->scheme() == u"https"_s && !webHost.isEmpty() &&
-                     url->host().compare(webHost, Qt::CaseInsensitive) == 0 &&
-                     (url->path() == u"/sso"_s || url->path() == u"/sso/"_s);
+    const bool web = url->scheme() == u"https"_s && !webHost.isEmpty()
+                     && url->host().compare(webHost, Qt::CaseInsensitive) == 0
+                     && (url->path() == u"/sso"_s || url->path() == u"/sso/"_s);
     if (!ours && !web)
         return std::nullopt;
     const QString fragment = url->fragment(QUrl::FullyDecoded);
     if (!fragment.startsWith(u"t="_s))
         return std::nullopt;
     const QString token = fragment.mid(2);
-    const QRegularExpression pattern(u"^"_s + QRegularExpression::escape(tag) +
-                                     u"\\.[0-9]+\\.[A-Za-z0-9]{20,64}\\.[0-9]+\\.[A-Za-z0-9_\\-]+$"_s);
+    const QRegularExpression pattern(u"^"_s + QRegularExpression::escape(tag)
+                                     + u"\\.[0-9]+\\.[A-Za-z0-9]{20,64}\\.[0-9]+\\.[A-Za-z0-9_\\-]+$"_s);
     if (!pattern.match(token).hasMatch())
         return std::nullopt;
     return token;

@@ -41,7 +41,8 @@ QString plainValue(const Json& object, const char* key)
     if (v->is_string())
         return QString::fromStdString(v->get<std::string>()).trimmed();
     if (v->is_number_integer())
-        return v->is_number_unsigned() ? QString::number(v->get<std::uint64_t>()) : QString::number(v->get<std::int64_t>());
+        return v->is_number_unsigned() ? QString::number(v->get<std::uint64_t>())
+                                       : QString::number(v->get<std::int64_t>());
     if (v->is_number_float())
         return QString::number(v->get<double>());
     return {};
@@ -97,8 +98,7 @@ SsoProposal describeSsoProposal(const Json& prefill)
 
 SsoFlow::SsoFlow(ApiClient& api, QString token, Hooks hooks, QObject* parent)
     : QObject(parent), m_api(api), m_token(std::move(token)), m_hooks(std::move(hooks))
-{
-}
+{}
 
 void SsoFlow::setState(State state)
 {

@@ -10,7 +10,6 @@
 #include "security/screen_tracker.h"
 #include "security/secure_vault.h"
 #include "security/session_context.h"
-#include "services/request_builders.h"
 #include "services/endpoints/accounts.h"
 #include "services/endpoints/bank.h"
 #include "services/endpoints/batches.h"
@@ -46,13 +45,14 @@
 #include "services/endpoints/transfer.h"
 #include "services/endpoints/vat.h"
 #include "services/endpoints/zorv.h"
+#include "services/request_builders.h"
 #include "util/app_preferences.h"
+#include "util/async.h"
 #include "util/demo_mode.h"
 #include "util/help_hints.h"
-#include "util/async.h"
 #include "util/preferences.h"
-#include "util/service_address.h"
 #include "util/preferences_sync.h"
+#include "util/service_address.h"
 #include "util/user_time.h"
 
 namespace kv {
@@ -98,10 +98,7 @@ QString seg(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-QString seg(std::int64_t value)
-{
-    return QString::number(value);
-}
+QString seg(std::int64_t value) { return QString::number(value); }
 
 // ---- construction ----------------------------------------------------------------------
 
@@ -172,10 +169,7 @@ ApiClientZorv& ApiClient::zorv() { return group(m_zorv); }
 
 // ---- session hubs ------------------------------------------------------------------------
 
-bool ApiClient::demoActive() const
-{
-    return m_demoMode && m_demoMode->active.value();
-}
+bool ApiClient::demoActive() const { return m_demoMode && m_demoMode->active.value(); }
 
 void ApiClient::setDemoMode(DemoMode* mode)
 {
@@ -195,8 +189,7 @@ void ApiClient::setDemoMode(DemoMode* mode)
 
 void ApiClient::setUser(std::optional<CurrentUser> newUser)
 {
-    const bool changed =
-        m_user.has_value() != newUser.has_value() || (m_user && newUser && m_user->id != newUser->id);
+    const bool changed = m_user.has_value() != newUser.has_value() || (m_user && newUser && m_user->id != newUser->id);
     m_user = std::move(newUser);
     if (changed)
         Q_EMIT userChanged();
@@ -277,10 +270,7 @@ QCoro::Task<void> ApiClient::changeUrl(QString address)
     co_return;
 }
 
-QString ApiClient::deviceName()
-{
-    return u"Linux"_s;
-}
+QString ApiClient::deviceName() { return u"Linux"_s; }
 
 const QRegularExpression& ApiClient::userLocalePath()
 {
@@ -309,7 +299,8 @@ QCoro::Task<HttpResponse> ApiClient::send(HttpRequest request)
 
 // ---- failure translation ---------------------------------------------------------------------
 
-void ApiClient::noteApiError(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body)
+void ApiClient::noteApiError(std::optional<int> status, const std::optional<QString>& code,
+                             const std::optional<Json>& body)
 {
     try {
         if (code == u"demo_mode"_s) {
@@ -317,7 +308,8 @@ void ApiClient::noteApiError(std::optional<int> status, const std::optional<QStr
             return;
         }
         const Json* errors = body && body->is_object() ? json::at(*body, "errors") : nullptr;
-        bool locked = code == u"period_locked"_s || (errors && errors->is_object() && errors->contains("period_locked"));
+        bool locked =
+            code == u"period_locked"_s || (errors && errors->is_object() && errors->contains("period_locked"));
         if (!locked && status == 422 && body && body->is_object()) {
             QStringList parts;
             if (const Json* m = json::at(*body, "message"); m && m->is_string())
@@ -442,10 +434,7 @@ QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
 
 // ---- session token ------------------------------------------------------------------------------
 
-QString ApiClient::authorization() const
-{
-    return m_http->headers().value(kAuthorization).value_or(QString());
-}
+QString ApiClient::authorization() const { return m_http->headers().value(kAuthorization).value_or(QString()); }
 
 void ApiClient::setAuthorization(const std::optional<QString>& bearerToken)
 {

@@ -20,8 +20,8 @@
 #include "models/json_read.h"
 #include "services/api_exception.h"
 #include "services/http/http_client.h"
-#include "services/offline_access.h"
 #include "services/http/rate_limit_retry.h"
+#include "services/offline_access.h"
 #include "util/notifier.h"
 
 namespace kv {
@@ -296,7 +296,8 @@ private:
     QCoro::Task<Json> withDevice(Json body);
     QCoro::Task<QString> relayPreviewUrl(QString company, QString url);
     // Help hints for refused demo actions and locked periods; never fails.
-    static void noteApiError(std::optional<int> status, const std::optional<QString>& code, const std::optional<Json>& body);
+    static void noteApiError(std::optional<int> status, const std::optional<QString>& code,
+                             const std::optional<Json>& body);
 
     // Sets the token's owner, announcing a change of owner (presence or id).
     void setUser(std::optional<CurrentUser> newUser);

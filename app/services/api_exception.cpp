@@ -8,8 +8,7 @@ ApiException::ApiException(QString message_, std::optional<int> statusCode_, Fie
                            std::optional<QString> code_, std::optional<Json> body_)
     : message(std::move(message_)), statusCode(statusCode_), fieldErrors(std::move(fieldErrors_)),
       code(std::move(code_)), body(std::move(body_)), m_what(message.toStdString())
-{
-}
+{}
 
 std::vector<DuplicateCandidate> ApiException::duplicates() const
 {

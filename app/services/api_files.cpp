@@ -36,7 +36,8 @@ std::optional<QString> cleanFileName(const QString& raw)
         return std::nullopt;
     if (out.size() > 180) {
         const QString suffix = QFileInfo(out).suffix().left(16);
-        out = out.left(180 - (suffix.isEmpty() ? 0 : suffix.size() + 1)) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+        out =
+            out.left(180 - (suffix.isEmpty() ? 0 : suffix.size() + 1)) + (suffix.isEmpty() ? QString() : u'.' + suffix);
     }
     return out;
 }
@@ -100,7 +101,7 @@ QString ApiClient::downloadKey(const QString& path, const Json& query)
 }
 
 QCoro::Task<DownloadedFile> ApiClient::download(QString path, QString defaultName, std::chrono::milliseconds timeout,
-                                                 Json query)
+                                                Json query)
 {
     const QString key = downloadKey(path, query);
     HttpRequest r = requests::request(u"GET"_s, path, std::nullopt, query);
@@ -122,7 +123,8 @@ QCoro::Task<DownloadedFile> ApiClient::download(QString path, QString defaultNam
         if (m_offline)
             m_offline->writeMeta(metaKey, Json(name->toStdString()));
     } else if (m_offline) {
-        if (auto stored = m_offline->readMeta(metaKey); stored && stored->is_string() && !stored->get<std::string>().empty())
+        if (auto stored = m_offline->readMeta(metaKey);
+            stored && stored->is_string() && !stored->get<std::string>().empty())
             name = cleanFileName(json::fromUtf8(stored->get<std::string>()));
     }
     co_return DownloadedFile{name.value_or(defaultName), answer.body.bytes, fromCache};

@@ -8,9 +8,9 @@
 #include "security/session_context.h"
 #include "services/endpoints/cloud.h"
 #include "services/endpoints/demo.h"
-#include "util/demo_mode.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
+#include "util/demo_mode.h"
 
 namespace kv {
 
@@ -79,7 +79,8 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
     if (codes.mfaToken && !codes.mfaToken->isEmpty())
         body["mfa_token"] = u8(*codes.mfaToken);
 
-    auto [newToken, newUser] = ApiClient::signInAnswer(co_await send(requests::request(u"POST"_s, u"/auth/login"_s, body)));
+    auto [newToken, newUser] =
+        ApiClient::signInAnswer(co_await send(requests::request(u"POST"_s, u"/auth/login"_s, body)));
 
     const bool mustChange = newUser.mustChangePassword;
     if (mustChange) {
@@ -167,7 +168,8 @@ QCoro::Task<QString> ApiClient::forgotPassword(QString email, QString locale)
     co_return read(co_await send(requests::request(u"POST"_s, u"/auth/forgot-password"_s, body)));
 }
 
-QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, QString passwordConfirmation, QString resetToken)
+QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, QString passwordConfirmation,
+                                              QString resetToken)
 {
     Json body = Json::object();
     body["token"] = u8(resetToken);
@@ -266,7 +268,7 @@ QCoro::Task<std::vector<Json>> ApiClient::signupFiduciaries(QString q)
     const auto read = [](const HttpResponse& r) {
         // Only the list under "data": this search never answers a bare list.
         const Json& body = r.body.value();
-        return body.is_object() ? answers::dataList(body) : std::vector<Json> {};
+        return body.is_object() ? answers::dataList(body) : std::vector<Json>{};
     };
     co_return read(co_await send(requests::request(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)));
 }

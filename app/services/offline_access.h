@@ -18,8 +18,7 @@ class OfflineException : public std::exception {
 public:
     OfflineException(QString messageKey_, bool requiresConnection_)
         : messageKey(std::move(messageKey_)), requiresConnection(requiresConnection_)
-    {
-    }
+    {}
     QString messageKey; // "offline.not_available" or "offline.requires_connection"
     bool requiresConnection = false;
     const char* what() const noexcept override { return "offline"; }

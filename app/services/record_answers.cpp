@@ -89,10 +89,7 @@ Json row(const Json& body)
     return out;
 }
 
-Json mapOrEmpty(const Json& body)
-{
-    return body.is_object() ? body : Json::object();
-}
+Json mapOrEmpty(const Json& body) { return body.is_object() ? body : Json::object(); }
 
 Json strictMap(const Json& body)
 {

@@ -13,16 +13,10 @@
 
 namespace kv::requests {
 
-inline std::string u8(const QString& s)
-{
-    return s.toStdString();
-}
+inline std::string u8(const QString& s) { return s.toStdString(); }
 
 // A day as the service reads it in queries and bodies: "2025-03-31".
-inline std::string isoDate(const QDate& d)
-{
-    return d.toString(Qt::ISODate).toStdString();
-}
+inline std::string isoDate(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
 
 inline HttpRequest request(const QString& method, const QString& path, std::optional<Json> body = std::nullopt,
                            Json query = Json::object())

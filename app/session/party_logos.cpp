@@ -33,8 +33,9 @@ QCoro::Task<void> PartyLogos::ensure(Fetch fetch, QString token)
             const QString url = json::fromUtf8(urlValue->get<std::string>());
             const Json* idValue = json::at(row, "id");
             if (!json::absent(idValue))
-                next.insert(QStringLiteral("id:") + (idValue->is_string() ? json::fromUtf8(idValue->get<std::string>())
-                                                                            : json::fromUtf8(idValue->dump())),
+                next.insert(QStringLiteral("id:")
+                                + (idValue->is_string() ? json::fromUtf8(idValue->get<std::string>())
+                                                        : json::fromUtf8(idValue->dump())),
                             url);
             const Json* nameValue = json::at(row, "name");
             if (nameValue && nameValue->is_string()) {

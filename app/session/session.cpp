@@ -36,10 +36,7 @@ Session::~Session()
         m_api.setUserTime(nullptr);
 }
 
-Session* Session::current(const ApiClient& api)
-{
-    return qobject_cast<Session*>(api.session());
-}
+Session* Session::current(const ApiClient& api) { return qobject_cast<Session*>(api.session()); }
 
 QString Session::zoneOf(const ApiClient& api)
 {

@@ -21,10 +21,7 @@ SessionKeeper::SessionKeeper(ApiClient& api, SignInLinkHub* links, QObject* pare
     follow();
 }
 
-SessionKeeper::~SessionKeeper()
-{
-    m_session.reset();
-}
+SessionKeeper::~SessionKeeper() { m_session.reset(); }
 
 void SessionKeeper::follow()
 {

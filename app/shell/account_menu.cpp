@@ -1,25 +1,25 @@
 #include "shell/account_menu.h"
 
 #include <QEnterEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "theme/metrics.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
+#include "kit/controls/user_avatar.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/icons/language_flag.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "services/api_client.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/icons/language_flag.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/user_avatar.h"
 
 using namespace Qt::StringLiterals;
 
@@ -201,10 +201,13 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
     m_column->addWidget(header);
 
     m_column->addWidget(divider(this));
-    m_language = new AccountMenuEntry(u"language"_s, QString(), [](QPainter& p, const QRectF& box, const QColor&) {
-        const QRectF flag(box.left(), box.center().y() - box.width() / 3.0, box.width(), box.width() * 2.0 / 3.0);
-        LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(AppLocale::instance().code.value()));
-    }, this);
+    m_language = new AccountMenuEntry(
+        u"language"_s, QString(),
+        [](QPainter& p, const QRectF& box, const QColor&) {
+            const QRectF flag(box.left(), box.center().y() - box.width() / 3.0, box.width(), box.width() * 2.0 / 3.0);
+            LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(AppLocale::instance().code.value()));
+        },
+        this);
     connect(m_language, &QAbstractButton::clicked, this, [this] {
         if (onLanguage)
             onLanguage(m_language);
@@ -248,10 +251,7 @@ void AccountMenu::applyTexts()
     update();
 }
 
-AccountMenuEntry* AccountMenu::entry(const QString& name) const
-{
-    return findChild<AccountMenuEntry*>(name);
-}
+AccountMenuEntry* AccountMenu::entry(const QString& name) const { return findChild<AccountMenuEntry*>(name); }
 
 QString AccountMenu::nameText() const { return m_name->text(); }
 QString AccountMenu::emailText() const { return m_email->isVisibleTo(this) ? m_email->text() : QString(); }
@@ -269,10 +269,14 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QWidget(parent)
     column->setSpacing(0);
     const QString current = AppLocale::instance().code.value();
     for (const QString& code : AppLocale::offered()) {
-        auto* e = new AccountMenuEntry(code, ownNameOf(code), [code](QPainter& p, const QRectF& box, const QColor&) {
-            const QRectF flag(box.left(), box.center().y() - box.width() / 3.0, box.width(), box.width() * 2.0 / 3.0);
-            LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(code));
-        }, this);
+        auto* e = new AccountMenuEntry(
+            code, ownNameOf(code),
+            [code](QPainter& p, const QRectF& box, const QColor&) {
+                const QRectF flag(box.left(), box.center().y() - box.width() / 3.0, box.width(),
+                                  box.width() * 2.0 / 3.0);
+                LanguageFlag::paintFlag(p, flag, LanguageFlag::countryFor(code));
+            },
+            this);
         e->setChecked_(code == current);
         connect(e, &QAbstractButton::clicked, this, [this, code] {
             if (onChosen)

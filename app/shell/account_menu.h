@@ -26,7 +26,11 @@ public:
     using IconPainter = std::function<void(QPainter&, const QRectF&, const QColor&)>;
     AccountMenuEntry(QString name, QString label, IconPainter icon, QWidget* parent = nullptr);
 
-    void setChecked_(bool on) { m_check = on; update(); }
+    void setChecked_(bool on)
+    {
+        m_check = on;
+        update();
+    }
     bool showsCheck() const { return m_check; }
     QSize sizeHint() const override;
 

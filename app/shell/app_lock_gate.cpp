@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "kit/navigation/navigator.h"
 #include "security/signin_link_hub.h"
 #include "theme/palette.h"
 #include "util/async.h"
-#include "kit/navigation/navigator.h"
 
 namespace kv {
 
@@ -25,8 +25,7 @@ Notifier<bool>& AppLockGate::lockScreenShown()
     return shown;
 }
 
-AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent)
-    : QWidget(parent), m_navigator(navigator)
+AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent) : QWidget(parent), m_navigator(navigator)
 {
     setObjectName(u"appLockGate"_s);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -66,10 +65,7 @@ AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent)
     });
 }
 
-bool AppLockGate::isOpen() const
-{
-    return SignInLinkHub::instance().gateOpen.value();
-}
+bool AppLockGate::isOpen() const { return SignInLinkHub::instance().gateOpen.value(); }
 
 QCoro::Task<void> AppLockGate::evaluate()
 {
@@ -150,7 +146,8 @@ bool AppLockGate::eventFilter(QObject* watched, QEvent* event)
     // Whatever the shell adds or raises later still lies below the gate.
     auto raiseLater = [this] {
         if (isVisible())
-            QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { raise(); }, Qt::QueuedConnection);
     };
     if (watched == parentWidget()) {
         if (event->type() == QEvent::Resize) {

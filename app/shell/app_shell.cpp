@@ -8,14 +8,14 @@
 
 #include "kit/dock/dock_taskbar.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/navigation/navigator.h"
 #include "shell/app_lock_gate.h"
+#include "shell/command_palette.h"
 #include "shell/demo_banner.h"
 #include "shell/hint_toast.h"
-#include "shell/command_palette.h"
 #include "shell/shortcut_dispatcher.h"
-#include "util/async.h"
 #include "util/app_preferences.h"
-#include "kit/navigation/navigator.h"
+#include "util/async.h"
 
 namespace kv {
 
@@ -50,7 +50,8 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     m_taskbar = new DockTaskbar(this);
 
     QPointer<Navigator> navigator(m_navigator);
-    m_banner = new DemoBanner(api, [navigator] { return navigator.data(); }, this);
+    m_banner = new DemoBanner(
+        api, [navigator] { return navigator.data(); }, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

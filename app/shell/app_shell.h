@@ -24,9 +24,9 @@ struct ShellLayout {
     static constexpr int kPanelMax = 760;
     static constexpr int kPanelDefault = 440;
 
-    bool wide = false;   // the panel sits beside the content (else it covers it)
-    int largest = 0;     // the widest the panel may be
-    int panelWidth = 0;  // the stored width clamped to [kPanelMin, largest]
+    bool wide = false;  // the panel sits beside the content (else it covers it)
+    int largest = 0;    // the widest the panel may be
+    int panelWidth = 0; // the stored width clamped to [kPanelMin, largest]
 
     static ShellLayout at(int width, std::optional<double> storedWidth);
 };

@@ -15,11 +15,11 @@
 
 #include <algorithm>
 
+#include "kit/controls/kit_style.h"
+#include "kit/dock/docked_sheet.h"
+#include "kit/dock/sheet_dock.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/dock/docked_sheet.h"
-#include "theme/metrics.h"
-#include "kit/dock/sheet_dock.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -27,10 +27,10 @@
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,30 +50,42 @@ QColor alpha(QColor c, double a)
     return c;
 }
 
-QString sectionTitle(PaletteSection section)
-{
-    return Strings::of(paletteSectionKey(section));
-}
+QString sectionTitle(PaletteSection section) { return Strings::of(paletteSectionKey(section)); }
 
 // The icon of a view or action id; ids without one of their own get the bolt.
 QStringView actionIcon(const QString& actionId)
 {
     static const QHash<QString, QStringView> icons{
-        {u"go_dashboard"_s, icon::dashboard},       {u"go_entries"_s, icon::list},
-        {u"go_documents"_s, icon::description},     {u"go_bank"_s, icon::accountBalance},
-        {u"go_invoice"_s, icon::receipt},           {u"go_misc"_s, icon::swapHoriz},
-        {u"go_journals"_s, icon::book},             {u"go_fixed_assets"_s, icon::inventory2},
-        {u"go_balance"_s, icon::balance},           {u"go_vat"_s, icon::percent},
-        {u"go_exports"_s, icon::download},          {u"go_third_parties"_s, icon::peopleOutline},
-        {u"go_settings"_s, icon::settings},         {u"create"_s, icon::addCircleOutline},
-        {u"create_alt"_s, icon::addCircleOutline},  {u"save"_s, icon::save},
-        {u"validate"_s, icon::checkCircleOutline},  {u"find"_s, icon::search},
-        {u"refresh"_s, icon::refresh},              {u"export"_s, icon::share},
-        {u"delete"_s, icon::deleteOutline},         {u"preview"_s, icon::visibility},
-        {u"match"_s, icon::link},                   {u"letter"_s, icon::doneAll},
-        {u"vat_grid"_s, icon::gridOn},              {u"switch_company"_s, icon::folderOpen},
-        {u"preferences"_s, icon::tune},             {u"shortcuts_help"_s, icon::keyboard},
-        {u"minimize"_s, icon::remove},              {u"restore"_s, icon::openInBrowser},
+        {u"go_dashboard"_s, icon::dashboard},
+        {u"go_entries"_s, icon::list},
+        {u"go_documents"_s, icon::description},
+        {u"go_bank"_s, icon::accountBalance},
+        {u"go_invoice"_s, icon::receipt},
+        {u"go_misc"_s, icon::swapHoriz},
+        {u"go_journals"_s, icon::book},
+        {u"go_fixed_assets"_s, icon::inventory2},
+        {u"go_balance"_s, icon::balance},
+        {u"go_vat"_s, icon::percent},
+        {u"go_exports"_s, icon::download},
+        {u"go_third_parties"_s, icon::peopleOutline},
+        {u"go_settings"_s, icon::settings},
+        {u"create"_s, icon::addCircleOutline},
+        {u"create_alt"_s, icon::addCircleOutline},
+        {u"save"_s, icon::save},
+        {u"validate"_s, icon::checkCircleOutline},
+        {u"find"_s, icon::search},
+        {u"refresh"_s, icon::refresh},
+        {u"export"_s, icon::share},
+        {u"delete"_s, icon::deleteOutline},
+        {u"preview"_s, icon::visibility},
+        {u"match"_s, icon::link},
+        {u"letter"_s, icon::doneAll},
+        {u"vat_grid"_s, icon::gridOn},
+        {u"switch_company"_s, icon::folderOpen},
+        {u"preferences"_s, icon::tune},
+        {u"shortcuts_help"_s, icon::keyboard},
+        {u"minimize"_s, icon::remove},
+        {u"restore"_s, icon::openInBrowser},
     };
     return icons.value(actionId, icon::bolt);
 }
@@ -88,10 +100,7 @@ ShortcutKeycaps::ShortcutKeycaps(QString id, QWidget* parent) : QWidget(parent),
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 }
 
-QString ShortcutKeycaps::captionFor(const QString& id)
-{
-    return Shortcuts::display(id).value_or(QString());
-}
+QString ShortcutKeycaps::captionFor(const QString& id) { return Shortcuts::display(id).value_or(QString()); }
 
 QFont ShortcutKeycaps::captionFont()
 {
@@ -175,7 +184,8 @@ CommandPalette::CommandPalette(PaletteContext context, QWidget* parent) : QWidge
                                u" min-height: %2px; max-height: %2px; }"_s.arg(pal.ink().name())
                                    .arg(kQueryHeight));
         divider->setStyleSheet(u"background: %1;"_s.arg(pal.border().name()));
-        m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"_s);
+        m_scroll->setStyleSheet(
+            u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"_s);
         m_empty->setStyleSheet(u"color: %1; background: transparent;"_s.arg(pal.inkMuted().name()));
         if (m_glass)
             m_query->removeAction(m_glass);
@@ -273,10 +283,7 @@ const PaletteItem* CommandPalette::visibleItem(int index) const
     return &m_items[size_t(m_visible[size_t(index)])];
 }
 
-int CommandPalette::selectedIndex() const
-{
-    return paletteClamp(m_selected, int(m_visible.size()));
-}
+int CommandPalette::selectedIndex() const { return paletteClamp(m_selected, int(m_visible.size())); }
 
 void CommandPalette::setSelectedIndex(int index)
 {
@@ -453,10 +460,7 @@ void PaletteList::relayout()
     update();
 }
 
-QSize PaletteList::sizeHint() const
-{
-    return {CommandPalette::kMaxWidth, m_height};
-}
+QSize PaletteList::sizeHint() const { return {CommandPalette::kMaxWidth, m_height}; }
 
 QRect PaletteList::rowRect(int visibleIndex) const
 {

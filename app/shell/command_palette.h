@@ -12,10 +12,10 @@
 #include <functional>
 #include <vector>
 
-#include "theme/metrics.h"
-#include "models/company.h"
-#include "util/command_palette_model.h"
 #include "kit/navigation/navigator.h"
+#include "models/company.h"
+#include "theme/metrics.h"
+#include "util/command_palette_model.h"
 
 class QAction;
 class QLabel;
@@ -48,9 +48,9 @@ private:
 
 // What a palette works with; fixed when it opens.
 struct PaletteContext {
-    QSet<QString> available;                   // ids that had a handler when it opened
-    QPointer<ShortcutDispatcher> dispatcher;   // runs the views and actions
-    QPointer<SheetDock> dock;                  // minimised sheets, the open dossier, opening dossiers
+    QSet<QString> available;                 // ids that had a handler when it opened
+    QPointer<ShortcutDispatcher> dispatcher; // runs the views and actions
+    QPointer<SheetDock> dock;                // minimised sheets, the open dossier, opening dossiers
     // The dossier list; none: no dossier section.
     std::function<QCoro::Task<std::vector<Company>>()> loadCompanies;
 };

@@ -9,22 +9,22 @@
 #include <QUrl>
 #include <QVariantAnimation>
 
-#include "shell/demo_widgets.h"
-#include "shell/window_inset.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
-#include "services/api_client.h"
-#include "services/endpoints/demo.h"
-#include "theme/palette.h"
-#include "theme/theme.h"
-#include "util/async.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
-#include "kit/controls/buttons.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/demo.h"
+#include "shell/demo_widgets.h"
+#include "shell/window_inset.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/async.h"
 
 #ifndef KV_PRODUCT_SITE_URL
 #define KV_PRODUCT_SITE_URL "https://kestravon.example"
@@ -41,10 +41,7 @@ constexpr int kPadH = 14;
 constexpr int kPadV = 4;
 constexpr int kHeightMs = 240;
 
-bool isDark()
-{
-    return Palette::current().roles.dark;
-}
+bool isDark() { return Palette::current().roles.dark; }
 
 // The demo's flask, drawn in the accent colour.
 class FlaskIcon : public QWidget {
@@ -118,15 +115,9 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
     settle();
 }
 
-QSize DemoBanner::sizeHint() const
-{
-    return {m_content->sizeHint().width(), m_content->sizeHint().height()};
-}
+QSize DemoBanner::sizeHint() const { return {m_content->sizeHint().width(), m_content->sizeHint().height()}; }
 
-QSize DemoBanner::minimumSizeHint() const
-{
-    return {0, 0};
-}
+QSize DemoBanner::minimumSizeHint() const { return {0, 0}; }
 
 void DemoBanner::settle()
 {

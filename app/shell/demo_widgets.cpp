@@ -9,19 +9,19 @@
 
 #include <algorithm>
 
+#include "kit/controls/kit_style.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
-#include "services/endpoints/demo.h"
 #include "services/api_exception.h"
+#include "services/endpoints/demo.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/icons/icon.h"
-#include "kit/icons/icon_names.h"
-#include "kit/controls/small_controls.h"
-#include "kit/controls/spinner.h"
-#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 

@@ -68,10 +68,7 @@ QWidget* FeatureRegistry::placeholder(const QString& name)
     return page;
 }
 
-void FeatureRegistry::addTabView(int tab, TabViewFactory factory)
-{
-    m_tabViews[tab] = std::move(factory);
-}
+void FeatureRegistry::addTabView(int tab, TabViewFactory factory) { m_tabViews[tab] = std::move(factory); }
 
 QWidget* FeatureRegistry::makeTabView(ApiClient& api, const TabViewInputs& inputs) const
 {

@@ -16,7 +16,6 @@
 #include "models/company.h"
 #include "models/json_read.h"
 
-
 namespace kv {
 
 class ApiClient;
@@ -38,12 +37,12 @@ inline constexpr QStringView approveLogin = u"approveLogin";
 
 // What a screen is opened with; each screen takes the part it needs.
 struct ScreenArguments {
-    QString token;                     // a sign-on ticket, or the approval's token
-    std::optional<QString> company;    // a dossier's public token
-    std::optional<QString> name;       // the dossier's name, when a link resolved it
-    std::optional<int> tab;            // the workspace tab to open on (none: the user's home tab)
-    std::optional<QString> search;     // a search text for the opened view
-    std::optional<Json> challenge;     // the approval's challenge as the poll delivered it
+    QString token;                          // a sign-on ticket, or the approval's token
+    std::optional<QString> company;         // a dossier's public token
+    std::optional<QString> name;            // the dossier's name, when a link resolved it
+    std::optional<int> tab;                 // the workspace tab to open on (none: the user's home tab)
+    std::optional<QString> search;          // a search text for the opened view
+    std::optional<Json> challenge;          // the approval's challenge as the poll delivered it
     DeviceOwnerCheck* ownerCheck = nullptr; // the check an approval must pass
 };
 
@@ -107,7 +106,6 @@ public:
     // feature that owns those views.
     void setThirdPartySheet(QuickOpenViews::ThirdPartySheet sheet);
     void setEntryZoom(QuickOpenViews::EntryZoom zoom);
-
 
 private:
     std::map<QString, ScreenFactory> m_screens;

@@ -9,14 +9,14 @@
 
 #include <algorithm>
 
-#include "theme/metrics.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/help_hints.h"
-#include "kit/controls/kit_style.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -56,7 +56,8 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
         p.setPen(QPen(colour, 1.5));
         p.drawEllipse(r);
-        p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.45), QPointF(r.center().x(), r.bottom() - r.height() * 0.22));
+        p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.45),
+                   QPointF(r.center().x(), r.bottom() - r.height() * 0.22));
         p.setBrush(colour);
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(r.center().x(), r.top() + r.height() * 0.27), 1.1, 1.1);

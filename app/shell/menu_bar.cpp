@@ -5,12 +5,12 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "shell/shortcut_dispatcher.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/navigation/navigator.h"
 
 namespace kv {
 
@@ -78,10 +78,7 @@ void MenuBar::setDock(SheetDock* dock)
     queueRebuild();
 }
 
-void MenuBar::setNavigator(Navigator* navigator)
-{
-    m_navigator = navigator;
-}
+void MenuBar::setNavigator(Navigator* navigator) { m_navigator = navigator; }
 
 void MenuBar::setGateOpen(std::function<bool()> gateOpen)
 {
@@ -141,8 +138,9 @@ void MenuBar::rebuild()
     item(app, QStringLiteral("preferences"), tr("appearance.menu"));
     app->addSeparator();
     const Shortcut* quit = Shortcuts::first(Shortcuts::quitId());
-    fixedItem(app, tr("menu.quit"), quit ? quit->display() : QString(),
-              [this] { m_dispatcher && m_dispatcher->dispatch(Shortcuts::quitId()); }, true);
+    fixedItem(
+        app, tr("menu.quit"), quit ? quit->display() : QString(),
+        [this] { m_dispatcher && m_dispatcher->dispatch(Shortcuts::quitId()); }, true);
 
     QMenu* file = addMenuFor(QStringLiteral("menu.file"), tr("menu.file"));
     item(file, QStringLiteral("create"));
@@ -204,8 +202,9 @@ void MenuBar::rebuild()
     documentation->setProperty(kAlwaysProperty, true);
     item(help, QStringLiteral("shortcuts_help"), tr("help.menu.shortcuts"));
     help->addSeparator();
-    for (const auto& [id, key] : {std::pair{"help_tour", "help.menu.tour"}, std::pair{"help_changelog", "help.menu.changelog"},
-                                  std::pair{"help_support", "help.menu.support"}})
+    for (const auto& [id, key] :
+         {std::pair{"help_tour", "help.menu.tour"}, std::pair{"help_changelog", "help.menu.changelog"},
+          std::pair{"help_support", "help.menu.support"}})
         item(help, QString::fromLatin1(id), tr(key))->setProperty(kAlwaysProperty, true);
 
     refreshEnabled();

@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
-#include "shell/app_lock_gate.h"
-#include "shell/app_shell.h"
-#include "shell/feature_registry.h"
-#include "models/json_read.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/dock/sheet_dock.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "models/json_read.h"
 #include "security/credential_vault.h"
 #include "security/desktop_notifier.h"
 #include "security/device_owner_check.h"
@@ -19,14 +19,13 @@
 #include "security/panel_bridge.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
-#include "services/endpoints/messenger.h"
 #include "services/api_exception.h"
+#include "services/endpoints/messenger.h"
 #include "session/session_keeper.h"
-#include "kit/dock/sheet_dock.h"
+#include "shell/app_lock_gate.h"
+#include "shell/app_shell.h"
+#include "shell/feature_registry.h"
 #include "util/async.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/navigation/navigator.h"
-#include "kit/navigation/ui_trace.h"
 
 namespace kv {
 
@@ -174,9 +173,7 @@ void RootView::startDeviceSession(SessionServices services)
     };
     hooks.canNavigate = [self] { return self && self->navigator(); };
     // No approval opens behind the lock screen, nor before the gate has let the application through.
-    hooks.locked = [] {
-        return AppLockGate::lockScreenShown().value() || !SignInLinkHub::instance().gateOpen.value();
-    };
+    hooks.locked = [] { return AppLockGate::lockScreenShown().value() || !SignInLinkHub::instance().gateOpen.value(); };
     hooks.askSave = [self](QString kind) { return askSaveLogin(self, std::move(kind)); };
     hooks.notifier = services.notifier;
     if (!hooks.notifier)
@@ -198,7 +195,8 @@ QCoro::Task<void> RootView::pushApproval(QPointer<RootView> self, QString token,
     arguments.token = std::move(token);
     arguments.challenge = std::move(challenge);
     arguments.ownerCheck = self->m_ownerCheck;
-    QWidget* screen = FeatureRegistry::instance().screenOrPlaceholder(screen_names::approveLogin, self->m_api, arguments);
+    QWidget* screen =
+        FeatureRegistry::instance().screenOrPlaceholder(screen_names::approveLogin, self->m_api, arguments);
     // Completes when the route is gone, however it ended: the next approval may then open.
     co_await nav->pushPage(screen, u"approve-login"_s);
 }
@@ -224,10 +222,7 @@ QCoro::Task<std::optional<bool>> RootView::askSaveLogin(QPointer<RootView> self,
     co_return std::optional<bool>(answer->toBool());
 }
 
-Session* RootView::session() const
-{
-    return m_sessions ? m_sessions->current() : nullptr;
-}
+Session* RootView::session() const { return m_sessions ? m_sessions->current() : nullptr; }
 
 SheetDock* RootView::dock() const
 {
@@ -235,10 +230,7 @@ SheetDock* RootView::dock() const
     return current ? &SheetDock::of(*current) : nullptr;
 }
 
-Navigator* RootView::navigator() const
-{
-    return m_shell ? m_shell->navigator() : nullptr;
-}
+Navigator* RootView::navigator() const { return m_shell ? m_shell->navigator() : nullptr; }
 
 void RootView::chooseHomeNow()
 {
@@ -247,8 +239,8 @@ void RootView::chooseHomeNow()
     const bool demo = m_api.demoActive();
     const HomeChoice choice = chooseHome(m_api.loggedIn().value(), demo, m_api.mustChangePassword().value());
     // The dossier list is keyed by the demo flag: entering or leaving the demo builds a new one.
-    const QString key = choice == HomeChoice::companies ? u"companies-demo-"_s + (demo ? u"true"_s : u"false"_s)
-                                                        : screenName(choice);
+    const QString key =
+        choice == HomeChoice::companies ? u"companies-demo-"_s + (demo ? u"true"_s : u"false"_s) : screenName(choice);
     if (m_home && key == m_homeKey)
         return;
     m_choice = choice;
@@ -329,7 +321,8 @@ void RootView::openMessengerLink()
             if (!company) {
                 try {
                     ApiClientMessenger& messenger = api->messenger();
-                    const Json answer = co_await messenger.messengerResolve(target->fid, target->shop.value_or(QString()));
+                    const Json answer =
+                        co_await messenger.messengerResolve(target->fid, target->shop.value_or(QString()));
                     company = json::strOrNull_(json::at(answer, "company"));
                     name = json::strOrNull_(json::at(answer, "name"));
                 } catch (const ApiException&) {

@@ -14,10 +14,7 @@ namespace kv {
 
 ShortcutDispatcher::ShortcutDispatcher(QObject* parent) : QObject(parent) {}
 
-ShortcutDispatcher::~ShortcutDispatcher()
-{
-    uninstall();
-}
+ShortcutDispatcher::~ShortcutDispatcher() { uninstall(); }
 
 ShortcutDispatcher& ShortcutDispatcher::instance()
 {

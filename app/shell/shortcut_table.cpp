@@ -81,10 +81,7 @@ std::vector<Shortcut> buildTable()
 
 } // namespace
 
-quint32 digitRowScanCode(int digit)
-{
-    return digit == 0 ? 19u : static_cast<quint32>(9 + digit);
-}
+quint32 digitRowScanCode(int digit) { return digit == 0 ? 19u : static_cast<quint32>(9 + digit); }
 
 QStringList Shortcut::keycaps() const
 {
@@ -97,34 +94,42 @@ QStringList Shortcut::keycaps() const
     return caps;
 }
 
-QString Shortcut::display() const
-{
-    return keycaps().join(QLatin1Char('+'));
-}
+QString Shortcut::display() const { return keycaps().join(QLatin1Char('+')); }
 
-QString Shortcut::label() const
-{
-    return labelKey.isEmpty() ? id : Strings::of(labelKey);
-}
+QString Shortcut::label() const { return labelKey.isEmpty() ? id : Strings::of(labelKey); }
 
 QString Shortcut::keyLabel(int key)
 {
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return QStringLiteral("↩");
-    case Qt::Key_Escape: return QStringLiteral("Esc");
-    case Qt::Key_Space: return QStringLiteral("␣");
-    case Qt::Key_Up: return QStringLiteral("↑");
-    case Qt::Key_Down: return QStringLiteral("↓");
-    case Qt::Key_Left: return QStringLiteral("←");
-    case Qt::Key_Right: return QStringLiteral("→");
-    case Qt::Key_Backspace: return QStringLiteral("⌫");
-    case Qt::Key_Delete: return QStringLiteral("⌦");
-    case Qt::Key_Comma: return QStringLiteral(",");
-    case Qt::Key_Slash: return QStringLiteral("/");
-    case Qt::Key_F1: return QStringLiteral("F1");
-    case Qt::Key_Tab: return QStringLiteral("Tab");
-    default: break;
+    case Qt::Key_Enter:
+        return QStringLiteral("↩");
+    case Qt::Key_Escape:
+        return QStringLiteral("Esc");
+    case Qt::Key_Space:
+        return QStringLiteral("␣");
+    case Qt::Key_Up:
+        return QStringLiteral("↑");
+    case Qt::Key_Down:
+        return QStringLiteral("↓");
+    case Qt::Key_Left:
+        return QStringLiteral("←");
+    case Qt::Key_Right:
+        return QStringLiteral("→");
+    case Qt::Key_Backspace:
+        return QStringLiteral("⌫");
+    case Qt::Key_Delete:
+        return QStringLiteral("⌦");
+    case Qt::Key_Comma:
+        return QStringLiteral(",");
+    case Qt::Key_Slash:
+        return QStringLiteral("/");
+    case Qt::Key_F1:
+        return QStringLiteral("F1");
+    case Qt::Key_Tab:
+        return QStringLiteral("Tab");
+    default:
+        break;
     }
     const QString text = QKeySequence(key).toString(QKeySequence::PortableText);
     return text.size() == 1 ? text.toUpper() : text;

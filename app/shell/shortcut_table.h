@@ -17,16 +17,16 @@ class QKeyEvent;
 namespace kv {
 
 struct Shortcut {
-    QString id;                  // action id under which scopes register a handler
-    int key = 0;                 // Qt::Key
-    QList<int> alternatives;     // further keys that fire the row with the same modifiers
+    QString id;                         // action id under which scopes register a handler
+    int key = 0;                        // Qt::Key
+    QList<int> alternatives;            // further keys that fire the row with the same modifiers
     std::optional<quint32> physicalKey; // native scan code (X11/evdev key code) of a key position
-    bool command = false;        // Ctrl must be held; when false it must not be held
-    bool shift = false;          // Shift must be held
-    bool shiftOptional = false;  // with shift false: the Shift state is not looked at
-    bool notWhileTyping = false; // never fires while the focus is inside a text field
-    QString labelKey;            // translation key of the description
-    QString group;               // heading key "shortcuts.group." + group
+    bool command = false;               // Ctrl must be held; when false it must not be held
+    bool shift = false;                 // Shift must be held
+    bool shiftOptional = false;         // with shift false: the Shift state is not looked at
+    bool notWhileTyping = false;        // never fires while the focus is inside a text field
+    QString labelKey;                   // translation key of the description
+    QString group;                      // heading key "shortcuts.group." + group
 
     // "Ctrl", "Shift" (as the row asks), then the key's label.
     QStringList keycaps() const;

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
+#include "kit/icons/brand_mark.h"
 #include "kit/icons/wordmark.h"
 #include "theme/palette.h"
-#include "kit/icons/brand_mark.h"
 
 namespace kv {
 
@@ -60,10 +60,7 @@ double interval(double progress, double begin, double end, const QEasingCurve& c
     return curve.valueForProgress(t);
 }
 
-bool darkTheme()
-{
-    return Palette::current().background().lightnessF() < 0.5;
-}
+bool darkTheme() { return Palette::current().background().lightnessF() < 0.5; }
 
 } // namespace
 
@@ -153,15 +150,9 @@ SplashScreen::Frame SplashScreen::frameAt(double progress)
     return f;
 }
 
-QColor SplashScreen::backgroundColour()
-{
-    return QColor::fromRgba(darkTheme() ? kDarkBackground : kLightBackground);
-}
+QColor SplashScreen::backgroundColour() { return QColor::fromRgba(darkTheme() ? kDarkBackground : kLightBackground); }
 
-QColor SplashScreen::wordColour()
-{
-    return QColor::fromRgba(darkTheme() ? kDarkWord : kLightWord);
-}
+QColor SplashScreen::wordColour() { return QColor::fromRgba(darkTheme() ? kDarkWord : kLightWord); }
 
 void SplashScreen::seek(double progress)
 {

@@ -67,8 +67,7 @@ QCoro::Task<void> runStep(const StartupSteps::Step& step, QString name,
 
 StartupError::StartupError(QString step, const QString& message)
     : std::runtime_error(QString(step + u": "_s + message).toStdString()), m_step(std::move(step))
-{
-}
+{}
 
 QString startupLanguage(const QString& stored, const QString& system)
 {

@@ -8,15 +8,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shell/root_view.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "shell/root_view.h"
 #include "theme/metrics.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
-#include "kit/controls/message_bar.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 

@@ -18,9 +18,12 @@ namespace {
 int byDensity(Density d, int compact, int normal, int comfortable)
 {
     switch (d) {
-    case Density::compact: return compact;
-    case Density::normal: return normal;
-    case Density::comfortable: return comfortable;
+    case Density::compact:
+        return compact;
+    case Density::normal:
+        return normal;
+    case Density::comfortable:
+        return comfortable;
     }
     return compact;
 }
@@ -72,10 +75,7 @@ int ControlMetrics::height()
     return heightFor(p.density, p.scale);
 }
 
-int ControlMetrics::verticalDensityFor(Density density)
-{
-    return (heightFor(density, 1.0) - 48) / 4;
-}
+int ControlMetrics::verticalDensityFor(Density density) { return (heightFor(density, 1.0) - 48) / 4; }
 
 int Spacing::page(Density d) { return byDensity(d, 12, 16, 20); }
 int Spacing::gap(Density d) { return byDensity(d, 10, 12, 14); }

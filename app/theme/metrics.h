@@ -35,9 +35,9 @@ struct ControlMetrics {
 };
 
 struct Spacing {
-    static int page(Density d);   // outer padding of pages
-    static int gap(Density d);    // between neighbouring blocks
-    static int card(Density d);   // inner padding of cards
+    static int page(Density d); // outer padding of pages
+    static int gap(Density d);  // between neighbouring blocks
+    static int card(Density d); // inner padding of cards
     static int page();
     static int gap();
     static int card();
@@ -47,8 +47,8 @@ struct Spacing {
 struct DensityMetrics {
     int controlHeight = 36;
     int verticalDensity = -3;
-    int buttonPadding = 12;       // horizontal padding of text buttons (filled/outlined add 2)
-    int fieldPadding = 9;         // horizontal padding inside fields
+    int buttonPadding = 12; // horizontal padding of text buttons (filled/outlined add 2)
+    int fieldPadding = 9;   // horizontal padding inside fields
     int appBarHeight = 44;
     double headingRowHeight = 28; // table heading row
     double rowHeightMin = 28;
@@ -68,31 +68,31 @@ struct DensityMetrics {
 // Widths of content columns and of the contents of dialog cards.
 struct Widths {
     // Sign-in screens.
-    static constexpr int signinColumn = 420;      // the sign-in form
-    static constexpr int signinStepColumn = 440;  // the steps after it: password change, approval wait
-    static constexpr int ssoColumn = 460;         // single sign-on (code, firm creation)
+    static constexpr int signinColumn = 420;       // the sign-in form
+    static constexpr int signinStepColumn = 440;   // the steps after it: password change, approval wait
+    static constexpr int ssoColumn = 460;          // single sign-on (code, firm creation)
     static constexpr int approveLoginColumn = 560; // approving a sign-in from another device
     // Dialog contents.
-    static constexpr int smallDialog = 400;       // one field or two: server address, forgotten password
-    static constexpr int codeDialog = 420;        // the second factor
-    static constexpr int leadDialog = 460;        // claiming a lead code
-    static constexpr int signupDialog = 520;      // the signup request
+    static constexpr int smallDialog = 400;  // one field or two: server address, forgotten password
+    static constexpr int codeDialog = 420;   // the second factor
+    static constexpr int leadDialog = 460;   // claiming a lead code
+    static constexpr int signupDialog = 520; // the signup request
     static constexpr int fiscalYearDialog = 560;
     static constexpr int newCompanyDialog = 680;
     // The kit's alert dialog card (the wide dialog may grow beyond the maximum).
     static constexpr int dialogMin = 280;
     static constexpr int dialogMax = 560;
-    static constexpr int dockQuestion = 440;      // the question card over a docked editor
-    static constexpr int menuMin = 240;           // popup menus (account, theme)
+    static constexpr int dockQuestion = 440; // the question card over a docked editor
+    static constexpr int menuMin = 240;      // popup menus (account, theme)
 };
 
 // Corner radii.
 struct Radii {
-    static constexpr int badge = 6;    // badges and chips of a card
-    static constexpr int control = 8;  // buttons, fields, chips and toolbars (the style sheet's 8px)
-    static constexpr int menu = 10;    // popup menus, toasts and result lists
-    static constexpr int card = 14;    // surface cards: forms, key figures, questions
-    static constexpr int dialog = 16;  // dialog and palette cards
+    static constexpr int badge = 6;   // badges and chips of a card
+    static constexpr int control = 8; // buttons, fields, chips and toolbars (the style sheet's 8px)
+    static constexpr int menu = 10;   // popup menus, toasts and result lists
+    static constexpr int card = 14;   // surface cards: forms, key figures, questions
+    static constexpr int dialog = 16; // dialog and palette cards
 };
 
 // Insets and gaps shared by the overlay layer.

@@ -2,10 +2,7 @@
 
 namespace kv {
 
-const Palette& Palette::current()
-{
-    return ThemeHub::instance().palette();
-}
+const Palette& Palette::current() { return ThemeHub::instance().palette(); }
 
 ThemeHub& ThemeHub::instance()
 {

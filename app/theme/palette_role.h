@@ -7,7 +7,18 @@
 namespace kv {
 
 enum class PaletteRole {
-    background, surface, surfaceAlt, border, borderStrong, ink, inkMuted, accent, accentSoft, success, warning, error,
+    background,
+    surface,
+    surfaceAlt,
+    border,
+    borderStrong,
+    ink,
+    inkMuted,
+    accent,
+    accentSoft,
+    success,
+    warning,
+    error,
     onAccent
 };
 

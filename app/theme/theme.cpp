@@ -1,18 +1,18 @@
 #include "theme/theme.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QStandardPaths>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -99,17 +99,28 @@ TextStyleSpec TextStyles::roles(TextStyle style, double s, double amountScale)
         return TextStyleSpec{size * s, weight, box * s, spacing, muted, false};
     };
     switch (style) {
-    case TextStyle::headlineSmall: return make(28, 600, 34, false, -0.5);
-    case TextStyle::titleLarge: return make(22, 600, 28);
-    case TextStyle::titleMedium: return make(17, 600, 24);
-    case TextStyle::titleSmall: return make(14, 600, 20);
-    case TextStyle::bodyLarge: return make(15, 400, 24);
-    case TextStyle::bodyMedium: return make(13, 400, 18);
-    case TextStyle::bodySmall: return make(11, 400, 14, true);
-    case TextStyle::labelLarge: return make(13, 500, 18);
-    case TextStyle::labelMedium: return make(12, 500, 16, true);
-    case TextStyle::labelSmall: return make(11, 500, 14);
-    case TextStyle::amount: return TextStyleSpec{13 * s * amountScale, 400, 18 * s * amountScale, 0, false, true};
+    case TextStyle::headlineSmall:
+        return make(28, 600, 34, false, -0.5);
+    case TextStyle::titleLarge:
+        return make(22, 600, 28);
+    case TextStyle::titleMedium:
+        return make(17, 600, 24);
+    case TextStyle::titleSmall:
+        return make(14, 600, 20);
+    case TextStyle::bodyLarge:
+        return make(15, 400, 24);
+    case TextStyle::bodyMedium:
+        return make(13, 400, 18);
+    case TextStyle::bodySmall:
+        return make(11, 400, 14, true);
+    case TextStyle::labelLarge:
+        return make(13, 500, 18);
+    case TextStyle::labelMedium:
+        return make(12, 500, 16, true);
+    case TextStyle::labelSmall:
+        return make(11, 500, 14);
+    case TextStyle::amount:
+        return TextStyleSpec{13 * s * amountScale, 400, 18 * s * amountScale, 0, false, true};
     }
     return {};
 }
@@ -117,7 +128,8 @@ TextStyleSpec TextStyles::roles(TextStyle style, double s, double amountScale)
 QFont TextStyles::font(TextStyle style, const FontSetup& setup)
 {
     const TextStyleSpec sp = roles(style, setup.scale, setup.amountScale);
-    QFont f = sp.mono ? QFont(setup.monoFamily) : (setup.uiFamily.isEmpty() ? QApplication::font() : QFont(setup.uiFamily));
+    QFont f =
+        sp.mono ? QFont(setup.monoFamily) : (setup.uiFamily.isEmpty() ? QApplication::font() : QFont(setup.uiFamily));
     if (sp.mono)
         f.setStyleHint(QFont::Monospace);
     // QFont takes whole pixels; the exact size stays available through roles().
@@ -142,8 +154,7 @@ QString resolveUiFamily(const QString& chosen)
 
 QString resolveMonoFamily(const QString& chosen)
 {
-    return firstPresent({chosen, u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"Noto Sans Mono"_s,
-                         u"Liberation Mono"_s},
+    return firstPresent({chosen, u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"Noto Sans Mono"_s, u"Liberation Mono"_s},
                         QFontDatabase::FixedFont);
 }
 
@@ -388,8 +399,8 @@ void ThemeProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         const double dir = element == PE_IndicatorArrowDown ? 1 : -1;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(option->state & State_Enabled ? pal.inkMuted() : pal.borderStrong(), 1.5,
-                             Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setPen(QPen(option->state & State_Enabled ? pal.inkMuted() : pal.borderStrong(), 1.5, Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
         QPainterPath chevron;
         chevron.moveTo(c.x() - half, c.y() - dir * rise);
@@ -408,8 +419,8 @@ constexpr int kScrollBarInset = 2;
 constexpr int kScrollHandleMin = 24;
 } // namespace
 
-void ThemeProxyStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                         QPainter* painter, const QWidget* widget) const
+void ThemeProxyStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                         const QWidget* widget) const
 {
     if (control == CC_ScrollBar) {
         // The track stays transparent: only the handle is drawn.
@@ -458,11 +469,21 @@ QRect ThemeProxyStyle::subControlRect(ComplexControl control, const QStyleOption
         };
         QRect r;
         switch (sub) {
-        case SC_ScrollBarGroove: r = groove; break;
-        case SC_ScrollBarSlider: r = along(start, handleLength); break;
-        case SC_ScrollBarSubPage: r = along(0, start); break;
-        case SC_ScrollBarAddPage: r = along(start + handleLength, length - start - handleLength); break;
-        default: r = QRect(); break; // SC_ScrollBarAddLine, SubLine, First, Last
+        case SC_ScrollBarGroove:
+            r = groove;
+            break;
+        case SC_ScrollBarSlider:
+            r = along(start, handleLength);
+            break;
+        case SC_ScrollBarSubPage:
+            r = along(0, start);
+            break;
+        case SC_ScrollBarAddPage:
+            r = along(start + handleLength, length - start - handleLength);
+            break;
+        default:
+            r = QRect();
+            break; // SC_ScrollBarAddLine, SubLine, First, Last
         }
         return visualRect(sb->direction, sb->rect, r);
     }
@@ -516,8 +537,13 @@ void followAppearance(QApplication& app)
         const auto& s = AppPreferences::instance().current();
         const bool dark = SystemColorScheme::instance().dark.value();
         const QString key = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(Theme::specFor(s, dark).id)
-                                .arg(s.highContrast).arg(s.fontScale).arg(s.uiFontFamily, s.monoFontFamily)
-                                .arg(int(s.density)).arg(s.reduceMotion).arg(s.amountFontScale).arg(dark);
+                                .arg(s.highContrast)
+                                .arg(s.fontScale)
+                                .arg(s.uiFontFamily, s.monoFontFamily)
+                                .arg(int(s.density))
+                                .arg(s.reduceMotion)
+                                .arg(s.amountFontScale)
+                                .arg(dark);
         if (key == applied)
             return;
         applied = key;

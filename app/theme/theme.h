@@ -19,8 +19,17 @@ class QApplication;
 namespace kv {
 
 enum class TextStyle {
-    headlineSmall, titleLarge, titleMedium, titleSmall, bodyLarge, bodyMedium, bodySmall,
-    labelLarge, labelMedium, labelSmall, amount
+    headlineSmall,
+    titleLarge,
+    titleMedium,
+    titleSmall,
+    bodyLarge,
+    bodyMedium,
+    bodySmall,
+    labelLarge,
+    labelMedium,
+    labelSmall,
+    amount
 };
 
 // The numbers of a text style at a given scale (sizes and line boxes in logical pixels).
@@ -29,13 +38,13 @@ struct TextStyleSpec {
     int weight = 400;
     double lineBox = 18;
     double letterSpacing = 0;
-    bool muted = false;   // inkMuted instead of ink
+    bool muted = false; // inkMuted instead of ink
     bool mono = false;
 };
 
 // Fonts in force: families already resolved to installed ones.
 struct FontSetup {
-    QString uiFamily;     // empty: the platform's font
+    QString uiFamily; // empty: the platform's font
     QString monoFamily;
     double scale = 1.0;
     double amountScale = 1.0;
@@ -71,7 +80,7 @@ QString resolveUiFamily(const QString& chosen);
 QString resolveMonoFamily(const QString& chosen);
 
 struct ThemeData {
-    Palette palette;          // roles in force (high contrast applied), density, motion, scale
+    Palette palette; // roles in force (high contrast applied), density, motion, scale
     DensityMetrics metrics;
     FontSetup fonts;
     QPalette qpalette;

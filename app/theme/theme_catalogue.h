@@ -11,18 +11,18 @@ namespace kv {
 using Argb = std::uint32_t;
 
 struct ThemeSpec {
-    QString id;              // stored and synchronised name
+    QString id; // stored and synchronised name
     bool dark = false;
-    Argb background = 0;     // window and page background
-    Argb surface = 0;        // cards, panels, dialogs, menus, app bar, input fill
-    Argb surfaceAlt = 0;     // alternate areas, dark tooltips and snack bars, dark slider track
-    Argb border = 0;         // hairlines: dividers, card, dialog and menu outlines
-    Argb borderStrong = 0;   // control outlines: fields, outlined buttons, checkboxes
-    Argb ink = 0;            // main text and icons
-    Argb inkMuted = 0;       // secondary text, hints, unselected items
-    Argb accent = 0;         // buttons, focus, selection
-    Argb accentSoft = 0;     // selected chips and tabs, container backgrounds
-    Argb success = 0;        // success and positive amounts
+    Argb background = 0;   // window and page background
+    Argb surface = 0;      // cards, panels, dialogs, menus, app bar, input fill
+    Argb surfaceAlt = 0;   // alternate areas, dark tooltips and snack bars, dark slider track
+    Argb border = 0;       // hairlines: dividers, card, dialog and menu outlines
+    Argb borderStrong = 0; // control outlines: fields, outlined buttons, checkboxes
+    Argb ink = 0;          // main text and icons
+    Argb inkMuted = 0;     // secondary text, hints, unselected items
+    Argb accent = 0;       // buttons, focus, selection
+    Argb accentSoft = 0;   // selected chips and tabs, container backgrounds
+    Argb success = 0;      // success and positive amounts
     Argb warning = 0;
     Argb error = 0;
 

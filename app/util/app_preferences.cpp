@@ -45,9 +45,9 @@ constexpr int kGridStateMaxChars = 6000;
 const QStringList& themeIds()
 {
     static const QStringList ids = {
-        u"papier"_s, u"encre"_s, u"ocean"_s, u"ocean_nuit"_s, u"emeraude"_s, u"emeraude_nuit"_s,
-        u"ambre"_s, u"ambre_nuit"_s, u"brume"_s, u"sable"_s, u"polaire"_s, u"lagune"_s,
-        u"minuit"_s, u"fjord"_s, u"ardoise"_s, u"foret"_s, u"aurore"_s, u"orchidee"_s,
+        u"papier"_s, u"encre"_s,      u"ocean"_s,   u"ocean_nuit"_s, u"emeraude"_s, u"emeraude_nuit"_s,
+        u"ambre"_s,  u"ambre_nuit"_s, u"brume"_s,   u"sable"_s,      u"polaire"_s,  u"lagune"_s,
+        u"minuit"_s, u"fjord"_s,      u"ardoise"_s, u"foret"_s,      u"aurore"_s,   u"orchidee"_s,
     };
     return ids;
 }
@@ -99,10 +99,14 @@ E enumOr(const std::optional<Json>& v, E fallback)
 QString nameOf(TourStatus status)
 {
     switch (status) {
-    case TourStatus::pending: return u"pending"_s;
-    case TourStatus::later: return u"later"_s;
-    case TourStatus::declined: return u"declined"_s;
-    case TourStatus::done: return u"done"_s;
+    case TourStatus::pending:
+        return u"pending"_s;
+    case TourStatus::later:
+        return u"later"_s;
+    case TourStatus::declined:
+        return u"declined"_s;
+    case TourStatus::done:
+        return u"done"_s;
     }
     return {};
 }
@@ -190,16 +194,16 @@ AppPreferences::AppPreferences() = default;
 
 const QStringList& AppPreferences::uiFontFamilies()
 {
-    static const QStringList names = {u"Inter"_s, u"Roboto"_s, u"Open Sans"_s, u"Source Sans 3"_s,
-                                      u"IBM Plex Sans"_s, u"Nunito Sans"_s, u"Lato"_s, u"Manrope"_s,
-                                      u"DM Sans"_s, u"system"_s};
+    static const QStringList names = {u"Inter"_s,         u"Roboto"_s,      u"Open Sans"_s, u"Source Sans 3"_s,
+                                      u"IBM Plex Sans"_s, u"Nunito Sans"_s, u"Lato"_s,      u"Manrope"_s,
+                                      u"DM Sans"_s,       u"system"_s};
     return names;
 }
 
 const QStringList& AppPreferences::monoFontFamilies()
 {
-    static const QStringList names = {u"JetBrains Mono"_s, u"Fira Code"_s, u"Source Code Pro"_s,
-                                      u"IBM Plex Mono"_s, u"Roboto Mono"_s};
+    static const QStringList names = {u"JetBrains Mono"_s, u"Fira Code"_s, u"Source Code Pro"_s, u"IBM Plex Mono"_s,
+                                      u"Roboto Mono"_s};
     return names;
 }
 
@@ -296,8 +300,14 @@ void AppPreferences::setScale(double AppPreferencesState::*field, double x, doub
 }
 
 void AppPreferences::setFontScale(double x) { setScale(&AppPreferencesState::fontScale, x, 0.85, 1.3, kFontScale); }
-void AppPreferences::setGridFontScale(double x) { setScale(&AppPreferencesState::gridFontScale, x, 0.85, 1.3, kGridFontScale); }
-void AppPreferences::setAmountFontScale(double x) { setScale(&AppPreferencesState::amountFontScale, x, 0.9, 1.3, kAmountFontScale); }
+void AppPreferences::setGridFontScale(double x)
+{
+    setScale(&AppPreferencesState::gridFontScale, x, 0.85, 1.3, kGridFontScale);
+}
+void AppPreferences::setAmountFontScale(double x)
+{
+    setScale(&AppPreferencesState::amountFontScale, x, 0.9, 1.3, kAmountFontScale);
+}
 
 void AppPreferences::setUiFontFamily(const QString& name)
 {
@@ -319,13 +329,13 @@ void AppPreferences::setMonoFontFamily(const QString& name)
     write(kMonoFont, utf8(name));
 }
 
-#define KV_SIMPLE_SETTER(fn, Type, field, key, stored) \
-    void AppPreferences::fn(Type v)                    \
-    {                                                  \
-        auto s = current();                            \
-        s.field = v;                                   \
-        publish(s);                                    \
-        write(key, stored);                            \
+#define KV_SIMPLE_SETTER(fn, Type, field, key, stored)                                                                 \
+    void AppPreferences::fn(Type v)                                                                                    \
+    {                                                                                                                  \
+        auto s = current();                                                                                            \
+        s.field = v;                                                                                                   \
+        publish(s);                                                                                                    \
+        write(key, stored);                                                                                            \
     }
 
 KV_SIMPLE_SETTER(setDensity, Density, density, kDensity, utf8(nameOf(v)))
@@ -371,10 +381,7 @@ void AppPreferences::resetAll()
         remove(key);
 }
 
-std::optional<QString> AppPreferences::gridState(const QString& id) const
-{
-    return asText(read(kGridPrefix + id));
-}
+std::optional<QString> AppPreferences::gridState(const QString& id) const { return asText(read(kGridPrefix + id)); }
 
 void AppPreferences::setGridState(const QString& id, const QString& json, bool notify)
 {
@@ -435,10 +442,7 @@ bool AppPreferences::offlineEnabled(const QString& token) const
     return asFlag(read(kOfflinePrefix + token)).value_or(true);
 }
 
-void AppPreferences::setOfflineEnabled(const QString& token, bool enabled)
-{
-    write(kOfflinePrefix + token, enabled);
-}
+void AppPreferences::setOfflineEnabled(const QString& token, bool enabled) { write(kOfflinePrefix + token, enabled); }
 
 std::optional<double> AppPreferences::helpPanelWidth() const { return asReal(read(kHelpPanelWidth)); }
 void AppPreferences::setHelpPanelWidth(double width) { write(kHelpPanelWidth, width); }
@@ -509,21 +513,32 @@ void AppPreferences::applySynced(const Json& map)
                 (this->*setter)(*e);
     };
 
-    if (auto v = str("theme")) setThemeId(*v);
-    if (auto v = num("font_scale")) setFontScale(*v);
-    if (auto v = str("ui_font")) setUiFontFamily(*v);
-    if (auto v = str("mono_font")) setMonoFontFamily(*v);
+    if (auto v = str("theme"))
+        setThemeId(*v);
+    if (auto v = num("font_scale"))
+        setFontScale(*v);
+    if (auto v = str("ui_font"))
+        setUiFontFamily(*v);
+    if (auto v = str("mono_font"))
+        setMonoFontFamily(*v);
     named("density", &AppPreferences::setDensity);
-    if (auto v = flag("reduce_motion")) setReduceMotion(*v);
-    if (auto v = flag("modal_blur")) setModalBlur(*v);
-    if (const Json* v = member("home_tab"); v && v->is_number_integer()) setHomeTab(int(v->get<long long>()));
-    if (auto v = flag("grid_mode")) setGridMode(*v);
+    if (auto v = flag("reduce_motion"))
+        setReduceMotion(*v);
+    if (auto v = flag("modal_blur"))
+        setModalBlur(*v);
+    if (const Json* v = member("home_tab"); v && v->is_number_integer())
+        setHomeTab(int(v->get<long long>()));
+    if (auto v = flag("grid_mode"))
+        setGridMode(*v);
     named("grid_density", &AppPreferences::setGridDensity);
-    if (auto v = num("grid_font_scale")) setGridFontScale(*v);
+    if (auto v = num("grid_font_scale"))
+        setGridFontScale(*v);
     named("companies_layout", &AppPreferences::setCompaniesLayout);
     named("integrations_layout", &AppPreferences::setIntegrationsLayout);
-    if (auto v = num("amount_font_scale")) setAmountFontScale(*v);
-    if (auto v = flag("high_contrast")) setHighContrast(*v);
+    if (auto v = num("amount_font_scale"))
+        setAmountFontScale(*v);
+    if (auto v = flag("high_contrast"))
+        setHighContrast(*v);
     named("content_max_width", &AppPreferences::setContentMaxWidth);
     named("number_format", &AppPreferences::setNumberFormat);
     if (const Json* grids = member("grid_layouts"); grids && grids->is_object()) {

@@ -47,18 +47,28 @@ template <typename E>
 std::optional<E> enumFromName(const QString& name);
 template <>
 inline std::optional<Density> enumFromName<Density>(const QString& n)
-{ return appearance_detail::fromName<Density>(n, appearance_detail::kDensity); }
+{
+    return appearance_detail::fromName<Density>(n, appearance_detail::kDensity);
+}
 template <>
 inline std::optional<GridDensity> enumFromName<GridDensity>(const QString& n)
-{ return appearance_detail::fromName<GridDensity>(n, appearance_detail::kGridDensity); }
+{
+    return appearance_detail::fromName<GridDensity>(n, appearance_detail::kGridDensity);
+}
 template <>
 inline std::optional<ListLayout> enumFromName<ListLayout>(const QString& n)
-{ return appearance_detail::fromName<ListLayout>(n, appearance_detail::kListLayout); }
+{
+    return appearance_detail::fromName<ListLayout>(n, appearance_detail::kListLayout);
+}
 template <>
 inline std::optional<ContentWidth> enumFromName<ContentWidth>(const QString& n)
-{ return appearance_detail::fromName<ContentWidth>(n, appearance_detail::kContentWidth); }
+{
+    return appearance_detail::fromName<ContentWidth>(n, appearance_detail::kContentWidth);
+}
 template <>
 inline std::optional<NumberFormatStyle> enumFromName<NumberFormatStyle>(const QString& n)
-{ return appearance_detail::fromName<NumberFormatStyle>(n, appearance_detail::kNumberFormat); }
+{
+    return appearance_detail::fromName<NumberFormatStyle>(n, appearance_detail::kNumberFormat);
+}
 
 } // namespace kv

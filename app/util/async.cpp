@@ -15,8 +15,8 @@ void logLaunchFailure(const QString& what, const QString& message)
 
 } // namespace kv::detail
 
-#include <qcoro/qcorosignal.h>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 
 namespace kv {
 

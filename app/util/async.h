@@ -83,8 +83,7 @@ void launch(QCoro::Task<T> task, QString what)
 // the callable, with its captures, lives until then. A failure thrown by the call
 // itself is logged the same way.
 template <typename F>
-    requires std::invocable<F&> && detail::IsTask<std::invoke_result_t<F&>>::value
-void launch(F callable, QString what)
+requires std::invocable<F&> && detail::IsTask<std::invoke_result_t<F&>>::value void launch(F callable, QString what)
 {
     detail::invokeGuarded(std::move(callable), std::move(what));
 }
@@ -104,7 +103,8 @@ public:
             handle.resume();
             return;
         }
-        QMetaObject::invokeMethod(app, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [handle]() { handle.resume(); }, Qt::QueuedConnection);
     }
     void await_resume() const noexcept {}
 };

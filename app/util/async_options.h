@@ -53,9 +53,7 @@ public:
         std::weak_ptr<State> weak = m_state;
         s.fire = QObject::connect(&s.timer, &QTimer::timeout, &s.timer,
                                   [weak, generation, fetch = std::move(fetch), deliver = std::move(deliver),
-                                   hooks = std::move(hooks)]() {
-                                      start(weak, generation, fetch, deliver, hooks);
-                                  });
+                                   hooks = std::move(hooks)]() { start(weak, generation, fetch, deliver, hooks); });
         s.timer.start();
     }
 

@@ -84,8 +84,10 @@ const QHash<QString, QString>& belgianCodes()
 
 int bankCodeLength(const QString& country)
 {
-    static const QHash<QString, int> lengths = {{QStringLiteral("BE"), 3}, {QStringLiteral("NL"), 4},
-                                                {QStringLiteral("FR"), 5}, {QStringLiteral("LU"), 3},
+    static const QHash<QString, int> lengths = {{QStringLiteral("BE"), 3},
+                                                {QStringLiteral("NL"), 4},
+                                                {QStringLiteral("FR"), 5},
+                                                {QStringLiteral("LU"), 3},
                                                 {QStringLiteral("DE"), 8}};
     return lengths.value(country, 0);
 }
@@ -116,8 +118,8 @@ std::optional<QString> BankBrand::assetPath() const
 
 QString BankBrand::initials() const
 {
-    static const QStringList skipped = {QStringLiteral("bank"),  QStringLiteral("banque"), QStringLiteral("de"),
-                                        QStringLiteral("et"),    QStringLiteral("nl"),     QStringLiteral("belgium"),
+    static const QStringList skipped = {QStringLiteral("bank"),    QStringLiteral("banque"), QStringLiteral("de"),
+                                        QStringLiteral("et"),      QStringLiteral("nl"),     QStringLiteral("belgium"),
                                         QStringLiteral("belgique")};
     QString out;
     for (const QString& word : name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
@@ -137,8 +139,8 @@ const QList<BankBrand>& brands()
     static const QList<BankBrand> list = [] {
         QList<BankBrand> l;
         for (const auto& r : kRows)
-            l.append(BankBrand{QString::fromUtf16(r.name), QString::fromLatin1(r.country),
-                               QString::fromLatin1(r.code), QString::fromLatin1(r.bic),
+            l.append(BankBrand{QString::fromUtf16(r.name), QString::fromLatin1(r.country), QString::fromLatin1(r.code),
+                               QString::fromLatin1(r.bic),
                                r.icon ? std::optional<QString>(QString::fromLatin1(r.icon)) : std::nullopt,
                                QString::fromLatin1(r.colour)});
         return l;
@@ -170,8 +172,7 @@ std::optional<std::pair<QString, QString>> ibanBankCode(const std::optional<QStr
 
 QString normalize(const std::optional<QString>& name)
 {
-    static const QRegularExpression words(
-        QStringLiteral("\\b(banque|bank|belgique|belgium|brussels|sa|nv|srl|bv)\\b"));
+    static const QRegularExpression words(QStringLiteral("\\b(banque|bank|belgique|belgium|brussels|sa|nv|srl|bv)\\b"));
     static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
     if (!name)
         return QString();

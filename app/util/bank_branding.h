@@ -19,7 +19,7 @@ struct BankBrand {
     std::optional<QString> icon; // base name of the monogram asset
     QString colorHex;            // "#rrggbb"
 
-    quint32 argb() const;                 // opaque
+    quint32 argb() const;                     // opaque
     std::optional<QString> assetPath() const; // "assets/banks/<icon>.svg"
     QString initials() const;
     bool operator==(const BankBrand&) const = default;

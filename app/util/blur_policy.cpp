@@ -31,7 +31,7 @@ void BlurPolicy::recordOpening(const QList<double>& frameMs)
 bool BlurPolicy::allowed(const Inputs& in) const
 {
     return in.modalBlurPreference && !m_disabledForRun && !in.nested && !in.platformReducesMotion
-        && !in.platformHighContrast;
+           && !in.platformHighContrast;
 }
 
 } // namespace kv

@@ -24,8 +24,8 @@ public:
     void recordOpening(const QList<double>& frameMs);
 
     struct Inputs {
-        bool modalBlurPreference = true;   // the user's modal-blur appearance choice
-        bool nested = false;               // another backdrop route is already open
+        bool modalBlurPreference = true; // the user's modal-blur appearance choice
+        bool nested = false;             // another backdrop route is already open
         bool platformReducesMotion = false;
         bool platformHighContrast = false;
     };

@@ -4,20 +4,11 @@
 
 namespace kv {
 
-QDateTime nowFrom(const Now& now)
-{
-    return now ? now() : QDateTime::currentDateTime();
-}
+QDateTime nowFrom(const Now& now) { return now ? now() : QDateTime::currentDateTime(); }
 
-QtTicker::QtTicker(QObject* parent) : Ticker(parent)
-{
-    connect(&m_timer, &QTimer::timeout, this, &Ticker::tick);
-}
+QtTicker::QtTicker(QObject* parent) : Ticker(parent) { connect(&m_timer, &QTimer::timeout, this, &Ticker::tick); }
 
-void QtTicker::start(std::chrono::milliseconds interval)
-{
-    m_timer.start(interval);
-}
+void QtTicker::start(std::chrono::milliseconds interval) { m_timer.start(interval); }
 
 QtDebounceTimer::QtDebounceTimer()
 {

@@ -13,10 +13,14 @@ namespace kv {
 QString paletteSectionKey(PaletteSection section)
 {
     switch (section) {
-    case PaletteSection::views: return u"palette.section.views"_s;
-    case PaletteSection::actions: return u"palette.section.actions"_s;
-    case PaletteSection::sheets: return u"palette.section.sheets"_s;
-    case PaletteSection::companies: return u"palette.section.companies"_s;
+    case PaletteSection::views:
+        return u"palette.section.views"_s;
+    case PaletteSection::actions:
+        return u"palette.section.actions"_s;
+    case PaletteSection::sheets:
+        return u"palette.section.sheets"_s;
+    case PaletteSection::companies:
+        return u"palette.section.companies"_s;
     }
     return {};
 }
@@ -24,8 +28,8 @@ QString paletteSectionKey(PaletteSection section)
 const QStringList& paletteViewIds()
 {
     static const QStringList ids{
-        u"go_dashboard"_s, u"go_entries"_s, u"go_documents"_s,     u"go_bank"_s, u"go_invoice"_s,
-        u"go_misc"_s,      u"go_journals"_s, u"go_fixed_assets"_s, u"go_balance"_s, u"go_vat"_s,
+        u"go_dashboard"_s, u"go_entries"_s,       u"go_documents"_s,    u"go_bank"_s,    u"go_invoice"_s,
+        u"go_misc"_s,      u"go_journals"_s,      u"go_fixed_assets"_s, u"go_balance"_s, u"go_vat"_s,
         u"go_exports"_s,   u"go_third_parties"_s, u"go_settings"_s,
     };
     return ids;
@@ -62,15 +66,16 @@ std::vector<PaletteItem> buildPaletteItems(const PaletteSources& sources)
             || !sources.available.contains(row.id))
             continue;
         listed.insert(row.id);
-        items.push_back({PaletteSection::actions, row.label, std::nullopt, row.id, PaletteTarget::action, row.id, row.id});
+        items.push_back(
+            {PaletteSection::actions, row.label, std::nullopt, row.id, PaletteTarget::action, row.id, row.id});
     }
 
     for (const auto& sheet : sources.sheets) {
         std::optional<QString> subtitle;
         if (sheet.otherCompanyCode)
             subtitle = Strings::of(u"dock.other_company"_s, {{u"code"_s, *sheet.otherCompanyCode}});
-        items.push_back({PaletteSection::sheets, sheet.title, subtitle, std::nullopt, PaletteTarget::sheet, sheet.id,
-                         sheet.kind});
+        items.push_back(
+            {PaletteSection::sheets, sheet.title, subtitle, std::nullopt, PaletteTarget::sheet, sheet.id, sheet.kind});
     }
 
     for (const auto& company : sources.companies) {

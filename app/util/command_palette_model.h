@@ -26,8 +26,8 @@ struct PaletteItem {
     std::optional<QString> subtitle;
     std::optional<QString> actionId; // views and actions: whose key caps the row shows
     PaletteTarget target = PaletteTarget::action;
-    QString targetId;                // the action id, the sheet id or the dossier token
-    QString iconKey;                 // the action id, the sheet kind, or empty for a dossier
+    QString targetId; // the action id, the sheet id or the dossier token
+    QString iconKey;  // the action id, the sheet kind, or empty for a dossier
 };
 
 // The inputs of one build.
@@ -48,9 +48,9 @@ struct PaletteSources {
         std::optional<QString> code;
         std::optional<QString> vatNumber;
     };
-    QSet<QString> available;     // ids that had a handler when the palette opened
-    std::vector<Row> table;      // the shortcut table, in table order
-    std::vector<Sheet> sheets;   // docked sheets, in dock order
+    QSet<QString> available;   // ids that had a handler when the palette opened
+    std::vector<Row> table;    // the shortcut table, in table order
+    std::vector<Sheet> sheets; // docked sheets, in dock order
     std::vector<Company> companies;
     std::optional<QString> currentCompanyToken;
 };

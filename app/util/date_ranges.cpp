@@ -78,16 +78,26 @@ DateRange rangeFor(RangeShortcut shortcut, QDate today, const std::optional<QStr
 QString labelKey(RangeShortcut shortcut)
 {
     switch (shortcut) {
-    case RangeShortcut::vatCurrent: return QStringLiteral("dpk.vat_current");
-    case RangeShortcut::vatPrevious: return QStringLiteral("dpk.vat_previous");
-    case RangeShortcut::thisMonth: return QStringLiteral("dpk.this_month");
-    case RangeShortcut::previousMonth: return QStringLiteral("dpk.previous_month");
-    case RangeShortcut::thisQuarter: return QStringLiteral("dpk.this_quarter");
-    case RangeShortcut::previousQuarter: return QStringLiteral("dpk.previous_quarter");
-    case RangeShortcut::last3Months: return QStringLiteral("dpk.last_3_months");
-    case RangeShortcut::last6Months: return QStringLiteral("dpk.last_6_months");
-    case RangeShortcut::thisYear: return QStringLiteral("dpk.this_year");
-    case RangeShortcut::previousYear: return QStringLiteral("dpk.previous_year");
+    case RangeShortcut::vatCurrent:
+        return QStringLiteral("dpk.vat_current");
+    case RangeShortcut::vatPrevious:
+        return QStringLiteral("dpk.vat_previous");
+    case RangeShortcut::thisMonth:
+        return QStringLiteral("dpk.this_month");
+    case RangeShortcut::previousMonth:
+        return QStringLiteral("dpk.previous_month");
+    case RangeShortcut::thisQuarter:
+        return QStringLiteral("dpk.this_quarter");
+    case RangeShortcut::previousQuarter:
+        return QStringLiteral("dpk.previous_quarter");
+    case RangeShortcut::last3Months:
+        return QStringLiteral("dpk.last_3_months");
+    case RangeShortcut::last6Months:
+        return QStringLiteral("dpk.last_6_months");
+    case RangeShortcut::thisYear:
+        return QStringLiteral("dpk.this_year");
+    case RangeShortcut::previousYear:
+        return QStringLiteral("dpk.previous_year");
     }
     return QString();
 }

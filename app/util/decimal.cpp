@@ -65,8 +65,7 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 
 std::optional<Decimal> Decimal::parse(const QString& text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?$"));
+    static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -96,7 +95,8 @@ std::optional<Decimal> Decimal::parse(const QString& text)
     }
     micros *= kScale;
     for (int i = 0; i < kScaleDigits; ++i)
-        micros += static_cast<i128>(i < fracPart.size() ? fracPart[i].unicode() - u'0' : 0) * kPow10[kScaleDigits - 1 - i];
+        micros +=
+            static_cast<i128>(i < fracPart.size() ? fracPart[i].unicode() - u'0' : 0) * kPow10[kScaleDigits - 1 - i];
     // Round on the first dropped digit; any later non-zero digit only matters for ties,
     // and half away from zero treats a tie the same as above half.
     if (fracPart.size() > kScaleDigits && fracPart[kScaleDigits].unicode() - u'0' >= 5)

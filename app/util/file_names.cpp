@@ -96,9 +96,9 @@ QString safeFilename(const QString& name)
         QString extension;
         if (dot > 0 && out.size() - dot - 1 <= kMaxExtensionChars)
             extension = out.mid(dot);
-        const QString stem = cutToBytes(out.left(out.size() - extension.size()),
-                                        kMaxFileNameBytes - int(extension.toUtf8().size()))
-                                 .trimmed();
+        const QString stem =
+            cutToBytes(out.left(out.size() - extension.size()), kMaxFileNameBytes - int(extension.toUtf8().size()))
+                .trimmed();
         out = stem.isEmpty() ? u"export"_s + extension : stem + extension;
     }
     return out;

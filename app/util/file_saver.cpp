@@ -24,10 +24,7 @@ const QString kBytes = u"bytes"_s;
 const QString kPath = u"path"_s;
 const QString kTitle = u"title"_s;
 
-QString cleanAbsolute(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+QString cleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 // A text answer; nothing for null, an empty text or anything that is not text.
 std::optional<QString> textOf(const ChannelResult& answer)
@@ -38,10 +35,7 @@ std::optional<QString> textOf(const ChannelResult& answer)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-bool isTrue(const QVariant& value)
-{
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
+bool isTrue(const QVariant& value) { return value.typeId() == QMetaType::Bool && value.toBool(); }
 
 // For methods without a fallback: a failure or a missing method is raised.
 std::optional<QString> requireText(const ChannelResult& answer, const QString& method)
@@ -66,21 +60,20 @@ bool preferenceFlag(Preferences* prefs, const QString& key)
 FileSystemError::FileSystemError(QString message, QString filePath)
     : std::runtime_error(QString(message + u" ("_s + filePath + u')').toStdString()), osMessage(std::move(message)),
       path(std::move(filePath))
-{
-}
+{}
 
 HostError::HostError(QString failureCode, QString failureMessage)
     : std::runtime_error((failureMessage.isEmpty() ? failureCode : failureMessage).toStdString()),
       code(std::move(failureCode)), message(std::move(failureMessage))
-{
-}
+{}
 
 QString describeSaveFailure(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const FileSystemError& e) {
-        const QString detail = e.osMessage.isEmpty() ? QString::fromUtf8(e.what()) : e.osMessage + u" ("_s + e.path + u')';
+        const QString detail =
+            e.osMessage.isEmpty() ? QString::fromUtf8(e.what()) : e.osMessage + u" ("_s + e.path + u')';
         return Strings::of(u"exports.error_write"_s, {{u"detail"_s, detail}});
     } catch (const HostError& e) {
         return Strings::of(u"exports.error_write"_s, {{u"detail"_s, e.message.isEmpty() ? e.code : e.message}});
@@ -93,8 +86,7 @@ QString describeSaveFailure(std::exception_ptr failure)
 
 FileSaver::FileSaver(QObject* parent)
     : QObject(parent), m_channel(nullptr, ChannelSide::Application, QString(channel_name::files))
-{
-}
+{}
 
 FileSaver::~FileSaver() = default;
 
@@ -116,10 +108,7 @@ QCoro::Task<ChannelResult> FileSaver::call(QString method, QVariant arguments) c
     co_return answer;
 }
 
-void FileSaver::remember(const QString& path)
-{
-    m_written.insert(cleanAbsolute(path));
-}
+void FileSaver::remember(const QString& path) { m_written.insert(cleanAbsolute(path)); }
 
 bool FileSaver::wroteFile(const QString& path) const
 {
@@ -278,10 +267,7 @@ QCoro::Task<void> FileSaver::changeSyncFolder()
         storeSwitch(true);
 }
 
-QCoro::Task<void> FileSaver::revealFolder()
-{
-    co_await call(u"revealFolder"_s);
-}
+QCoro::Task<void> FileSaver::revealFolder() { co_await call(u"revealFolder"_s); }
 
 QCoro::Task<void> FileSaver::setupSyncFolder()
 {

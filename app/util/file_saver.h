@@ -141,8 +141,7 @@ public:
     // the same name; its path. Failures raised.
     QCoro::Task<QString> writeTempFile(QString fileName, QByteArray bytes);
     // The host's open dialog, else the desktop's; nothing when cancelled. Host failures raised.
-    QCoro::Task<std::optional<std::vector<PickedFile>>> pickFiles(QString title, QStringList extensions,
-                                                                  bool multiple);
+    QCoro::Task<std::optional<std::vector<PickedFile>>> pickFiles(QString title, QStringList extensions, bool multiple);
 
     // Whether this application wrote the file in this run.
     bool wroteFile(const QString& path) const;

@@ -35,7 +35,7 @@ private:
 DateFormat dateFormat();
 UserDateFormat dateTimeFormat(const QString& zone); // date pattern + " HH:mm", in the user's zone
 UserDateFormat timeFormat(const QString& zone);     // "HH:mm", in the user's zone
-const DateFormat& isoDateFormat(); // "yyyy-MM-dd"
+const DateFormat& isoDateFormat();                  // "yyyy-MM-dd"
 
 // The locale tag a number style writes amounts with: `language` follows the interface language.
 QString amountLocaleTag(NumberFormatStyle style, const QString& language);
@@ -44,7 +44,6 @@ QString amountLocaleTag(NumberFormatStyle style, const QString& language);
 // locale, no currency sign, no surrounding blanks. An empty text for zero when `blankIfZero`.
 QString formatAmount(Decimal value, NumberFormatStyle style, const QString& language, bool blankIfZero = false);
 // Anything that is not a number is read from its text; unreadable or missing counts as zero.
-QString formatAmount(const QVariant& value, NumberFormatStyle style, const QString& language,
-                     bool blankIfZero = false);
+QString formatAmount(const QVariant& value, NumberFormatStyle style, const QString& language, bool blankIfZero = false);
 
 } // namespace kv

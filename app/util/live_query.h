@@ -77,7 +77,8 @@ public:
     using Fetch = std::function<QCoro::Task<T>()>;
 
     explicit LiveQuery(Fetch fetch, SleepFor sleep = {}, QObject* parent = nullptr)
-        : LiveQueryBase(std::move(sleep), parent), m_fetch(std::move(fetch)) {}
+        : LiveQueryBase(std::move(sleep), parent), m_fetch(std::move(fetch))
+    {}
 
     const std::optional<T>& value() const { return m_value; }
     std::exception_ptr error() const { return m_error; }

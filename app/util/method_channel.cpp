@@ -44,10 +44,7 @@ ChannelResult ChannelResult::notImplemented()
 
 namespace {
 
-QVariant integer(qint64 v)
-{
-    return QVariant::fromValue<qint64>(v);
-}
+QVariant integer(qint64 v) { return QVariant::fromValue<qint64>(v); }
 
 bool refuse(QString* problem, const QString& what, const QString& where)
 {
@@ -162,10 +159,7 @@ ChannelResult plainResult(const ChannelResult& result)
     return result;
 }
 
-QCoro::Task<ChannelResult> readyResult(ChannelResult result)
-{
-    co_return result;
-}
+QCoro::Task<ChannelResult> readyResult(ChannelResult result) { co_return result; }
 
 } // namespace
 
@@ -179,10 +173,7 @@ std::optional<QVariant> toChannelValue(const QVariant& value, QString* problem)
 
 // ---- ChannelMessenger -------------------------------------------------------------
 
-ChannelMessenger::ChannelMessenger(QObject* parent)
-    : QObject(parent)
-{
-}
+ChannelMessenger::ChannelMessenger(QObject* parent) : QObject(parent) {}
 
 ChannelMessenger::~ChannelMessenger() = default;
 
@@ -214,11 +205,8 @@ bool ChannelMessenger::hasHandler(ChannelSide side, const QString& channel) cons
 // ---- MethodChannel ----------------------------------------------------------------
 
 MethodChannel::MethodChannel(ChannelMessenger* messenger, ChannelSide side, QString name)
-    : m_messenger(messenger)
-    , m_side(side)
-    , m_name(std::move(name))
-{
-}
+    : m_messenger(messenger), m_side(side), m_name(std::move(name))
+{}
 
 void MethodChannel::setMethodCallHandler(Handler handler, QObject* context)
 {
@@ -233,10 +221,9 @@ void MethodChannel::setMethodCallHandler(SyncHandler handler, QObject* context)
         return;
     }
     // Called synchronously, so a throw lands in the dispatcher's catch like any other.
-    setMethodCallHandler(Handler([handler = std::move(handler)](MethodCall call) {
-                             return readyResult(handler(std::move(call)));
-                         }),
-                         context);
+    setMethodCallHandler(
+        Handler([handler = std::move(handler)](MethodCall call) { return readyResult(handler(std::move(call))); }),
+        context);
 }
 
 void MethodChannel::clearMethodCallHandler()

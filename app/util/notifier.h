@@ -20,8 +20,7 @@ Q_SIGNALS:
 template <typename T>
 class Notifier : public NotifierBase {
 public:
-    explicit Notifier(T initial = T{}, QObject* parent = nullptr)
-        : NotifierBase(parent), m_value(std::move(initial)) {}
+    explicit Notifier(T initial = T{}, QObject* parent = nullptr) : NotifierBase(parent), m_value(std::move(initial)) {}
 
     const T& value() const { return m_value; }
 

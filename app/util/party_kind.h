@@ -11,7 +11,7 @@ enum class PartyKind { pro, person };
 
 struct PartyKindGuess {
     PartyKind kind;
-    QString reasonKey; // "pk.reason.*"
+    QString reasonKey;         // "pk.reason.*"
     bool explicitMark = false; // true only when the party is marked as a natural person
     bool operator==(const PartyKindGuess&) const = default;
 };

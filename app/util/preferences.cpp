@@ -28,8 +28,8 @@ Preferences::Preferences(QString filePath) : m_path(std::move(filePath))
 Preferences& Preferences::shared()
 {
     static Preferences store = [] {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                            + QStringLiteral("/kestravon");
+        const QString dir =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kestravon");
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return Preferences(dir + QStringLiteral("/preferences.json"));
@@ -45,10 +45,7 @@ std::optional<QString> Preferences::string(const QString& key) const
     return QString::fromStdString(it->get<std::string>());
 }
 
-void Preferences::setString(const QString& key, const QString& value)
-{
-    setValue(key, value.toStdString());
-}
+void Preferences::setString(const QString& key, const QString& value) { setValue(key, value.toStdString()); }
 
 std::optional<nlohmann::ordered_json> Preferences::value(const QString& key) const
 {
@@ -64,10 +61,7 @@ void Preferences::setValue(const QString& key, const nlohmann::ordered_json& val
     save();
 }
 
-bool Preferences::contains(const QString& key) const
-{
-    return m_values.contains(key8(key));
-}
+bool Preferences::contains(const QString& key) const { return m_values.contains(key8(key)); }
 
 void Preferences::remove(const QString& key)
 {

@@ -14,10 +14,7 @@ namespace kv {
 
 namespace {
 
-void note(const QString& what)
-{
-    qDebug().noquote() << u"PreferencesSync: "_s + what;
-}
+void note(const QString& what) { qDebug().noquote() << u"PreferencesSync: "_s + what; }
 
 void noteCurrentException()
 {
@@ -53,10 +50,7 @@ PreferencesSync::PreferencesSync() : m_timer(qtDebounces()())
     liveSyncs()[this] = ++serials;
 }
 
-PreferencesSync::~PreferencesSync()
-{
-    liveSyncs().erase(this);
-}
+PreferencesSync::~PreferencesSync() { liveSyncs().erase(this); }
 
 void PreferencesSync::setTimer(std::unique_ptr<DebounceTimer> timer)
 {

@@ -30,8 +30,7 @@ qint64 wholeMinutesSinceEpoch(const QDateTime& now)
 RemoteAppConfig::RemoteAppConfig(Fetch fetch, Now now, TickerFactory tickers, QObject* parent)
     : QObject(parent), m_fetch(std::move(fetch)), m_now(std::move(now)),
       m_tickers(tickers ? std::move(tickers) : qtTickers()), m_feedbackEmail(builtInFeedbackEmail())
-{
-}
+{}
 
 RemoteAppConfig::~RemoteAppConfig()
 {
@@ -46,10 +45,7 @@ RemoteAppConfig& RemoteAppConfig::instance()
     return *config;
 }
 
-QString RemoteAppConfig::builtInFeedbackEmail()
-{
-    return QStringLiteral(KV_FEEDBACK_EMAIL);
-}
+QString RemoteAppConfig::builtInFeedbackEmail() { return QStringLiteral(KV_FEEDBACK_EMAIL); }
 
 void RemoteAppConfig::start(Preferences& preferences)
 {
@@ -62,8 +58,7 @@ void RemoteAppConfig::start(Preferences& preferences)
     // Only an application with a GUI has a foreground; this layer cannot name its class, so
     // the life-cycle signal is looked up by name.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!m_observing && app
-        && app->metaObject()->indexOfSignal("applicationStateChanged(Qt::ApplicationState)") >= 0) {
+    if (!m_observing && app && app->metaObject()->indexOfSignal("applicationStateChanged(Qt::ApplicationState)") >= 0) {
         connect(app, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
                 SLOT(didChangeAppLifecycleState(Qt::ApplicationState)));
         m_observing = true;

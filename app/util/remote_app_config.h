@@ -46,8 +46,7 @@ public:
     static constexpr QLatin1String kFeedbackEmailKey{"qx.remote.feedback_email"};
 
     // Empty `now` / `tickers`: the system clock and Qt timers.
-    explicit RemoteAppConfig(Fetch fetch = {}, Now now = {}, TickerFactory tickers = {},
-                             QObject* parent = nullptr);
+    explicit RemoteAppConfig(Fetch fetch = {}, Now now = {}, TickerFactory tickers = {}, QObject* parent = nullptr);
     ~RemoteAppConfig() override;
 
     // The process-wide instance; the frame gives it its fetch before start().

@@ -101,15 +101,12 @@ QUrl chooseServiceAddress(const QString& environment, const std::optional<QStrin
     }
     if (auto url = acceptedServiceAddress(buildDefault))
         return *url;
-    qCWarning(lcAddress).noquote() << QStringLiteral("service address: the default address refused (%1)")
-                                          .arg(describe(buildDefault));
+    qCWarning(lcAddress).noquote()
+        << QStringLiteral("service address: the default address refused (%1)").arg(describe(buildDefault));
     return {};
 }
 
-QString defaultServiceAddress()
-{
-    return QStringLiteral(KV_DEFAULT_API_URL);
-}
+QString defaultServiceAddress() { return QStringLiteral(KV_DEFAULT_API_URL); }
 
 QUrl serviceAddress(const std::optional<QString>& preference)
 {

@@ -39,10 +39,7 @@ qsizetype editDistance(const QString& a, const QString& b)
 
 } // namespace
 
-QString cleanIban(const std::optional<QString>& text)
-{
-    return text ? lettersAndDigits(text->toUpper()) : QString();
-}
+QString cleanIban(const std::optional<QString>& text) { return text ? lettersAndDigits(text->toUpper()) : QString(); }
 
 QString enterpriseDigits(const std::optional<QString>& number)
 {
@@ -91,8 +88,7 @@ double similarity(const QString& a, const QString& b)
 
 std::optional<ThirdPartyMatch> find(const QList<MatchCandidate>& candidates,
                                     const std::optional<QString>& enterpriseNumber,
-                                    const QList<std::optional<QString>>& ibans,
-                                    const std::optional<QString>& name,
+                                    const QList<std::optional<QString>>& ibans, const std::optional<QString>& name,
                                     const std::optional<QString>& vatNumber)
 {
     const QString vat = cleanIban(vatNumber);

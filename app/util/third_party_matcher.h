@@ -27,8 +27,7 @@ namespace ThirdPartyMatcher {
 
 std::optional<ThirdPartyMatch> find(const QList<MatchCandidate>& candidates,
                                     const std::optional<QString>& enterpriseNumber,
-                                    const QList<std::optional<QString>>& ibans,
-                                    const std::optional<QString>& name,
+                                    const QList<std::optional<QString>>& ibans, const std::optional<QString>& name,
                                     const std::optional<QString>& vatNumber);
 
 // 1 - edit distance / longer length; 0 when either is empty, 1 when equal.

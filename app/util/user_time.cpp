@@ -28,30 +28,49 @@ struct ZoneRow {
 // The whole of the application's zone knowledge, in declared order.
 constexpr ZoneRow kZones[] = {
     {u"UTC", {0, Dst::none}},
-    {u"Europe/Brussels", {60, Dst::eu}},    {u"Europe/Paris", {60, Dst::eu}},
-    {u"Europe/Amsterdam", {60, Dst::eu}},   {u"Europe/Luxembourg", {60, Dst::eu}},
-    {u"Europe/Berlin", {60, Dst::eu}},      {u"Europe/Madrid", {60, Dst::eu}},
-    {u"Europe/Rome", {60, Dst::eu}},        {u"Europe/Vienna", {60, Dst::eu}},
-    {u"Europe/Zurich", {60, Dst::eu}},      {u"Europe/Copenhagen", {60, Dst::eu}},
-    {u"Europe/Stockholm", {60, Dst::eu}},   {u"Europe/Oslo", {60, Dst::eu}},
-    {u"Europe/Prague", {60, Dst::eu}},      {u"Europe/Warsaw", {60, Dst::eu}},
-    {u"Europe/Budapest", {60, Dst::eu}},    {u"Europe/Monaco", {60, Dst::eu}},
-    {u"Europe/London", {0, Dst::eu}},       {u"Europe/Dublin", {0, Dst::eu}},
+    {u"Europe/Brussels", {60, Dst::eu}},
+    {u"Europe/Paris", {60, Dst::eu}},
+    {u"Europe/Amsterdam", {60, Dst::eu}},
+    {u"Europe/Luxembourg", {60, Dst::eu}},
+    {u"Europe/Berlin", {60, Dst::eu}},
+    {u"Europe/Madrid", {60, Dst::eu}},
+    {u"Europe/Rome", {60, Dst::eu}},
+    {u"Europe/Vienna", {60, Dst::eu}},
+    {u"Europe/Zurich", {60, Dst::eu}},
+    {u"Europe/Copenhagen", {60, Dst::eu}},
+    {u"Europe/Stockholm", {60, Dst::eu}},
+    {u"Europe/Oslo", {60, Dst::eu}},
+    {u"Europe/Prague", {60, Dst::eu}},
+    {u"Europe/Warsaw", {60, Dst::eu}},
+    {u"Europe/Budapest", {60, Dst::eu}},
+    {u"Europe/Monaco", {60, Dst::eu}},
+    {u"Europe/London", {0, Dst::eu}},
+    {u"Europe/Dublin", {0, Dst::eu}},
     {u"Europe/Lisbon", {0, Dst::eu}},
-    {u"Europe/Athens", {120, Dst::eu}},     {u"Europe/Helsinki", {120, Dst::eu}},
-    {u"Europe/Bucharest", {120, Dst::eu}},  {u"Europe/Sofia", {120, Dst::eu}},
+    {u"Europe/Athens", {120, Dst::eu}},
+    {u"Europe/Helsinki", {120, Dst::eu}},
+    {u"Europe/Bucharest", {120, Dst::eu}},
+    {u"Europe/Sofia", {120, Dst::eu}},
     {u"Europe/Kyiv", {120, Dst::eu}},
-    {u"Europe/Istanbul", {180, Dst::none}}, {u"Europe/Moscow", {180, Dst::none}},
-    {u"Africa/Casablanca", {60, Dst::none}}, {u"Africa/Kinshasa", {60, Dst::none}},
-    {u"Africa/Dakar", {0, Dst::none}},      {u"Africa/Abidjan", {0, Dst::none}},
+    {u"Europe/Istanbul", {180, Dst::none}},
+    {u"Europe/Moscow", {180, Dst::none}},
+    {u"Africa/Casablanca", {60, Dst::none}},
+    {u"Africa/Kinshasa", {60, Dst::none}},
+    {u"Africa/Dakar", {0, Dst::none}},
+    {u"Africa/Abidjan", {0, Dst::none}},
     {u"Africa/Johannesburg", {120, Dst::none}},
-    {u"America/New_York", {-300, Dst::us}}, {u"America/Toronto", {-300, Dst::us}},
-    {u"America/Chicago", {-360, Dst::us}},  {u"America/Denver", {-420, Dst::us}},
+    {u"America/New_York", {-300, Dst::us}},
+    {u"America/Toronto", {-300, Dst::us}},
+    {u"America/Chicago", {-360, Dst::us}},
+    {u"America/Denver", {-420, Dst::us}},
     {u"America/Los_Angeles", {-480, Dst::us}},
     {u"America/Sao_Paulo", {-180, Dst::none}},
-    {u"Asia/Dubai", {240, Dst::none}},      {u"Asia/Kolkata", {330, Dst::none}},
-    {u"Asia/Bangkok", {420, Dst::none}},    {u"Asia/Shanghai", {480, Dst::none}},
-    {u"Asia/Singapore", {480, Dst::none}},  {u"Asia/Tokyo", {540, Dst::none}},
+    {u"Asia/Dubai", {240, Dst::none}},
+    {u"Asia/Kolkata", {330, Dst::none}},
+    {u"Asia/Bangkok", {420, Dst::none}},
+    {u"Asia/Shanghai", {480, Dst::none}},
+    {u"Asia/Singapore", {480, Dst::none}},
+    {u"Asia/Tokyo", {540, Dst::none}},
     {u"Australia/Sydney", {600, Dst::none}},
 };
 
@@ -130,10 +149,7 @@ void UserTime::remember(const QString& name)
         m_prefs->setString(kTimeZoneKey, applied);
 }
 
-void UserTime::restore()
-{
-    configure(m_prefs ? m_prefs->string(kTimeZoneKey) : std::nullopt);
-}
+void UserTime::restore() { configure(m_prefs ? m_prefs->string(kTimeZoneKey) : std::nullopt); }
 
 const QStringList& UserTime::available()
 {
@@ -142,9 +158,8 @@ const QStringList& UserTime::available()
         for (const auto& row : kZones)
             list << QString::fromUtf16(row.name);
         // Plain code-unit order, not a locale collation.
-        std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseSensitive) < 0;
-        });
+        std::sort(list.begin(), list.end(),
+                  [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
         return list;
     }();
     return names;

@@ -59,8 +59,7 @@ class UserDateFormat {
 public:
     UserDateFormat(QString pattern, QLocale locale, QString zone = UserTime::defaultZone())
         : m_pattern(std::move(pattern)), m_locale(std::move(locale)), m_zone(std::move(zone))
-    {
-    }
+    {}
     QString format(const QDateTime& instant) const;
     const QString& pattern() const { return m_pattern; }
 

@@ -15,10 +15,7 @@ namespace {
 // The value of a run of digits, kept in 64 bits (at most ten digits are ever read here).
 qint64 numberOf(const QString& digits) { return digits.toLongLong(); }
 
-bool validFrKeyChar(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z' && c != u'I' && c != u'O');
-}
+bool validFrKeyChar(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z' && c != u'I' && c != u'O'); }
 
 } // namespace
 

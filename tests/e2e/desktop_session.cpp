@@ -17,10 +17,7 @@ namespace kv::e2e {
 
 namespace {
 
-[[noreturn]] void fail(const QString& what)
-{
-    throw std::runtime_error(what.toStdString());
-}
+[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 // Reads the process's standard output until a line matches `pattern`; answers its first group.
 QString readLineMatching(QProcess& process, const QRegularExpression& pattern, std::chrono::milliseconds cap)
@@ -96,15 +93,9 @@ QString artefactFolder()
 
 // ---- Child ---------------------------------------------------------------------------------
 
-Child::~Child()
-{
-    stop(5s);
-}
+Child::~Child() { stop(5s); }
 
-bool Child::running() const
-{
-    return m_process && m_process->state() != QProcess::NotRunning;
-}
+bool Child::running() const { return m_process && m_process->state() != QProcess::NotRunning; }
 
 void Child::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                   const QString& outputFile, QProcess::ProcessChannelMode mode)
@@ -160,10 +151,7 @@ TestService::TestService(const QString& folder)
     m_port = port.toInt();
 }
 
-QString TestService::address() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
-}
+QString TestService::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
 std::vector<LoggedRequest> TestService::requests() const
 {
@@ -263,18 +251,19 @@ Desktop::Desktop(Bus bus)
         fail(QStringLiteral("the session bus did not start"));
 
     // A login keyring made and unlocked without a prompt, as on a desktop after sign-in.
-    m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")},
-                    environment(), m_root.path() + QStringLiteral("/keyring.log"));
+    m_keyring.start(
+        QStringLiteral("gnome-keyring-daemon"),
+        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")},
+        environment(), m_root.path() + QStringLiteral("/keyring.log"));
     m_keyring.process().write("pw");
     m_keyring.process().closeWriteChannel();
     const bool secrets = waitUntil([&] {
-        const QString answer = run(QStringLiteral("dbus-send"),
-                                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                    QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                    QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                                    QStringLiteral("string:org.freedesktop.secrets")},
-                                   environment());
+        const QString answer =
+            run(QStringLiteral("dbus-send"),
+                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                 QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.freedesktop.secrets")},
+                environment());
         return answer.contains(QStringLiteral("boolean true"));
     });
     if (!secrets)
@@ -335,8 +324,8 @@ void Desktop::click(int x, int y) const
 QImage Desktop::screenshot(const QString& name) const
 {
     const QString file = testFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
-    run(QStringLiteral("import"), {QStringLiteral("-display"), m_display, QStringLiteral("-window"),
-                                   QStringLiteral("root"), file},
+    run(QStringLiteral("import"),
+        {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file},
         environment());
     QImage image(file);
     if (image.isNull())
@@ -364,10 +353,7 @@ Program::Program(const Desktop& desktop, const TestService& service, const QStri
     m_child.start(QStringLiteral(KV_KESTRAVON_BINARY), arguments, environment, m_logFile, QProcess::MergedChannels);
 }
 
-Program::~Program()
-{
-    m_child.stop(10s);
-}
+Program::~Program() { m_child.stop(10s); }
 
 QStringList Program::logLines() const
 {

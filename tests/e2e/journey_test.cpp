@@ -19,7 +19,8 @@ protected:
     Desktop desktop;
     TestService service{desktop.folder()};
 
-    std::unique_ptr<Program> start(const QStringList& arguments = {}, const QString& logName = QStringLiteral("kestravon"))
+    std::unique_ptr<Program> start(const QStringList& arguments = {},
+                                   const QString& logName = QStringLiteral("kestravon"))
     {
         auto program = std::make_unique<Program>(desktop, service, arguments, logName);
         EXPECT_FALSE(program->waitForWindow().isEmpty()) << "the main window never showed";
@@ -134,10 +135,10 @@ TEST_F(ProgramTest, ANewUserSignsInSearchesOpensADossierSwitchesTabsAndSignsOut)
     desktop.screenshot(QStringLiteral("04-workspace"));
 
     // The tab shortcuts switch the workspace's view.
-    for (const auto& [keys, tab] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("ctrl+3"), QStringLiteral("documents")},
-             {QStringLiteral("ctrl+4"), QStringLiteral("bank")},
-             {QStringLiteral("ctrl+2"), QStringLiteral("entries")}}) {
+    for (const auto& [keys, tab] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("ctrl+3"), QStringLiteral("documents")},
+                                                  {QStringLiteral("ctrl+4"), QStringLiteral("bank")},
+                                                  {QStringLiteral("ctrl+2"), QStringLiteral("entries")}}) {
         const qsizetype before = program->logCount();
         desktop.key(keys);
         EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ ") + tab, before))

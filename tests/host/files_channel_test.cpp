@@ -11,11 +11,11 @@
 #include <QCoro/QCoroTask>
 
 #include "files_channel.h"
+#include "kit/dialogs/file_dialogs.h"
 #include "l10n/app_locale.h"
 #include "support/run_task.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
-#include "kit/dialogs/file_dialogs.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -60,9 +60,18 @@ protected:
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         HostDesktop desktop;
-        desktop.openFile = [this](const QString& p) { done << u"open:"_s + p; return true; };
-        desktop.reveal = [this](const QString& p) { done << u"reveal:"_s + p; return true; };
-        desktop.openFolder = [this](const QString& p) { done << u"folder:"_s + p; return true; };
+        desktop.openFile = [this](const QString& p) {
+            done << u"open:"_s + p;
+            return true;
+        };
+        desktop.reveal = [this](const QString& p) {
+            done << u"reveal:"_s + p;
+            return true;
+        };
+        desktop.openFolder = [this](const QString& p) {
+            done << u"folder:"_s + p;
+            return true;
+        };
         host = std::make_unique<FilesChannelHost>(prefs, std::move(scripted), desktop);
         host->setContainerFolder(dir.filePath(u"own"_s));
         host->setDocumentsFolder(dir.filePath(u"Documents/Kestravon"_s));
@@ -105,7 +114,8 @@ TEST_F(FilesChannelTest, WritesIntoTheRememberedFolderUnderUniqueNamesAndNeverOu
     EXPECT_EQ(written.readAll(), QByteArray("one"));
 
     for (const QString& crafted : {u"../../escape.pdf"_s, u"/etc/cron.d/x"_s, u".."_s, u"sub/../../x"_s}) {
-        const ChannelResult answer = call(u"writeToSavedFolder"_s, {{u"fileName"_s, crafted}, {u"bytes"_s, QByteArray("x")}});
+        const ChannelResult answer =
+            call(u"writeToSavedFolder"_s, {{u"fileName"_s, crafted}, {u"bytes"_s, QByteArray("x")}});
         ASSERT_TRUE(answer.isSuccess()) << crafted.toStdString();
         const QString path = answer.value().toString();
         EXPECT_EQ(QFileInfo(path).absolutePath(), folder) << crafted.toStdString();
@@ -139,7 +149,8 @@ TEST_F(FilesChannelTest, AFolderThatIsGoneIsReportedLost)
     EXPECT_EQ(state.value(u"lost"_s), true);
     EXPECT_EQ(state.value(u"path"_s), folder);
     EXPECT_TRUE(call(u"savedFolder"_s).value().isNull());
-    EXPECT_TRUE(call(u"writeToSavedFolder"_s, {{u"fileName"_s, u"a.pdf"_s}, {u"bytes"_s, QByteArray("x")}}).value().isNull());
+    EXPECT_TRUE(
+        call(u"writeToSavedFolder"_s, {{u"fileName"_s, u"a.pdf"_s}, {u"bytes"_s, QByteArray("x")}}).value().isNull());
 
     const QString own = call(u"useContainerFolder"_s).value().toString();
     EXPECT_EQ(own, dir.filePath(u"own"_s));
@@ -168,16 +179,19 @@ TEST_F(FilesChannelTest, DialogsStartInTheRightPlaceAndTheirAnswersAreKept)
 
     const QString folder = remember(u"chosen"_s);
     dialogs->saveAnswer = folder + u"/x.pdf"_s;
-    EXPECT_EQ(call(u"saveDialog"_s, {{u"fileName"_s, u"a/b.pdf"_s}, {u"title"_s, u"Save file"_s}, {u"extension"_s, u"pdf"_s}})
-                  .value(),
-              QString(folder + u"/x.pdf"_s));
+    EXPECT_EQ(
+        call(u"saveDialog"_s, {{u"fileName"_s, u"a/b.pdf"_s}, {u"title"_s, u"Save file"_s}, {u"extension"_s, u"pdf"_s}})
+            .value(),
+        QString(folder + u"/x.pdf"_s));
     EXPECT_EQ(dialogs->asked.last(), u"save:Save file|"_s + folder + u"/a_b.pdf|pdf"_s);
     dialogs->saveAnswer = std::nullopt;
     EXPECT_TRUE(call(u"saveDialog"_s, {{u"fileName"_s, u"a.pdf"_s}}).value().isNull());
 
     dialogs->openAnswer = QStringList{u"/a/one.pdf"_s, u"/a/two.pdf"_s};
-    EXPECT_EQ(call(u"openDialog"_s, {{u"title"_s, u"Import"_s}, {u"multiple"_s, true},
-                                     {u"extensions"_s, QVariantList{u"pdf"_s, u"xml"_s}}, {u"initialDirectory"_s, QString()}})
+    EXPECT_EQ(call(u"openDialog"_s, {{u"title"_s, u"Import"_s},
+                                     {u"multiple"_s, true},
+                                     {u"extensions"_s, QVariantList{u"pdf"_s, u"xml"_s}},
+                                     {u"initialDirectory"_s, QString()}})
                   .value()
                   .toList(),
               (QVariantList{u"/a/one.pdf"_s, u"/a/two.pdf"_s}));
@@ -197,8 +211,9 @@ TEST_F(FilesChannelTest, WritesAnywhereAskedOpensAndReveals)
     QFile blocker(dir.filePath(u"blocker"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(call(u"writeFile"_s, {{u"path"_s, dir.filePath(u"blocker/x"_s)}, {u"bytes"_s, QByteArray("x")}}).errorCode(),
-              u"write_failed"_s);
+    EXPECT_EQ(
+        call(u"writeFile"_s, {{u"path"_s, dir.filePath(u"blocker/x"_s)}, {u"bytes"_s, QByteArray("x")}}).errorCode(),
+        u"write_failed"_s);
 
     EXPECT_EQ(call(u"open"_s, {{u"path"_s, target}}).value(), true);
     EXPECT_EQ(call(u"reveal"_s, {{u"path"_s, target}}).value(), true);

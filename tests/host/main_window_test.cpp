@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "app_entry.h"
-#include "main_window.h"
 #include "features/signin/ui/login_screen.h"
-#include "shell/splash_screen.h"
-#include "shell/menu_bar.h"
+#include "main_window.h"
 #include "security/link_inbox.h"
+#include "shell/menu_bar.h"
+#include "shell/splash_screen.h"
 #include "sso_link_channel.h"
 #include "support/wait.h"
 #include "util/async.h"
@@ -99,11 +99,11 @@ TEST(MainWindowGeometry, SizedToTheAvailableAreaAndCentred)
         QRect expected;
     };
     const Case cases[] = {
-        {QRect(0, 0, 2560, 1415), QRect(400, 158, 1760, 1100)},   // both limits reached
-        {QRect(0, 0, 1440, 875), QRect(58, 35, 1325, 805)},       // 1324.8 x 805
+        {QRect(0, 0, 2560, 1415), QRect(400, 158, 1760, 1100)},  // both limits reached
+        {QRect(0, 0, 1440, 875), QRect(58, 35, 1325, 805)},      // 1324.8 x 805
         {QRect(0, 25, 1920, 1055), QRect(80, 67, 1760, 971)},    // width capped, height 970.6
-        {QRect(1920, 0, 1280, 800), QRect(1971, 32, 1178, 736)},  // a screen to the right: 1177.6 x 736
-        {QRect(0, 0, 1000, 700), QRect(40, 28, 920, 644)},        // below the minimum: not adjusted here
+        {QRect(1920, 0, 1280, 800), QRect(1971, 32, 1178, 736)}, // a screen to the right: 1177.6 x 736
+        {QRect(0, 0, 1000, 700), QRect(40, 28, 920, 644)},       // below the minimum: not adjusted here
     };
     for (const Case& c : cases)
         EXPECT_EQ(kv::host::mainWindowGeometry(c.available), c.expected)

@@ -47,7 +47,7 @@ void makeStaleSocket(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     ASSERT_LT(static_cast<size_t>(name.size()), sizeof(address.sun_path));
@@ -60,9 +60,7 @@ void makeStaleSocket(const QString& path)
 class EnvironmentOverride {
 public:
     EnvironmentOverride(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_saved(qgetenv(name))
-        , m_wasSet(qEnvironmentVariableIsSet(name))
+        : m_name(name), m_saved(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -93,7 +91,10 @@ public:
         socket.connectToServer(path);
     }
     void send(const QByteArray& bytes) { socket.write(bytes); }
-    bool waitClosed() { return kvtest::runUntil([this]() { return closed; }); }
+    bool waitClosed()
+    {
+        return kvtest::runUntil([this]() { return closed; });
+    }
 
     QLocalSocket socket;
     QByteArray answer;
@@ -282,7 +283,8 @@ TEST(HostInstance, StaleSocketIsReplaced)
 
     // It is heard now.
     QStringList heard;
-    QObject::connect(host.server(), &InstanceServer::linkReceived, host.server(), [&](const QString& l) { heard << l; });
+    QObject::connect(host.server(), &InstanceServer::linkReceived, host.server(),
+                     [&](const QString& l) { heard << l; });
     Peer peer(path);
     peer.send("KESTRAVON-LINKS 1\n" + kOpen.toUtf8() + "\n\n");
     ASSERT_TRUE(peer.waitClosed());

@@ -103,11 +103,20 @@ TEST_F(SsoLinkChannelTest, OtherMethodsAreNotImplemented)
 TEST_F(SsoLinkChannelTest, LinksOfOtherHostsOrSchemesAreIgnored)
 {
     const char* refused[] = {
-        "kestravon://settings/x",    "kestravon://ssox/",          "kestravon://open.example/x",
-        "kestravon:///company/x",    "kestravon:open/company/x",   "kestravon:",
-        "KESTRAVON://sso/#t=1",      "kestravon://SSO/#t=1",       "kestravonx://sso/",
-        "https://sso/",              "https://app.example/sso#t=1", "not a link at all",
-        "",                          "kestravon://open /x",
+        "kestravon://settings/x",
+        "kestravon://ssox/",
+        "kestravon://open.example/x",
+        "kestravon:///company/x",
+        "kestravon:open/company/x",
+        "kestravon:",
+        "KESTRAVON://sso/#t=1",
+        "kestravon://SSO/#t=1",
+        "kestravonx://sso/",
+        "https://sso/",
+        "https://app.example/sso#t=1",
+        "not a link at all",
+        "",
+        "kestravon://open /x",
     };
     for (const char* link : refused) {
         EXPECT_FALSE(channel.deliver(QString::fromUtf8(link))) << link;
@@ -159,8 +168,9 @@ TEST(SsoLinkChannel, ReadyWithoutAnApplicationStillAccepts)
         channel.attach(&messenger);
         MethodChannel app(&messenger, ChannelSide::Application, QStringLiteral("kestravon/sso_link"));
         auto result = std::make_shared<std::optional<ChannelResult>>();
-        kv::launch([&app, result]() -> QCoro::Task<> { *result = co_await app.invokeMethod(QStringLiteral("getInitial")); },
-                   QStringLiteral("ask"));
+        kv::launch(
+            [&app, result]() -> QCoro::Task<> { *result = co_await app.invokeMethod(QStringLiteral("getInitial")); },
+            QStringLiteral("ask"));
         ASSERT_TRUE(kvtest::runUntil([&] { return result->has_value(); }));
     }
     // The window and its messenger are gone: the link is still taken (and goes nowhere).

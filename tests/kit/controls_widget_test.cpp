@@ -8,14 +8,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/fields/date_range_picker.h"
+#include "kit/fields/month_calendar.h"
+#include "kit/fields/select_field.h"
+#include "kit/navigation/navigator.h"
 #include "support/wait.h"
 #include "theme/palette.h"
-#include "kit/fields/date_range_picker.h"
-#include "kit/controls/kv_switch.h"
-#include "kit/fields/month_calendar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/segmented_control.h"
-#include "kit/fields/select_field.h"
 
 using namespace kv;
 
@@ -174,10 +174,12 @@ struct SelectFixture {
     {
         nav.resize(1000, 700);
         QList<SelectItem> items;
-        const QStringList names = {QStringLiteral("École primaire"), QStringLiteral("Collège"), QStringLiteral("Lycée"),
-                                   QStringLiteral("Université"), QStringLiteral("Œuvre"), QStringLiteral("Atelier"),
-                                   QStringLiteral("Bureau"), QStringLiteral("Dépôt")};
-        for (int i = 0; i < count; ++i) items.append({i, names.value(i, QString::number(i)), {}});
+        const QStringList names = {QStringLiteral("École primaire"), QStringLiteral("Collège"),
+                                   QStringLiteral("Lycée"),          QStringLiteral("Université"),
+                                   QStringLiteral("Œuvre"),          QStringLiteral("Atelier"),
+                                   QStringLiteral("Bureau"),         QStringLiteral("Dépôt")};
+        for (int i = 0; i < count; ++i)
+            items.append({i, names.value(i, QString::number(i)), {}});
         field->setItems(items);
         field->setValue(value);
         field->setGeometry(40, 40, 260, 36);

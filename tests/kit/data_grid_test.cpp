@@ -5,14 +5,14 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "support/wait.h"
 #include "support/screen_theme.h"
+#include "support/wait.h"
 
-#include <QDir>
-#include <QPainter>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "kit/grid/data_grid.h"
 #include "kit/grid/grid_layout_store.h"
@@ -173,8 +173,8 @@ TEST_F(DataGridTest, LongPressReportsTheRowUnlessReleasedOrMovedFirst)
     // Held while the pointer wanders off: a drag, not a long press.
     now += 1000;
     QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowPoint(2));
-    QMouseEvent move(QEvent::MouseMove, QPointF(rowPoint(2) + QPoint(0, 40)), QPointF(), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(rowPoint(2) + QPoint(0, 40)), QPointF(), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(grid.viewport(), &move);
     kvtest::drainEvents();
     EXPECT_TRUE(held.empty());
@@ -234,8 +234,9 @@ TEST_F(DataGridTest, DoubleClickOnHandleResetsWidth)
     const QRect cell = grid.headerCellRect(1); // date: not flexible, drawn at its width
     const QPoint handle(cell.right() - 2, cell.center().y());
     mouse(grid.viewport(), QEvent::MouseButtonPress, handle);
-    QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(40, 0)), grid.viewport()->mapToGlobal(QPointF(handle + QPoint(40, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(40, 0)),
+                     grid.viewport()->mapToGlobal(QPointF(handle + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &move);
     EXPECT_FALSE(prefs.contains(u"kestravon.grid.documents"_s)); // not saved while dragging
     mouse(grid.viewport(), QEvent::MouseButtonRelease, handle + QPoint(40, 0));

@@ -63,13 +63,26 @@ TEST(DateMaths, TypedDates)
         std::optional<QDate> want;
     };
     const Case cases[] = {
-        {"5/3/2024", d(2024, 3, 5)},   {"05.03.2024", d(2024, 3, 5)}, {"5-3-24", d(2024, 3, 5)},
-        {" 05/03/24 ", d(2024, 3, 5)}, {"050324", d(2024, 3, 5)},     {"05032024", d(2024, 3, 5)},
-        {"3/4/25", d(2025, 4, 3)},     {"01042025", d(2025, 4, 1)},   {"010425", d(2025, 4, 1)},
-        {"29/02/2024", d(2024, 2, 29)}, {"31/01/2025", d(2025, 1, 31)},
-        {"29/02/2023", std::nullopt},  {"31/02/2024", std::nullopt},  {"1/1/1899", std::nullopt},
-        {"1/1/2201", std::nullopt},    {"5/3", std::nullopt},         {"1/2/3/4", std::nullopt},
-        {"1234567", std::nullopt},     {"", std::nullopt},            {"0/1/2024", std::nullopt},
+        {"5/3/2024", d(2024, 3, 5)},
+        {"05.03.2024", d(2024, 3, 5)},
+        {"5-3-24", d(2024, 3, 5)},
+        {" 05/03/24 ", d(2024, 3, 5)},
+        {"050324", d(2024, 3, 5)},
+        {"05032024", d(2024, 3, 5)},
+        {"3/4/25", d(2025, 4, 3)},
+        {"01042025", d(2025, 4, 1)},
+        {"010425", d(2025, 4, 1)},
+        {"29/02/2024", d(2024, 2, 29)},
+        {"31/01/2025", d(2025, 1, 31)},
+        {"29/02/2023", std::nullopt},
+        {"31/02/2024", std::nullopt},
+        {"1/1/1899", std::nullopt},
+        {"1/1/2201", std::nullopt},
+        {"5/3", std::nullopt},
+        {"1/2/3/4", std::nullopt},
+        {"1234567", std::nullopt},
+        {"", std::nullopt},
+        {"0/1/2024", std::nullopt},
         {"1/13/2024", std::nullopt},
     };
     for (const Case& c : cases)
@@ -132,7 +145,8 @@ TEST(DateMaths, DatePresets)
     DatePickerModel m(d(2025, 3, 1), std::nullopt);
     m.firstDate = d(2025, 3, 1);
     QList<DateShortcut> offered;
-    for (const auto& [s, day] : m.shortcuts()) offered << s;
+    for (const auto& [s, day] : m.shortcuts())
+        offered << s;
     EXPECT_EQ(offered, (QList<DateShortcut>{DateShortcut::today, DateShortcut::startOfMonth}));
 }
 

@@ -1,8 +1,8 @@
 // The editor's side: attach, minimise, discard, detach and the unsaved-work question.
 #include <gtest/gtest.h>
 
-#include "kit/dock/sheet_dock.h"
 #include "fake_editor.h"
+#include "kit/dock/sheet_dock.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 

@@ -77,9 +77,11 @@ TEST(DockRestore, VisibleSheetsPutTheOpenDossierFirst)
     dock.minimize(sheet(QStringLiteral("a1"), SheetKind::miscEntry(), QStringLiteral("A")));
     dock.minimize(sheet(QStringLiteral("n1"), SheetKind::miscEntry(), QString()));
     dock.minimize(sheet(QStringLiteral("a2"), SheetKind::miscEntry(), QStringLiteral("A")));
-    EXPECT_EQ(ids(dock.visibleSheets()), (QStringList{QStringLiteral("b1"), QStringLiteral("a1"), QStringLiteral("n1"), QStringLiteral("a2")}));
+    EXPECT_EQ(ids(dock.visibleSheets()),
+              (QStringList{QStringLiteral("b1"), QStringLiteral("a1"), QStringLiteral("n1"), QStringLiteral("a2")}));
     dock.setCurrentCompanyToken(QStringLiteral("A"));
-    EXPECT_EQ(ids(dock.visibleSheets()), (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b1"), QStringLiteral("n1")}));
+    EXPECT_EQ(ids(dock.visibleSheets()),
+              (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b1"), QStringLiteral("n1")}));
     EXPECT_TRUE(dock.isOtherCompany(dock.visibleSheets()[2]));
     EXPECT_TRUE(dock.isOtherCompany(dock.visibleSheets()[3])); // no dossier is another dossier here
     EXPECT_FALSE(dock.isOtherCompany(dock.visibleSheets()[0]));
@@ -195,7 +197,8 @@ TEST(DockRestore, RepeatedRestoreNextCyclesThroughTheSheets)
         ASSERT_EQ(ws.open.size(), 1);
         seen << ws.open.front();
     }
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"),
+                                 QStringLiteral("b")}));
     EXPECT_EQ(ws.pauses, 4); // every call after the first minimised the open editor first
 }
 
@@ -223,9 +226,12 @@ TEST(DockRestore, MinimizeCurrentCallsTheLastAttachedEditor)
     SheetDock dock;
     EXPECT_FALSE(dock.minimizeCurrent());
     QStringList calls;
-    dock.attachLive(QStringLiteral("one"), [] { return DockedSheet{}; }, [&] { calls << QStringLiteral("one"); });
-    dock.attachLive(QStringLiteral("two"), [] { return DockedSheet{}; }, [&] { calls << QStringLiteral("two"); });
-    dock.attachLive(QStringLiteral("one"), [] { return DockedSheet{}; }, [&] { calls << QStringLiteral("one again"); });
+    dock.attachLive(
+        QStringLiteral("one"), [] { return DockedSheet{}; }, [&] { calls << QStringLiteral("one"); });
+    dock.attachLive(
+        QStringLiteral("two"), [] { return DockedSheet{}; }, [&] { calls << QStringLiteral("two"); });
+    dock.attachLive(
+        QStringLiteral("one"), [] { return DockedSheet{}; }, [&] { calls << QStringLiteral("one again"); });
     EXPECT_TRUE(dock.minimizeCurrent());
     EXPECT_EQ(calls, QStringList{QStringLiteral("one again")});
 }
@@ -239,12 +245,15 @@ TEST(DockRestore, MinimizeDirtyLiveDocksOnlyEditorsWithInput)
     clean.dirty = false;
     ws.openEditor(dirty);
     ws.openEditor(clean);
-    dock.attachLive(QStringLiteral("no-minimise"), [] {
-        DockedSheet s;
-        s.id = QStringLiteral("no-minimise");
-        s.kind = SheetKind::thirdParty();
-        return s;
-    }, nullptr);
+    dock.attachLive(
+        QStringLiteral("no-minimise"),
+        [] {
+            DockedSheet s;
+            s.id = QStringLiteral("no-minimise");
+            s.kind = SheetKind::thirdParty();
+            return s;
+        },
+        nullptr);
     EXPECT_EQ(dock.minimizeDirtyLive(), 2);
     EXPECT_EQ(ids(dock.sheets()), (QStringList{QStringLiteral("dirty"), QStringLiteral("no-minimise")}));
     EXPECT_EQ(ws.open, QStringList{QStringLiteral("clean")});

@@ -135,8 +135,8 @@ TEST(DockStorage, AWrongTypeStopsTheReadingAndKeepsWhatCameBefore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Preferences prefs;
-        storeText(prefs, R"({"sheets":[{"id":"first","kind":"misc_entry"},)" + c.bad +
-                             R"(,{"id":"after","kind":"misc_entry"}],"live":[{"id":"live","kind":"misc_entry"}]})");
+        storeText(prefs, R"({"sheets":[{"id":"first","kind":"misc_entry"},)" + c.bad
+                             + R"(,{"id":"after","kind":"misc_entry"}],"live":[{"id":"live","kind":"misc_entry"}]})");
         SheetDock dock;
         load(dock, prefs);
         EXPECT_EQ(sheetIds(dock.sheets()), QStringList{QStringLiteral("first")});
@@ -178,10 +178,12 @@ TEST(DockStorage, LiveSnapshotsAreWrittenOnlyWhenDirtyAndAFailingOneIsSkipped)
     SheetDock dock;
     load(dock, prefs);
     bool dirty = false;
-    dock.attachLive(QStringLiteral("clean"), [&] { return sheet(QStringLiteral("clean"), QStringLiteral("t"), dirty); },
-                    [] {});
-    dock.attachLive(QStringLiteral("broken"), []() -> DockedSheet { throw std::runtime_error("gone"); }, [] {});
-    dock.attachLive(QStringLiteral("dirty"), [] { return sheet(QStringLiteral("dirty")); }, [] {});
+    dock.attachLive(
+        QStringLiteral("clean"), [&] { return sheet(QStringLiteral("clean"), QStringLiteral("t"), dirty); }, [] {});
+    dock.attachLive(
+        QStringLiteral("broken"), []() -> DockedSheet { throw std::runtime_error("gone"); }, [] {});
+    dock.attachLive(
+        QStringLiteral("dirty"), [] { return sheet(QStringLiteral("dirty")); }, [] {});
     Json live = stored(prefs).at("live");
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live.at(0).at("id").get<std::string>(), "dirty");
@@ -230,8 +232,10 @@ TEST(DockStorage, NothingIsWrittenBeforeLoadAndAutosaveRunsWhileEditorsAreLive)
     SheetDock dock;
     dock.minimize(sheet(QStringLiteral("a"))); // in memory only, no store yet
     EXPECT_FALSE(dock.autosaveRunning());
-    dock.attachLive(QStringLiteral("e1"), [] { return sheet(QStringLiteral("e1")); }, [] {});
-    dock.attachLive(QStringLiteral("e2"), [] { return sheet(QStringLiteral("e2")); }, [] {});
+    dock.attachLive(
+        QStringLiteral("e1"), [] { return sheet(QStringLiteral("e1")); }, [] {});
+    dock.attachLive(
+        QStringLiteral("e2"), [] { return sheet(QStringLiteral("e2")); }, [] {});
     EXPECT_TRUE(dock.autosaveRunning());
     dock.detachLive(QStringLiteral("e1"));
     EXPECT_TRUE(dock.autosaveRunning());
@@ -246,7 +250,8 @@ TEST(DockStorage, AttachingAnEditorTakesItsDockedCopyOut)
     dock.minimize(sheet(QStringLiteral("b")));
     dock.minimize(sheet(QStringLiteral("a"))); // re-minimised: goes to the end, once
     EXPECT_EQ(sheetIds(dock.sheets()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-    dock.attachLive(QStringLiteral("b"), [] { return sheet(QStringLiteral("b")); }, [] {});
+    dock.attachLive(
+        QStringLiteral("b"), [] { return sheet(QStringLiteral("b")); }, [] {});
     EXPECT_EQ(sheetIds(dock.sheets()), QStringList{QStringLiteral("a")});
     EXPECT_EQ(dock.liveIds(), QStringList{QStringLiteral("b")});
 }

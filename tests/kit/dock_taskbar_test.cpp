@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_editor.h"
 #include "kit/dock/dock_question.h"
 #include "kit/dock/dock_taskbar.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
-#include "fake_editor.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 #include "theme/palette.h"
-#include "kit/navigation/navigator.h"
 
 using namespace kv;
 
@@ -281,7 +281,8 @@ TEST(DockTaskbar, Screenshots)
         ASSERT_TRUE(kvtest::runUntil([&] { return shell.window.findChild<DockQuestion*>() != nullptr; }));
         shell.navigator->finishAnimations();
         kvtest::drainEvents();
-        EXPECT_TRUE(shell.window.grab().toImage().save(QStringLiteral("/tmp/kv-shots/dock-question-%1.png").arg(theme)));
+        EXPECT_TRUE(
+            shell.window.grab().toImage().save(QStringLiteral("/tmp/kv-shots/dock-question-%1.png").arg(theme)));
         shell.navigator->pop();
         shell.navigator->finishAnimations();
         kvtest::drainEvents();

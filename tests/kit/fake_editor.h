@@ -13,8 +13,7 @@ class FakeEditor : public QWidget, public kv::MinimizableEditor {
 public:
     FakeEditor(kv::SheetDock& dock, QString id, QString token = QStringLiteral("tokA"), QWidget* parent = nullptr)
         : QWidget(parent), kv::MinimizableEditor(&dock), m_id(std::move(id)), m_token(std::move(token))
-    {
-    }
+    {}
 
     QString text;
     int minimizedCalls = 0;

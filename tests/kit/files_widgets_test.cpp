@@ -24,27 +24,27 @@
 
 #include <map>
 
+#include "kit/controls/beta_badge.h"
+#include "kit/controls/delayed_tip.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/sync_folder_controls.h"
+#include "kit/dialogs/pdf_view.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "util/async.h"
-#include "util/file_names.h"
 #include "services/api_exception.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 #include "tiny_http_server.h"
+#include "util/async.h"
+#include "util/file_names.h"
 #include "util/file_saver.h"
 #include "util/method_channel.h"
 #include "util/notifier.h"
 #include "util/preferences.h"
 #include "util/remote_app_config.h"
-#include "kit/controls/beta_badge.h"
-#include "kit/controls/delayed_tip.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/dialogs/pdf_view.h"
-#include "kit/controls/save_feedback.h"
-#include "kit/controls/sync_folder_controls.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -126,7 +126,8 @@ TEST_F(FilesWidgets, CancelShowsNothingAndFailuresShowTheirText)
 
     // A bar already shown goes when the failure's bar comes.
     MessageBar::show(view, u"earlier"_s, kNeutralBarColour, std::chrono::seconds(4));
-    files.answers[u"saveDialog"_s] = ChannelResult::error(u"bookmark_failed"_s, u"The folder could not be remembered"_s);
+    files.answers[u"saveDialog"_s] =
+        ChannelResult::error(u"bookmark_failed"_s, u"The folder could not be remembered"_s);
     out = kvtest::run(saveFileWithFeedback(view, u"a.pdf"_s, "x", files.saver));
     ASSERT_TRUE(out.value);
     EXPECT_FALSE(*out.value);
@@ -316,15 +317,17 @@ TEST_F(FilesWidgets, PdfViewDownloadsWithoutTheSessionAndIgnoresALateAnswer)
     QTcpServer slow;
     ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
     int loaded = 0;
-    auto* view = new PdfView(u"http://127.0.0.1:%1/doc.pdf"_s.arg(slow.serverPort()), [] { return new QLabel; },
-                             [&loaded] { ++loaded; }, &window);
+    auto* view = new PdfView(
+        u"http://127.0.0.1:%1/doc.pdf"_s.arg(slow.serverPort()), [] { return new QLabel; }, [&loaded] { ++loaded; },
+        &window);
     view->show();
     ASSERT_TRUE(kvtest::runUntil([&] { return slow.hasPendingConnections(); }));
     QTcpSocket* socket = slow.nextPendingConnection();
     ASSERT_TRUE(kvtest::runUntil([&] { return socket->bytesAvailable() > 0; }));
     delete view;
     const QByteArray body = pdfBytes(1);
-    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                  + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
     kvtest::runUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; });
     kvtest::drainEvents();
@@ -391,7 +394,8 @@ TEST_F(FilesWidgets, FeedbackWithoutAMailProgramLeavesTheLinkOnTheClipboardAndSa
                 done = true;
             },
             u"beta"_s);
-        ASSERT_TRUE(kvtest::runUntil([&] { return navigator.topmost() && navigator.topmost()->name() == u"beta_info"_s; }));
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return navigator.topmost() && navigator.topmost()->name() == u"beta_info"_s; }));
         navigator.finishAnimations();
         QWidget* dialog = navigator.topmost()->content();
         auto* address = dialog->findChild<QLabel*>(u"betaAddress"_s);

@@ -22,10 +22,7 @@ GridColumn col(const QString& key, GridColumnKind kind, double width, double min
     return c;
 }
 
-Decimal dec(const char* text)
-{
-    return *Decimal::parse(QString::fromLatin1(text));
-}
+Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 
 } // namespace
 
@@ -42,14 +39,24 @@ TEST(GridWidths, DisplayWidthsTable)
     };
     const QList<GridColumn> mixed{col(u"label"_s, K::text, 100), col(u"amount"_s, K::amount, 90),
                                   col(u"state"_s, K::status, 50), col(u"date"_s, K::date, 92)};
-    const QList<GridColumn> rigid{col(u"a"_s, K::amount, 100), col(u"n"_s, K::number, 50),
-                                  col(u"d"_s, K::date, 50), col(u"b"_s, K::boolean, 0, 0)};
+    const QList<GridColumn> rigid{col(u"a"_s, K::amount, 100), col(u"n"_s, K::number, 50), col(u"d"_s, K::date, 50),
+                                  col(u"b"_s, K::boolean, 0, 0)};
     const std::vector<Case> cases{
         // 332 + 30 = 362; 150 spare split 100:50 between the text and status columns only
         {"spare to text and status", mixed, {}, 512, {}, {200, 90, 100, 92}},
-        {"selection and actions take their share", mixed, {}, 512, {true, 50}, {145.33333333333333, 90, 72.666666666666667, 92}},
+        {"selection and actions take their share",
+         mixed,
+         {},
+         512,
+         {true, 50},
+         {145.33333333333333, 90, 72.666666666666667, 92}},
         {"narrower than the columns: no change", mixed, {}, 200, {}, {100, 90, 50, 92}},
-        {"stored width wins, minimum raises it", mixed, {{u"label"_s, 10.0}, {u"amount"_s, 130.0}}, 0, {}, {44, 130, 50, 92}},
+        {"stored width wins, minimum raises it",
+         mixed,
+         {{u"label"_s, 10.0}, {u"amount"_s, 130.0}},
+         0,
+         {},
+         {44, 130, 50, 92}},
         {"only rigid columns: all share", rigid, {}, 330, {}, {100 + 50, 50 + 25, 50 + 25, 0}},
     };
     for (const auto& c : cases) {
@@ -210,7 +217,8 @@ TEST(GridValues, FormatTable)
         {u"booked"_s, K::status, "en", u"booked"_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatGridValue(c.value, c.kind, QString::fromLatin1(c.language)), c.expected) << c.expected.toStdString();
+        EXPECT_EQ(formatGridValue(c.value, c.kind, QString::fromLatin1(c.language)), c.expected)
+            << c.expected.toStdString();
 }
 
 TEST(GridTotals, LabelOnlyWhenSomeVisibleColumnHasNoTotal)
@@ -290,8 +298,7 @@ TEST(GridLayoutStoreTest, SharesCachedLayoutAndWritesPreference)
     EXPECT_EQ(store.load(u"documents"_s).get(), a.get()); // one object per id
     a->widths.insert(u"label"_s, 200);
     store.save(u"documents"_s, a);
-    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s),
-              uR"({"w":{"label":200.0},"s":{"c":"date","a":false}})"_s);
+    EXPECT_EQ(prefs.string(u"kestravon.grid.documents"_s), uR"({"w":{"label":200.0},"s":{"c":"date","a":false}})"_s);
     prefs.setString(u"kestravon.grid.documents"_s, u"{}"_s);
     EXPECT_EQ(store.load(u"documents"_s)->widths.size(), 1); // cached
     store.clearCache();

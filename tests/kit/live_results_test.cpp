@@ -9,13 +9,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "kit/controls/live_results.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
 #include "support/fake_rows.h"
 #include "support/wait.h"
 #include "theme/palette.h"
 #include "util/async.h"
-#include "kit/controls/live_results.h"
-#include "kit/controls/small_controls.h"
-#include "kit/controls/spinner.h"
 
 using namespace kv;
 
@@ -139,9 +139,11 @@ TEST_F(LiveResultsTest, CrossFadeStacksBothBodiesThenDropsTheOutgoingOne)
     ASSERT_TRUE(first);
     EXPECT_EQ(shownRows(), QStringLiteral("2"));
     EXPECT_EQ(first->geometry(), view->bodyWidget()->geometry()) << "both bodies fill the area";
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return first.isNull();
-    }, 10000));
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return first.isNull();
+        },
+        10000));
     EXPECT_EQ(view->bodyWidget()->graphicsEffect(), nullptr);
 }

@@ -11,16 +11,16 @@
 #include <QSignalSpy>
 #include <QStyle>
 
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/fields/date_picker.h"
+#include "kit/fields/date_range_picker.h"
+#include "kit/fields/month_calendar.h"
+#include "kit/fields/select_field.h"
+#include "kit/icons/brand_mark.h"
+#include "kit/navigation/sidebar.h"
 #include "support/wait.h"
 #include "theme/palette.h"
-#include "kit/icons/brand_mark.h"
-#include "kit/fields/date_range_picker.h"
-#include "kit/fields/date_picker.h"
-#include "kit/controls/kv_switch.h"
-#include "kit/fields/month_calendar.h"
-#include "kit/controls/segmented_control.h"
-#include "kit/fields/select_field.h"
-#include "kit/navigation/sidebar.h"
 
 using namespace kv;
 
@@ -29,11 +29,16 @@ enum class State { normal, hover, focus, disabled, error };
 const char* stateName(State s)
 {
     switch (s) {
-    case State::normal: return "normal";
-    case State::hover: return "hover";
-    case State::focus: return "focus";
-    case State::disabled: return "disabled";
-    case State::error: return "error";
+    case State::normal:
+        return "normal";
+    case State::hover:
+        return "hover";
+    case State::focus:
+        return "focus";
+    case State::disabled:
+        return "disabled";
+    case State::error:
+        return "error";
     }
     return "";
 }
@@ -57,9 +62,12 @@ QPixmap shot(QWidget* w, State s, QSize size)
     QApplication::setActiveWindow(&host);
     // Activation hands focus to the first control: only the focus column keeps it.
     host.setFocusPolicy(Qt::StrongFocus);
-    if (s == State::focus) w->setFocus(Qt::TabFocusReason);
-    else host.setFocus();
-    if (s == State::disabled) w->setEnabled(false);
+    if (s == State::focus)
+        w->setFocus(Qt::TabFocusReason);
+    else
+        host.setFocus();
+    if (s == State::disabled)
+        w->setEnabled(false);
     kvtest::drainEvents();
     if (s == State::hover) {
         const QPointF at(30, w->height() / 2.0);
@@ -82,8 +90,8 @@ QImage sheet()
     QList<Segment> segs = {{0, QStringLiteral("Dense"), {}, {}, {}},
                            {1, QStringLiteral("Normale"), {}, QStringLiteral("12"), {}},
                            {2, QStringLiteral("Large"), {}, {}, {}}};
-    QList<SelectItem> items = {{1, QStringLiteral("Achats"), {}}, {2, QStringLiteral("Ventes"), {}},
-                               {3, QStringLiteral("Financier"), {}}};
+    QList<SelectItem> items = {
+        {1, QStringLiteral("Achats"), {}}, {2, QStringLiteral("Ventes"), {}}, {3, QStringLiteral("Financier"), {}}};
     QList<Row> rows = {
         {QStringLiteral("segmented"),
          [&](State s) {
@@ -102,9 +110,12 @@ QImage sheet()
              for (bool on : {true, false}) {
                  auto* sw = new KvSwitch(box);
                  sw->setValue(on);
-                 if (s == State::hover) sw->setHoverLook(true);
-                 if (s == State::focus) sw->setFocusHighlight(true);
-                 if (s == State::disabled) sw->setInteractive(false);
+                 if (s == State::hover)
+                     sw->setHoverLook(true);
+                 if (s == State::focus)
+                     sw->setFocusHighlight(true);
+                 if (s == State::disabled)
+                     sw->setInteractive(false);
                  l->addWidget(sw);
              }
              return box;
@@ -116,18 +127,23 @@ QImage sheet()
              w->setItems(items);
              w->setValue(s == State::normal ? QVariant() : QVariant(2));
              w->setHint(QStringLiteral("Journal"));
-             if (s == State::hover) w->setHoverLook(true);
-             if (s == State::error) w->setError(QStringLiteral("Champ obligatoire"));
-             if (s == State::disabled) w->setInteractive(false);
+             if (s == State::hover)
+                 w->setHoverLook(true);
+             if (s == State::error)
+                 w->setError(QStringLiteral("Champ obligatoire"));
+             if (s == State::disabled)
+                 w->setInteractive(false);
              return w;
          },
          {220, 58}},
         {QStringLiteral("period button"),
          [&](State s) {
              auto* w = new DateRangeButton;
-             if (s != State::normal) w->setRange(DateRange{QDate(2025, 1, 1), QDate(2025, 3, 31)});
+             if (s != State::normal)
+                 w->setRange(DateRange{QDate(2025, 1, 1), QDate(2025, 3, 31)});
              w->setClearable(true);
-             if (s == State::hover) w->setHoverLook(true);
+             if (s == State::hover)
+                 w->setHoverLook(true);
              return w;
          },
          {200, 36}},
@@ -151,7 +167,8 @@ QImage sheet()
     int height = 40;
     for (const Row& r : rows) {
         QList<QPixmap> line;
-        for (State s : states) line << shot(r.make(s), s, r.size);
+        for (State s : states)
+            line << shot(r.make(s), s, r.size);
         height += line.first().height() + pad;
         shots << line;
     }
@@ -197,7 +214,8 @@ QImage sheet()
         bar->setSelectedIndex(1);
         bar->setLayoutInputs(collapsed, 1400);
         bar->setFooter(QStringLiteral("Kestravon v1.0.0 · ab12c"), QStringLiteral("BE · 192.0.2.10"));
-        if (bar->entry(2)) bar->entry(2)->setHoverLook(true);
+        if (bar->entry(2))
+            bar->entry(2)->setHoverLook(true);
         return bar;
     };
     auto* expanded = makeSidebar(false);
@@ -215,8 +233,8 @@ QImage sheet()
     const QPixmap markShot2 = shot(mark2, State::normal, QSize(84, 84));
 
     const int width = labelW + cellW * int(states.size()) + pad;
-    const int bigH = std::max({rangeShot.height(), dateShot.height() + calShot.height() + pad,
-                               sideShot.height()}) + pad;
+    const int bigH =
+        std::max({rangeShot.height(), dateShot.height() + calShot.height() + pad, sideShot.height()}) + pad;
     QImage img(width, height + bigH + 140, QImage::Format_ARGB32);
     img.fill(pal.background());
     QPainter p(&img);
@@ -229,7 +247,8 @@ QImage sheet()
     int y = 40;
     for (int r = 0; r < rows.size(); ++r) {
         p.drawText(8, y + 24, rows[r].name);
-        for (int i = 0; i < states.size(); ++i) p.drawPixmap(labelW + i * cellW, y, shots[r][i]);
+        for (int i = 0; i < states.size(); ++i)
+            p.drawPixmap(labelW + i * cellW, y, shots[r][i]);
         y += shots[r].first().height() + pad;
     }
     p.drawPixmap(8, y, rangeShot);
@@ -328,7 +347,8 @@ TEST(SidebarRules, AHoveredEntrysTipGoesWithItsEntry)
     window.resize(900, 600);
     auto* bar = new Sidebar(&window);
     bar->setLayoutInputs(true, 900);
-    bar->setItems({SidebarItem{QStringLiteral("documents"), {}, {}, QStringLiteral("Documents")}, SidebarItem{QStringLiteral("bank"), {}, {}, QStringLiteral("Bank")}});
+    bar->setItems({SidebarItem{QStringLiteral("documents"), {}, {}, QStringLiteral("Documents")},
+                   SidebarItem{QStringLiteral("bank"), {}, {}, QStringLiteral("Bank")}});
     bar->setGeometry(0, 0, Sidebar::collapsedWidth, 600);
     window.show();
     kvtest::drainEvents();

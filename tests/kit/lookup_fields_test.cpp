@@ -9,6 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "kit/fields/company_lookup_field.h"
+#include "kit/fields/lookup_kit.h"
+#include "kit/fields/lookup_source_badge.h"
+#include "kit/fields/lookup_state.h"
+#include "kit/fields/vat_number_field.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
@@ -19,12 +25,6 @@
 #include "theme/palette.h"
 #include "util/async.h"
 #include "util/preferences.h"
-#include "kit/fields/company_lookup_field.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/fields/lookup_source_badge.h"
-#include "kit/fields/lookup_state.h"
-#include "kit/navigation/navigator.h"
-#include "kit/fields/vat_number_field.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -178,8 +178,8 @@ protected:
         p.reduceMotion = true;
         ThemeHub::instance().setPalette(p);
         LookupCapabilityCache::clear();
-        client = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device,
-                                             adminToken());
+        client =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
         nav.resize(1000, 700);
         nav.open(RouteKind::page, page);
         nav.show();

@@ -11,6 +11,13 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "kit/fields/address_fields.h"
+#include "kit/fields/legal_form_picker.h"
+#include "kit/fields/lookup_kit.h"
+#include "kit/fields/lookup_state.h"
+#include "kit/fields/nace_picker.h"
+#include "kit/fields/select_field.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
@@ -20,19 +27,9 @@
 #include "support/wait.h"
 #include "theme/palette.h"
 #include "util/preferences.h"
-#include "kit/fields/address_fields.h"
-#include "kit/fields/legal_form_picker.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/fields/lookup_state.h"
-#include "kit/fields/nace_picker.h"
-#include "kit/navigation/navigator.h"
-#include "kit/fields/select_field.h"
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -94,8 +91,8 @@ protected:
         LookupCapabilityCache::clear();
         LegalFormCache::clear();
         NaceLabelCache::map().clear();
-        client = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device,
-                                             adminToken());
+        client =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
         nav.resize(1000, 700);
         nav.open(RouteKind::page, page);
         elsewhere = new QLineEdit(page);
@@ -210,8 +207,7 @@ TEST_F(NacePickerTest, MultipleModeAddsChipsMakesMainAndRemoves)
     EXPECT_EQ(searches.back().queryValue("q"), "11");
     EXPECT_EQ(searches.back().queryValue("limit"), "30");
     EXPECT_EQ(searches.back().queryValue("country"), "BE");
-    EXPECT_EQ(panelLines(p->findChild<LookupPopup*>()),
-              QStringList{u"11050|Fabrication de bière|L5"_s});
+    EXPECT_EQ(panelLines(p->findChild<LookupPopup*>()), QStringList{u"11050|Fabrication de bière|L5"_s});
     choose(edit, 0);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(brief(heard.back()), QStringList{u"11050 MAIN"_s});
@@ -411,11 +407,11 @@ TEST_F(LegalFormPickerTest, ShowsTheHeldFormAndListsCommonFormsFirst)
     EXPECT_EQ(panelLines(p->popup()), QStringList{u"ASBL|Association sans but lucratif|017"_s});
     edit->selectAll();
     QTest::keyClicks(edit, u"01"_s);
-    EXPECT_EQ(panelLines(p->popup()),
-              (QStringList{u"# "_s + Strings::of(u"legal_form.common"_s).toUpper(), u"SA|Société anonyme|014"_s,
-                           u"Personne physique|Personne physique|001"_s,
-                           u"# "_s + Strings::of(u"legal_form.all"_s).toUpper(),
-                           u"ASBL|Association sans but lucratif|017"_s}));
+    EXPECT_EQ(
+        panelLines(p->popup()),
+        (QStringList{u"# "_s + Strings::of(u"legal_form.common"_s).toUpper(), u"SA|Société anonyme|014"_s,
+                     u"Personne physique|Personne physique|001"_s, u"# "_s + Strings::of(u"legal_form.all"_s).toUpper(),
+                     u"ASBL|Association sans but lucratif|017"_s}));
     edit->selectAll();
     QTest::keyClicks(edit, u"nothing like it"_s);
     EXPECT_TRUE(panelLines(p->popup()).isEmpty());

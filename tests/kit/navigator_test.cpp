@@ -11,14 +11,14 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "support/wait.h"
+#include "kit/controls/motion.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
 #include "support/screen_theme.h"
+#include "support/wait.h"
 #include "theme/palette.h"
 #include "util/app_preferences.h"
 #include "util/blur_policy.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/controls/motion.h"
-#include "kit/navigation/navigator.h"
 
 using namespace kv;
 
@@ -384,8 +384,8 @@ TEST_F(NavigatorTest, Screenshots)
         page->setPalette(pal);
         auto* l = new QVBoxLayout(page);
         for (int i = 0; i < 8; ++i) {
-            auto* label = new QLabel(QStringLiteral("Écriture %1 — Facture fournisseur 2026-%2  1 234,56").arg(i + 1).arg(i + 10),
-                                     page);
+            auto* label = new QLabel(
+                QStringLiteral("Écriture %1 — Facture fournisseur 2026-%2  1 234,56").arg(i + 1).arg(i + 10), page);
             QFont f = label->font();
             f.setPixelSize(18);
             label->setFont(f);
@@ -406,7 +406,8 @@ TEST_F(NavigatorTest, Screenshots)
         alert->setTone(DialogTone::danger);
         alert->setIcon(QApplication::style()->standardIcon(QStyle::SP_TrashIcon));
         alert->setTitle(QStringLiteral("Supprimer l'écriture ?"));
-        alert->setContentText(QStringLiteral("Cette écriture sera supprimée définitivement. Cette action est irréversible."));
+        alert->setContentText(
+            QStringLiteral("Cette écriture sera supprimée définitivement. Cette action est irréversible."));
         alert->addAction(new QPushButton(QStringLiteral("Annuler")));
         alert->addAction(new QPushButton(QStringLiteral("Supprimer")));
         nav->open(RouteKind::dialog, alert);

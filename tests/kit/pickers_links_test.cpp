@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/controls/balance_line.h"
+#include "kit/controls/delayed_tip.h"
+#include "kit/controls/message_bar.h"
+#include "kit/fields/account_picker.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/quick_open.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
@@ -20,18 +26,12 @@
 #include "services/endpoints/third_parties.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
-#include "support/screen_theme.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/preferences.h"
-#include "kit/fields/account_picker.h"
-#include "kit/controls/balance_line.h"
-#include "kit/controls/delayed_tip.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/navigation/quick_open.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -93,7 +93,8 @@ TEST_F(PickersTest, AccountPickerOffersChoosesAndShowsTheChoice)
     current.id = 1;
     current.number = u"400000"_s;
     current.label = u"Clients"_s;
-    auto* picker = new AccountPicker(chart(), [&](const Account& a) { chosen.push_back(a); }, current);
+    auto* picker = new AccountPicker(
+        chart(), [&](const Account& a) { chosen.push_back(a); }, current);
     auto* blank = new AccountPicker(chart(), [](const Account&) {});
     column->addWidget(picker);
     column->addWidget(blank);
@@ -189,7 +190,8 @@ TEST_F(PickersTest, QuickLinkRunsOnAClickAnywhereAndOnlyWithAnAction)
     auto* plainLabel = new QLabel(u"Dupont SA"_s);
     auto* plain = new QuickLink(plainLabel, {});
     auto* label = new QLabel(u"Boulangerie Dupont"_s);
-    auto* link = new QuickLink(label, [&] { ++runs; }, u"Open the third party"_s);
+    auto* link = new QuickLink(
+        label, [&] { ++runs; }, u"Open the third party"_s);
     column->addWidget(plain);
     column->addWidget(link);
     column->addStretch();
@@ -221,7 +223,8 @@ protected:
     void SetUp() override
     {
         AppLocale::instance().code.set(u"en"_s);
-        client = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
+        client =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
         navigator.resize(800, 600);
         page = new QWidget;
         launch(navigator.pushPage(page, u"list"_s), u"page"_s);
@@ -291,8 +294,8 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
 TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
 {
     ASSERT_FALSE(company.fiscalYears.empty());
-    const auto entries = kvtest::run(client->bookkeeping().entries(token, true, company.fiscalYears.front().id,
-                                                                          std::nullopt));
+    const auto entries =
+        kvtest::run(client->bookkeeping().entries(token, true, company.fiscalYears.front().id, std::nullopt));
     ASSERT_TRUE(entries.value && !entries.value->empty());
     const JournalEntry first = entries.value->front();
     QuickOpenViews::instance().entryZoom = [](QString, JournalEntry entry) -> QWidget* {
@@ -307,7 +310,8 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
             done = true;
         },
         u"open entry"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return navigator.topmost() && navigator.topmost()->name() == u"entry_zoom"_s; }));
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return navigator.topmost() && navigator.topmost()->name() == u"entry_zoom"_s; }));
     EXPECT_EQ(qobject_cast<QLabel*>(navigator.topmost()->content())->text(), first.label);
     EXPECT_FALSE(done) << "completes when the dialog closes";
     navigator.pop();
@@ -329,7 +333,8 @@ TEST_F(QuickOpenTest, PicturesForReview)
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(QString::fromUtf8(text).section(u" · "_s, 0, 0));
         auto* name = new QLabel(QString::fromUtf8(text).section(u" · "_s, 1));
-        auto* link = new QuickLink(name, [] {}, u"Open the third party"_s);
+        auto* link = new QuickLink(
+            name, [] {}, u"Open the third party"_s);
         links << link;
         row->addWidget(label);
         row->addSpacing(16);
@@ -359,7 +364,8 @@ TEST_F(PickersTest, PicturesForReview)
         GTEST_SKIP() << "set KV_SHOT_DIR to a folder to get the pictures";
     QDir().mkpath(dir);
     auto* caption = new QLabel(u"Compte de charge"_s);
-    auto* picker = new AccountPicker(chart(), [](const Account&) {}, std::nullopt, QString(), 460);
+    auto* picker = new AccountPicker(
+        chart(), [](const Account&) {}, std::nullopt, QString(), 460);
     auto* line = new BalanceLine(BalanceState::difference, 0.12);
     column->addWidget(caption);
     column->addWidget(picker);

@@ -5,9 +5,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "kit/controls/remote_image.h"
 #include "support/run_task.h"
 #include "tiny_http_server.h"
-#include "kit/controls/remote_image.h"
 
 using kv::RemoteImageLoader;
 

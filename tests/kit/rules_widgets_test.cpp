@@ -7,23 +7,26 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "support/run_task.h"
-#include "support/screen_theme.h"
-#include "tiny_http_server.h"
-#include "theme/palette.h"
 #include "kit/controls/bank_badge.h"
+#include "kit/controls/party_avatar.h"
+#include "kit/controls/user_avatar.h"
+#include "kit/fields/phone_field.h"
 #include "kit/icons/brand_logo.h"
 #include "kit/icons/country_flag.h"
-#include "kit/controls/party_avatar.h"
 #include "session/party_logos.h"
-#include "kit/fields/phone_field.h"
-#include "kit/controls/user_avatar.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "theme/palette.h"
+#include "tiny_http_server.h"
 
 using namespace kv;
 
 namespace {
 
-std::optional<QString> s(const char* text) { return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt; }
+std::optional<QString> s(const char* text)
+{
+    return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
 
 TEST(PartyAvatar, Initials)
 {
@@ -31,9 +34,15 @@ TEST(PartyAvatar, Initials)
         const char* name;
         const char* want;
     } cases[] = {
-        {"SPRL Dupont Frères", "DF"}, {"sa Atelier Lumière bvba", "AL"}, {"!!! ...", "?"}, {nullptr, "?"},
-        {"Colruyt", "CO"},            {"  jean   dupont ", "JD"},          {"O'Neil & Sons", "OS"},
-        {"ÉCOLE", "ÉC"},              {"NV", "?"},
+        {"SPRL Dupont Frères", "DF"},
+        {"sa Atelier Lumière bvba", "AL"},
+        {"!!! ...", "?"},
+        {nullptr, "?"},
+        {"Colruyt", "CO"},
+        {"  jean   dupont ", "JD"},
+        {"O'Neil & Sons", "OS"},
+        {"ÉCOLE", "ÉC"},
+        {"NV", "?"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PartyAvatar::initials(s(c.name)), QString::fromUtf8(c.want)) << (c.name ? c.name : "(none)");

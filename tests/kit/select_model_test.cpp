@@ -14,7 +14,7 @@ TEST(SelectModel, FoldingAndFiltering)
     QList<SelectItem> items = {
         {QStringLiteral("a"), QStringLiteral("École primaire"), {}},
         {QStringLiteral("b"), QStringLiteral("œuvre"), {}},
-        {QStringLiteral("be"), QString(), QString()},                       // shown as a flag only: value searched
+        {QStringLiteral("be"), QString(), QString()}, // shown as a flag only: value searched
         {QStringLiteral("nl"), QStringLiteral("NL"), QStringLiteral("Pays-Bas")}, // explicit search label
         {QVariant(), QStringLiteral("Aucun"), {}},
     };
@@ -25,8 +25,8 @@ TEST(SelectModel, FoldingAndFiltering)
         QList<int> want;
     };
     const Case cases[] = {
-        {"ECOLE", {0}}, {"  école ", {0}}, {"oe", {}}, {"be", {2}}, {"pays", {3}}, {"", {0, 1, 2, 3, 4}},
-        {"nl", {}}, // the search label replaces the shown text
+        {"ECOLE", {0}}, {"  école ", {0}},     {"oe", {}}, {"be", {2}},
+        {"pays", {3}},  {"", {0, 1, 2, 3, 4}}, {"nl", {}}, // the search label replaces the shown text
     };
     for (const Case& c : cases) {
         m.setQuery(QString::fromUtf8(c.query));
@@ -38,7 +38,8 @@ TEST(SelectModel, FoldingAndFiltering)
 TEST(SelectModel, HighlightMovesWithoutWrapping)
 {
     QList<SelectItem> items;
-    for (int i = 0; i < 3; ++i) items.append({i, QString::number(i), {}});
+    for (int i = 0; i < 3; ++i)
+        items.append({i, QString::number(i), {}});
     SelectPanelModel m(items, 1);
     EXPECT_EQ(m.highlight, 1);
     m.move(1);

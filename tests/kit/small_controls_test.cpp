@@ -9,12 +9,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "support/wait.h"
-#include "support/screen_theme.h"
-#include "theme/palette.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
+#include "support/screen_theme.h"
+#include "support/wait.h"
+#include "theme/palette.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -51,12 +51,12 @@ TEST(KpiRowColumns, Table)
         {0, std::nullopt, 240, false, 12, 1000, 1},
         {4, std::nullopt, 200, true, 8, 420, 2},
         {4, std::nullopt, 200, true, 8, 380, 1},
-        {4, std::nullopt, 200, true, 8, 400, 2},    // the phone threshold is inclusive
-        {1, std::nullopt, 200, true, 8, 420, 1},    // never more columns than cards
-        {5, std::nullopt, 200, false, 8, 100, 1},   // too narrow for one still gives one
-        {5, std::nullopt, 200, false, 8, 616, 3},   // exactly three cards and two gaps
+        {4, std::nullopt, 200, true, 8, 400, 2},  // the phone threshold is inclusive
+        {1, std::nullopt, 200, true, 8, 420, 1},  // never more columns than cards
+        {5, std::nullopt, 200, false, 8, 100, 1}, // too narrow for one still gives one
+        {5, std::nullopt, 200, false, 8, 616, 3}, // exactly three cards and two gaps
         {5, std::nullopt, 200, false, 8, 615, 2},
-        {6, 0, 200, false, 8, 2000, 1},             // a maximum below one still gives one
+        {6, 0, 200, false, 8, 2000, 1}, // a maximum below one still gives one
     };
     for (const auto& c : cases)
         EXPECT_EQ(KpiRow::columnsFor(c.count, c.max, c.minWidth, c.phone, c.spacing, c.width), c.want)
@@ -102,8 +102,9 @@ TEST_F(SmallControlsTest, LayoutToggleReportsOnlyTheOtherLayout)
     EXPECT_EQ(got, QList<ListLayout>{ListLayout::list});
     // The owner decides: until it sets the layout, grid stays selected.
     EXPECT_FALSE(toggle.segment(ListLayout::list)->isChecked());
-    EXPECT_TRUE(toggle.segment(ListLayout::list)->accessibleName().endsWith(
-        u" : "_s + toggle.segment(ListLayout::list)->toolTip()));
+    EXPECT_TRUE(toggle.segment(ListLayout::list)
+                    ->accessibleName()
+                    .endsWith(u" : "_s + toggle.segment(ListLayout::list)->toolTip()));
 }
 
 TEST_F(SmallControlsTest, ReducedMotionCompletesAtOnce)
@@ -137,7 +138,8 @@ TEST_F(SmallControlsTest, PrimaryButtonWithoutActionIsDisabled)
     PrimaryButton none(u"Enregistrer"_s);
     EXPECT_FALSE(none.isEnabled());
     int pressed = 0;
-    PrimaryButton button(u"Enregistrer"_s, [&] { ++pressed; }, refreshIcon(Qt::white));
+    PrimaryButton button(
+        u"Enregistrer"_s, [&] { ++pressed; }, refreshIcon(Qt::white));
     EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(button.iconSize(), QSize(16, 16));
     button.click();
@@ -161,7 +163,8 @@ TEST_F(SmallControlsTest, Pictures)
         auto* top = new QHBoxLayout;
         top->addWidget(new LayoutToggle(ListLayout::grid));
         top->addWidget(new LayoutToggle(ListLayout::list));
-        top->addWidget(new PrimaryButton(u"Nouveau dossier"_s, [] {}, refreshIcon(pal.onAccent(), 16)));
+        top->addWidget(new PrimaryButton(
+            u"Nouveau dossier"_s, [] {}, refreshIcon(pal.onAccent(), 16)));
         top->addWidget(new StatusBadge(u"DÉMO"_s, pal.accent()));
         top->addWidget(new StatusBadge(u"1 234,56"_s, pal.success(), {}, true));
         top->addStretch(1);

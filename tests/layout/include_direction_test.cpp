@@ -11,10 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-layout::GuiHeaders guiHeaders()
-{
-    return layout::GuiHeaders(QString::fromUtf8(KV_QT_INCLUDE_ROOT));
-}
+layout::GuiHeaders guiHeaders() { return layout::GuiHeaders(QString::fromUtf8(KV_QT_INCLUDE_ROOT)); }
 
 TEST(IncludeDirection, TheApplicationsLayersIncludeOnlyDownwards)
 {

@@ -13,8 +13,8 @@ namespace {
 
 const QStringList& headlessLayers()
 {
-    static const QStringList layers{u"util"_s, u"l10n"_s, u"models"_s, u"services"_s, u"security"_s,
-                                    u"session"_s, u"offline"_s, u"local_export"_s};
+    static const QStringList layers{u"util"_s,     u"l10n"_s,    u"models"_s,  u"services"_s,
+                                    u"security"_s, u"session"_s, u"offline"_s, u"local_export"_s};
     return layers;
 }
 
@@ -85,11 +85,12 @@ GuiHeaders::GuiHeaders(const QString& qtIncludeRoot)
 {
     // The usual ones, so the check holds where Qt's GUI headers are not installed.
     for (const char* name :
-         {"QWidget", "QApplication", "QGuiApplication", "QPainter", "QPainterPath", "QColor", "QFont",
-          "QFontMetrics", "QIcon", "QPixmap", "QImage", "QPen", "QBrush", "QPalette", "QKeyEvent", "QMouseEvent",
-          "QPaintEvent", "QLabel", "QLayout", "QBoxLayout", "QVBoxLayout", "QHBoxLayout", "QPushButton",
-          "QLineEdit", "QScreen", "QWindow", "QClipboard", "QDesktopServices", "QValidator", "QAction",
-          "QShortcut", "QKeySequence", "QCursor", "QTextDocument"})
+         {"QWidget",   "QApplication", "QGuiApplication", "QPainter",         "QPainterPath", "QColor",
+          "QFont",     "QFontMetrics", "QIcon",           "QPixmap",          "QImage",       "QPen",
+          "QBrush",    "QPalette",     "QKeyEvent",       "QMouseEvent",      "QPaintEvent",  "QLabel",
+          "QLayout",   "QBoxLayout",   "QVBoxLayout",     "QHBoxLayout",      "QPushButton",  "QLineEdit",
+          "QScreen",   "QWindow",      "QClipboard",      "QDesktopServices", "QValidator",   "QAction",
+          "QShortcut", "QKeySequence", "QCursor",         "QTextDocument"})
         m_names.insert(QString::fromLatin1(name));
     if (qtIncludeRoot.isEmpty())
         return;
@@ -105,7 +106,8 @@ GuiHeaders::GuiHeaders(const QString& qtIncludeRoot)
 
 bool GuiHeaders::isGui(const QString& bracketed) const
 {
-    static const QRegularExpression module(uR"(^Qt(Gui|Widgets|Svg|SvgWidgets|Charts|PrintSupport|PdfWidgets|OpenGL|OpenGLWidgets)(/|$))"_s);
+    static const QRegularExpression module(
+        uR"(^Qt(Gui|Widgets|Svg|SvgWidgets|Charts|PrintSupport|PdfWidgets|OpenGL|OpenGLWidgets)(/|$))"_s);
     return module.match(bracketed).hasMatch() || m_names.contains(bracketed);
 }
 
@@ -131,8 +133,8 @@ const std::vector<Rule>& rules()
              if (inc.angled)
                  return gui.isGui(inc.path);
              const Place target = placeOf(inc.path);
-             return target.layer == u"theme" || target.layer == u"kit" || target.layer == u"shell" ||
-                    (target.layer == u"features" && target.half != u"logic");
+             return target.layer == u"theme" || target.layer == u"kit" || target.layer == u"shell"
+                    || (target.layer == u"features" && target.half != u"logic");
          }},
         {u"a headless layer uses neither widgets nor the interface layers"_s,
          [](const Place& file) { return headlessLayers().contains(file.layer); },
@@ -141,8 +143,7 @@ const std::vector<Rule>& rules()
                  return gui.isGui(inc.path);
              return isInterfaceLayer(placeOf(inc.path).layer);
          }},
-        {u"a layer includes only its own or lower layers"_s,
-         [](const Place& file) { return rankOf(file.layer) >= 0; },
+        {u"a layer includes only its own or lower layers"_s, [](const Place& file) { return rankOf(file.layer) >= 0; },
          [](const Place& file, const Include& inc, const GuiHeaders&) {
              return !inc.angled && rankOf(placeOf(inc.path).layer) > rankOf(file.layer);
          }},

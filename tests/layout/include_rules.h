@@ -13,9 +13,9 @@ namespace layout {
 
 // Where a file or an included path lies in the application's tree.
 struct Place {
-    QString layer;       // util, l10n, theme, models, ..., kit, shell, features, entry; empty: outside
-    QString feature;     // for features: the feature's folder
-    QString half;        // for features: logic or ui
+    QString layer;   // util, l10n, theme, models, ..., kit, shell, features, entry; empty: outside
+    QString feature; // for features: the feature's folder
+    QString half;    // for features: logic or ui
 };
 
 // `path` relative to the application's root (app/), as a file's own path or a quoted include.
@@ -27,7 +27,7 @@ int rankOf(const QString& layer);
 
 struct Include {
     int line = 0;
-    QString path;    // as written between the quotes or the brackets
+    QString path; // as written between the quotes or the brackets
     bool angled = false;
 };
 
@@ -52,7 +52,7 @@ struct Rule {
 const std::vector<Rule>& rules();
 
 struct Violation {
-    QString file;    // relative to the application's root
+    QString file; // relative to the application's root
     int line = 0;
     QString rule;
     QString include;

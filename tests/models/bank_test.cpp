@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "json_text.h"
 #include "models/bank.h"
 #include "models/paged_result.h"
-#include "json_text.h"
 
 using namespace kv;
 

@@ -4,8 +4,8 @@
 
 #include <concepts>
 
-#include "models/bookkeeping.h"
 #include "json_text.h"
+#include "models/bookkeeping.h"
 
 using namespace kv;
 
@@ -19,9 +19,8 @@ TEST(BookkeepingFlags, OneFlagIsTrueOnlyForTrueOrTheIntegerOne)
         const char* json;
         bool expected;
     } cases[] = {
-        {"true", true},    {"1", true},       {"\"1\"", true},  {"\" 1 \"", true}, {"false", false},
-        {"0", false},      {"\"0\"", false},  {"\"true\"", false}, {"2", false},   {"1.0", false},
-        {"null", false},   {"{}", false},
+        {"true", true},   {"1", true},         {"\"1\"", true}, {"\" 1 \"", true}, {"false", false}, {"0", false},
+        {"\"0\"", false}, {"\"true\"", false}, {"2", false},    {"1.0", false},    {"null", false},  {"{}", false},
     };
     for (const auto& c : cases) {
         const Json v = parse(c.json);
@@ -36,8 +35,8 @@ TEST(BookkeepingFlags, JournalActivityDefaultsToActive)
         const char* json;
         bool expected;
     } cases[] = {
-        {"true", true},   {"false", false}, {"1", true},  {"\"1\"", true},
-        {"0", false},     {"\"true\"", false}, {"null", true}, {"\"\"", false},
+        {"true", true}, {"false", false},    {"1", true},    {"\"1\"", true},
+        {"0", false},   {"\"true\"", false}, {"null", true}, {"\"\"", false},
     };
     for (const auto& c : cases) {
         const Json v = parse(c.json);
@@ -92,8 +91,9 @@ TEST(Journal, SaleAndPurchaseIncludeTheirCreditNotes)
         bool sale;
         bool purchase;
     } cases[] = {
-        {"sale", true, false},         {"sale_credit_note", true, false}, {"purchase", false, true},
-        {"purchase_credit_note", false, true}, {"financial", false, false}, {"miscellaneous", false, false},
+        {"sale", true, false},       {"sale_credit_note", true, false},
+        {"purchase", false, true},   {"purchase_credit_note", false, true},
+        {"financial", false, false}, {"miscellaneous", false, false},
     };
     for (const auto& c : cases) {
         Json json = Json::object();
@@ -148,7 +148,8 @@ TEST(Account, EqualityFollowsTheId)
     EXPECT_TRUE(Account::fromJson(parse(R"({"id": 2, "label": "a"})"))
                 == Account::fromJson(parse(R"({"id": 2, "label": "b"})")));
     EXPECT_FALSE(Account::fromJson(parse(R"({"id": 2})")) == Account::fromJson(parse(R"({"id": 3})")));
-    EXPECT_EQ(qHash(Account::fromJson(parse(R"({"id": 2})"))), qHash(Account::fromJson(parse(R"({"id": 2, "number": 1})"))));
+    EXPECT_EQ(qHash(Account::fromJson(parse(R"({"id": 2})"))),
+              qHash(Account::fromJson(parse(R"({"id": 2, "number": 1})"))));
 }
 
 TEST(AccountRef, TextFormIsNumberTwoSpacesLabel)
@@ -164,9 +165,9 @@ TEST(VatCode, TextFormRoundsTheRateHalfAwayFromZero)
         const char* rate;
         const char* expected;
     } cases[] = {
-        {"21", "21 (21 %)"}, {"6.5", "21 (7 %)"}, {"0", "21 (0 %)"}, {"5.5", "21 (6 %)"},
-        {"12.4", "21 (12 %)"}, {"\"6\"", "21 (6 %)"}, {"-2.5", "21 (-3 %)"}, {"null", "21 (0 %)"},
-        {"21.0", "21 (21 %)"},
+        {"21", "21 (21 %)"},   {"6.5", "21 (7 %)"},   {"0", "21 (0 %)"},
+        {"5.5", "21 (6 %)"},   {"12.4", "21 (12 %)"}, {"\"6\"", "21 (6 %)"},
+        {"-2.5", "21 (-3 %)"}, {"null", "21 (0 %)"},  {"21.0", "21 (21 %)"},
     };
     for (const auto& c : cases) {
         Json json = parse(R"({"code": "21"})");
@@ -412,7 +413,8 @@ TEST(JournalRule, JournalFromObjectOrFromItsId)
     EXPECT_TRUE(byId.journal.code.isEmpty());
     EXPECT_TRUE(byId.journal.isActive);
 
-    const JournalRule byObject = JournalRule::fromJson(parse(R"({"journal": {"id": 6, "code": "ACH"}, "journal_id": 5})"));
+    const JournalRule byObject =
+        JournalRule::fromJson(parse(R"({"journal": {"id": 6, "code": "ACH"}, "journal_id": 5})"));
     EXPECT_EQ(byObject.journal.id, 6);
     EXPECT_EQ(byObject.journal.code, u"ACH");
 

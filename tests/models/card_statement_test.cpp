@@ -2,8 +2,8 @@
 
 #include <QDate>
 
-#include "models/card_statement.h"
 #include "json_text.h"
+#include "models/card_statement.h"
 
 using namespace kv;
 
@@ -17,11 +17,24 @@ TEST(CardStatementReaders, IntCutsTheFractionInsteadOfRefusingIt)
         const char* json;
         std::int64_t expected;
     } cases[] = {
-        {"12", 12},        {"12.7", 12},      {"\"12.7\"", 12},  {"-2.5", -2},     {"\"-2.5\"", -2},
-        {"\"3.0\"", 3},    {"3.0", 3},        {"\"abc\"", 0},    {"null", 0},      {"\"\"", 0},
-        {"\" 42 \"", 42},  {"\"0x1F\"", 31},  {"true", 0},       {"[1]", 0},       {"1e300", 0},
+        {"12", 12},
+        {"12.7", 12},
+        {"\"12.7\"", 12},
+        {"-2.5", -2},
+        {"\"-2.5\"", -2},
+        {"\"3.0\"", 3},
+        {"3.0", 3},
+        {"\"abc\"", 0},
+        {"null", 0},
+        {"\"\"", 0},
+        {"\" 42 \"", 42},
+        {"\"0x1F\"", 31},
+        {"true", 0},
+        {"[1]", 0},
+        {"1e300", 0},
         // A tiny fraction prints with an exponent ("1.5e-7"); it is still 0, not 1.
-        {"1.5e-7", 0},     {"18446744073709551615", 0},
+        {"1.5e-7", 0},
+        {"18446744073709551615", 0},
     };
     for (const auto& c : cases) {
         const Json v = parse(c.json);
@@ -36,10 +49,22 @@ TEST(CardStatementReaders, BoolOrNullKnowsOnlyTheUsualSpellings)
         const char* json;
         std::optional<bool> expected;
     } cases[] = {
-        {"true", true},          {"false", false},       {"1", true},             {"1.0", true},
-        {"0", false},            {"0.0", false},         {"\"1\"", true},         {"\"true\"", true},
-        {"\"0\"", false},        {"\"false\"", false},   {"\"yes\"", std::nullopt}, {"\"TRUE\"", std::nullopt},
-        {"2", std::nullopt},     {"null", std::nullopt}, {"{}", std::nullopt},    {"\"maybe\"", std::nullopt},
+        {"true", true},
+        {"false", false},
+        {"1", true},
+        {"1.0", true},
+        {"0", false},
+        {"0.0", false},
+        {"\"1\"", true},
+        {"\"true\"", true},
+        {"\"0\"", false},
+        {"\"false\"", false},
+        {"\"yes\"", std::nullopt},
+        {"\"TRUE\"", std::nullopt},
+        {"2", std::nullopt},
+        {"null", std::nullopt},
+        {"{}", std::nullopt},
+        {"\"maybe\"", std::nullopt},
     };
     for (const auto& c : cases) {
         const Json v = parse(c.json);
@@ -53,9 +78,9 @@ TEST(CardStatementReaders, StrAndDateNeverFail)
         const char* json;
         std::optional<QString> expected;
     } cases[] = {
-        {"\"x\"", QStringLiteral("x")}, {"\"\"", std::nullopt},  {"12", QStringLiteral("12")},
+        {"\"x\"", QStringLiteral("x")}, {"\"\"", std::nullopt},           {"12", QStringLiteral("12")},
         {"3.0", QStringLiteral("3.0")}, {"true", QStringLiteral("true")}, {"[\"a\"]", std::nullopt},
-        {"{}", std::nullopt},           {"null", std::nullopt},  {"\" \"", QStringLiteral(" ")},
+        {"{}", std::nullopt},           {"null", std::nullopt},           {"\" \"", QStringLiteral(" ")},
     };
     for (const auto& c : cases) {
         const Json v = parse(c.json);
@@ -207,7 +232,8 @@ TEST(CardStatementLine, OriginalAmountLabelOnlyForAnotherCurrency)
         std::optional<QString> expected;
     } cases[] = {
         {R"({"original_amount": 12.5, "original_currency": "USD"})", QStringLiteral("12.50 USD")},
-        {R"({"original_amount": "12.345", "original_currency": "GBP", "currency": "EUR"})", QStringLiteral("12.35 GBP")},
+        {R"({"original_amount": "12.345", "original_currency": "GBP", "currency": "EUR"})",
+         QStringLiteral("12.35 GBP")},
         {R"({"original_amount": -7, "original_currency": "CHF"})", QStringLiteral("-7.00 CHF")},
         {R"({"original_amount": 12.5, "original_currency": "EUR"})", std::nullopt},
         {R"({"original_amount": 12.5, "original_currency": "USD", "currency": "USD"})", std::nullopt},
@@ -227,7 +253,8 @@ TEST(CardStatementCard, Labels)
         {R"({"card_type": "Visa"})", u"VISA"},
         {R"({"card_type": "visa", "name": "Ignored", "last_four": "4242"})", u"VISA \u2022\u2022\u2022\u2022 4242"},
         {R"({"card_type": "MASTERCARD", "last_four": ""})", u"Mastercard"},
-        {R"({"card_type": "amex", "name": "  Gold card  ", "last_four": "0005"})", u"Gold card \u2022\u2022\u2022\u2022 0005"},
+        {R"({"card_type": "amex", "name": "  Gold card  ", "last_four": "0005"})",
+         u"Gold card \u2022\u2022\u2022\u2022 0005"},
         {R"({"last_four": 5})", u"\u2022\u2022\u2022\u2022 5"},
         {R"({})", u""},
     };

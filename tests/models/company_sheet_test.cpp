@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "models/company_sheet.h"
-#include "models/company_settings.h"
 #include "json_text.h"
+#include "models/company_settings.h"
+#include "models/company_sheet.h"
 
 using namespace kv;
 
@@ -39,7 +39,7 @@ TEST(CompanySheetRecord, NeverFailsOnOddKinds)
     EXPECT_TRUE(s.establishments.empty());
     EXPECT_FALSE(s.peppolId.has_value());
     EXPECT_FALSE(s.peppolActive.has_value());
-    EXPECT_EQ(s.vatNumber, u"BE0123");  // an empty "vat_number" gives way to "vat"
+    EXPECT_EQ(s.vatNumber, u"BE0123"); // an empty "vat_number" gives way to "vat"
     EXPECT_EQ(s.enterpriseNumber, u"123");
     EXPECT_EQ(s.source, u"vies");
 }
@@ -174,9 +174,8 @@ TEST(CompanySettingsRecord, Reads)
 TEST(CompanySettingsRecord, FailingReads)
 {
     const char* failing[] = {
-        R"({"journals": {"id": 1}})",
-        R"({"journals": [3]})",
-        R"({"journals": [{"code": 5}]})",  // the journal's own strict read
+        R"({"journals": {"id": 1}})", R"({"journals": [3]})",
+        R"({"journals": [{"code": 5}]})", // the journal's own strict read
     };
     for (const char* json : failing)
         EXPECT_THROW(CompanySettings::fromJson(parse(json)), RecordReadError) << json;

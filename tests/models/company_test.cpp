@@ -2,8 +2,8 @@
 
 #include <QSet>
 
-#include "models/company.h"
 #include "json_text.h"
+#include "models/company.h"
 
 using namespace kv;
 
@@ -198,9 +198,12 @@ TEST(FiscalYear, ClosedAtThatIsNoDateIsNone)
 
 TEST(FiscalYear, EqualityAndHashFollowTheId)
 {
-    const FiscalYear a = FiscalYear::fromJson(parse(R"({"id": 1, "code": "2023", "starts_on": "2023-01-01", "ends_on": "2023-12-31"})"));
-    const FiscalYear b = FiscalYear::fromJson(parse(R"({"id": 1, "code": "2024", "starts_on": "2024-01-01", "ends_on": "2024-12-31"})"));
-    const FiscalYear c = FiscalYear::fromJson(parse(R"({"id": 2, "code": "2023", "starts_on": "2023-01-01", "ends_on": "2023-12-31"})"));
+    const FiscalYear a =
+        FiscalYear::fromJson(parse(R"({"id": 1, "code": "2023", "starts_on": "2023-01-01", "ends_on": "2023-12-31"})"));
+    const FiscalYear b =
+        FiscalYear::fromJson(parse(R"({"id": 1, "code": "2024", "starts_on": "2024-01-01", "ends_on": "2024-12-31"})"));
+    const FiscalYear c =
+        FiscalYear::fromJson(parse(R"({"id": 2, "code": "2023", "starts_on": "2023-01-01", "ends_on": "2023-12-31"})"));
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c);
     EXPECT_EQ((QSet<FiscalYear>{a, b, c}.size()), 2);
@@ -215,11 +218,16 @@ TEST(CompanyNace, NormalizesClassificationWords)
         bool isMain;
         const char* expected;
     } cases[] = {
-        {QStringLiteral(" main "), false, "MAIN"},   {QStringLiteral("principal"), false, "MAIN"},
-        {QStringLiteral("anci"), false, "ANCI"},     {QStringLiteral("Ancillary"), true, "ANCI"},
-        {QStringLiteral("secondary"), true, "SECO"}, {QStringLiteral("SECO"), false, "SECO"},
-        {QString(), true, "MAIN"},                   {QStringLiteral("  "), false, "SECO"},
-        {std::nullopt, false, "SECO"},               {std::nullopt, true, "MAIN"},
+        {QStringLiteral(" main "), false, "MAIN"},
+        {QStringLiteral("principal"), false, "MAIN"},
+        {QStringLiteral("anci"), false, "ANCI"},
+        {QStringLiteral("Ancillary"), true, "ANCI"},
+        {QStringLiteral("secondary"), true, "SECO"},
+        {QStringLiteral("SECO"), false, "SECO"},
+        {QString(), true, "MAIN"},
+        {QStringLiteral("  "), false, "SECO"},
+        {std::nullopt, false, "SECO"},
+        {std::nullopt, true, "MAIN"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompanyNace::normalizeClassification(c.value, c.isMain), QString::fromUtf8(c.expected))
@@ -282,7 +290,8 @@ TEST(CountryPack, VatRegimes)
     EXPECT_EQ(be.code, u"BE");
     EXPECT_EQ(be.vatRegimes, (QStringList{QStringLiteral("monthly"), QStringLiteral("quarterly")}));
 
-    const CountryPack fr = CountryPack::fromJson(parse(R"({"code": "FR", "currency": "EUR", "vat_regimes": ["monthly"]})"));
+    const CountryPack fr =
+        CountryPack::fromJson(parse(R"({"code": "FR", "currency": "EUR", "vat_regimes": ["monthly"]})"));
     EXPECT_EQ(fr.vatRegimes, QStringList{QStringLiteral("monthly")});
     EXPECT_TRUE(CountryPack::fromJson(parse(R"({"vat_regimes": []})")).vatRegimes.isEmpty());
 
@@ -328,8 +337,7 @@ TEST(CurrentUser, BlankPhoneAndMissingFirms)
 TEST(CurrentUser, IllTypedMembersFailTheRead)
 {
     for (const char* text : {R"({"phone": 32470})", R"({"email": null, "name": 1})", R"({"firms": {}})",
-                             R"({"managed_firms": ["f1"]})", R"({"firms": [{"role": 1}]})",
-                             R"({"locale": false})"})
+                             R"({"managed_firms": ["f1"]})", R"({"firms": [{"role": 1}]})", R"({"locale": false})"})
         EXPECT_THROW(CurrentUser::fromJson(parse(text)), RecordReadError) << text;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/data_quality.h"
 #include "json_text.h"
+#include "models/data_quality.h"
 
 using namespace kv;
 
@@ -33,7 +33,7 @@ TEST(QualityReportRecord, ReadsChecksInOrder)
     EXPECT_FALSE(r.checks[0].isOk());
     EXPECT_EQ(r.checks[0].count, 2);
     EXPECT_EQ(r.checks[0].detail, parse(R"({"sample": [{"id": 1}], "fiscal_year": {"code": "2024"}})"));
-    EXPECT_TRUE(r.checks[1].isOk());  // no severity
+    EXPECT_TRUE(r.checks[1].isOk()); // no severity
     EXPECT_EQ(r.checks[1].detail, Json::object());
     EXPECT_EQ(r.checks[2].code, u"something_new");
     EXPECT_FALSE(r.checks[2].isOk());
@@ -44,11 +44,8 @@ TEST(QualityReportRecord, ReadsChecksInOrder)
 TEST(QualityReportRecord, FailingReads)
 {
     const char* failing[] = {
-        R"({"checked_at": 20240601})",
-        R"({"checks": {"code": "x"}})",
-        R"({"checks": ["bank_pending"]})",
-        R"({"checks": [{"code": 3}]})",
-        R"({"checks": [{"severity": false}]})",
+        R"({"checked_at": 20240601})",  R"({"checks": {"code": "x"}})",         R"({"checks": ["bank_pending"]})",
+        R"({"checks": [{"code": 3}]})", R"({"checks": [{"severity": false}]})",
     };
     for (const char* json : failing)
         EXPECT_THROW(QualityReport::fromJson(parse(json)), RecordReadError) << json;

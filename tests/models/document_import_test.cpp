@@ -1,7 +1,7 @@
 // Includes only the import header, so the import and duplicate headers are
 // checked to build in this order too (duplicate_test.cpp takes the other one).
-#include "models/document_import.h"
 #include "json_text.h"
+#include "models/document_import.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,9 @@ TEST(DocumentImport, ProgressIsHeldWithinAHundred)
         const char* json;
         std::int64_t progress;
     } cases[] = {
-        {R"({"progress": 150})", 100}, {R"({"progress": -5})", 0}, {R"({"progress": "40"})", 40},
+        {R"({"progress": 150})", 100},
+        {R"({"progress": -5})", 0},
+        {R"({"progress": "40"})", 40},
         {R"({"progress": "half"})", 0},
     };
     for (const auto& c : cases)
@@ -61,8 +63,8 @@ TEST(DocumentImport, StepIndexFollowsTheAnalysisOrder)
         const char* json;
         int index;
     } cases[] = {
-        {R"({"step": "upload"})", 0}, {R"({"step": "ai"})", 2},    {R"({"step": "match"})", 4},
-        {R"({"step": "done"})", 5},   {R"({"step": "ocr"})", 0},   {R"({"step": "MATCH"})", 0},
+        {R"({"step": "upload"})", 0}, {R"({"step": "ai"})", 2},  {R"({"step": "match"})", 4},
+        {R"({"step": "done"})", 5},   {R"({"step": "ocr"})", 0}, {R"({"step": "MATCH"})", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(imp(c.json).stepIndex(), c.index) << c.json;
@@ -109,9 +111,9 @@ TEST(DocumentImport, ReadsCandidatesAndOptionsSorted)
 
 TEST(DocumentImport, BestDuplicateTakesTheEarliestOfEqualScores)
 {
-    const DocumentImport i = imp("{}").copyWith({candidate("document", 1, 80, "possible"),
-                                                 candidate("document", 2, 95, "probable"),
-                                                 candidate("import", 3, 95, "exact")});
+    const DocumentImport i =
+        imp("{}").copyWith({candidate("document", 1, 80, "possible"), candidate("document", 2, 95, "probable"),
+                            candidate("import", 3, 95, "exact")});
     ASSERT_TRUE(i.bestDuplicate());
     EXPECT_EQ(i.bestDuplicate()->id, 2);
 }
@@ -154,10 +156,10 @@ TEST(DocumentImport, WithoutTheExactCandidateLeavesTheStrongestRemaining)
 {
     DocumentImport::Changes exact;
     exact.duplicateLevel = QStringLiteral("exact");
-    const DocumentImport i = imp("{}").copyWith({candidate("document", 1, 50, "possible"),
-                                                 candidate("document", 2, 70, "probable"),
-                                                 candidate("document", 3, 99, "exact")},
-                                                exact);
+    const DocumentImport i =
+        imp("{}").copyWith({candidate("document", 1, 50, "possible"), candidate("document", 2, 70, "probable"),
+                            candidate("document", 3, 99, "exact")},
+                           exact);
     const DocumentImport after = i.withoutDuplicate(candidate("document", 3, 0, "possible"));
     ASSERT_EQ(after.duplicates.size(), 2u);
     EXPECT_EQ(after.duplicateLevel, u"probable");
@@ -165,8 +167,8 @@ TEST(DocumentImport, WithoutTheExactCandidateLeavesTheStrongestRemaining)
 
 TEST(DocumentImport, WithoutDuplicateMatchesTypeAndId)
 {
-    const DocumentImport i = imp("{}").copyWith({candidate("document", 3, 50, "possible"),
-                                                 candidate("import", 3, 70, "probable")});
+    const DocumentImport i =
+        imp("{}").copyWith({candidate("document", 3, 50, "possible"), candidate("import", 3, 70, "probable")});
     const DocumentImport after = i.withoutDuplicate(candidate("import", 3, 0, "x"));
     ASSERT_EQ(after.duplicates.size(), 1u);
     EXPECT_EQ(after.duplicates[0].type, u"document");
@@ -180,8 +182,10 @@ TEST(DocumentImport, StrongerLevel)
         const char16_t* b;
         const char16_t* stronger;
     } cases[] = {
-        {u"foo", u"bar", u"foo"},        {u"possible", u"exact", u"exact"},
-        {u"exact", u"probable", u"exact"}, {u"unknown", u"possible", u"possible"},
+        {u"foo", u"bar", u"foo"},
+        {u"possible", u"exact", u"exact"},
+        {u"exact", u"probable", u"exact"},
+        {u"unknown", u"possible", u"possible"},
         {u"probable", u"probable", u"probable"},
     };
     for (const auto& c : cases)
@@ -200,12 +204,9 @@ TEST(DocumentImport, Warnings)
 TEST(DocumentImport, WrongListsFailTheRead)
 {
     const char* cases[] = {
-        R"({"warnings": "blurry"})",
-        R"({"duplicates": {"id": 1}})",
-        R"({"merge_options": "attach_file"})",
-        R"({"duplicates": [{"reasons": "same_number"}]})",
-        R"({"extracted": {"lines": {}}})",
-        R"({"extracted": {"totals": {"vat_breakdown": 21}}})",
+        R"({"warnings": "blurry"})",           R"({"duplicates": {"id": 1}})",
+        R"({"merge_options": "attach_file"})", R"({"duplicates": [{"reasons": "same_number"}]})",
+        R"({"extracted": {"lines": {}}})",     R"({"extracted": {"totals": {"vat_breakdown": 21}}})",
     };
     for (const char* c : cases)
         EXPECT_THROW(imp(c), RecordReadError) << c;
@@ -261,7 +262,8 @@ TEST(ExtractedDocument, ToJsonWritesEveryKeyInOrder)
     ExtractedDocument e;
     e.date = QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime);
     e.lines.push_back(ExtractedLine::fromJson(parse(R"({"unit_price": 3.0, "amount_net": 3})")));
-    e.totals.vatBreakdown.push_back(ExtractedVatBreakdown{JsonNumber(std::int64_t(21)), JsonNumber(10.5), JsonNumber(2.2)});
+    e.totals.vatBreakdown.push_back(
+        ExtractedVatBreakdown{JsonNumber(std::int64_t(21)), JsonNumber(10.5), JsonNumber(2.2)});
 
     const Json expected = parse(R"({
         "document_type": "unknown", "direction": null,

@@ -2,9 +2,9 @@
 
 #include <QTimeZone>
 
+#include "json_text.h"
 #include "models/document.h"
 #include "models/paged_result.h"
-#include "json_text.h"
 
 using namespace kv;
 
@@ -249,7 +249,8 @@ TEST(AccountingSoftwareRef, DefaultsAndApplied)
     EXPECT_EQ(empty.label(), u"WinAuditor");
     EXPECT_FALSE(empty.isApplied());
 
-    EXPECT_TRUE(AccountingSoftwareRef::fromJson(parse(R"({"status": "pending", "synced_at": "2024-01-01"})")).isApplied());
+    EXPECT_TRUE(
+        AccountingSoftwareRef::fromJson(parse(R"({"status": "pending", "synced_at": "2024-01-01"})")).isApplied());
     EXPECT_TRUE(AccountingSoftwareRef::fromJson(parse(R"({"status": "applied"})")).isApplied());
     // An unreadable sync time is no sync.
     EXPECT_FALSE(AccountingSoftwareRef::fromJson(parse(R"({"synced_at": "soon"})")).isApplied());

@@ -1,7 +1,7 @@
 // Includes only the duplicate header, so the two headers are checked to build in
 // this order too (document_import_test.cpp takes the other one).
-#include "models/duplicate.h"
 #include "json_text.h"
+#include "models/duplicate.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,11 @@ TEST(DuplicateCandidate, ScoreIsHeldWithinAHundred)
         const char* json;
         int score;
     } cases[] = {
-        {R"({"score": 250})", 100}, {R"({"score": "87"})", 87}, {R"({"score": -4})", 0},
-        {R"({"score": 87.5})", 0},  {R"({"score": "9223372036854775807"})", 100},
+        {R"({"score": 250})", 100},
+        {R"({"score": "87"})", 87},
+        {R"({"score": -4})", 0},
+        {R"({"score": 87.5})", 0},
+        {R"({"score": "9223372036854775807"})", 100},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cand(c.json).score, c.score) << c.json;
@@ -186,7 +189,8 @@ TEST(DuplicateCandidate, FromDocumentDefaults)
     EXPECT_FALSE(c.brevalundDocumentId.has_value());
     EXPECT_EQ(c.shortLabel(), u"#3");
 
-    const DuplicateCandidate bare = DuplicateCandidate::fromDocument(ImportedDocument::fromJson(parse(R"({"pdf_url": ""})")));
+    const DuplicateCandidate bare =
+        DuplicateCandidate::fromDocument(ImportedDocument::fromJson(parse(R"({"pdf_url": ""})")));
     EXPECT_FALSE(bare.hasFile);
     EXPECT_FALSE(bare.fileUrl.has_value());
     EXPECT_EQ(bare.linesCount, 0);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/export_catalogue.h"
 #include "json_text.h"
+#include "models/export_catalogue.h"
 
 using namespace kv;
 
@@ -38,7 +38,8 @@ TEST(ExportCatalogRecord, CurrentFormDropsFullDossierAndEmptyCodes)
         "sales", {"type": "sales"}, {"code": "x", "type": "y"}
     ], "formats": ["pdf"]})"));
     EXPECT_FALSE(c.legacy);
-    EXPECT_EQ(codesOf(c.definitions), (QStringList{QStringLiteral("journals"), QStringLiteral("sales"), QStringLiteral("x")}));
+    EXPECT_EQ(codesOf(c.definitions),
+              (QStringList{QStringLiteral("journals"), QStringLiteral("sales"), QStringLiteral("x")}));
 }
 
 TEST(ExportCatalogRecord, LegacyFormFromTheTable)
@@ -53,10 +54,14 @@ TEST(ExportCatalogRecord, LegacyFormFromTheTable)
         const char16_t* group;
         bool dated;
     } expected[] = {
-        {u"journals", u"books", true},          {u"", u"data", false},
-        {u"fixed-assets", u"assets", false},    {u"aged-customers", u"third_parties", false},
-        {u"intracom-listing", u"vat", false},   {u"balance-by-period", u"statements", false},
-        {u"vat-summary", u"vat", true},         {u"unknown", u"data", false},
+        {u"journals", u"books", true},
+        {u"", u"data", false},
+        {u"fixed-assets", u"assets", false},
+        {u"aged-customers", u"third_parties", false},
+        {u"intracom-listing", u"vat", false},
+        {u"balance-by-period", u"statements", false},
+        {u"vat-summary", u"vat", true},
+        {u"unknown", u"data", false},
         {u"12", u"data", false},
     };
     for (size_t n = 0; n < 9; ++n) {
@@ -135,8 +140,8 @@ TEST(ExportParamRecord, Reads)
 
     const ExportParam& period = d.params[1];
     EXPECT_EQ(period.type, u"select");
-    EXPECT_EQ(period.options, (QStringList{QStringLiteral("m"), QStringLiteral("q"), QStringLiteral("y"),
-                                           QString(), QStringLiteral("4")}));
+    EXPECT_EQ(period.options, (QStringList{QStringLiteral("m"), QStringLiteral("q"), QStringLiteral("y"), QString(),
+                                           QStringLiteral("4")}));
 
     const ExportParam& layout = d.params[2];
     EXPECT_EQ(layout.type, u"enum");
@@ -148,8 +153,8 @@ TEST(ExportParamRecord, Reads)
     EXPECT_EQ(lang.defaultValue, u"fr");
     EXPECT_TRUE(lang.required);
 
-    EXPECT_FALSE(d.params[4].label.has_value());  // empty label
-    EXPECT_FALSE(d.params[5].label.has_value());  // a number is no label
+    EXPECT_FALSE(d.params[4].label.has_value()); // empty label
+    EXPECT_FALSE(d.params[5].label.has_value()); // a number is no label
     EXPECT_EQ(d.params[5].options, QStringList{QStringLiteral("v")});
     // A null element still names a parameter, by its text form.
     EXPECT_EQ(d.params[6].code, u"null");
@@ -176,11 +181,13 @@ TEST(ExportCatalogRecord, InGroupAndByCode)
     const ExportCatalog c = ExportCatalog::fromJson(parse(R"({"catalog": [
         {"code": "journals", "group": "books"}, {"code": "misc", "group": "other"},
         {"code": "dump"}, {"code": "ledger", "group": "books"}, {"code": "journals", "group": "vat"}]})"));
-    EXPECT_EQ(codesOf(c.inGroup(QStringLiteral("books"))), (QStringList{QStringLiteral("journals"), QStringLiteral("ledger")}));
-    EXPECT_EQ(codesOf(c.inGroup(QStringLiteral("data"))), (QStringList{QStringLiteral("misc"), QStringLiteral("dump")}));
+    EXPECT_EQ(codesOf(c.inGroup(QStringLiteral("books"))),
+              (QStringList{QStringLiteral("journals"), QStringLiteral("ledger")}));
+    EXPECT_EQ(codesOf(c.inGroup(QStringLiteral("data"))),
+              (QStringList{QStringLiteral("misc"), QStringLiteral("dump")}));
     EXPECT_TRUE(c.inGroup(QStringLiteral("other")).empty());
     ASSERT_TRUE(c.byCode(QStringLiteral("journals")).has_value());
-    EXPECT_EQ(c.byCode(QStringLiteral("journals"))->group, u"books");  // the first one
+    EXPECT_EQ(c.byCode(QStringLiteral("journals"))->group, u"books"); // the first one
     EXPECT_FALSE(c.byCode(QStringLiteral("absent")).has_value());
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/firm.h"
 #include "json_text.h"
+#include "models/firm.h"
 
 using namespace kv;
 
@@ -62,7 +62,7 @@ TEST(Firm, InitialsOfTheFirstTwoWords)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"Alpha Beta Gamma", "AB"}, {"Fidu", "F"}, {"   ", "?"}, {"", "?"},
+        {"Alpha Beta Gamma", "AB"}, {"Fidu", "F"},        {"   ", "?"}, {"", "?"},
         {"  alpha\t\nbeta ", "AB"}, {"émile zola", "ÉZ"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/fixed_asset.h"
 #include "json_text.h"
+#include "models/fixed_asset.h"
 
 using namespace kv;
 

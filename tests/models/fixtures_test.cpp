@@ -501,7 +501,8 @@ void checkTrialBalance(const Json& answer)
     for (const auto& line : b.lines) {
         debit += line.debit.toDecimal();
         credit += line.credit.toDecimal();
-        EXPECT_EQ(line.debit.toDecimal() - line.credit.toDecimal(), line.balance.toDecimal()) << line.number.toStdString();
+        EXPECT_EQ(line.debit.toDecimal() - line.credit.toDecimal(), line.balance.toDecimal())
+            << line.number.toStdString();
     }
     EXPECT_EQ(debit, b.debit.toDecimal());
     EXPECT_EQ(credit, b.credit.toDecimal());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/history.h"
 #include "json_text.h"
+#include "models/history.h"
 
 using namespace kv;
 
@@ -14,9 +14,16 @@ TEST(HistoryReaders, IntCutsFractionsAndParsesTexts)
         std::optional<std::int64_t> orNull;
         std::int64_t value;
     } cases[] = {
-        {"7", 7, 7},           {"2.9", 2, 2},          {"-2.9", -2, -2},     {"\"12\"", 12, 12},
-        {"\" 12 \"", 12, 12},  {"\"2.9\"", std::nullopt, 0}, {"\"abc\"", std::nullopt, 0},
-        {"true", std::nullopt, 0}, {"null", std::nullopt, 0}, {"1e300", std::nullopt, 0},
+        {"7", 7, 7},
+        {"2.9", 2, 2},
+        {"-2.9", -2, -2},
+        {"\"12\"", 12, 12},
+        {"\" 12 \"", 12, 12},
+        {"\"2.9\"", std::nullopt, 0},
+        {"\"abc\"", std::nullopt, 0},
+        {"true", std::nullopt, 0},
+        {"null", std::nullopt, 0},
+        {"1e300", std::nullopt, 0},
         {"[1]", std::nullopt, 0},
     };
     for (const auto& c : cases) {
@@ -33,8 +40,8 @@ TEST(HistoryReaders, FlagAcceptsOnlyItsFourTrueForms)
         const char* json;
         bool value;
     } cases[] = {
-        {"true", true},   {"1", true},       {"1.0", true},     {"\"1\"", true},   {"\"true\"", true},
-        {"false", false}, {"0", false},      {"\"TRUE\"", false}, {"\"yes\"", false}, {"null", false},
+        {"true", true},   {"1", true},        {"1.0", true},       {"\"1\"", true},    {"\"true\"", true},
+        {"false", false}, {"0", false},       {"\"TRUE\"", false}, {"\"yes\"", false}, {"null", false},
         {"2", false},     {"\"1.0\"", false}, {"{}", false},
     };
     for (const auto& c : cases) {
@@ -182,8 +189,12 @@ TEST(TrashItem, RestorableUnlessSaidOtherwise)
         const char* json;
         bool restorable;
     } cases[] = {
-        {R"({})", true}, {R"({"restorable": null})", true}, {R"({"restorable": 0})", false},
-        {R"({"restorable": false})", false}, {R"({"restorable": "yes"})", false}, {R"({"restorable": "1"})", true},
+        {R"({})", true},
+        {R"({"restorable": null})", true},
+        {R"({"restorable": 0})", false},
+        {R"({"restorable": false})", false},
+        {R"({"restorable": "yes"})", false},
+        {R"({"restorable": "1"})", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TrashItem::fromJson(parse(c.json)).restorable, c.restorable) << c.json;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/integration.h"
 #include "json_text.h"
+#include "models/integration.h"
 
 using namespace kv;
 
@@ -49,8 +49,13 @@ TEST(IntegrationRecord, Initials)
         const char* name;
         const char16_t* expected;
     } cases[] = {
-        {"Bank Link Pro", u"BL"}, {"Ledger", u"LE"}, {"Q", u"Q"}, {"", u"?"},
-        {"  \t  ", u"?"},         {" ab\t\ncd ", u"AC"}, {"\xc3\xa9tude", u"\u00c9T"},
+        {"Bank Link Pro", u"BL"},
+        {"Ledger", u"LE"},
+        {"Q", u"Q"},
+        {"", u"?"},
+        {"  \t  ", u"?"},
+        {" ab\t\ncd ", u"AC"},
+        {"\xc3\xa9tude", u"\u00c9T"},
         // A character outside the basic plane counts as one character.
         {"\xf0\x9f\x98\x80x", u"\U0001F600X"},
     };
@@ -107,7 +112,7 @@ TEST(IntegrationRecord, Connection)
     EXPECT_EQ(c.configMasked.value(QStringLiteral("user")), u"bo***");
     EXPECT_EQ(c.configMasked.value(QStringLiteral("port")), u"8080");
     EXPECT_EQ(c.lastSyncAt, QDateTime(QDate(2024, 3, 31), QTime(10, 0), Qt::UTC));
-    EXPECT_FALSE(c.lastResult.has_value());  // nested only when an object
+    EXPECT_FALSE(c.lastResult.has_value()); // nested only when an object
     ASSERT_TRUE(c.consent.has_value());
     EXPECT_EQ(c.consent->givenAt, QDateTime(QDate(2024, 1, 2), QTime(0, 0), Qt::LocalTime));
     EXPECT_EQ(c.consent->by, u"12");
@@ -127,7 +132,7 @@ TEST(IntegrationSyncSummaryRecord, CountersStayAbsentWhenNotSent)
     EXPECT_EQ(s.documents, 0);
     EXPECT_FALSE(s.bankTransactions.has_value());
     EXPECT_EQ(s.booked, 4);
-    EXPECT_EQ(s.toBook, 0);  // a value that is not a number reads as 0, not as none
+    EXPECT_EQ(s.toBook, 0); // a value that is not a number reads as 0, not as none
     EXPECT_EQ(s.addresses, (QStringList{QStringLiteral("3"), QStringLiteral("a@b.be"), QStringLiteral("null")}));
     ASSERT_EQ(s.missingItems.size(), 1u);
     EXPECT_EQ(s.missingItems[0], parse(R"({"ref": 1})"));

@@ -2,9 +2,9 @@
 
 #include <QTimeZone>
 
+#include "json_text.h"
 #include "models/json_read.h"
 #include "models/paged_result.h"
-#include "json_text.h"
 
 using namespace kv;
 using namespace kv::json;
@@ -19,10 +19,21 @@ struct IntCase {
 TEST(JsonReadInt, ReadsIntegersAndIntegerTexts)
 {
     const IntCase cases[] = {
-        {"42", 42},      {"\"42\"", 42},   {"\" 42 \"", 42}, {"\"0x1F\"", 31}, {"\"-0x1F\"", -31},
-        {"\"4.5\"", 0},  {"3.0", 0},       {"true", 0},      {"null", 0},      {"\"\"", 0},
-        {"\"+7\"", 7},   {"\"9223372036854775807\"", 9223372036854775807LL},
-        {"\"9223372036854775808\"", 0},  {"18446744073709551615", 0}, {"[1]", 0},
+        {"42", 42},
+        {"\"42\"", 42},
+        {"\" 42 \"", 42},
+        {"\"0x1F\"", 31},
+        {"\"-0x1F\"", -31},
+        {"\"4.5\"", 0},
+        {"3.0", 0},
+        {"true", 0},
+        {"null", 0},
+        {"\"\"", 0},
+        {"\"+7\"", 7},
+        {"\"9223372036854775807\"", 9223372036854775807LL},
+        {"\"9223372036854775808\"", 0},
+        {"18446744073709551615", 0},
+        {"[1]", 0},
     };
     for (const auto& c : cases) {
         const Json v = parse(c.json);
@@ -38,9 +49,18 @@ TEST(JsonReadInt, IntOrNullRoundsHalvesAwayFromZero)
         const char* json;
         std::optional<std::int64_t> expected;
     } cases[] = {
-        {"\"3.0\"", 3}, {"2.5", 3}, {"-2.5", -3}, {"\"abc\"", std::nullopt}, {"null", std::nullopt},
-        {"7", 7},       {"\"1e3\"", 1000}, {"\"NaN\"", std::nullopt}, {"\"Infinity\"", std::nullopt},
-        {"1e300", std::nullopt}, {"18446744073709551615", std::nullopt}, {"\" 12 \"", 12},
+        {"\"3.0\"", 3},
+        {"2.5", 3},
+        {"-2.5", -3},
+        {"\"abc\"", std::nullopt},
+        {"null", std::nullopt},
+        {"7", 7},
+        {"\"1e3\"", 1000},
+        {"\"NaN\"", std::nullopt},
+        {"\"Infinity\"", std::nullopt},
+        {"1e300", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"\" 12 \"", 12},
     };
     for (const auto& c : cases)
         EXPECT_EQ(intOrNull_(parse(c.json)), c.expected) << c.json;
@@ -68,9 +88,8 @@ TEST(JsonReadBool, AcceptsOneAndTrueOnly)
         const char* json;
         bool expected;
     } cases[] = {
-        {"\"true\"", true}, {"\"TRUE\"", false}, {"\"yes\"", false}, {"1", true},   {"1.0", true},
-        {"0", false},       {"\"0\"", false},    {"\"1\"", true},    {"true", true}, {"false", false},
-        {"2", false},       {"[]", false},
+        {"\"true\"", true}, {"\"TRUE\"", false}, {"\"yes\"", false}, {"1", true},      {"1.0", true}, {"0", false},
+        {"\"0\"", false},   {"\"1\"", true},     {"true", true},     {"false", false}, {"2", false},  {"[]", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bool_(parse(c.json)), c.expected) << c.json;
@@ -208,8 +227,8 @@ struct Item {
 
 TEST(PagedResultRead, ReadsAPageAndItsCounters)
 {
-    const auto page = PagedResult<Item>::fromJson(
-        parse(R"({"data": [{"name": "a"}, {"name": "b"}], "total": "12", "current_page": 2,
+    const auto page =
+        PagedResult<Item>::fromJson(parse(R"({"data": [{"name": "a"}, {"name": "b"}], "total": "12", "current_page": 2,
                   "last_page": 3, "counts": {"pending": "4", "booked": 1}})"));
     ASSERT_EQ(page.data.size(), 2u);
     EXPECT_EQ(page.data[1].name, QStringLiteral("b"));

@@ -2,8 +2,8 @@
 
 #include <QSet>
 
-#include "models/lookup.h"
 #include "json_text.h"
+#include "models/lookup.h"
 
 using namespace kv;
 
@@ -28,7 +28,7 @@ TEST(LegalFormRecord, LocalizedAndShortLabels)
         const char16_t* expected;
     } cases[] = {
         {u"fr", u"Société à responsabilité limitée"}, {u"nl", u"Default"}, {u"de", u"GmbH-artig"},
-        {u"en", u"Private limited company"}, {u"it", u"Default"}, {u"FR", u"Default"},
+        {u"en", u"Private limited company"},          {u"it", u"Default"}, {u"FR", u"Default"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f.localizedLabel(QString::fromUtf16(c.language)), QString::fromUtf16(c.expected));
@@ -37,7 +37,8 @@ TEST(LegalFormRecord, LocalizedAndShortLabels)
     }
     const LegalForm abbreviated = LegalForm::fromJson(parse(R"({"code": "SRL", "label": "x", "abbreviation": "SRL"})"));
     EXPECT_EQ(abbreviated.short_(QStringLiteral("nl")), u"SRL");
-    const LegalForm emptyAbbreviation = LegalForm::fromJson(parse(R"({"code": "SRL", "label": "x", "abbreviation": ""})"));
+    const LegalForm emptyAbbreviation =
+        LegalForm::fromJson(parse(R"({"code": "SRL", "label": "x", "abbreviation": ""})"));
     EXPECT_EQ(emptyAbbreviation.short_(QStringLiteral("nl")), u"x");
 }
 
@@ -105,7 +106,7 @@ TEST(LookupCapabilitiesRecord, Reads)
     EXPECT_TRUE(full.cities);
     EXPECT_FALSE(full.streets);
     EXPECT_TRUE(full.isCompanySearch());
-    EXPECT_FALSE(full.providerConfigured);  // the fallback is only for an absent value
+    EXPECT_FALSE(full.providerConfigured); // the fallback is only for an absent value
 }
 
 TEST(CompanyLookupResultRecord, ToleratesOddData)
@@ -199,7 +200,8 @@ TEST(CompanyLookupHitRecord, Initials)
 
 TEST(QuickVerifyResultRecord, ReadsFromDataOrAnswer)
 {
-    const auto nested = QuickVerifyResult::fromJson(parse(R"({"data": {"vies_valid": false}, "peppol_registered": true})"));
+    const auto nested =
+        QuickVerifyResult::fromJson(parse(R"({"data": {"vies_valid": false}, "peppol_registered": true})"));
     EXPECT_EQ(nested.viesValid, false);
     EXPECT_FALSE(nested.peppolRegistered.has_value());
 
@@ -296,7 +298,8 @@ TEST(SheetResponseRecord, DateAndMapFallBack)
     EXPECT_EQ(fromSheet.map.query, u"Rue Haute 12");
     EXPECT_EQ(fromSheet.map.staticUrl, u"https://m.test/x.png");
 
-    const auto top = SheetResponse::fromJson(parse(R"({"sheet_at": "2024-03-01", "map": {"google_url": "https://g.test"},
+    const auto top =
+        SheetResponse::fromJson(parse(R"({"sheet_at": "2024-03-01", "map": {"google_url": "https://g.test"},
         "sheet": {"map": {"query": "ignored"}}})"));
     EXPECT_EQ(top.sheetAt, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::LocalTime));
     EXPECT_EQ(top.map.googleUrl, u"https://g.test");

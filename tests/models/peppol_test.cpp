@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/peppol.h"
 #include "json_text.h"
+#include "models/peppol.h"
 
 using namespace kv;
 
@@ -107,9 +107,16 @@ TEST(PeppolTransport, FlagByKey)
         const char16_t* name;
         bool expected;
     } cases[] = {
-        {u"enabled", true},       {u"reception", true}, {u"invoice", true},
-        {u"credit_note", true},   {u"self_billing", false}, {u"order", true},
-        {u"application_response", false}, {u"creditNote", false}, {u"anything", false}, {u"", false},
+        {u"enabled", true},
+        {u"reception", true},
+        {u"invoice", true},
+        {u"credit_note", true},
+        {u"self_billing", false},
+        {u"order", true},
+        {u"application_response", false},
+        {u"creditNote", false},
+        {u"anything", false},
+        {u"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.flag(QString::fromUtf16(c.name)), c.expected) << QString::fromUtf16(c.name).toStdString();

@@ -23,8 +23,8 @@ struct ReadErrorCase {
 };
 
 const ReadErrorCase kCases[] = {
-    {"TopLevelKey", [](const Json& j) { (void)ImportedDocument::fromJson(j); },
-     R"({"id": 4, "number": 2024001})", "ImportedDocument: \"number\": expected text"},
+    {"TopLevelKey", [](const Json& j) { (void)ImportedDocument::fromJson(j); }, R"({"id": 4, "number": 2024001})",
+     "ImportedDocument: \"number\": expected text"},
     {"NestedList", [](const Json& j) { (void)Company::fromJson(j); },
      R"({"name": "Boulangerie Dubois SRL", "fiscal_years": [{"starts_on": "2024-01-01", "ends_on": "2024-12-31",
         "periods": "Q1"}]})",

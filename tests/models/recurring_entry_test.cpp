@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/recurring_entry.h"
 #include "json_text.h"
+#include "models/recurring_entry.h"
 
 using namespace kv;
 
@@ -58,9 +58,9 @@ TEST(RecurringEntry, DueWhenActiveAndNextDateNotAfterNow)
         const char* json;
         bool due;
     } cases[] = {
-        {R"({"next_date": "2024-05-16"})", false},                       // tomorrow
-        {R"({"next_date": "2024-05-14"})", true},                        // yesterday
-        {R"({"next_date": "2024-05-15T12:30:00"})", true},               // exactly now
+        {R"({"next_date": "2024-05-16"})", false},         // tomorrow
+        {R"({"next_date": "2024-05-14"})", true},          // yesterday
+        {R"({"next_date": "2024-05-15T12:30:00"})", true}, // exactly now
         {R"({"next_date": "2024-05-14", "is_active": "0"})", false},
         {R"({"next_date": "2024-05-14", "is_active": false})", false},
         {R"({"is_active": 0})", false},
@@ -79,7 +79,8 @@ TEST(RecurringEntry, ReadsAFullTemplate)
         "lines": [{"account_id": 10, "account_number": 610000, "account_label": "Rent", "debit": "1000.10"},
                   {"account_id": 11, "account": {"number": 440000, "label": "Suppliers"}, "credit": 1000.1}],
         "generated_count": "6", "last_generated_on": "2024-04-01",
-        "journal": {"code": "DIV"}, "third_party": {"name": "Landlord"}})"), kNow);
+        "journal": {"code": "DIV"}, "third_party": {"name": "Landlord"}})"),
+                                                      kNow);
     EXPECT_EQ(r.journalId, 2);
     EXPECT_EQ(r.reference, QStringLiteral("LEASE-1"));
     EXPECT_EQ(r.frequency, u"quarterly");
@@ -100,7 +101,8 @@ TEST(RecurringEntry, ReadsAFullTemplate)
 
 TEST(RecurringEntry, LenientDatesNeverFail)
 {
-    const RecurringEntry r = RecurringEntry::fromJson(parse(R"({"end_date": true, "last_generated_on": "31/12/2024"})"), kNow);
+    const RecurringEntry r =
+        RecurringEntry::fromJson(parse(R"({"end_date": true, "last_generated_on": "31/12/2024"})"), kNow);
     EXPECT_EQ(r.endDate, std::nullopt);
     EXPECT_EQ(r.lastGeneratedOn, std::nullopt);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/report.h"
 #include "json_text.h"
+#include "models/report.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -79,8 +79,9 @@ TEST(FinancialStatements, ReadsTotalsAndThePreviousYear)
     EXPECT_EQ(s.previousTotalLiabilities, std::nullopt);
     EXPECT_EQ(s.previousResult, JsonNumber(std::int64_t(-3)));
 
-    EXPECT_EQ(FinancialStatements::fromJson(parse(R"({"previous_fiscal_year": {"code": null}})")).previousFiscalYearCode,
-              std::nullopt);
+    EXPECT_EQ(
+        FinancialStatements::fromJson(parse(R"({"previous_fiscal_year": {"code": null}})")).previousFiscalYearCode,
+        std::nullopt);
     EXPECT_THROW(FinancialStatements::fromJson(parse(R"({"balance_sheet": {}})")), RecordReadError);
     EXPECT_THROW(FinancialStatements::fromJson(parse(R"({"income_statement": ["x"]})")), RecordReadError);
 }
@@ -129,8 +130,7 @@ TEST(PeriodBalance, PeriodsCarryTheFixedDateAndTheirOwnLabels)
     EXPECT_FALSE(b.periods[1].isLocked);
     ASSERT_EQ(b.accounts.size(), 1u);
     EXPECT_EQ(b.accounts[0].number, u"400000");
-    EXPECT_EQ(b.accounts[0].periods,
-              (std::vector<JsonNumber>{JsonNumber(std::int64_t(10)), JsonNumber(2.5), kZero}));
+    EXPECT_EQ(b.accounts[0].periods, (std::vector<JsonNumber>{JsonNumber(std::int64_t(10)), JsonNumber(2.5), kZero}));
     EXPECT_EQ(b.accounts[0].total, JsonNumber(12.5));
 
     const char* failing[] = {
@@ -190,9 +190,9 @@ TEST(YearEndResult, NeedsBothFiscalYears)
     EXPECT_EQ(r.nextFiscalYear.id, 2);
     EXPECT_EQ(r.nextFiscalYear.code, u"2025");
 
-    const auto full = YearEndResult::fromJson(Json::parse(
-        std::string(R"({"closing_entry": {"number": 17, "journal": {"code": "OD"}}, "opening_entry": "x",)") + kYears
-        + "}"));
+    const auto full = YearEndResult::fromJson(
+        Json::parse(std::string(R"({"closing_entry": {"number": 17, "journal": {"code": "OD"}}, "opening_entry": "x",)")
+                    + kYears + "}"));
     ASSERT_TRUE(full.closingEntry);
     EXPECT_EQ(full.closingEntry->number, 17);
     EXPECT_FALSE(full.openingEntry);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/third_party_ledger.h"
 #include "json_text.h"
+#include "models/third_party_ledger.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -154,8 +154,7 @@ TEST(ThirdPartyEntryLine, DocumentFallsBackToJournalAndPaddedNumber)
         {R"({"journal_code": "VEN", "entry_number": 42, "document_number": "F-17"})", u"F-17"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ThirdPartyEntryLine::fromJson(parse(c.json)).document(), QString::fromUtf16(c.document))
-            << c.json;
+        EXPECT_EQ(ThirdPartyEntryLine::fromJson(parse(c.json)).document(), QString::fromUtf16(c.document)) << c.json;
 }
 
 TEST(ThirdPartyEntryLine, OverdueOnlyWhenOpenAndPastDue)
@@ -165,11 +164,9 @@ TEST(ThirdPartyEntryLine, OverdueOnlyWhenOpenAndPastDue)
         const char* json;
         bool overdue;
     } cases[] = {
-        {R"({"due_date": "2024-06-01"})", true},
-        {R"({"due_date": "2024-06-01", "reconciliation_code": "L1"})", false},
+        {R"({"due_date": "2024-06-01"})", true},  {R"({"due_date": "2024-06-01", "reconciliation_code": "L1"})", false},
         {R"({"due_date": "2024-06-15"})", true}, // due today: overdue from the day's start
-        {R"({"due_date": "2024-06-16"})", false},
-        {R"({})", false},
+        {R"({"due_date": "2024-06-16"})", false}, {R"({})", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ThirdPartyEntryLine::fromJson(parse(c.json)).isOverdueAt(now), c.overdue) << c.json;
@@ -179,7 +176,8 @@ TEST(ThirdPartyEntryLine, OverdueOnlyWhenOpenAndPastDue)
 
 TEST(LetterResult, CodeComesBeforeCodes)
 {
-    const auto r = LetterResult::fromJson(parse(R"({"code": "A1", "codes": ["A2", "A3"], "line_ids": [1, "2"], "groups": "3"})"));
+    const auto r =
+        LetterResult::fromJson(parse(R"({"code": "A1", "codes": ["A2", "A3"], "line_ids": [1, "2"], "groups": "3"})"));
     EXPECT_EQ(r.codes, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
     EXPECT_EQ(r.lineIds, (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(r.groups, 3);

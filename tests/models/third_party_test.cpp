@@ -2,8 +2,8 @@
 
 #include <QSet>
 
-#include "models/third_party.h"
 #include "json_text.h"
+#include "models/third_party.h"
 
 using namespace kv;
 
@@ -70,8 +70,8 @@ TEST(ThirdParty, ReadsAFullParty)
 TEST(ThirdParty, TextFieldsOfAnotherKindFailTheRead)
 {
     const char* failing[] = {
-        R"({"code": 12})", R"({"vat_number": {}})", R"({"country": 32})", R"({"name": true})",
-        R"({"currency": ["EUR"]})", R"({"vies_name": 1})", R"({"notes": 3})",
+        R"({"code": 12})",          R"({"vat_number": {}})", R"({"country": 32})", R"({"name": true})",
+        R"({"currency": ["EUR"]})", R"({"vies_name": 1})",   R"({"notes": 3})",
     };
     for (const char* c : failing)
         EXPECT_THROW(ThirdParty::fromJson(parse(c)), RecordReadError) << c;
@@ -168,8 +168,9 @@ TEST(ThirdParty, LookupIdentifierPrefersTheEnterpriseNumber)
     EXPECT_EQ(ThirdParty::fromJson(parse(R"({"enterprise_number": "0123456789", "vat_number": "BE0123456789"})"))
                   .lookupIdentifier(),
               u"0123456789");
-    EXPECT_EQ(ThirdParty::fromJson(parse(R"({"enterprise_number": "", "vat_number": "BE0123456789"})")).lookupIdentifier(),
-              u"BE0123456789");
+    EXPECT_EQ(
+        ThirdParty::fromJson(parse(R"({"enterprise_number": "", "vat_number": "BE0123456789"})")).lookupIdentifier(),
+        u"BE0123456789");
     EXPECT_EQ(ThirdParty::fromJson(parse(R"({"vat_number": ""})")).lookupIdentifier(), std::nullopt);
 }
 
@@ -187,7 +188,8 @@ TEST(ThirdParty, EqualityAndHashFollowTheId)
 
 TEST(ThirdPartyBalance, ReadsLeniently)
 {
-    const auto b = ThirdPartyBalance::fromJson(parse(R"({"third_party_id": "3", "outstanding": "120.50", "open_items": 2})"));
+    const auto b =
+        ThirdPartyBalance::fromJson(parse(R"({"third_party_id": "3", "outstanding": "120.50", "open_items": 2})"));
     EXPECT_EQ(b.thirdPartyId, 3);
     EXPECT_EQ(b.outstanding, JsonNumber(120.5));
     EXPECT_EQ(b.openItems, 2);
@@ -266,7 +268,8 @@ TEST(ThirdPartyActivityCheckResult, FindsThePartyAndItsRetention)
          QStringLiteral("notInDomain")},
         // the answer's own retention wins over the one in "result"
         {R"({"third_party": {"id": 1}, "retainment": {"status": "obligation"},
-             "result": {"retainment": {"status": "no_obligation"}}})", true, QStringLiteral("obligation")},
+             "result": {"retainment": {"status": "no_obligation"}}})",
+         true, QStringLiteral("obligation")},
         // the party's own retention wins over the answer's
         {R"({"third_party": {"id": 1, "retainment_status": "no_obligation"}, "retainment": {"status": "obligation"}})",
          true, QStringLiteral("noObligation")},

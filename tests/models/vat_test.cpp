@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/vat.h"
 #include "json_text.h"
+#include "models/vat.h"
 
 using namespace kv;
 
@@ -144,9 +144,8 @@ TEST(VatGridDetail, DifferenceOfHalfACentCounts)
         const char* difference;
         bool expected;
     } cases[] = {
-        {"0.004", false}, {"0.005", true}, {"-0.005", true}, {"-0.004", false}, {"0", false},
-        {"0.0", false},   {"1", true},     {"-2", true},     {"\"0.01\"", true}, {"\"x\"", false},
-        {"1e15", true},
+        {"0.004", false}, {"0.005", true}, {"-0.005", true},   {"-0.004", false}, {"0", false},   {"0.0", false},
+        {"1", true},      {"-2", true},    {"\"0.01\"", true}, {"\"x\"", false},  {"1e15", true},
     };
     for (const auto& c : cases) {
         const std::string json = std::string(R"({"difference": )") + c.difference + "}";

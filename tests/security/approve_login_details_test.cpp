@@ -39,8 +39,9 @@ TEST(LoginCoordinate, NumbersAndNumericTexts)
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {50.85, 50.85}, {4, 4.0}, {"-3.25", -3.25}, {" 12.5 ", 12.5}, {"north", std::nullopt},
-        {"", std::nullopt}, {true, std::nullopt}, {Json::array({1}), std::nullopt}, {"nan", std::nullopt},
+        {50.85, 50.85},          {4, 4.0},           {"-3.25", -3.25},     {" 12.5 ", 12.5},
+        {"north", std::nullopt}, {"", std::nullopt}, {true, std::nullopt}, {Json::array({1}), std::nullopt},
+        {"nan", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kv::loginCoordinate(&c.value), c.expected) << c.value.dump();
@@ -74,8 +75,13 @@ TEST_F(ApproveLoginDetailsTest, OptionalRowsAndTheUnknownPlace)
     };
     const Case cases[] = {
         {"everything",
-         Json{{"city", "Gent"}, {"country_code", "BE"}, {"ip", "81.2.3.4"}, {"isp", "Proximus"},
-              {"device_label", "<b>Firefox on Linux</b>"}, {"browser", "Firefox"}, {"time_local", "09:41"}},
+         Json{{"city", "Gent"},
+              {"country_code", "BE"},
+              {"ip", "81.2.3.4"},
+              {"isp", "Proximus"},
+              {"device_label", "<b>Firefox on Linux</b>"},
+              {"browser", "Firefox"},
+              {"time_local", "09:41"}},
          {D{u"place"_s, u"Gent, BE"_s}, D{u"ip"_s, u"81.2.3.4"_s}, D{u"isp"_s, u"Proximus"_s},
           D{u"device"_s, u"<b>Firefox on Linux</b>"_s}, D{u"browser"_s, u"Firefox"_s}, D{u"time"_s, u"09:41"_s}}},
         {"no provider, no browser, no place",

@@ -54,7 +54,8 @@ protected:
     ChannelResult sendFromHost(const QString& method, const QVariant& argument)
     {
         auto result = std::make_shared<std::optional<ChannelResult>>();
-        kv::launch([this, method, argument, result]() -> QCoro::Task<> { *result = co_await host.invokeMethod(method, argument); },
+        kv::launch([this, method, argument,
+                    result]() -> QCoro::Task<> { *result = co_await host.invokeMethod(method, argument); },
                    QStringLiteral("host call"));
         EXPECT_TRUE(kvtest::runUntil([&] { return result->has_value(); }));
         return result->value_or(ChannelResult::error(QStringLiteral("no_answer")));
@@ -72,13 +73,15 @@ protected:
 TEST_F(LinkInboxTest, LaunchLinksThenStartingLinkThenLaterLinks)
 {
     serveGetInitial(ChannelResult::success(kSso));
-    start({kOpen, QStringLiteral("--verbose"), QStringLiteral("https://example.com"), QStringLiteral("kestravon://open/x")});
+    start({kOpen, QStringLiteral("--verbose"), QStringLiteral("https://example.com"),
+           QStringLiteral("kestravon://open/x")});
     EXPECT_EQ(asked, QStringList{QStringLiteral("getInitial")});
     EXPECT_EQ(received, (QStringList{kOpen, QStringLiteral("kestravon://open/x"), kSso}));
 
     EXPECT_TRUE(sendFromHost(QStringLiteral("link"), QStringLiteral("kestravon://open/later")).isSuccess());
     EXPECT_TRUE(sendFromHost(QStringLiteral("link"), QStringLiteral("kestravon://sso/#t=2")).isSuccess());
-    EXPECT_EQ(received.mid(3), (QStringList{QStringLiteral("kestravon://open/later"), QStringLiteral("kestravon://sso/#t=2")}));
+    EXPECT_EQ(received.mid(3),
+              (QStringList{QStringLiteral("kestravon://open/later"), QStringLiteral("kestravon://sso/#t=2")}));
 }
 
 TEST_F(LinkInboxTest, LaunchLinksArePublishedBeforeStartSuspends)
@@ -93,10 +96,10 @@ TEST_F(LinkInboxTest, LaunchLinksArePublishedBeforeStartSuspends)
 TEST_F(LinkInboxTest, NoOrFailedStartingLinkCountsAsNone)
 {
     const ChannelResult answers[] = {
-        ChannelResult::success(),                                // nothing waits
-        ChannelResult::success(QString()),                       // empty text
-        ChannelResult::success(42),                              // not a text
-        ChannelResult::notImplemented(),                         // a host that does not serve it
+        ChannelResult::success(),          // nothing waits
+        ChannelResult::success(QString()), // empty text
+        ChannelResult::success(42),        // not a text
+        ChannelResult::notImplemented(),   // a host that does not serve it
         ChannelResult::error(QStringLiteral("boom"), QStringLiteral("failed")),
     };
     for (const ChannelResult& answer : answers) {

@@ -66,10 +66,8 @@ TEST_F(PanelBridgeTest, TellsTheLanguageTheSessionAndTheLockInOrder)
     ASSERT_EQ(panel.calls.size(), 5u);
 
     const std::vector<std::pair<QString, QVariantMap>> expected{
-        {u"setContext"_s, {{u"language"_s, u"fr"_s}}},
-        {u"sessionChanged"_s, {{u"authenticated"_s, true}}},
-        {u"setContext"_s, {{u"language"_s, u"nl"_s}}},
-        {u"setContext"_s, {{u"appLock"_s, true}}},
+        {u"setContext"_s, {{u"language"_s, u"fr"_s}}},        {u"sessionChanged"_s, {{u"authenticated"_s, true}}},
+        {u"setContext"_s, {{u"language"_s, u"nl"_s}}},        {u"setContext"_s, {{u"appLock"_s, true}}},
         {u"sessionChanged"_s, {{u"authenticated"_s, false}}},
     };
     for (size_t i = 0; i < expected.size(); ++i) {

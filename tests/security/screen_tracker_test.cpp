@@ -27,7 +27,8 @@ protected:
     void queue(int n)
     {
         for (int i = 0; i < n; ++i)
-            tracker.record(kv::Json{{"screen", "entries/journal-entries"}, {"at", "2026-01-01T10:00:00Z"}, {"seconds", i}});
+            tracker.record(
+                kv::Json{{"screen", "entries/journal-entries"}, {"at", "2026-01-01T10:00:00Z"}, {"seconds", i}});
     }
 
     kv::ScreenTracker tracker;
@@ -98,7 +99,8 @@ TEST_F(ScreenTrackerTest, TrackQueuesTheScreenThatWasShown)
     EXPECT_TRUE(tracker.flushArmed());
     kvtest::run(tracker.flush());
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (kv::Json{{"screen", "entries/journal-entries"}, {"at", "2026-03-02T09:00:00Z"}, {"seconds", 12}}));
+    EXPECT_EQ(sent[0],
+              (kv::Json{{"screen", "entries/journal-entries"}, {"at", "2026-03-02T09:00:00Z"}, {"seconds", 12}}));
     EXPECT_EQ(tracker.currentScreen(), QStringLiteral("documents/inbox"));
     tracker.reset();
     EXPECT_FALSE(tracker.currentScreen());

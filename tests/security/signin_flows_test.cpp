@@ -16,9 +16,9 @@
 #include "security/login_approval.h"
 #include "security/session_context.h"
 #include "security/sign_in_flow.h"
-#include "util/clock.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
+#include "services/client_access.h"
 #include "services/endpoints/device.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
@@ -27,9 +27,9 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/async.h"
+#include "util/clock.h"
 #include "util/demo_mode.h"
 #include "util/preferences.h"
-#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -59,14 +59,8 @@ protected:
     QString email(const kvts::SeedUser& u) { return QString::fromStdString(u.email); }
 
     // The seeded account with the authenticator signs in with a text message instead.
-    void useTextMessages(const std::string& email)
-    {
-        service().data().useTextMessages(email, "+32470123456");
-    }
-    void mustChangePassword(const std::string& email)
-    {
-        service().data().requirePasswordChange(email);
-    }
+    void useTextMessages(const std::string& email) { service().data().useTextMessages(email, "+32470123456"); }
+    void mustChangePassword(const std::string& email) { service().data().requirePasswordChange(email); }
 
     kv::SignInFlow::Hooks hooks(Computer& c, FakeOwnerCheck& owner)
     {
@@ -146,8 +140,8 @@ TEST_F(SignInFlowsTest, AuthenticatorSecondFactor)
     QStringList offered;
     int asked = 0;
     QString typed = u"000000"_s;
-    h.askSecondFactor = [&](QStringList methods, std::optional<QString> mfa, std::optional<QString>)
-        -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
+    h.askSecondFactor = [&](QStringList methods, std::optional<QString> mfa,
+                            std::optional<QString>) -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
         ++asked;
         offered = methods;
         EXPECT_TRUE(mfa && !mfa->isEmpty());
@@ -178,8 +172,8 @@ TEST_F(SignInFlowsTest, TextMessageSecondFactor)
     auto h = hooks(pc, owner);
     QStringList offered;
     QString phone;
-    h.askSecondFactor = [&](QStringList methods, std::optional<QString> mfa, std::optional<QString>)
-        -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
+    h.askSecondFactor = [&](QStringList methods, std::optional<QString> mfa,
+                            std::optional<QString>) -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
         offered = methods;
         phone = co_await pc.api.requestLoginSms(mfa.value_or(QString()));
         co_return kv::SecondFactorAnswer{code(), u"sms"_s};
@@ -199,8 +193,10 @@ TEST_F(SignInFlowsTest, DismissedSecondFactorEndsQuietly)
     Computer pc(root());
     FakeOwnerCheck owner;
     auto h = hooks(pc, owner);
-    h.askSecondFactor = [](QStringList, std::optional<QString>, std::optional<QString>)
-        -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> { co_return std::nullopt; };
+    h.askSecondFactor = [](QStringList, std::optional<QString>,
+                           std::optional<QString>) -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
+        co_return std::nullopt;
+    };
     kv::SignInFlow flow(pc.api, h);
     kvtest::run(flow.submit(email(seed().totpUser), pw()));
     EXPECT_FALSE(flow.error());
@@ -215,8 +211,8 @@ TEST_F(SignInFlowsTest, AnUnreadableSecondAnswerEndsTheAttempt)
     Computer pc(root());
     FakeOwnerCheck owner;
     auto h = hooks(pc, owner);
-    h.askSecondFactor = [&](QStringList, std::optional<QString>, std::optional<QString>)
-        -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
+    h.askSecondFactor = [&](QStringList, std::optional<QString>,
+                            std::optional<QString>) -> QCoro::Task<std::optional<kv::SecondFactorAnswer>> {
         service().forceAnswer("/v1/auth/login", {.status = 200, .body = Json::object()}, 1);
         co_return kv::SecondFactorAnswer{code(), u"totp"_s};
     };
@@ -260,13 +256,12 @@ TEST_F(SignInFlowsTest, PasswordReset)
 {
     Computer pc(root());
     EXPECT_FALSE(kvtest::run(pc.api.forgotPassword(u"nobody@example.test"_s, u"en"_s)).error);
-    const std::string token =
-        service().data().issueResetToken(seed().admin.email);
-    auto shortOne = kvtest::run(pc.api.resetPassword(email(seed().admin), u"1234567"_s, u"1234567"_s,
-                                                     QString::fromStdString(token)));
+    const std::string token = service().data().issueResetToken(seed().admin.email);
+    auto shortOne = kvtest::run(
+        pc.api.resetPassword(email(seed().admin), u"1234567"_s, u"1234567"_s, QString::fromStdString(token)));
     EXPECT_TRUE(shortOne.errorAs<ApiException>());
-    auto done = kvtest::run(pc.api.resetPassword(email(seed().admin), u"brand-new-pw"_s, u"brand-new-pw"_s,
-                                                 QString::fromStdString(token)));
+    auto done = kvtest::run(
+        pc.api.resetPassword(email(seed().admin), u"brand-new-pw"_s, u"brand-new-pw"_s, QString::fromStdString(token)));
     EXPECT_FALSE(done.error);
     EXPECT_FALSE(kvtest::run(pc.api.login(email(seed().admin), u"brand-new-pw"_s)).error);
 }
@@ -598,8 +593,7 @@ TEST_F(SignInFlowsTest, SignOnForTheSameUserKeepsTheSession)
     Computer pc(root(), adminToken());
     kvtest::run(pc.api.me());
     const auto before = pc.api.token();
-    const std::string ticket =
-        service().data().issueSignOnToken(seed().admin.email);
+    const std::string ticket = service().data().issueSignOnToken(seed().admin.email);
     int asked = 0;
     kv::SsoFlow::Hooks h;
     h.gateOpen = [] { return true; };
@@ -659,8 +653,7 @@ TEST_F(SignInFlowsTest, SignOnForAnotherUserAsksFirst)
 TEST_F(SignInFlowsTest, SignOnWaitsForTheAppLockGate)
 {
     Computer pc(root());
-    const std::string ticket =
-        service().data().issueSignOnToken(seed().admin.email);
+    const std::string ticket = service().data().issueSignOnToken(seed().admin.email);
     bool open = false;
     kv::SsoFlow::Hooks h;
     h.gateOpen = [&] { return open; };
@@ -679,8 +672,7 @@ TEST_F(SignInFlowsTest, SignOnWaitsForTheAppLockGate)
 TEST_F(SignInFlowsTest, SignOnSecondFactorAndInvalidTickets)
 {
     Computer pc(root());
-    const std::string ticket =
-        service().data().issueSignOnToken(seed().totpUser.email);
+    const std::string ticket = service().data().issueSignOnToken(seed().totpUser.email);
     kv::SsoFlow flow(pc.api, QString::fromStdString(ticket), {});
     kvtest::run(flow.run());
     ASSERT_EQ(flow.state(), kv::SsoFlow::State::SecondFactor);

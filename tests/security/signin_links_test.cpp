@@ -25,9 +25,10 @@ TEST(SignInLinks, IdentifierPattern)
         bool ok;
     };
     const Case cases[] = {
-        {u"abc-DEF_123.x"_s, true}, {u"."_s, false},           {u".."_s, false},          {u"..."_s, false},
-        {u".a"_s, true},            {u""_s, false},            {u"a b"_s, false},         {u"a/b"_s, false},
-        {QString(120, u'a'), true}, {QString(121, u'a'), false}, {u"é"_s, false},        {u"a%2F"_s, false},
+        {u"abc-DEF_123.x"_s, true},  {u"."_s, false},   {u".."_s, false},
+        {u"..."_s, false},           {u".a"_s, true},   {u""_s, false},
+        {u"a b"_s, false},           {u"a/b"_s, false}, {QString(120, u'a'), true},
+        {QString(121, u'a'), false}, {u"é"_s, false},   {u"a%2F"_s, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(links::isIdentifier(c.value), c.ok) << c.value.toStdString();

@@ -6,8 +6,8 @@
 #include "security/device_identity.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
-#include "services/endpoints/accounts.h"
 #include "services/api_exception.h"
+#include "services/endpoints/accounts.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
@@ -24,9 +24,11 @@ namespace {
 struct Workstation {
     explicit Workstation(const QString& root)
         : identity(vault, prefs), api(kv::ApiClient::dioFor(root), prefs, vault, identity, std::nullopt)
+    {}
+    ~Workstation()
     {
+        kvtest::runUntil([this] { return api.httpClient()->inFlight() == 0; });
     }
-    ~Workstation() { kvtest::runUntil([this] { return api.httpClient()->inFlight() == 0; }); }
     kvtest::MemorySecretStore vault;
     kv::Preferences prefs;
     kv::DeviceIdentity identity;
@@ -35,14 +37,12 @@ struct Workstation {
 
 class SsoFirmCreationTest : public kvtest::TestServiceTest {
 protected:
-    void SetUp() override
-    {
-        kv::AppLocale::instance().code.set(u"en"_s);
-    }
+    void SetUp() override { kv::AppLocale::instance().code.set(u"en"_s); }
     QString root() const { return baseUrl().chopped(3); }
     QString newcomerToken()
     {
-        return QString::fromStdString(service().data().issueNewcomerSignOnToken("nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet Neuf"));
+        return QString::fromStdString(
+            service().data().issueNewcomerSignOnToken("nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet Neuf"));
     }
 };
 

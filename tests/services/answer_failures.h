@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "services/call_table.h"
 #include "models/json_read.h"
 #include "services/api_exception.h"
+#include "services/call_table.h"
 
 namespace answerfailures {
 
@@ -59,10 +59,7 @@ inline std::optional<kv::ApiException> apiError(const Failure& failure)
 
 // Values a row leaves for a later one. Keys go through a plain function: g++ 12 refuses a
 // string literal turned into a temporary std::string inside a coroutine.
-inline void save(calltable::CallContext& c, const char* key, kv::Json value)
-{
-    c.saved[key] = std::move(value);
-}
+inline void save(calltable::CallContext& c, const char* key, kv::Json value) { c.saved[key] = std::move(value); }
 inline std::int64_t savedId(const calltable::CallContext& c, const char* key)
 {
     return c.saved.at(key).get<std::int64_t>();

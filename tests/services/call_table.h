@@ -37,8 +37,8 @@
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "util/demo_mode.h"
-#include "util/user_time.h"
 #include "util/preferences.h"
+#include "util/user_time.h"
 
 // Fatal checks inside a row's coroutine (gtest's ASSERT_* cannot return from a coroutine).
 #define CO_ASSERT_TRUE(cond)                                                                                           \
@@ -159,7 +159,6 @@ protected:
         client->setDemoMode(&demoFlag);
         client->setUserTime(&userTime);
     }
-
 
     // A file to upload, in a folder of this test.
     QString fileWith(const QString& name, const QByteArray& content)
@@ -305,9 +304,6 @@ inline kvts::LoggedPart partNamed(CallContext& c, const std::string& name)
     return {};
 }
 
-inline std::string str(const QString& s)
-{
-    return s.toStdString();
-}
+inline std::string str(const QString& s) { return s.toStdString(); }
 
 } // namespace calltable

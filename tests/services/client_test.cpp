@@ -8,9 +8,9 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
+#include "services/endpoints/demo.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
-#include "services/endpoints/demo.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
@@ -73,7 +73,8 @@ protected:
 
     QCoro::Task<Json> call(const QString& path)
     {
-        const kv::HttpResponse answer = co_await kv::ApiClientTestAccess::send(*client, kv::requests::request(u"GET"_s, path));
+        const kv::HttpResponse answer =
+            co_await kv::ApiClientTestAccess::send(*client, kv::requests::request(u"GET"_s, path));
         co_return answer.body.value();
     }
 
@@ -236,24 +237,55 @@ TEST_F(ClientTest, TranslatesFailures)
     const QString en = u"en"_s;
     kv::AppLocale::instance().code.set(en);
     const std::vector<Case> cases{
-        {"field errors", {.status = 422, .body = Json::parse(R"({"errors": {"email": ["a", "b"], "name": "c"}})")},
-         u"a\nb\nc"_s, 422, std::nullopt, true},
+        {"field errors",
+         {.status = 422, .body = Json::parse(R"({"errors": {"email": ["a", "b"], "name": "c"}})")},
+         u"a\nb\nc"_s,
+         422,
+         std::nullopt,
+         true},
         {"empty errors", {.status = 422, .body = Json::parse(R"({"errors": {}})")}, QString(), 422, std::nullopt, true},
-        {"message", {.status = 422, .body = Json::parse(R"({"message": "Période verrouillée"})")},
-         u"Période verrouillée"_s, 422, std::nullopt, true},
-        {"429 announced", {.status = 429, .retryAfter = "30"}, kv::Strings::in(en, u"error.too_many_requests"_s, {{u"s"_s, u"30"_s}}),
-         429, u"too_many_requests"_s, true},
-        {"429 soon", {.status = 429, .retryAfter = "0", .code = "quota"}, kv::Strings::in(en, u"error.too_many_requests_soon"_s),
-         429, u"quota"_s, true},
-        {"demo refusal", {.status = 403, .code = "demo_mode"}, kv::Strings::in(en, u"demo.action_disabled"_s), 403,
-         u"demo_mode"_s, false},
-        {"html 500", {.status = 500, .body = Json("<html>oops</html>"), .contentType = "text/html"},
-         u"The service answered with HTTP status 500."_s, 500, std::nullopt, false},
+        {"message",
+         {.status = 422, .body = Json::parse(R"({"message": "Période verrouillée"})")},
+         u"Période verrouillée"_s,
+         422,
+         std::nullopt,
+         true},
+        {"429 announced",
+         {.status = 429, .retryAfter = "30"},
+         kv::Strings::in(en, u"error.too_many_requests"_s, {{u"s"_s, u"30"_s}}),
+         429,
+         u"too_many_requests"_s,
+         true},
+        {"429 soon",
+         {.status = 429, .retryAfter = "0", .code = "quota"},
+         kv::Strings::in(en, u"error.too_many_requests_soon"_s),
+         429,
+         u"quota"_s,
+         true},
+        {"demo refusal",
+         {.status = 403, .code = "demo_mode"},
+         kv::Strings::in(en, u"demo.action_disabled"_s),
+         403,
+         u"demo_mode"_s,
+         false},
+        {"html 500",
+         {.status = 500, .body = Json("<html>oops</html>"), .contentType = "text/html"},
+         u"The service answered with HTTP status 500."_s,
+         500,
+         std::nullopt,
+         false},
         {"unknown code",
          {.status = 503, .body = Json::parse(R"({"code": "provider_not_configured"})")},
-         kv::Strings::in(en, u"lookup.error.provider_not_configured"_s), 503, u"provider_not_configured"_s, false},
-        {"code without text", {.status = 409, .body = Json::parse(R"({"code": "zz_unknown"})")}, u"lookup.error.zz_unknown"_s,
-         409, u"zz_unknown"_s, false},
+         kv::Strings::in(en, u"lookup.error.provider_not_configured"_s),
+         503,
+         u"provider_not_configured"_s,
+         false},
+        {"code without text",
+         {.status = 409, .body = Json::parse(R"({"code": "zz_unknown"})")},
+         u"lookup.error.zz_unknown"_s,
+         409,
+         u"zz_unknown"_s,
+         false},
     };
     for (const auto& c : cases) {
         service().clearFaults();
@@ -270,7 +302,8 @@ TEST_F(ClientTest, TranslatesFailures)
 
 TEST_F(ClientTest, FieldErrorsKeepTheServiceOrder)
 {
-    service().forceAnswer("/v1/things", {.status = 422, .body = Json::parse(R"({"errors": {"name": "c", "email": ["a", "b"]}})")});
+    service().forceAnswer("/v1/things",
+                          {.status = 422, .body = Json::parse(R"({"errors": {"name": "c", "email": ["a", "b"]}})")});
     auto e = failureOf(call(u"/things"_s));
     ASSERT_TRUE(e);
     ASSERT_EQ(e->fieldErrors.size(), 2);
@@ -286,7 +319,8 @@ TEST_F(ClientTest, CannotReachAndTimeOuts)
     client->httpClient()->setBaseUrl(u"http://127.0.0.1:1/v1"_s);
     auto e = failureOf(call(u"/ping"_s));
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->message, kv::Strings::in(u"en"_s, u"error.cannot_reach_server"_s, {{u"url"_s, u"http://127.0.0.1:1"_s}}));
+    EXPECT_EQ(e->message,
+              kv::Strings::in(u"en"_s, u"error.cannot_reach_server"_s, {{u"url"_s, u"http://127.0.0.1:1"_s}}));
     EXPECT_FALSE(e->statusCode);
 
     // A receive time-out of its own for one request.
@@ -520,7 +554,8 @@ TEST_F(ClientTest, BearerOnlyToTheServiceOrigin)
     EXPECT_FALSE(logged[0].header("Authorization").has_value());
 
     // A document address merely starting like the service's is not the service's.
-    service().forceAnswer("/v1/companies/abc/files/preview-url", {.status = 200, .body = Json::parse(R"({"url": "x"})")});
+    service().forceAnswer("/v1/companies/abc/files/preview-url",
+                          {.status = 200, .body = Json::parse(R"({"url": "x"})")});
     const QString lookalike = rootUrl() + u"0/doc.pdf"_s;
     auto out = kvtest::run(client->previewUrl(u"abc"_s, lookalike));
     EXPECT_EQ(out.value, std::optional<QString>(u"x"_s));

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "services/api_client.h"
+#include "services/http/rate_limit_retry.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
-#include "services/http/rate_limit_retry.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;

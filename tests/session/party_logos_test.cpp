@@ -28,7 +28,8 @@ TEST(PartyLogos, TableLoadsOncePerDossierAndFailuresRetry)
         };
     };
     kvtest::run(logos.ensure(fetch, QStringLiteral("dossier-a")));
-    EXPECT_EQ(logos.lookup(QStringLiteral("8"), QStringLiteral("Dupont")), QStringLiteral("https://cdn.example.com/8.png"));
+    EXPECT_EQ(logos.lookup(QStringLiteral("8"), QStringLiteral("Dupont")),
+              QStringLiteral("https://cdn.example.com/8.png"));
     EXPECT_EQ(logos.lookup(std::nullopt, QStringLiteral("dupont")), QStringLiteral("https://cdn.example.com/7.png"));
     EXPECT_EQ(logos.lookup(QStringLiteral("x1"), std::nullopt), QStringLiteral("https://cdn.example.com/x1.png"));
     EXPECT_FALSE(logos.lookup(QStringLiteral("9"), QStringLiteral("No logo")));

@@ -152,7 +152,8 @@ TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
         first->screenTracker().track(u"getting-started/companies"_s);
         ASSERT_EQ(first->screenTracker().queued(), 1);
         const kv::PartyLogos::Fetch logos = [](QString) -> QCoro::Task<std::vector<kv::Json>> {
-            co_return std::vector<kv::Json>{kv::Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
+            co_return std::vector<kv::Json>{
+                kv::Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
         };
         kvtest::run(first->partyLogos().ensure(logos, u"tokA"_s));
         ASSERT_TRUE(first->partyLogos().lookup(u"7"_s, std::nullopt));

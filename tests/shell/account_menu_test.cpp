@@ -8,12 +8,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "shell/account_menu.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
+#include "shell/account_menu.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -24,7 +25,6 @@
 #include "util/async.h"
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
-#include "kit/navigation/navigator.h"
 
 using namespace Qt::StringLiterals;
 using kv::AccountMenuButton;
@@ -52,11 +52,7 @@ protected:
 
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               tokenFor(seed().admin.email));
-        kv::launch(
-            [client = api.get()]() -> QCoro::Task<void> {
-                co_await client->me();
-            },
-            u"test sign-in"_s);
+        kv::launch([client = api.get()]() -> QCoro::Task<void> { co_await client->me(); }, u"test sign-in"_s);
         ASSERT_TRUE(kvtest::runUntil([&] { return api->user().has_value(); }));
         // The account's own language was applied at sign-in; the texts below are checked in English.
         kv::AppLocale::instance().code.set(u"en"_s);
@@ -176,7 +172,7 @@ TEST_F(AccountMenuTest, LanguageSubmenuChecksTheCurrentOneAndSwitches)
     EXPECT_EQ(kv::AppLocale::instance().code.value(), u"nl"_s);
     EXPECT_FALSE(button->isMenuOpen());
     ASSERT_NE(nav->topmost(), nullptr);
-    EXPECT_EQ(nav->topmost()->name(), u"home"_s); // both popups closed
+    EXPECT_EQ(nav->topmost()->name(), u"home"_s);                    // both popups closed
     EXPECT_EQ(button->toolTip(), kv::Strings::of(u"hdr.account"_s)); // followed the language
 }
 
@@ -187,8 +183,7 @@ TEST_F(AccountMenuTest, SignOutEndsTheSession)
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(api->loggedIn().value());
     QTest::mouseClick(menu->entry(u"logout"_s), Qt::LeftButton);
-    ASSERT_TRUE(kvtest::runUntil(
-        [&] { return !api->loggedIn().value() && api->httpClient()->inFlight() == 0; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !api->loggedIn().value() && api->httpClient()->inFlight() == 0; }));
     EXPECT_FALSE(api->token().has_value());
     EXPECT_FALSE(api->user().has_value());
     EXPECT_EQ(service().requestsTo("/v1/auth/logout").size(), 1u);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/dock/sheet_dock.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
@@ -17,13 +18,12 @@
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "support/memory_secret_store.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
-#include "support/screen_theme.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/preferences.h"
-#include "kit/navigation/navigator.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -46,7 +46,8 @@ protected:
 
     void makeClient()
     {
-        client = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
+        client =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
     }
 
     // Opens the palette and waits until it shows (and, with a client, until the dossiers came).
@@ -236,7 +237,8 @@ TEST_F(PaletteTest, PlacementAndCaptionsOfThisDesktop)
 
     for (const Shortcut& row : Shortcuts::table()) {
         const QString caption = ShortcutKeycaps::captionFor(row.id);
-        EXPECT_FALSE(caption.contains(u"⌘"_s) || caption.contains(u"⌥"_s) || caption.contains(u"⌃"_s)) << row.id.toStdString();
+        EXPECT_FALSE(caption.contains(u"⌘"_s) || caption.contains(u"⌥"_s) || caption.contains(u"⌃"_s))
+            << row.id.toStdString();
         EXPECT_EQ(caption.startsWith(u"Ctrl+"_s), row.command) << row.id.toStdString();
     }
     EXPECT_EQ(ShortcutKeycaps::captionFor(u"palette"_s), u"Ctrl+K"_s);

@@ -8,29 +8,29 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_fixture.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/client_access.h"
+#include "services/endpoints/demo.h"
+#include "session/session.h"
 #include "shell/app_shell.h"
 #include "shell/demo_banner.h"
 #include "shell/demo_widgets.h"
 #include "shell/hint_toast.h"
-#include "session/session.h"
 #include "shell/root_view.h"
-#include "frame_fixture.h"
-#include "services/client_access.h"
-#include "services/endpoints/demo.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
-#include "support/screen_theme.h"
-#include "l10n/strings.h"
-#include "kit/controls/buttons.h"
-#include "kit/controls/small_controls.h"
 #include "theme/palette.h"
-#include "l10n/app_locale.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -46,10 +46,7 @@ protected:
         env = std::make_unique<frametest::OfflineClient>(baseUrl().chopped(3));
     }
 
-    void TearDown() override
-    {
-        kvtest::drainEvents();
-    }
+    void TearDown() override { kvtest::drainEvents(); }
 
     std::unique_ptr<frametest::OfflineClient> env;
 };

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "shell/app_lock_gate.h"
-#include "shell/feature_registry.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
+#include "shell/app_lock_gate.h"
+#include "shell/feature_registry.h"
 #include "support/memory_secret_store.h"
 #include "support/wait.h"
 #include "util/help_hints.h"
@@ -57,12 +57,13 @@ inline void registerFakeScreens()
         w->setProperty("ticket", arguments.token);
         return w;
     });
-    screens.addScreen(kv::screen_names::messenger, [](kv::ApiClient&, const kv::ScreenArguments& arguments) -> QWidget* {
-        auto* w = new QWidget;
-        w->setObjectName(u"fakeInbox"_s);
-        w->setProperty("company", arguments.company.value_or(QString()));
-        return w;
-    });
+    screens.addScreen(kv::screen_names::messenger,
+                      [](kv::ApiClient&, const kv::ScreenArguments& arguments) -> QWidget* {
+                          auto* w = new QWidget;
+                          w->setObjectName(u"fakeInbox"_s);
+                          w->setProperty("company", arguments.company.value_or(QString()));
+                          return w;
+                      });
     screens.addScreen(kv::screen_names::company, [](kv::ApiClient&, const kv::ScreenArguments& arguments) -> QWidget* {
         auto* w = new QWidget;
         w->setObjectName(u"fakeCompany"_s);
@@ -77,8 +78,7 @@ inline void registerFakeScreens()
 struct OfflineClient {
     explicit OfflineClient(QString address = u"http://127.0.0.1:1"_s)
         : client(std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(address), prefs, vault, device))
-    {
-    }
+    {}
     // Work the test's views started (a device registration reading the keychain) may still
     // be waiting on the event loop: it runs to its end while what it uses is alive, not in
     // the next test of the same process.

@@ -13,8 +13,8 @@
 #include "l10n/app_locale.h"
 #include "shell/menu_bar.h"
 #include "shell/shortcut_dispatcher.h"
-#include "support/wait.h"
 #include "support/screen_theme.h"
+#include "support/wait.h"
 #include "theme/theme.h"
 
 using namespace kv;
@@ -117,8 +117,10 @@ TEST_F(MenuBarTest, PicturesForReview)
         GTEST_SKIP() << "set KV_SHOT_DIR to a folder to get the pictures";
     QDir().mkpath(dir);
     ShortcutScope scope(nullptr,
-                        {{QStringLiteral("create"), [] {}}, {QStringLiteral("save"), [] {}},
-                         {QStringLiteral("switch_company"), [] {}}, {QStringLiteral("delete"), [] {}}},
+                        {{QStringLiteral("create"), [] {}},
+                         {QStringLiteral("save"), [] {}},
+                         {QStringLiteral("switch_company"), [] {}},
+                         {QStringLiteral("delete"), [] {}}},
                         true, &dispatcher);
     for (const char* theme : {"papier", "encre"}) {
         AppPreferencesState state;

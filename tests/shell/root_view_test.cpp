@@ -4,20 +4,20 @@
 
 #include <QPointer>
 
+#include "frame_fixture.h"
+#include "kit/dock/dock_taskbar.h"
+#include "kit/dock/sheet_dock.h"
+#include "kit/navigation/navigator.h"
+#include "services/client_access.h"
+#include "session/session.h"
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
 #include "shell/demo_banner.h"
-#include "session/session.h"
-#include "kit/dock/dock_taskbar.h"
-#include "kit/dock/sheet_dock.h"
-#include "support/run_task.h"
 #include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
-#include "frame_fixture.h"
+#include "support/run_task.h"
 #include "support/wait.h"
 #include "util/async.h"
-#include "kit/navigation/navigator.h"
-#include "services/client_access.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -45,7 +45,10 @@ protected:
         return root;
     }
 
-    QString homeName(const RootView& root) const { return root.homeScreen() ? root.homeScreen()->objectName() : QString(); }
+    QString homeName(const RootView& root) const
+    {
+        return root.homeScreen() ? root.homeScreen()->objectName() : QString();
+    }
     QString topName(const RootView& root) const
     {
         Route* top = root.navigator()->topmost();
@@ -69,10 +72,10 @@ TEST(HomeChooser, ThreeNotifiersTopToBottom)
         bool loggedIn, demo, passwordChange;
         HomeChoice expected;
     };
-    for (const Case& c : {Case{false, false, false, HomeChoice::login}, Case{false, true, true, HomeChoice::login},
-                          Case{true, false, true, HomeChoice::passwordChange},
-                          Case{true, true, true, HomeChoice::companies}, Case{true, false, false, HomeChoice::companies},
-                          Case{true, true, false, HomeChoice::companies}})
+    for (const Case& c :
+         {Case{false, false, false, HomeChoice::login}, Case{false, true, true, HomeChoice::login},
+          Case{true, false, true, HomeChoice::passwordChange}, Case{true, true, true, HomeChoice::companies},
+          Case{true, false, false, HomeChoice::companies}, Case{true, true, false, HomeChoice::companies}})
         EXPECT_EQ(chooseHome(c.loggedIn, c.demo, c.passwordChange), c.expected)
             << c.loggedIn << c.demo << c.passwordChange;
 }
@@ -382,9 +385,9 @@ TEST(ShellLayout, PanelBesideFromNineHundredAndWithinItsBounds)
         bool wide;
         int largest, panel;
     };
-    for (const Case& c : {Case{899, std::nullopt, false, 539, 440}, Case{900, std::nullopt, true, 540, 440},
-                          Case{1000, 900.0, true, 600, 600}, Case{2000, 900.0, true, 760, 760},
-                          Case{400, 100.0, false, 340, 340}}) {
+    for (const Case& c :
+         {Case{899, std::nullopt, false, 539, 440}, Case{900, std::nullopt, true, 540, 440},
+          Case{1000, 900.0, true, 600, 600}, Case{2000, 900.0, true, 760, 760}, Case{400, 100.0, false, 340, 340}}) {
         const ShellLayout l = ShellLayout::at(c.width, c.stored);
         EXPECT_EQ(l.wide, c.wide) << c.width;
         EXPECT_EQ(l.largest, c.largest) << c.width;
@@ -423,7 +426,8 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
     kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     kvtest::drainEvents();
     for (const Case& c : cases) {
-        SignInLinkHub::instance().panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, c.tab, c.query, std::nullopt});
+        SignInLinkHub::instance().panelPending.set(
+            QxPanelTarget{u"company"_s, u"tokA"_s, c.tab, c.query, std::nullopt});
         ASSERT_TRUE(kvtest::runUntil([&] { return topName(*root) == u"fakeCompany"_s; }));
         QWidget* shown = root->navigator()->topmost()->content();
         EXPECT_EQ(shown->property("tab"), c.expectedTab) << c.tab.value_or(-1);

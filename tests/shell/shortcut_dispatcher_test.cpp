@@ -10,10 +10,10 @@
 
 #include <memory>
 
+#include "kit/navigation/navigator.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "support/wait.h"
-#include "kit/navigation/navigator.h"
 
 using namespace kv;
 
@@ -156,8 +156,9 @@ TEST_F(DispatcherTest, NewestScopeAnswersAndAnEmptyHandlerSwitchesTheIdOff)
     QWidget older, newer;
     ShortcutScope first(&older, recordingAll(QStringLiteral("old:")), false, &dispatcher);
     auto second = std::make_unique<ShortcutScope>(
-        &newer, ShortcutHandlers{{QStringLiteral("save"), [this] { fired << QStringLiteral("new:save"); }},
-                                 {QStringLiteral("refresh"), nullptr}},
+        &newer,
+        ShortcutHandlers{{QStringLiteral("save"), [this] { fired << QStringLiteral("new:save"); }},
+                         {QStringLiteral("refresh"), nullptr}},
         false, &dispatcher);
 
     EXPECT_EQ(fire(press(Qt::Key_S, Ctrl)), QStringLiteral("new:save"));
@@ -210,8 +211,8 @@ TEST_F(DispatcherTest, AScopeWhoseViewIsGoneIsSkipped)
     QWidget older;
     ShortcutScope first(&older, recordingAll(QStringLiteral("old:")), false, &dispatcher);
     auto* gone = new QWidget;
-    ShortcutDispatcher::EntryId entry = dispatcher.registerScope(
-        gone, {{QStringLiteral("save"), [this] { fired << QStringLiteral("gone:save"); }}});
+    ShortcutDispatcher::EntryId entry =
+        dispatcher.registerScope(gone, {{QStringLiteral("save"), [this] { fired << QStringLiteral("gone:save"); }}});
     delete gone;
     EXPECT_EQ(fire(press(Qt::Key_S, Ctrl)), QStringLiteral("old:save"));
     dispatcher.unregisterScope(entry);
@@ -225,8 +226,8 @@ TEST_F(DispatcherTest, RealNavigatorRoutesCoverThePage)
     auto* page = new QWidget;
     navigator.open(RouteKind::page, page, DialogOptions{false, QStringLiteral("page"), false});
     QStringList log;
-    ShortcutScope shellScope(&navigator, {{QStringLiteral("palette"), [&] { log << QStringLiteral("palette"); }}},
-                             true, &real);
+    ShortcutScope shellScope(&navigator, {{QStringLiteral("palette"), [&] { log << QStringLiteral("palette"); }}}, true,
+                             &real);
     ShortcutScope pageScope(page, {{QStringLiteral("save"), [&] { log << QStringLiteral("save"); }}}, false, &real);
     EXPECT_TRUE(real.isAvailable(QStringLiteral("save")));
 

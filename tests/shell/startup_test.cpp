@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_fixture.h"
+#include "services/endpoints/demo.h"
 #include "shell/startup.h"
 #include "shell/startup_view.h"
-#include "services/endpoints/demo.h"
-#include "frame_fixture.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 #include "util/async.h"
@@ -75,8 +75,7 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndWaitsForTheLinksLast)
 {
     env.prefs.setString(ApiClient::kDemoTokenKey, u"left-by-an-earlier-run"_s);
     std::optional<StartupResult> result;
-    launch(
-        [&]() -> QCoro::Task<void> { result = co_await runStartup(recording()); }, u"test start-up"_s);
+    launch([&]() -> QCoro::Task<void> { result = co_await runStartup(recording()); }, u"test start-up"_s);
 
     ASSERT_TRUE(kvtest::runUntil([&] { return order.contains(u"demo"_s); }));
     kvtest::drainEvents();
@@ -123,8 +122,8 @@ TEST_F(StartupTest, AnyOtherFailedStepIsNamedAndShownNotThrownIntoTheLoop)
         QString failing;
         QString step;
     };
-    for (const Case& c : {Case{u"dock"_s, u"dock"_s}, Case{u"client"_s, u"service client"_s},
-                          Case{u"language"_s, u"language"_s}}) {
+    for (const Case& c :
+         {Case{u"dock"_s, u"dock"_s}, Case{u"client"_s, u"service client"_s}, Case{u"language"_s, u"language"_s}}) {
         SCOPED_TRACE(c.failing.toStdString());
         order.clear();
         StartupSteps steps = recording();
@@ -217,10 +216,11 @@ TEST(StartupLanguage, StoredThenSystemThenFrench)
     struct Case {
         QString stored, system, expected;
     };
-    for (const Case& c : {Case{u"nl"_s, u"de"_s, u"nl"_s}, Case{QString(), u"de"_s, u"de"_s},
-                          Case{u"xx"_s, u"en"_s, u"en"_s}, Case{QString(), u"ja"_s, u"fr"_s},
-                          Case{u"it"_s, u"es"_s, u"fr"_s}}) {
-        EXPECT_EQ(startupLanguage(c.stored, c.system), c.expected) << c.stored.toStdString() << "/" << c.system.toStdString();
+    for (const Case& c :
+         {Case{u"nl"_s, u"de"_s, u"nl"_s}, Case{QString(), u"de"_s, u"de"_s}, Case{u"xx"_s, u"en"_s, u"en"_s},
+          Case{QString(), u"ja"_s, u"fr"_s}, Case{u"it"_s, u"es"_s, u"fr"_s}}) {
+        EXPECT_EQ(startupLanguage(c.stored, c.system), c.expected)
+            << c.stored.toStdString() << "/" << c.system.toStdString();
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "support/wait.h"
 #include "kit/navigation/navigator.h"
+#include "support/wait.h"
 
 namespace kvtest {
 

@@ -18,10 +18,7 @@ inline void useTheme(const QString& id)
 }
 
 // Where pictures of the screens are saved (KV_SHOT_DIR); empty: none are taken.
-inline QString shotDir()
-{
-    return qEnvironmentVariable("KV_SHOT_DIR");
-}
+inline QString shotDir() { return qEnvironmentVariable("KV_SHOT_DIR"); }
 
 // Paints `host` in the palette's background and ink: the ground of a picture of loose widgets.
 inline void paintAsScreen(QWidget& host, const kv::Palette& pal)

@@ -64,7 +64,10 @@ struct Computer {
     }
     // Work the client started on its own (the preference synchronisation after a sign-in)
     // ends before the computer goes, so no request is left running.
-    ~Computer() { kvtest::runUntil([this] { return api.httpClient()->inFlight() == 0; }); }
+    ~Computer()
+    {
+        kvtest::runUntil([this] { return api.httpClient()->inFlight() == 0; });
+    }
     QString deviceId() { return *kvtest::run(identity.id()).value; }
 
     kvtest::MemorySecretStore vaultItems;

@@ -9,20 +9,11 @@ TestServiceRunner::TestServiceRunner(kvts::TestService::Options options) : m_ser
     m_service.start(0);
 }
 
-QString TestServiceRunner::baseUrl() const
-{
-    return QString::fromStdString(m_service.baseUrl());
-}
+QString TestServiceRunner::baseUrl() const { return QString::fromStdString(m_service.baseUrl()); }
 
-QUrl TestServiceRunner::baseQUrl() const
-{
-    return QUrl(baseUrl());
-}
+QUrl TestServiceRunner::baseQUrl() const { return QUrl(baseUrl()); }
 
-QString TestServiceRunner::rootUrl() const
-{
-    return QString::fromStdString(m_service.rootUrl());
-}
+QString TestServiceRunner::rootUrl() const { return QString::fromStdString(m_service.rootUrl()); }
 
 QString TestServiceRunner::tokenFor(const std::string& email)
 {

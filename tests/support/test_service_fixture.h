@@ -31,9 +31,9 @@ public:
     kvts::TestService& service() { return m_service; }
     const kvts::SeedFacts& seed() const { return m_service.seed(); }
 
-    QString baseUrl() const;   // "http://127.0.0.1:<port>/v1"
+    QString baseUrl() const; // "http://127.0.0.1:<port>/v1"
     QUrl baseQUrl() const;
-    QString rootUrl() const;   // without "/v1"
+    QString rootUrl() const; // without "/v1"
 
     // A bearer token for a seeded account, without signing in over HTTP.
     QString tokenFor(const std::string& email);

@@ -23,10 +23,22 @@ void expectUserShape(const Json& user)
 {
     ASSERT_TRUE(user.is_object());
     const std::vector<std::pair<const char*, const char*>> keys = {
-        {"id", "i"}, {"name", "s"}, {"email", "s"}, {"locale", "S"}, {"is_platform_admin", "b"},
-        {"is_demo", "b"}, {"totp_enabled", "b"}, {"sms_2fa_enabled", "b"}, {"sms_2fa_phone", "S"},
-        {"sms_2fa_available", "b"}, {"must_change_password", "b"}, {"phone", "S"}, {"phone_country", "S"},
-        {"country_code", "S"}, {"firms", "a"}, {"managed_firms", "a"},
+        {"id", "i"},
+        {"name", "s"},
+        {"email", "s"},
+        {"locale", "S"},
+        {"is_platform_admin", "b"},
+        {"is_demo", "b"},
+        {"totp_enabled", "b"},
+        {"sms_2fa_enabled", "b"},
+        {"sms_2fa_phone", "S"},
+        {"sms_2fa_available", "b"},
+        {"must_change_password", "b"},
+        {"phone", "S"},
+        {"phone_country", "S"},
+        {"country_code", "S"},
+        {"firms", "a"},
+        {"managed_firms", "a"},
     };
     for (const auto& [key, kind] : keys) {
         ASSERT_TRUE(user.contains(key)) << key;
@@ -152,23 +164,23 @@ TEST_F(AuthRoutes, SecondFactorChallengeThenCode)
     const std::string mfaToken = challenge["mfa_token"];
 
     // A wrong code, and a right code with a challenge that is not this one, are refused.
-    expectFieldError(postJson(*client, "/v1/auth/login",
-                              Json{{"email", email}, {"password", password()}, {"totp_code", "000000"},
-                                   {"mfa_token", mfaToken}}),
-                     422, "totp_code");
-    expectFieldError(postJson(*client, "/v1/auth/login",
-                              Json{{"email", email}, {"password", password()}, {"totp_code", totpCode()},
-                                   {"mfa_token", "forged"}}),
-                     422, "mfa_token");
+    expectFieldError(
+        postJson(*client, "/v1/auth/login",
+                 Json{{"email", email}, {"password", password()}, {"totp_code", "000000"}, {"mfa_token", mfaToken}}),
+        422, "totp_code");
+    expectFieldError(
+        postJson(*client, "/v1/auth/login",
+                 Json{{"email", email}, {"password", password()}, {"totp_code", totpCode()}, {"mfa_token", "forged"}}),
+        422, "mfa_token");
     // The right code does not rescue a wrong password.
-    expectFieldError(postJson(*client, "/v1/auth/login",
-                              Json{{"email", email}, {"password", "wrong"}, {"totp_code", totpCode()},
-                                   {"mfa_token", mfaToken}}),
-                     422, "email");
+    expectFieldError(
+        postJson(*client, "/v1/auth/login",
+                 Json{{"email", email}, {"password", "wrong"}, {"totp_code", totpCode()}, {"mfa_token", mfaToken}}),
+        422, "email");
 
-    const auto second = postJson(*client, "/v1/auth/login",
-                                 Json{{"email", email}, {"password", password()}, {"totp_code", totpCode()},
-                                      {"mfa_token", mfaToken}});
+    const auto second =
+        postJson(*client, "/v1/auth/login",
+                 Json{{"email", email}, {"password", password()}, {"totp_code", totpCode()}, {"mfa_token", mfaToken}});
     ASSERT_TRUE(second);
     ASSERT_EQ(second->status, 200) << second->body;
     const Json signedIn = bodyOf(second);
@@ -177,10 +189,10 @@ TEST_F(AuthRoutes, SecondFactorChallengeThenCode)
     EXPECT_TRUE(signedIn["user"]["firms"].empty()) << "a company user belongs to no firm";
 
     // A challenge serves one sign-in only.
-    expectFieldError(postJson(*client, "/v1/auth/login",
-                              Json{{"email", email}, {"password", password()}, {"totp_code", totpCode()},
-                                   {"mfa_token", mfaToken}}),
-                     422, "mfa_token");
+    expectFieldError(
+        postJson(*client, "/v1/auth/login",
+                 Json{{"email", email}, {"password", password()}, {"totp_code", totpCode()}, {"mfa_token", mfaToken}}),
+        422, "mfa_token");
 }
 
 TEST_F(AuthRoutes, MeNeedsAKnownBearerToken)
@@ -230,8 +242,7 @@ TEST_F(AuthRoutes, LogoutEndsOnlyThatSession)
 
 TEST_F(AuthRoutes, DemoSessionSignsInTheDemoAccount)
 {
-    const auto result =
-        postJson(*client, "/v1/auth/demo", Json{{"device_name", "macOS"}, {"locale", "nl"}});
+    const auto result = postJson(*client, "/v1/auth/demo", Json{{"device_name", "macOS"}, {"locale", "nl"}});
     ASSERT_TRUE(result);
     ASSERT_EQ(result->status, 200) << result->body;
     const Json body = bodyOf(result);

@@ -60,10 +60,36 @@ TEST_F(DossierRoutes, EachDossierCarriesItsYearsPeriodsAndJournals)
     const Json list = dossiersOf(seed().admin.email);
     ASSERT_FALSE(list.empty());
     const std::vector<const char*> keyOrder = {
-        "id", "public_token", "name", "code", "legal_form", "enterprise_number", "vat_number", "address",
-        "country_pack", "vat_regime", "currency", "locale", "firm", "journal_entries_count", "fiscal_years",
-        "journals", "source", "logo_url", "icon_url", "settings", "legal_form_code", "street", "house_number",
-        "box", "postal_code", "city", "country", "nace_codes", "main_nace_code", "company_sheet_at",
+        "id",
+        "public_token",
+        "name",
+        "code",
+        "legal_form",
+        "enterprise_number",
+        "vat_number",
+        "address",
+        "country_pack",
+        "vat_regime",
+        "currency",
+        "locale",
+        "firm",
+        "journal_entries_count",
+        "fiscal_years",
+        "journals",
+        "source",
+        "logo_url",
+        "icon_url",
+        "settings",
+        "legal_form_code",
+        "street",
+        "house_number",
+        "box",
+        "postal_code",
+        "city",
+        "country",
+        "nace_codes",
+        "main_nace_code",
+        "company_sheet_at",
     };
     for (const auto& company : list) {
         SCOPED_TRACE(company.at("name").get<std::string>());
@@ -162,8 +188,7 @@ TEST_F(DossierRoutes, SeedIsTheSameOnEveryStart)
     other.start();
     auto otherClient = clientFor(other);
     const Json mine = dossiersOf(seed().admin.email);
-    const Json theirs = bodyOf(otherClient->Get(
-        "/v1/companies", bearer(other.issueToken(other.seed().admin.email))));
+    const Json theirs = bodyOf(otherClient->Get("/v1/companies", bearer(other.issueToken(other.seed().admin.email))));
     EXPECT_EQ(mine, theirs);
 }
 
@@ -185,7 +210,8 @@ TEST_F(DossierRoutes, ANewDossierOpensOnTheYearItsFormChose)
     EXPECT_EQ(year.at("periods").at(11).at("label"), "12/2026");
 
     // Without a year the dossier has none; a year without its days is refused whole.
-    const auto bare = client->Post("/v1/companies", headers, Json{{"name", "Sans Exercice"}}.dump(), "application/json");
+    const auto bare =
+        client->Post("/v1/companies", headers, Json{{"name", "Sans Exercice"}}.dump(), "application/json");
     ASSERT_TRUE(bare);
     EXPECT_TRUE(bodyOf(bare).at("fiscal_years").empty());
     const Json broken = {{"name", "Exercice Bancal"}, {"fiscal_year", {{"code", "2026"}}}};

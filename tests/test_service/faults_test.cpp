@@ -18,10 +18,14 @@ TEST(FaultPatterns, MatchExactPathsOrPrefixesEndingInAStar)
         bool matches;
     };
     const Case cases[] = {
-        {"/v1/companies", "/v1/companies", true},   {"/v1/companies", "/v1/companies/x", false},
-        {"/v1/companies", "/v1/companie", false},   {"/v1/companies*", "/v1/companies/x", true},
-        {"/v1/auth/*", "/v1/auth/login", true},     {"/v1/auth/*", "/v1/auth", false},
-        {"*", "/v1/anything", true},                {"/v1/*", "/v2/ping", false},
+        {"/v1/companies", "/v1/companies", true},
+        {"/v1/companies", "/v1/companies/x", false},
+        {"/v1/companies", "/v1/companie", false},
+        {"/v1/companies*", "/v1/companies/x", true},
+        {"/v1/auth/*", "/v1/auth/login", true},
+        {"/v1/auth/*", "/v1/auth", false},
+        {"*", "/v1/anything", true},
+        {"/v1/*", "/v2/ping", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kvts::pathMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
@@ -127,25 +131,25 @@ TEST_F(Faults, ARateLimitAnswerCarriesRetryAfterForTheNextRequestsOnly)
 
 TEST_F(Faults, ForcedBodiesAreSentAsGiven)
 {
-    service().forceAnswer("/v1/ping", kvts::ForcedAnswer{.status = 500,
-                                                         .body = Json("<html>Bad Gateway</html>"),
-                                                         .contentType = "text/html"});
+    service().forceAnswer(
+        "/v1/ping",
+        kvts::ForcedAnswer{.status = 500, .body = Json("<html>Bad Gateway</html>"), .contentType = "text/html"});
     auto result = client->Get("/v1/ping");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 500);
     EXPECT_EQ(result->body, "<html>Bad Gateway</html>");
     EXPECT_EQ(result->get_header_value("Content-Type"), "text/html");
 
-    service().forceAnswer("/v1/ping", kvts::ForcedAnswer{.status = 422,
-                                                         .body = Json{{"message", "x"}, {"errors", Json::object()}}});
+    service().forceAnswer(
+        "/v1/ping", kvts::ForcedAnswer{.status = 422, .body = Json{{"message", "x"}, {"errors", Json::object()}}});
     result = client->Get("/v1/ping");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 422);
     EXPECT_EQ(bodyOf(result), (Json{{"message", "x"}, {"errors", Json::object()}}));
 
     // A 429 whose Retry-After is an HTTP date gets no "retry_after" in its body.
-    service().forceAnswer("/v1/ping",
-                          kvts::ForcedAnswer{.status = 429, .retryAfter = "Wed, 21 Oct 2015 07:28:00 GMT"}, 1);
+    service().forceAnswer("/v1/ping", kvts::ForcedAnswer{.status = 429, .retryAfter = "Wed, 21 Oct 2015 07:28:00 GMT"},
+                          1);
     result = client->Get("/v1/ping");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->get_header_value("Retry-After"), "Wed, 21 Oct 2015 07:28:00 GMT");

@@ -24,10 +24,7 @@ inline std::unique_ptr<httplib::Client> clientFor(const kvts::TestService& servi
     return client;
 }
 
-inline httplib::Headers bearer(const std::string& token)
-{
-    return {{"Authorization", "Bearer " + token}};
-}
+inline httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
 inline httplib::Result postJson(httplib::Client& client, const std::string& path, const Json& body,
                                 const httplib::Headers& headers = {})
@@ -49,8 +46,8 @@ inline Json bodyOf(const httplib::Result& result)
 // Signs in with the seeded password and gives the token.
 inline std::string signIn(httplib::Client& client, const kvts::TestService& service, const std::string& email)
 {
-    const auto result = postJson(client, "/v1/auth/login",
-                                 Json{{"email", email}, {"password", service.options().seed.password}});
+    const auto result =
+        postJson(client, "/v1/auth/login", Json{{"email", email}, {"password", service.options().seed.password}});
     EXPECT_TRUE(result);
     if (!result)
         return {};

@@ -28,56 +28,133 @@ void expectShape(const Json& value, const Shape& shape, const std::string& what)
         const Json& v = value.at(key);
         bool ok = false;
         switch (kind) {
-        case 's': ok = v.is_string(); break;
-        case 'S': ok = v.is_string() || v.is_null(); break;
-        case 'i': ok = v.is_number_integer(); break;
-        case 'I': ok = v.is_number_integer() || v.is_null(); break;
-        case 'n': ok = v.is_number(); break;
-        case 'b': ok = v.is_boolean(); break;
-        case 'B': ok = v.is_boolean() || v.is_null(); break;
-        case 'o': ok = v.is_object(); break;
-        case 'O': ok = v.is_object() || v.is_null(); break;
-        case 'a': ok = v.is_array(); break;
+        case 's':
+            ok = v.is_string();
+            break;
+        case 'S':
+            ok = v.is_string() || v.is_null();
+            break;
+        case 'i':
+            ok = v.is_number_integer();
+            break;
+        case 'I':
+            ok = v.is_number_integer() || v.is_null();
+            break;
+        case 'n':
+            ok = v.is_number();
+            break;
+        case 'b':
+            ok = v.is_boolean();
+            break;
+        case 'B':
+            ok = v.is_boolean() || v.is_null();
+            break;
+        case 'o':
+            ok = v.is_object();
+            break;
+        case 'O':
+            ok = v.is_object() || v.is_null();
+            break;
+        case 'a':
+            ok = v.is_array();
+            break;
         }
         EXPECT_TRUE(ok) << what << ": " << key << " is " << v.dump();
     }
 }
 
 const Shape kAccount = {{"id", 'i'}, {"number", 's'}, {"label", 's'}, {"default_vat_code", 'O'}};
-const Shape kVatCode = {{"id", 'i'}, {"code", 's'}, {"label", 's'}, {"rate", 'n'},
+const Shape kVatCode = {{"id", 'i'},        {"code", 's'},   {"label", 's'},      {"rate", 'n'},
                         {"direction", 's'}, {"nature", 's'}, {"description", 'S'}};
-const Shape kJournal = {{"id", 'i'}, {"code", 's'}, {"label", 's'}, {"type", 's'}, {"control_account", 'O'},
-                        {"iban", 'S'}, {"is_active", 'b'}, {"is_default", 'b'}, {"description", 'S'},
-                        {"entries_count", 'i'}, {"next_number", 'i'}};
-const Shape kEntry = {{"id", 'i'}, {"number", 'i'}, {"entry_date", 's'}, {"due_date", 'S'}, {"label", 's'},
-                      {"journal", 'o'}, {"reference", 'S'}, {"third_party", 'O'}, {"lines", 'a'},
-                      {"status", 's'}, {"reversed_entry_id", 'I'}, {"posted_at", 'S'}, {"created_by", 'I'},
-                      {"provisional_number", 'S'}, {"pending_sync", 'b'}, {"document", 'O'}};
-const Shape kEntryLine = {{"account", 'o'}, {"debit", 'n'}, {"credit", 'n'}, {"label", 'S'},
-                          {"reconciliation_code", 'S'}, {"third_party_id", 'I'}};
-const Shape kDocument = {{"id", 'i'}, {"external_id", 's'}, {"type", 's'}, {"direction", 's'},
-                         {"is_credit_note", 'b'}, {"number", 'S'}, {"document_date", 'S'}, {"due_date", 'S'},
-                         {"subject", 'S'}, {"communication", 'S'}, {"currency", 's'}, {"amount_net", 'n'},
-                         {"amount_vat", 'n'}, {"amount_gross", 'n'}, {"is_paid", 'b'}, {"third_party_id", 'I'},
-                         {"third_party", 'O'}, {"third_party_vat", 'S'}, {"pdf_url", 'S'}, {"pdf_generated", 'b'},
-                         {"xml_url", 'S'}, {"status", 's'}, {"journal_entry_id", 'I'}, {"lines", 'a'},
-                         {"origin", 's'}, {"files", 'a'}, {"payload", 'o'}};
-const Shape kDocumentLine = {{"id", 'i'}, {"description", 'S'}, {"quantity", 'n'}, {"unit_price", 'n'},
-                             {"tax_rate", 'n'}, {"amount_net", 'n'}, {"recorded_account_number", 'S'},
-                             {"recorded_account", 'O'}, {"actual_account", 'O'}, {"corrected_at", 'S'}};
-const Shape kThirdParty = {{"id", 'i'}, {"type", 's'}, {"code", 's'}, {"name", 's'}, {"vat_number", 'S'},
-                           {"country", 's'}, {"iban", 'S'}, {"email", 'S'}, {"address", 'S'},
-                           {"postal_code", 'S'}, {"city", 'S'}, {"language", 'S'}, {"currency", 's'},
-                           {"vat_status", 's'}, {"payment_terms_days", 'I'}, {"is_natural_person", 'b'},
-                           {"default_vat_code", 'O'}, {"default_account", 'O'}, {"vies_valid", 'B'},
-                           {"vies_checked_at", 'S'}, {"enterprise_number", 'S'}, {"pending_sync", 'b'},
+const Shape kJournal = {
+    {"id", 'i'},         {"code", 's'},      {"label", 's'},      {"type", 's'},        {"control_account", 'O'},
+    {"iban", 'S'},       {"is_active", 'b'}, {"is_default", 'b'}, {"description", 'S'}, {"entries_count", 'i'},
+    {"next_number", 'i'}};
+const Shape kEntry = {{"id", 'i'},
+                      {"number", 'i'},
+                      {"entry_date", 's'},
+                      {"due_date", 'S'},
+                      {"label", 's'},
+                      {"journal", 'o'},
+                      {"reference", 'S'},
+                      {"third_party", 'O'},
+                      {"lines", 'a'},
+                      {"status", 's'},
+                      {"reversed_entry_id", 'I'},
+                      {"posted_at", 'S'},
+                      {"created_by", 'I'},
+                      {"provisional_number", 'S'},
+                      {"pending_sync", 'b'},
+                      {"document", 'O'}};
+const Shape kEntryLine = {
+    {"account", 'o'},       {"debit", 'n'}, {"credit", 'n'}, {"label", 'S'}, {"reconciliation_code", 'S'},
+    {"third_party_id", 'I'}};
+const Shape kDocument = {{"id", 'i'},
+                         {"external_id", 's'},
+                         {"type", 's'},
+                         {"direction", 's'},
+                         {"is_credit_note", 'b'},
+                         {"number", 'S'},
+                         {"document_date", 'S'},
+                         {"due_date", 'S'},
+                         {"subject", 'S'},
+                         {"communication", 'S'},
+                         {"currency", 's'},
+                         {"amount_net", 'n'},
+                         {"amount_vat", 'n'},
+                         {"amount_gross", 'n'},
+                         {"is_paid", 'b'},
+                         {"third_party_id", 'I'},
+                         {"third_party", 'O'},
+                         {"third_party_vat", 'S'},
+                         {"pdf_url", 'S'},
+                         {"pdf_generated", 'b'},
+                         {"xml_url", 'S'},
+                         {"status", 's'},
+                         {"journal_entry_id", 'I'},
+                         {"lines", 'a'},
+                         {"origin", 's'},
+                         {"files", 'a'},
+                         {"payload", 'o'}};
+const Shape kDocumentLine = {{"id", 'i'},
+                             {"description", 'S'},
+                             {"quantity", 'n'},
+                             {"unit_price", 'n'},
+                             {"tax_rate", 'n'},
+                             {"amount_net", 'n'},
+                             {"recorded_account_number", 'S'},
+                             {"recorded_account", 'O'},
+                             {"actual_account", 'O'},
+                             {"corrected_at", 'S'}};
+const Shape kThirdParty = {{"id", 'i'},
+                           {"type", 's'},
+                           {"code", 's'},
+                           {"name", 's'},
+                           {"vat_number", 'S'},
+                           {"country", 's'},
+                           {"iban", 'S'},
+                           {"email", 'S'},
+                           {"address", 'S'},
+                           {"postal_code", 'S'},
+                           {"city", 'S'},
+                           {"language", 'S'},
+                           {"currency", 's'},
+                           {"vat_status", 's'},
+                           {"payment_terms_days", 'I'},
+                           {"is_natural_person", 'b'},
+                           {"default_vat_code", 'O'},
+                           {"default_account", 'O'},
+                           {"vies_valid", 'B'},
+                           {"vies_checked_at", 'S'},
+                           {"enterprise_number", 'S'},
+                           {"pending_sync", 'b'},
                            {"activity_status", 's'}};
-const Shape kFirm = {{"public_token", 's'}, {"name", 's'}, {"enterprise_number", 'S'}, {"country_code", 's'},
-                     {"locale", 's'}, {"itaa_status", 'S'}, {"logo_url", 'S'}, {"is_partner", 'b'},
-                     {"source", 's'}, {"can_manage", 'b'}, {"members", 'a'}, {"companies", 'a'}};
-const Shape kFirmMember = {{"id", 'i'}, {"name", 's'}, {"email", 's'}, {"auth_source", 's'}, {"role", 's'},
-                           {"is_active", 'b'}, {"all_companies", 'b'}, {"companies", 'a'},
-                           {"password_reset", 'o'}, {"temp_password", 'O'}};
+const Shape kFirm = {{"public_token", 's'}, {"name", 's'},        {"enterprise_number", 'S'}, {"country_code", 's'},
+                     {"locale", 's'},       {"itaa_status", 'S'}, {"logo_url", 'S'},          {"is_partner", 'b'},
+                     {"source", 's'},       {"can_manage", 'b'},  {"members", 'a'},           {"companies", 'a'}};
+const Shape kFirmMember = {
+    {"id", 'i'},        {"name", 's'},          {"email", 's'},     {"auth_source", 's'},    {"role", 's'},
+    {"is_active", 'b'}, {"all_companies", 'b'}, {"companies", 'a'}, {"password_reset", 'o'}, {"temp_password", 'O'}};
 
 // Amounts are exact cents written as numbers of currency units.
 long long cents(const Json& value)

@@ -49,7 +49,8 @@ TEST_F(RequestLog, RecordsWhatTheClientSent)
     EXPECT_EQ(login.method, "POST");
     EXPECT_EQ(login.path, "/v1/auth/login");
     EXPECT_EQ(login.rawQuery, "b=2&flag&a=caf%C3%A9&b=1");
-    EXPECT_EQ(login.query, (std::vector<kvts::QueryItem>{{"b", "2"}, {"flag", std::nullopt}, {"a", "café"}, {"b", "1"}}));
+    EXPECT_EQ(login.query,
+              (std::vector<kvts::QueryItem>{{"b", "2"}, {"flag", std::nullopt}, {"a", "café"}, {"b", "1"}}));
     EXPECT_EQ(login.queryValue("b"), "2");
     EXPECT_TRUE(login.hasQueryKey("flag"));
     EXPECT_FALSE(login.queryValue("flag"));

@@ -19,12 +19,12 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "kit/controls/buttons.h"
+#include "kit/controls/theme_quick_button.h"
+#include "kit/icons/language_flag.h"
+#include "support/screen_theme.h"
 #include "theme/theme.h"
 #include "util/preferences.h"
-#include "kit/icons/language_flag.h"
-#include "kit/controls/theme_quick_button.h"
-#include "kit/controls/buttons.h"
-#include "support/screen_theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -83,7 +83,7 @@ TEST_F(QuickButtonTest, ChoosingSetsTheThemeAndMoreOnlyAsksForSettings)
     auto all = rows(menu);
     auto it = std::find_if(all.begin(), all.end(), [](auto* r) { return r->value() == u"aurore"_s; });
     ASSERT_NE(it, all.end());
-    Q_EMIT (*it)->picked((*it)->value());
+    Q_EMIT(*it)->picked((*it)->value());
     EXPECT_EQ(prefs.current().themeId, u"aurore"_s);
 
     QMenu* again = button.buildMenu();

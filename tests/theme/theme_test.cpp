@@ -18,10 +18,14 @@ namespace {
 
 TEST(ControlMetrics, HeightsByDensityAndScale)
 {
-    struct Case { kv::Density d; double s; int h; };
+    struct Case {
+        kv::Density d;
+        double s;
+        int h;
+    };
     const Case cases[] = {
-        {kv::Density::compact, 1.0, 36}, {kv::Density::normal, 1.0, 40}, {kv::Density::comfortable, 1.0, 44},
-        {kv::Density::normal, 1.25, 50}, {kv::Density::compact, 0.9, 36}, {kv::Density::comfortable, 1.3, 57},
+        {kv::Density::compact, 1.0, 36},  {kv::Density::normal, 1.0, 40},  {kv::Density::comfortable, 1.0, 44},
+        {kv::Density::normal, 1.25, 50},  {kv::Density::compact, 0.9, 36}, {kv::Density::comfortable, 1.3, 57},
         {kv::Density::compact, 1.15, 41},
     };
     for (const auto& c : cases)
@@ -109,7 +113,8 @@ TEST(Theme, HighContrastPapierOutlinesAndDividers)
     const auto d = kv::Theme::fromSpec(kv::ThemeSpec::byId(state.themeId), state);
     EXPECT_EQ(d.palette.roles.borderStrong, 0xFF7D838Fu);
     EXPECT_EQ(d.palette.roles.border, 0xFFB8BEC9u);
-    EXPECT_TRUE(d.styleSheet.contains(u"QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox { background: #ffffff; color: #121826; border: 1px solid #7d838f"_s));
+    EXPECT_TRUE(d.styleSheet.contains(
+        u"QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox { background: #ffffff; color: #121826; border: 1px solid #7d838f"_s));
     EXPECT_TRUE(d.styleSheet.contains(u"border-bottom: 1px solid #b8bec9"_s));
     EXPECT_EQ(d.qpalette.color(QPalette::Mid), QColor(0x7D, 0x83, 0x8F));
     EXPECT_FALSE(d.styleSheet.contains(u'%')); // every placeholder filled

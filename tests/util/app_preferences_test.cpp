@@ -67,7 +67,12 @@ TEST_F(AppPreferencesTest, StartUpFallsBackOnUnknownOrMistypedValues)
 
 TEST_F(AppPreferencesTest, ScaleSettersNormaliseAndStore)
 {
-    struct Case { void (kv::AppPreferences::*set)(double); double in; const char* key; double stored; };
+    struct Case {
+        void (kv::AppPreferences::*set)(double);
+        double in;
+        const char* key;
+        double stored;
+    };
     const Case cases[] = {
         {&kv::AppPreferences::setFontScale, 1.17, "kestravon.appearance.font_scale", 1.15},
         {&kv::AppPreferences::setFontScale, 2.0, "kestravon.appearance.font_scale", 1.3},
@@ -195,7 +200,8 @@ TEST_F(AppPreferencesTest, UnreadableStoredTourFallsBackToPending)
 
 TEST(TourState, JsonReadingAndOrder)
 {
-    const auto t = kv::TourState::fromJson(Json::parse(R"({"status":"later","step":2.9,"updated_at":"2026-01-02T03:04:05+01:00"})"));
+    const auto t = kv::TourState::fromJson(
+        Json::parse(R"({"status":"later","step":2.9,"updated_at":"2026-01-02T03:04:05+01:00"})"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->step, 2);
     ASSERT_TRUE(t->updatedAt);
@@ -223,7 +229,8 @@ TEST(TourState, JsonReadingAndOrder)
 TEST_F(AppPreferencesTest, ServerObjectChangesOnlyWhatIsValid)
 {
     prefs.loadTourState(u"7"_s);
-    prefs.setTourState(kv::TourState{kv::TourStatus::later, 4, QDateTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC)}, false);
+    prefs.setTourState(kv::TourState{kv::TourStatus::later, 4, QDateTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC)},
+                       false);
     prefs.setThemeId(u"sable"_s);
     int replaced = 0;
     prefs.onGridStatesReplaced = [&] { ++replaced; };
@@ -246,7 +253,8 @@ TEST_F(AppPreferencesTest, ServerObjectChangesOnlyWhatIsValid)
 
     prefs.applySynced(Json::parse(R"({"tour_state": {"status": "done", "step": 9}})"));
     EXPECT_EQ(prefs.current().tourState.status, kv::TourStatus::later); // no time: never newer
-    prefs.applySynced(Json::parse(R"({"tour_state": {"status": "done", "step": 9, "updated_at": "2026-05-01T00:00:00Z"}})"));
+    prefs.applySynced(
+        Json::parse(R"({"tour_state": {"status": "done", "step": 9, "updated_at": "2026-05-01T00:00:00Z"}})"));
     EXPECT_EQ(prefs.current().tourState.status, kv::TourStatus::done);
     EXPECT_FALSE(prefs.syncDirty()); // applied server progress is not a local change
 }
@@ -258,10 +266,25 @@ TEST_F(AppPreferencesTest, SyncedValuesCarryEveryMemberInOrder)
     std::vector<std::string> keys;
     for (auto it = v.begin(); it != v.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> expected = {"theme", "font_scale", "ui_font", "mono_font", "density",
-        "reduce_motion", "modal_blur", "home_tab", "grid_mode", "grid_density", "grid_font_scale",
-        "companies_layout", "integrations_layout", "amount_font_scale", "high_contrast", "content_max_width",
-        "number_format", "tour_state", "grid_layouts"};
+    const std::vector<std::string> expected = {"theme",
+                                               "font_scale",
+                                               "ui_font",
+                                               "mono_font",
+                                               "density",
+                                               "reduce_motion",
+                                               "modal_blur",
+                                               "home_tab",
+                                               "grid_mode",
+                                               "grid_density",
+                                               "grid_font_scale",
+                                               "companies_layout",
+                                               "integrations_layout",
+                                               "amount_font_scale",
+                                               "high_contrast",
+                                               "content_max_width",
+                                               "number_format",
+                                               "tour_state",
+                                               "grid_layouts"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(v.at("grid_layouts"), Json::parse(R"({"g":"{}"})"));
     EXPECT_EQ(v.at("tour_state").at("updated_at"), Json(nullptr));

@@ -31,8 +31,11 @@ TEST(AsyncOptions, AnOvertakenAnswerChangesNothing)
     int done = 0;
     AsyncOptions<int>::Hooks hooks;
     hooks.onDone = [&] { ++done; };
-    runner.run([slow] { return gated(slow, {1, 1}); }, [&](const std::vector<int>& v) { delivered.push_back(v); },
-               hooks);
+    runner.run(
+        [slow] {
+            return gated(slow, {1, 1});
+        },
+        [&](const std::vector<int>& v) { delivered.push_back(v); }, hooks);
     kvtest::drainEvents(); // the first fetch is under way
     runner.run([fast] { return gated(fast, {2}); }, [&](const std::vector<int>& v) { delivered.push_back(v); }, hooks);
     kvtest::drainEvents();
@@ -75,4 +78,3 @@ TEST(AsyncOptions, ResetDropsTheAnswerUnderWayAndAFailureKeepsTheLastOptions)
     kvtest::drainEvents();
     EXPECT_EQ(shown, std::vector<int>{3});
 }
-

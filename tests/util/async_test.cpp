@@ -29,9 +29,8 @@ public:
     LogCapture()
     {
         s_lines.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            s_lines.append(text);
-        });
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.append(text); });
     }
     ~LogCapture() { qInstallMessageHandler(m_previous); }
     const QStringList& lines() const { return s_lines; }
@@ -195,16 +194,22 @@ TEST(WithTimeLimit, ValueFailureOrNothing)
     };
 
     std::optional<std::optional<int>> got;
-    kv::launch([&]() -> QCoro::Task<void> { got = co_await kv::withTimeLimit(answerWhenOpened(gate, false), std::chrono::hours(1)); },
-               QStringLiteral("test"));
+    kv::launch(
+        [&]() -> QCoro::Task<void> {
+            got = co_await kv::withTimeLimit(answerWhenOpened(gate, false), std::chrono::hours(1));
+        },
+        QStringLiteral("test"));
     gate->open();
     ASSERT_TRUE(kvtest::runUntil([&] { return got.has_value(); }));
     EXPECT_EQ(*got, std::optional<int>(7));
 
     auto never = std::make_shared<kv::Gate>();
     got.reset();
-    kv::launch([&]() -> QCoro::Task<void> { got = co_await kv::withTimeLimit(answerWhenOpened(never, false), std::chrono::milliseconds(10)); },
-               QStringLiteral("test"));
+    kv::launch(
+        [&]() -> QCoro::Task<void> {
+            got = co_await kv::withTimeLimit(answerWhenOpened(never, false), std::chrono::milliseconds(10));
+        },
+        QStringLiteral("test"));
     ASSERT_TRUE(kvtest::runUntil([&] { return got.has_value(); }));
     EXPECT_EQ(*got, std::nullopt);
     never->open(); // the late answer goes nowhere
@@ -231,7 +236,9 @@ TEST(WithTimeLimit, ValueFailureOrNothing)
     auto stuck = std::make_shared<kv::Gate>();
     kv::launch(
         [&]() -> QCoro::Task<void> {
-            auto wait = [](std::shared_ptr<kv::Gate> g) -> QCoro::Task<void> { co_await g->wait(std::chrono::hours(1)); };
+            auto wait = [](std::shared_ptr<kv::Gate> g) -> QCoro::Task<void> {
+                co_await g->wait(std::chrono::hours(1));
+            };
             finished = co_await kv::withTimeLimit(wait(stuck), std::chrono::milliseconds(10));
             done = true;
         },

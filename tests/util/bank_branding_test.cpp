@@ -6,7 +6,10 @@ using namespace kv;
 
 namespace {
 
-std::optional<QString> s(const char* text) { return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt; }
+std::optional<QString> s(const char* text)
+{
+    return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
 
 QString resolved(const char* iban, const char* name, const char* bic = nullptr)
 {
@@ -25,8 +28,8 @@ TEST(BankBranding, Resolution)
         {"BE68 0430 0000 0000", nullptr, nullptr, "BNP Paribas Fortis"}, // national table before the row's 043
         {"BE68 4301 2345 6789", nullptr, nullptr, "KBC Bank"},
         {"be71 0961 2345 6769", nullptr, nullptr, "Belfius Banque"},
-        {"BE10 9001 2345 6789", nullptr, nullptr, "Keytrade Bank"},      // 900 missing from the table
-        {"BE10 9671 2345 6789", nullptr, nullptr, "Revolut"},            // TRWIBEB1 starts no row
+        {"BE10 9001 2345 6789", nullptr, nullptr, "Keytrade Bank"}, // 900 missing from the table
+        {"BE10 9671 2345 6789", nullptr, nullptr, "Revolut"},       // TRWIBEB1 starts no row
         {"BE10 9731 2345 6789", nullptr, nullptr, "Argenta"},
         {"BE10 7351 2345 6789", nullptr, nullptr, "KBC Bank"},
         {"NL91 RABO 0417 1643 00", nullptr, nullptr, "Rabobank"},
@@ -34,7 +37,7 @@ TEST(BankBranding, Resolution)
         {"LU28 0019 4006 4475 0000", nullptr, nullptr, "Banque et Caisse d'\u00c9pargne de l'\u00c9tat (BCEE)"},
         {"DE89 1001 1001 2345 6789 00", nullptr, nullptr, "N26"},
         {"ES91 2100 0418 4502 0005 1332", nullptr, "KREDBEBB", "KBC Bank"}, // unknown country: BIC
-        {"ES91 2100 0418 4502 0005 1332", "Argenta", nullptr, "Argenta"},  // unknown country: name
+        {"ES91 2100 0418 4502 0005 1332", "Argenta", nullptr, "Argenta"},   // unknown country: name
         {nullptr, nullptr, "KREDBEB", "-"},                                 // 7 characters ignored
         {nullptr, nullptr, "ABNANL2AXXX", "ABN AMRO"},                      // 11 compared on 8
         {nullptr, nullptr, "kred be bb", "KBC Bank"},
@@ -45,9 +48,8 @@ TEST(BankBranding, Resolution)
         {"BE12", "nothing", nullptr, "-"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(resolved(c.iban, c.name, c.bic), QString::fromUtf8(c.want)) << (c.iban ? c.iban : "") << "|"
-                                                                              << (c.name ? c.name : "") << "|"
-                                                                              << (c.bic ? c.bic : "");
+        EXPECT_EQ(resolved(c.iban, c.name, c.bic), QString::fromUtf8(c.want))
+            << (c.iban ? c.iban : "") << "|" << (c.name ? c.name : "") << "|" << (c.bic ? c.bic : "");
 }
 
 TEST(BankBranding, IbanBankCodeAndNormalisedNames)

@@ -13,23 +13,34 @@ namespace {
 std::vector<PaletteSources::Row> table()
 {
     return {
-        {u"palette"_s, u"Command palette"_s}, {u"switch_company"_s, u"Switch company"_s},
-        {u"refresh"_s, u"Refresh the view"_s}, {u"go_dashboard"_s, u"Dashboard"_s},
-        {u"go_bank"_s, u"Bank"_s},             {u"go_invoice"_s, u"Invoice"_s},
-        {u"go_misc"_s, u"Miscellaneous"_s},    {u"create"_s, u"New"_s},
-        {u"find"_s, u"Search in the list"_s},  {u"next"_s, u"Next row"_s},
-        {u"close"_s, u"Close"_s},              {u"ignore"_s, u"Ignore"_s},
-        {u"open"_s, u"Open row"_s},            {u"copy"_s, u"Copy rows"_s},
+        {u"palette"_s, u"Command palette"_s},
+        {u"switch_company"_s, u"Switch company"_s},
+        {u"refresh"_s, u"Refresh the view"_s},
+        {u"go_dashboard"_s, u"Dashboard"_s},
+        {u"go_bank"_s, u"Bank"_s},
+        {u"go_invoice"_s, u"Invoice"_s},
+        {u"go_misc"_s, u"Miscellaneous"_s},
+        {u"create"_s, u"New"_s},
+        {u"find"_s, u"Search in the list"_s},
+        {u"next"_s, u"Next row"_s},
+        {u"close"_s, u"Close"_s},
+        {u"ignore"_s, u"Ignore"_s},
+        {u"open"_s, u"Open row"_s},
+        {u"copy"_s, u"Copy rows"_s},
     };
 }
 
 QString title(PaletteSection s)
 {
     switch (s) {
-    case PaletteSection::views: return u"Views"_s;
-    case PaletteSection::actions: return u"Actions available here"_s;
-    case PaletteSection::sheets: return u"Minimised sheets"_s;
-    case PaletteSection::companies: return u"Companies"_s;
+    case PaletteSection::views:
+        return u"Views"_s;
+    case PaletteSection::actions:
+        return u"Actions available here"_s;
+    case PaletteSection::sheets:
+        return u"Minimised sheets"_s;
+    case PaletteSection::companies:
+        return u"Companies"_s;
     }
     return {};
 }
@@ -79,9 +90,9 @@ TEST_F(PaletteModel, ViewsInTheirFixedOrderThenActionsInTableOrder)
     for (const auto& r : s.table)
         s.available.insert(r.id);
     const auto items = buildPaletteItems(s);
-    EXPECT_EQ(labels(items), (QStringList{u"Dashboard"_s, u"Bank"_s, u"Invoice"_s, u"Miscellaneous"_s,
-                                          u"Switch company"_s, u"Refresh the view"_s, u"New"_s,
-                                          u"Search in the list"_s, u"Copy rows"_s}));
+    EXPECT_EQ(labels(items),
+              (QStringList{u"Dashboard"_s, u"Bank"_s, u"Invoice"_s, u"Miscellaneous"_s, u"Switch company"_s,
+                           u"Refresh the view"_s, u"New"_s, u"Search in the list"_s, u"Copy rows"_s}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(items[size_t(i)].section, PaletteSection::views);
     EXPECT_EQ(items[4].section, PaletteSection::actions);
@@ -90,8 +101,10 @@ TEST_F(PaletteModel, ViewsInTheirFixedOrderThenActionsInTableOrder)
 TEST_F(PaletteModel, SheetsNameTheirDossierOnlyWhenItIsAnotherOne)
 {
     PaletteSources s;
-    s.sheets = {{u"s1"_s, u"misc_entry"_s, u"OD 12"_s, std::nullopt}, {u"s2"_s, u"third_party"_s, u"Dupont"_s, u"BDU"_s}};
-    s.companies = {{u"open"_s, u"Open one"_s, u"OPN"_s, std::nullopt}, {u"other"_s, u"Other"_s, u"OTH"_s, std::nullopt}};
+    s.sheets = {{u"s1"_s, u"misc_entry"_s, u"OD 12"_s, std::nullopt},
+                {u"s2"_s, u"third_party"_s, u"Dupont"_s, u"BDU"_s}};
+    s.companies = {{u"open"_s, u"Open one"_s, u"OPN"_s, std::nullopt},
+                   {u"other"_s, u"Other"_s, u"OTH"_s, std::nullopt}};
     s.currentCompanyToken = u"open"_s;
     const auto items = buildPaletteItems(s);
     EXPECT_EQ(labels(items), (QStringList{u"OD 12"_s, u"Dupont"_s, u"Other"_s}));

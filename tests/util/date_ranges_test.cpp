@@ -34,7 +34,8 @@ TEST(DateRanges, PresetsAcrossYearEdges)
         {RangeShortcut::previousYear, d(2025, 3, 1), none, {d(2024, 1, 1), d(2024, 12, 31)}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rangeFor(c.s, c.today, c.regime), c.want) << int(c.s) << " " << c.today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(rangeFor(c.s, c.today, c.regime), c.want)
+            << int(c.s) << " " << c.today.toString(Qt::ISODate).toStdString();
 }
 
 TEST(DateRanges, MonthArithmeticClampsAndRollsOver)

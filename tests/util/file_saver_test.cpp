@@ -162,7 +162,9 @@ TEST_F(FileSaverTest, APathTheApplicationMayNotWriteGoesToTheHost)
     EXPECT_EQ(arguments[u"writeFile"_s].value(u"bytes"_s).toByteArray(), QByteArray("bytes"));
 
     // The host failing too is a failure of the save, worded from the host's message.
-    answers[u"writeFile"_s] = [](const QVariantMap&) { return ChannelResult::error(u"write_failed"_s, u"Disk full"_s); };
+    answers[u"writeFile"_s] = [](const QVariantMap&) {
+        return ChannelResult::error(u"write_failed"_s, u"Disk full"_s);
+    };
     out = run(saver.saveFile(u"out.pdf"_s, "bytes", u"Save file"_s));
     ASSERT_TRUE(out.errorAs<HostError>());
     EXPECT_EQ(describeSaveFailure(out.error), u"The file could not be saved: Disk full"_s);
@@ -173,7 +175,8 @@ TEST_F(FileSaverTest, APathTheApplicationMayNotWriteGoesToTheHost)
     const auto failure = out.errorAs<FileSystemError>();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->path, target);
-    EXPECT_TRUE(describeSaveFailure(out.error).endsWith(u" ("_s + target + u")"_s)) << describeSaveFailure(out.error).toStdString();
+    EXPECT_TRUE(describeSaveFailure(out.error).endsWith(u" ("_s + target + u")"_s))
+        << describeSaveFailure(out.error).toStdString();
 
     // And a host without a save dialog at all cannot save.
     answers.erase(u"saveDialog"_s);
@@ -217,15 +220,38 @@ TEST_F(FileSaverTest, FirstRunQuestion)
     const QString chosen = path(u"chosen"_s);
     const QString kept = path(u"kept"_s);
     const SetupCase cases[] = {
-        {"host without the method asks nothing", false, std::nullopt, std::nullopt,
-         {u"savedFolder"_s, u"syncFolderState"_s}, std::nullopt, std::nullopt, false},
-        {"asked before and still there", true, QVariantMap{{u"lost"_s, false}, {u"path"_s, kept}}, std::nullopt,
-         {u"savedFolder"_s, u"syncFolderState"_s}, std::nullopt, kept, false},
-        {"asked before but lost asks again", true, QVariantMap{{u"lost"_s, true}, {u"path"_s, kept}}, chosen,
-         {u"savedFolder"_s, u"syncFolderState"_s, u"chooseSaveFolder"_s}, u"sync.choose_message_lost"_s, chosen, true},
-        {"first time, cancelled: the application's own folder", false, QVariantMap{{u"lost"_s, false}},
-         std::nullopt, {u"savedFolder"_s, u"syncFolderState"_s, u"chooseSaveFolder"_s, u"useContainerFolder"_s},
-         u"sync.choose_message"_s, container, true},
+        {"host without the method asks nothing",
+         false,
+         std::nullopt,
+         std::nullopt,
+         {u"savedFolder"_s, u"syncFolderState"_s},
+         std::nullopt,
+         std::nullopt,
+         false},
+        {"asked before and still there",
+         true,
+         QVariantMap{{u"lost"_s, false}, {u"path"_s, kept}},
+         std::nullopt,
+         {u"savedFolder"_s, u"syncFolderState"_s},
+         std::nullopt,
+         kept,
+         false},
+        {"asked before but lost asks again",
+         true,
+         QVariantMap{{u"lost"_s, true}, {u"path"_s, kept}},
+         chosen,
+         {u"savedFolder"_s, u"syncFolderState"_s, u"chooseSaveFolder"_s},
+         u"sync.choose_message_lost"_s,
+         chosen,
+         true},
+        {"first time, cancelled: the application's own folder",
+         false,
+         QVariantMap{{u"lost"_s, false}},
+         std::nullopt,
+         {u"savedFolder"_s, u"syncFolderState"_s, u"chooseSaveFolder"_s, u"useContainerFolder"_s},
+         u"sync.choose_message"_s,
+         container,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

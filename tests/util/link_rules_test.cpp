@@ -33,7 +33,8 @@ TEST(MailLink, EncodesTheSubjectAndRefusesCraftedAddresses)
 {
     const QUrl link = kv::mailLink(u" feedback@kestravon.example "_s, u"Retour sur Kestravon (bêta)"_s);
     ASSERT_TRUE(link.isValid());
-    EXPECT_EQ(link.toEncoded(), QByteArray("mailto:feedback@kestravon.example?subject=Retour%20sur%20Kestravon%20%28b%C3%AAta%29"));
+    EXPECT_EQ(link.toEncoded(),
+              QByteArray("mailto:feedback@kestravon.example?subject=Retour%20sur%20Kestravon%20%28b%C3%AAta%29"));
     EXPECT_EQ(kv::classifyLink(link), LinkKind::mail);
 
     for (const QString& bad : {u"a@b.c?cc=evil@x.y"_s, u"a@b.c&bcc=x@y.z"_s, u"no-at-sign"_s, u"a b@c.d"_s, QString(),

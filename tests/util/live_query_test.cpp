@@ -227,7 +227,7 @@ TEST_F(LiveQueryTest, RunEndingAfterTheQueryIsGoneTouchesNothing)
     query.reset();
     rows.answer(0, 9); // must neither crash nor resurrect anything
     sleeper.elapse();
-    run(false);        // a callback handed to a control outlives the query harmlessly
+    run(false); // a callback handed to a control outlives the query harmlessly
     EXPECT_EQ(rows.calls(), 1u);
 }
 

@@ -29,9 +29,8 @@ namespace {
 ChannelResult answerOf(QCoro::Task<ChannelResult> task)
 {
     auto result = std::make_shared<std::optional<ChannelResult>>();
-    kv::launch(
-        [task = std::move(task), result]() mutable -> QCoro::Task<> { *result = co_await task; },
-        QStringLiteral("test call"));
+    kv::launch([task = std::move(task), result]() mutable -> QCoro::Task<> { *result = co_await task; },
+               QStringLiteral("test call"));
     EXPECT_TRUE(kvtest::runUntil([&] { return result->has_value(); }));
     return result->value_or(ChannelResult::error(QStringLiteral("no_answer")));
 }
@@ -82,7 +81,8 @@ protected:
 TEST_F(MethodChannelTest, EveryValueKindCrossesAsAPlainCopyBothWays)
 {
     QVariantMap nested;
-    nested.insert(QStringLiteral("deep"), QVariantList{QVariant(), QVariant(false), QVariant(QByteArray("\x00\xff", 2))});
+    nested.insert(QStringLiteral("deep"),
+                  QVariantList{QVariant(), QVariant(false), QVariant(QByteArray("\x00\xff", 2))});
     QVariantHash hash;
     hash.insert(QStringLiteral("h"), QVariant(7u));
     QVariantMap arguments;
@@ -100,10 +100,10 @@ TEST_F(MethodChannelTest, EveryValueKindCrossesAsAPlainCopyBothWays)
     arguments.insert(QStringLiteral("list"), QVariantList{1, QVariantList{2.5, QStringLiteral("x")}, nested});
     arguments.insert(QStringLiteral("hash"), hash);
 
-    const QString expected = QStringLiteral(
-        "{big:int(9223372036854775807),bool:true,bytes:bytes(504446),double:double(3),float:double(0.5),"
-        "hash:{h:int(7)},int:int(3),list:[int(1),[double(2.5),text(x)],{deep:[null,false,bytes(00ff)]}],"
-        "null:null,nullptr:null,strings:[text(a),text(b)],text:text(Société),unsigned:int(5)}");
+    const QString expected =
+        QStringLiteral("{big:int(9223372036854775807),bool:true,bytes:bytes(504446),double:double(3),float:double(0.5),"
+                       "hash:{h:int(7)},int:int(3),list:[int(1),[double(2.5),text(x)],{deep:[null,false,bytes(00ff)]}],"
+                       "null:null,nullptr:null,strings:[text(a),text(b)],text:text(Société),unsigned:int(5)}");
 
     QString seenByApp;
     app.setMethodCallHandler(MethodChannel::SyncHandler([&](MethodCall call) {
@@ -115,7 +115,8 @@ TEST_F(MethodChannelTest, EveryValueKindCrossesAsAPlainCopyBothWays)
     EXPECT_EQ(seenByApp, QStringLiteral("echo ") + expected);
     EXPECT_EQ(shape(toApp.value()), expected);
 
-    host.setMethodCallHandler(MethodChannel::SyncHandler([](MethodCall call) { return ChannelResult::success(call.arguments); }));
+    host.setMethodCallHandler(
+        MethodChannel::SyncHandler([](MethodCall call) { return ChannelResult::success(call.arguments); }));
     const ChannelResult toHost = answerOf(app.invokeMethod(QStringLiteral("echo"), arguments));
     ASSERT_TRUE(toHost.isSuccess());
     EXPECT_EQ(shape(toHost.value()), expected);
@@ -174,7 +175,8 @@ TEST(MethodChannel, MessengerGoneGivesNotImplemented)
     delete messenger;
     EXPECT_TRUE(answerOf(std::move(pending)).isNotImplemented());
     EXPECT_TRUE(answerOf(host.invokeMethod(QStringLiteral("state"))).isNotImplemented());
-    app.setMethodCallHandler(MethodChannel::SyncHandler([](MethodCall) { return ChannelResult::success(1); })); // no effect, no crash
+    app.setMethodCallHandler(
+        MethodChannel::SyncHandler([](MethodCall) { return ChannelResult::success(1); })); // no effect, no crash
 }
 
 TEST_F(MethodChannelTest, FailingHandlersAnswerErrors)
@@ -293,13 +295,13 @@ TEST_F(MethodChannelTest, ReplacedHandlerFinishesTheCallItTook)
         co_return ChannelResult::success(tag); // the capture must still be alive here
     });
     auto answer = std::make_shared<std::optional<ChannelResult>>();
-    kv::launch(
-        [&, answer]() -> QCoro::Task<> { *answer = co_await host.invokeMethod(QStringLiteral("slow")); },
-        QStringLiteral("slow"));
+    kv::launch([&, answer]() -> QCoro::Task<> { *answer = co_await host.invokeMethod(QStringLiteral("slow")); },
+               QStringLiteral("slow"));
     // Let the call reach the old handler, then replace it while it is suspended.
     QCoreApplication::processEvents();
     ASSERT_FALSE(answer->has_value());
-    app.setMethodCallHandler(MethodChannel::SyncHandler([](MethodCall) { return ChannelResult::success(QStringLiteral("new")); }));
+    app.setMethodCallHandler(
+        MethodChannel::SyncHandler([](MethodCall) { return ChannelResult::success(QStringLiteral("new")); }));
 
     ASSERT_TRUE(kvtest::runUntil([&] { return answer->has_value(); }));
     EXPECT_EQ(finishedByOld, 1);

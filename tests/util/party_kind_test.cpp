@@ -6,7 +6,10 @@ using namespace kv;
 
 namespace {
 
-std::optional<QString> s(const char* text) { return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt; }
+std::optional<QString> s(const char* text)
+{
+    return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
 
 TEST(PartyKind, Rules)
 {
@@ -46,7 +49,8 @@ TEST(PartyKind, Rules)
     for (const auto& c : cases) {
         const auto g = guessPartyKind(s(c.enterprise), s(c.name), s(c.vat), c.natural);
         EXPECT_EQ(g.kind, c.kind) << (c.name ? c.name : "(none)");
-        EXPECT_EQ(g.reasonKey, QStringLiteral("pk.reason.") + QString::fromLatin1(c.reason)) << (c.name ? c.name : "(none)");
+        EXPECT_EQ(g.reasonKey, QStringLiteral("pk.reason.") + QString::fromLatin1(c.reason))
+            << (c.name ? c.name : "(none)");
         EXPECT_EQ(g.explicitMark, c.natural) << (c.name ? c.name : "(none)");
     }
 }

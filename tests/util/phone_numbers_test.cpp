@@ -61,8 +61,10 @@ TEST(PhoneNumbers, ValidityAndNationalForm)
     EXPECT_FALSE(isValidE164(QStringLiteral("32470123456")));
     EXPECT_FALSE(isValidE164(std::nullopt));
 
-    EXPECT_EQ(nationalForm(QStringLiteral("+32470123456"), dialOf(QStringLiteral("BE"))), QStringLiteral("470 12 34 56"));
-    EXPECT_EQ(nationalForm(QStringLiteral("+33612345678"), dialOf(QStringLiteral("FR"))), QStringLiteral("612 34 56 78"));
+    EXPECT_EQ(nationalForm(QStringLiteral("+32470123456"), dialOf(QStringLiteral("BE"))),
+              QStringLiteral("470 12 34 56"));
+    EXPECT_EQ(nationalForm(QStringLiteral("+33612345678"), dialOf(QStringLiteral("FR"))),
+              QStringLiteral("612 34 56 78"));
     EXPECT_EQ(nationalForm(QStringLiteral("+3224567890"), dialOf(QStringLiteral("BE"))), QStringLiteral("24 56 78 90"));
     EXPECT_EQ(nationalForm(QStringLiteral("+32"), dialOf(QStringLiteral("BE"))), QString());
 }

@@ -3,7 +3,6 @@
 // concurrent refreshes share one request, and no failure ever touches the cached values.
 #include <gtest/gtest.h>
 
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -72,8 +71,8 @@ struct RemoteAppConfigTest : ::testing::Test {
     FakeConfigService service;
     kv::Preferences prefs; // in memory
     kvtest::FakeClock clock;
-    std::unique_ptr<RemoteAppConfig> config =
-        std::make_unique<RemoteAppConfig>(service.fetch(), [this] { return now; }, clock.factory());
+    std::unique_ptr<RemoteAppConfig> config = std::make_unique<RemoteAppConfig>(
+        service.fetch(), [this] { return now; }, clock.factory());
 
     void advance(std::chrono::seconds s) { now = now.addSecs(s.count()); }
     size_t timersStarted() const { return clock.tickers.size(); }
@@ -152,7 +151,8 @@ TEST_F(RemoteAppConfigTest, DocumentsAreReadStrictly)
         p.setString(QStringLiteral("qx.remote.feedback_email"), previous);
         FakeConfigService s;
         s.hold = true; // the start-up fetch stays out of the way
-        RemoteAppConfig rc(s.fetch(), [this] { return now; }, clock.factory());
+        RemoteAppConfig rc(
+            s.fetch(), [this] { return now; }, clock.factory());
         rc.start(p);
         p.remove(QStringLiteral("qx.remote.beta_badge"));
         p.remove(QStringLiteral("qx.remote.feedback_email"));

@@ -59,8 +59,8 @@ TEST(ServiceAddress, ChoosesTheFirstAcceptableSource)
         {"refused environment, good preference", "http://10.0.0.1", "https://eu.service.example",
          "https://api.default.example", "https://eu.service.example"},
         {"refused default gives nothing", "", std::nullopt, "http://api.default.example", ""},
-        {"user and password in the address", "", "https://me:secret@eu.service.example",
-         "https://api.default.example", "https://api.default.example"},
+        {"user and password in the address", "", "https://me:secret@eu.service.example", "https://api.default.example",
+         "https://api.default.example"},
         {"query or fragment in the address", "https://eu.service.example/?x=1", "https://eu.service.example/#v1",
          "https://api.default.example", "https://api.default.example"},
         {"scheme in capitals", "", "HTTPS://eu.service.example", "https://api.default.example",
@@ -78,9 +78,9 @@ TEST(ServiceAddress, ChoosesTheFirstAcceptableSource)
 TEST(ServiceAddress, LoopbackHosts)
 {
     const std::pair<const char*, bool> hosts[] = {
-        {"localhost", true},  {"::1", true},         {"127.0.0.1", true},    {"127.255.255.255", true},
-        {"128.0.0.1", false}, {"127.0.0", false},    {"127.0.0.256", false}, {"127.0.0.1.", false},
-        {"0.0.0.0", false},   {"::ffff:1", false},   {"localhost2", false},  {"", false},
+        {"localhost", true},  {"::1", true},       {"127.0.0.1", true},    {"127.255.255.255", true},
+        {"128.0.0.1", false}, {"127.0.0", false},  {"127.0.0.256", false}, {"127.0.0.1.", false},
+        {"0.0.0.0", false},   {"::ffff:1", false}, {"localhost2", false},  {"", false},
     };
     for (const auto& [host, loopback] : hosts)
         EXPECT_EQ(kv::isLoopbackHost(QString::fromUtf8(host)), loopback) << host;
@@ -88,10 +88,12 @@ TEST(ServiceAddress, LoopbackHosts)
 
 TEST(ServiceAddress, EndpointsAppendToThePath)
 {
-    EXPECT_EQ(kv::serviceEndpoint(QUrl(QStringLiteral("https://api.service.example")), QStringLiteral("/v1/ping")).toString(),
-              QStringLiteral("https://api.service.example/v1/ping"));
-    EXPECT_EQ(kv::serviceEndpoint(QUrl(QStringLiteral("http://127.0.0.1:8787/base/")), QStringLiteral("/v1/ping")).toString(),
-              QStringLiteral("http://127.0.0.1:8787/base/v1/ping"));
+    EXPECT_EQ(
+        kv::serviceEndpoint(QUrl(QStringLiteral("https://api.service.example")), QStringLiteral("/v1/ping")).toString(),
+        QStringLiteral("https://api.service.example/v1/ping"));
+    EXPECT_EQ(
+        kv::serviceEndpoint(QUrl(QStringLiteral("http://127.0.0.1:8787/base/")), QStringLiteral("/v1/ping")).toString(),
+        QStringLiteral("http://127.0.0.1:8787/base/v1/ping"));
 }
 
 TEST(ServiceAddress, EnvironmentOverridesEverything)

@@ -7,7 +7,10 @@ namespace M = kv::ThirdPartyMatcher;
 
 namespace {
 
-std::optional<QString> s(const char* text) { return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt; }
+std::optional<QString> s(const char* text)
+{
+    return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
 
 MatchCandidate party(const char* vat, const char* enterprise, const char* iban, const char* name)
 {
@@ -17,10 +20,10 @@ MatchCandidate party(const char* vat, const char* enterprise, const char* iban, 
 TEST(ThirdPartyMatcher, KeysInOrder)
 {
     const QList<MatchCandidate> parties = {
-        party(nullptr, nullptr, nullptr, "Dupont Construct"),                     // 0
+        party(nullptr, nullptr, nullptr, "Dupont Construct"),                   // 0
         party("BE 0123.456.789", nullptr, "BE71 0961 2345 6769", "Other name"), // 1
-        party(nullptr, "0987654321", nullptr, "Vertex"),                          // 2
-        party(nullptr, nullptr, "BE68539007547034", "Atelier Lumière sprl"),      // 3
+        party(nullptr, "0987654321", nullptr, "Vertex"),                        // 2
+        party(nullptr, nullptr, "BE68539007547034", "Atelier Lumière sprl"),    // 3
     };
     struct C {
         const char* what;
@@ -30,17 +33,37 @@ TEST(ThirdPartyMatcher, KeysInOrder)
         const char* vat;
         std::optional<ThirdPartyMatch> want;
     } cases[] = {
-        {"vat with dots and spaces, before the name", nullptr, {}, "Dupont Construct", "be0123456789",
+        {"vat with dots and spaces, before the name",
+         nullptr,
+         {},
+         "Dupont Construct",
+         "be0123456789",
          ThirdPartyMatch{1, QStringLiteral("vat")}},
-        {"belgian vat finds an enterprise number", nullptr, {}, nullptr, "BE0987654321",
+        {"belgian vat finds an enterprise number",
+         nullptr,
+         {},
+         nullptr,
+         "BE0987654321",
          ThirdPartyMatch{2, QStringLiteral("vat")}},
-        {"nine enterprise digits meet ten stored", "987654321", {}, nullptr, nullptr,
+        {"nine enterprise digits meet ten stored",
+         "987654321",
+         {},
+         nullptr,
+         nullptr,
          ThirdPartyMatch{2, QStringLiteral("enterprise")}},
         {"seven digits never match", "7654321", {}, nullptr, nullptr, std::nullopt},
-        {"iban after absent entries", nullptr, {std::nullopt, s("be68 5390 0754 7034")}, nullptr, nullptr,
+        {"iban after absent entries",
+         nullptr,
+         {std::nullopt, s("be68 5390 0754 7034")},
+         nullptr,
+         nullptr,
          ThirdPartyMatch{3, QStringLiteral("iban")}},
         {"fourteen-character iban ignored", nullptr, {s("BE685390075470")}, nullptr, nullptr, std::nullopt},
-        {"name up to accents and legal form", nullptr, {}, "ATELIER LUMIERE", nullptr,
+        {"name up to accents and legal form",
+         nullptr,
+         {},
+         "ATELIER LUMIERE",
+         nullptr,
          ThirdPartyMatch{3, QStringLiteral("name")}},
         {"foreign digits stay foreign", "FR123456789", {}, nullptr, nullptr, std::nullopt},
     };
@@ -50,7 +73,8 @@ TEST(ThirdPartyMatcher, KeysInOrder)
 
 TEST(ThirdPartyMatcher, NameScores)
 {
-    EXPECT_DOUBLE_EQ(M::similarity(M::normalizeName(s("Boulangerie Dupré SPRL")), M::normalizeName(s("boulangerie dupre"))), 1.0);
+    EXPECT_DOUBLE_EQ(
+        M::similarity(M::normalizeName(s("Boulangerie Dupré SPRL")), M::normalizeName(s("boulangerie dupre"))), 1.0);
     EXPECT_DOUBLE_EQ(M::similarity(M::normalizeName(s("Comm.V Peeters")), M::normalizeName(s("peeters"))), 1.0);
     EXPECT_EQ(M::normalizeName(s("L'Été & Co, SA")), QStringLiteral("l ete co"));
     EXPECT_DOUBLE_EQ(M::similarity(QString(), QStringLiteral("a")), 0.0);

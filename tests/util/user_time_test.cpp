@@ -51,7 +51,8 @@ TEST_F(UserTimeTest, SummerTimeBoundaries)
 TEST_F(UserTimeTest, WallTreatsLocalInstantsAsTheSameMoment)
 {
     const QDateTime instant = utc(2024, 6, 1, 12, 0);
-    EXPECT_EQ(UserTime::wallIn(QStringLiteral("UTC"), instant.toLocalTime()), UserTime::wallIn(QStringLiteral("UTC"), instant));
+    EXPECT_EQ(UserTime::wallIn(QStringLiteral("UTC"), instant.toLocalTime()),
+              UserTime::wallIn(QStringLiteral("UTC"), instant));
 }
 
 TEST_F(UserTimeTest, UnknownNamesFallBackAndRememberStoresTheFallback)
@@ -101,18 +102,26 @@ TEST(FormatAmount, FollowsTheNumberStyle)
     using kv::NumberFormatStyle;
     const QLocale be(QStringLiteral("fr_BE"));
     const QString beText = QStringLiteral("1") + be.groupSeparator() + QStringLiteral("234,50");
-    EXPECT_EQ(kv::formatAmount(kv::Decimal::fromUnits(12345, 1), NumberFormatStyle::belgian, QStringLiteral("en")), beText);
-    EXPECT_EQ(kv::formatAmount(QVariant(1234.5), NumberFormatStyle::anglo, QStringLiteral("fr")), QStringLiteral("1,234.50"));
-    EXPECT_EQ(kv::formatAmount(QVariant(QStringLiteral("1234567.891")), NumberFormatStyle::continental, QStringLiteral("fr")),
-              QStringLiteral("1.234.567,89"));
-    EXPECT_EQ(kv::formatAmount(QVariant(-0.005), NumberFormatStyle::anglo, QStringLiteral("fr")), QStringLiteral("-0.01"));
-    EXPECT_EQ(kv::formatAmount(QVariant(-999.999), NumberFormatStyle::anglo, QStringLiteral("fr")), QStringLiteral("-1,000.00"));
+    EXPECT_EQ(kv::formatAmount(kv::Decimal::fromUnits(12345, 1), NumberFormatStyle::belgian, QStringLiteral("en")),
+              beText);
+    EXPECT_EQ(kv::formatAmount(QVariant(1234.5), NumberFormatStyle::anglo, QStringLiteral("fr")),
+              QStringLiteral("1,234.50"));
+    EXPECT_EQ(
+        kv::formatAmount(QVariant(QStringLiteral("1234567.891")), NumberFormatStyle::continental, QStringLiteral("fr")),
+        QStringLiteral("1.234.567,89"));
+    EXPECT_EQ(kv::formatAmount(QVariant(-0.005), NumberFormatStyle::anglo, QStringLiteral("fr")),
+              QStringLiteral("-0.01"));
+    EXPECT_EQ(kv::formatAmount(QVariant(-999.999), NumberFormatStyle::anglo, QStringLiteral("fr")),
+              QStringLiteral("-1,000.00"));
     // Unreadable input is the zero amount of the locale; zero can be blanked.
-    EXPECT_EQ(kv::formatAmount(QVariant(QStringLiteral("abc")), NumberFormatStyle::belgian, QStringLiteral("fr")), QStringLiteral("0,00"));
+    EXPECT_EQ(kv::formatAmount(QVariant(QStringLiteral("abc")), NumberFormatStyle::belgian, QStringLiteral("fr")),
+              QStringLiteral("0,00"));
     EXPECT_EQ(kv::formatAmount(QVariant(), NumberFormatStyle::anglo, QStringLiteral("fr")), QStringLiteral("0.00"));
-    EXPECT_EQ(kv::formatAmount(QVariant(QStringLiteral("0.00")), NumberFormatStyle::anglo, QStringLiteral("fr"), true), QString());
+    EXPECT_EQ(kv::formatAmount(QVariant(QStringLiteral("0.00")), NumberFormatStyle::anglo, QStringLiteral("fr"), true),
+              QString());
     // The language style follows the interface language's tag.
-    EXPECT_EQ(kv::formatAmount(kv::Decimal(1234), NumberFormatStyle::language, QStringLiteral("en")), QStringLiteral("1,234.00"));
+    EXPECT_EQ(kv::formatAmount(kv::Decimal(1234), NumberFormatStyle::language, QStringLiteral("en")),
+              QStringLiteral("1,234.00"));
     EXPECT_EQ(kv::amountLocaleTag(NumberFormatStyle::language, QStringLiteral("nl")), QStringLiteral("nl_BE"));
 }
 

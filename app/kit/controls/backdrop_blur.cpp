@@ -78,10 +78,10 @@ QImage blurImage(const QImage& source, double sigma)
     const int stride = static_cast<int>(work.bytesPerLine() / sizeof(QRgb));
     for (int box : boxesFor(s)) {
         const int radius = (box - 1) / 2;
-        boxPass(reinterpret_cast<const QRgb*>(work.constBits()), reinterpret_cast<QRgb*>(temp.bits()),
-                work.width(), work.height(), stride, radius, true);
-        boxPass(reinterpret_cast<const QRgb*>(temp.constBits()), reinterpret_cast<QRgb*>(work.bits()),
-                work.width(), work.height(), stride, radius, false);
+        boxPass(reinterpret_cast<const QRgb*>(work.constBits()), reinterpret_cast<QRgb*>(temp.bits()), work.width(),
+                work.height(), stride, radius, true);
+        boxPass(reinterpret_cast<const QRgb*>(temp.constBits()), reinterpret_cast<QRgb*>(work.bits()), work.width(),
+                work.height(), stride, radius, false);
     }
     QImage result = work.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     result.setDevicePixelRatio(source.devicePixelRatio());

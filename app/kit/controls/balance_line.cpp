@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "theme/palette.h"
 #include "kit/controls/kit_style.h"
+#include "theme/palette.h"
 
 namespace kv {
 
@@ -17,10 +17,7 @@ const QColor kViolet = QColor::fromRgba(0xFF7C3AED);
 const QColor kAmberDark = QColor::fromRgba(0xFFFBBF24);
 const QColor kAmberLight = QColor::fromRgba(0xFFB45309);
 
-double lerp(double a, double b, double t)
-{
-    return a + (b - a) * t;
-}
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 } // namespace
 
@@ -47,10 +44,7 @@ BalanceLine::BalanceLine(BalanceState state, double gap, QWidget* parent) : QWid
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] { retarget(false); });
 }
 
-QSize BalanceLine::sizeHint() const
-{
-    return {int(kBalanceUnboundedWidth), kHeight};
-}
+QSize BalanceLine::sizeHint() const { return {int(kBalanceUnboundedWidth), kHeight}; }
 
 double BalanceLine::drawWidth() const
 {
@@ -152,20 +146,11 @@ void BalanceLine::updateSweep()
     }
 }
 
-void BalanceLine::resizeEvent(QResizeEvent*)
-{
-    update();
-}
+void BalanceLine::resizeEvent(QResizeEvent*) { update(); }
 
-void BalanceLine::showEvent(QShowEvent*)
-{
-    updateSweep();
-}
+void BalanceLine::showEvent(QShowEvent*) { updateSweep(); }
 
-void BalanceLine::hideEvent(QHideEvent*)
-{
-    updateSweep();
-}
+void BalanceLine::hideEvent(QHideEvent*) { updateSweep(); }
 
 void BalanceLine::paintEvent(QPaintEvent*)
 {

@@ -15,7 +15,8 @@ public:
     BankBadge(BankBrand brand, int size, std::optional<double> radius = std::nullopt, QWidget* parent = nullptr);
 
     // Paints the badge into `box` (shared with the journal chip, which tints by bank).
-    static void paint(class QPainter& p, const QRectF& box, const BankBrand& brand, std::optional<double> radius = std::nullopt);
+    static void paint(class QPainter& p, const QRectF& box, const BankBrand& brand,
+                      std::optional<double> radius = std::nullopt);
 
     const BankBrand& brand() const { return m_brand; }
     QSize sizeHint() const override { return {m_size, m_size}; }

@@ -1,7 +1,6 @@
 #include "kit/controls/beta_badge.h"
 
 #include <QAccessible>
-#include <cmath>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,10 +8,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
-#include "theme/metrics.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/delayed_tip.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
@@ -20,12 +26,6 @@
 #include "util/link_rules.h"
 #include "util/notifier.h"
 #include "util/remote_app_config.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/controls/delayed_tip.h"
-#include "kit/controls/kit_style.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/buttons.h"
 
 using namespace Qt::StringLiterals;
 
@@ -81,10 +81,7 @@ BetaBadge::BetaBadge(QMargins padding, QWidget* parent, Notifier<bool>* switchOn
     applyTexts();
 }
 
-QString BetaBadge::text() const
-{
-    return Strings::of(u"beta.badge"_s);
-}
+QString BetaBadge::text() const { return Strings::of(u"beta.badge"_s); }
 
 void BetaBadge::applyTexts()
 {

@@ -50,10 +50,7 @@ FormField::FormField(const QString& objectName, QWidget* parent) : QWidget(paren
     column->addWidget(m_error);
 }
 
-void FormField::setNote(const QString& text)
-{
-    showMessage(m_note, text);
-}
+void FormField::setNote(const QString& text) { showMessage(m_note, text); }
 
 void FormField::setError(const QString& text)
 {

@@ -1,8 +1,8 @@
 #include "kit/controls/kit_style.h"
 
+#include "kit/controls/motion.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
-#include "kit/controls/motion.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -56,7 +56,8 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+        if (t == QAccessible::Name && !widget()->accessibleName().isEmpty())
+            return widget()->accessibleName();
         return QAccessibleWidget::text(t);
     }
 };
@@ -64,9 +65,11 @@ public:
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     auto* w = qobject_cast<QWidget*>(object);
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     const QVariant role = w->property("kvRole");
-    if (!role.isValid()) return nullptr;
+    if (!role.isValid())
+        return nullptr;
     return new PaintedAccessible(w, QAccessible::Role(role.toInt()));
 }
 } // namespace
@@ -91,7 +94,8 @@ void setAccessible(QWidget* w, int role, const QString& name, bool checkable, bo
 
 void notifyChecked(QWidget* w, bool checked)
 {
-    if (w->property("kvChecked").toBool() == checked) return;
+    if (w->property("kvChecked").toBool() == checked)
+        return;
     w->setProperty("kvChecked", checked);
     if (QAccessible::isActive()) {
         QAccessible::State changed;
@@ -109,11 +113,21 @@ void setTextTone(QLabel* label, TextTone tone)
 {
     const char* name = "ink";
     switch (tone) {
-    case TextTone::ink: name = "ink"; break;
-    case TextTone::muted: name = "muted"; break;
-    case TextTone::error: name = "error"; break;
-    case TextTone::success: name = "success"; break;
-    case TextTone::fixedRed: name = "fixedRed"; break;
+    case TextTone::ink:
+        name = "ink";
+        break;
+    case TextTone::muted:
+        name = "muted";
+        break;
+    case TextTone::error:
+        name = "error";
+        break;
+    case TextTone::success:
+        name = "success";
+        break;
+    case TextTone::fixedRed:
+        name = "fixedRed";
+        break;
     }
     const QString value = QString::fromLatin1(name);
     if (label->property("kvTone").toString() == value)

@@ -1,7 +1,7 @@
 #include "kit/controls/kv_switch.h"
 
-#include "theme/palette.h"
 #include "kit/controls/kit_style.h"
+#include "theme/palette.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -38,7 +38,8 @@ KvSwitch::KvSwitch(QWidget* parent) : QWidget(parent)
 
 void KvSwitch::setValue(bool on)
 {
-    if (on == m_on) return;
+    if (on == m_on)
+        return;
     m_on = on;
     kit::notifyChecked(this, on);
     animate();
@@ -91,7 +92,8 @@ void KvSwitch::animate()
 void KvSwitch::toggle()
 {
     // The opposite of what is shown now, even if the owner has not caught up yet.
-    if (m_interactive) Q_EMIT toggleRequested(!m_on);
+    if (m_interactive)
+        Q_EMIT toggleRequested(!m_on);
 }
 
 void KvSwitch::paintEvent(QPaintEvent*)
@@ -99,7 +101,8 @@ void KvSwitch::paintEvent(QPaintEvent*)
     const Palette& pal = Palette::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!m_interactive) p.setOpacity(0.45);
+    if (!m_interactive)
+        p.setOpacity(0.45);
 
     const QRectF track((width() - trackW) / 2.0, padY, trackW, trackH);
     const QColor offColour = pal.roles.dark ? pal.surfaceAlt() : kit::withAlpha(pal.borderStrong(), 0.55);
@@ -129,7 +132,8 @@ void KvSwitch::paintEvent(QPaintEvent*)
 
 void KvSwitch::mousePressEvent(QMouseEvent* e)
 {
-    if (!m_interactive || e->button() != Qt::LeftButton) return;
+    if (!m_interactive || e->button() != Qt::LeftButton)
+        return;
     m_pressed = true;
     animate();
 }
@@ -145,10 +149,12 @@ void KvSwitch::mouseMoveEvent(QMouseEvent* e)
 
 void KvSwitch::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (!m_pressed) return;
+    if (!m_pressed)
+        return;
     m_pressed = false;
     animate();
-    if (rect().contains(e->position().toPoint())) toggle();
+    if (rect().contains(e->position().toPoint()))
+        toggle();
 }
 
 void KvSwitch::keyPressEvent(QKeyEvent* e)
@@ -179,7 +185,8 @@ void KvSwitch::focusInEvent(QFocusEvent* e)
 {
     // The glow is for keyboard navigation only, not for a click.
     const auto r = e->reason();
-    m_focusGlow = m_interactive && (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason);
+    m_focusGlow =
+        m_interactive && (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason);
     update();
 }
 
@@ -202,7 +209,8 @@ SwitchTile::SwitchTile(const QString& title, const QString& subtitle, QWidget* l
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 12, 8);
     row->setSpacing(12);
-    if (leading) row->addWidget(leading);
+    if (leading)
+        row->addWidget(leading);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(m_title);
@@ -240,14 +248,12 @@ void SwitchTile::setInteractive(bool interactive)
     update();
 }
 
-void SwitchTile::setDense(bool dense)
-{
-    layout()->setContentsMargins(16, dense ? 4 : 8, 12, dense ? 4 : 8);
-}
+void SwitchTile::setDense(bool dense) { layout()->setContentsMargins(16, dense ? 4 : 8, 12, dense ? 4 : 8); }
 
 void SwitchTile::paintEvent(QPaintEvent*)
 {
-    if (!m_hovered || !m_switch->isInteractive()) return;
+    if (!m_hovered || !m_switch->isInteractive())
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -257,7 +263,8 @@ void SwitchTile::paintEvent(QPaintEvent*)
 
 void SwitchTile::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) m_switch->toggle();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        m_switch->toggle();
 }
 
 void SwitchTile::enterEvent(QEnterEvent*)

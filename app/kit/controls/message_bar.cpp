@@ -24,8 +24,8 @@ constexpr int kPadH = 16;
 constexpr int kPadV = 10;
 } // namespace
 
-MessageBar::MessageBar(QWidget* window, const QString& text, const QColor& colour,
-                       std::chrono::milliseconds duration, std::optional<Action> action)
+MessageBar::MessageBar(QWidget* window, const QString& text, const QColor& colour, std::chrono::milliseconds duration,
+                       std::optional<Action> action)
     : QWidget(window), m_colour(colour)
 {
     setObjectName(QString::fromLatin1(kBarName));
@@ -47,8 +47,9 @@ MessageBar::MessageBar(QWidget* window, const QString& text, const QColor& colou
         m_action = new QPushButton(action->label, this);
         m_action->setObjectName(u"messageBarAction"_s);
         m_action->setCursor(Qt::PointingHandCursor);
-        m_action->setStyleSheet(u"QPushButton { color: #FFFFFF; background: transparent; border: none; font-weight: 700; padding: 0 10px; }"
-                                u"QPushButton:hover { background: rgba(255,255,255,0.14); }"_s);
+        m_action->setStyleSheet(
+            u"QPushButton { color: #FFFFFF; background: transparent; border: none; font-weight: 700; padding: 0 10px; }"
+            u"QPushButton:hover { background: rgba(255,255,255,0.14); }"_s);
         auto run = action->run;
         connect(m_action, &QPushButton::clicked, this, [this, run] {
             dismiss();
@@ -72,7 +73,8 @@ MessageBar* MessageBar::current(const QWidget* context)
 {
     if (!context || !context->window())
         return nullptr;
-    const auto bars = context->window()->findChildren<MessageBar*>(QString::fromLatin1(kBarName), Qt::FindDirectChildrenOnly);
+    const auto bars =
+        context->window()->findChildren<MessageBar*>(QString::fromLatin1(kBarName), Qt::FindDirectChildrenOnly);
     for (MessageBar* bar : bars)
         if (!bar->property("kvDismissed").toBool())
             return bar;
@@ -94,10 +96,7 @@ MessageBar* MessageBar::show(QWidget* context, const QString& text, const QColor
     return new MessageBar(context->window(), text, colour, duration, std::move(action));
 }
 
-QString MessageBar::text() const
-{
-    return m_text->text();
-}
+QString MessageBar::text() const { return m_text->text(); }
 
 void MessageBar::dismiss()
 {

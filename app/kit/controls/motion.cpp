@@ -15,30 +15,15 @@ bool g_platformReduce = false;
 bool g_platformHighContrast = false;
 } // namespace
 
-bool Motion::reduced()
-{
-    return Palette::current().reduceMotion;
-}
+bool Motion::reduced() { return Palette::current().reduceMotion; }
 
-int Motion::of(int ms)
-{
-    return reduced() ? 0 : ms;
-}
+int Motion::of(int ms) { return reduced() ? 0 : ms; }
 
-bool Motion::modalReduced()
-{
-    return reduced() || platformReducesAnimations();
-}
+bool Motion::modalReduced() { return reduced() || platformReducesAnimations(); }
 
-bool Motion::platformReducesAnimations()
-{
-    return g_platformReduce;
-}
+bool Motion::platformReducesAnimations() { return g_platformReduce; }
 
-bool Motion::platformHighContrast()
-{
-    return g_platformHighContrast;
-}
+bool Motion::platformHighContrast() { return g_platformHighContrast; }
 
 void Motion::setPlatformRequests(bool reduceAnimations, bool highContrast)
 {

@@ -6,9 +6,9 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include "kit/controls/remote_image.h"
 #include "session/party_logos.h"
 #include "theme/palette.h"
-#include "kit/controls/remote_image.h"
 
 namespace kv {
 
@@ -19,9 +19,9 @@ constexpr QRgb kPartyColours[10] = {0xFF6366F1, 0xFF10B981, 0xFFF59E0B, 0xFFEC48
 
 const QStringList& legalFormWords()
 {
-    static const QStringList words = QStringLiteral(
-                                         "sa nv srl sprl bv bvba sc scrl asbl vzw sas sarl gmbh ltd inc cv comm sca snc srls")
-                                         .split(u' ');
+    static const QStringList words =
+        QStringLiteral("sa nv srl sprl bv bvba sc scrl asbl vzw sas sarl gmbh ltd inc cv comm sca snc srls")
+            .split(u' ');
     return words;
 }
 
@@ -41,7 +41,8 @@ QString leadingGraphemes(const QString& text, int count)
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
@@ -99,8 +100,7 @@ QColor PartyAvatar::colorOf(const std::optional<QString>& name)
 
 PartyAvatar::PartyAvatar(QString name, std::optional<QString> id, int size, QWidget* parent)
     : PartyAvatar(std::move(name), std::move(id), size, nullptr, parent)
-{
-}
+{}
 
 PartyAvatar::PartyAvatar(QString name, std::optional<QString> id, int size, PartyLogos* logos, QWidget* parent)
     : QWidget(parent), m_name(std::move(name)), m_id(std::move(id)), m_size(size), m_logos(logos)

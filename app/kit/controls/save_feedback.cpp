@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
+#include "kit/controls/message_bar.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "util/async.h"
 #include "util/file_saver.h"
-#include "kit/controls/message_bar.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +30,8 @@ void showSaveError(QWidget* context, std::exception_ptr failure)
 
 QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes)
 {
-    const bool saved = co_await saveFileWithFeedback(context, std::move(fileName), std::move(bytes), FileSaver::instance());
+    const bool saved =
+        co_await saveFileWithFeedback(context, std::move(fileName), std::move(bytes), FileSaver::instance());
     co_return saved;
 }
 
@@ -40,7 +41,8 @@ QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByte
     std::exception_ptr failure;
     SaveResult result;
     try {
-        result = co_await saver.saveFile(std::move(fileName), std::move(bytes), Strings::of(u"exports.save_dialog_title"_s));
+        result =
+            co_await saver.saveFile(std::move(fileName), std::move(bytes), Strings::of(u"exports.save_dialog_title"_s));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -54,7 +56,8 @@ QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByte
     if (view) {
         const QString path = *result.path;
         QPointer<FileSaver> owner(&saver);
-        MessageBar::show(view, Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}}), kSavedBarColour, kSaveMessageTime,
+        MessageBar::show(view, Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}}), kSavedBarColour,
+                         kSaveMessageTime,
                          MessageBar::Action{Strings::of(u"exports.reveal"_s), [owner, path] {
                                                 if (owner)
                                                     launch(owner->revealFile(path), u"reveal saved file"_s);

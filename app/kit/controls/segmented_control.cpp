@@ -1,8 +1,8 @@
 #include "kit/controls/segmented_control.h"
 
+#include "kit/controls/kit_style.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
-#include "kit/controls/kit_style.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
@@ -54,11 +54,13 @@ void SegmentedControl::setSegments(QList<Segment> segments)
 
 void SegmentedControl::setValue(const QVariant& value)
 {
-    if (value == m_value) return;
+    if (value == m_value)
+        return;
     const int before = currentIndex();
     m_value = value;
     animateTo(before);
-    for (int i = 0; i < m_proxies.size(); ++i) kit::notifyChecked(m_proxies[i], i == currentIndex());
+    for (int i = 0; i < m_proxies.size(); ++i)
+        kit::notifyChecked(m_proxies[i], i == currentIndex());
 }
 
 void SegmentedControl::setGroupLabel(const QString& label) { setAccessibleName(label); }
@@ -66,7 +68,8 @@ void SegmentedControl::setGroupLabel(const QString& label) { setAccessibleName(l
 int SegmentedControl::currentIndex() const
 {
     for (int i = 0; i < m_segments.size(); ++i)
-        if (m_segments[i].value == m_value) return i;
+        if (m_segments[i].value == m_value)
+            return i;
     return -1;
 }
 
@@ -91,8 +94,10 @@ int SegmentedControl::segmentWidth(int i) const
     const Segment& s = m_segments[i];
     QFontMetrics bold(kit::font(13, 700));
     int w = 2 * padding + bold.horizontalAdvance(s.label);
-    if (!s.icon.isNull()) w += iconSize + innerGap;
-    if (s.count) w += innerGap + QFontMetrics(kit::font(11, 500)).horizontalAdvance(*s.count);
+    if (!s.icon.isNull())
+        w += iconSize + innerGap;
+    if (s.count)
+        w += innerGap + QFontMetrics(kit::font(11, 500)).horizontalAdvance(*s.count);
     return w;
 }
 
@@ -102,12 +107,15 @@ QRect SegmentedControl::segmentRect(int index) const
     const int h = height() - 2 * trackMargin;
     // Segments share extra width equally when the control is stretched.
     int natural = 0;
-    for (int i = 0; i < m_segments.size(); ++i) natural += segmentWidth(i);
+    for (int i = 0; i < m_segments.size(); ++i)
+        natural += segmentWidth(i);
     natural += gap * std::max(0, int(m_segments.size()) - 1);
-    const int extra = m_segments.isEmpty() ? 0 : std::max(0, width() - 2 * trackMargin - natural) / int(m_segments.size());
+    const int extra =
+        m_segments.isEmpty() ? 0 : std::max(0, width() - 2 * trackMargin - natural) / int(m_segments.size());
     for (int i = 0; i < m_segments.size(); ++i) {
         const int w = segmentWidth(i) + extra;
-        if (i == index) return QRect(x, trackMargin, w, h);
+        if (i == index)
+            return QRect(x, trackMargin, w, h);
         x += w + gap;
     }
     return {};
@@ -116,14 +124,16 @@ QRect SegmentedControl::segmentRect(int index) const
 QSize SegmentedControl::sizeHint() const
 {
     int w = 2 * trackMargin;
-    for (int i = 0; i < m_segments.size(); ++i) w += segmentWidth(i) + (i ? gap : 0);
+    for (int i = 0; i < m_segments.size(); ++i)
+        w += segmentWidth(i) + (i ? gap : 0);
     return {std::max(w, 2 * trackMargin + 24), kit::controlHeight()};
 }
 
 int SegmentedControl::segmentAt(QPoint p) const
 {
     for (int i = 0; i < m_segments.size(); ++i)
-        if (segmentRect(i).contains(p)) return i;
+        if (segmentRect(i).contains(p))
+            return i;
     return -1;
 }
 
@@ -147,11 +157,13 @@ void SegmentedControl::paintEvent(QPaintEvent*)
     const Palette& pal = Palette::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < m_proxies.size(); ++i) m_proxies[i]->setGeometry(segmentRect(i));
+    for (int i = 0; i < m_proxies.size(); ++i)
+        m_proxies[i]->setGeometry(segmentRect(i));
 
     // Track: the panel colour, pulled towards the line colour in light themes so it reads.
     QColor track = pal.roles.dark ? pal.surfaceAlt() : kit::mix(pal.surfaceAlt(), pal.border(), 0.35);
-    if (!isEnabled()) track = kit::withAlpha(track, 0.6);
+    if (!isEnabled())
+        track = kit::withAlpha(track, 0.6);
     QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(hasFocus() ? QPen(pal.accent(), 1) : Qt::NoPen);
     p.setBrush(track);
@@ -162,8 +174,10 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         const Segment& s = m_segments[i];
         const QRect sr = segmentRect(i);
         double sel = 0.0;
-        if (i == current) sel = m_progress;
-        else if (i == m_shownFrom) sel = 1.0 - m_progress;
+        if (i == current)
+            sel = m_progress;
+        else if (i == m_shownFrom)
+            sel = 1.0 - m_progress;
         const bool hovered = i == m_hover && i != current && isEnabled();
 
         if (sel > 0.0) {
@@ -185,14 +199,17 @@ void SegmentedControl::paintEvent(QPaintEvent*)
 
         const QColor selectedInk = pal.accentTextOn(pal.surface());
         QColor ink = kit::mix(pal.inkMuted(), selectedInk, sel);
-        if (!isEnabled()) ink = kit::withAlpha(ink, 0.5);
+        if (!isEnabled())
+            ink = kit::withAlpha(ink, 0.5);
         const QFont f = kit::font(13, sel > 0.5 ? 700 : 500);
         QFontMetrics fm(f);
         const QFont countFont = kit::font(11, 500);
         QFontMetrics cfm(countFont);
         int content = fm.horizontalAdvance(s.label);
-        if (!s.icon.isNull()) content += iconSize + innerGap;
-        if (s.count) content += innerGap + cfm.horizontalAdvance(*s.count);
+        if (!s.icon.isNull())
+            content += iconSize + innerGap;
+        if (s.count)
+            content += innerGap + cfm.horizontalAdvance(*s.count);
         const int available = sr.width() - 2 * padding;
         int x = sr.x() + padding + std::max(0, (available - content) / 2);
         if (!s.icon.isNull()) {
@@ -205,17 +222,20 @@ void SegmentedControl::paintEvent(QPaintEvent*)
             x += iconSize + innerGap;
         }
         int labelRoom = sr.right() - padding - x;
-        if (s.count) labelRoom -= innerGap + cfm.horizontalAdvance(*s.count);
+        if (s.count)
+            labelRoom -= innerGap + cfm.horizontalAdvance(*s.count);
         const QString shown = fm.elidedText(s.label, Qt::ElideRight, std::max(0, labelRoom));
         p.setFont(f);
         p.setPen(ink);
-        p.drawText(QRect(x, sr.y(), fm.horizontalAdvance(shown) + 1, sr.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        p.drawText(QRect(x, sr.y(), fm.horizontalAdvance(shown) + 1, sr.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   shown);
         x += fm.horizontalAdvance(shown);
         if (s.count) {
             x += innerGap;
             p.setFont(countFont);
             p.setPen(isEnabled() ? pal.inkMuted() : kit::withAlpha(pal.inkMuted(), 0.5));
-            p.drawText(QRect(x, sr.y(), cfm.horizontalAdvance(*s.count) + 1, sr.height()), Qt::AlignVCenter | Qt::AlignLeft, *s.count);
+            p.drawText(QRect(x, sr.y(), cfm.horizontalAdvance(*s.count) + 1, sr.height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, *s.count);
         }
     }
 }
@@ -230,11 +250,21 @@ void SegmentedControl::keyPressEvent(QKeyEvent* e)
     const int cur = currentIndex();
     int target = -1;
     switch (e->key()) {
-    case Qt::Key_Right: target = cur < 0 ? 0 : (cur + 1) % n; break;
-    case Qt::Key_Left: target = cur < 0 ? n - 1 : (cur + n - 1) % n; break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = n - 1; break;
-    default: e->ignore(); return;
+    case Qt::Key_Right:
+        target = cur < 0 ? 0 : (cur + 1) % n;
+        break;
+    case Qt::Key_Left:
+        target = cur < 0 ? n - 1 : (cur + n - 1) % n;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = n - 1;
+        break;
+    default:
+        e->ignore();
+        return;
     }
     // The arrows report even the current value: the owner decides what a repeat means.
     Q_EMIT changeRequested(m_segments[target].value);
@@ -243,10 +273,12 @@ void SegmentedControl::keyPressEvent(QKeyEvent* e)
 
 void SegmentedControl::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     setFocus(Qt::MouseFocusReason);
     const int i = segmentAt(e->position().toPoint());
-    if (i >= 0 && i != currentIndex()) Q_EMIT changeRequested(m_segments[i].value);
+    if (i >= 0 && i != currentIndex())
+        Q_EMIT changeRequested(m_segments[i].value);
 }
 
 void SegmentedControl::mouseMoveEvent(QMouseEvent* e)
@@ -270,11 +302,14 @@ bool SegmentedControl::event(QEvent* e)
     if (e->type() == QEvent::ToolTip) {
         auto* he = static_cast<QHelpEvent*>(e);
         const int i = segmentAt(he->pos());
-        if (i >= 0 && !m_segments[i].tooltip.isEmpty()) QToolTip::showText(he->globalPos(), m_segments[i].tooltip, this);
-        else QToolTip::hideText();
+        if (i >= 0 && !m_segments[i].tooltip.isEmpty())
+            QToolTip::showText(he->globalPos(), m_segments[i].tooltip, this);
+        else
+            QToolTip::hideText();
         return true;
     }
-    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) update();
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+        update();
     return QWidget::event(e);
 }
 

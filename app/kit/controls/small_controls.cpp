@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/controls/kit_style.h"
+#include "kit/controls/motion.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/kit_style.h"
-#include "kit/controls/motion.h"
 
 using namespace Qt::StringLiterals;
 
@@ -101,7 +101,8 @@ void drawCloudOff(QPainter& p, const QRectF& box, const QColor& c)
     cloud.arcTo(QRectF(box.left() + w * 0.6, box.top() + w * 0.42, w * 0.3, w * 0.3), 90, -180);
     cloud.closeSubpath();
     p.drawPath(cloud);
-    p.drawLine(QPointF(box.left() + w * 0.12, box.top() + w * 0.14), QPointF(box.right() - w * 0.12, box.bottom() - w * 0.14));
+    p.drawLine(QPointF(box.left() + w * 0.12, box.top() + w * 0.14),
+               QPointF(box.right() - w * 0.12, box.bottom() - w * 0.14));
 }
 
 class CloudOffIcon : public QWidget {
@@ -217,10 +218,7 @@ LayoutToggle::LayoutToggle(ListLayout current, std::function<void(ListLayout)> o
     });
 }
 
-LayoutSegment* LayoutToggle::segment(ListLayout layout) const
-{
-    return layout == ListLayout::grid ? m_grid : m_list;
-}
+LayoutSegment* LayoutToggle::segment(ListLayout layout) const { return layout == ListLayout::grid ? m_grid : m_list; }
 
 void LayoutToggle::choose(ListLayout layout)
 {
@@ -314,8 +312,7 @@ QList<KpiRow::Cell> KpiRow::cellsFor(int count, int columns, int spacing, int wi
 
 int KpiRow::columnsAt(int width) const
 {
-    return columnsFor(int(m_cards.size()), m_maxColumns, m_minCardWidth, Responsive::isPhone(this), m_spacing,
-                      width);
+    return columnsFor(int(m_cards.size()), m_maxColumns, m_minCardWidth, Responsive::isPhone(this), m_spacing, width);
 }
 
 int KpiRow::columns() const { return columnsAt(width()); }

@@ -30,8 +30,7 @@ class LayoutSegment;
 class LayoutToggle : public QWidget {
     Q_OBJECT
 public:
-    explicit LayoutToggle(ListLayout current, std::function<void(ListLayout)> onChosen = {},
-                          QWidget* parent = nullptr);
+    explicit LayoutToggle(ListLayout current, std::function<void(ListLayout)> onChosen = {}, QWidget* parent = nullptr);
     ListLayout current() const { return m_current; }
     void setCurrent(ListLayout layout);
     LayoutSegment* segment(ListLayout layout) const;
@@ -84,7 +83,11 @@ public:
     static int columnsFor(int count, std::optional<int> maxColumns, int minCardWidth, bool isPhone, int spacing,
                           double width);
     // Cell rectangles (x and width only, per card) for `count` cards in `columns` columns over `width`.
-    struct Cell { int row; int x; int width; };
+    struct Cell {
+        int row;
+        int x;
+        int width;
+    };
     static QList<Cell> cellsFor(int count, int columns, int spacing, int width);
 
     int columns() const;

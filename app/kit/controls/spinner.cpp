@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "theme/palette.h"
 #include "kit/controls/motion.h"
+#include "theme/palette.h"
 
 namespace kv {
 
@@ -29,15 +29,9 @@ Spinner::Spinner(int diameter, QWidget* parent) : QWidget(parent), m_diameter(di
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 }
 
-QSize Spinner::sizeHint() const
-{
-    return {m_diameter, m_diameter};
-}
+QSize Spinner::sizeHint() const { return {m_diameter, m_diameter}; }
 
-bool Spinner::isTurning() const
-{
-    return m_turn->state() == QAbstractAnimation::Running;
-}
+bool Spinner::isTurning() const { return m_turn->state() == QAbstractAnimation::Running; }
 
 void Spinner::showEvent(QShowEvent* event)
 {

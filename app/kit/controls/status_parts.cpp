@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QTimerEvent>
 
-#include "theme/palette.h"
 #include "kit/fields/lookup_kit.h"
+#include "theme/palette.h"
 
 using namespace Qt::StringLiterals;
 

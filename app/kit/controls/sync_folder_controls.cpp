@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "kit/controls/kit_style.h"
+#include "kit/dialogs/alert_dialog.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -13,8 +15,6 @@
 #include "util/async.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +26,7 @@ constexpr int kLabelGap = 10;
 
 SyncFolderControls::SyncFolderControls(Form form, QWidget* parent)
     : SyncFolderControls(form, FileSaver::instance(), parent)
-{
-}
+{}
 
 SyncFolderControls::SyncFolderControls(Form form, FileSaver& saver, QWidget* parent)
     : QWidget(parent), m_saver(saver), m_form(form)
@@ -117,4 +116,3 @@ void SyncFolderControls::apply()
 }
 
 } // namespace kv
-

@@ -1,8 +1,8 @@
 #include "kit/controls/theme_quick_button.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
@@ -44,7 +44,8 @@ void paintSun(QPainter& p, const QRectF& box, const QColor& c)
 
 void paintMoon(QPainter& p, const QRectF& box, const QColor& c)
 {
-    const QRectF disc = box.adjusted(box.width() * 0.12, box.height() * 0.12, -box.width() * 0.12, -box.height() * 0.12);
+    const QRectF disc =
+        box.adjusted(box.width() * 0.12, box.height() * 0.12, -box.width() * 0.12, -box.height() * 0.12);
     QPainterPath full;
     full.addEllipse(disc);
     QPainterPath bite;
@@ -96,8 +97,8 @@ void paintCheck(QPainter& p, const QRectF& box, const QColor& c)
 
 // ---- Row -------------------------------------------------------------------------------------
 
-ThemeMenuRow::ThemeMenuRow(QString value, QString text, Lead lead, const ThemeSpec* swatchOf, bool checked,
-                           bool header, QWidget* parent)
+ThemeMenuRow::ThemeMenuRow(QString value, QString text, Lead lead, const ThemeSpec* swatchOf, bool checked, bool header,
+                           QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_text(std::move(text)), m_lead(lead), m_checked(checked),
       m_header(header)
 {
@@ -252,7 +253,8 @@ void ThemeQuickButton::paintEvent(QPaintEvent*)
         p.setBrush(hover);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Radii::control, Radii::control);
     }
-    const QRectF icon(QPointF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0), QSizeF(m_iconSize, m_iconSize));
+    const QRectF icon(QPointF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0),
+                      QSizeF(m_iconSize, m_iconSize));
     if (pal.roles.dark)
         paintMoon(p, icon, pal.ink());
     else
@@ -290,15 +292,15 @@ QMenu* ThemeQuickButton::buildMenu()
                 addRow(new ThemeMenuRow(t.id, t.label(), ThemeMenuRow::Lead::swatch, &t, t.id == stored, false));
     };
 
-    addRow(new ThemeMenuRow(u"system"_s, Strings::of(u"topbar.theme_system"_s), ThemeMenuRow::Lead::automatic,
-                            nullptr, stored == u"system"_s, false));
+    addRow(new ThemeMenuRow(u"system"_s, Strings::of(u"topbar.theme_system"_s), ThemeMenuRow::Lead::automatic, nullptr,
+                            stored == u"system"_s, false));
     m_menu->addSeparator();
     addThemes(false);
     m_menu->addSeparator();
     addThemes(true);
     m_menu->addSeparator();
-    addRow(new ThemeMenuRow(u"_more"_s, Strings::of(u"topbar.theme_more"_s), ThemeMenuRow::Lead::tune, nullptr,
-                            false, false));
+    addRow(new ThemeMenuRow(u"_more"_s, Strings::of(u"topbar.theme_more"_s), ThemeMenuRow::Lead::tune, nullptr, false,
+                            false));
     connect(m_menu, &QObject::destroyed, this, [this] { m_menu = nullptr; });
     return m_menu;
 }

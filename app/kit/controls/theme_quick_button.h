@@ -4,8 +4,8 @@
 // dark themes and a link to the full appearance settings.
 #include <QToolButton>
 
-#include <optional>
 #include <QWidgetAction>
+#include <optional>
 
 #include "theme/theme_catalogue.h"
 

@@ -27,9 +27,10 @@ QString UserAvatar::initialsOf(const CurrentUser* user)
     if (!user)
         return QStringLiteral("\u00b7");
     QStringList words;
-    for (const QString& w : user->name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        const uint first = w.at(0).isHighSurrogate() && w.size() > 1 ? QChar::surrogateToUcs4(w.at(0), w.at(1))
-                                                                      : w.at(0).unicode();
+    for (const QString& w :
+         user->name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const uint first =
+            w.at(0).isHighSurrogate() && w.size() > 1 ? QChar::surrogateToUcs4(w.at(0), w.at(1)) : w.at(0).unicode();
         if (QChar::isLetterOrNumber(first))
             words << w;
     }

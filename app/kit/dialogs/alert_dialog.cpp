@@ -11,12 +11,12 @@
 
 #include <algorithm>
 
-#include "theme/metrics.h"
+#include "kit/controls/buttons.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/buttons.h"
 #include "util/notifier.h"
 
 namespace kv {
@@ -313,10 +313,7 @@ QPushButton* AlertDialog::addAnswer(const QString& label, const QString& objectN
     return button;
 }
 
-QMargins AlertDialog::titlePadding() const
-{
-    return m_titlePadding.value_or(QMargins(24, 22, 24, 0));
-}
+QMargins AlertDialog::titlePadding() const { return m_titlePadding.value_or(QMargins(24, 22, 24, 0)); }
 
 QMargins AlertDialog::contentPadding() const
 {
@@ -327,10 +324,7 @@ QMargins AlertDialog::contentPadding() const
     return QMargins(24, hasHead ? 14 : 22, 24, 6);
 }
 
-QMargins AlertDialog::actionsPadding() const
-{
-    return m_actionsPadding.value_or(QMargins(24, 12, 24, 20));
-}
+QMargins AlertDialog::actionsPadding() const { return m_actionsPadding.value_or(QMargins(24, 12, 24, 20)); }
 
 void AlertDialog::finish(std::optional<QVariant> result)
 {
@@ -563,15 +557,9 @@ QSize AppBar::sizeHint() const
     return {w, barHeight + titleBarInset()};
 }
 
-int AppBar::titleBarInset()
-{
-    return insetNotifier().value();
-}
+int AppBar::titleBarInset() { return insetNotifier().value(); }
 
-void AppBar::setTitleBarInset(int inset)
-{
-    insetNotifier().set(std::max(0, inset));
-}
+void AppBar::setTitleBarInset(int inset) { insetNotifier().set(std::max(0, inset)); }
 
 void AppBar::applyInset()
 {

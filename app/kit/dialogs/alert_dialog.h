@@ -16,7 +16,6 @@
 class QLabel;
 class QPushButton;
 
-
 namespace kv {
 
 // A 36 x 36 rounded box with the icon centred at 19, coloured by tone.
@@ -82,13 +81,33 @@ public:
     void addAction(QWidget* action);
     // A button that closes the dialog with `result`: a text button, or the filled main one.
     QPushButton* addAnswer(const QString& label, const QString& objectName, bool filled, QVariant result);
-    void setTitlePadding(const QMargins& m) { m_titlePadding = m; rebuild(); }
-    void setContentPadding(const QMargins& m) { m_contentPadding = m; rebuild(); }
-    void setActionsPadding(const QMargins& m) { m_actionsPadding = m; rebuild(); }
-    void setActionsAlignment(Qt::Alignment a) { m_actionsAlignment = a; rebuild(); }
+    void setTitlePadding(const QMargins& m)
+    {
+        m_titlePadding = m;
+        rebuild();
+    }
+    void setContentPadding(const QMargins& m)
+    {
+        m_contentPadding = m;
+        rebuild();
+    }
+    void setActionsPadding(const QMargins& m)
+    {
+        m_actionsPadding = m;
+        rebuild();
+    }
+    void setActionsAlignment(Qt::Alignment a)
+    {
+        m_actionsAlignment = a;
+        rebuild();
+    }
     // Callers may ask for no clipping; the card is clipped with anti-aliasing regardless.
     void setClipNone(bool) {}
-    void setScrollable(bool on) { m_scrollable = on; rebuild(); }
+    void setScrollable(bool on)
+    {
+        m_scrollable = on;
+        rebuild();
+    }
 
     DialogTone tone() const { return m_tone; }
     bool isPhoneCard() const { return m_phone; }

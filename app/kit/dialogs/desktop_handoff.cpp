@@ -30,8 +30,9 @@ bool revealInFileManager(const QString& path)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return openFolder(folder);
-    QDBusMessage message = QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
-                                                          u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
+                                       u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
     message << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
     // Asked without waiting: the window must not freeze on a slow file manager.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), qApp);

@@ -4,8 +4,8 @@
 // the file manager over its D-Bus interface, and files are picked with the desktop's dialog.
 #include <memory>
 
-#include "util/file_saver.h"
 #include "kit/dialogs/file_dialogs.h"
+#include "util/file_saver.h"
 
 namespace kv {
 

@@ -33,7 +33,7 @@ QCoro::Task<bool> runDialog(QPointer<QFileDialog> dialog)
     dialog->open();
     if (!gate->isOpen())
         co_await qCoro(g, &Gate::opened);
-    co_return *accepted && dialog;
+    co_return *accepted&& dialog;
 }
 
 QFileDialog* makeDialog(QWidget* parent, const QString& title, const QString& start)

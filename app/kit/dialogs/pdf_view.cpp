@@ -12,20 +12,20 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <qcoro/qcoronetworkreply.h>
 #include <QCoro/QCoroSignal>
+#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 
+#include "kit/controls/kit_style.h"
+#include "kit/controls/remote_image.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "util/async.h"
-#include "kit/controls/kit_style.h"
-#include "kit/controls/remote_image.h"
 
 using namespace Qt::StringLiterals;
 
@@ -110,10 +110,7 @@ void PdfPageView::zoomBy(double steps)
     setZoomFactor(factor);
 }
 
-void PdfPageView::fitWidth()
-{
-    setZoomMode(ZoomMode::FitToWidth);
-}
+void PdfPageView::fitWidth() { setZoomMode(ZoomMode::FitToWidth); }
 
 void PdfPageView::wheelEvent(QWheelEvent* event)
 {
@@ -206,8 +203,8 @@ void PdfView::applyColours()
     p.setColor(QPalette::Dark, pal.roles.dark ? pal.surfaceAlt() : QColor(0xFA, 0xFA, 0xFA));
     m_pages->setPalette(p);
     m_tools->setStyleSheet(u"#pdfTools { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                           u"QToolButton { color: %3; font-weight: 700; }"_s.arg(pal.surface().name(), pal.border().name(),
-                                                                                   pal.ink().name()));
+                           u"QToolButton { color: %3; font-weight: 700; }"_s.arg(
+                               pal.surface().name(), pal.border().name(), pal.ink().name()));
 }
 
 QCoro::Task<bool> PdfView::open(QByteArray bytes)

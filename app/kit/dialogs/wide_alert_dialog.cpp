@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "theme/metrics.h"
-#include "theme/palette_role.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "theme/metrics.h"
+#include "theme/palette_role.h"
 
 namespace kv {
 

@@ -7,12 +7,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "theme/metrics.h"
-#include "l10n/strings.h"
-#include "theme/palette.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
 
 namespace kv {
 

@@ -10,7 +10,6 @@
 
 #include <qcoro/qcorotask.h>
 
-
 class QLabel;
 
 namespace kv {

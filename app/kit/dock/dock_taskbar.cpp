@@ -7,16 +7,16 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "kit/icons/icon.h"
-#include "kit/icons/icon_names.h"
-#include "theme/metrics.h"
 #include "kit/dock/dock_question.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "util/async.h"
-#include "kit/navigation/navigator.h"
 
 namespace kv {
 
@@ -99,10 +99,7 @@ DockChipClose::DockChipClose(QWidget* parent) : QAbstractButton(parent)
     setFixedSize(sizeHint());
 }
 
-QSize DockChipClose::sizeHint() const
-{
-    return {kCloseIcon + 2 * kClosePad, kCloseIcon + 2 * kClosePad};
-}
+QSize DockChipClose::sizeHint() const { return {kCloseIcon + 2 * kClosePad, kCloseIcon + 2 * kClosePad}; }
 
 void DockChipClose::enterEvent(QEnterEvent* event)
 {
@@ -160,10 +157,7 @@ QString DockChip::label() const
     return m_sheet.title;
 }
 
-int DockChip::labelWidth() const
-{
-    return std::min(kChipLabelMax, QFontMetrics(font()).horizontalAdvance(text()) + 1);
-}
+int DockChip::labelWidth() const { return std::min(kChipLabelMax, QFontMetrics(font()).horizontalAdvance(text()) + 1); }
 
 QSize DockChip::sizeHint() const
 {
@@ -265,7 +259,7 @@ void DockChip::requestClose()
             QString heading = Strings::of(QStringLiteral("dock.unsaved_title"));
             QWidget* host = over.data();
             const QString answer = co_await askDockQuestion(host, QuestionTone::warning, std::move(heading),
-                                                             std::move(body), std::move(buttons));
+                                                            std::move(body), std::move(buttons));
             if (answer == QStringLiteral("yes") && dock)
                 dock->remove(id);
         },
@@ -309,10 +303,7 @@ DockBar::DockBar(SheetDock& dock, QWidget* parent) : QWidget(parent), m_dock(doc
     AppLocale::instance().code.listen(this, [this](const QString&) { rebuild(); });
 }
 
-QList<DockChip*> DockBar::chips() const
-{
-    return m_row->findChildren<DockChip*>(Qt::FindDirectChildrenOnly);
-}
+QList<DockChip*> DockBar::chips() const { return m_row->findChildren<DockChip*>(Qt::FindDirectChildrenOnly); }
 
 void DockBar::rebuild()
 {
@@ -357,10 +348,7 @@ DockTaskbar::DockTaskbar(QWidget* parent) : QWidget(parent)
     refresh();
 }
 
-DockTaskbar::DockTaskbar(SheetDock& dock, QWidget* parent) : DockTaskbar(parent)
-{
-    setDock(&dock);
-}
+DockTaskbar::DockTaskbar(SheetDock& dock, QWidget* parent) : DockTaskbar(parent) { setDock(&dock); }
 
 SheetDock* DockTaskbar::dock() const { return m_dock.data(); }
 

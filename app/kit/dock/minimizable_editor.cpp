@@ -24,7 +24,7 @@ void MinimizableEditor::attachDock()
     m_minimized = false;
     if (m_dock)
         m_dock->attachLive(
-        m_attachedId, [this] { return dockSnapshot(); }, [this] { minimizeSheet(); });
+            m_attachedId, [this] { return dockSnapshot(); }, [this] { minimizeSheet(); });
 }
 
 DockedSheet MinimizableEditor::dockSnapshot() const
@@ -104,8 +104,8 @@ QCoro::Task<QString> MinimizableEditor::askDiscard(QString title)
     QString body = Strings::of(QStringLiteral("dock.unsaved_body"), args);
     QString heading = Strings::of(QStringLiteral("dock.unsaved_title"));
     QWidget* over = dockWidget();
-    const QString answer = co_await askDockQuestion(over, QuestionTone::neutral, std::move(heading),
-                                                     std::move(body), std::move(buttons));
+    const QString answer =
+        co_await askDockQuestion(over, QuestionTone::neutral, std::move(heading), std::move(body), std::move(buttons));
     co_return answer;
 }
 

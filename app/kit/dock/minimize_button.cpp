@@ -4,9 +4,9 @@
 
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "theme/metrics.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 namespace kv {
@@ -37,10 +37,7 @@ void MinimizeButton::retranslate()
     setAccessibleName(Strings::of(QStringLiteral("dock.minimize")));
 }
 
-QSize MinimizeButton::sizeHint() const
-{
-    return {kIconSize + 2 * kPad, kIconSize + 2 * kPad};
-}
+QSize MinimizeButton::sizeHint() const { return {kIconSize + 2 * kPad, kIconSize + 2 * kPad}; }
 
 void MinimizeButton::enterEvent(QEnterEvent* event)
 {

@@ -117,10 +117,7 @@ void SheetDock::detachLive(const QString& id)
     notifySoon();
 }
 
-bool SheetDock::isLive(const QString& id) const
-{
-    return m_live.count(id) > 0;
-}
+bool SheetDock::isLive(const QString& id) const { return m_live.count(id) > 0; }
 
 bool SheetDock::minimizeCurrent()
 {
@@ -178,8 +175,8 @@ void SheetDock::minimize(DockedSheet sheet)
 
 std::optional<DockedSheet> SheetDock::take(const QString& id)
 {
-    auto it = std::find_if(m_sheets.begin(), m_sheets.end(),
-                           [&](const DockedSheet& s) { return s.id == id && mine(s); });
+    auto it =
+        std::find_if(m_sheets.begin(), m_sheets.end(), [&](const DockedSheet& s) { return s.id == id && mine(s); });
     if (it == m_sheets.end())
         return std::nullopt;
     DockedSheet sheet = std::move(*it);
@@ -237,10 +234,7 @@ void SheetDock::unregisterRestorer(const QString& kind, RestorerHandle handle)
         m_restorers.erase(it);
 }
 
-bool SheetDock::hasRestorer(const QString& kind) const
-{
-    return m_restorers.count(kind) > 0;
-}
+bool SheetDock::hasRestorer(const QString& kind) const { return m_restorers.count(kind) > 0; }
 
 QCoro::Task<void> SheetDock::restore(QObject* context, DockedSheet sheet)
 {

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
-#include "theme/metrics.h"
+#include "kit/controls/kit_style.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,10 +58,7 @@ void AccountOptionsPanel::setOptions(std::vector<Account> options)
     update();
 }
 
-int AccountOptionsPanel::contentHeight() const
-{
-    return 2 * kPadV + int(m_options.size()) * kRowHeight;
-}
+int AccountOptionsPanel::contentHeight() const { return 2 * kPadV + int(m_options.size()) * kRowHeight; }
 
 void AccountOptionsPanel::setHighlighted(int index)
 {
@@ -163,7 +160,8 @@ void AccountOptionsPanel::paintEvent(QPaintEvent*)
         }
         p.setFont(label);
         p.setPen(pal.ink());
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(label).elidedText(a.label, Qt::ElideRight, text.width()));
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(label).elidedText(a.label, Qt::ElideRight, text.width()));
     }
 }
 

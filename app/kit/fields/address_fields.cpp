@@ -7,13 +7,13 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "kit/controls/kit_style.h"
+#include "kit/fields/lookup_kit.h"
+#include "kit/fields/select_field.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "util/async.h"
-#include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/fields/select_field.h"
 
 namespace kv {
 
@@ -91,7 +91,8 @@ AddressFields::AddressFields(ApiClient* api, Edits edits, Options options, QWidg
         if (i >= 0 && i < int(m_streetHits.size()))
             pickStreet(m_streetHits[size_t(i)]);
     });
-    connect(m_edits.postalCode, &QLineEdit::textEdited, this, [this] { searchCities(m_edits.postalCode, m_postalPopup); });
+    connect(m_edits.postalCode, &QLineEdit::textEdited, this,
+            [this] { searchCities(m_edits.postalCode, m_postalPopup); });
     connect(m_edits.city, &QLineEdit::textEdited, this, [this] { searchCities(m_edits.city, m_cityPopup); });
     connect(m_edits.street, &QLineEdit::textEdited, this, [this] { searchStreets(); });
     connect(m_edits.postalCode, &QLineEdit::textChanged, this, [this] { refreshStreetHint(); });
@@ -137,7 +138,8 @@ void AddressFields::loadCapabilities()
     const int generation = ++m_capsGeneration;
     QPointer<AddressFields> self(this);
     launch(
-        [self, generation, api = m_api, country = m_options.country, token = m_options.companyToken]() -> QCoro::Task<void> {
+        [self, generation, api = m_api, country = m_options.country,
+         token = m_options.companyToken]() -> QCoro::Task<void> {
             const LookupCapabilities caps = co_await LookupCapabilityCache::of(api, country, token);
             if (!self || self->m_capsGeneration != generation || self->m_options.country != country)
                 co_return;

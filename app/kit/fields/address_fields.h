@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "util/async_options.h"
 #include "kit/fields/lookup_state.h"
+#include "util/async_options.h"
 
 class QLineEdit;
 

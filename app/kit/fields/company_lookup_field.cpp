@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kit/controls/kit_style.h"
+#include "kit/fields/lookup_kit.h"
+#include "kit/fields/lookup_source_badge.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "theme/palette.h"
 #include "util/async.h"
 #include "util/vat_number.h"
-#include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/fields/lookup_source_badge.h"
 
 namespace kv {
 
@@ -55,8 +55,8 @@ OptionRow* hitRow(const CompanyLookupHit& hit, const QString& logo, const lookup
         h->addWidget(chip(marks.pulsing ? u"Peppol…"_s : u"Peppol"_s, c, QString(), row));
     }
     if (marks.euShown)
-        h->addWidget(chip(u"EU"_s, marks.euValid ? lookupcolors::blue() : pal.inkMuted(),
-                          Strings::of(marks.euTooltipKey), row));
+        h->addWidget(
+            chip(u"EU"_s, marks.euValid ? lookupcolors::blue() : pal.inkMuted(), Strings::of(marks.euTooltipKey), row));
     const QString status = lookup::hitStatusText(hit);
     if (!status.isEmpty())
         h->addWidget(chip(status, hit.isActive() ? lookupcolors::green() : lookupcolors::grey(), QString(), row));
@@ -255,17 +255,18 @@ void CompanyLookupField::onTextEdited(const QString& raw)
         self->m_noResults = self->m_runner.lastOptions().empty() && !VatNumbers::looksLikeIdentifier(q);
         self->rebuild();
     };
-    m_runner.run(std::move(fetch),
-                 [self](const std::vector<CompanyLookupHit>& hits) {
-                     if (!self)
-                         return;
-                     self->m_hits = hits;
-                     if (self->isSearchMode() && !hits.empty())
-                         self->showHits();
-                     else
-                         self->m_popup->dismiss();
-                 },
-                 std::move(hooks));
+    m_runner.run(
+        std::move(fetch),
+        [self](const std::vector<CompanyLookupHit>& hits) {
+            if (!self)
+                return;
+            self->m_hits = hits;
+            if (self->isSearchMode() && !hits.empty())
+                self->showHits();
+            else
+                self->m_popup->dismiss();
+        },
+        std::move(hooks));
 }
 
 void CompanyLookupField::showHits()

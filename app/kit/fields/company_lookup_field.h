@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "util/async_options.h"
 #include "kit/fields/lookup_state.h"
+#include "util/async_options.h"
 
 class QLabel;
 class QPushButton;

@@ -1,8 +1,8 @@
 #include "kit/fields/date_dialog_parts.h"
 
+#include "kit/controls/kit_style.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
-#include "kit/controls/kit_style.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -15,8 +15,9 @@ std::optional<QDate> g_today;
 QString fieldSheet(bool error)
 {
     const Palette& pal = Palette::current();
-    return QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:0 10px;min-height:%4px;}"
-                          "QLineEdit:hover{border-color:%5;}QLineEdit:focus{border:1.5px solid %6;}")
+    return QStringLiteral(
+               "QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:0 10px;min-height:%4px;}"
+               "QLineEdit:hover{border-color:%5;}QLineEdit:focus{border:1.5px solid %6;}")
         .arg(pal.surface().name(), pal.ink().name(), error ? pal.error().name() : pal.border().name())
         .arg(kit::controlHeight() - 2)
         .arg(error ? pal.error().name() : pal.borderStrong().name(), error ? pal.error().name() : pal.accent().name());
@@ -39,7 +40,8 @@ TypedField makeField(QWidget* parent, const QString& labelKey)
     f.edit->setPlaceholderText(Strings::of(QStringLiteral("dpk.date_hint")));
     f.edit->setFont(kit::font(14, 500));
     f.edit->setStyleSheet(fieldSheet(false));
-    f.edit->setAccessibleName(labelKey.isEmpty() ? Strings::of(QStringLiteral("dpk.date_hint")) : Strings::of(labelKey));
+    f.edit->setAccessibleName(labelKey.isEmpty() ? Strings::of(QStringLiteral("dpk.date_hint"))
+                                                 : Strings::of(labelKey));
     col->addWidget(f.edit);
     f.error = new QLabel(f.box);
     f.error->setWordWrap(true);
@@ -68,8 +70,9 @@ QPushButton* primaryButton(const QString& key, QWidget* parent)
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:0 16px;}"
                                     "QPushButton:hover{background:%3;}QPushButton:disabled{background:%4;color:%5;}"
                                     "QPushButton:focus{border:2px solid %6;}")
-                         .arg(pal.accent().name(), pal.onAccent().name(), kit::mix(pal.accent(), Qt::black, 0.08).name(),
-                              pal.surfaceAlt().name(), pal.inkMuted().name(), pal.accentSoft().name()));
+                         .arg(pal.accent().name(), pal.onAccent().name(),
+                              kit::mix(pal.accent(), Qt::black, 0.08).name(), pal.surfaceAlt().name(),
+                              pal.inkMuted().name(), pal.accentSoft().name()));
     return b;
 }
 
@@ -80,10 +83,12 @@ QPushButton* textButton(const QString& key, QWidget* parent)
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(kit::font(14, 500));
     b->setMinimumHeight(kit::controlHeight());
-    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:8px;padding:0 12px;}"
-                                    "QPushButton:hover{background:%2;}QPushButton:focus{border:1.5px solid %3;}")
-                         .arg(pal.accentTextOn(pal.surface()).name(), QStringLiteral("rgba(%1,%2,%3,13)").arg(pal.ink().red()).arg(pal.ink().green()).arg(pal.ink().blue()),
-                              pal.accent().name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:8px;padding:0 12px;}"
+                       "QPushButton:hover{background:%2;}QPushButton:focus{border:1.5px solid %3;}")
+            .arg(pal.accentTextOn(pal.surface()).name(),
+                 QStringLiteral("rgba(%1,%2,%3,13)").arg(pal.ink().red()).arg(pal.ink().green()).arg(pal.ink().blue()),
+                 pal.accent().name()));
     return b;
 }
 
@@ -116,18 +121,28 @@ void styleDialog(QWidget* dialog)
 std::optional<CalendarKey> calendarKey(const QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_Left: return CalendarKey::left;
-    case Qt::Key_Right: return CalendarKey::right;
-    case Qt::Key_Up: return CalendarKey::up;
-    case Qt::Key_Down: return CalendarKey::down;
-    case Qt::Key_PageUp: return CalendarKey::pageUp;
-    case Qt::Key_PageDown: return CalendarKey::pageDown;
-    case Qt::Key_Home: return CalendarKey::home;
-    case Qt::Key_End: return CalendarKey::end;
+    case Qt::Key_Left:
+        return CalendarKey::left;
+    case Qt::Key_Right:
+        return CalendarKey::right;
+    case Qt::Key_Up:
+        return CalendarKey::up;
+    case Qt::Key_Down:
+        return CalendarKey::down;
+    case Qt::Key_PageUp:
+        return CalendarKey::pageUp;
+    case Qt::Key_PageDown:
+        return CalendarKey::pageDown;
+    case Qt::Key_Home:
+        return CalendarKey::home;
+    case Qt::Key_End:
+        return CalendarKey::end;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space: return CalendarKey::activate;
-    default: return std::nullopt;
+    case Qt::Key_Space:
+        return CalendarKey::activate;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "kit/fields/date_picker.h"
 
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
-#include "theme/palette.h"
 #include "kit/controls/kit_style.h"
 #include "kit/fields/month_calendar.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,14 +20,16 @@ DatePickerDialog::DatePickerDialog(std::optional<QDate> initial, DatePickerOptio
     m_model.firstDate = options.firstDate;
     m_model.lastDate = options.lastDate;
     m_model.fiscalYearStart = options.fiscalYearStart;
-    if (m_model.selected) m_model.cursor.reset();
+    if (m_model.selected)
+        m_model.cursor.reset();
     datedialog::styleDialog(this);
     setFixedWidth(380);
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 18, 20, 16);
     col->setSpacing(0);
-    col->addWidget(datedialog::titleLabel(options.title.isEmpty() ? Strings::of(QStringLiteral("dpk.date_title")) : options.title, this));
+    col->addWidget(datedialog::titleLabel(
+        options.title.isEmpty() ? Strings::of(QStringLiteral("dpk.date_title")) : options.title, this));
     m_hint = datedialog::hintLabel(this);
     col->addWidget(m_hint);
     col->addSpacing(12);
@@ -67,7 +69,8 @@ DatePickerDialog::DatePickerDialog(std::optional<QDate> initial, DatePickerOptio
     m_field.edit->installEventFilter(this);
     connect(m_field.edit, &QLineEdit::returnPressed, this, [this] {
         commitField();
-        if (m_model.error.isEmpty() && m_model.selected) confirm();
+        if (m_model.error.isEmpty() && m_model.selected)
+            confirm();
     });
     col->addSpacing(12);
 
@@ -93,14 +96,17 @@ DatePickerDialog::DatePickerDialog(std::optional<QDate> initial, DatePickerOptio
     });
     m_calendar->keyHandler = [this](QKeyEvent* e) {
         const auto key = datedialog::calendarKey(e);
-        if (!key) return false;
+        if (!key)
+            return false;
         bool confirmNow = false;
         const QDate before = m_model.cursor.value_or(QDate());
         m_model.onKey(*key, &confirmNow);
         // Enter on a cursor day that cannot be chosen does nothing.
-        if (*key == CalendarKey::activate && before.isValid() && !m_model.enabled(before)) return true;
+        if (*key == CalendarKey::activate && before.isValid() && !m_model.enabled(before))
+            return true;
         refresh();
-        if (confirmNow) confirm();
+        if (confirmNow)
+            confirm();
         return true;
     };
 
@@ -122,14 +128,17 @@ DatePickerDialog::DatePickerDialog(std::optional<QDate> initial, DatePickerOptio
 void DatePickerDialog::refresh()
 {
     m_hint->setText(Strings::of(m_model.hintKey()));
-    if (m_field.edit->text() != m_model.text) m_field.edit->setText(m_model.text);
+    if (m_field.edit->text() != m_model.text)
+        m_field.edit->setText(m_model.text);
     datedialog::showError(m_field, m_model.error);
-    for (int i = 0; i < m_pills.size(); ++i) m_pills[i]->setSelected(m_model.selected && *m_model.selected == m_pillDays[i]);
+    for (int i = 0; i < m_pills.size(); ++i)
+        m_pills[i]->setSelected(m_model.selected && *m_model.selected == m_pillDays[i]);
     m_apply->setEnabled(m_model.selected.has_value());
     MonthCalendar::Inputs in;
     in.month = m_model.month;
     in.today = m_model.today;
-    if (m_model.selected) in.range = std::pair{*m_model.selected, *m_model.selected};
+    if (m_model.selected)
+        in.range = std::pair{*m_model.selected, *m_model.selected};
     in.hover = m_model.hover;
     in.focused = m_model.cursor;
     in.showFocus = m_calendar->hasFocus();
@@ -144,12 +153,14 @@ void DatePickerDialog::commitField()
     m_model.commit();
     refresh();
     // An error keeps the typed text in the field.
-    if (!m_model.error.isEmpty()) m_field.edit->setText(m_model.text);
+    if (!m_model.error.isEmpty())
+        m_field.edit->setText(m_model.text);
 }
 
 bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field.edit && event->type() == QEvent::FocusOut) commitField();
+    if (watched == m_field.edit && event->type() == QEvent::FocusOut)
+        commitField();
     if (watched == m_field.edit && event->type() == QEvent::KeyPress) {
         m_model.text = m_field.edit->text();
     }
@@ -158,15 +169,18 @@ bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
 
 void DatePickerDialog::finish(std::optional<QDate> d)
 {
-    if (m_done) return;
+    if (m_done)
+        return;
     m_done = true;
     Q_EMIT finished(d);
-    if (m_route) m_route->close(d ? std::optional<QVariant>(QVariant(*d)) : std::nullopt);
+    if (m_route)
+        m_route->close(d ? std::optional<QVariant>(QVariant(*d)) : std::nullopt);
 }
 
 void DatePickerDialog::confirm()
 {
-    if (m_model.selected) finish(*m_model.selected);
+    if (m_model.selected)
+        finish(*m_model.selected);
 }
 
 void DatePickerDialog::cancel() { finish(std::nullopt); }
@@ -175,19 +189,23 @@ QCoro::Task<std::optional<DateSelection>> showDatePickerDetailed(QWidget* contex
                                                                  DatePickerOptions options)
 {
     Navigator* nav = Navigator::of(context);
-    if (!nav) co_return std::nullopt;
+    if (!nav)
+        co_return std::nullopt;
     auto* dialog = new DatePickerDialog(initial, std::move(options));
     Route* route = nav->open(RouteKind::dialog, dialog, DialogOptions{true, QStringLiteral("date_picker")});
     dialog->setRoute(route);
     const std::optional<QVariant> result = co_await RouteAwaiter(route);
-    if (!result || !result->canConvert<QDate>()) co_return std::nullopt;
+    if (!result || !result->canConvert<QDate>())
+        co_return std::nullopt;
     co_return DateSelection{result->toDate()};
 }
 
-QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, std::optional<QDate> initial, DatePickerOptions options)
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, std::optional<QDate> initial,
+                                                 DatePickerOptions options)
 {
     const auto selection = co_await showDatePickerDetailed(context, initial, std::move(options));
-    if (!selection) co_return std::nullopt;
+    if (!selection)
+        co_return std::nullopt;
     co_return selection->date;
 }
 

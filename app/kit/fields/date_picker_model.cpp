@@ -10,7 +10,8 @@ namespace dates {
 namespace {
 QString upperFirst(QString s)
 {
-    if (!s.isEmpty()) s[0] = s[0].toUpper();
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
     return s;
 }
 } // namespace
@@ -18,37 +19,47 @@ QString upperFirst(QString s)
 std::optional<QDate> dateFor(DateShortcut s, const std::optional<QDate>& fiscalYearStart, QDate today)
 {
     switch (s) {
-    case DateShortcut::today: return today;
-    case DateShortcut::yesterday: return today.addDays(-1);
-    case DateShortcut::endPreviousMonth: return QDate(today.year(), today.month(), 1).addDays(-1);
-    case DateShortcut::startOfMonth: return QDate(today.year(), today.month(), 1);
-    case DateShortcut::fiscalYearStart: return fiscalYearStart;
+    case DateShortcut::today:
+        return today;
+    case DateShortcut::yesterday:
+        return today.addDays(-1);
+    case DateShortcut::endPreviousMonth:
+        return QDate(today.year(), today.month(), 1).addDays(-1);
+    case DateShortcut::startOfMonth:
+        return QDate(today.year(), today.month(), 1);
+    case DateShortcut::fiscalYearStart:
+        return fiscalYearStart;
     }
     return std::nullopt;
 }
 
 QList<RangeShortcut> allRangeShortcuts()
 {
-    return {RangeShortcut::vatCurrent, RangeShortcut::vatPrevious, RangeShortcut::thisMonth,
+    return {RangeShortcut::vatCurrent,    RangeShortcut::vatPrevious, RangeShortcut::thisMonth,
             RangeShortcut::previousMonth, RangeShortcut::thisQuarter, RangeShortcut::previousQuarter,
-            RangeShortcut::last3Months, RangeShortcut::last6Months, RangeShortcut::thisYear,
+            RangeShortcut::last3Months,   RangeShortcut::last6Months, RangeShortcut::thisYear,
             RangeShortcut::previousYear};
 }
 
 QList<DateShortcut> allDateShortcuts()
 {
-    return {DateShortcut::today, DateShortcut::yesterday, DateShortcut::endPreviousMonth,
-            DateShortcut::startOfMonth, DateShortcut::fiscalYearStart};
+    return {DateShortcut::today, DateShortcut::yesterday, DateShortcut::endPreviousMonth, DateShortcut::startOfMonth,
+            DateShortcut::fiscalYearStart};
 }
 
 QString labelKey(DateShortcut s)
 {
     switch (s) {
-    case DateShortcut::today: return QStringLiteral("dpk.today");
-    case DateShortcut::yesterday: return QStringLiteral("dpk.yesterday");
-    case DateShortcut::endPreviousMonth: return QStringLiteral("dpk.end_previous_month");
-    case DateShortcut::startOfMonth: return QStringLiteral("dpk.start_of_month");
-    case DateShortcut::fiscalYearStart: return QStringLiteral("dpk.fiscal_year_start");
+    case DateShortcut::today:
+        return QStringLiteral("dpk.today");
+    case DateShortcut::yesterday:
+        return QStringLiteral("dpk.yesterday");
+    case DateShortcut::endPreviousMonth:
+        return QStringLiteral("dpk.end_previous_month");
+    case DateShortcut::startOfMonth:
+        return QStringLiteral("dpk.start_of_month");
+    case DateShortcut::fiscalYearStart:
+        return QStringLiteral("dpk.fiscal_year_start");
     }
     return {};
 }
@@ -56,16 +67,21 @@ QString labelKey(DateShortcut s)
 QLocale localeFor(const QString& language)
 {
     // QLocale never fails: an unknown tag gives the C locale, which still formats dates.
-    if (language == u"fr") return QLocale(QLocale::French, QLocale::Belgium);
-    if (language == u"nl") return QLocale(QLocale::Dutch, QLocale::Belgium);
-    if (language == u"de") return QLocale(QLocale::German, QLocale::Germany);
-    if (language == u"en") return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    if (language == u"fr")
+        return QLocale(QLocale::French, QLocale::Belgium);
+    if (language == u"nl")
+        return QLocale(QLocale::Dutch, QLocale::Belgium);
+    if (language == u"de")
+        return QLocale(QLocale::German, QLocale::Germany);
+    if (language == u"en")
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
     return QLocale(language);
 }
 
 QString datePattern(const QString& language)
 {
-    if (language == u"de") return QStringLiteral("dd.MM.yyyy");
+    if (language == u"de")
+        return QStringLiteral("dd.MM.yyyy");
     return QStringLiteral("dd/MM/yyyy");
 }
 
@@ -76,7 +92,8 @@ QString formatDate(QDate date, const QString& language)
 
 QString fmtRange(const DateRange& r, const QString& language)
 {
-    if (r.start == r.end) return formatDate(r.start, language);
+    if (r.start == r.end)
+        return formatDate(r.start, language);
     return formatDate(r.start, language) + QStringLiteral(" \u2192 ") + formatDate(r.end, language);
 }
 
@@ -88,24 +105,28 @@ QString monthTitle(QDate month, const QString& language)
 QString periodLabel(const DateRange& r, const QString& language)
 {
     const auto match = periodOf(r);
-    if (!match) return fmtRange(r, language);
+    if (!match)
+        return fmtRange(r, language);
     switch (match->kind) {
-    case PeriodKind::month: return monthTitle(r.start, language);
+    case PeriodKind::month:
+        return monthTitle(r.start, language);
     case PeriodKind::quarter:
         return Strings::in(language, QStringLiteral("dpk.quarter"),
                            {{QStringLiteral("q"), QString::number(match->quarter.value_or(0))},
                             {QStringLiteral("year"), QString::number(match->year)}});
-    case PeriodKind::year: return QString::number(match->year);
+    case PeriodKind::year:
+        return QString::number(match->year);
     }
     return fmtRange(r, language);
 }
 
 QString bucketLabel(const PeriodBucket& b, const QString& language)
 {
-    if (!b.quarter) return QString::number(b.year);
-    return Strings::in(language, QStringLiteral("dpk.quarter"),
-                       {{QStringLiteral("q"), QString::number(*b.quarter)},
-                        {QStringLiteral("year"), QString::number(b.year)}});
+    if (!b.quarter)
+        return QString::number(b.year);
+    return Strings::in(
+        language, QStringLiteral("dpk.quarter"),
+        {{QStringLiteral("q"), QString::number(*b.quarter)}, {QStringLiteral("year"), QString::number(b.year)}});
 }
 
 DateRange bucketRange(const PeriodBucket& b)
@@ -120,7 +141,8 @@ QStringList weekdayNames(const QString& language)
     for (int d = 1; d <= 7; ++d) {
         QString n = loc.toString(QDate(2024, 1, d), QStringLiteral("ddd")); // 1 Jan 2024 is a Monday
         n.remove(u'.');
-        if (n.size() > 3) n = n.left(3);
+        if (n.size() > 3)
+            n = n.left(3);
         out << upperFirst(n);
     }
     return out;
@@ -139,15 +161,24 @@ QDate firstOfMonth(QDate d) { return QDate(d.year(), d.month(), 1); }
 QDate moved(QDate d, CalendarKey key)
 {
     switch (key) {
-    case CalendarKey::left: return d.addDays(-1);
-    case CalendarKey::right: return d.addDays(1);
-    case CalendarKey::up: return d.addDays(-7);
-    case CalendarKey::down: return d.addDays(7);
-    case CalendarKey::pageUp: return dates::addMonths(d, -1);
-    case CalendarKey::pageDown: return dates::addMonths(d, 1);
-    case CalendarKey::home: return firstOfMonth(d);
-    case CalendarKey::end: return QDate(d.year(), d.month(), d.daysInMonth());
-    case CalendarKey::activate: break;
+    case CalendarKey::left:
+        return d.addDays(-1);
+    case CalendarKey::right:
+        return d.addDays(1);
+    case CalendarKey::up:
+        return d.addDays(-7);
+    case CalendarKey::down:
+        return d.addDays(7);
+    case CalendarKey::pageUp:
+        return dates::addMonths(d, -1);
+    case CalendarKey::pageDown:
+        return dates::addMonths(d, 1);
+    case CalendarKey::home:
+        return firstOfMonth(d);
+    case CalendarKey::end:
+        return QDate(d.year(), d.month(), d.daysInMonth());
+    case CalendarKey::activate:
+        break;
     }
     return d;
 }
@@ -168,39 +199,42 @@ RangePickerModel::RangePickerModel(QDate today_, std::optional<DateRange> initia
 
 std::optional<DateRange> RangePickerModel::range() const
 {
-    if (!from) return std::nullopt;
+    if (!from)
+        return std::nullopt;
     return DateRange{*from, to ? *to : *from};
 }
 
 std::optional<DateRange> RangePickerModel::drawnRange() const
 {
-    if (!from) return std::nullopt;
+    if (!from)
+        return std::nullopt;
     QDate other = to ? *to : (hover ? *hover : *from);
     return other < *from ? DateRange{other, *from} : DateRange{*from, other};
 }
 
 bool RangePickerModel::enabled(QDate day) const
 {
-    if (firstDate && day < *firstDate) return false;
-    if (lastDate && day > *lastDate) return false;
+    if (firstDate && day < *firstDate)
+        return false;
+    if (lastDate && day > *lastDate)
+        return false;
     return true;
 }
 
-bool RangePickerModel::visible(QDate day) const
-{
-    return day >= month && day < month.addMonths(monthsShown());
-}
+bool RangePickerModel::visible(QDate day) const { return day >= month && day < month.addMonths(monthsShown()); }
 
 void RangePickerModel::showMonth(QDate target)
 {
-    if (target == month) return;
+    if (target == month)
+        return;
     direction = target > month ? 1 : -1;
     month = target;
 }
 
 void RangePickerModel::select(QDate day)
 {
-    if (!enabled(day)) return;
+    if (!enabled(day))
+        return;
     if (!from || to) {
         from = day;
         to.reset();
@@ -223,10 +257,7 @@ void RangePickerModel::applyRange(const DateRange& r)
     syncFields();
 }
 
-void RangePickerModel::shiftMonth(int delta)
-{
-    showMonth(firstOfMonth(month.addMonths(delta)));
-}
+void RangePickerModel::shiftMonth(int delta) { showMonth(firstOfMonth(month.addMonths(delta))); }
 
 void RangePickerModel::syncFields()
 {
@@ -252,7 +283,8 @@ bool RangePickerModel::commitFrom()
     }
     fromError.clear();
     from = *d;
-    if (to && *to < *d) to.reset();
+    if (to && *to < *d)
+        to.reset();
     fromText = dates::formatDate(*d, language);
     cursor = *d;
     showMonth(firstOfMonth(*d));
@@ -284,15 +316,19 @@ bool RangePickerModel::commitTo()
     }
     to = *d;
     toText = dates::formatDate(*d, language);
-    if (!visible(*d)) showMonth(firstOfMonth(wide ? d->addMonths(-1) : *d));
+    if (!visible(*d))
+        showMonth(firstOfMonth(wide ? d->addMonths(-1) : *d));
     return true;
 }
 
 QDate RangePickerModel::startingDay() const
 {
-    if (cursor) return *cursor;
-    if (from && visible(*from)) return *from;
-    if (visible(today)) return today;
+    if (cursor)
+        return *cursor;
+    if (from && visible(*from))
+        return *from;
+    if (visible(today))
+        return today;
     return month;
 }
 
@@ -300,24 +336,30 @@ bool RangePickerModel::onKey(CalendarKey key)
 {
     const QDate start = startingDay();
     if (key == CalendarKey::activate) {
-        if (!cursor) cursor = start;
-        else select(*cursor);
+        if (!cursor)
+            cursor = start;
+        else
+            select(*cursor);
         return true;
     }
     const QDate day = moved(start, key);
     cursor = day;
     hover.reset();
     if (!visible(day)) {
-        if (day < month) showMonth(firstOfMonth(day));
-        else showMonth(firstOfMonth(wide ? day.addMonths(-1) : day));
+        if (day < month)
+            showMonth(firstOfMonth(day));
+        else
+            showMonth(firstOfMonth(wide ? day.addMonths(-1) : day));
     }
     return true;
 }
 
 QString RangePickerModel::hintKey() const
 {
-    if (!from) return QStringLiteral("dpk.pick_start");
-    if (!to) return QStringLiteral("dpk.pick_end");
+    if (!from)
+        return QStringLiteral("dpk.pick_start");
+    if (!to)
+        return QStringLiteral("dpk.pick_end");
     return QStringLiteral("dpk.keyboard_hint");
 }
 
@@ -332,39 +374,42 @@ DatePickerModel::DatePickerModel(QDate today_, std::optional<QDate> initial, QSt
 
 bool DatePickerModel::enabled(QDate day) const
 {
-    if (firstDate && day < *firstDate) return false;
-    if (lastDate && day > *lastDate) return false;
+    if (firstDate && day < *firstDate)
+        return false;
+    if (lastDate && day > *lastDate)
+        return false;
     return true;
 }
 
-bool DatePickerModel::visible(QDate day) const
-{
-    return day.year() == month.year() && day.month() == month.month();
-}
+bool DatePickerModel::visible(QDate day) const { return day.year() == month.year() && day.month() == month.month(); }
 
 QList<std::pair<DateShortcut, QDate>> DatePickerModel::shortcuts() const
 {
     QList<std::pair<DateShortcut, QDate>> out;
     for (DateShortcut s : dates::allDateShortcuts()) {
         const auto d = dates::dateFor(s, fiscalYearStart, today);
-        if (d && enabled(*d)) out.append({s, *d});
+        if (d && enabled(*d))
+            out.append({s, *d});
     }
     return out;
 }
 
 void DatePickerModel::showMonth(QDate target)
 {
-    if (target == month) return;
+    if (target == month)
+        return;
     direction = target > month ? 1 : -1;
     month = target;
 }
 
 void DatePickerModel::select(QDate day)
 {
-    if (!enabled(day)) return;
+    if (!enabled(day))
+        return;
     selected = day;
     cursor = day;
-    if (!visible(day)) showMonth(firstOfMonth(day));
+    if (!visible(day))
+        showMonth(firstOfMonth(day));
     sync();
 }
 
@@ -401,16 +446,23 @@ bool DatePickerModel::commit()
 
 bool DatePickerModel::onKey(CalendarKey key, bool* confirm)
 {
-    if (confirm) *confirm = false;
+    if (confirm)
+        *confirm = false;
     QDate start;
-    if (cursor) start = *cursor;
-    else if (selected && visible(*selected)) start = *selected;
-    else if (visible(today)) start = today;
-    else start = month;
+    if (cursor)
+        start = *cursor;
+    else if (selected && visible(*selected))
+        start = *selected;
+    else if (visible(today))
+        start = today;
+    else
+        start = month;
     if (key == CalendarKey::activate) {
-        if (!cursor) cursor = start;
+        if (!cursor)
+            cursor = start;
         else if (selected && *cursor == *selected) {
-            if (confirm) *confirm = true;
+            if (confirm)
+                *confirm = true;
         } else {
             select(*cursor);
         }
@@ -419,7 +471,8 @@ bool DatePickerModel::onKey(CalendarKey key, bool* confirm)
     const QDate day = moved(start, key);
     cursor = day;
     hover.reset();
-    if (!visible(day)) showMonth(firstOfMonth(day));
+    if (!visible(day))
+        showMonth(firstOfMonth(day));
     return true;
 }
 

@@ -39,7 +39,7 @@ QString periodLabel(const DateRange& range, const QString& language);
 QString bucketLabel(const PeriodBucket& bucket, const QString& language);
 DateRange bucketRange(const PeriodBucket& bucket);
 QStringList weekdayNames(const QString& language); // Monday first, three letters at most
-QDate gridStart(QDate month);                       // the Monday on or before the 1st
+QDate gridStart(QDate month);                      // the Monday on or before the 1st
 
 } // namespace dates
 
@@ -54,14 +54,14 @@ public:
 
     QDate today;
     QString language;
-    QDate month;                  // first day of the first month shown
+    QDate month; // first day of the first month shown
     std::optional<QDate> from, to, hover, cursor;
     int direction = 0;
     bool wide = false;
     std::optional<QDate> firstDate, lastDate;
     std::optional<QString> vatRegime;
     QString fromText, toText;
-    QString fromError, toError;   // translation keys, empty when none
+    QString fromError, toError; // translation keys, empty when none
 
     std::optional<DateRange> range() const;
     // The range the calendars draw: it follows the hover while the end is being picked.
@@ -74,7 +74,7 @@ public:
     void select(QDate day);
     void applyRange(const DateRange& r);
     void shiftMonth(int delta);
-    bool commitFrom();  // true when it left no error
+    bool commitFrom(); // true when it left no error
     bool commitTo();
     void syncFields();
     // Returns true when the key was handled.

@@ -1,13 +1,13 @@
 #include "kit/fields/date_range_picker.h"
 
-#include "theme/metrics.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
-#include "theme/palette.h"
-#include "util/async.h"
 #include "kit/controls/kit_style.h"
 #include "kit/fields/month_calendar.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "util/async.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -24,6 +24,7 @@ namespace {
 class ProgressRing : public QWidget {
 public:
     explicit ProgressRing(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -56,7 +57,8 @@ void drawCalendarIcon(QPainter& p, QRectF r, const QColor& c)
 }
 } // namespace
 
-DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, DateRangeOptions options, QWidget* parent)
+DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, DateRangeOptions options,
+                                             QWidget* parent)
     : QWidget(parent), m_model(datedialog::today(), initial, AppLocale::instance().code.value())
 {
     m_model.firstDate = options.firstDate;
@@ -99,7 +101,8 @@ DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, D
     auto* bh = new QHBoxLayout(m_bucketHeading);
     bh->setContentsMargins(0, m_model.wide ? 12 : 0, 0, m_model.wide ? 4 : 0);
     bh->setSpacing(6);
-    if (m_model.wide) bh->addWidget(heading(QStringLiteral("dpk.with_documents"), m_bucketHeading));
+    if (m_model.wide)
+        bh->addWidget(heading(QStringLiteral("dpk.with_documents"), m_bucketHeading));
     else {
         auto* divider = new QWidget(m_bucketHeading);
         divider->setFixedSize(1, 20);
@@ -140,14 +143,16 @@ DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, D
     m_to.edit->installEventFilter(this);
     connect(m_from.edit, &QLineEdit::returnPressed, this, [this] {
         m_model.fromText = m_from.edit->text();
-        if (m_model.commitFrom()) m_to.edit->setFocus();
+        if (m_model.commitFrom())
+            m_to.edit->setFocus();
         refresh();
     });
     connect(m_to.edit, &QLineEdit::returnPressed, this, [this] {
         m_model.toText = m_to.edit->text();
         const bool ok = m_model.commitTo();
         refresh();
-        if (ok && m_model.range()) confirm();
+        if (ok && m_model.range())
+            confirm();
     });
     col->addSpacing(m_model.wide ? 14 : 12);
 
@@ -176,7 +181,8 @@ DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, D
         });
         cal->keyHandler = [this](QKeyEvent* e) {
             const auto key = datedialog::calendarKey(e);
-            if (!key) return false;
+            if (!key)
+                return false;
             m_model.onKey(*key);
             refresh();
             return true;
@@ -222,7 +228,8 @@ DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, D
     outer->addWidget(main, 1);
 
     refresh();
-    if (options.loadBuckets) launch(loadBuckets(options.loadBuckets), QStringLiteral("period buckets"));
+    if (options.loadBuckets)
+        launch(loadBuckets(options.loadBuckets), QStringLiteral("period buckets"));
 }
 
 ShortcutPill* DateRangePickerDialog::addPill(const QString& label, const DateRange& range, std::optional<int> count)
@@ -249,7 +256,8 @@ QCoro::Task<void> DateRangePickerDialog::loadBuckets(BucketLoader loader)
         // No periods then: the section simply goes away.
         buckets.clear();
     }
-    if (!self) co_return;
+    if (!self)
+        co_return;
     m_loading = false;
     setBuckets(buckets);
 }
@@ -265,7 +273,8 @@ void DateRangePickerDialog::setBuckets(QList<PeriodBucket> buckets)
         auto* box = static_cast<QBoxLayout*>(m_presets);
         box->removeWidget(pill);
         box->insertWidget(box->count() - 1, pill);
-        if (m_model.wide && b.quarter) pill->setContentsMargins(12, 0, 0, 0);
+        if (m_model.wide && b.quarter)
+            pill->setContentsMargins(12, 0, 0, 0);
         m_bucketPills << pill;
         m_bucketRanges << r;
     }
@@ -276,25 +285,31 @@ void DateRangePickerDialog::refresh()
 {
     m_hint->setText(Strings::of(m_model.hintKey()));
     if (!m_from.edit->hasFocus() || m_from.edit->text() != m_model.fromText) {
-        if (m_model.fromError.isEmpty()) m_from.edit->setText(m_model.fromText);
+        if (m_model.fromError.isEmpty())
+            m_from.edit->setText(m_model.fromText);
     }
     if (!m_to.edit->hasFocus() || m_to.edit->text() != m_model.toText) {
-        if (m_model.toError.isEmpty()) m_to.edit->setText(m_model.toText);
+        if (m_model.toError.isEmpty())
+            m_to.edit->setText(m_model.toText);
     }
     datedialog::showError(m_from, m_model.fromError);
     datedialog::showError(m_to, m_model.toError);
     const auto range = m_model.range();
-    for (int i = 0; i < m_presetPills.size(); ++i) m_presetPills[i]->setSelected(dates::sameRange(range, m_presetRanges[i]));
-    for (int i = 0; i < m_bucketPills.size(); ++i) m_bucketPills[i]->setSelected(dates::sameRange(range, m_bucketRanges[i]));
+    for (int i = 0; i < m_presetPills.size(); ++i)
+        m_presetPills[i]->setSelected(dates::sameRange(range, m_presetRanges[i]));
+    for (int i = 0; i < m_bucketPills.size(); ++i)
+        m_bucketPills[i]->setSelected(dates::sameRange(range, m_bucketRanges[i]));
     m_apply->setEnabled(range.has_value());
     bool calendarFocus = false;
-    for (auto* c : m_calendars) calendarFocus = calendarFocus || c->hasFocus();
+    for (auto* c : m_calendars)
+        calendarFocus = calendarFocus || c->hasFocus();
     const auto drawn = m_model.drawnRange();
     for (int i = 0; i < m_calendars.size(); ++i) {
         MonthCalendar::Inputs in;
         in.month = m_model.month.addMonths(i);
         in.today = m_model.today;
-        if (drawn) in.range = std::pair{drawn->start, drawn->end};
+        if (drawn)
+            in.range = std::pair{drawn->start, drawn->end};
         in.hover = m_model.hover;
         in.focused = m_model.cursor;
         in.showFocus = calendarFocus;
@@ -325,10 +340,12 @@ bool DateRangePickerDialog::eventFilter(QObject* watched, QEvent* event)
 
 void DateRangePickerDialog::finish(std::optional<DateRangeSelection> s)
 {
-    if (m_done) return;
+    if (m_done)
+        return;
     m_done = true;
     Q_EMIT finished(s);
-    if (!m_route) return;
+    if (!m_route)
+        return;
     if (!s) {
         m_route->close(std::nullopt);
         return;
@@ -345,17 +362,20 @@ void DateRangePickerDialog::finish(std::optional<DateRangeSelection> s)
 void DateRangePickerDialog::confirm()
 {
     const auto r = m_model.range();
-    if (r) finish(DateRangeSelection{r, false});
+    if (r)
+        finish(DateRangeSelection{r, false});
 }
 
 void DateRangePickerDialog::cancel() { finish(std::nullopt); }
 void DateRangePickerDialog::clear() { finish(DateRangeSelection{std::nullopt, true}); }
 
-QCoro::Task<std::optional<DateRangeSelection>> showDateRangePickerDetailed(QWidget* context, std::optional<DateRange> initial,
+QCoro::Task<std::optional<DateRangeSelection>> showDateRangePickerDetailed(QWidget* context,
+                                                                           std::optional<DateRange> initial,
                                                                            DateRangeOptions options)
 {
     Navigator* nav = Navigator::of(context);
-    if (!nav) co_return std::nullopt;
+    if (!nav)
+        co_return std::nullopt;
     // The dialog keeps 24 points of margin on each side.
     options.windowWidth = nav->window()->width();
     options.availableWidth = nav->width() - 48;
@@ -364,7 +384,8 @@ QCoro::Task<std::optional<DateRangeSelection>> showDateRangePickerDetailed(QWidg
     Route* route = nav->open(RouteKind::dialog, dialog, dialogOptions);
     dialog->setRoute(route);
     const std::optional<QVariant> result = co_await RouteAwaiter(route);
-    if (!result) co_return std::nullopt;
+    if (!result)
+        co_return std::nullopt;
     const QVariantMap map = result->toMap();
     DateRangeSelection s;
     s.cleared = map.value(QStringLiteral("cleared")).toBool();
@@ -374,15 +395,16 @@ QCoro::Task<std::optional<DateRangeSelection>> showDateRangePickerDetailed(QWidg
 }
 
 QCoro::Task<std::optional<DateRange>> showDateRangePicker(QWidget* context, std::optional<DateRange> initial,
-                                                          std::optional<QString> vatRegime, std::optional<QDate> firstDate,
-                                                          std::optional<QDate> lastDate)
+                                                          std::optional<QString> vatRegime,
+                                                          std::optional<QDate> firstDate, std::optional<QDate> lastDate)
 {
     DateRangeOptions options;
     options.vatRegime = std::move(vatRegime);
     options.firstDate = firstDate;
     options.lastDate = lastDate;
     const auto selection = co_await showDateRangePickerDetailed(context, initial, std::move(options));
-    if (!selection || !selection->range) co_return std::nullopt;
+    if (!selection || !selection->range)
+        co_return std::nullopt;
     co_return *selection->range;
 }
 
@@ -441,8 +463,10 @@ void DateRangeButton::setHoverLook(bool on)
 QString DateRangeButton::label() const
 {
     const QString lang = AppLocale::instance().code.value();
-    if (m_range) return dates::periodLabel(*m_range, lang);
-    if (!m_placeholder.isEmpty()) return m_placeholder;
+    if (m_range)
+        return dates::periodLabel(*m_range, lang);
+    if (!m_placeholder.isEmpty())
+        return m_placeholder;
     return Strings::of(QStringLiteral("dpk.placeholder"));
 }
 
@@ -450,7 +474,8 @@ void DateRangeButton::refreshTexts()
 {
     const QString lang = AppLocale::instance().code.value();
     QString tip = m_tooltip;
-    if (tip.isEmpty()) tip = m_range ? dates::fmtRange(*m_range, lang) : label();
+    if (tip.isEmpty())
+        tip = m_range ? dates::fmtRange(*m_range, lang) : label();
     setToolTip(tip);
     setAccessibleName(label());
     updateGeometry();
@@ -459,7 +484,8 @@ void DateRangeButton::refreshTexts()
 
 QRect DateRangeButton::clearButtonRect() const
 {
-    if (!m_clearable || !m_range) return {};
+    if (!m_clearable || !m_range)
+        return {};
     const int h = kit::controlHeight();
     return QRect(width() - (h - 8), 0, h - 8, h);
 }
@@ -468,7 +494,8 @@ QSize DateRangeButton::sizeHint() const
 {
     const int h = kit::controlHeight();
     int w = 10 + 15 + 8 + QFontMetrics(kit::font(14, 500)).horizontalAdvance(label()) + 12;
-    if (m_clearable && m_range) w += 1 + (h - 8);
+    if (m_clearable && m_range)
+        w += 1 + (h - 8);
     return {w, h};
 }
 
@@ -480,13 +507,16 @@ void DateRangeButton::paintEvent(QPaintEvent*)
     const int h = kit::controlHeight();
     const QRectF box = QRectF(0, 0, width(), h).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor border = pal.border();
-    if (m_hovered && isEnabled()) border = pal.borderStrong();
-    if (hasFocus() || m_open) border = pal.accent();
+    if (m_hovered && isEnabled())
+        border = pal.borderStrong();
+    if (hasFocus() || m_open)
+        border = pal.accent();
     p.setPen(QPen(border, hasFocus() ? 1.5 : 1));
     p.setBrush(pal.surface());
     p.drawRoundedRect(box, Radii::control, Radii::control);
     QColor ink = m_range ? pal.ink() : pal.inkMuted();
-    if (!isEnabled()) ink = kit::withAlpha(ink, 0.5);
+    if (!isEnabled())
+        ink = kit::withAlpha(ink, 0.5);
     drawCalendarIcon(p, QRectF(10, (h - 15) / 2.0, 15, 15), ink);
     const QRect clear = clearButtonRect();
     const int right = clear.isEmpty() ? width() - 10 : clear.left() - 1 - 6;
@@ -507,7 +537,8 @@ void DateRangeButton::paintEvent(QPaintEvent*)
 
 void DateRangeButton::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     if (clearButtonRect().contains(e->position().toPoint())) {
         Q_EMIT changeRequested(std::nullopt);
         return;
@@ -519,8 +550,9 @@ void DateRangeButton::mouseMoveEvent(QMouseEvent* e)
 {
     const bool overClear = clearButtonRect().contains(e->position().toPoint());
     setToolTip(overClear ? Strings::of(QStringLiteral("dpk.clear_tooltip"))
-                         : (m_tooltip.isEmpty() ? (m_range ? dates::fmtRange(*m_range, AppLocale::instance().code.value()) : label())
-                                                : m_tooltip));
+                         : (m_tooltip.isEmpty()
+                                ? (m_range ? dates::fmtRange(*m_range, AppLocale::instance().code.value()) : label())
+                                : m_tooltip));
 }
 
 void DateRangeButton::keyPressEvent(QKeyEvent* e)
@@ -546,7 +578,8 @@ void DateRangeButton::leaveEvent(QEvent*)
 
 void DateRangeButton::openDialog()
 {
-    if (m_open) return;
+    if (m_open)
+        return;
     launch(runDialog(), QStringLiteral("period dialog"));
 }
 
@@ -563,12 +596,16 @@ QCoro::Task<void> DateRangeButton::runDialog()
     options.loadBuckets = m_loader;
     const std::optional<DateRange> initial = m_range;
     const auto selection = co_await showDateRangePickerDetailed(this, initial, std::move(options));
-    if (!self) co_return;
+    if (!self)
+        co_return;
     m_open = false;
     update();
-    if (!selection) co_return;
-    if (selection->cleared) Q_EMIT changeRequested(std::nullopt);
-    else Q_EMIT changeRequested(selection->range);
+    if (!selection)
+        co_return;
+    if (selection->cleared)
+        Q_EMIT changeRequested(std::nullopt);
+    else
+        Q_EMIT changeRequested(selection->range);
 }
 
 } // namespace kv

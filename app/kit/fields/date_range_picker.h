@@ -43,7 +43,10 @@ class DateRangePickerDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int wideWidth = 265 + 2 * 274 + 16 + 8; // 837
-    static bool wideFor(int windowWidth, int availableWidth) { return windowWidth >= 900 && availableWidth >= wideWidth; }
+    static bool wideFor(int windowWidth, int availableWidth)
+    {
+        return windowWidth >= 900 && availableWidth >= wideWidth;
+    }
 
     DateRangePickerDialog(std::optional<DateRange> initial, DateRangeOptions options, QWidget* parent = nullptr);
 
@@ -91,7 +94,8 @@ private:
     bool m_done = false;
 };
 
-QCoro::Task<std::optional<DateRangeSelection>> showDateRangePickerDetailed(QWidget* context, std::optional<DateRange> initial,
+QCoro::Task<std::optional<DateRangeSelection>> showDateRangePickerDetailed(QWidget* context,
+                                                                           std::optional<DateRange> initial,
                                                                            DateRangeOptions options = {});
 QCoro::Task<std::optional<DateRange>> showDateRangePicker(QWidget* context, std::optional<DateRange> initial,
                                                           std::optional<QString> vatRegime = std::nullopt,

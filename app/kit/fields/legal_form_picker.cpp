@@ -7,13 +7,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "kit/controls/kit_style.h"
+#include "kit/fields/lookup_kit.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "theme/palette.h"
 #include "util/async.h"
-#include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_kit.h"
 
 namespace kv {
 
@@ -169,8 +169,9 @@ void LegalFormPicker::showOptions()
             panel.addNote(Strings::of(u"legal_form.none"_s));
             return;
         }
-        const bool mixed = std::any_of(m_shown.begin(), m_shown.end(), [](const LegalForm& f) { return f.isCommon; })
-                           && std::any_of(m_shown.begin(), m_shown.end(), [](const LegalForm& f) { return !f.isCommon; });
+        const bool mixed =
+            std::any_of(m_shown.begin(), m_shown.end(), [](const LegalForm& f) { return f.isCommon; })
+            && std::any_of(m_shown.begin(), m_shown.end(), [](const LegalForm& f) { return !f.isCommon; });
         std::optional<bool> previous;
         for (const LegalForm& f : m_shown) {
             if (mixed && previous != f.isCommon)

@@ -1,7 +1,7 @@
 #include "kit/fields/lookup_kit.h"
 
-#include "theme/metrics.h"
 #include "l10n/app_locale.h"
+#include "theme/metrics.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "theme/palette.h"
 #include "kit/controls/kit_style.h"
 #include "kit/navigation/navigator.h"
+#include "theme/palette.h"
 
 namespace kv {
 
@@ -344,8 +344,9 @@ void LookupTextField::refreshStatus()
 
 bool LookupTextField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut
-                              || event->type() == QEvent::EnabledChange))
+    if (watched == m_edit
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut
+            || event->type() == QEvent::EnabledChange))
         update();
     return QWidget::eventFilter(watched, event);
 }

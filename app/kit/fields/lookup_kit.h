@@ -34,8 +34,23 @@ QColor grey();
 class KitGlyph : public QWidget {
     Q_OBJECT
 public:
-    enum Kind { none, tick, cross, search, globeSearch, shield, wand, info, error, star, starOutline, spinner, sparkle,
-                chevron, checklist };
+    enum Kind {
+        none,
+        tick,
+        cross,
+        search,
+        globeSearch,
+        shield,
+        wand,
+        info,
+        error,
+        star,
+        starOutline,
+        spinner,
+        sparkle,
+        chevron,
+        checklist
+    };
     KitGlyph(Kind kind, int size, QWidget* parent = nullptr);
     void setKind(Kind kind);
     Kind kind() const { return m_kind; }

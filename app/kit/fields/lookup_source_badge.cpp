@@ -7,12 +7,12 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include "kit/controls/kit_style.h"
+#include "kit/controls/remote_image.h"
+#include "kit/fields/lookup_kit.h"
+#include "kit/icons/country_flag.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
-#include "kit/icons/country_flag.h"
-#include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/controls/remote_image.h"
 #include "util/async.h"
 
 namespace kv {

@@ -6,9 +6,9 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/lookups.h"
-#include "services/api_exception.h"
 #include "util/async.h"
 #include "util/vat_number.h"
 
@@ -353,7 +353,9 @@ std::optional<QString> linkedLogo(const LogoMap& logos, const CompanyLookupHit& 
 
 QString hitSubtitle(const CompanyLookupHit& hit)
 {
-    const QString number = filled(hit.vatNumber) ? *hit.vatNumber : filled(hit.enterpriseNumber) ? *hit.enterpriseNumber : QString();
+    const QString number = filled(hit.vatNumber)          ? *hit.vatNumber
+                           : filled(hit.enterpriseNumber) ? *hit.enterpriseNumber
+                                                          : QString();
     QStringList place;
     if (filled(hit.postalCode))
         place << *hit.postalCode;

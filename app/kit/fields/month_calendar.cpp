@@ -1,10 +1,10 @@
 #include "kit/fields/month_calendar.h"
 
-#include "l10n/strings.h"
-#include "theme/palette.h"
-#include "kit/fields/date_picker_model.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/motion.h"
+#include "kit/fields/date_picker_model.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
 
 #include <QAccessible>
 #include <QMouseEvent>
@@ -25,7 +25,8 @@ void drawChevron(QPainter& p, QPointF c, bool left, const QColor& colour)
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
     const double d = left ? 1 : -1;
-    p.drawPolyline(QPolygonF({QPointF(c.x() + 3 * d, c.y() - 6), QPointF(c.x() - 3 * d, c.y()), QPointF(c.x() + 3 * d, c.y() + 6)}));
+    p.drawPolyline(QPolygonF(
+        {QPointF(c.x() + 3 * d, c.y() - 6), QPointF(c.x() - 3 * d, c.y()), QPointF(c.x() + 3 * d, c.y() + 6)}));
 }
 } // namespace
 
@@ -65,7 +66,8 @@ QList<QDate> MonthCalendar::gridDays(QDate month)
 {
     QList<QDate> out;
     const QDate start = dates::gridStart(month);
-    for (int i = 0; i < 42; ++i) out << start.addDays(i);
+    for (int i = 0; i < 42; ++i)
+        out << start.addDays(i);
     return out;
 }
 
@@ -109,7 +111,8 @@ QRect MonthCalendar::dayRect(QDate day) const
 {
     const QDate start = dates::gridStart(m_in.month);
     const qint64 i = start.daysTo(day);
-    if (i < 0 || i >= 42) return {};
+    if (i < 0 || i >= 42)
+        return {};
     return QRect(padLeft + int(i % 7) * cell, gridTop() + int(i / 7) * cell, cell, cell);
 }
 
@@ -118,15 +121,18 @@ QRect MonthCalendar::nextButtonRect() const { return QRect(width() - padLeft - 3
 
 QDate MonthCalendar::dayAt(QPoint p) const
 {
-    if (p.x() < padLeft || p.y() < gridTop()) return {};
+    if (p.x() < padLeft || p.y() < gridTop())
+        return {};
     const int col = (p.x() - padLeft) / cell, row = (p.y() - gridTop()) / cell;
-    if (col > 6 || row > 5) return {};
+    if (col > 6 || row > 5)
+        return {};
     return dates::gridStart(m_in.month).addDays(row * 7 + col);
 }
 
 bool MonthCalendar::enabledDay(QDate d) const
 {
-    if (d.month() != m_in.month.month() || d.year() != m_in.month.year()) return false;
+    if (d.month() != m_in.month.month() || d.year() != m_in.month.year())
+        return false;
     return !m_in.selectable || m_in.selectable(d);
 }
 
@@ -137,22 +143,21 @@ void MonthCalendar::rebuildAccessible()
     m_proxies.clear();
     const QLocale loc = dates::localeFor(m_in.language);
     for (const QDate& d : gridDays(m_in.month)) {
-        if (!enabledDay(d)) continue;
+        if (!enabledDay(d))
+            continue;
         auto* proxy = new QWidget(this);
         proxy->setAttribute(Qt::WA_TransparentForMouseEvents);
         proxy->setFocusPolicy(Qt::NoFocus);
         const bool selected = m_in.range && (d == m_in.range->first || d == m_in.range->second);
-        kit::setAccessible(proxy, QAccessible::Button, loc.toString(d, QStringLiteral("dddd d MMMM yyyy")), true, selected);
+        kit::setAccessible(proxy, QAccessible::Button, loc.toString(d, QStringLiteral("dddd d MMMM yyyy")), true,
+                           selected);
         proxy->setGeometry(dayRect(d));
         proxy->show();
         m_proxies << proxy;
     }
 }
 
-bool MonthCalendar::isSliding() const
-{
-    return m_slideAnimation->state() == QAbstractAnimation::Running;
-}
+bool MonthCalendar::isSliding() const { return m_slideAnimation->state() == QAbstractAnimation::Running; }
 
 void MonthCalendar::paintEvent(QPaintEvent*)
 {
@@ -194,8 +199,10 @@ void MonthCalendar::paintMonth(QPainter& p)
     p.setPen(pal.ink());
     p.drawText(QRect(padLeft + 32, padTop, width() - 2 * padLeft - 64, header), Qt::AlignCenter,
                dates::monthTitle(m_in.month, m_in.language));
-    if (m_in.showPrevious) drawChevron(p, QRectF(previousButtonRect()).center(), true, pal.ink());
-    if (m_in.showNext) drawChevron(p, QRectF(nextButtonRect()).center(), false, pal.ink());
+    if (m_in.showPrevious)
+        drawChevron(p, QRectF(previousButtonRect()).center(), true, pal.ink());
+    if (m_in.showNext)
+        drawChevron(p, QRectF(nextButtonRect()).center(), false, pal.ink());
 
     // Weekdays
     p.setFont(kit::font(11, 500));
@@ -225,11 +232,14 @@ void MonthCalendar::paintMonth(QPainter& p)
         if (!outside && (between || (multi && (isStart || isEnd)))) {
             p.setPen(Qt::NoPen);
             p.setBrush(band);
-            if (between || isEnd) p.drawRect(QRectF(r.left(), r.top() + 2, r.width() / 2, r.height() - 4));
-            if (between || isStart) p.drawRect(QRectF(r.center().x(), r.top() + 2, r.width() / 2, r.height() - 4));
+            if (between || isEnd)
+                p.drawRect(QRectF(r.left(), r.top() + 2, r.width() / 2, r.height() - 4));
+            if (between || isStart)
+                p.drawRect(QRectF(r.center().x(), r.top() + 2, r.width() / 2, r.height() - 4));
         }
         QColor disc = Qt::transparent;
-        if (selected) disc = pal.accent();
+        if (selected)
+            disc = pal.accent();
         else if (hovered && enabled && !m_in.suppressHover && !isStart && !isEnd)
             disc = kit::withAlpha(pal.ink(), 0.06 * (m_hoverShown == d ? m_hoverFade : 1.0));
         p.setPen(focused ? QPen(pal.accent(), 1.5) : Qt::NoPen);
@@ -237,9 +247,12 @@ void MonthCalendar::paintMonth(QPainter& p)
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 8, 8);
 
         QColor ink = pal.ink();
-        if (selected) ink = pal.onAccent();
-        else if (outside) ink = kit::withAlpha(pal.inkMuted(), 0.45);
-        else if (!enabled) ink = kit::withAlpha(pal.inkMuted(), 0.6);
+        if (selected)
+            ink = pal.onAccent();
+        else if (outside)
+            ink = kit::withAlpha(pal.inkMuted(), 0.45);
+        else if (!enabled)
+            ink = kit::withAlpha(pal.inkMuted(), 0.6);
         p.setFont(kit::font(13, (selected || today) ? 600 : 400));
         p.setPen(ink);
         p.drawText(r, Qt::AlignCenter, QString::number(d.day()));
@@ -255,20 +268,25 @@ void MonthCalendar::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     const QDate d = dayAt(pos);
-    const bool overButton = (m_in.showPrevious && previousButtonRect().contains(pos)) ||
-                            (m_in.showNext && nextButtonRect().contains(pos));
+    const bool overButton =
+        (m_in.showPrevious && previousButtonRect().contains(pos)) || (m_in.showNext && nextButtonRect().contains(pos));
     setCursor((d.isValid() && enabledDay(d)) || overButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (m_in.showPrevious && previousButtonRect().contains(pos)) setToolTip(Strings::of(QStringLiteral("dpk.nav_previous")));
-    else if (m_in.showNext && nextButtonRect().contains(pos)) setToolTip(Strings::of(QStringLiteral("dpk.nav_next")));
-    else setToolTip({});
+    if (m_in.showPrevious && previousButtonRect().contains(pos))
+        setToolTip(Strings::of(QStringLiteral("dpk.nav_previous")));
+    else if (m_in.showNext && nextButtonRect().contains(pos))
+        setToolTip(Strings::of(QStringLiteral("dpk.nav_next")));
+    else
+        setToolTip({});
     const QDate hovered = d.isValid() && enabledDay(d) ? d : QDate();
     const QDate current = m_in.hover ? *m_in.hover : QDate();
-    if (hovered != current) Q_EMIT hoverChanged(hovered);
+    if (hovered != current)
+        Q_EMIT hoverChanged(hovered);
 }
 
 void MonthCalendar::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     const QPoint pos = e->position().toPoint();
     if (m_in.showPrevious && previousButtonRect().contains(pos)) {
         Q_EMIT previousMonth();
@@ -287,7 +305,8 @@ void MonthCalendar::mousePressEvent(QMouseEvent* e)
 
 void MonthCalendar::leaveEvent(QEvent*)
 {
-    if (m_in.hover) Q_EMIT hoverChanged(QDate());
+    if (m_in.hover)
+        Q_EMIT hoverChanged(QDate());
 }
 
 void MonthCalendar::keyPressEvent(QKeyEvent* e)
@@ -329,7 +348,8 @@ void ShortcutPill::setCount(std::optional<int> count)
 QSize ShortcutPill::sizeHint() const
 {
     int w = 24 + QFontMetrics(kit::font(13, 600)).horizontalAdvance(text());
-    if (m_count) w += 6 + QFontMetrics(kit::font(11, 500)).horizontalAdvance(QString::number(*m_count));
+    if (m_count)
+        w += 6 + QFontMetrics(kit::font(11, 500)).horizontalAdvance(QString::number(*m_count));
     return {w, 34};
 }
 
@@ -341,7 +361,8 @@ void ShortcutPill::paintEvent(QPaintEvent*)
     const bool sel = isChecked();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = sel ? kit::withAlpha(pal.accent(), 0.12) : QColor(Qt::transparent);
-    if (!sel && underMouse()) fill = kit::withAlpha(pal.ink(), 0.04);
+    if (!sel && underMouse())
+        fill = kit::withAlpha(pal.ink(), 0.04);
     p.setPen(QPen(hasFocus() ? pal.accent() : pal.border(), 1));
     p.setBrush(fill);
     p.drawRoundedRect(r, 8, 8);
@@ -353,7 +374,8 @@ void ShortcutPill::paintEvent(QPaintEvent*)
     if (m_count) {
         p.setFont(kit::font(11, 500));
         p.setPen(pal.inkMuted());
-        p.drawText(QRect(12 + tw + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, QString::number(*m_count));
+        p.drawText(QRect(12 + tw + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::number(*m_count));
     }
 }
 

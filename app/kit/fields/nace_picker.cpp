@@ -8,13 +8,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "kit/controls/kit_style.h"
+#include "kit/fields/lookup_kit.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "theme/palette.h"
 #include "util/async.h"
-#include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_kit.h"
 
 namespace kv {
 
@@ -99,7 +99,9 @@ void NaceCodePicker::search(const QString& raw)
         return;
     }
     if (!m_options.multiple && !m_values.empty()
-        && raw == lookup::naceDisplay(m_values.front().code, lookup::naceLabelOf(m_values.front(), m_options.country))) {
+        && raw
+               == lookup::naceDisplay(m_values.front().code,
+                                      lookup::naceLabelOf(m_values.front(), m_options.country))) {
         askNothing();
         return;
     }
@@ -143,7 +145,8 @@ void NaceCodePicker::search(const QString& raw)
                              label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                              h->addWidget(label, 1);
                              if (c.level)
-                                 h->addWidget(plainLabel(u"L"_s + QString::number(*c.level), kit::font(11), pal.inkMuted(), row));
+                                 h->addWidget(plainLabel(u"L"_s + QString::number(*c.level), kit::font(11),
+                                                         pal.inkMuted(), row));
                              panel.addOption(row);
                          }
                      });
@@ -199,7 +202,8 @@ void NaceCodePicker::resolveLabels()
         return;
     QPointer<NaceCodePicker> self(this);
     launch(
-        [self, missing, api = m_api, token = m_options.companyToken, country = m_options.country]() -> QCoro::Task<void> {
+        [self, missing, api = m_api, token = m_options.companyToken,
+         country = m_options.country]() -> QCoro::Task<void> {
             // One after the other, never in parallel.
             for (const CompanyNace& v : missing) {
                 const QString key = NaceLabelCache::key(country, v.code);
@@ -278,14 +282,16 @@ void NaceCodePicker::rebuildChips()
         starGlyph->move(2, 2);
         const QString code = v.code;
         if (!main)
-            connect(star, &QToolButton::clicked, this, [this, code] { Q_EMIT changed(lookup::naceSetMain(m_values, code)); });
+            connect(star, &QToolButton::clicked, this,
+                    [this, code] { Q_EMIT changed(lookup::naceSetMain(m_values, code)); });
         h->addWidget(star);
         auto* remove = new QToolButton(chip);
         remove->setAutoRaise(true);
         remove->setFixedSize(18, 18);
         remove->setToolTip(Strings::of(u"nace.remove"_s));
         (new KitGlyph(KitGlyph::cross, 14, remove))->move(2, 2);
-        connect(remove, &QToolButton::clicked, this, [this, code] { Q_EMIT changed(lookup::naceRemove(m_values, code)); });
+        connect(remove, &QToolButton::clicked, this,
+                [this, code] { Q_EMIT changed(lookup::naceRemove(m_values, code)); });
         h->addWidget(remove);
         flow->addWidget(chip);
     }

@@ -4,8 +4,8 @@
 #include <QSet>
 #include <QWidget>
 
-#include "util/async_options.h"
 #include "kit/fields/lookup_state.h"
+#include "util/async_options.h"
 
 class QLabel;
 class QLayout;

@@ -9,11 +9,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "kit/icons/country_flag.h"
+#include "kit/navigation/navigator.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/icons/country_flag.h"
-#include "kit/navigation/navigator.h"
 
 namespace kv {
 

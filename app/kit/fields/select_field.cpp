@@ -1,10 +1,10 @@
 #include "kit/fields/select_field.h"
 
-#include "theme/metrics.h"
-#include "l10n/strings.h"
-#include "theme/palette.h"
 #include "kit/controls/kit_style.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -41,12 +41,15 @@ public:
         const QRectF r = QRectF(opt.rect).adjusted(0, 1, 0, -1);
         QColor bg = Qt::transparent;
         const QColor soft = kit::withAlpha(pal.accentSoft(), pal.roles.dark ? 0.45 : 0.8);
-        if (selected) bg = soft;
-        else if (highlighted) bg = pal.surfaceAlt();
+        if (selected)
+            bg = soft;
+        else if (highlighted)
+            bg = pal.surfaceAlt();
         p->setPen(Qt::NoPen);
         p->setBrush(bg);
         p->drawRoundedRect(r, 8, 8);
-        const QColor ink = selected ? pal.accentTextOn(kit::mix(pal.surface(), pal.accentSoft(), soft.alphaF())) : pal.ink();
+        const QColor ink =
+            selected ? pal.accentTextOn(kit::mix(pal.surface(), pal.accentSoft(), soft.alphaF())) : pal.ink();
         const QFont f = kit::font(14, selected ? 700 : 500);
         p->setFont(f);
         p->setPen(ink);
@@ -81,8 +84,10 @@ SelectPanel::SelectPanel(QList<SelectItem> items, QVariant current, bool search,
         m_search->setPlaceholderText(Strings::of(QStringLiteral("select.search")));
         m_search->setClearButtonEnabled(false);
         m_search->setFont(kit::font(14));
-        m_search->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:none;border-radius:8px;padding:0 10px;min-height:36px;}")
-                                    .arg(pal.surfaceAlt().name(), pal.ink().name()));
+        m_search->setStyleSheet(
+            QStringLiteral(
+                "QLineEdit{background:%1;color:%2;border:none;border-radius:8px;padding:0 10px;min-height:36px;}")
+                .arg(pal.surfaceAlt().name(), pal.ink().name()));
         m_search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
         auto* wrap = new QVBoxLayout;
         wrap->setContentsMargins(10, 10, 10, 10);
@@ -124,7 +129,8 @@ SelectPanel::SelectPanel(QList<SelectItem> items, QVariant current, bool search,
     });
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
         const int row = m_list->row(it);
-        if (row >= 0 && row < m_model.visible.size()) pick(m_model.visible[row]);
+        if (row >= 0 && row < m_model.visible.size())
+            pick(m_model.visible[row]);
     });
     const int n = int(m_model.items().size());
     m_size = QSize(220, std::min(rowH * n + (search ? selectfield::searchBoxHeight : 0) + 12, 380));
@@ -135,8 +141,10 @@ SelectPanel::SelectPanel(QList<SelectItem> items, QVariant current, bool search,
             QScrollBar* bar = m_list->verticalScrollBar();
             bar->setValue(std::clamp((m_model.highlight - 2) * rowH, 0, bar->maximum()));
         }
-        if (m_search) m_search->setFocus();
-        else m_list->setFocus();
+        if (m_search)
+            m_search->setFocus();
+        else
+            m_list->setFocus();
     });
 }
 
@@ -161,19 +169,23 @@ void SelectPanel::refresh()
 
 void SelectPanel::scrollToHighlight()
 {
-    if (m_model.highlight < 0) return;
+    if (m_model.highlight < 0)
+        return;
     QScrollBar* bar = m_list->verticalScrollBar();
     const int top = m_model.highlight * rowH;
     const int visibleH = m_list->viewport()->height();
-    if (top < bar->value()) bar->setValue(top);
-    else if (top + rowH > bar->value() + visibleH) bar->setValue(top + rowH - visibleH);
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + rowH > bar->value() + visibleH)
+        bar->setValue(top + rowH - visibleH);
 }
 
 void SelectPanel::pick(int itemIndex)
 {
     const QVariant v = m_model.items()[itemIndex].value;
     Q_EMIT picked(v);
-    if (m_route) m_route->close(std::optional<QVariant>(v));
+    if (m_route)
+        m_route->close(std::optional<QVariant>(v));
 }
 
 bool SelectPanel::onKey(QKeyEvent* e)
@@ -191,13 +203,16 @@ bool SelectPanel::onKey(QKeyEvent* e)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_model.highlightedItem() >= 0) pick(m_model.highlightedItem());
+        if (m_model.highlightedItem() >= 0)
+            pick(m_model.highlightedItem());
         return true;
     case Qt::Key_Escape:
         Q_EMIT dismissed();
-        if (m_route) m_route->close(std::nullopt);
+        if (m_route)
+            m_route->close(std::nullopt);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -210,7 +225,8 @@ bool SelectPanel::eventFilter(QObject* watched, QEvent* event)
 
 void SelectPanel::keyPressEvent(QKeyEvent* e)
 {
-    if (!onKey(e)) e->ignore();
+    if (!onKey(e))
+        e->ignore();
 }
 
 void SelectPanel::paintEvent(QPaintEvent*)
@@ -286,14 +302,12 @@ void SelectField::setHoverLook(bool on)
 int SelectField::selectedIndex() const
 {
     for (int i = 0; i < m_items.size(); ++i)
-        if (m_items[i].value == m_value) return i;
+        if (m_items[i].value == m_value)
+            return i;
     return -1;
 }
 
-QSize SelectField::sizeHint() const
-{
-    return {220, kit::controlHeight() + (m_error.isEmpty() ? 0 : 20)};
-}
+QSize SelectField::sizeHint() const { return {220, kit::controlHeight() + (m_error.isEmpty() ? 0 : 20)}; }
 
 void SelectField::turnArrow(bool open)
 {
@@ -313,9 +327,11 @@ void SelectField::turnArrow(bool open)
 
 void SelectField::open()
 {
-    if (!isEnabledForPicking() || m_open) return;
+    if (!isEnabledForPicking() || m_open)
+        return;
     Navigator* nav = Navigator::of(this);
-    if (!nav || !isVisible()) return;
+    if (!nav || !isVisible())
+        return;
     const QRect field(mapTo(nav, QPoint(0, 0)), QSize(width(), kit::controlHeight()));
     const bool search = m_items.size() >= m_threshold;
     const auto place = selectfield::place(nav->size(), field, int(m_items.size()), search);
@@ -332,11 +348,13 @@ void SelectField::open()
     panel->setRoute(route);
     QPointer<SelectField> self(this);
     connect(route, &Route::finished, this, [self](std::optional<QVariant> result) {
-        if (!self) return;
+        if (!self)
+            return;
         self->m_open = false;
         self->turnArrow(false);
         self->setFocus(Qt::OtherFocusReason);
-        if (result && !(*result == self->m_value) && self->m_interactive) Q_EMIT self->changeRequested(*result);
+        if (result && !(*result == self->m_value) && self->m_interactive)
+            Q_EMIT self->changeRequested(*result);
     });
 }
 
@@ -349,9 +367,12 @@ void SelectField::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(0, 0, width(), h).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool focused = m_open || hasFocus();
     QColor border = pal.border();
-    if (m_hovered && m_interactive) border = pal.borderStrong();
-    if (!m_error.isEmpty()) border = pal.error();
-    else if (focused) border = pal.accent();
+    if (m_hovered && m_interactive)
+        border = pal.borderStrong();
+    if (!m_error.isEmpty())
+        border = pal.error();
+    else if (focused)
+        border = pal.accent();
     p.setPen(QPen(border, focused || !m_error.isEmpty() ? 1.5 : 1));
     p.setBrush(m_interactive ? pal.surface() : kit::withAlpha(pal.surfaceAlt(), 0.6));
     p.drawRoundedRect(box, Radii::control, Radii::control);
@@ -359,7 +380,8 @@ void SelectField::paintEvent(QPaintEvent*)
     const int sel = selectedIndex();
     const QString text = sel >= 0 ? m_items[sel].label : m_hint;
     QColor ink = sel >= 0 ? pal.ink() : pal.inkMuted();
-    if (!m_interactive) ink = kit::withAlpha(ink, 0.5);
+    if (!m_interactive)
+        ink = kit::withAlpha(ink, 0.5);
     const QFont f = kit::font(14, sel >= 0 ? 500 : 400);
     p.setFont(f);
     p.setPen(ink);
@@ -386,7 +408,8 @@ void SelectField::paintEvent(QPaintEvent*)
 
 void SelectField::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton) open();
+    if (e->button() == Qt::LeftButton)
+        open();
 }
 
 void SelectField::keyPressEvent(QKeyEvent* e)
@@ -402,7 +425,8 @@ void SelectField::keyPressEvent(QKeyEvent* e)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     e->ignore();
 }

@@ -6,15 +6,14 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "kit/navigation/navigator.h"
 #include "kit/fields/select_field_model.h"
+#include "kit/navigation/navigator.h"
 
 class QLineEdit;
 class QListWidget;
 class QVariantAnimation;
 
 namespace kv {
-
 
 class SelectPanel : public QWidget {
     Q_OBJECT

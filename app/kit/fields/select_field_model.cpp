@@ -11,7 +11,8 @@ QString fold(const QString& text)
     QString out = text.toLower();
     for (QChar& c : out) {
         const qsizetype i = from.indexOf(c);
-        if (i >= 0) c = to[i];
+        if (i >= 0)
+            c = to[i];
     }
     return out;
 }
@@ -19,7 +20,8 @@ QString fold(const QString& text)
 QString labelOf(const SelectItem& item)
 {
     QString l = item.searchLabel.isEmpty() ? item.label : item.searchLabel;
-    if (l.isEmpty()) l = item.value.isNull() ? QString() : item.value.toString();
+    if (l.isEmpty())
+        l = item.value.isNull() ? QString() : item.value.toString();
     return fold(l);
 }
 
@@ -28,7 +30,8 @@ QList<int> filter(const QStringList& labels, const QString& query)
     const QString q = fold(query.trimmed());
     QList<int> out;
     for (int i = 0; i < labels.size(); ++i)
-        if (q.isEmpty() || labels[i].contains(q)) out.append(i);
+        if (q.isEmpty() || labels[i].contains(q))
+            out.append(i);
     return out;
 }
 
@@ -49,7 +52,8 @@ Placement place(QSize window, QRect field, int count, bool search, int topInset,
 
 int move(int highlight, int delta, int shown)
 {
-    if (shown <= 0) return -1;
+    if (shown <= 0)
+        return -1;
     return std::clamp(highlight + delta, 0, shown - 1);
 }
 
@@ -62,7 +66,8 @@ SelectPanelModel::SelectPanelModel(QList<SelectItem> items, QVariant current) : 
     for (int i = 0; i < m_items.size(); ++i) {
         m_labels << selectfield::labelOf(m_items[i]);
         visible << i;
-        if (m_selected < 0 && m_items[i].value == current) m_selected = i;
+        if (m_selected < 0 && m_items[i].value == current)
+            m_selected = i;
     }
     highlight = m_selected;
 }

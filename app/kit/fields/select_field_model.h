@@ -9,9 +9,9 @@
 namespace kv {
 
 struct SelectItem {
-    QVariant value;       // null QVariant = an item without value
-    QString label;        // shown text
-    QString searchLabel;  // searched text; falls back to `label`, then to the value's text
+    QVariant value;      // null QVariant = an item without value
+    QString label;       // shown text
+    QString searchLabel; // searched text; falls back to `label`, then to the value's text
 };
 
 namespace selectfield {
@@ -25,7 +25,7 @@ QString labelOf(const SelectItem& item); // folded
 QList<int> filter(const QStringList& foldedLabels, const QString& query);
 
 struct Placement {
-    QRect rect;      // where the panel stands, as tall as its content allows
+    QRect rect; // where the panel stands, as tall as its content allows
     int maxHeight = 0;
     bool upwards = false;
 };
@@ -41,8 +41,8 @@ class SelectPanelModel {
 public:
     SelectPanelModel(QList<SelectItem> items, QVariant current);
     const QList<SelectItem>& items() const { return m_items; }
-    QList<int> visible;  // item indices shown, in item order
-    int highlight = -1;  // position in `visible`
+    QList<int> visible; // item indices shown, in item order
+    int highlight = -1; // position in `visible`
     void setQuery(const QString& text);
     void move(int delta) { highlight = selectfield::move(highlight, delta, int(visible.size())); }
     int highlightedItem() const { return highlight >= 0 && highlight < visible.size() ? visible[highlight] : -1; }

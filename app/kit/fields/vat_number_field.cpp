@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "kit/fields/lookup_kit.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "theme/palette.h"
 #include "util/async.h"
 #include "util/vat_number.h"
-#include "kit/fields/lookup_kit.h"
 
 namespace kv {
 

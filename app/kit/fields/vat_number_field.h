@@ -22,7 +22,7 @@ public:
     struct Options {
         QString country;
         QString companyToken;
-        QString label;      // "vat.label" when empty
+        QString label; // "vat.label" when empty
         QString errorText;
         bool showVerify = false;
     };

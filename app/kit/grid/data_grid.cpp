@@ -22,10 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "theme/metrics.h"
 #include "kit/grid/grid_layout_store.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 namespace kv {
@@ -133,8 +133,8 @@ void GridColumnsMenu::rebuild()
         connect(a, &QAction::toggled, this, [this, i](bool on) { m_grid->setColumnVisible(i, on); });
     }
     addSeparator();
-    QAction* reset = addAction(style()->standardIcon(QStyle::SP_BrowserReload),
-                               Strings::of(QStringLiteral("grid.columns_reset")));
+    QAction* reset =
+        addAction(style()->standardIcon(QStyle::SP_BrowserReload), Strings::of(QStringLiteral("grid.columns_reset")));
     connect(reset, &QAction::triggered, m_grid, &DataGrid::resetColumns);
 }
 
@@ -170,8 +170,8 @@ void GridColumnsMenu::mouseReleaseEvent(QMouseEvent* event)
 void GridColumnsMenu::keyPressEvent(QKeyEvent* event)
 {
     QAction* a = activeAction();
-    if (a && a->isCheckable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-                                  || event->key() == Qt::Key_Space)) {
+    if (a && a->isCheckable()
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         if (a->isEnabled())
             a->trigger();
         return;
@@ -181,8 +181,7 @@ void GridColumnsMenu::keyPressEvent(QKeyEvent* event)
 
 // ---------------------------------------------------------------- grid
 
-DataGrid::DataGrid(QWidget* parent)
-    : QAbstractScrollArea(parent), m_layout(std::make_shared<GridLayout>())
+DataGrid::DataGrid(QWidget* parent) : QAbstractScrollArea(parent), m_layout(std::make_shared<GridLayout>())
 {
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
@@ -291,10 +290,7 @@ void DataGrid::setClock(std::function<qint64()> clock)
     m_clock = clock ? std::move(clock) : std::function<qint64()>(steadyMs);
 }
 
-int DataGrid::rowHeight() const
-{
-    return gridRowHeight(m_density, Palette::current().scale, m_gridFontScale);
-}
+int DataGrid::rowHeight() const { return gridRowHeight(m_density, Palette::current().scale, m_gridFontScale); }
 
 bool DataGrid::totalsShown() const
 {
@@ -331,10 +327,7 @@ int DataGrid::bodyHeight() const
     return std::max(0, viewport()->height() - headerHeight() - (totalsShown() ? totalsHeight() : 0));
 }
 
-int DataGrid::xOffset() const
-{
-    return horizontalScrollBar()->value();
-}
+int DataGrid::xOffset() const { return horizontalScrollBar()->value(); }
 
 double DataGrid::columnLeft(int visibleIndex) const
 {
@@ -344,10 +337,7 @@ double DataGrid::columnLeft(int visibleIndex) const
     return x;
 }
 
-double DataGrid::actionsLeft() const
-{
-    return columnLeft(int(m_widths.size()));
-}
+double DataGrid::actionsLeft() const { return columnLeft(int(m_widths.size())); }
 
 QRect DataGrid::columnsButtonRect() const
 {
@@ -360,8 +350,8 @@ QRect DataGrid::columnsButtonRect() const
 QRect DataGrid::headerCellRect(int visibleIndex) const
 {
     const double l = columnLeft(visibleIndex);
-    return QRect(int(std::lround(l)), 0, int(std::lround(l + m_widths[std::size_t(visibleIndex)])) - int(std::lround(l)),
-                 headerHeight());
+    return QRect(int(std::lround(l)), 0,
+                 int(std::lround(l + m_widths[std::size_t(visibleIndex)])) - int(std::lround(l)), headerHeight());
 }
 
 QRect DataGrid::rowRect(int displayIndex) const
@@ -370,10 +360,7 @@ QRect DataGrid::rowRect(int displayIndex) const
     return QRect(0, bodyTop() + displayIndex * h - verticalScrollBar()->value(), viewport()->width(), h);
 }
 
-bool DataGrid::columnsMenuOpen() const
-{
-    return m_menu && m_menu->isVisible();
-}
+bool DataGrid::columnsMenuOpen() const { return m_menu && m_menu->isVisible(); }
 
 void DataGrid::ensureSorted()
 {
@@ -386,8 +373,8 @@ void DataGrid::ensureSorted()
     if (m_sortedValid && m_sortedFrom == m_rows.get() && m_sortedBy == sort && m_sortedKeys == joined)
         return;
     const GridRows* rows = m_rows.get();
-    m_order = sortGridRows(rows ? rows->count() : 0, m_columns, sort,
-                           [rows](int r, int c) { return rows->value(r, c); });
+    m_order =
+        sortGridRows(rows ? rows->count() : 0, m_columns, sort, [rows](int r, int c) { return rows->value(r, c); });
     m_sortedFrom = rows;
     m_sortedBy = sort;
     m_sortedKeys = joined;
@@ -465,10 +452,7 @@ void DataGrid::placeFooter()
         m_footer->setGeometry(0, height() - h, width(), h);
 }
 
-void DataGrid::setLongPressDelay(int ms)
-{
-    m_longPress->setInterval(std::max(0, ms));
-}
+void DataGrid::setLongPressDelay(int ms) { m_longPress->setInterval(std::max(0, ms)); }
 
 void DataGrid::scrollContentsBy(int, int)
 {
@@ -510,15 +494,9 @@ void DataGrid::moveCursorBy(int delta)
     setCursorTo(index, true);
 }
 
-void DataGrid::next()
-{
-    moveCursorBy(1);
-}
+void DataGrid::next() { moveCursorBy(1); }
 
-void DataGrid::previous()
-{
-    moveCursorBy(-1);
-}
+void DataGrid::previous() { moveCursorBy(-1); }
 
 void DataGrid::openCurrent()
 {
@@ -542,16 +520,20 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     const int page = std::max(1, bodyHeight() / std::max(1, rowHeight()));
     switch (event->key()) {
     case Qt::Key_Down:
-        if (n > 0) return next();
+        if (n > 0)
+            return next();
         break;
     case Qt::Key_Up:
-        if (n > 0) return previous();
+        if (n > 0)
+            return previous();
         break;
     case Qt::Key_PageDown:
-        if (n > 0) return moveCursorBy(page);
+        if (n > 0)
+            return moveCursorBy(page);
         break;
     case Qt::Key_PageUp:
-        if (n > 0) return moveCursorBy(-page);
+        if (n > 0)
+            return moveCursorBy(-page);
         break;
     case Qt::Key_Home:
         if (n > 0) {
@@ -872,9 +854,9 @@ void DataGrid::paintEvent(QPaintEvent*)
         p.setFont(f.empty);
         p.setPen(pal.inkMuted());
         const QString text = m_emptyText.isEmpty() ? Strings::of(QStringLiteral("grid.empty")) : m_emptyText;
-        p.drawText(QRect(0, top, all.width(), bh).adjusted(kEmptyPadding, kEmptyPadding, -kEmptyPadding,
-                                                           -kEmptyPadding),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+        p.drawText(
+            QRect(0, top, all.width(), bh).adjusted(kEmptyPadding, kEmptyPadding, -kEmptyPadding, -kEmptyPadding),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     } else {
         p.save();
         p.setClipRect(QRect(0, top, all.width(), bh), Qt::IntersectClip);
@@ -933,8 +915,8 @@ void DataGrid::paintHeader(QPainter& p, const Fonts& f)
         if (cell.right() < 0 || cell.left() > w)
             continue;
         const bool sorted = sort && sort->column == col.key;
-        const QString arrow = sorted ? (sort->ascending ? QStringLiteral("\u2191") : QStringLiteral("\u2193"))
-                                     : QString();
+        const QString arrow =
+            sorted ? (sort->ascending ? QStringLiteral("\u2191") : QStringLiteral("\u2193")) : QString();
         const int arrowW = sorted ? fm.horizontalAdvance(arrow) + 2 : 0;
         QRect text = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const QString label = fm.elidedText(col.label, Qt::ElideRight, std::max(0, text.width() - arrowW));
@@ -963,8 +945,8 @@ void DataGrid::paintHeader(QPainter& p, const Fonts& f)
     if (m_actionsWidth > 0) {
         const QRect r(int(std::lround(actionsLeft())), 0, int(std::lround(m_actionsWidth)), hh);
         p.setPen(pal.inkMuted());
-        p.drawText(r, Qt::AlignCenter, fm.elidedText(Strings::of(QStringLiteral("grid.col.actions")),
-                                                      Qt::ElideRight, r.width()));
+        p.drawText(r, Qt::AlignCenter,
+                   fm.elidedText(Strings::of(QStringLiteral("grid.col.actions")), Qt::ElideRight, r.width()));
     }
     paintColumnsButton(p, columnsButtonRect());
     p.setPen(pal.borderStrong());
@@ -1007,7 +989,8 @@ void DataGrid::paintRow(QPainter& p, const Fonts& f, int displayIndex, int y)
             p.setPen(QPen(pal.onAccent(), 1.6));
             const QPointF c = QRectF(mark).center();
             const double s = size / 4.0;
-            p.drawPolyline(QPolygonF(QList<QPointF>{c + QPointF(-s, 0), c + QPointF(-s / 3, s * 0.7), c + QPointF(s, -s * 0.6)}));
+            p.drawPolyline(
+                QPolygonF(QList<QPointF>{c + QPointF(-s, 0), c + QPointF(-s / 3, s * 0.7), c + QPointF(s, -s * 0.6)}));
         } else {
             p.setPen(QPen(pal.inkMuted(), 1.4));
             p.setBrush(Qt::NoBrush);
@@ -1128,7 +1111,8 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
             p.drawText(content, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                        formatGridValue(sum, col.kind, language));
         } else if (i == labelAt) {
-            const QString label = Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
+            const QString label =
+                Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
                 + Strings::of(QStringLiteral("grid.rows"), {{QStringLiteral("n"), QString::number(m_order.size())}});
             p.setFont(f.bodyBold);
             p.setPen(pal.ink());

@@ -30,15 +30,15 @@ struct GridRowStyle {
     std::optional<QColor> foreground;
     bool bold = false;
     bool strike = false;
-    bool muted = false;          // muted text colour when no foreground
-    QIcon icon;                  // marker before the first cell's content
+    bool muted = false; // muted text colour when no foreground
+    QIcon icon;         // marker before the first cell's content
     QString iconTooltip;
 };
 
 // A small action offered in a row's actions column.
 struct GridRowAction {
     QIcon icon;
-    QString text;                // shown when there is no icon
+    QString text; // shown when there is no icon
     QString tooltip;
     std::function<void()> trigger;
 };
@@ -58,8 +58,7 @@ public:
     virtual std::optional<GridRowStyle> style(int /*row*/) const { return std::nullopt; }
     virtual QString tooltip(int /*row*/, int /*column*/) const { return {}; }
     // Paints custom content in place of the text; answers false to fall back to the text.
-    virtual bool paintCell(QPainter* /*painter*/, const QRect& /*rect*/, int /*row*/,
-                           int /*column*/) const
+    virtual bool paintCell(QPainter* /*painter*/, const QRect& /*rect*/, int /*row*/, int /*column*/) const
     {
         return false;
     }
@@ -94,7 +93,7 @@ public:
         std::function<bool(int row)> canPreview;
         std::function<void(int row)> onToggleSelect;
         std::function<void(std::optional<int> row)> onCurrentChanged;
-        std::function<bool(int row)> interceptTap;   // true: the view took the click
+        std::function<bool(int row)> interceptTap; // true: the view took the click
         std::function<void(const std::vector<int>& displayed)> onRowsSorted;
         std::function<QList<GridRowAction>(int row)> actions;
         std::function<void(int row)> onLongPress;
@@ -233,7 +232,7 @@ private:
     int m_cursor = -1;
     int m_hoverRow = -1;
     GridTapPairing m_taps;
-    QString m_resizing;          // key of the column being resized
+    QString m_resizing; // key of the column being resized
     int m_resizeLastX = 0;
     GridColumnsMenu* m_menu = nullptr;
     const GridRows* m_totalsFrom = nullptr;

@@ -33,10 +33,7 @@ void GridLayoutStore::setBackend(std::shared_ptr<GridStateBackend> backend)
     m_cache.clear();
 }
 
-QString GridLayoutStore::encode(const GridLayout& layout)
-{
-    return QString::fromStdString(layout.toJson().dump());
-}
+QString GridLayoutStore::encode(const GridLayout& layout) { return QString::fromStdString(layout.toJson().dump()); }
 
 GridLayout GridLayoutStore::decode(const std::optional<QString>& text)
 {

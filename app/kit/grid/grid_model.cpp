@@ -75,10 +75,7 @@ GridAlign GridColumn::effectiveAlign() const
     }
 }
 
-bool GridColumn::isFlexible() const
-{
-    return kind == GridColumnKind::text || kind == GridColumnKind::status;
-}
+bool GridColumn::isFlexible() const { return kind == GridColumnKind::text || kind == GridColumnKind::status; }
 
 Json GridSort::toJson() const
 {
@@ -191,8 +188,7 @@ int compareGridValues(const GridValue& a, const GridValue& b)
     return compareNormalised(a, b);
 }
 
-std::vector<int> sortGridRows(int count, const QList<GridColumn>& columns,
-                              const std::optional<GridSort>& sort,
+std::vector<int> sortGridRows(int count, const QList<GridColumn>& columns, const std::optional<GridSort>& sort,
                               const std::function<GridValue(int row, int column)>& valueOf)
 {
     std::vector<int> order(std::size_t(std::max(count, 0)));
@@ -224,8 +220,7 @@ std::vector<int> sortGridRows(int count, const QList<GridColumn>& columns,
     return order;
 }
 
-std::optional<GridSort> effectiveGridSort(const GridLayout& layout,
-                                          const std::optional<GridSort>& defaultSort)
+std::optional<GridSort> effectiveGridSort(const GridLayout& layout, const std::optional<GridSort>& defaultSort)
 {
     return layout.sortChosen ? layout.sort : defaultSort;
 }
@@ -286,8 +281,7 @@ double effectiveGridWidth(const GridColumn& column, const GridLayout& layout)
 }
 
 std::vector<double> displayGridWidths(const QList<GridColumn>& columns, const QList<int>& visible,
-                                      const GridLayout& layout, double available,
-                                      const GridFixedParts& fixed)
+                                      const GridLayout& layout, double available, const GridFixedParts& fixed)
 {
     std::vector<double> widths;
     widths.reserve(std::size_t(visible.size()));
@@ -330,10 +324,7 @@ void resizeGridColumn(GridLayout& layout, const GridColumn& column, double dx)
     layout.widths.insert(column.key, std::max(column.minWidth, effectiveGridWidth(column, layout) + dx));
 }
 
-void resetGridColumnWidth(GridLayout& layout, const GridColumn& column)
-{
-    layout.widths.remove(column.key);
-}
+void resetGridColumnWidth(GridLayout& layout, const GridColumn& column) { layout.widths.remove(column.key); }
 
 int gridRowHeight(GridDensity density, double paletteScale, double gridFontScale)
 {

@@ -28,14 +28,14 @@ using GridValue = std::variant<std::monostate, Decimal, QDate, bool, QString>;
 
 // The part of a column definition the rules read; the widget adds nothing per column.
 struct GridColumn {
-    QString key;                 // stable: key of stored widths, visibility and the sort
-    QString label;               // header text; the columns menu shows the key when empty
+    QString key;   // stable: key of stored widths, visibility and the sort
+    QString label; // header text; the columns menu shows the key when empty
     GridColumnKind kind = GridColumnKind::text;
-    double width = 120;          // default width in logical pixels
+    double width = 120; // default width in logical pixels
     double minWidth = 44;
-    bool total = false;          // summed in the totals row
+    bool total = false; // summed in the totals row
     bool sortable = true;
-    bool hidden = false;         // hidden until the user shows it
+    bool hidden = false; // hidden until the user shows it
     std::optional<GridAlign> align;
 
     GridAlign effectiveAlign() const;
@@ -53,10 +53,10 @@ struct GridSort {
 
 // What a grid remembers per grid id. Shared by every grid that shows the same id.
 struct GridLayout {
-    QMap<QString, double> widths;   // only columns the user resized
-    QMap<QString, bool> visible;    // only columns whose visibility differs from their default
+    QMap<QString, double> widths; // only columns the user resized
+    QMap<QString, bool> visible;  // only columns whose visibility differs from their default
     std::optional<GridSort> sort;
-    bool sortChosen = false;        // true once the user chose (possibly "no sort")
+    bool sortChosen = false; // true once the user chose (possibly "no sort")
 
     Json toJson() const;
     // Throws kv::RecordReadError when a width is not a number or the sort column not a text.
@@ -79,17 +79,14 @@ int compareGridValues(const GridValue& a, const GridValue& b);
 
 // The rows (0..count-1) in displayed order. No sort, or a sort on a key no column has: the
 // given order. Equal values keep their given order in both directions.
-std::vector<int> sortGridRows(int count, const QList<GridColumn>& columns,
-                              const std::optional<GridSort>& sort,
+std::vector<int> sortGridRows(int count, const QList<GridColumn>& columns, const std::optional<GridSort>& sort,
                               const std::function<GridValue(int row, int column)>& valueOf);
 
 // ---- sort cycle ----
 
-std::optional<GridSort> effectiveGridSort(const GridLayout& layout,
-                                          const std::optional<GridSort>& defaultSort);
+std::optional<GridSort> effectiveGridSort(const GridLayout& layout, const std::optional<GridSort>& defaultSort);
 // A header click on `key`: ascending, then descending, then back to the grid's default sort.
-void toggleGridSort(GridLayout& layout, const std::optional<GridSort>& defaultSort,
-                    const QString& key);
+void toggleGridSort(GridLayout& layout, const std::optional<GridSort>& defaultSort, const QString& key);
 
 // ---- visibility ----
 
@@ -103,16 +100,15 @@ void resetGridColumns(GridLayout& layout);
 // ---- widths ----
 
 struct GridFixedParts {
-    bool selection = false;      // a leading selection column of 32
-    double actionsWidth = 0;     // a trailing actions column when above 0
+    bool selection = false;  // a leading selection column of 32
+    double actionsWidth = 0; // a trailing actions column when above 0
     double total() const { return (selection ? 32.0 : 0.0) + actionsWidth + 30.0; }
 };
 
 double effectiveGridWidth(const GridColumn& column, const GridLayout& layout);
 // Display widths of `visible` (indexes into `columns`), in the same order.
 std::vector<double> displayGridWidths(const QList<GridColumn>& columns, const QList<int>& visible,
-                                      const GridLayout& layout, double available,
-                                      const GridFixedParts& fixed);
+                                      const GridLayout& layout, double available, const GridFixedParts& fixed);
 double gridContentWidth(const std::vector<double>& widths, const GridFixedParts& fixed);
 // A drag step on a resize handle: the stored width becomes max(min, current + dx).
 void resizeGridColumn(GridLayout& layout, const GridColumn& column, double dx);

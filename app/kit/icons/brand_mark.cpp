@@ -21,11 +21,17 @@ struct Stroke {
 };
 // Outlines in the mark's design space.
 const Stroke strokes[3] = {
-    {{434.1, 129.3}, {{315.3, 108.3}, {199.9, 176.9}, {176.2, 282.7}}, {44.8, 870.7},
+    {{434.1, 129.3},
+     {{315.3, 108.3}, {199.9, 176.9}, {176.2, 282.7}},
+     {44.8, 870.7},
      {{163.6, 891.7}, {279.0, 823.1}, {302.7, 717.3}}},
-    {{434.2, 129.3}, {{323.7, 173.3}, {274.0, 288.8}, {323.4, 387.2}}, {565.9, 870.7},
+    {{434.2, 129.3},
+     {{323.7, 173.3}, {274.0, 288.8}, {323.4, 387.2}},
+     {565.9, 870.7},
      {{676.4, 826.7}, {726.1, 711.2}, {676.7, 612.8}}},
-    {{955.2, 129.3}, {{836.4, 108.3}, {721.0, 176.9}, {697.3, 282.7}}, {565.9, 870.7},
+    {{955.2, 129.3},
+     {{836.4, 108.3}, {721.0, 176.9}, {697.3, 282.7}},
+     {565.9, 870.7},
      {{684.7, 891.7}, {800.1, 823.1}, {823.8, 717.3}}},
 };
 const QPointF entry[3] = {{0, -0.14}, {-0.12, -0.12}, {0, 0.14}};
@@ -51,7 +57,8 @@ void BrandMarkPainter::paint(QPainter& p, QPointF origin, double w, const BrandM
     const double progress[3] = {st.stroke1, st.stroke2, st.stroke3};
     for (int i = 0; i < 3; ++i) {
         const double pr = progress[i];
-        if (pr <= 0) continue;
+        if (pr <= 0)
+            continue;
         const Stroke& k = strokes[i];
         QPainterPath path(map(k.start));
         path.cubicTo(map(k.first.c1), map(k.first.c2), map(k.first.end));
@@ -86,7 +93,8 @@ BrandMark::BrandMark(int size, QWidget* parent) : QWidget(parent), m_size(size)
 
 void BrandMark::setState(const BrandMarkState& state)
 {
-    if (!BrandMarkPainter::shouldRepaint(m_state, state)) return;
+    if (!BrandMarkPainter::shouldRepaint(m_state, state))
+        return;
     m_state = state;
     update();
 }

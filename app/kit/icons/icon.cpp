@@ -66,8 +66,7 @@ class FontIconEngine : public QIconEngine {
 public:
     FontIconEngine(QString name, std::optional<PaletteRole> role, QColor colour)
         : m_name(std::move(name)), m_role(role), m_colour(std::move(colour))
-    {
-    }
+    {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         QColor colour = m_role ? roleColour(Palette::current(), *m_role) : m_colour;

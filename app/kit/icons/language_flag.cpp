@@ -65,10 +65,7 @@ QString LanguageFlag::countryFor(const QString& languageCode)
     return languageCode;
 }
 
-QSize LanguageFlag::sizeHint() const
-{
-    return {m_width, int(std::lround(m_width * 2.0 / 3.0))};
-}
+QSize LanguageFlag::sizeHint() const { return {m_width, int(std::lround(m_width * 2.0 / 3.0))}; }
 
 void LanguageFlag::paintFlag(QPainter& p, const QRectF& box, const QString& country)
 {

@@ -1,10 +1,10 @@
 #include "kit/icons/wordmark.h"
 
 #include <QFontMetricsF>
-#include <algorithm>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include <cmath>
 
@@ -72,10 +72,7 @@ Wordmark::Wordmark(double size, std::optional<QColor> colour, QWidget* parent)
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 }
 
-QSize Wordmark::sizeHint() const
-{
-    return WordmarkPainter::measure(m_size).toSize();
-}
+QSize Wordmark::sizeHint() const { return WordmarkPainter::measure(m_size).toSize(); }
 
 void Wordmark::paintEvent(QPaintEvent*)
 {

@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "theme/metrics.h"
-#include "theme/palette.h"
-#include "util/blur_policy.h"
 #include "kit/controls/backdrop_blur.h"
 #include "kit/controls/motion.h"
 #include "kit/navigation/ui_trace.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "util/blur_policy.h"
 
 namespace kv {
 
@@ -470,8 +470,7 @@ private:
 Route::Route(Navigator* navigator, RouteKind kind, QWidget* content, QString name, bool dismissible)
     : QObject(navigator), m_navigator(navigator), m_kind(kind), m_content(content), m_name(std::move(name)),
       m_barrierDismissible(dismissible)
-{
-}
+{}
 
 void Route::close(std::optional<QVariant> result)
 {
@@ -481,25 +480,13 @@ void Route::close(std::optional<QVariant> result)
         m_navigator->finishRoute(this, std::move(result));
 }
 
-bool Route::blursBackdrop() const
-{
-    return m_layer && m_layer->blur();
-}
+bool Route::blursBackdrop() const { return m_layer && m_layer->blur(); }
 
-bool Route::isNested() const
-{
-    return m_layer && m_layer->nested();
-}
+bool Route::isNested() const { return m_layer && m_layer->nested(); }
 
-QColor Route::veil() const
-{
-    return m_layer ? m_layer->veil() : QColor(Qt::transparent);
-}
+QColor Route::veil() const { return m_layer ? m_layer->veil() : QColor(Qt::transparent); }
 
-bool RouteAwaiter::await_ready() const noexcept
-{
-    return !m_route || m_route->isDone();
-}
+bool RouteAwaiter::await_ready() const noexcept { return !m_route || m_route->isDone(); }
 
 void RouteAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
@@ -524,10 +511,7 @@ void RouteAwaiter::await_suspend(std::coroutine_handle<> handle)
 
 // ---- Navigator ------------------------------------------------------------------------------
 
-Navigator::Navigator(QWidget* parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
+Navigator::Navigator(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 Navigator::~Navigator()
 {
@@ -716,8 +700,8 @@ void Navigator::pushPageWidget(Route* route, QWidget* previousPage)
             for (Route* r : m_routes) {
                 if (r == routeGuard)
                     continue;
-                const auto index = std::find(m_routes.begin(), m_routes.end(), r) -
-                                   std::find(m_routes.begin(), m_routes.end(), routeGuard.data());
+                const auto index = std::find(m_routes.begin(), m_routes.end(), r)
+                                   - std::find(m_routes.begin(), m_routes.end(), routeGuard.data());
                 if (index > 0) {
                     if (r->m_layer)
                         r->m_layer->raise();
@@ -951,10 +935,7 @@ void Navigator::restoreFocus(QPointer<QWidget> target)
         moveFocusInto(top);
 }
 
-Route* Navigator::topmost() const
-{
-    return m_routes.empty() ? nullptr : m_routes.back();
-}
+Route* Navigator::topmost() const { return m_routes.empty() ? nullptr : m_routes.back(); }
 
 Route* Navigator::routeOf(const QWidget* w) const
 {
@@ -975,15 +956,9 @@ bool Navigator::isCovered(const QWidget* w) const
     return r && r != topmost();
 }
 
-int Navigator::depth() const
-{
-    return static_cast<int>(m_routes.size());
-}
+int Navigator::depth() const { return static_cast<int>(m_routes.size()); }
 
-void Navigator::setProgrammaticPopGuard(std::function<void()> guard)
-{
-    m_popGuard = std::move(guard);
-}
+void Navigator::setProgrammaticPopGuard(std::function<void()> guard) { m_popGuard = std::move(guard); }
 
 QImage Navigator::backdropFor(const RouteLayer* layer) const
 {
@@ -1039,9 +1014,6 @@ void Navigator::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-bool Navigator::eventFilter(QObject* watched, QEvent* event)
-{
-    return QWidget::eventFilter(watched, event);
-}
+bool Navigator::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
 } // namespace kv

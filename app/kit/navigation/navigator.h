@@ -60,8 +60,8 @@ private:
     QString m_name;
     bool m_barrierDismissible = true;
     bool m_done = false;
-    QRect m_anchor;                 // popups only: the rect, in window coordinates, they hang below
-    QPointer<RouteLayer> m_layer;   // modal routes: the overlay that holds the content
+    QRect m_anchor;                  // popups only: the rect, in window coordinates, they hang below
+    QPointer<RouteLayer> m_layer;    // modal routes: the overlay that holds the content
     QPointer<QWidget> m_focusBefore; // where focus returns once the route pops
 };
 

@@ -4,14 +4,14 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "kit/controls/delayed_tip.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/navigation/navigator.h"
 #include "services/api_client.h"
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/third_parties.h"
 #include "theme/palette.h"
-#include "kit/controls/delayed_tip.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/save_feedback.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,10 +23,7 @@ constexpr std::chrono::milliseconds kTipDelay{500};
 constexpr std::chrono::seconds kErrorTime{4};
 
 // A view counts as shown while it exists and lies in a window.
-bool stillShown(const QPointer<QWidget>& view)
-{
-    return view && view->window() && view->isVisible();
-}
+bool stillShown(const QPointer<QWidget>& view) { return view && view->window() && view->isVisible(); }
 
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "kit/navigation/sidebar.h"
 
+#include "kit/controls/kit_style.h"
+#include "kit/icons/brand_mark.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
-#include "kit/icons/brand_mark.h"
-#include "kit/controls/kit_style.h"
 
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>
@@ -31,7 +31,8 @@ const QColor gradientTo = QColor::fromRgba(0xFF7C3AED);
 QPixmap tinted(const QIcon& icon, int size, const QColor& colour)
 {
     QPixmap pm = icon.pixmap(size, size);
-    if (pm.isNull()) return pm;
+    if (pm.isNull())
+        return pm;
     QPainter ip(&pm);
     ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
     ip.fillRect(pm.rect(), colour);
@@ -60,7 +61,8 @@ void drawChevrons(QPainter& p, QPointF centre, double size, bool left, const QCo
 
 bool Sidebar::isCollapsed(std::optional<bool> stored, int windowWidth)
 {
-    if (stored) return *stored;
+    if (stored)
+        return *stored;
     return windowWidth < widthRule;
 }
 
@@ -68,8 +70,10 @@ double Sidebar::popScale(double v, int index)
 {
     const double d = std::clamp(index, 0, 5) * 0.04;
     const double t = std::clamp((v - d) / (1 - d), 0.0, 1.0);
-    if (t < 0.35) return 1 - (t / 0.35) * 0.22;
-    if (t < 0.7) return 0.78 + ((t - 0.35) / 0.35) * 0.34;
+    if (t < 0.35)
+        return 1 - (t / 0.35) * 0.22;
+    if (t < 0.7)
+        return 0.78 + ((t - 0.35) / 0.35) * 0.34;
     return 1.12 - ((t - 0.7) / 0.3) * 0.12;
 }
 
@@ -125,14 +129,16 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
     connect(m_brand, &SidebarBrand::clicked, this, [this] { Q_EMIT collapsedChoiceRequested(m_expanded); });
 
     m_widthAnim = new QVariantAnimation(this);
-    connect(m_widthAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setFixedWidth(v.toInt()); });
+    connect(m_widthAnim, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setFixedWidth(v.toInt()); });
     m_flipAnim = new QVariantAnimation(this);
     m_flipAnim->setStartValue(0.0);
     m_flipAnim->setEndValue(1.0);
     m_flipAnim->setDuration(520);
     connect(m_flipAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_flip = v.toDouble();
-        for (auto* e : m_entries) e->update();
+        for (auto* e : m_entries)
+            e->update();
     });
     setFixedWidth(expandedWidth);
     kit::setAccessible(this, QAccessible::Pane, QString());
@@ -146,7 +152,8 @@ void Sidebar::setItems(QList<SidebarItem> items)
 
 void Sidebar::rebuildEntries()
 {
-    for (auto* e : m_entries) e->deleteLater();
+    for (auto* e : m_entries)
+        e->deleteLater();
     m_entries.clear();
     for (int i = 0; i < m_items.size(); ++i) {
         auto* e = new SidebarEntry(this, i, m_items[i]);
@@ -162,7 +169,8 @@ void Sidebar::rebuildEntries()
 void Sidebar::setSelectedIndex(int index)
 {
     m_selected = index;
-    for (int i = 0; i < m_entries.size(); ++i) m_entries[i]->setSelected(i == index);
+    for (int i = 0; i < m_entries.size(); ++i)
+        m_entries[i]->setSelected(i == index);
 }
 
 void Sidebar::setLayoutInputs(std::optional<bool> stored, int windowWidth)
@@ -190,14 +198,16 @@ void Sidebar::setLayoutInputs(std::optional<bool> stored, int windowWidth)
         m_widthAnim->start();
     }
     m_brand->setExpanded(expanded);
-    for (auto* e : m_entries) e->setExpanded(expanded);
+    for (auto* e : m_entries)
+        e->setExpanded(expanded);
     m_footer->setVisible(expanded);
     layoutContent();
 }
 
 void Sidebar::setBottomWidget(QWidget* w)
 {
-    if (m_bottom) m_bottom->deleteLater();
+    if (m_bottom)
+        m_bottom->deleteLater();
     m_bottom = w;
     if (w) {
         auto* col = static_cast<QVBoxLayout*>(m_content->layout());
@@ -323,7 +333,8 @@ void SidebarBrand::paintEvent(QPaintEvent*)
 
 void SidebarBrand::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT clicked();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        Q_EMIT clicked();
 }
 
 void SidebarBrand::enterEvent(QEnterEvent*)
@@ -369,7 +380,8 @@ void SidebarEntry::setSelected(bool selected)
 void SidebarEntry::setExpanded(bool expanded)
 {
     m_expanded = expanded;
-    if (expanded) showTip(false); // expanded entries never keep a tip
+    if (expanded)
+        showTip(false); // expanded entries never keep a tip
     update();
 }
 
@@ -377,31 +389,37 @@ void SidebarEntry::setHoverLook(bool on) { setHover(on); }
 
 void SidebarEntry::setHover(bool on)
 {
-    if (on == m_hovered) return;
+    if (on == m_hovered)
+        return;
     m_hovered = on;
-    if (!m_expanded) showTip(on);
+    if (!m_expanded)
+        showTip(on);
     update();
 }
 
 void SidebarEntry::showTip(bool on)
 {
     if (!on) {
-        if (m_tip) m_tip->deleteLater();
+        if (m_tip)
+            m_tip->deleteLater();
         m_tip = nullptr;
         return;
     }
-    if (m_tip) return;
+    if (m_tip)
+        return;
     QWidget* host = window();
     const Palette& pal = Palette::current();
     QString text = m_item.label;
-    if (!m_item.shortcut.isEmpty()) text += QStringLiteral("  ") + m_item.shortcut;
+    if (!m_item.shortcut.isEmpty())
+        text += QStringLiteral("  ") + m_item.shortcut;
     auto* tip = new QLabel(text, host);
     tip->setTextFormat(Qt::PlainText);
     tip->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip->setFont(kit::font(12, 600));
     const QColor bg = pal.roles.dark ? pal.surfaceAlt() : pal.ink();
     const QColor fg = pal.roles.dark ? pal.ink() : pal.background();
-    const QString border = pal.roles.dark ? QStringLiteral("1px solid %1").arg(pal.borderStrong().name()) : QStringLiteral("none");
+    const QString border =
+        pal.roles.dark ? QStringLiteral("1px solid %1").arg(pal.borderStrong().name()) : QStringLiteral("none");
     tip->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border:%3;border-radius:8px;padding:6px 10px;}")
                            .arg(bg.name(), fg.name(), border));
     auto* shadow = new QGraphicsDropShadowEffect(tip);
@@ -448,7 +466,8 @@ void SidebarEntry::paintEvent(QPaintEvent*)
         p.drawPixmap(QPointF(-10, -10), pm);
         p.restore();
     }
-    if (!m_expanded) return;
+    if (!m_expanded)
+        return;
     // The label fades and slides in between 0.2 and 0.9 of the flip.
     const double t = std::clamp((v - 0.2) / 0.7, 0.0, 1.0);
     const double eased = 1 - (1 - t) * (1 - t);
@@ -458,10 +477,12 @@ void SidebarEntry::paintEvent(QPaintEvent*)
     QFontMetrics fm(f);
     int right = width() - 10;
     QString badge;
-    if (m_hovered && !m_item.shortcut.isEmpty()) badge = m_item.shortcut;
+    if (m_hovered && !m_item.shortcut.isEmpty())
+        badge = m_item.shortcut;
     const QFont bf = kit::font(10, 600);
     QFontMetrics bfm(bf);
-    if (!badge.isEmpty()) right -= bfm.horizontalAdvance(badge) + 10 + 6;
+    if (!badge.isEmpty())
+        right -= bfm.horizontalAdvance(badge) + 10 + 6;
     const int left = 44;
     const QString shown = fm.elidedText(m_item.label, Qt::ElideRight, std::max(0, right - left));
     p.setFont(f);
@@ -482,13 +503,16 @@ void SidebarEntry::paintEvent(QPaintEvent*)
 void SidebarEntry::mousePressEvent(QMouseEvent* e)
 {
     // A long press on a collapsed entry explains it while held.
-    if (e->button() == Qt::LeftButton && !m_expanded) showTip(true);
+    if (e->button() == Qt::LeftButton && !m_expanded)
+        showTip(true);
 }
 
 void SidebarEntry::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (!m_expanded && !m_hovered) showTip(false);
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT clicked(m_index);
+    if (!m_expanded && !m_hovered)
+        showTip(false);
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        Q_EMIT clicked(m_index);
 }
 
 void SidebarEntry::enterEvent(QEnterEvent*) { setHover(true); }

@@ -94,11 +94,13 @@ public:
     void setHoverLook(bool on);
 Q_SIGNALS:
     void clicked();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+
 private:
     bool m_expanded = true;
     bool m_hovered = false;
@@ -119,12 +121,14 @@ public:
     QSize sizeHint() const override { return {200, 42}; }
 Q_SIGNALS:
     void clicked(int index);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+
 private:
     void setHover(bool on);
     void showTip(bool on);

@@ -3,9 +3,9 @@
 #include "security/credential_vault.h"
 #include "security/screen_tracker.h"
 #include "services/endpoints/demo.h"
-#include "util/preferences_sync.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
+#include "util/preferences_sync.h"
 
 namespace kv {
 
@@ -80,7 +80,7 @@ QCoro::Task<void> ApiClientSso::ssoRevoke(QString otherToken)
 }
 
 QCoro::Task<CurrentUser> ApiClientSso::ssoOpen(QString newToken, CurrentUser newUser, std::optional<Previous> previous,
-                                                ConfirmReplace confirm)
+                                               ConfirmReplace confirm)
 {
     if (m_api.demo().isDemo())
         co_await clearToken();
@@ -148,8 +148,8 @@ QCoro::Task<Json> ApiClientSecurity::teamSessions(QString firm)
 {
     Json query = Json::object();
     query["days"] = 30;
-    co_return map(co_await send(
-        live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/security/sessions"_s, std::nullopt, query)));
+    co_return map(
+        co_await send(live(u"GET"_s, u"/firms/"_s + seg(firm) + u"/security/sessions"_s, std::nullopt, query)));
 }
 
 QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)

@@ -33,7 +33,7 @@ std::int64_t truncated(const Json& number)
     if (number.is_number_unsigned()) {
         const auto v = number.get<std::uint64_t>();
         return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
-                                                                                         : static_cast<std::int64_t>(v);
+                                                                                        : static_cast<std::int64_t>(v);
     }
     const double v = std::trunc(number.get<double>());
     if (!std::isfinite(v) || v < -9.2e18 || v > 9.2e18)
@@ -70,7 +70,7 @@ Json ApiClientBank::transactionsQuery(const BankTransactionFilter& filter)
 }
 
 Json ApiClientBank::bookBody(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
-                              std::optional<std::int64_t> thirdPartyId)
+                             std::optional<std::int64_t> thirdPartyId)
 {
     Json body = Json::object();
     if (accountId)
@@ -116,8 +116,7 @@ QCoro::Task<QByteArray> ApiClientBank::keptBytes(QString path)
 
 // ---- bank transactions ------------------------------------------------------------------------
 
-QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(QString company,
-                                                                          BankTransactionFilter filter)
+QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(QString company, BankTransactionFilter filter)
 {
     const auto read = [](const HttpResponse& r) { return PagedResult<BankTransaction>::fromJson(answers::object(r)); };
     co_return read(co_await send(
@@ -191,7 +190,8 @@ QCoro::Task<QByteArray> ApiClientBank::downloadCodaFile(QString company, std::in
 
 QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(QString company, QDate from, QDate to)
 {
-    HttpRequest r = request(u"GET"_s, companyPath(company, u"/coda-files/export-zip"_s), std::nullopt, period(from, to));
+    HttpRequest r =
+        request(u"GET"_s, companyPath(company, u"/coda-files/export-zip"_s), std::nullopt, period(from, to));
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = 180s;
     co_return answerBytes(co_await send(std::move(r)));
@@ -210,21 +210,19 @@ QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(QString company,
     const auto read = [](const HttpResponse& r) {
         return CardStatementsResult::fromJson(answers::mapOrEmpty(r.body.value()));
     };
-    co_return read(co_await send(
-        request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))));
+    co_return read(
+        co_await send(request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))));
 }
 
 QCoro::Task<CardStatement> ApiClientBank::cardStatement(QString company, std::int64_t statementId)
 {
     const auto read = [](const HttpResponse& r) { return statement(r.body.value()); };
-    co_return read(
-        co_await send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
+    co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
 }
 
 QCoro::Task<QByteArray> ApiClientBank::downloadCardStatement(QString company, std::int64_t statementId)
 {
-    co_return co_await keptBytes(
-        companyPath(company, u"/card-statements/"_s + seg(statementId) + u"/download"_s));
+    co_return co_await keptBytes(companyPath(company, u"/card-statements/"_s + seg(statementId) + u"/download"_s));
 }
 
 } // namespace kv

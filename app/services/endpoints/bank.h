@@ -25,7 +25,7 @@ struct BankTransactionFilter {
     std::optional<Decimal> amountMin{};
     QDate from{};
     std::optional<std::int64_t> journalId{};
-    QString q{}; // not sent when empty
+    QString q{};                     // not sent when empty
     std::optional<QString> status{}; // "pending", "booked", "ignored"
     QDate to{};
     bool unmatched = false;
@@ -61,7 +61,7 @@ public:
     // ---- building blocks, public for their tests ---------------------------------------------
     static Json transactionsQuery(const BankTransactionFilter& filter);
     static Json bookBody(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
-                          std::optional<std::int64_t> thirdPartyId);
+                         std::optional<std::int64_t> thirdPartyId);
     static std::int64_t proposals(const Json& answer);
     static std::int64_t generatedCount(const Json& answer);
     static CardStatement statement(const Json& answer);

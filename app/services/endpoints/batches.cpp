@@ -21,10 +21,7 @@ QString batchesPath(const QString& company, const QString& tail = {})
 
 } // namespace
 
-Json ApiClientBatches::answerMap(const HttpResponse& answer)
-{
-    return answers::strictMap(answer.body.value());
-}
+Json ApiClientBatches::answerMap(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
 
 QCoro::Task<Json> ApiClientBatches::createDocumentBatch(QString company, QString action, QStringList items)
 {

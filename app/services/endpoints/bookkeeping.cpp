@@ -43,7 +43,7 @@ std::vector<VatCode> vatCodeList(const HttpResponse& answer)
 } // namespace
 
 Json ApiClientBookkeeping::entriesQuery(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
-                                         const EntryFilter& filter)
+                                        const EntryFilter& filter)
 {
     Json query = Json::object();
     if (sort) {
@@ -76,8 +76,7 @@ QCoro::Task<std::vector<JournalEntry>> ApiClientBookkeeping::entries(QString com
                                                                      std::optional<QString> sort, EntryFilter filter)
 {
     const Json query = entriesQuery(ascending, fiscalYearId, sort, filter);
-    co_return entryPage(
-        co_await send(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)));
+    co_return entryPage(co_await send(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)));
 }
 
 QCoro::Task<JournalEntry> ApiClientBookkeeping::entry(QString company, std::int64_t entryId)
@@ -111,8 +110,8 @@ QCoro::Task<Journal> ApiClientBookkeeping::createJournal(QString company, Json f
 
 QCoro::Task<Journal> ApiClientBookkeeping::updateJournal(QString company, std::int64_t journalId, Json fields)
 {
-    co_return answers::record<Journal>(co_await send(
-        request(u"PATCH"_s, companyPath(company, u"/journals/"_s + seg(journalId)), std::move(fields))));
+    co_return answers::record<Journal>(
+        co_await send(request(u"PATCH"_s, companyPath(company, u"/journals/"_s + seg(journalId)), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientBookkeeping::deleteJournal(QString company, std::int64_t journalId)
@@ -122,8 +121,7 @@ QCoro::Task<void> ApiClientBookkeeping::deleteJournal(QString company, std::int6
 
 QCoro::Task<std::vector<JournalRule>> ApiClientBookkeeping::journalRules(QString company)
 {
-    co_return answers::array<JournalRule>(
-        co_await send(request(u"GET"_s, companyPath(company, u"/journal-rules"_s))));
+    co_return answers::array<JournalRule>(co_await send(request(u"GET"_s, companyPath(company, u"/journal-rules"_s))));
 }
 
 QCoro::Task<std::vector<DocumentSeries>> ApiClientBookkeeping::documentSeries(QString company)
@@ -159,13 +157,14 @@ QCoro::Task<FixedAsset> ApiClientBookkeeping::bookDepreciation(QString company, 
         u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/book/"_s + seg(fiscalYearId)))));
 }
 
-QCoro::Task<PeriodBookingResult>
-ApiClientBookkeeping::bookDepreciationPeriod(QString company, std::int64_t fiscalYearId, std::int64_t periodNumber)
+QCoro::Task<PeriodBookingResult> ApiClientBookkeeping::bookDepreciationPeriod(QString company,
+                                                                              std::int64_t fiscalYearId,
+                                                                              std::int64_t periodNumber)
 {
     Json body = Json::object();
     body["period_number"] = periodNumber;
-    HttpRequest r = request(u"POST"_s, companyPath(company, u"/fixed-assets/book-period/"_s + seg(fiscalYearId)),
-                            std::move(body));
+    HttpRequest r =
+        request(u"POST"_s, companyPath(company, u"/fixed-assets/book-period/"_s + seg(fiscalYearId)), std::move(body));
     r.receiveTimeout = 120s;
     co_return answers::record<PeriodBookingResult>(co_await send(std::move(r)));
 }
@@ -200,10 +199,10 @@ QCoro::Task<void> ApiClientBookkeeping::deleteRecurringEntry(QString company, st
 }
 
 QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(QString company,
-                                                                          std::optional<std::int64_t> templateId)
+                                                                           std::optional<std::int64_t> templateId)
 {
-    const QString tail = templateId ? u"/recurring-entries/"_s + seg(*templateId) + u"/generate"_s
-                                    : u"/recurring-entries/generate"_s;
+    const QString tail =
+        templateId ? u"/recurring-entries/"_s + seg(*templateId) + u"/generate"_s : u"/recurring-entries/generate"_s;
     HttpRequest r = request(u"POST"_s, companyPath(company, tail));
     r.receiveTimeout = 120s;
     co_return answers::record<GenerateResult>(co_await send(std::move(r)));

@@ -68,7 +68,7 @@ public:
     QCoro::Task<Period> updatePeriod(QString company, std::int64_t fiscalYearId, std::int64_t periodId, bool locked);
 
     static Json entriesQuery(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
-                              const EntryFilter& filter);
+                             const EntryFilter& filter);
 
 private:
     // Made by the client only: it owns one of each group.

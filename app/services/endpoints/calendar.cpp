@@ -18,10 +18,7 @@ Json calAnswer(const HttpResponse& r) { return ApiClientCalendar::calMap(r.body.
 
 } // namespace
 
-Json ApiClientCalendar::calMap(const Json& body)
-{
-    return body.is_object() ? body : Json::object();
-}
+Json ApiClientCalendar::calMap(const Json& body) { return body.is_object() ? body : Json::object(); }
 
 QString ApiClientCalendar::day(const QDate& date)
 {
@@ -46,8 +43,7 @@ QCoro::Task<Json> ApiClientCalendar::createCalendarEvent(QString firm, Json body
 
 QCoro::Task<Json> ApiClientCalendar::updateCalendarEvent(QString firm, std::int64_t eventId, Json body)
 {
-    co_return calAnswer(
-        co_await send(live(u"PATCH"_s, calendarPath(firm, u"/"_s + seg(eventId)), std::move(body))));
+    co_return calAnswer(co_await send(live(u"PATCH"_s, calendarPath(firm, u"/"_s + seg(eventId)), std::move(body))));
 }
 
 QCoro::Task<void> ApiClientCalendar::deleteCalendarEvent(QString firm, std::int64_t eventId)

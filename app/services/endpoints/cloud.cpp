@@ -6,11 +6,11 @@
 
 #include <QDebug>
 
+#include "services/record_answers.h"
+#include "services/request_builders.h"
 #include "util/demo_mode.h"
 #include "util/preferences_sync.h"
 #include "util/user_time.h"
-#include "services/record_answers.h"
-#include "services/request_builders.h"
 
 namespace kv {
 
@@ -108,8 +108,7 @@ QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter
     Json query = auditQuery(filter);
     query["page"] = page;
     query["per_page"] = 50;
-    co_return strictMap(
-        co_await send(live(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)));
+    co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)));
 }
 
 QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString format, AuditFilter filter)
@@ -144,8 +143,7 @@ QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter
         query["q"] = u8(filter.search);
     query["page"] = page;
     query["per_page"] = 50;
-    co_return strictMap(
-        co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)));
+    co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientCloud::cloudTree(QString company)
@@ -178,8 +176,8 @@ QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t 
             throw RecordReadError("no download address");
         return json::fromUtf8(u->get<std::string>());
     };
-    co_return read(co_await send(
-        live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
+    co_return read(
+        co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
 }
 
 QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t documentId, QString filePath)

@@ -82,8 +82,7 @@ QCoro::Task<Company> ApiClientCompanies::createCompany(Json body)
 
 QCoro::Task<Company> ApiClientCompanies::updateCompany(QString company, Json body)
 {
-    co_return companyAnswer(
-        co_await send(requests::request(u"PATCH"_s, companyPath(company), std::move(body))));
+    co_return companyAnswer(co_await send(requests::request(u"PATCH"_s, companyPath(company), std::move(body))));
 }
 
 QCoro::Task<CompanySettings> ApiClientCompanies::companySettings(QString company)
@@ -139,8 +138,7 @@ QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company
     query["q"] = u8(q);
     query["limit"] = limit;
     const QString path = requests::scope(company) + u"/reference/nace"_s;
-    co_return referenceRows<NaceCode>(
-        co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
+    co_return referenceRows<NaceCode>(co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString country, QString company)

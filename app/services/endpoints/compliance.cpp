@@ -9,10 +9,7 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-Json ApiClientCompliance::answerMap(const HttpResponse& answer)
-{
-    return answers::strictMap(answer.body.value());
-}
+Json ApiClientCompliance::answerMap(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
 
 Json ApiClientCompliance::dataObject(const HttpResponse& answer)
 {
@@ -72,8 +69,7 @@ QCoro::Task<DownloadedFile> ApiClientCompliance::downloadComplianceExport(QStrin
         query["q"] = u8(search);
     if (firm)
         query["firm"] = u8(*firm);
-    co_return co_await download(u"/compliance/export"_s, u"alertes-conformite."_s + format, 120s,
-                                       std::move(query));
+    co_return co_await download(u"/compliance/export"_s, u"alertes-conformite."_s + format, 120s, std::move(query));
 }
 
 } // namespace kv

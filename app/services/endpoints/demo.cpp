@@ -18,10 +18,7 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-bool ApiClientDemo::isDemo() const
-{
-    return m_api.demoActive();
-}
+bool ApiClientDemo::isDemo() const { return m_api.demoActive(); }
 
 QCoro::Task<void> ApiClientDemo::initDemo()
 {
@@ -197,9 +194,7 @@ QCoro::Task<ApiClientDemo::Webhooks> ApiClientDemo::firmWebhooks(QString firm)
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm, std::int64_t webhookId)
 {
-    const auto read = [](const HttpResponse& r) {
-        return answers::rows(r.body.value(), {u"data"_s, u"deliveries"_s});
-    };
+    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"deliveries"_s}); };
     co_return read(co_await send(
         requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
 }

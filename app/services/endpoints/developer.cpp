@@ -8,15 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Json rowOf(const HttpResponse& r)
-{
-    return answers::row(r.body.value());
-}
+Json rowOf(const HttpResponse& r) { return answers::row(r.body.value()); }
 
-QString webhooksPath(const QString& firm)
-{
-    return u"/firms/"_s + seg(firm) + u"/webhooks"_s;
-}
+QString webhooksPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/webhooks"_s; }
 
 Json textList(const QStringList& values)
 {
@@ -28,12 +22,10 @@ Json textList(const QStringList& values)
 
 } // namespace
 
-QString ApiClientDeveloper::utcText(const QDateTime& instant)
-{
-    return instant.toUTC().toString(Qt::ISODateWithMs);
-}
+QString ApiClientDeveloper::utcText(const QDateTime& instant) { return instant.toUTC().toString(Qt::ISODateWithMs); }
 
-QCoro::Task<Json> ApiClientDeveloper::createIntegrationToken(QStringList abilities, std::optional<QStringList> companies,
+QCoro::Task<Json> ApiClientDeveloper::createIntegrationToken(QStringList abilities,
+                                                             std::optional<QStringList> companies,
                                                              std::optional<QDateTime> expiresAt, QString name)
 {
     Json body = Json::object();
@@ -58,8 +50,8 @@ QCoro::Task<Json> ApiClientDeveloper::createFirmWebhook(QString firm, Json field
 
 QCoro::Task<Json> ApiClientDeveloper::updateFirmWebhook(QString firm, std::int64_t webhookId, Json fields)
 {
-    co_return rowOf(co_await send(
-        requests::request(u"PATCH"_s, webhooksPath(firm) + u'/' + seg(webhookId), std::move(fields))));
+    co_return rowOf(
+        co_await send(requests::request(u"PATCH"_s, webhooksPath(firm) + u'/' + seg(webhookId), std::move(fields))));
 }
 
 QCoro::Task<Json> ApiClientDeveloper::testFirmWebhook(QString firm, std::int64_t webhookId)

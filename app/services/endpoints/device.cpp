@@ -29,10 +29,7 @@ Json body3(const char* k1, Json v1, const char* k2, Json v2, const char* k3, Jso
 }
 
 // An answer's body as a map, the empty map when it is not an object.
-Json mapOrEmpty(const HttpResponse& r)
-{
-    return answers::mapOrEmpty(r.body.value());
-}
+Json mapOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r.body.value()); }
 
 } // namespace
 
@@ -85,22 +82,19 @@ QCoro::Task<Json> ApiClientDevice::approveLoginChallenge(QString challengeId, QS
 
 QCoro::Task<Json> ApiClientDevice::denyLoginChallenge(QString challengeId)
 {
-    co_return mapOrEmpty(
-        co_await send(LIVE("POST", u"/account/login-challenges/"_s + seg(challengeId) + u"/deny"_s)));
+    co_return mapOrEmpty(co_await send(LIVE("POST", u"/account/login-challenges/"_s + seg(challengeId) + u"/deny"_s)));
 }
 
 QCoro::Task<Json> ApiClientDevice::challengeStatus(QString challengeToken, QString pollSecret)
 {
-    co_return mapOrEmpty(
-        co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/status"_s,
-                                 body1("poll_secret", u8(pollSecret)))));
+    co_return mapOrEmpty(co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/status"_s,
+                                            body1("poll_secret", u8(pollSecret)))));
 }
 
 QCoro::Task<Json> ApiClientDevice::challengeSendEmail(QString challengeToken, QString pollSecret)
 {
-    co_return mapOrEmpty(
-        co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/email"_s,
-                                 body1("poll_secret", u8(pollSecret)))));
+    co_return mapOrEmpty(co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/email"_s,
+                                            body1("poll_secret", u8(pollSecret)))));
 }
 
 QCoro::Task<CurrentUser> ApiClientDevice::challengeComplete(QString challengeToken, QString pollSecret)
@@ -111,17 +105,18 @@ QCoro::Task<CurrentUser> ApiClientDevice::challengeComplete(QString challengeTok
     co_return co_await openSession(newToken, newUser);
 }
 
-QCoro::Task<Json> ApiClientDevice::challengeVerify(QString challengeToken, QString pollSecret, QString method, QString code)
+QCoro::Task<Json> ApiClientDevice::challengeVerify(QString challengeToken, QString pollSecret, QString method,
+                                                   QString code)
 {
     co_return mapOrEmpty(
         co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/verify"_s,
-                                 body3("poll_secret", u8(pollSecret), "method", u8(method), "code", u8(code)))));
+                           body3("poll_secret", u8(pollSecret), "method", u8(method), "code", u8(code)))));
 }
 
 QCoro::Task<void> ApiClientDevice::challengeCancel(QString challengeToken, QString pollSecret)
 {
     co_await send(LIVE("POST", u"/auth/login-challenges/"_s + seg(challengeToken) + u"/cancel"_s,
-                             body1("poll_secret", u8(pollSecret))));
+                       body1("poll_secret", u8(pollSecret))));
 }
 
 QCoro::Task<bool> ApiClientDevice::loginWithPasskey()
@@ -138,8 +133,7 @@ QCoro::Task<bool> ApiClientDevice::loginWithPasskey()
     body["challenge_id"] = challenge ? *challenge : Json();
     body["credential"] = *assertion;
     body = co_await withDevice(std::move(body));
-    auto [newToken, newUser] =
-        signInAnswer(co_await send(LIVE("POST", u"/auth/passkeys/login"_s, body)));
+    auto [newToken, newUser] = signInAnswer(co_await send(LIVE("POST", u"/auth/passkeys/login"_s, body)));
     co_await openSession(newToken, newUser);
     co_return true;
 }

@@ -34,7 +34,8 @@ public:
     QCoro::Task<void> removeDevice(QString deviceId);
     QCoro::Task<void> renameDevice(QString deviceId, QString name);
     QCoro::Task<void> trustThisDevice(QString password, std::optional<QString> totpCode = std::nullopt);
-    QCoro::Task<Json> updateDeviceSecurity(bool enabled, QString password, std::optional<QString> totpCode = std::nullopt);
+    QCoro::Task<Json> updateDeviceSecurity(bool enabled, QString password,
+                                           std::optional<QString> totpCode = std::nullopt);
     QCoro::Task<Json> updateFirmDeviceSecurity(QString firm, bool require);
 
     // The answer's "data" as objects (non-objects become empty objects); "data" must be a list or absent.

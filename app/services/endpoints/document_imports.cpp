@@ -27,27 +27,20 @@ QString importPath(const QString& company, std::int64_t importId, const QString&
     return importsPath(company, u"/"_s + seg(importId) + tail);
 }
 
-QString inboxPath(const QString& company)
-{
-    return u"/companies/"_s + seg(company) + u"/invoice-inbox"_s;
-}
+QString inboxPath(const QString& company) { return u"/companies/"_s + seg(company) + u"/invoice-inbox"_s; }
 
 DocumentImport importAnswer(const HttpResponse& answer)
 {
     return DocumentImport::fromJson(ApiClientDocumentImports::importMap(answer.body.value()));
 }
 
-Json strictMapAnswer(const HttpResponse& answer)
-{
-    return answers::strictMap(answer.body.value());
-}
+Json strictMapAnswer(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
 
 } // namespace
 
 UploadFileError::UploadFileError(const QString& path_)
     : std::runtime_error("a file to upload cannot be read"), path(path_)
-{
-}
+{}
 
 // ---- readers and building blocks --------------------------------------------------------------------
 
@@ -101,10 +94,7 @@ QString ApiClientDocumentImports::contentTypeOf(const QString& fileName)
     return type.name();
 }
 
-QString ApiClientDocumentImports::uploadName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
+QString ApiClientDocumentImports::uploadName(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 std::vector<ImportEngine> ApiClientDocumentImports::engines(const Json& answer)
 {

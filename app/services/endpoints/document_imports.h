@@ -37,7 +37,7 @@ struct DocumentImportListOptions {
     std::optional<QString> batchId{};             // not sent when empty
     std::optional<QString> brevalundDocumentId{}; // not sent when empty
     int perPage = 100;
-    std::optional<QString> status{};              // not sent when empty
+    std::optional<QString> status{}; // not sent when empty
 };
 
 // The choices of a merge of an import into a document or another import.

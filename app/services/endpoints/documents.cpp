@@ -1,8 +1,8 @@
 #include "services/endpoints/documents.h"
 
 #include "services/api_client_bytes.h"
-#include "services/endpoints/document_imports.h"
 #include "services/api_values.h"
+#include "services/endpoints/document_imports.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
 
@@ -37,8 +37,8 @@ Json body(const char* key, Json value)
 // ---- bodies and readers ------------------------------------------------------------------
 
 Json ApiClientDocuments::listQuery(std::optional<QString> direction, QDate from, int perPage,
-                                    std::optional<QString> status, QDate to, std::optional<QString> type,
-                                    const DocumentListOptions& options)
+                                   std::optional<QString> status, QDate to, std::optional<QString> type,
+                                   const DocumentListOptions& options)
 {
     Json query = Json::object();
     if (options.sort) {
@@ -164,11 +164,10 @@ QCoro::Task<QString> ApiClientDocuments::bookDocument(QString company, std::int6
     co_return read(co_await send(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))));
 }
 
-QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(QString company, std::int64_t documentId,
-                                                                 bool restore)
+QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(QString company, std::int64_t documentId, bool restore)
 {
-    co_return answers::record<ImportedDocument>(co_await send(
-        request(u"POST"_s, documentPath(company, documentId, u"/ignore"_s), body("restore", restore))));
+    co_return answers::record<ImportedDocument>(
+        co_await send(request(u"POST"_s, documentPath(company, documentId, u"/ignore"_s), body("restore", restore))));
 }
 
 QCoro::Task<ImportedDocumentLine> ApiClientDocuments::correctDocumentLine(QString company, std::int64_t documentId,
@@ -179,7 +178,7 @@ QCoro::Task<ImportedDocumentLine> ApiClientDocuments::correctDocumentLine(QStrin
 }
 
 QCoro::Task<std::vector<DuplicateCandidate>> ApiClientDocuments::documentDuplicates(QString company,
-                                                                                   std::int64_t documentId)
+                                                                                    std::int64_t documentId)
 {
     const auto read = [](const HttpResponse& r) { return duplicates(r.body.value()); };
     co_return read(co_await send(request(u"GET"_s, documentPath(company, documentId, u"/duplicates"_s))));

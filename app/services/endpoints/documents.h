@@ -48,12 +48,12 @@ struct DocumentExportFilter {
 // A mail of documents (or of an export) to a list of addresses.
 struct DocumentMail {
     QStringList to{};
-    QStringList cc{};      // not sent when empty
-    QString subject{};     // trimmed; not sent when nothing is left
-    QString message{};     // sent as typed
+    QStringList cc{};                                       // not sent when empty
+    QString subject{};                                      // trimmed; not sent when nothing is left
+    QString message{};                                      // sent as typed
     std::optional<std::vector<std::int64_t>> documentIds{}; // not sent when empty
-    std::optional<Json> exportDescription{};                 // an export to attach
-    bool asLink = false; // a download link instead of attachments
+    std::optional<Json> exportDescription{};                // an export to attach
+    bool asLink = false;                                    // a download link instead of attachments
 };
 
 class ApiClientDocuments : ApiGroup {
@@ -65,8 +65,8 @@ public:
     // The label of the entry just booked: journal code, a blank, the number on six digits.
     QCoro::Task<QString> bookDocument(QString company, std::int64_t documentId);
     QCoro::Task<ImportedDocument> ignoreDocument(QString company, std::int64_t documentId, bool restore);
-    QCoro::Task<ImportedDocumentLine> correctDocumentLine(QString company, std::int64_t documentId,
-                                                          std::int64_t lineId, std::int64_t accountId);
+    QCoro::Task<ImportedDocumentLine> correctDocumentLine(QString company, std::int64_t documentId, std::int64_t lineId,
+                                                          std::int64_t accountId);
     QCoro::Task<std::vector<DuplicateCandidate>> documentDuplicates(QString company, std::int64_t documentId);
     QCoro::Task<MergeResult> mergeDocumentInto(QString company, std::int64_t documentId, std::int64_t targetId,
                                                QString strategy);
@@ -82,7 +82,7 @@ public:
 
     // ---- readers and bodies, public for their tests ----------------------------------
     static Json listQuery(std::optional<QString> direction, QDate from, int perPage, std::optional<QString> status,
-                           QDate to, std::optional<QString> type, const DocumentListOptions& options);
+                          QDate to, std::optional<QString> type, const DocumentListOptions& options);
     static Json exportBody(const DocumentExportFilter& filter);
     static Json mailBody(const DocumentMail& mail);
     static QString entryLabel(const Json& answer);

@@ -53,7 +53,7 @@ QCoro::Task<ThirdParty> ApiClientDossierRecords::createThirdParty(QString compan
 }
 
 QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThirdPartyCategory(QString company,
-                                                                                              QString name)
+                                                                                               QString name)
 {
     Json body = Json::object();
     body["name"] = name.toStdString();

@@ -22,10 +22,7 @@ QString draftPath(const QString& company, const QString& draftToken, const QStri
     return draftsPath(company, u"/"_s + seg(draftToken) + tail);
 }
 
-Json draftMap(const HttpResponse& answer)
-{
-    return answers::strictMap(answer.body.value());
-}
+Json draftMap(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
 
 } // namespace
 
@@ -79,8 +76,7 @@ QCoro::Task<Json> ApiClientDrafts::sendDraft(QString company, QString draftToken
     Json body = Json::object();
     body["confirmed"] = true;
     body["channel"] = values::text(channel);
-    co_return draftMap(
-        co_await send(live(u"POST"_s, draftPath(company, draftToken, u"/send"_s), std::move(body))));
+    co_return draftMap(co_await send(live(u"POST"_s, draftPath(company, draftToken, u"/send"_s), std::move(body))));
 }
 
 QCoro::Task<QString> ApiClientDrafts::draftPdfUrl(QString company, QString draftToken)

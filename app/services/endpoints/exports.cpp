@@ -15,10 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString jobPath(std::int64_t jobId, const QString& tail = {})
-{
-    return u"/me/export-jobs/"_s + seg(jobId) + tail;
-}
+QString jobPath(std::int64_t jobId, const QString& tail = {}) { return u"/me/export-jobs/"_s + seg(jobId) + tail; }
 
 } // namespace
 
@@ -117,13 +114,13 @@ QCoro::Task<DownloadedFile> ApiClientExports::downloadExport(QString company, QS
                                                              ExportDownloadOptions options)
 {
     co_return co_await download(companyPath(company, u"/exports/"_s + seg(code)), code + u'.' + format, 180s,
-                                       exportQuery(format, options));
+                                exportQuery(format, options));
 }
 
 QCoro::Task<DownloadedFile> ApiClientExports::downloadFullDossier(QString company, std::int64_t fiscalYearId)
 {
     co_return co_await download(companyPath(company, u"/exports/full-dossier/"_s + seg(fiscalYearId)),
-                                       u"dossier-complet.zip"_s, 300s);
+                                u"dossier-complet.zip"_s, 300s);
 }
 
 QCoro::Task<DownloadedFile> ApiClientExports::downloadWingsExport(QString company, std::optional<QDate> from,
@@ -134,8 +131,8 @@ QCoro::Task<DownloadedFile> ApiClientExports::downloadWingsExport(QString compan
         query["from"] = values::date(*from);
     if (to)
         query["to"] = values::date(*to);
-    co_return co_await download(companyPath(company, u"/integrations/wings/export"_s), u"wings-export.zip"_s,
-                                       300s, std::move(query));
+    co_return co_await download(companyPath(company, u"/integrations/wings/export"_s), u"wings-export.zip"_s, 300s,
+                                std::move(query));
 }
 
 QCoro::Task<QByteArray> ApiClientExports::exportEntries(QString company, EntryExportFilter filter)

@@ -32,15 +32,9 @@ HttpRequest ApiClientFidu::fdLive(HttpRequest request, std::chrono::seconds time
     return request;
 }
 
-QString ApiClientFidu::companySeg(const QString& company)
-{
-    return u"/companies/"_s + seg(company);
-}
+QString ApiClientFidu::companySeg(const QString& company) { return u"/companies/"_s + seg(company); }
 
-Json ApiClientFidu::fdMap(const Json& body)
-{
-    return body.is_object() ? body : Json::object();
-}
+Json ApiClientFidu::fdMap(const Json& body) { return body.is_object() ? body : Json::object(); }
 
 std::vector<Json> ApiClientFidu::fdRows(const Json& body)
 {
@@ -82,7 +76,8 @@ QCoro::Task<std::vector<Json>> ApiClientFidu::fdAccessLog(QString company)
     Json query = Json::object();
     query["limit"] = 200;
     const auto read = [](const HttpResponse& r) { return fdRows(r.body.value()); };
-    co_return read(co_await send(req(u"GET"_s, companySeg(company) + u"/access-log"_s, std::nullopt, std::move(query))));
+    co_return read(
+        co_await send(req(u"GET"_s, companySeg(company) + u"/access-log"_s, std::nullopt, std::move(query))));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdBackups(QString company)
@@ -98,7 +93,8 @@ QCoro::Task<Json> ApiClientFidu::fdSelfEmployed(QString company, std::int64_t fi
 
 QCoro::Task<Json> ApiClientFidu::fdTaxSchedule(QString company, std::int64_t fiscalYearId)
 {
-    co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/fixed-assets/tax-schedule/"_s + seg(fiscalYearId)));
+    co_return co_await mapCall(
+        req(u"GET"_s, companySeg(company) + u"/fixed-assets/tax-schedule/"_s + seg(fiscalYearId)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdIntervatReread(QString company, bool keepSelfRepresentative, QString fileName,
@@ -151,8 +147,9 @@ QCoro::Task<Json> ApiClientFidu::fdVatReplace(QString company, std::int64_t decl
     // Sent as typed: the reference is the filing's own, blanks included.
     if (intervatReference && !intervatReference->isEmpty())
         body["intervat_reference"] = u8(*intervatReference);
-    co_return co_await mapCall(
-        req(u"POST"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/replace"_s, std::move(body)));
+    co_return co_await mapCall(req(u"POST"_s,
+                                   companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/replace"_s,
+                                   std::move(body)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientFidu::fdMandates(QString company)
@@ -168,7 +165,8 @@ QCoro::Task<Json> ApiClientFidu::fdCreateMandate(QString company, Json body)
 
 QCoro::Task<Json> ApiClientFidu::fdUpdateMandate(QString company, std::int64_t mandateId, Json body)
 {
-    co_return co_await mapCall(req(u"PATCH"_s, companySeg(company) + u"/mandates/"_s + seg(mandateId), std::move(body)));
+    co_return co_await mapCall(
+        req(u"PATCH"_s, companySeg(company) + u"/mandates/"_s + seg(mandateId), std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdEndMandate(QString company, std::int64_t mandateId)
@@ -200,8 +198,8 @@ QCoro::Task<Json> ApiClientFidu::fdLetterStatus(QString company, std::int64_t le
 
 QCoro::Task<Json> ApiClientFidu::fdBankFile(QString company, QString fileName, QString filePath)
 {
-    HttpRequest r = requests::live(
-        requests::request(u"POST"_s, companySeg(company) + u"/integrations/file_import/sync"_s));
+    HttpRequest r =
+        requests::live(requests::request(u"POST"_s, companySeg(company) + u"/integrations/file_import/sync"_s));
     r.sendTimeout = std::chrono::seconds(180);
     r.receiveTimeout = std::chrono::seconds(180);
     MultipartForm form;
@@ -213,8 +211,8 @@ QCoro::Task<Json> ApiClientFidu::fdBankFile(QString company, QString fileName, Q
 QCoro::Task<Json> ApiClientFidu::fdMigration(QString company, QString source, QString kind, bool commit,
                                              QString fileName, QString filePath, bool updateExisting)
 {
-    HttpRequest r = requests::live(requests::request(
-        u"POST"_s, companySeg(company) + u"/dossier-migration/"_s + seg(source) + u'/' + seg(kind)));
+    HttpRequest r = requests::live(
+        requests::request(u"POST"_s, companySeg(company) + u"/dossier-migration/"_s + seg(source) + u'/' + seg(kind)));
     r.sendTimeout = std::chrono::seconds(300);
     r.receiveTimeout = std::chrono::seconds(300);
     MultipartForm form;
@@ -227,8 +225,8 @@ QCoro::Task<Json> ApiClientFidu::fdMigration(QString company, QString source, QS
 
 QCoro::Task<Json> ApiClientFidu::fdIntegrity(QString company)
 {
-    co_return co_await mapCall(fdLive(requests::request(u"GET"_s, companySeg(company) + u"/integrity/chain"_s),
-                                     std::chrono::seconds(180)));
+    co_return co_await mapCall(
+        fdLive(requests::request(u"GET"_s, companySeg(company) + u"/integrity/chain"_s), std::chrono::seconds(180)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdGdprExport(QString company, std::int64_t thirdPartyId)
@@ -251,10 +249,9 @@ QCoro::Task<Json> ApiClientFidu::fdXbrlCheck(QString company, std::int64_t fisca
     body["scheme"] = u8(scheme);
     if (extraRubrics.is_object() && !extraRubrics.empty())
         body["extra_rubrics"] = std::move(extraRubrics);
-    co_return co_await mapCall(req(u"POST"_s,
-                                   companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId)
-                                       + u"/annual-accounts/xbrl/check"_s,
-                                   std::move(body)));
+    co_return co_await mapCall(
+        req(u"POST"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/annual-accounts/xbrl/check"_s,
+            std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdBelcotaxPreview(QString company, int year)
@@ -288,8 +285,9 @@ QCoro::Task<Json> ApiClientFidu::fdAppropriation(QString company, std::int64_t f
 
 QCoro::Task<Json> ApiClientFidu::fdAppropriate(QString company, std::int64_t fiscalYearId, Json body)
 {
-    co_return co_await mapCall(
-        req(u"POST"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s, std::move(body)));
+    co_return co_await mapCall(req(u"POST"_s,
+                                   companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s,
+                                   std::move(body)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdCompanyRaw(QString company)
@@ -306,8 +304,9 @@ QCoro::Task<Json> ApiClientFidu::fdUpdateCompanySettings(QString company, Json s
 
 QCoro::Task<Json> ApiClientFidu::fdVatOptions(QString company, std::int64_t declarationId, Json options)
 {
-    co_return co_await mapCall(
-        req(u"PATCH"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/options"_s, std::move(options)));
+    co_return co_await mapCall(req(u"PATCH"_s,
+                                   companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/options"_s,
+                                   std::move(options)));
 }
 
 QCoro::Task<Json> ApiClientFidu::fdVatReopen(QString company, std::int64_t declarationId)
@@ -351,10 +350,7 @@ QCoro::Task<Json> ApiClientFidu::fdFirmGlobalAssessmentSave(QString firm, QStrin
     co_return co_await mapCall(req(u"POST"_s, firmPath(firm, u"/aml/global-assessment"_s), std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdFirmRaw(QString firm)
-{
-    co_return co_await mapCall(req(u"GET"_s, firmPath(firm)));
-}
+QCoro::Task<Json> ApiClientFidu::fdFirmRaw(QString firm) { co_return co_await mapCall(req(u"GET"_s, firmPath(firm))); }
 
 QCoro::Task<Json> ApiClientFidu::fdFirmUpdate(QString firm, Json fields)
 {

@@ -44,8 +44,7 @@ public:
     QCoro::Task<Json> fdLetterCreate(QString company, Json body);
     // The signed copy goes along only when a file name is given.
     QCoro::Task<Json> fdLetterStatus(QString company, std::int64_t letterId, QString status,
-                                     std::optional<QString> signedFileName = std::nullopt,
-                                     QString signedFilePath = {});
+                                     std::optional<QString> signedFileName = std::nullopt, QString signedFilePath = {});
     QCoro::Task<Json> fdBankFile(QString company, QString fileName, QString filePath);
     // A dry run ("commit" false: the service's preview) or the import itself.
     QCoro::Task<Json> fdMigration(QString company, QString source, QString kind, bool commit, QString fileName,
@@ -98,7 +97,7 @@ public:
     static constexpr std::chrono::seconds kLiveTimeout{120};
     // Live: never answered nor queued by the offline layer; receive time-out `timeout`.
     static HttpRequest fdLive(HttpRequest request, std::chrono::seconds timeout = kLiveTimeout,
-                             std::optional<ResponseType> type = std::nullopt);
+                              std::optional<ResponseType> type = std::nullopt);
     static QString companySeg(const QString& company);
     // A copy of an object answer, the empty object for anything else.
     static Json fdMap(const Json& body);

@@ -19,7 +19,7 @@ HttpRequest fileRequest(const QString& method, const QString& path, std::optiona
                         Json query = Json::object())
 {
     return ApiClientFidu::fdLive(requests::request(method, path, std::move(body), std::move(query)),
-                                ApiClientFidu::kLiveTimeout, ResponseType::Bytes);
+                                 ApiClientFidu::kLiveTimeout, ResponseType::Bytes);
 }
 
 } // namespace
@@ -43,8 +43,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdVatXml(QString company, std::int64_
     if (representative)
         query["representative"] = *representative ? 1 : 0;
     co_return co_await fdDownload(
-        fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/xml"_s, std::nullopt,
-                    std::move(query)),
+        fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/xml"_s,
+                    std::nullopt, std::move(query)),
         u"intervat_"_s + QString::number(declarationId) + u".xml"_s);
 }
 
@@ -71,10 +71,10 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdClientListingXml(QString company, i
         query["representative"] = 1;
     if (turnover && !turnover->isEmpty())
         query["turnover"] = u8(*turnover);
-    co_return co_await fdDownload(
-        fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/client-listing/"_s + seg(year), std::nullopt,
-                    std::move(query)),
-        u"listing_clients_"_s + QString::number(year) + u".xml"_s);
+    co_return co_await fdDownload(fileRequest(u"GET"_s,
+                                              companySeg(company) + u"/vat-declarations/client-listing/"_s + seg(year),
+                                              std::nullopt, std::move(query)),
+                                  u"listing_clients_"_s + QString::number(year) + u".xml"_s);
 }
 
 QCoro::Task<DownloadedFile> ApiClientFidu::fdIntracomXml(QString company, int year, int period,
@@ -86,9 +86,10 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdIntracomXml(QString company, int ye
     query["format"] = "xml";
     if (representative)
         query["representative"] = *representative ? 1 : 0;
-    co_return co_await fdDownload(
-        fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/intracom-listing"_s, std::nullopt, std::move(query)),
-        u"releve_intracom_"_s + QString::number(year) + u'_' + QString::number(period) + u".xml"_s);
+    co_return co_await fdDownload(fileRequest(u"GET"_s, companySeg(company) + u"/vat-declarations/intracom-listing"_s,
+                                              std::nullopt, std::move(query)),
+                                  u"releve_intracom_"_s + QString::number(year) + u'_' + QString::number(period)
+                                      + u".xml"_s);
 }
 
 QCoro::Task<DownloadedFile> ApiClientFidu::fdIntervatRegenerate(QString company, bool keepSelfRepresentative,
@@ -96,7 +97,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdIntervatRegenerate(QString company,
 {
     Json query = Json::object();
     query["format"] = "xml";
-    HttpRequest r = fileRequest(u"POST"_s, companySeg(company) + u"/intervat/regenerate"_s, std::nullopt, std::move(query));
+    HttpRequest r =
+        fileRequest(u"POST"_s, companySeg(company) + u"/intervat/regenerate"_s, std::nullopt, std::move(query));
     MultipartForm form;
     form.files.append(filePart(u"file"_s, fileName, filePath));
     form.fields.append({u"keep_self_representative"_s, keepSelfRepresentative ? u"1"_s : u"0"_s});
@@ -114,7 +116,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(QString company, std::int6
     if (extraRubrics.is_object() && !extraRubrics.empty())
         body["extra_rubrics"] = std::move(extraRubrics);
     co_return co_await fdDownload(
-        fileRequest(u"POST"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/annual-accounts/xbrl"_s,
+        fileRequest(u"POST"_s,
+                    companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/annual-accounts/xbrl"_s,
                     std::move(body)),
         u"comptes_annuels_bnb.zip"_s);
 }
@@ -132,9 +135,9 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdBelcotaxFile(QString company, int y
                 query[it.key()] = u8(value);
         }
     }
-    co_return co_await fdDownload(
-        fileRequest(u"GET"_s, companySeg(company) + u"/belcotax/"_s + seg(year) + u"/file"_s, std::nullopt, std::move(query)),
-        u"belcotax_28150_"_s + QString::number(year) + u".jsonl"_s);
+    co_return co_await fdDownload(fileRequest(u"GET"_s, companySeg(company) + u"/belcotax/"_s + seg(year) + u"/file"_s,
+                                              std::nullopt, std::move(query)),
+                                  u"belcotax_28150_"_s + QString::number(year) + u".jsonl"_s);
 }
 
 QCoro::Task<DownloadedFile> ApiClientFidu::fdCorporateTaxCsv(QString company, std::int64_t fiscalYearId)

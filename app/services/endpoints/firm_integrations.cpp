@@ -6,21 +6,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString integrationsPath(const QString& firm)
-{
-    return u"/firms/"_s + seg(firm) + u"/integrations"_s;
-}
+QString integrationsPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/integrations"_s; }
 
 // The one firm integration the desktop configures.
-QString winauditorPath(const QString& firm)
-{
-    return integrationsPath(firm) + u"/winauditor"_s;
-}
+QString winauditorPath(const QString& firm) { return integrationsPath(firm) + u"/winauditor"_s; }
 
-Json readMap(const HttpResponse& r)
-{
-    return ApiClientFirmIntegrations::fiMap(r.body.value());
-}
+Json readMap(const HttpResponse& r) { return ApiClientFirmIntegrations::fiMap(r.body.value()); }
 
 } // namespace
 

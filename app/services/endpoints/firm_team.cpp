@@ -17,20 +17,11 @@ QString memberPath(const QString& firm, std::int64_t memberId)
     return firmPath(firm) + u"/members/"_s + seg(memberId);
 }
 
-Firm readFirm(const HttpResponse& r)
-{
-    return Firm::fromJson(answers::strictMap(r.body.value()));
-}
+Firm readFirm(const HttpResponse& r) { return Firm::fromJson(answers::strictMap(r.body.value())); }
 
-FirmMember readMember(const HttpResponse& r)
-{
-    return FirmMember::fromJson(answers::strictMap(r.body.value()));
-}
+FirmMember readMember(const HttpResponse& r) { return FirmMember::fromJson(answers::strictMap(r.body.value())); }
 
-Json readObject(const HttpResponse& r)
-{
-    return answers::strictMap(r.body.value());
-}
+Json readObject(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
 
 } // namespace
 
@@ -59,15 +50,13 @@ QCoro::Task<Firm> ApiClientFirmTeam::syncFirm(QString firm)
 
 QCoro::Task<ApiClientFirmTeam::AddedMember> ApiClientFirmTeam::addFirmMember(QString firm, Json fields)
 {
-    const auto read = [](const HttpResponse& r) { return AddedMember {r.status == 201, readMember(r)}; };
-    co_return read(
-        co_await send(requests::request(u"POST"_s, firmPath(firm) + u"/members"_s, std::move(fields))));
+    const auto read = [](const HttpResponse& r) { return AddedMember{r.status == 201, readMember(r)}; };
+    co_return read(co_await send(requests::request(u"POST"_s, firmPath(firm) + u"/members"_s, std::move(fields))));
 }
 
 QCoro::Task<FirmMember> ApiClientFirmTeam::updateFirmMember(QString firm, std::int64_t memberId, Json fields)
 {
-    co_return readMember(
-        co_await send(requests::request(u"PATCH"_s, memberPath(firm, memberId), std::move(fields))));
+    co_return readMember(co_await send(requests::request(u"PATCH"_s, memberPath(firm, memberId), std::move(fields))));
 }
 
 QCoro::Task<void> ApiClientFirmTeam::removeFirmMember(QString firm, std::int64_t memberId)
@@ -83,8 +72,8 @@ QCoro::Task<GeneratedMemberPassword> ApiClientFirmTeam::generateFirmMemberPasswo
     const auto read = [](const HttpResponse& r) {
         return GeneratedMemberPassword::fromJson(answers::strictMap(r.body.value()));
     };
-    co_return read(co_await send(
-        requests::request(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))));
+    co_return read(
+        co_await send(requests::request(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))));
 }
 
 QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, std::int64_t memberId,
@@ -96,8 +85,8 @@ QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, 
     Json body = Json::object();
     body["company_tokens"] = std::move(tokens);
     body["role"] = role.toStdString();
-    co_return readMember(co_await send(
-        requests::request(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))));
+    co_return readMember(
+        co_await send(requests::request(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))));
 }
 
 QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, QString company,
@@ -127,8 +116,8 @@ QCoro::Task<Json> ApiClientFirmTeam::claimBrevalundLead(QString firm, QString co
     Json body = Json::object();
     if (!email.isEmpty())
         body["email"] = email.toStdString();
-    HttpRequest request = requests::request(u"POST"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code) + u"/claim"_s,
-                                              std::move(body));
+    HttpRequest request = requests::request(
+        u"POST"_s, firmPath(firm) + u"/brevalund-leads/"_s + seg(code) + u"/claim"_s, std::move(body));
     request.receiveTimeout = std::chrono::seconds(120);
 
     // Sent without the call wrapper: a refusal that names a "status" is an answer the claim

@@ -1,8 +1,8 @@
 #include "services/endpoints/history.h"
 
 #include "services/record_answers.h"
-#include "services/stable_file_key.h"
 #include "services/request_builders.h"
+#include "services/stable_file_key.h"
 
 namespace kv {
 
@@ -65,8 +65,8 @@ QCoro::Task<HistoryPage> ApiClientHistory::history(QString company, HistoryFilte
 
 QCoro::Task<HistoryPage> ApiClientHistory::subjectHistory(QString company, QString kind, std::int64_t id)
 {
-    co_return historyPage(co_await send(
-        request(u"GET"_s, companyPath(company, u"/"_s + seg(kind) + u"/"_s + seg(id) + u"/history"_s))));
+    co_return historyPage(
+        co_await send(request(u"GET"_s, companyPath(company, u"/"_s + seg(kind) + u"/"_s + seg(id) + u"/history"_s))));
 }
 
 QCoro::Task<std::vector<HistoryUser>> ApiClientHistory::historyUsers(QString company)
@@ -82,8 +82,7 @@ QCoro::Task<TrashList> ApiClientHistory::trash(QString company, QString search, 
     if (!search.isEmpty())
         query["q"] = u8(search);
     const auto read = [](const HttpResponse& answer) { return TrashList::fromJson(answer.body.value()); };
-    co_return read(
-        co_await send(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))));
+    co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<void> ApiClientHistory::restoreTrash(QString company, QString type, std::int64_t id)
@@ -152,15 +151,14 @@ QCoro::Task<void> ApiClientHistory::revertRevision(QString company, std::int64_t
 
 QCoro::Task<void> ApiClientHistory::revertOperation(QString company, QString operationId, QString reason)
 {
-    co_await send(request(u"POST"_s,
-                                companyPath(company, u"/history/operations/"_s + seg(operationId) + u"/revert"_s),
-                                reasonBody(reason)));
+    co_await send(request(u"POST"_s, companyPath(company, u"/history/operations/"_s + seg(operationId) + u"/revert"_s),
+                          reasonBody(reason)));
 }
 
 QCoro::Task<DownloadedFile> ApiClientHistory::exportHistoryCsv(QString company, HistoryFilter filter)
 {
     co_return co_await download(companyPath(company, u"/history/export"_s), u"history.csv"_s, 120s,
-                                       historyQuery(filter));
+                                historyQuery(filter));
 }
 
 QCoro::Task<void> ApiClientHistory::purgeTrash(QString company, QString type, std::int64_t id)

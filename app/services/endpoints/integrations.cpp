@@ -25,20 +25,11 @@ HttpRequest withTimeout(HttpRequest request, std::chrono::milliseconds receive)
     return request;
 }
 
-Json objectOrEmpty(const HttpResponse& r)
-{
-    return answers::mapOrEmpty(r.body.value());
-}
+Json objectOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r.body.value()); }
 
-Json strictObject(const HttpResponse& r)
-{
-    return answers::strictMap(r.body.value());
-}
+Json strictObject(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
 
-Integration readIntegration(const HttpResponse& r)
-{
-    return ApiClientIntegrations::integration(r.body.value());
-}
+Integration readIntegration(const HttpResponse& r) { return ApiClientIntegrations::integration(r.body.value()); }
 
 // A list answer: the named member of an object (else its "data"; neither gives no rows), or
 // the answer itself; every element must be an object.
@@ -119,8 +110,8 @@ QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(
     Json query = Json::object();
     query["limit"] = 20;
     const auto read = [](const HttpResponse& r) { return runList(r.body.value()); };
-    co_return read(co_await send(
-        requests::request(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
+    co_return read(
+        co_await send(requests::request(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::integrationOverview(QString company, QString slug)
@@ -140,8 +131,8 @@ QCoro::Task<Json> ApiClientIntegrations::brevalundInventory(QString company, QDa
 {
     co_return strictObject(
         co_await send(withTimeout(requests::request(u"GET"_s, companyPath(company) + u"/brevalund/inventory"_s,
-                                                            std::nullopt, inventoryQuery(date, method, warehouseId)),
-                                        seconds(60))));
+                                                    std::nullopt, inventoryQuery(date, method, warehouseId)),
+                                  seconds(60))));
 }
 
 QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv(QString company, QDate date,
@@ -150,8 +141,8 @@ QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv
 {
     const QString isoDate = date.toString(Qt::ISODate);
     co_return co_await download(companyPath(company) + u"/brevalund/inventory.csv"_s,
-                                       u"inventaire-brevalund-"_s + isoDate + u".csv"_s, seconds(60),
-                                       inventoryQuery(date, method, warehouseId));
+                                u"inventaire-brevalund-"_s + isoDate + u".csv"_s, seconds(60),
+                                inventoryQuery(date, method, warehouseId));
 }
 
 QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(QString company, int year)
@@ -166,8 +157,8 @@ QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(QString company, int y
 QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(QString company, QString kind,
                                                                     std::int64_t documentId)
 {
-    HttpRequest request = requests::request(
-        u"GET"_s, companyPath(company) + u"/brevalund/payroll/"_s + seg(kind) + u'/' + seg(documentId) + u"/file"_s);
+    HttpRequest request = requests::request(u"GET"_s, companyPath(company) + u"/brevalund/payroll/"_s + seg(kind) + u'/'
+                                                          + seg(documentId) + u"/file"_s);
     request.responseType = ResponseType::Bytes;
     request.receiveTimeout = seconds(60);
     co_return answerBytes(co_await send(std::move(request)));
@@ -195,16 +186,16 @@ QCoro::Task<Integration> ApiClientIntegrations::activateIntegration(QString comp
         body["config"] = std::move(*config);
     if (consent)
         body["consent"] = std::move(*consent);
-    co_return readIntegration(co_await send(
-        requests::request(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))));
+    co_return readIntegration(
+        co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))));
 }
 
 QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(QString company, QString slug, Json config)
 {
     Json body = Json::object();
     body["config"] = std::move(config);
-    co_return readIntegration(co_await send(
-        requests::request(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))));
+    co_return readIntegration(
+        co_await send(requests::request(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))));
 }
 
 QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(QString company, QString slug)
@@ -266,8 +257,7 @@ QCoro::Task<bool> ApiClientIntegrations::integrationInterest(QString company, QS
         const Json& body = r.body.value();
         return body.is_object() ? answers::flag(json::at(body, "registered")) : true;
     };
-    co_return read(
-        co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
+    co_return read(co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
 }
 
 QCoro::Task<Integration> ApiClientIntegrations::deactivateIntegration(QString company, QString slug)
@@ -291,7 +281,7 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company
     body["rq_ids"] = std::move(ids);
     co_return objectOrEmpty(co_await send(
         withTimeout(requests::request(u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/send"_s,
-                                        std::move(body)),
+                                      std::move(body)),
                     seconds(180))));
 }
 

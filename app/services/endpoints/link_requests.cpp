@@ -9,15 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString linkRequestsPath(const QString& firm)
-{
-    return u"/firms/"_s + seg(firm) + u"/link-requests"_s;
-}
+QString linkRequestsPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/link-requests"_s; }
 
-Json readLinkMap(const HttpResponse& r)
-{
-    return ApiClientLinkRequests::lrMap(r.body.value());
-}
+Json readLinkMap(const HttpResponse& r) { return ApiClientLinkRequests::lrMap(r.body.value()); }
 
 } // namespace
 

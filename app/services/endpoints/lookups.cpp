@@ -88,8 +88,8 @@ QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString com
 }
 
 QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString company, QString country,
-                                                                  std::optional<QString> enterpriseNumber,
-                                                                  std::optional<QString> vat)
+                                                                   std::optional<QString> enterpriseNumber,
+                                                                   std::optional<QString> vat)
 {
     Json query = Json::object();
     if (vat)
@@ -106,7 +106,7 @@ QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString compa
 }
 
 QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString company, QString country, QString q,
-                                                                   QString zipcode)
+                                                                    QString zipcode)
 {
     Json query = Json::object();
     query["zipcode"] = u8(zipcode);

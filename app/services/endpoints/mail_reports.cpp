@@ -30,8 +30,8 @@ Json ApiClientMailReports::mailReportMap(const HttpResponse& answer)
 
 QCoro::Task<Json> ApiClientMailReports::mailReportRecipients(QString company)
 {
-    co_return mailReportMap(co_await send(
-        mailReportLive(requests::request(u"GET"_s, mailReportsPath(company, u"/recipients"_s)))));
+    co_return mailReportMap(
+        co_await send(mailReportLive(requests::request(u"GET"_s, mailReportsPath(company, u"/recipients"_s)))));
 }
 
 QCoro::Task<Json> ApiClientMailReports::mailReportTemplates(QString company)
@@ -51,8 +51,8 @@ QCoro::Task<Json> ApiClientMailReports::mailReportHistory(QString company)
 
 QCoro::Task<Json> ApiClientMailReports::mailReportPreview(QString company, Json reportMail)
 {
-    co_return mailReportMap(co_await send(mailReportLive(
-        requests::request(u"POST"_s, mailReportsPath(company, u"/preview"_s), std::move(reportMail)))));
+    co_return mailReportMap(co_await send(
+        mailReportLive(requests::request(u"POST"_s, mailReportsPath(company, u"/preview"_s), std::move(reportMail)))));
 }
 
 QCoro::Task<Json> ApiClientMailReports::mailReportSend(QString company, Json reportMail)

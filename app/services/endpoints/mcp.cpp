@@ -11,15 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Json readRow(const HttpResponse& r)
-{
-    return answers::row(r.body.value());
-}
+Json readRow(const HttpResponse& r) { return answers::row(r.body.value()); }
 
-QString policyPath(const QString& firm)
-{
-    return u"/firms/"_s + seg(firm) + u"/mcp-policy"_s;
-}
+QString policyPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/mcp-policy"_s; }
 
 } // namespace
 

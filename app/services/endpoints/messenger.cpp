@@ -57,10 +57,7 @@ Json ApiClientMessenger::conv(const Conversation& conversation)
     return query;
 }
 
-Json ApiClientMessenger::answerMap(const Json& body)
-{
-    return answers::strictMap(body);
-}
+Json ApiClientMessenger::answerMap(const Json& body) { return answers::strictMap(body); }
 
 HttpRequest ApiClientMessenger::signalRequest(HttpRequest request)
 {
@@ -76,8 +73,8 @@ double ApiClientMessenger::progressFraction(qint64 sent, qint64 total)
 }
 
 MultipartForm ApiClientMessenger::sendForm(const Conversation& conversation, const std::vector<PickedFile>& files,
-                                            const std::vector<std::int64_t>& mentionIds, const QString& message,
-                                            std::optional<std::int64_t> replyToId)
+                                           const std::vector<std::int64_t>& mentionIds, const QString& message,
+                                           std::optional<std::int64_t> replyToId)
 {
     MultipartForm form;
     if (conversation)

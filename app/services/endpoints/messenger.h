@@ -63,8 +63,8 @@ public:
     static HttpRequest signalRequest(HttpRequest request);
     // The form of a message: fields, then one "files[]" part per file.
     static MultipartForm sendForm(const Conversation& conversation, const std::vector<PickedFile>& files,
-                                   const std::vector<std::int64_t>& mentionIds, const QString& message,
-                                   std::optional<std::int64_t> replyToId);
+                                  const std::vector<std::int64_t>& mentionIds, const QString& message,
+                                  std::optional<std::int64_t> replyToId);
     static double progressFraction(qint64 sent, qint64 total);
 
 private:

@@ -42,8 +42,7 @@ QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(QString compa
     Json query = Json::object();
     query["limit"] = 50;
     const auto read = [](const HttpResponse& answer) { return namedRows<PeppolApiLog>(answer, {"logs", "data"}); };
-    co_return read(
-        co_await send(request(u"GET"_s, peppolPath(company, u"/logs"_s), std::nullopt, std::move(query))));
+    co_return read(co_await send(request(u"GET"_s, peppolPath(company, u"/logs"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentTypes(QString company)
@@ -70,9 +69,9 @@ QCoro::Task<PeppolLookupResult> ApiClientPeppol::thirdPartyPeppol(QString compan
 {
     Json query = Json::object();
     query["refresh"] = refresh ? 1 : 0;
-    HttpRequest r = request(u"GET"_s,
-                            u"/companies/"_s + seg(company) + u"/third-parties/"_s + seg(thirdPartyId) + u"/peppol"_s,
-                            std::nullopt, std::move(query));
+    HttpRequest r =
+        request(u"GET"_s, u"/companies/"_s + seg(company) + u"/third-parties/"_s + seg(thirdPartyId) + u"/peppol"_s,
+                std::nullopt, std::move(query));
     r.receiveTimeout = 60s;
     co_return answers::record<PeppolLookupResult>(co_await send(std::move(r)));
 }
@@ -82,8 +81,7 @@ QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(QString company, QStri
     Json body = Json::object();
     body["type"] = u8(type);
     const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
-    co_return read(
-        co_await send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
+    co_return read(co_await send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
 }
 
 QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRegister(QString company, QString email, Json options,

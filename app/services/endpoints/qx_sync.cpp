@@ -8,8 +8,8 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<Json> ApiClientQxSync::brevalundDocumentHistory(QString company, std::int64_t documentId)
 {
-    HttpRequest request = requests::live(requests::request(
-        u"GET"_s, u"/companies/"_s + seg(company) + u"/documents/"_s + seg(documentId) + u"/brevalund-history"_s));
+    HttpRequest request = requests::live(requests::request(u"GET"_s, u"/companies/"_s + seg(company) + u"/documents/"_s
+                                                                         + seg(documentId) + u"/brevalund-history"_s));
     request.receiveTimeout = std::chrono::seconds(40);
     const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
     co_return read(co_await send(std::move(request)));

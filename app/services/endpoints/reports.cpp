@@ -20,7 +20,7 @@ QString yearPath(const QString& company, std::int64_t fiscalYearId, const QStrin
 } // namespace
 
 Json ApiClientReports::dashboardQuery(bool wholeRange, const std::optional<QDateTime>& from,
-                                       const std::optional<QDateTime>& to)
+                                      const std::optional<QDateTime>& to)
 {
     Json query = Json::object();
     if (wholeRange) {
@@ -69,8 +69,7 @@ QCoro::Task<YearEndResult> ApiClientReports::yearEnd(QString company, std::int64
 
 QCoro::Task<std::vector<FixedAsset>> ApiClientReports::fixedAssets(QString company)
 {
-    co_return answers::array<FixedAsset>(
-        co_await send(request(u"GET"_s, companyPath(company, u"/fixed-assets"_s))));
+    co_return answers::array<FixedAsset>(co_await send(request(u"GET"_s, companyPath(company, u"/fixed-assets"_s))));
 }
 
 QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company, std::int64_t assetId, QDate date,
@@ -90,7 +89,7 @@ QCoro::Task<Json> ApiClientReports::dashboard(QString company, std::int64_t fisc
 {
     const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
     co_return read(co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/dashboard"_s), std::nullopt,
-                                               dashboardQuery(wholeRange, from, to))));
+                                         dashboardQuery(wholeRange, from, to))));
 }
 
 QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(QString company, QString source)
@@ -141,8 +140,7 @@ QCoro::Task<Json> ApiClientReports::companyGraph(QString company, GraphFilter fi
     if (filter.openOnly)
         query["open_only"] = 1;
     const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
-    co_return read(
-        co_await send(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))));
+    co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))));
 }
 
 } // namespace kv

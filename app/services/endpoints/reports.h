@@ -54,7 +54,7 @@ public:
     QCoro::Task<Json> companyGraph(QString company, GraphFilter filter = {});
 
     static Json dashboardQuery(bool wholeRange, const std::optional<QDateTime>& from,
-                                const std::optional<QDateTime>& to);
+                               const std::optional<QDateTime>& to);
 
 private:
     // Made by the client only: it owns one of each group.

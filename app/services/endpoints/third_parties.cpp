@@ -50,8 +50,8 @@ QCoro::Task<std::vector<ThirdParty>> ApiClientThirdParties::thirdParties(QString
         query["type"] = u8(*filter.type);
     if (filter.q)
         query["q"] = u8(*filter.q);
-    co_return answers::array<ThirdParty>(co_await send(
-        request(u"GET"_s, companyPath(company, u"/third-parties"_s), std::nullopt, std::move(query))));
+    co_return answers::array<ThirdParty>(
+        co_await send(request(u"GET"_s, companyPath(company, u"/third-parties"_s), std::nullopt, std::move(query))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::thirdParty(QString company, std::int64_t id)
@@ -90,7 +90,7 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(QString c
 }
 
 QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivityHistory(QString company,
-                                                                                         std::int64_t id)
+                                                                                        std::int64_t id)
 {
     Json query = Json::object();
     query["limit"] = 60;
@@ -178,8 +178,7 @@ QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString co
 
 QCoro::Task<SheetResponse> ApiClientThirdParties::thirdPartySheet(QString company, std::int64_t id)
 {
-    co_return answers::record<SheetResponse>(
-        co_await send(request(u"GET"_s, partyPath(company, id, u"/sheet"_s))));
+    co_return answers::record<SheetResponse>(co_await send(request(u"GET"_s, partyPath(company, id, u"/sheet"_s))));
 }
 
 QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(QString company, std::int64_t id,

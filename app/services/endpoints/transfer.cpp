@@ -11,20 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString transfersPath(const QString& firm)
-{
-    return u"/firms/"_s + seg(firm) + u"/dossier-transfers"_s;
-}
+QString transfersPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/dossier-transfers"_s; }
 
 QString dossierImportPath(const QString& company, const QString& kind)
 {
     return u"/companies/"_s + seg(company) + u"/dossier-import/"_s + seg(kind);
 }
 
-Json readTransferMap(const HttpResponse& r)
-{
-    return ApiClientTransfer::trMap(r.body.value());
-}
+Json readTransferMap(const HttpResponse& r) { return ApiClientTransfer::trMap(r.body.value()); }
 
 } // namespace
 

@@ -21,8 +21,8 @@ public:
     // With a return id, that return's grid (year and period are then not sent); without
     // one, the grid for the given year and period.
     QCoro::Task<VatGridDetail> vatGridMovements(QString company, QString grid,
-                                                std::optional<std::int64_t> declarationId,
-                                                std::optional<int> period, std::optional<int> year);
+                                                std::optional<std::int64_t> declarationId, std::optional<int> period,
+                                                std::optional<int> year);
     QCoro::Task<ClientListing> clientListing(QString company, int year);
     // Always asked of the service itself; an answer that is not an object gives the empty map.
     QCoro::Task<Json> biztaxPreparation(QString company, std::int64_t fiscalYearId);

@@ -6,15 +6,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString activationPath(const QString& company)
-{
-    return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s;
-}
+QString activationPath(const QString& company) { return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s; }
 
-Json readZorvMap(const HttpResponse& r)
-{
-    return ApiClientZorv::zorvMap(r.body.value());
-}
+Json readZorvMap(const HttpResponse& r) { return ApiClientZorv::zorvMap(r.body.value()); }
 
 } // namespace
 

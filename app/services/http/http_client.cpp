@@ -59,14 +59,22 @@ namespace {
 const char* kindName(HttpError::Kind kind)
 {
     switch (kind) {
-    case HttpError::Kind::ConnectionError: return "connection error";
-    case HttpError::Kind::ConnectionTimeout: return "connection time-out";
-    case HttpError::Kind::SendTimeout: return "send time-out";
-    case HttpError::Kind::ReceiveTimeout: return "receive time-out";
-    case HttpError::Kind::BadCertificate: return "bad certificate";
-    case HttpError::Kind::BadResponse: return "bad response";
-    case HttpError::Kind::Cancelled: return "cancelled";
-    case HttpError::Kind::Unknown: break;
+    case HttpError::Kind::ConnectionError:
+        return "connection error";
+    case HttpError::Kind::ConnectionTimeout:
+        return "connection time-out";
+    case HttpError::Kind::SendTimeout:
+        return "send time-out";
+    case HttpError::Kind::ReceiveTimeout:
+        return "receive time-out";
+    case HttpError::Kind::BadCertificate:
+        return "bad certificate";
+    case HttpError::Kind::BadResponse:
+        return "bad response";
+    case HttpError::Kind::Cancelled:
+        return "cancelled";
+    case HttpError::Kind::Unknown:
+        break;
     }
     return "unknown";
 }
@@ -121,10 +129,7 @@ HttpClient::HttpClient(const QString& baseUrl, QObject* parent)
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::setBaseUrl(const QString& baseUrl)
-{
-    m_baseUrl = baseUrl;
-}
+void HttpClient::setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
 
 namespace {
 bool isAbsolute(const QString& path)
@@ -136,7 +141,9 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     if (!a.isValid() || !b.isValid())
         return false;
-    const auto port = [](const QUrl& u) { return u.port(u.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 ? 443 : 80); };
+    const auto port = [](const QUrl& u) {
+        return u.port(u.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
 }
@@ -151,10 +158,7 @@ QUrl HttpClient::resolve(const HttpRequest& request) const
     return QUrl::fromEncoded(text.toUtf8(), isAbsolute(request.path) ? QUrl::TolerantMode : QUrl::StrictMode);
 }
 
-bool HttpClient::isServiceOrigin(const QUrl& url) const
-{
-    return sameOrigin(url, QUrl(m_baseUrl));
-}
+bool HttpClient::isServiceOrigin(const QUrl& url) const { return sameOrigin(url, QUrl(m_baseUrl)); }
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
 {

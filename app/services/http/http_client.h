@@ -48,12 +48,12 @@ enum class ResponseType { Json, Bytes, Text };
 
 // Flags that travel with one request (also when a hook sends it again).
 struct RequestExtras {
-    bool offlineBypass = false;                 // "offline_bypass"
-    int rateLimitAttempt = 0;                   // "rate_limit_attempt"
-    bool rateLimitNoRetry = false;              // "rate_limit_no_retry"
-    std::optional<QString> cacheFile;           // "cache_file"
-    std::optional<QString> clientMutationId;    // "client_mutation_id"
-    bool offlineRefresh = false;                // "offline_refresh"
+    bool offlineBypass = false;              // "offline_bypass"
+    int rateLimitAttempt = 0;                // "rate_limit_attempt"
+    bool rateLimitNoRetry = false;           // "rate_limit_no_retry"
+    std::optional<QString> cacheFile;        // "cache_file"
+    std::optional<QString> clientMutationId; // "client_mutation_id"
+    bool offlineRefresh = false;             // "offline_refresh"
 };
 
 // Flags an answer carries besides its body.
@@ -82,9 +82,9 @@ struct HttpRequest {
     QString path;
     // Query parameters in order; a null value is written as the bare key, a list repeats the key.
     Json query = Json::object();
-    std::optional<Json> json;                 // JSON body, keys in their order
-    std::optional<MultipartForm> multipart;   // multipart body (an upload)
-    HttpHeaders headers;                      // per-request headers over the client's defaults
+    std::optional<Json> json;               // JSON body, keys in their order
+    std::optional<MultipartForm> multipart; // multipart body (an upload)
+    HttpHeaders headers;                    // per-request headers over the client's defaults
     ResponseType responseType = ResponseType::Json;
     std::optional<std::chrono::milliseconds> receiveTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
@@ -135,8 +135,8 @@ public:
         Unknown
     };
 
-    HttpError(Kind kind, HttpRequest request, QString description,
-              std::optional<HttpResponse> response = std::nullopt, std::exception_ptr cause = nullptr);
+    HttpError(Kind kind, HttpRequest request, QString description, std::optional<HttpResponse> response = std::nullopt,
+              std::exception_ptr cause = nullptr);
 
     Kind kind;
     HttpRequest request;

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 
-
 #include <array>
 #include <cmath>
 
@@ -11,11 +10,9 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 RateLimitRetryInterceptor::RateLimitRetryInterceptor(HttpClient* http_)
-    : http(http_),
-      sleep(qtSleep()),
+    : http(http_), sleep(qtSleep()),
       random([](int bound) { return static_cast<int>(QRandomGenerator::global()->bounded(bound)); })
-{
-}
+{}
 
 std::optional<Json> RateLimitRetryInterceptor::body(const std::optional<HttpResponse>& response)
 {
@@ -40,7 +37,8 @@ std::optional<Json> RateLimitRetryInterceptor::body(const std::optional<HttpResp
     return Json();
 }
 
-std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(const std::optional<HttpResponse>& response)
+std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(
+    const std::optional<HttpResponse>& response)
 {
     using std::chrono::seconds;
     if (!response)
@@ -74,9 +72,14 @@ bool RateLimitRetryInterceptor::retryable(const HttpRequest& request, const Http
 {
     if (request.extra.rateLimitNoRetry)
         return false;
-    static const std::array<QString, 8> neverRepeated{
-        u"/auth/login"_s, u"/auth/forgot-password"_s, u"/auth/reset-password"_s, u"/auth/demo"_s,
-        u"/auth/login-challenges"_s, u"/auth/passkeys/login"_s, u"/auth/sso"_s, u"/signup"_s};
+    static const std::array<QString, 8> neverRepeated{u"/auth/login"_s,
+                                                      u"/auth/forgot-password"_s,
+                                                      u"/auth/reset-password"_s,
+                                                      u"/auth/demo"_s,
+                                                      u"/auth/login-challenges"_s,
+                                                      u"/auth/passkeys/login"_s,
+                                                      u"/auth/sso"_s,
+                                                      u"/signup"_s};
     const QString path = request.url.path(QUrl::FullyEncoded);
     for (const QString& p : neverRepeated)
         if (path.contains(p))

@@ -61,8 +61,7 @@ TEST_F(AppConfigTest, RemoteSwitchesFollowTheServiceAndSurviveItsFailures)
     auto client = std::make_shared<ApiClientAppConfig>(root());
     kv::Preferences prefs;
     kvtest::FakeClock clock; // the refresh timer never fires here
-    kv::RemoteAppConfig config([client](qint64 minute) { return client->appConfig(minute); }, {},
-                               clock.factory());
+    kv::RemoteAppConfig config([client](qint64 minute) { return client->appConfig(minute); }, {}, clock.factory());
     config.start(prefs);
     ASSERT_TRUE(kvtest::runUntil([&] { return !config.isFetching(); }));
     EXPECT_TRUE(config.betaBadge.value());

@@ -13,10 +13,7 @@ namespace {
 
 class ApiClientBatchesTest : public CallTableTest {};
 
-QString savedToken(CallContext& c)
-{
-    return QString::fromStdString(c.saved.at("batch").get<std::string>());
-}
+QString savedToken(CallContext& c) { return QString::fromStdString(c.saved.at("batch").get<std::string>()); }
 
 } // namespace
 
@@ -29,62 +26,86 @@ TEST_F(ApiClientBatchesTest, EveryCall)
         if (documents.size() < 2)
             documents << u"document:"_s + QString::number(id);
 
-    runTable("ApiClientBatches", {
-        {"createDocumentBatch", "the action and the selection's keys; the batch as a map",
-         [documents](CallContext& c) -> QCoro::Task<void> {
-             const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"zip"_s, documents);
-             EXPECT_EQ(batch.at("status"), "queued");
-             EXPECT_EQ(batch.at("total"), 2);
-             EXPECT_EQ(sentBody(c).at("items"), Json::array({documents.at(0).toStdString(), documents.at(1).toStdString()}));
-             save(c, "batch", batch.at("token"));
-         },
-         {.method = "POST", .path = path, .query = {"locale"}, .body = std::vector<std::string>{"action", "items"}, .live = true}},
-        {"documentBatch", "polled: queued, then running",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
-             EXPECT_EQ(batch.at("status"), "running");
-         },
-         {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
-        {"documentBatch", "then ready",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
-             EXPECT_EQ(batch.at("status"), "ready");
-             EXPECT_EQ(batch.at("file_name"), "documents.zip");
-         },
-         {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
-        {"documentBatch", "an answer that is not an object fails the read",
-         [path](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(path + "/" + savedToken(c).toStdString(),
-                                   {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE(isReadError(co_await failureOf(c.api.batches().documentBatch(c.company(), savedToken(c)))));
-         },
-         {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
-        {"documentBatchBytes", "the file of a ready batch, waited for up to ten minutes",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QByteArray zip = co_await c.api.batches().documentBatchBytes(c.company(), savedToken(c));
-             EXPECT_TRUE(zip.startsWith("PK"));
-         },
-         {.method = "GET", .path = path + "/{batch}/download", .query = {"locale"}, .live = true, .receiveSeconds = 600,
-          .responseType = kv::ResponseType::Bytes}},
-        {"cancelDocumentBatch", "the batch is gone",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.batches().cancelDocumentBatch(c.company(), savedToken(c));
-         },
-         {.method = "DELETE", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
-        {"documentBatch", "a cancelled batch is not found",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto e = apiError(co_await failureOf(c.api.batches().documentBatch(c.company(), savedToken(c))));
-             CO_ASSERT_TRUE(e);
-             EXPECT_EQ(e->statusCode, 404);
-         },
-         {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
-        {"createDocumentBatch", "a print batch of an unknown item: a PDF with the item skipped",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QStringList items{u"import:999999"_s};
-             const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"print"_s, items);
-             EXPECT_EQ(batch.at("skipped_count"), 1);
-             EXPECT_EQ(batch.at("file_name"), "print.pdf");
-         },
-         {.method = "POST", .path = path, .query = {"locale"}, .body = std::vector<std::string>{"action", "items"}, .live = true}},
-    });
+    runTable("ApiClientBatches",
+             {
+                 {"createDocumentBatch",
+                  "the action and the selection's keys; the batch as a map",
+                  [documents](CallContext& c) -> QCoro::Task<void> {
+                      const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"zip"_s, documents);
+                      EXPECT_EQ(batch.at("status"), "queued");
+                      EXPECT_EQ(batch.at("total"), 2);
+                      EXPECT_EQ(sentBody(c).at("items"),
+                                Json::array({documents.at(0).toStdString(), documents.at(1).toStdString()}));
+                      save(c, "batch", batch.at("token"));
+                  },
+                  {.method = "POST",
+                   .path = path,
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"action", "items"},
+                   .live = true}},
+                 {"documentBatch",
+                  "polled: queued, then running",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
+                      EXPECT_EQ(batch.at("status"), "running");
+                  },
+                  {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
+                 {"documentBatch",
+                  "then ready",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
+                      EXPECT_EQ(batch.at("status"), "ready");
+                      EXPECT_EQ(batch.at("file_name"), "documents.zip");
+                  },
+                  {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
+                 {"documentBatch",
+                  "an answer that is not an object fails the read",
+                  [path](CallContext& c) -> QCoro::Task<void> {
+                      c.service.forceAnswer(path + "/" + savedToken(c).toStdString(),
+                                            {.status = 200, .body = Json::array()}, 1);
+                      EXPECT_TRUE(
+                          isReadError(co_await failureOf(c.api.batches().documentBatch(c.company(), savedToken(c)))));
+                  },
+                  {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
+                 {"documentBatchBytes",
+                  "the file of a ready batch, waited for up to ten minutes",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const QByteArray zip = co_await c.api.batches().documentBatchBytes(c.company(), savedToken(c));
+                      EXPECT_TRUE(zip.startsWith("PK"));
+                  },
+                  {.method = "GET",
+                   .path = path + "/{batch}/download",
+                   .query = {"locale"},
+                   .live = true,
+                   .receiveSeconds = 600,
+                   .responseType = kv::ResponseType::Bytes}},
+                 {"cancelDocumentBatch",
+                  "the batch is gone",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.batches().cancelDocumentBatch(c.company(), savedToken(c));
+                  },
+                  {.method = "DELETE", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
+                 {"documentBatch",
+                  "a cancelled batch is not found",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const auto e =
+                          apiError(co_await failureOf(c.api.batches().documentBatch(c.company(), savedToken(c))));
+                      CO_ASSERT_TRUE(e);
+                      EXPECT_EQ(e->statusCode, 404);
+                  },
+                  {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
+                 {"createDocumentBatch",
+                  "a print batch of an unknown item: a PDF with the item skipped",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const QStringList items{u"import:999999"_s};
+                      const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"print"_s, items);
+                      EXPECT_EQ(batch.at("skipped_count"), 1);
+                      EXPECT_EQ(batch.at("file_name"), "print.pdf");
+                  },
+                  {.method = "POST",
+                   .path = path,
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"action", "items"},
+                   .live = true}},
+             });
 }

@@ -15,7 +15,7 @@ namespace {
 
 // Ids of the first seeded dossier that the rows work with.
 struct Books {
-    std::string path;     // "/v1/companies/<token>"
+    std::string path; // "/v1/companies/<token>"
     std::int64_t openYear = 0;
     std::int64_t lastPeriod = 0; // id of the open year's twelfth period
     std::int64_t financial = 0;
@@ -66,8 +66,8 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"entries",
              "only the year and the paging without filters",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto entries
-                     = co_await c.api.bookkeeping().entries(c.company(), false, b.openYear, std::nullopt);
+                 const auto entries =
+                     co_await c.api.bookkeeping().entries(c.company(), false, b.openYear, std::nullopt);
                  EXPECT_GE(entries.size(), 4u);
                  const auto logged = c.service.requests();
                  const auto& r = logged.front();
@@ -79,21 +79,21 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "an ascending flag without a sort key and an empty account send neither",
              [b](CallContext& c) -> QCoro::Task<void> {
                  co_await c.api.bookkeeping().entries(c.company(), true, b.openYear, std::nullopt,
-                                                              {.account = QString()});
+                                                      {.account = QString()});
              },
              {.method = "GET", .path = b.path + "/entries", .query = fixedEntryKeys}},
             {"entries",
              "every filter in the register's order, descending",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto entries
-                     = co_await c.api.bookkeeping().entries(c.company(), false, b.openYear, u"entry_date"_s,
-                                                                    {.account = u"55"_s,
-                                                                     .amountMax = Decimal::parse(u"100000"_s),
-                                                                     .amountMin = Decimal::parse(u"12.5"_s),
-                                                                     .from = QDate(2025, 1, 1),
-                                                                     .journalId = b.financial,
-                                                                     .page = 1,
-                                                                     .to = QDate(2025, 12, 31)});
+                 const auto entries =
+                     co_await c.api.bookkeeping().entries(c.company(), false, b.openYear, u"entry_date"_s,
+                                                          {.account = u"55"_s,
+                                                           .amountMax = Decimal::parse(u"100000"_s),
+                                                           .amountMin = Decimal::parse(u"12.5"_s),
+                                                           .from = QDate(2025, 1, 1),
+                                                           .journalId = b.financial,
+                                                           .page = 1,
+                                                           .to = QDate(2025, 12, 31)});
                  CO_ASSERT_EQ(entries.size(), 1u);
                  EXPECT_EQ(entries.front().journal.id, b.financial);
                  const auto logged = c.service.requests();
@@ -110,8 +110,8 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "an answer without \"data\" fails the read",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/entries", {.status = 200, .body = Json{{"current_page", 1}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(
-                     c.api.bookkeeping().entries(c.company(), false, b.openYear, std::nullopt))));
+                 EXPECT_TRUE(isReadError(
+                     co_await failureOf(c.api.bookkeeping().entries(c.company(), false, b.openYear, std::nullopt))));
              },
              {.method = "GET", .path = b.path + "/entries", .query = fixedEntryKeys}},
             {"entry",
@@ -152,16 +152,15 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"recordEntry",
              "the service's refusal of an unbalanced entry keeps its field errors",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 Json fields
-                     = {{"journal_id", b.financial},
-                        {"entry_date", "2025-03-20"},
-                        {"label", "Bancal"},
-                        {"reference", nullptr},
-                        {"lines",
-                         Json::array({Json{{"account_id", b.bank}, {"debit", "10.00"}, {"credit", "0.00"}},
-                                      Json{{"account_id", b.payable}, {"debit", "0.00"}, {"credit", "9.00"}}})}};
-                 const auto failure
-                     = apiError(co_await failureOf(c.api.bookkeeping().recordEntry(c.company(), fields)));
+                 Json fields = {
+                     {"journal_id", b.financial},
+                     {"entry_date", "2025-03-20"},
+                     {"label", "Bancal"},
+                     {"reference", nullptr},
+                     {"lines", Json::array({Json{{"account_id", b.bank}, {"debit", "10.00"}, {"credit", "0.00"}},
+                                            Json{{"account_id", b.payable}, {"debit", "0.00"}, {"credit", "9.00"}}})}};
+                 const auto failure =
+                     apiError(co_await failureOf(c.api.bookkeeping().recordEntry(c.company(), fields)));
                  CO_ASSERT_TRUE(failure.has_value());
                  EXPECT_EQ(failure->statusCode, 422);
                  EXPECT_FALSE(failure->fieldMessages(u"lines"_s).isEmpty());
@@ -189,11 +188,10 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
                                  {"reference", "INV-9"},
                                  {"structured_communication", nullptr},
                                  {"label", nullptr},
-                                 {"lines",
-                                  Json::array({Json{{"account_id", b.expense},
-                                                    {"amount", "100.00"},
-                                                    {"vat_code_id", b.purchaseVat},
-                                                    {"label", nullptr}}})}};
+                                 {"lines", Json::array({Json{{"account_id", b.expense},
+                                                             {"amount", "100.00"},
+                                                             {"vat_code_id", b.purchaseVat},
+                                                             {"label", nullptr}}})}};
                  const auto entry = co_await c.api.bookkeeping().recordInvoice(c.company(), invoice);
                  CO_ASSERT_EQ(entry.lines.size(), 3u);
                  EXPECT_EQ(entry.total().toString(2), u"121.00"_s);
@@ -206,8 +204,8 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "an answer that is not an object fails the read",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/entries/invoice", {.status = 201, .body = Json::array()}, 1);
-                 EXPECT_TRUE(isReadError(
-                     co_await failureOf(c.api.bookkeeping().recordInvoice(c.company(), Json::object()))));
+                 EXPECT_TRUE(
+                     isReadError(co_await failureOf(c.api.bookkeeping().recordInvoice(c.company(), Json::object()))));
              },
              {.method = "POST", .path = b.path + "/entries/invoice", .body = std::vector<std::string>{}}},
             {"journals",
@@ -239,8 +237,8 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "switching off sends only \"is_active\"",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"is_active", false}};
-                 const auto journal
-                     = co_await c.api.bookkeeping().updateJournal(c.company(), savedId(c, "journal"), fields);
+                 const auto journal =
+                     co_await c.api.bookkeeping().updateJournal(c.company(), savedId(c, "journal"), fields);
                  EXPECT_FALSE(journal.isActive);
              },
              {.method = "PATCH",
@@ -362,8 +360,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"bookDepreciationPeriod",
              "the period's number in the body, 120 s",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto booked
-                     = co_await c.api.bookkeeping().bookDepreciationPeriod(c.company(), b.openYear, 3);
+                 const auto booked = co_await c.api.bookkeeping().bookDepreciationPeriod(c.company(), b.openYear, 3);
                  EXPECT_EQ(booked.period, u"03/2025"_s);
                  EXPECT_EQ(sentBody(c), (Json{{"period_number", 3}}));
              },
@@ -375,8 +372,8 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "the caller's map",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"is_active", false}};
-                 const auto rule
-                     = co_await c.api.bookkeeping().updateJournalRule(c.company(), savedId(c, "rule"), fields);
+                 const auto rule =
+                     co_await c.api.bookkeeping().updateJournalRule(c.company(), savedId(c, "rule"), fields);
                  EXPECT_FALSE(rule.isActive);
              },
              {.method = "PATCH",
@@ -422,34 +419,38 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"updatePeriod",
              "the period's id in the path, the flag in the body",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto period
-                     = co_await c.api.bookkeeping().updatePeriod(c.company(), b.openYear, b.lastPeriod, true);
+                 const auto period =
+                     co_await c.api.bookkeeping().updatePeriod(c.company(), b.openYear, b.lastPeriod, true);
                  EXPECT_EQ(period.id, b.lastPeriod);
                  EXPECT_EQ(period.number, 12);
                  EXPECT_TRUE(period.isLocked);
                  EXPECT_EQ(sentBody(c), (Json{{"is_locked", true}}));
              },
              {.method = "PATCH",
-              .path
-              = b.path + "/fiscal-years/" + std::to_string(b.openYear) + "/periods/" + std::to_string(b.lastPeriod),
+              .path =
+                  b.path + "/fiscal-years/" + std::to_string(b.openYear) + "/periods/" + std::to_string(b.lastPeriod),
               .body = std::vector<std::string>{"is_locked"}}},
             {"closeFiscalYear",
              "closing posts {}",
-             [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.company(), b.openYear, false);
-                 EXPECT_TRUE(year.isClosed);
-                 EXPECT_EQ(c.service.requests().front().body, "{}");
-             },
+             [b](CallContext& c) -> QCoro::
+                                     Task<void> {
+                                         const auto year = co_await c.api.bookkeeping().closeFiscalYear(
+                                             c.company(), b.openYear, false);
+                                         EXPECT_TRUE(year.isClosed);
+                                         EXPECT_EQ(c.service.requests().front().body, "{}");
+                                     },
              {.method = "POST",
               .path = b.path + "/fiscal-years/" + std::to_string(b.openYear) + "/close",
               .body = std::vector<std::string>{}}},
             {"closeFiscalYear",
              "reopening posts {\"reopen\": true}",
-             [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.company(), b.openYear, true);
-                 EXPECT_FALSE(year.isClosed);
-                 EXPECT_EQ(sentBody(c), (Json{{"reopen", true}}));
-             },
+             [b](CallContext& c) -> QCoro::
+                                     Task<void> {
+                                         const auto year = co_await c.api.bookkeeping().closeFiscalYear(
+                                             c.company(), b.openYear, true);
+                                         EXPECT_FALSE(year.isClosed);
+                                         EXPECT_EQ(sentBody(c), (Json{{"reopen", true}}));
+                                     },
              {.method = "POST",
               .path = b.path + "/fiscal-years/" + std::to_string(b.openYear) + "/close",
               .body = std::vector<std::string>{"reopen"}}},

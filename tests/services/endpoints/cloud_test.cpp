@@ -4,14 +4,14 @@
 #include <QTemporaryDir>
 
 #include "services/call_table.h"
+#include "services/client_access.h"
 #include "services/endpoints/cloud.h"
+#include "support/fake_clock.h"
+#include "support/wait.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
 #include "util/user_time.h"
-#include "support/fake_clock.h"
-#include "support/wait.h"
-#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using namespace calltable;
@@ -34,207 +34,258 @@ TEST_F(ApiClientCloudTest, EveryCall)
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(u"one.pdf"_s);
 
-    runTable("ApiClientCloud", {
-        {"saveUserTimezone", "the zone, then kept locally",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.cloud().saveUserTimezone(u"Europe/Paris"_s);
-             EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Paris"_s);
-         },
-         {.method = "PUT", .path = "/v1/me/timezone", .body = Keys{"timezone"}, .live = true}},
-        {"refreshUserTimezone", "the service's zone applies",
-         [](CallContext& c) -> QCoro::Task<void> {
-             c.api.userTime()->remember(u"Europe/Brussels"_s);
-             co_await c.api.cloud().refreshUserTimezone();
-             EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Paris"_s);
-         },
-         {.method = "GET", .path = "/v1/me/timezone", .live = true}},
-        {"refreshUserTimezone", "no \"timezone\": Brussels",
-         [](CallContext& c) -> QCoro::Task<void> {
-             kvts::ForcedAnswer a;
-             a.status = 200;
-             a.body = Json::object();
-             c.service.forceAnswer("/v1/me/timezone", a, 1);
-             co_await c.api.cloud().refreshUserTimezone();
-             EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Brussels"_s);
-         },
-         {.method = "GET", .path = "/v1/me/timezone", .live = true}},
-        {"saveUiPreferences", "the whole object under \"preferences\"",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json prefs = Json::parse(R"({"theme": "dark", "density": 2})");
-             co_await c.api.uiPreferences().saveUiPreferences(prefs);
-         },
-         {.method = "PUT", .path = "/v1/me/ui-preferences", .body = Keys{"preferences"}, .live = true}},
-        {"uiPreferences", "the stored object",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json prefs = co_await c.api.uiPreferences().uiPreferences();
-             EXPECT_EQ(prefs, Json::parse(R"({"theme": "dark", "density": 2})"));
-         },
-         {.method = "GET", .path = "/v1/me/ui-preferences", .live = true}},
-        {"uiPreferences", "no \"preferences\": the empty object",
-         [](CallContext& c) -> QCoro::Task<void> {
-             kvts::ForcedAnswer a;
-             a.status = 200;
-             a.body = Json::object();
-             c.service.forceAnswer("/v1/me/ui-preferences", a, 1);
-             EXPECT_EQ(co_await c.api.uiPreferences().uiPreferences(), Json::object());
-         },
-         {.method = "GET", .path = "/v1/me/ui-preferences", .live = true}},
-        {"auditTrail", "no filter: the page only",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json page = co_await c.api.cloud().auditTrail(c.company());
-             EXPECT_EQ(page.value("per_page", 0), 50);
-         },
-         {.method = "GET", .path = company + "/audit", .query = {"page", "per_page"}, .live = true}},
-        {"auditTrail", "every filter in order",
-         [](CallContext& c) -> QCoro::Task<void> {
-             kv::AuditFilter f;
-             f.family = u"entries"_s;
-             f.from = QDate(2024, 1, 1);
-             f.to = QDate(2024, 12, 31);
-             f.search = u"a+b"_s;
-             f.userId = 7;
-             co_await c.api.cloud().auditTrail(c.company(), f, 2);
-             const auto logged = c.service.requests();
-             CO_ASSERT_EQ(logged.size(), 1u);
-             const auto& r = logged.front();
-             EXPECT_EQ(r.queryValue("from"), std::optional<std::string>("2024-01-01"));
-             EXPECT_EQ(r.queryValue("q"), std::optional<std::string>("a+b"));
-             EXPECT_EQ(r.queryValue("page"), std::optional<std::string>("2"));
-         },
-         {.method = "GET", .path = company + "/audit", .query = {"family", "q", "user_id", "from", "to", "page", "per_page"},
-          .live = true}},
-        {"auditExport", "bytes; the format first",
-         [](CallContext& c) -> QCoro::Task<void> {
-             kv::AuditFilter f;
-             f.search = u"x"_s;
-             const QByteArray bytes = co_await c.api.cloud().auditExport(c.company(), u"csv"_s, f);
-             EXPECT_TRUE(bytes.startsWith("id;family"));
-         },
-         {.method = "GET", .path = company + "/audit/export", .query = {"format", "q"}, .live = true,
-          .responseType = kv::ResponseType::Bytes}},
-        {"cloudItems", "year 2024 and an empty search: no \"q\"",
-         [](CallContext& c) -> QCoro::Task<void> {
-             kv::CloudFilter f;
-             f.year = 2024;
-             const Json page = co_await c.api.cloud().cloudItems(c.company(), f);
-             CO_ASSERT_EQ(page.value("data", Json::array()).size(), 1u);
-             EXPECT_EQ(page.at("data")[0].value("id", 0), 1);
-         },
-         {.method = "GET", .path = company + "/cloud/items", .query = {"year", "page", "per_page"}, .live = true}},
-        {"cloudItems", "every filter in order",
-         [](CallContext& c) -> QCoro::Task<void> {
-             kv::CloudFilter f;
-             f.category = u"sales"_s;
-             f.year = 2023;
-             f.thirdParty = u"tp"_s;
-             f.tag = u"t"_s;
-             f.search = u"facture"_s;
-             co_await c.api.cloud().cloudItems(c.company(), f, 3);
-         },
-         {.method = "GET", .path = company + "/cloud/items",
-          .query = {"category", "year", "third_party", "tag", "q", "page", "per_page"}, .live = true}},
-        {"cloudTree", "the folders",
-         [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_TRUE((co_await c.api.cloud().cloudTree(c.company())).contains("folders"));
-         },
-         {.method = "GET", .path = company + "/cloud/tree", .live = true}},
-        {"cloudManifest", "the items",
-         [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ((co_await c.api.cloud().cloudManifest(c.company())).value("items", Json::array()).size(), 2u);
-         },
-         {.method = "GET", .path = company + "/cloud/manifest", .live = true}},
-        {"cloudFileBytes", "the document's bytes",
-         [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ(co_await c.api.cloud().cloudFileBytes(c.company(), 2), QByteArray("%PDF-1.4 cloud two"));
-         },
-         {.method = "GET", .path = company + "/cloud/items/2/download", .live = true,
-          .responseType = kv::ResponseType::Bytes}},
-        {"cloudDownloadTo", "straight into the file",
-         [target](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.cloud().cloudDownloadTo(c.company(), 1, target);
-             QFile file(target);
-             const bool opened = file.open(QIODevice::ReadOnly);
-             CO_ASSERT_TRUE(opened);
-             EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4 cloud one"));
-         },
-         {.method = "GET", .path = company + "/cloud/items/1/download", .live = true,
-          .responseType = kv::ResponseType::Bytes}},
-        {"cloudFileUrl", "a signed address",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QString url = co_await c.api.cloud().cloudFileUrl(c.company(), 1);
-             EXPECT_TRUE(url.contains(u"/signed-files/1?signature="_s));
-             c.saved["signed"] = str(url);
-         },
-         {.method = "GET", .path = company + "/cloud/items/1/url", .live = true}},
-        {"fetchSignedBytes", "another origin: the bytes, and no bearer token",
-         [](CallContext& c) -> QCoro::Task<void> {
-             QString url = QString::fromStdString(c.saved["signed"].get<std::string>());
-             url.replace(u"127.0.0.1"_s, u"localhost"_s);
-             EXPECT_EQ(co_await c.api.fetchSignedBytes(url), QByteArray("%PDF-1.4 cloud one"));
-             EXPECT_FALSE(c.service.requests().front().header("Authorization").has_value());
-         },
-         {.method = "GET", .path = "/signed-files/1", .query = {"signature"}, .receiveSeconds = 300,
-          .responseType = kv::ResponseType::Bytes}},
-        {"download", "the extended Content-Disposition name wins",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await kv::ApiClientTestAccess::download(c.api, u"/companies/"_s + c.company() + u"/cloud/items/1/download"_s,
-                                                        u"default.bin"_s, std::chrono::seconds(60));
-             EXPECT_EQ(file.fileName, u"résumé.pdf"_s);
-             EXPECT_EQ(file.bytes, QByteArray("%PDF-1.4 cloud one"));
-             EXPECT_FALSE(file.fromCache);
-             CO_ASSERT_EQ(c.hook.sent.size(), 1u);
-             EXPECT_EQ(c.hook.sent.front().extra.cacheFile,
-                       std::optional<QString>(u"download|/companies/"_s + c.company() + u"/cloud/items/1/download"_s));
-         },
-         {.method = "GET", .path = company + "/cloud/items/1/download", .receiveSeconds = 60,
-          .responseType = kv::ResponseType::Bytes}},
-        {"download", "a blank in the name survives the encoding",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await kv::ApiClientTestAccess::download(c.api, u"/companies/"_s + c.company() + u"/cloud/items/2/download"_s,
-                                                        u"default.bin"_s, std::chrono::seconds(120));
-             EXPECT_EQ(file.fileName, u"facture 2023.pdf"_s);
-         },
-         {.method = "GET", .path = company + "/cloud/items/2/download", .receiveSeconds = 120,
-          .responseType = kv::ResponseType::Bytes}},
-        {"download", "no Content-Disposition: the default name",
-         [](CallContext& c) -> QCoro::Task<void> {
-             kvts::ForcedAnswer a;
-             a.status = 200;
-             a.body = Json("raw bytes");
-             a.contentType = "application/octet-stream";
-             c.service.forceAnswer("/v1/companies/" + str(c.company()) + "/cloud/items/9/download", a, 1);
-             const auto file = co_await kv::ApiClientTestAccess::download(c.api, u"/companies/"_s + c.company() + u"/cloud/items/9/download"_s,
-                                                        u"default.bin"_s, std::chrono::seconds(60));
-             EXPECT_EQ(file.fileName, u"default.bin"_s);
-             EXPECT_EQ(file.bytes, QByteArray("raw bytes"));
-         },
-         {.method = "GET", .path = company + "/cloud/items/9/download", .receiveSeconds = 60,
-          .responseType = kv::ResponseType::Bytes}},
-        {"previewUrl", "another address costs one relay request",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QString url = co_await c.api.previewUrl(c.company(), u"https://files.example/doc.pdf"_s);
-             EXPECT_EQ(url, u"https://files.example/doc.pdf?relayed=1"_s);
-         },
-         {.method = "GET", .path = company + "/files/preview-url", .query = {"url"}}},
-        {"previewUrl", "the service's own address: unchanged, no request",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QString own = c.api.baseUrl() + u"/v1/doc.pdf"_s;
-             EXPECT_EQ(co_await c.api.previewUrl(c.company(), own), own);
-         },
-         {}},
-        {"saveCloudSyncSettings", "the settings object as the body",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json settings = Json::parse(R"({"enabled": true, "categories": ["sales"]})");
-             const Json stored = co_await c.api.cloud().saveCloudSyncSettings(c.firm(), settings);
-             EXPECT_EQ(stored.value("enabled", false), true);
-         },
-         {.method = "PUT", .path = cloudSync, .body = Keys{"enabled", "categories"}, .live = true}},
-        {"cloudSyncSettings", "reads the stored settings",
-         [](CallContext& c) -> QCoro::Task<void> {
-             EXPECT_EQ((co_await c.api.cloud().cloudSyncSettings(c.firm())).value("enabled", false), true);
-         },
-         {.method = "GET", .path = cloudSync, .live = true}},
-    });
+    runTable(
+        "ApiClientCloud",
+        {
+            {"saveUserTimezone",
+             "the zone, then kept locally",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 co_await c.api.cloud().saveUserTimezone(u"Europe/Paris"_s);
+                 EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Paris"_s);
+             },
+             {.method = "PUT", .path = "/v1/me/timezone", .body = Keys{"timezone"}, .live = true}},
+            {"refreshUserTimezone",
+             "the service's zone applies",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 c.api.userTime()->remember(u"Europe/Brussels"_s);
+                 co_await c.api.cloud().refreshUserTimezone();
+                 EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Paris"_s);
+             },
+             {.method = "GET", .path = "/v1/me/timezone", .live = true}},
+            {"refreshUserTimezone",
+             "no \"timezone\": Brussels",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 kvts::ForcedAnswer a;
+                 a.status = 200;
+                 a.body = Json::object();
+                 c.service.forceAnswer("/v1/me/timezone", a, 1);
+                 co_await c.api.cloud().refreshUserTimezone();
+                 EXPECT_EQ(c.api.userTime()->zone.value(), u"Europe/Brussels"_s);
+             },
+             {.method = "GET", .path = "/v1/me/timezone", .live = true}},
+            {"saveUiPreferences",
+             "the whole object under \"preferences\"",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json prefs = Json::parse(R"({"theme": "dark", "density": 2})");
+                 co_await c.api.uiPreferences().saveUiPreferences(prefs);
+             },
+             {.method = "PUT", .path = "/v1/me/ui-preferences", .body = Keys{"preferences"}, .live = true}},
+            {"uiPreferences",
+             "the stored object",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json prefs = co_await c.api.uiPreferences().uiPreferences();
+                 EXPECT_EQ(prefs, Json::parse(R"({"theme": "dark", "density": 2})"));
+             },
+             {.method = "GET", .path = "/v1/me/ui-preferences", .live = true}},
+            {"uiPreferences",
+             "no \"preferences\": the empty object",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 kvts::ForcedAnswer a;
+                 a.status = 200;
+                 a.body = Json::object();
+                 c.service.forceAnswer("/v1/me/ui-preferences", a, 1);
+                 EXPECT_EQ(co_await c.api.uiPreferences().uiPreferences(), Json::object());
+             },
+             {.method = "GET", .path = "/v1/me/ui-preferences", .live = true}},
+            {"auditTrail",
+             "no filter: the page only",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json page = co_await c.api.cloud().auditTrail(c.company());
+                 EXPECT_EQ(page.value("per_page", 0), 50);
+             },
+             {.method = "GET", .path = company + "/audit", .query = {"page", "per_page"}, .live = true}},
+            {"auditTrail",
+             "every filter in order",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 kv::AuditFilter f;
+                 f.family = u"entries"_s;
+                 f.from = QDate(2024, 1, 1);
+                 f.to = QDate(2024, 12, 31);
+                 f.search = u"a+b"_s;
+                 f.userId = 7;
+                 co_await c.api.cloud().auditTrail(c.company(), f, 2);
+                 const auto logged = c.service.requests();
+                 CO_ASSERT_EQ(logged.size(), 1u);
+                 const auto& r = logged.front();
+                 EXPECT_EQ(r.queryValue("from"), std::optional<std::string>("2024-01-01"));
+                 EXPECT_EQ(r.queryValue("q"), std::optional<std::string>("a+b"));
+                 EXPECT_EQ(r.queryValue("page"), std::optional<std::string>("2"));
+             },
+             {.method = "GET",
+              .path = company + "/audit",
+              .query = {"family", "q", "user_id", "from", "to", "page", "per_page"},
+              .live = true}},
+            {"auditExport",
+             "bytes; the format first",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 kv::AuditFilter f;
+                 f.search = u"x"_s;
+                 const QByteArray bytes = co_await c.api.cloud().auditExport(c.company(), u"csv"_s, f);
+                 EXPECT_TRUE(bytes.startsWith("id;family"));
+             },
+             {.method = "GET",
+              .path = company + "/audit/export",
+              .query = {"format", "q"},
+              .live = true,
+              .responseType = kv::ResponseType::Bytes}},
+            {"cloudItems",
+             "year 2024 and an empty search: no \"q\"",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 kv::CloudFilter f;
+                 f.year = 2024;
+                 const Json page = co_await c.api.cloud().cloudItems(c.company(), f);
+                 CO_ASSERT_EQ(page.value("data", Json::array()).size(), 1u);
+                 EXPECT_EQ(page.at("data")[0].value("id", 0), 1);
+             },
+             {.method = "GET", .path = company + "/cloud/items", .query = {"year", "page", "per_page"}, .live = true}},
+            {"cloudItems",
+             "every filter in order",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 kv::CloudFilter f;
+                 f.category = u"sales"_s;
+                 f.year = 2023;
+                 f.thirdParty = u"tp"_s;
+                 f.tag = u"t"_s;
+                 f.search = u"facture"_s;
+                 co_await c.api.cloud().cloudItems(c.company(), f, 3);
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items",
+              .query = {"category", "year", "third_party", "tag", "q", "page", "per_page"},
+              .live = true}},
+            {"cloudTree",
+             "the folders",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 EXPECT_TRUE((co_await c.api.cloud().cloudTree(c.company())).contains("folders"));
+             },
+             {.method = "GET", .path = company + "/cloud/tree", .live = true}},
+            {"cloudManifest",
+             "the items",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 EXPECT_EQ((co_await c.api.cloud().cloudManifest(c.company())).value("items", Json::array()).size(),
+                           2u);
+             },
+             {.method = "GET", .path = company + "/cloud/manifest", .live = true}},
+            {"cloudFileBytes",
+             "the document's bytes",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 EXPECT_EQ(co_await c.api.cloud().cloudFileBytes(c.company(), 2), QByteArray("%PDF-1.4 cloud two"));
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items/2/download",
+              .live = true,
+              .responseType = kv::ResponseType::Bytes}},
+            {"cloudDownloadTo",
+             "straight into the file",
+             [target](CallContext& c) -> QCoro::Task<void> {
+                 co_await c.api.cloud().cloudDownloadTo(c.company(), 1, target);
+                 QFile file(target);
+                 const bool opened = file.open(QIODevice::ReadOnly);
+                 CO_ASSERT_TRUE(opened);
+                 EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4 cloud one"));
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items/1/download",
+              .live = true,
+              .responseType = kv::ResponseType::Bytes}},
+            {"cloudFileUrl",
+             "a signed address",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const QString url = co_await c.api.cloud().cloudFileUrl(c.company(), 1);
+                 EXPECT_TRUE(url.contains(u"/signed-files/1?signature="_s));
+                 c.saved["signed"] = str(url);
+             },
+             {.method = "GET", .path = company + "/cloud/items/1/url", .live = true}},
+            {"fetchSignedBytes",
+             "another origin: the bytes, and no bearer token",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 QString url = QString::fromStdString(c.saved["signed"].get<std::string>());
+                 url.replace(u"127.0.0.1"_s, u"localhost"_s);
+                 EXPECT_EQ(co_await c.api.fetchSignedBytes(url), QByteArray("%PDF-1.4 cloud one"));
+                 EXPECT_FALSE(c.service.requests().front().header("Authorization").has_value());
+             },
+             {.method = "GET",
+              .path = "/signed-files/1",
+              .query = {"signature"},
+              .receiveSeconds = 300,
+              .responseType = kv::ResponseType::Bytes}},
+            {"download",
+             "the extended Content-Disposition name wins",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto file = co_await kv::ApiClientTestAccess::download(
+                     c.api, u"/companies/"_s + c.company() + u"/cloud/items/1/download"_s, u"default.bin"_s,
+                     std::chrono::seconds(60));
+                 EXPECT_EQ(file.fileName, u"résumé.pdf"_s);
+                 EXPECT_EQ(file.bytes, QByteArray("%PDF-1.4 cloud one"));
+                 EXPECT_FALSE(file.fromCache);
+                 CO_ASSERT_EQ(c.hook.sent.size(), 1u);
+                 EXPECT_EQ(
+                     c.hook.sent.front().extra.cacheFile,
+                     std::optional<QString>(u"download|/companies/"_s + c.company() + u"/cloud/items/1/download"_s));
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items/1/download",
+              .receiveSeconds = 60,
+              .responseType = kv::ResponseType::Bytes}},
+            {"download",
+             "a blank in the name survives the encoding",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto file = co_await kv::ApiClientTestAccess::download(
+                     c.api, u"/companies/"_s + c.company() + u"/cloud/items/2/download"_s, u"default.bin"_s,
+                     std::chrono::seconds(120));
+                 EXPECT_EQ(file.fileName, u"facture 2023.pdf"_s);
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items/2/download",
+              .receiveSeconds = 120,
+              .responseType = kv::ResponseType::Bytes}},
+            {"download",
+             "no Content-Disposition: the default name",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 kvts::ForcedAnswer a;
+                 a.status = 200;
+                 a.body = Json("raw bytes");
+                 a.contentType = "application/octet-stream";
+                 c.service.forceAnswer("/v1/companies/" + str(c.company()) + "/cloud/items/9/download", a, 1);
+                 const auto file = co_await kv::ApiClientTestAccess::download(
+                     c.api, u"/companies/"_s + c.company() + u"/cloud/items/9/download"_s, u"default.bin"_s,
+                     std::chrono::seconds(60));
+                 EXPECT_EQ(file.fileName, u"default.bin"_s);
+                 EXPECT_EQ(file.bytes, QByteArray("raw bytes"));
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items/9/download",
+              .receiveSeconds = 60,
+              .responseType = kv::ResponseType::Bytes}},
+            {"previewUrl",
+             "another address costs one relay request",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const QString url = co_await c.api.previewUrl(c.company(), u"https://files.example/doc.pdf"_s);
+                 EXPECT_EQ(url, u"https://files.example/doc.pdf?relayed=1"_s);
+             },
+             {.method = "GET", .path = company + "/files/preview-url", .query = {"url"}}},
+            {"previewUrl",
+             "the service's own address: unchanged, no request",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const QString own = c.api.baseUrl() + u"/v1/doc.pdf"_s;
+                 EXPECT_EQ(co_await c.api.previewUrl(c.company(), own), own);
+             },
+             {}},
+            {"saveCloudSyncSettings",
+             "the settings object as the body",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json settings = Json::parse(R"({"enabled": true, "categories": ["sales"]})");
+                 const Json stored = co_await c.api.cloud().saveCloudSyncSettings(c.firm(), settings);
+                 EXPECT_EQ(stored.value("enabled", false), true);
+             },
+             {.method = "PUT", .path = cloudSync, .body = Keys{"enabled", "categories"}, .live = true}},
+            {"cloudSyncSettings",
+             "reads the stored settings",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 EXPECT_EQ((co_await c.api.cloud().cloudSyncSettings(c.firm())).value("enabled", false), true);
+             },
+             {.method = "GET", .path = cloudSync, .live = true}},
+        });
 }
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "l10n/strings.h"
 #include "services/call_table.h"
 #include "services/caught_failure.h"
-#include "l10n/strings.h"
 #include "services/endpoints/fidu.h"
 #include "workspace_items.h"
 
@@ -25,15 +25,9 @@ namespace {
 
 class ApiClientFiduTest : public CallTableTest {};
 
-std::int64_t fiscalYearId(CallContext& c)
-{
-    return c.books().latestYear;
-}
+std::int64_t fiscalYearId(CallContext& c) { return c.books().latestYear; }
 
-std::int64_t thirdPartyId(CallContext& c)
-{
-    return c.books().firstThirdParty;
-}
+std::int64_t thirdPartyId(CallContext& c) { return c.books().firstThirdParty; }
 
 void fileAnswer(CallContext& c, const std::string& path, std::optional<std::string> disposition, std::string content)
 {
@@ -68,356 +62,553 @@ TEST_F(ApiClientFiduTest, DossierTools)
     const QString bankFile = fileWith(u"banque.csv"_s, "date;amount\n2025-03-01;12.00\n");
     const QString migrationFile = fileWith(u"export.csv"_s, "code;name\nC1;Un\nC2;Deux\n");
 
-    runTable("ApiClientFidu (dossier)", {
-        {"fdAccessLog", "the log's rows; always 200 of them",
-         [](CallContext& c) -> QCoro::Task<void> {
-             c.saved["fy"] = fiscalYearId(c);
-             const auto rows = co_await c.api.fidu().fdAccessLog(c.company());
-             EXPECT_EQ(rows.size(), 2u);
-             EXPECT_EQ(query(c, "limit"), std::optional<std::string>("200"));
-         },
-         {.method = "GET", .path = dossier + "/access-log", .query = {"limit", "locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdAccessLog", "a list answer is no rows",
-         [dossier](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(dossier + "/access-log", {.status = 200, .body = Json::array({Json{{"id", 1}}})}, 1);
-             EXPECT_TRUE((co_await c.api.fidu().fdAccessLog(c.company())).empty());
-         },
-         {.method = "GET", .path = dossier + "/access-log", .query = {"limit", "locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdBackups", "a map",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json backups = co_await c.api.fidu().fdBackups(c.company());
-             EXPECT_EQ(backups.at("data").size(), 1u);
-         },
-         {.method = "GET", .path = dossier + "/backups", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
-        {"fdSelfEmployed", "the fiscal year's summary",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json summary = co_await c.api.fidu().fdSelfEmployed(c.company(), fiscalYearId(c));
-             EXPECT_EQ(summary.value("fiscal_year_id", 0), fiscalYearId(c));
-         },
-         {.method = "GET", .path = dossier + "/fiscal-years/{fy}/self-employed-summary", .query = {"locale"},
-          .live = true, .receiveSeconds = 120}},
-        {"fdTaxSchedule", "no locale word in the path",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json schedule = co_await c.api.fidu().fdTaxSchedule(c.company(), fiscalYearId(c));
-             EXPECT_TRUE(schedule.contains("rows"));
-         },
-         {.method = "GET", .path = dossier + "/fixed-assets/tax-schedule/{fy}", .live = true, .receiveSeconds = 120}},
-        {"fdIntervatReread", "the file first, then the flag as \"0\"",
-         [vatFile](CallContext& c) -> QCoro::Task<void> {
-             const Json read = co_await c.api.fidu().fdIntervatReread(c.company(), false, u"choisi.xml"_s, vatFile);
-             EXPECT_EQ(read.value("file_name", ""), "choisi.xml");
-             EXPECT_EQ(part(c, "keep_self_representative"), "0");
-             const auto& form = *c.hook.sent.front().multipart;
-             EXPECT_TRUE(form.filesFirst);
-             EXPECT_EQ(form.files.front().fileName, u"choisi.xml"_s);
-         },
-         {.method = "POST", .path = dossier + "/intervat/regenerate", .query = {"locale"},
-          .parts = {"file", "keep_self_representative"}, .live = true, .receiveSeconds = 120}},
-        {"fdAml", "the file as a map",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json aml = co_await c.api.fidu().fdAml(c.company());
-             EXPECT_EQ(aml.value("risk_level", ""), "medium");
-         },
-         {.method = "GET", .path = dossier + "/aml", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
-        {"fdAmlUpdate", "the map as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json body = Json{{"notes", "Revu en mars"}};
-             const Json aml = co_await c.api.fidu().fdAmlUpdate(c.company(), body);
-             EXPECT_EQ(aml.value("notes", ""), "Revu en mars");
-         },
-         {.method = "PATCH", .path = dossier + "/aml", .query = {"locale"}, .body = std::vector<std::string>{"notes"},
-          .live = true, .receiveSeconds = 120}},
-        {"fdAmlRisk", "{\"answers\": ...}",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json answers = Json{{"pep", true}, {"cash_intensive", false}};
-             const Json risk = co_await c.api.fidu().fdAmlRisk(c.company(), answers);
-             EXPECT_EQ(risk.value("risk_score", -1), 20);
-             EXPECT_EQ(sentBody(c).at("answers"), answers);
-         },
-         {.method = "POST", .path = dossier + "/aml/risk", .query = {"locale"}, .body = std::vector<std::string>{"answers"},
-          .live = true, .receiveSeconds = 120}},
-        {"fdAmlOwners", "the whole list under \"owners\"",
-         [](CallContext& c) -> QCoro::Task<void> {
-             std::vector<Json> owners{Json{{"name", "Jean Martin"}, {"share", 50}}, Json{{"name", "Luc Martin"}, {"share", 50}}};
-             const Json saved = co_await c.api.fidu().fdAmlOwners(c.company(), owners);
-             EXPECT_EQ(saved.value("count", 0), 2);
-         },
-         {.method = "PUT", .path = dossier + "/aml/beneficial-owners", .query = {"locale"},
-          .body = std::vector<std::string>{"owners"}, .live = true, .receiveSeconds = 120}},
-        {"fdVatDeclaration", "the return as raw JSON",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json declaration = co_await c.api.fidu().fdVatDeclaration(c.company(), 20251);
-             EXPECT_EQ(declaration.value("id", 0), 20251);
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/20251", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdVatReplace", "the reference unchanged, blanks included",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json replaced = co_await c.api.fidu().fdVatReplace(c.company(), 20251, u" INT-42 "_s);
-             EXPECT_EQ(replaced.value("replaces_reference", ""), " INT-42 ");
-         },
-         {.method = "POST", .path = dossier + "/vat-declarations/20251/replace", .query = {"locale"},
-          .body = std::vector<std::string>{"intervat_reference"}, .live = true, .receiveSeconds = 120}},
-        {"fdVatReplace", "an empty reference posts an empty object",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.fidu().fdVatReplace(c.company(), 20251, QString());
-             EXPECT_EQ(c.service.requests().front().body, "{}");
-         },
-         {.method = "POST", .path = dossier + "/vat-declarations/20251/replace", .query = {"locale"},
-          .body = std::vector<std::string>{}, .live = true, .receiveSeconds = 120}},
-        {"fdVatReplace", "no reference posts an empty object",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.fidu().fdVatReplace(c.company(), 20251);
-         },
-         {.method = "POST", .path = dossier + "/vat-declarations/20251/replace", .query = {"locale"},
-          .body = std::vector<std::string>{}, .live = true, .receiveSeconds = 120}},
-        {"fdMandates", "one row per mandate",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto rows = co_await c.api.fidu().fdMandates(c.company());
-             CO_ASSERT_EQ(rows.size(), 1u);
-             c.saved["mandate"] = rows.front().at("id");
-         },
-         {.method = "GET", .path = dossier + "/mandates", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
-        {"fdMandates", "an element that is not an object is an empty row",
-         [dossier](CallContext& c) -> QCoro::Task<void> {
-             Json answer = Json{{"data", Json::array({Json{{"id", 1}}, 5})}};
-             c.service.forceAnswer(dossier + "/mandates", {.status = 200, .body = answer}, 1);
-             const auto rows = co_await c.api.fidu().fdMandates(c.company());
-             CO_ASSERT_EQ(rows.size(), 2u);
-             EXPECT_EQ(rows[0], (Json{{"id", 1}}));
-             EXPECT_EQ(rows[1], Json::object());
-         },
-         {.method = "GET", .path = dossier + "/mandates", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
-        {"fdMandates", "a \"data\" that is no list fails the read",
-         [dossier](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(dossier + "/mandates", {.status = 200, .body = Json{{"data", "x"}}}, 1);
-             EXPECT_TRUE((co_await failure(c.api.fidu().fdMandates(c.company()))).isReadError());
-         },
-         {.method = "GET", .path = dossier + "/mandates", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
-        {"fdCreateMandate", "the map as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json body = Json{{"kind", "corporate_tax"}, {"starts_on", "2025-01-01"}};
-             const Json made = co_await c.api.fidu().fdCreateMandate(c.company(), body);
-             EXPECT_EQ(made.at("mandate").value("kind", ""), "corporate_tax");
-         },
-         {.method = "POST", .path = dossier + "/mandates", .query = {"locale"},
-          .body = std::vector<std::string>{"kind", "starts_on"}, .live = true, .receiveSeconds = 120}},
-        {"fdUpdateMandate", "the map as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json body = Json{{"authority", "SPF Finances - Namur"}};
-             const Json changed = co_await c.api.fidu().fdUpdateMandate(c.company(), c.saved["mandate"], body);
-             EXPECT_EQ(changed.at("mandate").value("authority", ""), "SPF Finances - Namur");
-         },
-         {.method = "PATCH", .path = dossier + "/mandates/{mandate}", .query = {"locale"},
-          .body = std::vector<std::string>{"authority"}, .live = true, .receiveSeconds = 120}},
-        {"fdEndMandate", "no body",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json ended = co_await c.api.fidu().fdEndMandate(c.company(), c.saved["mandate"]);
-             EXPECT_EQ(ended.at("mandate").value("status", ""), "ended");
-         },
-         {.method = "DELETE", .path = dossier + "/mandates/{mandate}", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdLetterCreate", "the map as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json body = Json{{"title", "Lettre de mission 2026"}, {"missions", Json::array({"vat"})}};
-             const Json made = co_await c.api.fidu().fdLetterCreate(c.company(), body);
-             c.saved["letter"] = made.at("letter").at("id");
-             EXPECT_EQ(made.at("letter").value("status", ""), "draft");
-         },
-         {.method = "POST", .path = dossier + "/engagement-letters", .query = {"locale"},
-          .body = std::vector<std::string>{"title", "missions"}, .live = true, .receiveSeconds = 120}},
-        {"fdLetter", "one letter",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json letter = co_await c.api.fidu().fdLetter(c.company(), c.saved["letter"]);
-             EXPECT_EQ(letter.at("letter").value("title", ""), "Lettre de mission 2026");
-         },
-         {.method = "GET", .path = dossier + "/engagement-letters/{letter}", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdLetterStatus", "without a file the form has \"status\" only",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json letter = co_await c.api.fidu().fdLetterStatus(c.company(), c.saved["letter"], u"sent"_s);
-             EXPECT_EQ(letter.at("letter").value("status", ""), "sent");
-         },
-         {.method = "POST", .path = dossier + "/engagement-letters/{letter}/status", .query = {"locale"},
-          .parts = {"status"}, .live = true, .receiveSeconds = 120}},
-        {"fdLetterStatus", "signed with its copy: \"status\", then \"signed_file\"",
-         [letterFile](CallContext& c) -> QCoro::Task<void> {
-             const Json letter = co_await c.api.fidu().fdLetterStatus(c.company(), c.saved["letter"], u"signed"_s,
-                                                                              u"signée.pdf"_s, letterFile);
-             EXPECT_EQ(letter.at("letter").value("signed_file", ""), "signée.pdf");
-             const auto& form = *c.hook.sent.front().multipart;
-             EXPECT_FALSE(form.filesFirst);
-         },
-         {.method = "POST", .path = dossier + "/engagement-letters/{letter}/status", .query = {"locale"},
-          .parts = {"status", "signed_file"}, .live = true, .receiveSeconds = 120}},
-        {"fdBankFile", "one file, 180 s each way",
-         [bankFile](CallContext& c) -> QCoro::Task<void> {
-             const Json run = co_await c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, bankFile);
-             EXPECT_TRUE(run.contains("result"));
-         },
-         {.method = "POST", .path = dossier + "/integrations/file_import/sync", .parts = {"file"}, .live = true,
-          .receiveSeconds = 180, .sendSeconds = 180}},
-        {"fdBankFile", "a file without a path is refused before anything is sent",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto failed = co_await failure(c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, QString()));
-             EXPECT_TRUE(failed.api().has_value());
-         },
-         {}},
-        {"fdMigration", "commit \"0\", update \"1\", then the file; 300 s each way",
-         [migrationFile](CallContext& c) -> QCoro::Task<void> {
-             const Json preview = co_await c.api.fidu().fdMigration(c.company(), u"winbooks"_s, u"customers"_s,
-                                                                            false, u"clients.csv"_s, migrationFile, true);
-             EXPECT_EQ(preview.value("committed", true), false);
-             EXPECT_EQ(preview.value("rows", 0), 3);
-             EXPECT_EQ(part(c, "commit"), "0");
-             EXPECT_EQ(part(c, "update_existing"), "1");
-             const auto& form = *c.hook.sent.front().multipart;
-             CO_ASSERT_EQ(form.fields.size(), 2);
-             EXPECT_EQ(form.fields[0].first, u"commit"_s);
-             EXPECT_FALSE(form.filesFirst);
-         },
-         {.method = "POST", .path = dossier + "/dossier-migration/winbooks/customers", .query = {"locale"},
-          .parts = {"commit", "update_existing", "file"}, .live = true, .receiveSeconds = 300, .sendSeconds = 300}},
-        {"fdIntegrity", "180 s",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json chain = co_await c.api.fidu().fdIntegrity(c.company());
-             EXPECT_EQ(chain.value("valid", false), true);
-         },
-         {.method = "GET", .path = dossier + "/integrity/chain", .query = {"locale"}, .live = true, .receiveSeconds = 180}},
-        {"fdGdprExport", "the party's export",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json exported = co_await c.api.fidu().fdGdprExport(c.company(), thirdPartyId(c));
-             EXPECT_EQ(exported.at("third_party").value("id", 0), thirdPartyId(c));
-             c.saved["party"] = thirdPartyId(c);
-         },
-         {.method = "GET", .path = dossier + "/third-parties/{party}/gdpr-export", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdDeadlines", "the year",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json deadlines = co_await c.api.fidu().fdDeadlines(c.company(), 2025);
-             EXPECT_EQ(deadlines.value("year", 0), 2025);
-         },
-         {.method = "GET", .path = dossier + "/deadlines", .query = {"year", "locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdXbrlCheck", "an empty rubrics map sends only the scheme",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json check = co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), Json::object(), u"m02-f"_s);
-             EXPECT_EQ(check.value("valid", false), true);
-         },
-         {.method = "POST", .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl/check", .query = {"locale"},
-          .body = std::vector<std::string>{"scheme"}, .live = true, .receiveSeconds = 120}},
-        {"fdXbrlCheck", "with rubrics: scheme, then the rubrics",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json rubrics = Json{{"9087", "4.2"}};
-             const Json check = co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), rubrics, u"m02-f"_s);
-             EXPECT_EQ(check.value("extra_rubrics", 0), 1);
-         },
-         {.method = "POST", .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl/check", .query = {"locale"},
-          .body = std::vector<std::string>{"scheme", "extra_rubrics"}, .live = true, .receiveSeconds = 120}},
-        {"fdBelcotaxPreview", "the year in the path",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json preview = co_await c.api.fidu().fdBelcotaxPreview(c.company(), 2025);
-             EXPECT_EQ(preview.value("year", 0), 2025);
-         },
-         {.method = "GET", .path = dossier + "/belcotax/2025/preview", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdCorporateTax", "the computation as a map",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json tax = co_await c.api.fidu().fdCorporateTax(c.company(), fiscalYearId(c));
-             EXPECT_EQ(tax.value("fiscal_year_id", 0), fiscalYearId(c));
-         },
-         {.method = "GET", .path = dossier + "/fiscal-years/{fy}/corporate-tax", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdAdvancePayments", "the flag unset sends no key",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json plan = co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, false, u"company"_s);
-             EXPECT_EQ(plan.at("quarters").size(), 4u);
-             EXPECT_EQ(query(c, "estimated_tax"), std::optional<std::string>("12000.00"));
-         },
-         {.method = "GET", .path = dossier + "/advance-payments", .query = {"estimated_tax", "taxpayer", "locale"},
-          .live = true, .receiveSeconds = 120}},
-        {"fdAdvancePayments", "the flag set sends 1",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json plan = co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, true, u"company"_s);
-             EXPECT_EQ(plan.value("surcharge_exempt", false), true);
-             EXPECT_EQ(query(c, "small_company_first_years"), std::optional<std::string>("1"));
-         },
-         {.method = "GET", .path = dossier + "/advance-payments",
-          .query = {"estimated_tax", "taxpayer", "small_company_first_years", "locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdAppropriate", "the map as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json body = Json{{"legal_reserve", "500.00"}, {"dividends", "0.00"}};
-             const Json saved = co_await c.api.fidu().fdAppropriate(c.company(), fiscalYearId(c), body);
-             EXPECT_EQ(saved.value("legal_reserve", ""), "500.00");
-         },
-         {.method = "POST", .path = dossier + "/fiscal-years/{fy}/appropriation", .query = {"locale"},
-          .body = std::vector<std::string>{"legal_reserve", "dividends"}, .live = true, .receiveSeconds = 120}},
-        {"fdAppropriation", "what was saved",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json read = co_await c.api.fidu().fdAppropriation(c.company(), fiscalYearId(c));
-             EXPECT_EQ(read.value("legal_reserve", ""), "500.00");
-         },
-         {.method = "GET", .path = dossier + "/fiscal-years/{fy}/appropriation", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdCompanyRaw", "the dossier as raw JSON, no locale",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json company = co_await c.api.fidu().fdCompanyRaw(c.company());
-             EXPECT_EQ(company.value("public_token", ""), c.seed.dossiers.at(0).publicToken);
-         },
-         {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
-        {"fdCompanyRaw", "a list answer is the empty map",
-         [dossier](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(dossier, {.status = 200, .body = Json::array()}, 1);
-             EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.company()), Json::object());
-         },
-         {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
-        {"fdCompanyRaw", "an empty body is the empty map",
-         [dossier](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(dossier, {.status = 200, .body = Json("")}, 1);
-             EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.company()), Json::object());
-         },
-         {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
-        {"fdUpdateCompanySettings", "{\"settings\": the map}",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json settings = Json{{"vat", Json{{"self_representative", true}}}};
-             const Json company = co_await c.api.fidu().fdUpdateCompanySettings(c.company(), settings);
-             EXPECT_EQ(company.at("settings").at("vat"), settings.at("vat"));
-         },
-         {.method = "PATCH", .path = dossier, .body = std::vector<std::string>{"settings"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdVatOptions", "the map as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json options = Json{{"grid_55_manual", true}};
-             const Json saved = co_await c.api.fidu().fdVatOptions(c.company(), 20251, options);
-             EXPECT_EQ(saved.at("options").value("grid_55_manual", false), true);
-         },
-         {.method = "PATCH", .path = dossier + "/vat-declarations/20251/options", .query = {"locale"},
-          .body = std::vector<std::string>{"grid_55_manual"}, .live = true, .receiveSeconds = 120}},
-        {"fdVatReopen", "no body",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json reopened = co_await c.api.fidu().fdVatReopen(c.company(), 20251);
-             EXPECT_EQ(reopened.value("status", ""), "draft");
-         },
-         {.method = "POST", .path = dossier + "/vat-declarations/20251/reopen", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdClientListing", "the year's listing",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json listing = co_await c.api.fidu().fdClientListing(c.company(), 2025);
-             EXPECT_EQ(listing.value("year", 0), 2025);
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/client-listing/2025", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdIntracom", "year and period",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json listing = co_await c.api.fidu().fdIntracom(c.company(), 2025, 1);
-             EXPECT_EQ(listing.value("period", 0), 1);
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/intracom-listing", .query = {"year", "period", "locale"},
-          .live = true, .receiveSeconds = 120}},
-    });
+    runTable(
+        "ApiClientFidu (dossier)",
+        {
+            {"fdAccessLog",
+             "the log's rows; always 200 of them",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 c.saved["fy"] = fiscalYearId(c);
+                 const auto rows = co_await c.api.fidu().fdAccessLog(c.company());
+                 EXPECT_EQ(rows.size(), 2u);
+                 EXPECT_EQ(query(c, "limit"), std::optional<std::string>("200"));
+             },
+             {.method = "GET",
+              .path = dossier + "/access-log",
+              .query = {"limit", "locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAccessLog",
+             "a list answer is no rows",
+             [dossier](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(dossier + "/access-log", {.status = 200, .body = Json::array({Json{{"id", 1}}})},
+                                       1);
+                 EXPECT_TRUE((co_await c.api.fidu().fdAccessLog(c.company())).empty());
+             },
+             {.method = "GET",
+              .path = dossier + "/access-log",
+              .query = {"limit", "locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdBackups",
+             "a map",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json backups = co_await c.api.fidu().fdBackups(c.company());
+                 EXPECT_EQ(backups.at("data").size(), 1u);
+             },
+             {.method = "GET", .path = dossier + "/backups", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
+            {"fdSelfEmployed",
+             "the fiscal year's summary",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json summary = co_await c.api.fidu().fdSelfEmployed(c.company(), fiscalYearId(c));
+                 EXPECT_EQ(summary.value("fiscal_year_id", 0), fiscalYearId(c));
+             },
+             {.method = "GET",
+              .path = dossier + "/fiscal-years/{fy}/self-employed-summary",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdTaxSchedule",
+             "no locale word in the path",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json schedule = co_await c.api.fidu().fdTaxSchedule(c.company(), fiscalYearId(c));
+                 EXPECT_TRUE(schedule.contains("rows"));
+             },
+             {.method = "GET",
+              .path = dossier + "/fixed-assets/tax-schedule/{fy}",
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdIntervatReread",
+             "the file first, then the flag as \"0\"",
+             [vatFile](CallContext& c) -> QCoro::Task<void> {
+                 const Json read = co_await c.api.fidu().fdIntervatReread(c.company(), false, u"choisi.xml"_s, vatFile);
+                 EXPECT_EQ(read.value("file_name", ""), "choisi.xml");
+                 EXPECT_EQ(part(c, "keep_self_representative"), "0");
+                 const auto& form = *c.hook.sent.front().multipart;
+                 EXPECT_TRUE(form.filesFirst);
+                 EXPECT_EQ(form.files.front().fileName, u"choisi.xml"_s);
+             },
+             {.method = "POST",
+              .path = dossier + "/intervat/regenerate",
+              .query = {"locale"},
+              .parts = {"file", "keep_self_representative"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAml",
+             "the file as a map",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json aml = co_await c.api.fidu().fdAml(c.company());
+                 EXPECT_EQ(aml.value("risk_level", ""), "medium");
+             },
+             {.method = "GET", .path = dossier + "/aml", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
+            {"fdAmlUpdate",
+             "the map as given",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json body = Json{{"notes", "Revu en mars"}};
+                 const Json aml = co_await c.api.fidu().fdAmlUpdate(c.company(), body);
+                 EXPECT_EQ(aml.value("notes", ""), "Revu en mars");
+             },
+             {.method = "PATCH",
+              .path = dossier + "/aml",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"notes"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAmlRisk",
+             "{\"answers\": ...}",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json answers = Json{{"pep", true}, {"cash_intensive", false}};
+                 const Json risk = co_await c.api.fidu().fdAmlRisk(c.company(), answers);
+                 EXPECT_EQ(risk.value("risk_score", -1), 20);
+                 EXPECT_EQ(sentBody(c).at("answers"), answers);
+             },
+             {.method = "POST",
+              .path = dossier + "/aml/risk",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"answers"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAmlOwners",
+             "the whole list under \"owners\"",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 std::vector<Json> owners{Json{{"name", "Jean Martin"}, {"share", 50}},
+                                          Json{{"name", "Luc Martin"}, {"share", 50}}};
+                 const Json saved = co_await c.api.fidu().fdAmlOwners(c.company(), owners);
+                 EXPECT_EQ(saved.value("count", 0), 2);
+             },
+             {.method = "PUT",
+              .path = dossier + "/aml/beneficial-owners",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"owners"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdVatDeclaration",
+             "the return as raw JSON",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json declaration = co_await c.api.fidu().fdVatDeclaration(c.company(), 20251);
+                 EXPECT_EQ(declaration.value("id", 0), 20251);
+             },
+             {.method = "GET",
+              .path = dossier + "/vat-declarations/20251",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdVatReplace",
+             "the reference unchanged, blanks included",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json replaced = co_await c.api.fidu().fdVatReplace(c.company(), 20251, u" INT-42 "_s);
+                 EXPECT_EQ(replaced.value("replaces_reference", ""), " INT-42 ");
+             },
+             {.method = "POST",
+              .path = dossier + "/vat-declarations/20251/replace",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"intervat_reference"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdVatReplace",
+             "an empty reference posts an empty object",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 co_await c.api.fidu().fdVatReplace(c.company(), 20251, QString());
+                 EXPECT_EQ(c.service.requests().front().body, "{}");
+             },
+             {.method = "POST",
+              .path = dossier + "/vat-declarations/20251/replace",
+              .query = {"locale"},
+              .body = std::vector<std::string>{},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdVatReplace",
+             "no reference posts an empty object",
+             [](CallContext& c) -> QCoro::Task<void> { co_await c.api.fidu().fdVatReplace(c.company(), 20251); },
+             {.method = "POST",
+              .path = dossier + "/vat-declarations/20251/replace",
+              .query = {"locale"},
+              .body = std::vector<std::string>{},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdMandates",
+             "one row per mandate",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto rows = co_await c.api.fidu().fdMandates(c.company());
+                 CO_ASSERT_EQ(rows.size(), 1u);
+                 c.saved["mandate"] = rows.front().at("id");
+             },
+             {.method = "GET",
+              .path = dossier + "/mandates",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdMandates",
+             "an element that is not an object is an empty row",
+             [dossier](CallContext& c) -> QCoro::Task<void> {
+                 Json answer = Json{{"data", Json::array({Json{{"id", 1}}, 5})}};
+                 c.service.forceAnswer(dossier + "/mandates", {.status = 200, .body = answer}, 1);
+                 const auto rows = co_await c.api.fidu().fdMandates(c.company());
+                 CO_ASSERT_EQ(rows.size(), 2u);
+                 EXPECT_EQ(rows[0], (Json{{"id", 1}}));
+                 EXPECT_EQ(rows[1], Json::object());
+             },
+             {.method = "GET",
+              .path = dossier + "/mandates",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdMandates",
+             "a \"data\" that is no list fails the read",
+             [dossier](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(dossier + "/mandates", {.status = 200, .body = Json{{"data", "x"}}}, 1);
+                 EXPECT_TRUE((co_await failure(c.api.fidu().fdMandates(c.company()))).isReadError());
+             },
+             {.method = "GET",
+              .path = dossier + "/mandates",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdCreateMandate",
+             "the map as given",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json body = Json{{"kind", "corporate_tax"}, {"starts_on", "2025-01-01"}};
+                 const Json made = co_await c.api.fidu().fdCreateMandate(c.company(), body);
+                 EXPECT_EQ(made.at("mandate").value("kind", ""), "corporate_tax");
+             },
+             {.method = "POST",
+              .path = dossier + "/mandates",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"kind", "starts_on"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdUpdateMandate",
+             "the map as given",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json body = Json{{"authority", "SPF Finances - Namur"}};
+                 const Json changed = co_await c.api.fidu().fdUpdateMandate(c.company(), c.saved["mandate"], body);
+                 EXPECT_EQ(changed.at("mandate").value("authority", ""), "SPF Finances - Namur");
+             },
+             {.method = "PATCH",
+              .path = dossier + "/mandates/{mandate}",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"authority"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdEndMandate",
+             "no body",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json ended = co_await c.api.fidu().fdEndMandate(c.company(), c.saved["mandate"]);
+                 EXPECT_EQ(ended.at("mandate").value("status", ""), "ended");
+             },
+             {.method = "DELETE",
+              .path = dossier + "/mandates/{mandate}",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdLetterCreate",
+             "the map as given",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json body = Json{{"title", "Lettre de mission 2026"}, {"missions", Json::array({"vat"})}};
+                 const Json made = co_await c.api.fidu().fdLetterCreate(c.company(), body);
+                 c.saved["letter"] = made.at("letter").at("id");
+                 EXPECT_EQ(made.at("letter").value("status", ""), "draft");
+             },
+             {.method = "POST",
+              .path = dossier + "/engagement-letters",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"title", "missions"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdLetter",
+             "one letter",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json letter = co_await c.api.fidu().fdLetter(c.company(), c.saved["letter"]);
+                 EXPECT_EQ(letter.at("letter").value("title", ""), "Lettre de mission 2026");
+             },
+             {.method = "GET",
+              .path = dossier + "/engagement-letters/{letter}",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdLetterStatus",
+             "without a file the form has \"status\" only",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json letter = co_await c.api.fidu().fdLetterStatus(c.company(), c.saved["letter"], u"sent"_s);
+                 EXPECT_EQ(letter.at("letter").value("status", ""), "sent");
+             },
+             {.method = "POST",
+              .path = dossier + "/engagement-letters/{letter}/status",
+              .query = {"locale"},
+              .parts = {"status"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdLetterStatus",
+             "signed with its copy: \"status\", then \"signed_file\"",
+             [letterFile](CallContext& c) -> QCoro::Task<void> {
+                 const Json letter = co_await c.api.fidu().fdLetterStatus(c.company(), c.saved["letter"], u"signed"_s,
+                                                                          u"signée.pdf"_s, letterFile);
+                 EXPECT_EQ(letter.at("letter").value("signed_file", ""), "signée.pdf");
+                 const auto& form = *c.hook.sent.front().multipart;
+                 EXPECT_FALSE(form.filesFirst);
+             },
+             {.method = "POST",
+              .path = dossier + "/engagement-letters/{letter}/status",
+              .query = {"locale"},
+              .parts = {"status", "signed_file"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdBankFile",
+             "one file, 180 s each way",
+             [bankFile](CallContext& c) -> QCoro::Task<void> {
+                 const Json run = co_await c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, bankFile);
+                 EXPECT_TRUE(run.contains("result"));
+             },
+             {.method = "POST",
+              .path = dossier + "/integrations/file_import/sync",
+              .parts = {"file"},
+              .live = true,
+              .receiveSeconds = 180,
+              .sendSeconds = 180}},
+            {"fdBankFile",
+             "a file without a path is refused before anything is sent",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto failed = co_await failure(c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, QString()));
+                 EXPECT_TRUE(failed.api().has_value());
+             },
+             {}},
+            {"fdMigration",
+             "commit \"0\", update \"1\", then the file; 300 s each way",
+             [migrationFile](CallContext& c) -> QCoro::Task<void> {
+                 const Json preview = co_await c.api.fidu().fdMigration(c.company(), u"winbooks"_s, u"customers"_s,
+                                                                        false, u"clients.csv"_s, migrationFile, true);
+                 EXPECT_EQ(preview.value("committed", true), false);
+                 EXPECT_EQ(preview.value("rows", 0), 3);
+                 EXPECT_EQ(part(c, "commit"), "0");
+                 EXPECT_EQ(part(c, "update_existing"), "1");
+                 const auto& form = *c.hook.sent.front().multipart;
+                 CO_ASSERT_EQ(form.fields.size(), 2);
+                 EXPECT_EQ(form.fields[0].first, u"commit"_s);
+                 EXPECT_FALSE(form.filesFirst);
+             },
+             {.method = "POST",
+              .path = dossier + "/dossier-migration/winbooks/customers",
+              .query = {"locale"},
+              .parts = {"commit", "update_existing", "file"},
+              .live = true,
+              .receiveSeconds = 300,
+              .sendSeconds = 300}},
+            {"fdIntegrity",
+             "180 s",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json chain = co_await c.api.fidu().fdIntegrity(c.company());
+                 EXPECT_EQ(chain.value("valid", false), true);
+             },
+             {.method = "GET",
+              .path = dossier + "/integrity/chain",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 180}},
+            {"fdGdprExport",
+             "the party's export",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json exported = co_await c.api.fidu().fdGdprExport(c.company(), thirdPartyId(c));
+                 EXPECT_EQ(exported.at("third_party").value("id", 0), thirdPartyId(c));
+                 c.saved["party"] = thirdPartyId(c);
+             },
+             {.method = "GET",
+              .path = dossier + "/third-parties/{party}/gdpr-export",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdDeadlines",
+             "the year",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json deadlines = co_await c.api.fidu().fdDeadlines(c.company(), 2025);
+                 EXPECT_EQ(deadlines.value("year", 0), 2025);
+             },
+             {.method = "GET",
+              .path = dossier + "/deadlines",
+              .query = {"year", "locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdXbrlCheck",
+             "an empty rubrics map sends only the scheme",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json check =
+                     co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), Json::object(), u"m02-f"_s);
+                 EXPECT_EQ(check.value("valid", false), true);
+             },
+             {.method = "POST",
+              .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl/check",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"scheme"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdXbrlCheck",
+             "with rubrics: scheme, then the rubrics",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json rubrics = Json{{"9087", "4.2"}};
+                 const Json check =
+                     co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), rubrics, u"m02-f"_s);
+                 EXPECT_EQ(check.value("extra_rubrics", 0), 1);
+             },
+             {.method = "POST",
+              .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl/check",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"scheme", "extra_rubrics"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdBelcotaxPreview",
+             "the year in the path",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json preview = co_await c.api.fidu().fdBelcotaxPreview(c.company(), 2025);
+                 EXPECT_EQ(preview.value("year", 0), 2025);
+             },
+             {.method = "GET",
+              .path = dossier + "/belcotax/2025/preview",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdCorporateTax",
+             "the computation as a map",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json tax = co_await c.api.fidu().fdCorporateTax(c.company(), fiscalYearId(c));
+                 EXPECT_EQ(tax.value("fiscal_year_id", 0), fiscalYearId(c));
+             },
+             {.method = "GET",
+              .path = dossier + "/fiscal-years/{fy}/corporate-tax",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAdvancePayments",
+             "the flag unset sends no key",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json plan =
+                     co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, false, u"company"_s);
+                 EXPECT_EQ(plan.at("quarters").size(), 4u);
+                 EXPECT_EQ(query(c, "estimated_tax"), std::optional<std::string>("12000.00"));
+             },
+             {.method = "GET",
+              .path = dossier + "/advance-payments",
+              .query = {"estimated_tax", "taxpayer", "locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAdvancePayments",
+             "the flag set sends 1",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json plan =
+                     co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, true, u"company"_s);
+                 EXPECT_EQ(plan.value("surcharge_exempt", false), true);
+                 EXPECT_EQ(query(c, "small_company_first_years"), std::optional<std::string>("1"));
+             },
+             {.method = "GET",
+              .path = dossier + "/advance-payments",
+              .query = {"estimated_tax", "taxpayer", "small_company_first_years", "locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAppropriate",
+             "the map as given",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json body = Json{{"legal_reserve", "500.00"}, {"dividends", "0.00"}};
+                 const Json saved = co_await c.api.fidu().fdAppropriate(c.company(), fiscalYearId(c), body);
+                 EXPECT_EQ(saved.value("legal_reserve", ""), "500.00");
+             },
+             {.method = "POST",
+              .path = dossier + "/fiscal-years/{fy}/appropriation",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"legal_reserve", "dividends"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdAppropriation",
+             "what was saved",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json read = co_await c.api.fidu().fdAppropriation(c.company(), fiscalYearId(c));
+                 EXPECT_EQ(read.value("legal_reserve", ""), "500.00");
+             },
+             {.method = "GET",
+              .path = dossier + "/fiscal-years/{fy}/appropriation",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdCompanyRaw",
+             "the dossier as raw JSON, no locale",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json company = co_await c.api.fidu().fdCompanyRaw(c.company());
+                 EXPECT_EQ(company.value("public_token", ""), c.seed.dossiers.at(0).publicToken);
+             },
+             {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
+            {"fdCompanyRaw",
+             "a list answer is the empty map",
+             [dossier](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(dossier, {.status = 200, .body = Json::array()}, 1);
+                 EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.company()), Json::object());
+             },
+             {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
+            {"fdCompanyRaw",
+             "an empty body is the empty map",
+             [dossier](CallContext& c) -> QCoro::Task<void> {
+                 c.service.forceAnswer(dossier, {.status = 200, .body = Json("")}, 1);
+                 EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.company()), Json::object());
+             },
+             {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
+            {"fdUpdateCompanySettings",
+             "{\"settings\": the map}",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json settings = Json{{"vat", Json{{"self_representative", true}}}};
+                 const Json company = co_await c.api.fidu().fdUpdateCompanySettings(c.company(), settings);
+                 EXPECT_EQ(company.at("settings").at("vat"), settings.at("vat"));
+             },
+             {.method = "PATCH",
+              .path = dossier,
+              .body = std::vector<std::string>{"settings"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdVatOptions",
+             "the map as given",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 Json options = Json{{"grid_55_manual", true}};
+                 const Json saved = co_await c.api.fidu().fdVatOptions(c.company(), 20251, options);
+                 EXPECT_EQ(saved.at("options").value("grid_55_manual", false), true);
+             },
+             {.method = "PATCH",
+              .path = dossier + "/vat-declarations/20251/options",
+              .query = {"locale"},
+              .body = std::vector<std::string>{"grid_55_manual"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdVatReopen",
+             "no body",
+             [](CallContext& c) -> QCoro::
+                                    Task<void> {
+                                        const Json reopened = co_await c.api.fidu().fdVatReopen(c.company(), 20251);
+                                        EXPECT_EQ(reopened.value("status", ""), "draft");
+                                    },
+             {.method = "POST",
+              .path = dossier + "/vat-declarations/20251/reopen",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdClientListing",
+             "the year's listing",
+             [](CallContext& c) -> QCoro::
+                                    Task<void> {
+                                        const Json listing = co_await c.api.fidu().fdClientListing(c.company(), 2025);
+                                        EXPECT_EQ(listing.value("year", 0), 2025);
+                                    },
+             {.method = "GET",
+              .path = dossier + "/vat-declarations/client-listing/2025",
+              .query = {"locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+            {"fdIntracom",
+             "year and period",
+             [](CallContext& c) -> QCoro::
+                                    Task<void> {
+                                        const Json listing = co_await c.api.fidu().fdIntracom(c.company(), 2025, 1);
+                                        EXPECT_EQ(listing.value("period", 0), 1);
+                                    },
+             {.method = "GET",
+              .path = dossier + "/vat-declarations/intracom-listing",
+              .query = {"year", "period", "locale"},
+              .live = true,
+              .receiveSeconds = 120}},
+        });
 }
 
 TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
@@ -432,205 +623,318 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
         return fields;
     };
 
-    runTable("ApiClientFidu (firm, files)", {
-        {"fdFirmDeadlines", "days ahead",
-         [](CallContext& c) -> QCoro::Task<void> {
-             c.saved["fy"] = fiscalYearId(c);
-             const Json deadlines = co_await c.api.fidu().fdFirmDeadlines(c.firm(), 45);
-             EXPECT_EQ(deadlines.value("days", 0), 45);
-             EXPECT_EQ(deadlines.at("data").size(), c.seed.dossiers.size());
-         },
-         {.method = "GET", .path = firm + "/deadlines", .query = {"days", "locale"}, .live = true, .receiveSeconds = 120}},
-        {"fdFirmGlobalAssessment", "the text",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json assessment = co_await c.api.fidu().fdFirmGlobalAssessment(c.firm());
-             EXPECT_TRUE(assessment.at("content").is_string());
-         },
-         {.method = "GET", .path = firm + "/aml/global-assessment", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdFirmGlobalAssessmentSave", "{\"content\": the text}",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json saved = co_await c.api.fidu().fdFirmGlobalAssessmentSave(c.firm(), u"Risque faible."_s);
-             EXPECT_EQ(saved.value("content", ""), "Risque faible.");
-         },
-         {.method = "POST", .path = firm + "/aml/global-assessment", .query = {"locale"},
-          .body = std::vector<std::string>{"content"}, .live = true, .receiveSeconds = 120}},
-        {"fdFirmRaw", "the firm as raw JSON, no locale",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json f = co_await c.api.fidu().fdFirmRaw(c.firm());
-             EXPECT_EQ(f.value("public_token", ""), c.seed.firmToken);
-         },
-         {.method = "GET", .path = firm, .live = true, .receiveSeconds = 120}},
-        {"fdFirmUpdate", "the fields as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json fields = Json{{"website", "https://fidu.example"}};
-             const Json f = co_await c.api.fidu().fdFirmUpdate(c.firm(), fields);
-             EXPECT_EQ(f.value("website", ""), "https://fidu.example");
-         },
-         {.method = "PATCH", .path = firm, .body = std::vector<std::string>{"website"}, .live = true,
-          .receiveSeconds = 120}},
-        {"fdFirmAtypical", "the register",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json reg = co_await c.api.fidu().fdFirmAtypical(c.firm());
-             EXPECT_EQ(reg.at("data").size(), 1u);
-         },
-         {.method = "GET", .path = firm + "/aml/atypical", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
-        {"fdFirmAtypicalCreate", "the record as given",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json record = Json{{"description", "Paiement fractionné"}, {"amount", "4900.00"}};
-             const Json made = co_await c.api.fidu().fdFirmAtypicalCreate(c.firm(), record);
-             EXPECT_EQ(made.at("operation").value("amount", ""), "4900.00");
-         },
-         {.method = "POST", .path = firm + "/aml/atypical", .query = {"locale"},
-          .body = std::vector<std::string>{"description", "amount"}, .live = true, .receiveSeconds = 120}},
+    runTable("ApiClientFidu (firm, files)",
+             {
+                 {"fdFirmDeadlines",
+                  "days ahead",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      c.saved["fy"] = fiscalYearId(c);
+                      const Json deadlines = co_await c.api.fidu().fdFirmDeadlines(c.firm(), 45);
+                      EXPECT_EQ(deadlines.value("days", 0), 45);
+                      EXPECT_EQ(deadlines.at("data").size(), c.seed.dossiers.size());
+                  },
+                  {.method = "GET",
+                   .path = firm + "/deadlines",
+                   .query = {"days", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120}},
+                 {"fdFirmGlobalAssessment",
+                  "the text",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json assessment = co_await c.api.fidu().fdFirmGlobalAssessment(c.firm());
+                      EXPECT_TRUE(assessment.at("content").is_string());
+                  },
+                  {.method = "GET",
+                   .path = firm + "/aml/global-assessment",
+                   .query = {"locale"},
+                   .live = true,
+                   .receiveSeconds = 120}},
+                 {"fdFirmGlobalAssessmentSave",
+                  "{\"content\": the text}",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json saved =
+                          co_await c.api.fidu().fdFirmGlobalAssessmentSave(c.firm(), u"Risque faible."_s);
+                      EXPECT_EQ(saved.value("content", ""), "Risque faible.");
+                  },
+                  {.method = "POST",
+                   .path = firm + "/aml/global-assessment",
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"content"},
+                   .live = true,
+                   .receiveSeconds = 120}},
+                 {"fdFirmRaw",
+                  "the firm as raw JSON, no locale",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json f = co_await c.api.fidu().fdFirmRaw(c.firm());
+                      EXPECT_EQ(f.value("public_token", ""), c.seed.firmToken);
+                  },
+                  {.method = "GET", .path = firm, .live = true, .receiveSeconds = 120}},
+                 {"fdFirmUpdate",
+                  "the fields as given",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      Json fields = Json{{"website", "https://fidu.example"}};
+                      const Json f = co_await c.api.fidu().fdFirmUpdate(c.firm(), fields);
+                      EXPECT_EQ(f.value("website", ""), "https://fidu.example");
+                  },
+                  {.method = "PATCH",
+                   .path = firm,
+                   .body = std::vector<std::string>{"website"},
+                   .live = true,
+                   .receiveSeconds = 120}},
+                 {"fdFirmAtypical",
+                  "the register",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json reg = co_await c.api.fidu().fdFirmAtypical(c.firm());
+                      EXPECT_EQ(reg.at("data").size(), 1u);
+                  },
+                  {.method = "GET",
+                   .path = firm + "/aml/atypical",
+                   .query = {"locale"},
+                   .live = true,
+                   .receiveSeconds = 120}},
+                 {"fdFirmAtypicalCreate",
+                  "the record as given",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      Json record = Json{{"description", "Paiement fractionné"}, {"amount", "4900.00"}};
+                      const Json made = co_await c.api.fidu().fdFirmAtypicalCreate(c.firm(), record);
+                      EXPECT_EQ(made.at("operation").value("amount", ""), "4900.00");
+                  },
+                  {.method = "POST",
+                   .path = firm + "/aml/atypical",
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"description", "amount"},
+                   .live = true,
+                   .receiveSeconds = 120}},
 
-        {"fdVatXml", "without the flag: only the hook's locale; the service's name",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.fidu().fdVatXml(c.company(), 20251);
-             EXPECT_EQ(file.fileName, u"intervat_20251.xml"_s);
-             EXPECT_TRUE(file.bytes.startsWith("<?xml"));
-             EXPECT_FALSE(file.fromCache);
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/20251/xml", .query = {"locale"}, .live = true,
-          .receiveSeconds = 120, .responseType = ResponseType::Bytes}},
-        {"fdVatXml", "false sends representative=0",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.fidu().fdVatXml(c.company(), 20251, false);
-             EXPECT_EQ(query(c, "representative"), std::optional<std::string>("0"));
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/20251/xml", .query = {"representative", "locale"},
-          .live = true, .receiveSeconds = 120, .responseType = ResponseType::Bytes}},
-        {"fdFirmVatConsignment", "ids and reference",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const std::vector<std::int64_t> ids{20251, 20252};
-             const auto file = co_await c.api.fidu().fdFirmVatConsignment(c.firm(), ids, u"LOT-3"_s);
-             EXPECT_EQ(file.fileName, u"intervat_lot.xml"_s);
-             EXPECT_EQ(sentBody(c), (Json{{"declaration_ids", Json::array({20251, 20252})}, {"reference", "LOT-3"}}));
-         },
-         {.method = "POST", .path = firm + "/intervat/vat-consignment", .query = {"locale"},
-          .body = std::vector<std::string>{"declaration_ids", "reference"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdFirmVatConsignment", "no reference; zero bytes fail with the empty-file text",
-         [firm](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer(firm + "/intervat/vat-consignment", {.status = 200, .body = Json("")}, 1);
-             const std::vector<std::int64_t> ids{20251};
-             const auto failed = co_await failure(c.api.fidu().fdFirmVatConsignment(c.firm(), ids, QString()));
-             CO_ASSERT_TRUE(failed.api().has_value());
-             EXPECT_EQ(failed.api()->message, kv::Strings::of(u"exports.error_empty"_s));
-             EXPECT_FALSE(failed.api()->statusCode.has_value());
-             EXPECT_FALSE(failed.api()->code.has_value());
-         },
-         {.method = "POST", .path = firm + "/intervat/vat-consignment", .query = {"locale"},
-          .body = std::vector<std::string>{"declaration_ids"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdClientListingXml", "representative false, no turnover: format only; default name",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.fidu().fdClientListingXml(c.company(), 2025);
-             EXPECT_TRUE(file.bytes.startsWith("<?xml")) << file.bytes.left(80).toStdString();
-             EXPECT_EQ(file.fileName, u"listing_clients_2025.xml"_s);
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/client-listing/2025", .query = {"format", "locale"},
-          .live = true, .receiveSeconds = 120, .responseType = ResponseType::Bytes}},
-        {"fdClientListingXml", "representative 1 and the turnover",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.fidu().fdClientListingXml(c.company(), 2025, true, u"250000.00"_s);
-             EXPECT_EQ(query(c, "representative"), std::optional<std::string>("1"));
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/client-listing/2025",
-          .query = {"format", "representative", "turnover", "locale"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdIntracomXml", "year, period, format, then the flag",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.fidu().fdIntracomXml(c.company(), 2025, 2, true);
-             EXPECT_EQ(file.fileName, u"intracom.xml"_s);
-             EXPECT_EQ(query(c, "representative"), std::optional<std::string>("1"));
-         },
-         {.method = "GET", .path = dossier + "/vat-declarations/intracom-listing",
-          .query = {"year", "period", "format", "representative", "locale"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdIntervatRegenerate", "format=xml; the file, then the flag",
-         [vatFile](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.fidu().fdIntervatRegenerate(c.company(), true, u"choisi.xml"_s, vatFile);
-             EXPECT_EQ(file.fileName, u"intervat_regenere.xml"_s);
-             EXPECT_EQ(part(c, "keep_self_representative"), "1");
-             EXPECT_TRUE(c.hook.sent.front().multipart->filesFirst);
-         },
-         {.method = "POST", .path = dossier + "/intervat/regenerate", .query = {"format", "locale"},
-          .parts = {"file", "keep_self_representative"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdXbrlFile", "always with_vendor",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.fidu().fdXbrlFile(c.company(), fiscalYearId(c), Json::object(), u"m02-f"_s);
-             EXPECT_EQ(file.fileName, u"comptes_annuels.zip"_s);
-             EXPECT_TRUE(file.bytes.startsWith("PK"));
-             EXPECT_EQ(sentBody(c), (Json{{"scheme", "m02-f"}, {"with_vendor", true}}));
-         },
-         {.method = "POST", .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl", .query = {"locale"},
-          .body = std::vector<std::string>{"scheme", "with_vendor"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdXbrlFile", "rubrics after the vendor flag",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json rubrics = Json{{"9087", "4.2"}};
-             co_await c.api.fidu().fdXbrlFile(c.company(), fiscalYearId(c), rubrics, u"m02-f"_s);
-         },
-         {.method = "POST", .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl", .query = {"locale"},
-          .body = std::vector<std::string>{"scheme", "with_vendor", "extra_rubrics"}, .live = true,
-          .receiveSeconds = 120, .responseType = ResponseType::Bytes}},
-        {"fdBelcotaxFile", "blank fields left out, the others trimmed, in order",
-         [](CallContext& c) -> QCoro::Task<void> {
-             Json fields = Json::object();
-             fields["beneficiary"] = "  Jean Martin ";
-             fields["nature"] = "   ";
-             fields["amount"] = "1200.00";
-             fields["empty"] = "";
-             const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, fields);
-             EXPECT_EQ(file.fileName, u"belcotax_2025.jsonl"_s);
-             EXPECT_EQ(query(c, "beneficiary"), std::optional<std::string>("Jean Martin"));
-         },
-         {.method = "GET", .path = belcotax, .query = {"beneficiary", "amount", "locale"}, .live = true,
-          .receiveSeconds = 120, .responseType = ResponseType::Bytes}},
-        {"fdBelcotaxFile", "the extended name, percent-decoded",
-         [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
-             fileAnswer(c, belcotax, "attachment; filename*=UTF-8''r%C3%A9sum%C3%A9.jsonl", "{}\n");
-             const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
-             EXPECT_EQ(file.fileName, u"résumé.jsonl"_s);
-         },
-         {.method = "GET", .path = belcotax, .query = {"form", "locale"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdBelcotaxFile", "a quoted plain name without its quotes and outer blanks",
-         [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
-             fileAnswer(c, belcotax, "attachment; filename=\"  fiches 2025.jsonl \"", "{}\n");
-             const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
-             EXPECT_EQ(file.fileName, u"fiches 2025.jsonl"_s);
-         },
-         {.method = "GET", .path = belcotax, .query = {"form", "locale"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdBelcotaxFile", "both forms: the extended one wins",
-         [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
-             fileAnswer(c, belcotax, "attachment; filename=\"plain.jsonl\"; filename*=UTF-8''%C3%A9t%C3%A9.jsonl", "{}\n");
-             const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
-             EXPECT_EQ(file.fileName, u"été.jsonl"_s);
-         },
-         {.method = "GET", .path = belcotax, .query = {"form", "locale"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdBelcotaxFile", "no name in the answer: the default name",
-         [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
-             fileAnswer(c, belcotax, std::nullopt, "{}\n");
-             const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
-             EXPECT_EQ(file.fileName, u"belcotax_28150_2025.jsonl"_s);
-             EXPECT_EQ(file.bytes, QByteArray("{}\n"));
-         },
-         {.method = "GET", .path = belcotax, .query = {"form", "locale"}, .live = true, .receiveSeconds = 120,
-          .responseType = ResponseType::Bytes}},
-        {"fdCorporateTaxCsv", "format=csv",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto file = co_await c.api.fidu().fdCorporateTaxCsv(c.company(), fiscalYearId(c));
-             EXPECT_EQ(file.fileName, u"isoc.csv"_s);
-             EXPECT_TRUE(file.bytes.startsWith("code;"));
-         },
-         {.method = "GET", .path = dossier + "/fiscal-years/{fy}/corporate-tax", .query = {"format", "locale"},
-          .live = true, .receiveSeconds = 120, .responseType = ResponseType::Bytes}},
-    });
+                 {"fdVatXml",
+                  "without the flag: only the hook's locale; the service's name",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const auto file = co_await c.api.fidu().fdVatXml(c.company(), 20251);
+                      EXPECT_EQ(file.fileName, u"intervat_20251.xml"_s);
+                      EXPECT_TRUE(file.bytes.startsWith("<?xml"));
+                      EXPECT_FALSE(file.fromCache);
+                  },
+                  {.method = "GET",
+                   .path = dossier + "/vat-declarations/20251/xml",
+                   .query = {"locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdVatXml",
+                  "false sends representative=0",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.fidu().fdVatXml(c.company(), 20251, false);
+                      EXPECT_EQ(query(c, "representative"), std::optional<std::string>("0"));
+                  },
+                  {.method = "GET",
+                   .path = dossier + "/vat-declarations/20251/xml",
+                   .query = {"representative", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdFirmVatConsignment",
+                  "ids and reference",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const std::vector<std::int64_t> ids{20251, 20252};
+                      const auto file = co_await c.api.fidu().fdFirmVatConsignment(c.firm(), ids, u"LOT-3"_s);
+                      EXPECT_EQ(file.fileName, u"intervat_lot.xml"_s);
+                      EXPECT_EQ(sentBody(c),
+                                (Json{{"declaration_ids", Json::array({20251, 20252})}, {"reference", "LOT-3"}}));
+                  },
+                  {.method = "POST",
+                   .path = firm + "/intervat/vat-consignment",
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"declaration_ids", "reference"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdFirmVatConsignment",
+                  "no reference; zero bytes fail with the empty-file text",
+                  [firm](CallContext& c) -> QCoro::Task<void> {
+                      c.service.forceAnswer(firm + "/intervat/vat-consignment", {.status = 200, .body = Json("")}, 1);
+                      const std::vector<std::int64_t> ids{20251};
+                      const auto failed = co_await failure(c.api.fidu().fdFirmVatConsignment(c.firm(), ids, QString()));
+                      CO_ASSERT_TRUE(failed.api().has_value());
+                      EXPECT_EQ(failed.api()->message, kv::Strings::of(u"exports.error_empty"_s));
+                      EXPECT_FALSE(failed.api()->statusCode.has_value());
+                      EXPECT_FALSE(failed.api()->code.has_value());
+                  },
+                  {.method = "POST",
+                   .path = firm + "/intervat/vat-consignment",
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"declaration_ids"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdClientListingXml",
+                  "representative false, no turnover: format only; default name",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const auto file = co_await c.api.fidu().fdClientListingXml(c.company(), 2025);
+                      EXPECT_TRUE(file.bytes.startsWith("<?xml")) << file.bytes.left(80).toStdString();
+                      EXPECT_EQ(file.fileName, u"listing_clients_2025.xml"_s);
+                  },
+                  {.method = "GET",
+                   .path = dossier + "/vat-declarations/client-listing/2025",
+                   .query = {"format", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdClientListingXml",
+                  "representative 1 and the turnover",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.fidu().fdClientListingXml(c.company(), 2025, true, u"250000.00"_s);
+                      EXPECT_EQ(query(c, "representative"), std::optional<std::string>("1"));
+                  },
+                  {.method = "GET",
+                   .path = dossier + "/vat-declarations/client-listing/2025",
+                   .query = {"format", "representative", "turnover", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdIntracomXml",
+                  "year, period, format, then the flag",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const auto file = co_await c.api.fidu().fdIntracomXml(c.company(), 2025, 2, true);
+                      EXPECT_EQ(file.fileName, u"intracom.xml"_s);
+                      EXPECT_EQ(query(c, "representative"), std::optional<std::string>("1"));
+                  },
+                  {.method = "GET",
+                   .path = dossier + "/vat-declarations/intracom-listing",
+                   .query = {"year", "period", "format", "representative", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdIntervatRegenerate",
+                  "format=xml; the file, then the flag",
+                  [vatFile](CallContext& c) -> QCoro::Task<void> {
+                      const auto file =
+                          co_await c.api.fidu().fdIntervatRegenerate(c.company(), true, u"choisi.xml"_s, vatFile);
+                      EXPECT_EQ(file.fileName, u"intervat_regenere.xml"_s);
+                      EXPECT_EQ(part(c, "keep_self_representative"), "1");
+                      EXPECT_TRUE(c.hook.sent.front().multipart->filesFirst);
+                  },
+                  {.method = "POST",
+                   .path = dossier + "/intervat/regenerate",
+                   .query = {"format", "locale"},
+                   .parts = {"file", "keep_self_representative"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdXbrlFile",
+                  "always with_vendor",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const auto file =
+                          co_await c.api.fidu().fdXbrlFile(c.company(), fiscalYearId(c), Json::object(), u"m02-f"_s);
+                      EXPECT_EQ(file.fileName, u"comptes_annuels.zip"_s);
+                      EXPECT_TRUE(file.bytes.startsWith("PK"));
+                      EXPECT_EQ(sentBody(c), (Json{{"scheme", "m02-f"}, {"with_vendor", true}}));
+                  },
+                  {.method = "POST",
+                   .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl",
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"scheme", "with_vendor"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdXbrlFile",
+                  "rubrics after the vendor flag",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      Json rubrics = Json{{"9087", "4.2"}};
+                      co_await c.api.fidu().fdXbrlFile(c.company(), fiscalYearId(c), rubrics, u"m02-f"_s);
+                  },
+                  {.method = "POST",
+                   .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl",
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"scheme", "with_vendor", "extra_rubrics"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdBelcotaxFile",
+                  "blank fields left out, the others trimmed, in order",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      Json fields = Json::object();
+                      fields["beneficiary"] = "  Jean Martin ";
+                      fields["nature"] = "   ";
+                      fields["amount"] = "1200.00";
+                      fields["empty"] = "";
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, fields);
+                      EXPECT_EQ(file.fileName, u"belcotax_2025.jsonl"_s);
+                      EXPECT_EQ(query(c, "beneficiary"), std::optional<std::string>("Jean Martin"));
+                  },
+                  {.method = "GET",
+                   .path = belcotax,
+                   .query = {"beneficiary", "amount", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdBelcotaxFile",
+                  "the extended name, percent-decoded",
+                  [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
+                      fileAnswer(c, belcotax, "attachment; filename*=UTF-8''r%C3%A9sum%C3%A9.jsonl", "{}\n");
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      EXPECT_EQ(file.fileName, u"résumé.jsonl"_s);
+                  },
+                  {.method = "GET",
+                   .path = belcotax,
+                   .query = {"form", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdBelcotaxFile",
+                  "a quoted plain name without its quotes and outer blanks",
+                  [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
+                      fileAnswer(c, belcotax, "attachment; filename=\"  fiches 2025.jsonl \"", "{}\n");
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      EXPECT_EQ(file.fileName, u"fiches 2025.jsonl"_s);
+                  },
+                  {.method = "GET",
+                   .path = belcotax,
+                   .query = {"form", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdBelcotaxFile",
+                  "both forms: the extended one wins",
+                  [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
+                      fileAnswer(c, belcotax,
+                                 "attachment; filename=\"plain.jsonl\"; filename*=UTF-8''%C3%A9t%C3%A9.jsonl", "{}\n");
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      EXPECT_EQ(file.fileName, u"été.jsonl"_s);
+                  },
+                  {.method = "GET",
+                   .path = belcotax,
+                   .query = {"form", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdBelcotaxFile",
+                  "no name in the answer: the default name",
+                  [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
+                      fileAnswer(c, belcotax, std::nullopt, "{}\n");
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      EXPECT_EQ(file.fileName, u"belcotax_28150_2025.jsonl"_s);
+                      EXPECT_EQ(file.bytes, QByteArray("{}\n"));
+                  },
+                  {.method = "GET",
+                   .path = belcotax,
+                   .query = {"form", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+                 {"fdCorporateTaxCsv",
+                  "format=csv",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const auto file = co_await c.api.fidu().fdCorporateTaxCsv(c.company(), fiscalYearId(c));
+                      EXPECT_EQ(file.fileName, u"isoc.csv"_s);
+                      EXPECT_TRUE(file.bytes.startsWith("code;"));
+                  },
+                  {.method = "GET",
+                   .path = dossier + "/fiscal-years/{fy}/corporate-tax",
+                   .query = {"format", "locale"},
+                   .live = true,
+                   .receiveSeconds = 120,
+                   .responseType = ResponseType::Bytes}},
+             });
 }
 
 TEST(ApiClientFiduReaders, RowsAndMaps)

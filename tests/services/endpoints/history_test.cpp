@@ -56,12 +56,12 @@ TEST(HistoryQuery, KeysOnlyUnderTheirConditions)
         {.action = QString(), .from = QString(), .subjectType = QString(), .to = QString()});
     EXPECT_EQ(sparse, (Json{{"from", ""}, {"to", ""}}));
     const Json full = ApiClientHistory::historyQuery({.action = u"updated"_s,
-                                                       .from = u"2025-01-01"_s,
-                                                       .search = u"loyer"_s,
-                                                       .subjectType = u"entries"_s,
-                                                       .to = u"2025-03-31"_s,
-                                                       .userId = 7},
-                                                      2);
+                                                      .from = u"2025-01-01"_s,
+                                                      .search = u"loyer"_s,
+                                                      .subjectType = u"entries"_s,
+                                                      .to = u"2025-03-31"_s,
+                                                      .userId = 7},
+                                                     2);
     std::vector<std::string> keys;
     for (auto it = full.begin(); it != full.end(); ++it)
         keys.push_back(it.key());
@@ -110,13 +110,13 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "every filter in order",
              [adminId](CallContext& c) -> QCoro::Task<void> {
                  const auto page = co_await c.api.history().history(c.company(),
-                                                                            {.action = u"created"_s,
-                                                                             .from = u"2025-01-01"_s,
-                                                                             .search = u"Fact"_s,
-                                                                             .subjectType = u"entries"_s,
-                                                                             .to = u"2025-12-31"_s,
-                                                                             .userId = adminId},
-                                                                            1);
+                                                                    {.action = u"created"_s,
+                                                                     .from = u"2025-01-01"_s,
+                                                                     .search = u"Fact"_s,
+                                                                     .subjectType = u"entries"_s,
+                                                                     .to = u"2025-12-31"_s,
+                                                                     .userId = adminId},
+                                                                    1);
                  CO_ASSERT_TRUE(!page.data.empty());
                  EXPECT_TRUE(page.data.front().subjectLabel.value_or(QString()).contains(u"Fact"_s));
              },
@@ -214,8 +214,8 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"activity",
              "user, start and end in that order",
              [adminId](CallContext& c) -> QCoro::Task<void> {
-                 const auto items = co_await c.api.history().activity(c.company(), u"2025-01-01"_s,
-                                                                              u"2025-01-31"_s, adminId);
+                 const auto items =
+                     co_await c.api.history().activity(c.company(), u"2025-01-01"_s, u"2025-01-31"_s, adminId);
                  EXPECT_FALSE(items.empty());
              },
              {.method = "GET", .path = path + "/activity", .query = {"user_id", "from", "to", "locale"}}},
@@ -254,8 +254,8 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"previewBytes",
              "without the offline layer: none and no request",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_FALSE((co_await c.api.history().previewBytes(kPreview, u"/files/previews/p1.png"_s))
-                                  .has_value());
+                 EXPECT_FALSE(
+                     (co_await c.api.history().previewBytes(kPreview, u"/files/previews/p1.png"_s)).has_value());
              },
              {}},
             {"previewBytes",
@@ -264,8 +264,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  WithOffline installed(c.api, offline.get());
                  c.service.forceAnswer("/v1/files/previews/p1-fresh.png",
                                        {.status = 200, .body = Json("PNGDATA"), .contentType = "image/png"}, 1);
-                 const auto bytes
-                     = co_await c.api.history().previewBytes(kPreview, u"/files/previews/p1-fresh.png"_s);
+                 const auto bytes = co_await c.api.history().previewBytes(kPreview, u"/files/previews/p1-fresh.png"_s);
                  EXPECT_EQ(bytes, QByteArray("PNGDATA"));
                  EXPECT_EQ(c.hook.sent.front().extra.cacheFile, ApiClientHistory::previewStoreKey(kPreview));
                  EXPECT_FALSE(c.hook.sent.front().extra.offlineBypass);
@@ -280,8 +279,8 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  WithOffline installed(c.api, offline.get());
                  c.service.forceAnswer("/v1/files/previews/empty.png",
                                        {.status = 200, .body = Json(""), .contentType = "image/png"}, 1);
-                 EXPECT_FALSE((co_await c.api.history().previewBytes(kPreview, u"/files/previews/empty.png"_s))
-                                  .has_value());
+                 EXPECT_FALSE(
+                     (co_await c.api.history().previewBytes(kPreview, u"/files/previews/empty.png"_s)).has_value());
              },
              {.method = "GET",
               .path = "/v1/files/previews/empty.png",
@@ -292,8 +291,8 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              [offline](CallContext& c) -> QCoro::Task<void> {
                  WithOffline installed(c.api, offline.get());
                  c.service.forceStatus("/v1/files/previews/gone.png", 404, 1);
-                 EXPECT_FALSE((co_await c.api.history().previewBytes(kPreview, u"/files/previews/gone.png"_s))
-                                  .has_value());
+                 EXPECT_FALSE(
+                     (co_await c.api.history().previewBytes(kPreview, u"/files/previews/gone.png"_s)).has_value());
              },
              {.method = "GET",
               .path = "/v1/files/previews/gone.png",
@@ -324,7 +323,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "the operation's text id in the path",
              [entryId](CallContext& c) -> QCoro::Task<void> {
                  co_await c.api.history().revertOperation(c.company(), u"op-"_s + QString::number(entryId),
-                                                                  u"Erreur"_s);
+                                                          u"Erreur"_s);
              },
              {.method = "POST",
               .path = path + "/history/operations/op-" + std::to_string(entryId) + "/revert",

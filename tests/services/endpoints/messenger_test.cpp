@@ -34,10 +34,7 @@ kvts::LoggedPart nthPart(CallContext& c, const std::string& name, std::size_t nt
     return {"<missing>", {}, {}, {}};
 }
 
-std::int64_t idOf(const Json& value)
-{
-    return value.is_number_integer() ? value.get<std::int64_t>() : 0;
-}
+std::int64_t idOf(const Json& value) { return value.is_number_integer() ? value.get<std::int64_t>() : 0; }
 
 } // namespace
 
@@ -49,207 +46,250 @@ TEST_F(ApiClientMessengerTest, EveryCall)
     const std::int64_t collaborator = seed().collaborator.id;
     auto progress = std::make_shared<std::vector<double>>();
 
-    runTable("ApiClientMessenger", {
-        {"messengerConversations", "the group conversation first",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json list = co_await c.api.messenger().messengerConversations(c.company());
-             CO_ASSERT_TRUE(!list.at("data").empty());
-             EXPECT_EQ(list.at("data").front().value("kind", ""), "group");
-         },
-         {.method = "GET", .path = messenger + "/conversations", .live = true}},
-        {"messengerThread", "offset 0 and limit 50; no conversation key",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt);
-             CO_ASSERT_EQ(page.at("data").size(), 2u);
-             c.saved["last"] = page.at("data").back().at("id");
-             EXPECT_EQ(query(c, "offset"), std::optional<std::string>("0"));
-             EXPECT_EQ(query(c, "limit"), std::optional<std::string>("50"));
-         },
-         {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit"}, .live = true}},
-        {"messengerThread", "older messages from an offset",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt, 1);
-             EXPECT_EQ(page.at("data").size(), 1u);
-             EXPECT_EQ(query(c, "offset"), std::optional<std::string>("1"));
-         },
-         {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit"}, .live = true}},
-        {"messengerSend", "text only: \"message\" and no file part; 300 s each way",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const std::vector<PickedFile> noFiles;
-             const std::vector<std::int64_t> noMentions;
-             const Json sent = co_await c.api.messenger().messengerSend(c.company(), std::nullopt, noFiles,
-                                                                               noMentions,
-                                                                               u"Voici les extraits de février."_s);
-             c.saved["text"] = sent.at("message").at("id");
-             EXPECT_EQ(nthPart(c, "message").content, "Voici les extraits de février.");
-             EXPECT_FALSE(c.hook.sent.front().onSendProgress);
-         },
-         {.method = "POST", .path = messenger + "/messages", .parts = {"message"}, .live = true, .receiveSeconds = 300,
-          .sendSeconds = 300}},
-        {"messengerSend", "files only: mentions, reply, one part per file, progress reported",
-         [photo, progress](CallContext& c) -> QCoro::Task<void> {
-             std::vector<PickedFile> files{PickedFile{u"photo.jpg"_s, photo, {}},
-                                           PickedFile{u"note.txt"_s, QString(), QByteArray("note")}};
-             const std::vector<std::int64_t> mentions{c.seed.collaborator.id, c.seed.admin.id};
-             const std::optional<std::int64_t> reply = idOf(c.saved["last"]);
-             // Named, not a temporary inside the co_await: g++ 12 frees such temporaries too early.
-             const std::function<void(double)> onProgress = [progress](double f) { progress->push_back(f); };
-             ApiClientMessenger& messenger = c.api.messenger();
-             const Json sent = co_await messenger.messengerSend(c.company(), std::nullopt, files, mentions, QString(),
-                                                                onProgress, reply);
-             const Json& attachments = sent.at("message").at("attachments");
-             CO_ASSERT_EQ(attachments.size(), 2u);
-             c.saved["attachment"] = attachments.front().at("id");
-             EXPECT_EQ(nthPart(c, "files[]", 0).fileName, "photo.jpg");
-             EXPECT_EQ(nthPart(c, "files[]", 0).content.size(), 64u * 1024u);
-             EXPECT_EQ(nthPart(c, "files[]", 1).fileName, "note.txt");
-             EXPECT_EQ(nthPart(c, "files[]", 1).content, "note");
-             EXPECT_EQ(nthPart(c, "mentions[]", 1).content, std::to_string(c.seed.admin.id));
-             CO_ASSERT_TRUE(!progress->empty());
-             EXPECT_DOUBLE_EQ(progress->back(), 1.0);
-             for (const double f : *progress)
-                 EXPECT_TRUE(f >= 0.0 && f <= 1.0) << f;
-         },
-         {.method = "POST", .path = messenger + "/messages",
-          .parts = {"mentions[]", "mentions[]", "reply_to_id", "files[]", "files[]"}, .live = true,
-          .receiveSeconds = 300, .sendSeconds = 300}},
-        {"messengerPoll", "after the last id held, read=1",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json fresh = co_await c.api.messenger().messengerPoll(c.company(), idOf(c.saved["last"]),
-                                                                                std::nullopt);
-             EXPECT_EQ(fresh.at("data").size(), 2u);
-             EXPECT_EQ(query(c, "read"), std::optional<std::string>("1"));
-         },
-         {.method = "GET", .path = messenger + "/poll", .query = {"after", "read"}, .live = true}},
-        {"messengerTyping", "an empty client mutation id, no body",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.messenger().messengerTyping(c.company(), std::nullopt);
-             // Sent empty (see HttpOnTheWire.EmptyHeaderIsSent); the service's log drops empty headers.
-             EXPECT_EQ(c.hook.sent.front().headers.value(u"X-Client-Mutation-Id"_s), std::optional<QString>(QString()));
-         },
-         {.method = "POST", .path = messenger + "/typing", .live = true}},
-        {"messengerFilings", "the ids joined by commas",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const std::vector<std::int64_t> ids{idOf(c.saved["attachment"]), 999999};
-             const Json filings = co_await c.api.messenger().messengerFilings(c.company(), ids);
-             EXPECT_TRUE(filings.at("data").contains(std::to_string(ids.front())));
-             EXPECT_EQ(query(c, "ids"), std::optional<std::string>(std::to_string(ids.front()) + ",999999"));
-         },
-         {.method = "GET", .path = messenger + "/filings", .query = {"ids"}, .live = true}},
-        {"messengerCorrectFiling", "{\"class\": the class}",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json filed = co_await c.api.messenger().messengerCorrectFiling(
-                 c.company(), idOf(c.saved["attachment"]), u"purchase_invoice"_s);
-             EXPECT_EQ(filed.at("filing").value("class", ""), "purchase_invoice");
-         },
-         {.method = "POST", .path = messenger + "/filings/{attachment}", .body = std::vector<std::string>{"class"},
-          .live = true}},
-        {"messengerPeople", "who may take part",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json people = co_await c.api.messenger().messengerPeople(c.company());
-             EXPECT_GE(people.at("data").size(), 2u);
-         },
-         {.method = "GET", .path = messenger + "/people", .live = true}},
-        {"messengerOpenPrivate", "{\"user_ids\": the list}",
-         [collaborator](CallContext& c) -> QCoro::Task<void> {
-             const std::vector<std::int64_t> users{collaborator};
-             const Json opened = co_await c.api.messenger().messengerOpenPrivate(c.company(), users);
-             c.saved["conversation"] = opened.at("conversation").at("id");
-             EXPECT_EQ(sentBody(c), (Json{{"user_ids", Json::array({collaborator})}}));
-         },
-         {.method = "POST", .path = messenger + "/private", .body = std::vector<std::string>{"user_ids"}, .live = true}},
-        {"messengerThread", "a private conversation adds its key last",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
-             const Json page = co_await c.api.messenger().messengerThread(c.company(), conversation);
-             EXPECT_TRUE(page.at("data").empty());
-         },
-         {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit", "conversation"}, .live = true}},
-        {"messengerSearch", "the group conversation sends only \"q\"",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json hits = co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s);
-             EXPECT_EQ(hits.at("data").size(), 2u);
-         },
-         {.method = "GET", .path = messenger + "/search", .query = {"q"}, .live = true}},
-        {"messengerSearch", "\"q\", then the conversation",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
-             const Json hits = co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s, conversation);
-             EXPECT_TRUE(hits.at("data").empty());
-         },
-         {.method = "GET", .path = messenger + "/search", .query = {"q", "conversation"}, .live = true}},
-        {"messengerDeleteAttachment", "no body, nothing read",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.messenger().messengerDeleteAttachment(c.company(), idOf(c.saved["attachment"]));
-         },
-         {.method = "DELETE", .path = messenger + "/attachments/{attachment}", .live = true}},
-        {"messengerDeleteMessage", "no body, nothing read",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.messenger().messengerDeleteMessage(c.company(), idOf(c.saved["text"]));
-         },
-         {.method = "DELETE", .path = messenger + "/messages/{text}", .live = true}},
-        {"messengerInbox", "the dossiers with messages",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json inbox = co_await c.api.messenger().messengerInbox();
-             CO_ASSERT_TRUE(!inbox.at("data").empty());
-             EXPECT_EQ(inbox.at("data").front().value("company", ""), c.seed.dossiers.at(0).publicToken);
-         },
-         {.method = "GET", .path = "/v1/messenger/inbox", .live = true}},
-        {"messengerInbox", "an answer that is not an object fails the read",
-         [](CallContext& c) -> QCoro::Task<void> {
-             c.service.forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json::array()}, 1);
-             EXPECT_TRUE((co_await failure(c.api.messenger().messengerInbox())).isReadError());
-         },
-         {.method = "GET", .path = "/v1/messenger/inbox", .live = true}},
-        {"messengerAvatar", "none yet",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json avatar = co_await c.api.messenger().messengerAvatar();
-             EXPECT_TRUE(avatar.at("url").is_null());
-         },
-         {.method = "GET", .path = "/v1/messenger/avatar", .live = true}},
-        {"messengerUploadAvatar", "picked without a path: sent from its bytes under its name",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const PickedFile file{u"moi.png"_s, QString(), QByteArray("PNG-BYTES")};
-             const Json avatar = co_await c.api.messenger().messengerUploadAvatar(file);
-             EXPECT_TRUE(avatar.at("url").is_string());
-             EXPECT_EQ(nthPart(c, "avatar").fileName, "moi.png");
-             EXPECT_EQ(nthPart(c, "avatar").content, "PNG-BYTES");
-         },
-         {.method = "POST", .path = "/v1/messenger/avatar", .parts = {"avatar"}, .live = true}},
-        {"messengerUploadAvatar", "picked with a path: read from disk under its own name",
-         [avatarFile](CallContext& c) -> QCoro::Task<void> {
-             const PickedFile file{u"profil.png"_s, avatarFile, {}};
-             co_await c.api.messenger().messengerUploadAvatar(file);
-             EXPECT_EQ(nthPart(c, "avatar").fileName, "profil.png");
-             EXPECT_EQ(nthPart(c, "avatar").content, "PNG-DATA");
-         },
-         {.method = "POST", .path = "/v1/messenger/avatar", .parts = {"avatar"}, .live = true}},
-        {"messengerDeleteAvatar", "the avatar is gone",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json avatar = co_await c.api.messenger().messengerDeleteAvatar();
-             EXPECT_TRUE(avatar.at("url").is_null());
-         },
-         {.method = "DELETE", .path = "/v1/messenger/avatar", .live = true}},
-        {"messengerResolve", "without \"fid\" only \"shop\"",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json link = co_await c.api.messenger().messengerResolve(std::nullopt, c.company());
-             EXPECT_EQ(link.value("company", ""), c.seed.dossiers.at(0).publicToken);
-             EXPECT_EQ(link.value("name", ""), c.seed.dossiers.at(0).name);
-         },
-         {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop"}, .live = true}},
-        {"messengerResolve", "\"shop\", then \"fid\"",
-         [](CallContext& c) -> QCoro::Task<void> {
-             co_await c.api.messenger().messengerResolve(u"42"_s, c.company());
-         },
-         {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop", "fid"}, .live = true}},
-        {"messengerResolve", "a link to no dossier of the user: the service's code",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const auto failed = co_await failure(c.api.messenger().messengerResolve(std::nullopt, u"unknown"_s));
-             CO_ASSERT_TRUE(failed.api().has_value());
-             EXPECT_EQ(failed.api()->code, u"not_linked"_s);
-         },
-         {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop"}, .live = true}},
-    });
+    runTable("ApiClientMessenger",
+             {
+                 {"messengerConversations",
+                  "the group conversation first",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json list = co_await c.api.messenger().messengerConversations(c.company());
+                      CO_ASSERT_TRUE(!list.at("data").empty());
+                      EXPECT_EQ(list.at("data").front().value("kind", ""), "group");
+                  },
+                  {.method = "GET", .path = messenger + "/conversations", .live = true}},
+                 {"messengerThread",
+                  "offset 0 and limit 50; no conversation key",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt);
+                      CO_ASSERT_EQ(page.at("data").size(), 2u);
+                      c.saved["last"] = page.at("data").back().at("id");
+                      EXPECT_EQ(query(c, "offset"), std::optional<std::string>("0"));
+                      EXPECT_EQ(query(c, "limit"), std::optional<std::string>("50"));
+                  },
+                  {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit"}, .live = true}},
+                 {"messengerThread",
+                  "older messages from an offset",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt, 1);
+                      EXPECT_EQ(page.at("data").size(), 1u);
+                      EXPECT_EQ(query(c, "offset"), std::optional<std::string>("1"));
+                  },
+                  {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit"}, .live = true}},
+                 {"messengerSend",
+                  "text only: \"message\" and no file part; 300 s each way",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const std::vector<PickedFile> noFiles;
+                      const std::vector<std::int64_t> noMentions;
+                      const Json sent = co_await c.api.messenger().messengerSend(
+                          c.company(), std::nullopt, noFiles, noMentions, u"Voici les extraits de février."_s);
+                      c.saved["text"] = sent.at("message").at("id");
+                      EXPECT_EQ(nthPart(c, "message").content, "Voici les extraits de février.");
+                      EXPECT_FALSE(c.hook.sent.front().onSendProgress);
+                  },
+                  {.method = "POST",
+                   .path = messenger + "/messages",
+                   .parts = {"message"},
+                   .live = true,
+                   .receiveSeconds = 300,
+                   .sendSeconds = 300}},
+                 {"messengerSend",
+                  "files only: mentions, reply, one part per file, progress reported",
+                  [photo, progress](CallContext& c) -> QCoro::Task<void> {
+                      std::vector<PickedFile> files{PickedFile{u"photo.jpg"_s, photo, {}},
+                                                    PickedFile{u"note.txt"_s, QString(), QByteArray("note")}};
+                      const std::vector<std::int64_t> mentions{c.seed.collaborator.id, c.seed.admin.id};
+                      const std::optional<std::int64_t> reply = idOf(c.saved["last"]);
+                      // Named, not a temporary inside the co_await: g++ 12 frees such temporaries too early.
+                      const std::function<void(double)> onProgress = [progress](double f) { progress->push_back(f); };
+                      ApiClientMessenger& messenger = c.api.messenger();
+                      const Json sent = co_await messenger.messengerSend(c.company(), std::nullopt, files, mentions,
+                                                                         QString(), onProgress, reply);
+                      const Json& attachments = sent.at("message").at("attachments");
+                      CO_ASSERT_EQ(attachments.size(), 2u);
+                      c.saved["attachment"] = attachments.front().at("id");
+                      EXPECT_EQ(nthPart(c, "files[]", 0).fileName, "photo.jpg");
+                      EXPECT_EQ(nthPart(c, "files[]", 0).content.size(), 64u * 1024u);
+                      EXPECT_EQ(nthPart(c, "files[]", 1).fileName, "note.txt");
+                      EXPECT_EQ(nthPart(c, "files[]", 1).content, "note");
+                      EXPECT_EQ(nthPart(c, "mentions[]", 1).content, std::to_string(c.seed.admin.id));
+                      CO_ASSERT_TRUE(!progress->empty());
+                      EXPECT_DOUBLE_EQ(progress->back(), 1.0);
+                      for (const double f : *progress)
+                          EXPECT_TRUE(f >= 0.0 && f <= 1.0) << f;
+                  },
+                  {.method = "POST",
+                   .path = messenger + "/messages",
+                   .parts = {"mentions[]", "mentions[]", "reply_to_id", "files[]", "files[]"},
+                   .live = true,
+                   .receiveSeconds = 300,
+                   .sendSeconds = 300}},
+                 {"messengerPoll",
+                  "after the last id held, read=1",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json fresh =
+                          co_await c.api.messenger().messengerPoll(c.company(), idOf(c.saved["last"]), std::nullopt);
+                      EXPECT_EQ(fresh.at("data").size(), 2u);
+                      EXPECT_EQ(query(c, "read"), std::optional<std::string>("1"));
+                  },
+                  {.method = "GET", .path = messenger + "/poll", .query = {"after", "read"}, .live = true}},
+                 {"messengerTyping",
+                  "an empty client mutation id, no body",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.messenger().messengerTyping(c.company(), std::nullopt);
+                      // Sent empty (see HttpOnTheWire.EmptyHeaderIsSent); the service's log drops empty headers.
+                      EXPECT_EQ(c.hook.sent.front().headers.value(u"X-Client-Mutation-Id"_s),
+                                std::optional<QString>(QString()));
+                  },
+                  {.method = "POST", .path = messenger + "/typing", .live = true}},
+                 {"messengerFilings",
+                  "the ids joined by commas",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const std::vector<std::int64_t> ids{idOf(c.saved["attachment"]), 999999};
+                      const Json filings = co_await c.api.messenger().messengerFilings(c.company(), ids);
+                      EXPECT_TRUE(filings.at("data").contains(std::to_string(ids.front())));
+                      EXPECT_EQ(query(c, "ids"), std::optional<std::string>(std::to_string(ids.front()) + ",999999"));
+                  },
+                  {.method = "GET", .path = messenger + "/filings", .query = {"ids"}, .live = true}},
+                 {"messengerCorrectFiling",
+                  "{\"class\": the class}",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json filed = co_await c.api.messenger().messengerCorrectFiling(
+                          c.company(), idOf(c.saved["attachment"]), u"purchase_invoice"_s);
+                      EXPECT_EQ(filed.at("filing").value("class", ""), "purchase_invoice");
+                  },
+                  {.method = "POST",
+                   .path = messenger + "/filings/{attachment}",
+                   .body = std::vector<std::string>{"class"},
+                   .live = true}},
+                 {"messengerPeople",
+                  "who may take part",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json people = co_await c.api.messenger().messengerPeople(c.company());
+                      EXPECT_GE(people.at("data").size(), 2u);
+                  },
+                  {.method = "GET", .path = messenger + "/people", .live = true}},
+                 {"messengerOpenPrivate",
+                  "{\"user_ids\": the list}",
+                  [collaborator](CallContext& c) -> QCoro::Task<void> {
+                      const std::vector<std::int64_t> users{collaborator};
+                      const Json opened = co_await c.api.messenger().messengerOpenPrivate(c.company(), users);
+                      c.saved["conversation"] = opened.at("conversation").at("id");
+                      EXPECT_EQ(sentBody(c), (Json{{"user_ids", Json::array({collaborator})}}));
+                  },
+                  {.method = "POST",
+                   .path = messenger + "/private",
+                   .body = std::vector<std::string>{"user_ids"},
+                   .live = true}},
+                 {"messengerThread",
+                  "a private conversation adds its key last",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
+                      const Json page = co_await c.api.messenger().messengerThread(c.company(), conversation);
+                      EXPECT_TRUE(page.at("data").empty());
+                  },
+                  {.method = "GET",
+                   .path = messenger + "/thread",
+                   .query = {"offset", "limit", "conversation"},
+                   .live = true}},
+                 {"messengerSearch",
+                  "the group conversation sends only \"q\"",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json hits = co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s);
+                      EXPECT_EQ(hits.at("data").size(), 2u);
+                  },
+                  {.method = "GET", .path = messenger + "/search", .query = {"q"}, .live = true}},
+                 {"messengerSearch",
+                  "\"q\", then the conversation",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
+                      const Json hits =
+                          co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s, conversation);
+                      EXPECT_TRUE(hits.at("data").empty());
+                  },
+                  {.method = "GET", .path = messenger + "/search", .query = {"q", "conversation"}, .live = true}},
+                 {"messengerDeleteAttachment",
+                  "no body, nothing read",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.messenger().messengerDeleteAttachment(c.company(), idOf(c.saved["attachment"]));
+                  },
+                  {.method = "DELETE", .path = messenger + "/attachments/{attachment}", .live = true}},
+                 {"messengerDeleteMessage",
+                  "no body, nothing read",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.messenger().messengerDeleteMessage(c.company(), idOf(c.saved["text"]));
+                  },
+                  {.method = "DELETE", .path = messenger + "/messages/{text}", .live = true}},
+                 {"messengerInbox",
+                  "the dossiers with messages",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json inbox = co_await c.api.messenger().messengerInbox();
+                      CO_ASSERT_TRUE(!inbox.at("data").empty());
+                      EXPECT_EQ(inbox.at("data").front().value("company", ""), c.seed.dossiers.at(0).publicToken);
+                  },
+                  {.method = "GET", .path = "/v1/messenger/inbox", .live = true}},
+                 {"messengerInbox",
+                  "an answer that is not an object fails the read",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      c.service.forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json::array()}, 1);
+                      EXPECT_TRUE((co_await failure(c.api.messenger().messengerInbox())).isReadError());
+                  },
+                  {.method = "GET", .path = "/v1/messenger/inbox", .live = true}},
+                 {"messengerAvatar",
+                  "none yet",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json avatar = co_await c.api.messenger().messengerAvatar();
+                      EXPECT_TRUE(avatar.at("url").is_null());
+                  },
+                  {.method = "GET", .path = "/v1/messenger/avatar", .live = true}},
+                 {"messengerUploadAvatar",
+                  "picked without a path: sent from its bytes under its name",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const PickedFile file{u"moi.png"_s, QString(), QByteArray("PNG-BYTES")};
+                      const Json avatar = co_await c.api.messenger().messengerUploadAvatar(file);
+                      EXPECT_TRUE(avatar.at("url").is_string());
+                      EXPECT_EQ(nthPart(c, "avatar").fileName, "moi.png");
+                      EXPECT_EQ(nthPart(c, "avatar").content, "PNG-BYTES");
+                  },
+                  {.method = "POST", .path = "/v1/messenger/avatar", .parts = {"avatar"}, .live = true}},
+                 {"messengerUploadAvatar",
+                  "picked with a path: read from disk under its own name",
+                  [avatarFile](CallContext& c) -> QCoro::Task<void> {
+                      const PickedFile file{u"profil.png"_s, avatarFile, {}};
+                      co_await c.api.messenger().messengerUploadAvatar(file);
+                      EXPECT_EQ(nthPart(c, "avatar").fileName, "profil.png");
+                      EXPECT_EQ(nthPart(c, "avatar").content, "PNG-DATA");
+                  },
+                  {.method = "POST", .path = "/v1/messenger/avatar", .parts = {"avatar"}, .live = true}},
+                 {"messengerDeleteAvatar",
+                  "the avatar is gone",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json avatar = co_await c.api.messenger().messengerDeleteAvatar();
+                      EXPECT_TRUE(avatar.at("url").is_null());
+                  },
+                  {.method = "DELETE", .path = "/v1/messenger/avatar", .live = true}},
+                 {"messengerResolve",
+                  "without \"fid\" only \"shop\"",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json link = co_await c.api.messenger().messengerResolve(std::nullopt, c.company());
+                      EXPECT_EQ(link.value("company", ""), c.seed.dossiers.at(0).publicToken);
+                      EXPECT_EQ(link.value("name", ""), c.seed.dossiers.at(0).name);
+                  },
+                  {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop"}, .live = true}},
+                 {"messengerResolve",
+                  "\"shop\", then \"fid\"",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.messenger().messengerResolve(u"42"_s, c.company());
+                  },
+                  {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop", "fid"}, .live = true}},
+                 {"messengerResolve",
+                  "a link to no dossier of the user: the service's code",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const auto failed =
+                          co_await failure(c.api.messenger().messengerResolve(std::nullopt, u"unknown"_s));
+                      CO_ASSERT_TRUE(failed.api().has_value());
+                      EXPECT_EQ(failed.api()->code, u"not_linked"_s);
+                  },
+                  {.method = "GET", .path = "/v1/messenger/resolve", .query = {"shop"}, .live = true}},
+             });
 }
 
 TEST(ApiClientMessengerForm, OrderAndProgress)
@@ -261,7 +301,8 @@ TEST(ApiClientMessengerForm, OrderAndProgress)
     QStringList names;
     for (const auto& [name, value] : form.fields)
         names << name;
-    EXPECT_EQ(names, (QStringList{u"conversation"_s, u"mentions[]"_s, u"mentions[]"_s, u"message"_s, u"reply_to_id"_s}));
+    EXPECT_EQ(names,
+              (QStringList{u"conversation"_s, u"mentions[]"_s, u"mentions[]"_s, u"message"_s, u"reply_to_id"_s}));
     ASSERT_EQ(form.files.size(), 1);
     EXPECT_EQ(form.files.front().fileName, u"a.pdf"_s);
     EXPECT_FALSE(form.filesFirst);

@@ -101,8 +101,8 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolLookup",
              "a VAT number with its country",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await c.api.peppol().peppolLookup(
-                     c.company(), {.vat = u"0123456781"_s, .country = u"BE"_s});
+                 const auto found =
+                     co_await c.api.peppol().peppolLookup(c.company(), {.vat = u"0123456781"_s, .country = u"BE"_s});
                  EXPECT_FALSE(found.registered);
              },
              {.method = "GET", .path = peppol + "/lookup", .query = {"vat", "country"}, .receiveSeconds = 60}},
@@ -139,8 +139,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolRegister",
              "nothing to send posts {}, 120 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status
-                     = co_await c.api.peppol().peppolRegister(c.company(), QString(), Json::object());
+                 const auto status = co_await c.api.peppol().peppolRegister(c.company(), QString(), Json::object());
                  EXPECT_EQ(status.effectiveStatus(), u"pending"_s);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -153,7 +152,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json options = {{"reception", true}};
                  co_await c.api.peppol().peppolRegister(c.company(), u"peppol@firm.test"_s, options,
-                                                                u"+32 2 000 00 00"_s);
+                                                        u"+32 2 000 00 00"_s);
                  EXPECT_EQ(sentBody(c).at("options"), (Json{{"reception", true}}));
              },
              {.method = "POST",
@@ -163,8 +162,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolRegister",
              "an empty phone is not sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.peppol().peppolRegister(c.company(), u"peppol@firm.test"_s, Json::object(),
-                                                                QString());
+                 co_await c.api.peppol().peppolRegister(c.company(), u"peppol@firm.test"_s, Json::object(), QString());
              },
              {.method = "POST",
               .path = peppol + "/register",
@@ -211,8 +209,8 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "an answer that is not an object fails the read",
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(peppol, {.status = 200, .body = Json("deleted")}, 1);
-                 EXPECT_TRUE(isReadError(
-                     co_await failureOf(c.api.peppol().peppolDelete(c.company(), std::nullopt, u"x"_s))));
+                 EXPECT_TRUE(
+                     isReadError(co_await failureOf(c.api.peppol().peppolDelete(c.company(), std::nullopt, u"x"_s))));
              },
              {.method = "DELETE",
               .path = peppol,

@@ -57,8 +57,8 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"thirdParties",
              "a type and a search that is given empty",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto parties = co_await c.api.thirdParties().thirdParties(
-                     c.company(), {.type = u"supplier"_s, .q = QString()});
+                 const auto parties =
+                     co_await c.api.thirdParties().thirdParties(c.company(), {.type = u"supplier"_s, .q = QString()});
                  EXPECT_EQ(parties.size(), 3u);
              },
              {.method = "GET", .path = p.path + "/third-parties", .query = {"type", "q"}}},
@@ -82,8 +82,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "the caller's map; the answer read as the party",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"category", "Grossistes"}, {"phone", "+32 2 555 00 00"}};
-                 const auto party
-                     = co_await c.api.thirdParties().updateThirdParty(c.company(), p.supplier, fields);
+                 const auto party = co_await c.api.thirdParties().updateThirdParty(c.company(), p.supplier, fields);
                  EXPECT_EQ(party.category, u"Grossistes"_s);
              },
              {.method = "PATCH", .path = party, .body = std::vector<std::string>{"category", "phone"}}},
@@ -119,8 +118,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "a bare array fails",
              [p](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(p.path + "/third-party-logos", {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_TRUE(
-                     isReadError(co_await failureOf(c.api.thirdParties().thirdPartyLogos(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.thirdParties().thirdPartyLogos(c.company()))));
              },
              {.method = "GET", .path = p.path + "/third-party-logos"}},
             {"thirdPartyLogos",
@@ -133,8 +131,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"checkThirdPartyActivity",
              "the party under \"third_party\", 60 s",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto party
-                     = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
+                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
                  EXPECT_EQ(party.id, p.customer);
              },
              {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
@@ -144,8 +141,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
                  c.service.forceAnswer(customer + "/activity-check",
                                        {.status = 200, .body = Json{{"data", Json{{"id", 42}, {"name", "Data SA"}}}}},
                                        1);
-                 const auto party
-                     = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
+                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
                  EXPECT_EQ(party.id, 42);
              },
              {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
@@ -153,16 +149,14 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "an empty answer still gives a party",
              [p, customer](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(customer + "/activity-check", {.status = 200, .body = Json("")}, 1);
-                 const auto party
-                     = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
+                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
                  EXPECT_EQ(party.id, 0);
              },
              {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
             {"thirdPartyActivityHistory",
              "at most 60 checks",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto history
-                     = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
+                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
                  EXPECT_EQ(history.data.size(), 1u);
                  EXPECT_EQ(c.service.requests().front().queryValue("limit"), "60");
              },
@@ -171,16 +165,14 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "an answer that is not an object reads as an empty one",
              [p, customer](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(customer + "/activity-history", {.status = 200, .body = Json::array({1})}, 1);
-                 const auto history
-                     = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
+                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
                  EXPECT_TRUE(history.data.empty());
              },
              {.method = "GET", .path = customer + "/activity-history", .query = {"limit"}}},
             {"thirdPartyBalance",
              "the open parties of a type",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto balances
-                     = co_await c.api.thirdParties().thirdPartyBalance(c.company(), u"supplier"_s);
+                 const auto balances = co_await c.api.thirdParties().thirdPartyBalance(c.company(), u"supplier"_s);
                  CO_ASSERT_EQ(balances.size(), 1u);
                  EXPECT_EQ(balances.front().thirdPartyId, p.supplier);
                  EXPECT_EQ(balances.front().openItems, 2);
@@ -203,8 +195,8 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"thirdPartyEntries",
              "without a fiscal year only \"lettered\"",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto entries = co_await c.api.thirdParties().thirdPartyEntries(c.company(), p.supplier,
-                                                                                              std::nullopt, u"no"_s);
+                 const auto entries =
+                     co_await c.api.thirdParties().thirdPartyEntries(c.company(), p.supplier, std::nullopt, u"no"_s);
                  CO_ASSERT_EQ(entries.lines.size(), 2u);
                  EXPECT_TRUE(entries.balance.isZero());
                  save(c, "line_a", entries.lines.at(0).id);
@@ -214,16 +206,16 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"thirdPartyEntries",
              "with a fiscal year",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto entries = co_await c.api.thirdParties().thirdPartyEntries(c.company(), p.supplier,
-                                                                                              p.openYear, u"all"_s);
+                 const auto entries =
+                     co_await c.api.thirdParties().thirdPartyEntries(c.company(), p.supplier, p.openYear, u"all"_s);
                  EXPECT_EQ(entries.lines.size(), 2u);
              },
              {.method = "GET", .path = party + "/entries", .query = {"lettered", "fiscal_year_id"}}},
             {"remindLine",
              "the line under \"line\"",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto line
-                     = co_await c.api.thirdParties().remindLine(c.company(), p.supplier, savedId(c, "line_a"));
+                 const auto line =
+                     co_await c.api.thirdParties().remindLine(c.company(), p.supplier, savedId(c, "line_a"));
                  EXPECT_EQ(line.id, savedId(c, "line_a"));
                  EXPECT_EQ(line.reminderLevel, 1);
              },
@@ -281,8 +273,8 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"thirdPartyTotals",
              "the year and the mode, always",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto totals = co_await c.api.thirdParties().thirdPartyTotals(c.company(), p.supplier,
-                                                                                            p.openYear, u"credit"_s);
+                 const auto totals =
+                     co_await c.api.thirdParties().thirdPartyTotals(c.company(), p.supplier, p.openYear, u"credit"_s);
                  EXPECT_FALSE(totals.amountsByPeriod.empty());
                  EXPECT_FALSE(totals.total.isZero());
              },
@@ -299,8 +291,8 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"applyThirdPartySheet",
              "without a fresh read: identifier and overwrite, 40 s",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto party = co_await c.api.thirdParties().applyThirdPartySheet(c.company(), p.customer,
-                                                                                               u"0123456749"_s);
+                 const auto party =
+                     co_await c.api.thirdParties().applyThirdPartySheet(c.company(), p.customer, u"0123456749"_s);
                  EXPECT_EQ(party.id, p.customer);
                  EXPECT_EQ(sentBody(c), (Json{{"identifier", "0123456749"}, {"overwrite", true}}));
              },
@@ -314,8 +306,8 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
                  c.service.forceAnswer(
                      customer + "/apply-sheet",
                      {.status = 200, .body = Json{{"data", Json{{"id", p.customer}, {"name", "Data"}}}}}, 1);
-                 const auto party = co_await c.api.thirdParties().applyThirdPartySheet(c.company(), p.customer,
-                                                                                               u"0123456749"_s, true);
+                 const auto party =
+                     co_await c.api.thirdParties().applyThirdPartySheet(c.company(), p.customer, u"0123456749"_s, true);
                  EXPECT_EQ(party.id, p.customer);
                  EXPECT_EQ(party.name, u"Data"_s);
              },
@@ -356,8 +348,8 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"deleteThirdPartyCategory",
              "an empty list after the last one",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto categories
-                     = co_await c.api.thirdParties().deleteThirdPartyCategory(c.company(), u"Distributeurs"_s);
+                 const auto categories =
+                     co_await c.api.thirdParties().deleteThirdPartyCategory(c.company(), u"Distributeurs"_s);
                  EXPECT_TRUE(categories.empty());
              },
              {.method = "POST",
@@ -368,8 +360,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              [p](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(p.path + "/third-parties/categories/delete",
                                        {.status = 200, .body = Json{{"data", nullptr}}}, 1);
-                 EXPECT_TRUE(
-                     (co_await c.api.thirdParties().deleteThirdPartyCategory(c.company(), u"X"_s)).empty());
+                 EXPECT_TRUE((co_await c.api.thirdParties().deleteThirdPartyCategory(c.company(), u"X"_s)).empty());
              },
              {.method = "POST",
               .path = p.path + "/third-parties/categories/delete",

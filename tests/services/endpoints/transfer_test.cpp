@@ -31,97 +31,121 @@ TEST_F(ApiClientTransferTest, EveryCall)
     const std::string transfers = "/v1/firms/" + seed().firmToken + "/dossier-transfers";
     const std::string import = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/dossier-import";
 
-    runTable("ApiClientTransfer", {
-        {"dossierTransfers", "rows and the right to act",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json list = co_await c.api.transfer().dossierTransfers(c.firm());
-             EXPECT_EQ(list.at("items").size(), 3u);
-             EXPECT_EQ(list.value("can_manage", false), true);
-         },
-         {.method = "GET", .path = transfers, .live = true}},
-        {"claimDossierTransfer", "the code",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json claimed = co_await c.api.transfer().claimDossierTransfer(c.firm(), u"KV-4821"_s);
-             EXPECT_EQ(claimed.at("transfer").value("status", ""), "claimed");
-             EXPECT_EQ(sentBody(c), (Json{{"code", "KV-4821"}}));
-         },
-         {.method = "POST", .path = transfers + "/claim", .body = std::vector<std::string>{"code"}, .live = true}},
-        {"claimDossierTransfer", "an unknown code is refused with field errors",
-         [](CallContext& c) -> QCoro::Task<void> {
-             std::optional<ApiException> failure;
-             try {
-                 co_await c.api.transfer().claimDossierTransfer(c.firm(), u"KV-0000"_s);
-             } catch (const ApiException& e) {
-                 failure = e;
-             }
-             CO_ASSERT_TRUE(failure.has_value());
-             EXPECT_EQ(failure->statusCode, 422);
-             EXPECT_FALSE(failure->fieldMessages(u"code"_s).isEmpty());
-         },
-         {.method = "POST", .path = transfers + "/claim", .body = std::vector<std::string>{"code"}, .live = true}},
-        {"acceptDossierTransfer", "no body",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json done = co_await c.api.transfer().acceptDossierTransfer(c.firm(), u"tr-in-1"_s);
-             EXPECT_EQ(done.at("transfer").value("status", ""), "accepted");
-         },
-         {.method = "POST", .path = transfers + "/tr-in-1/accept", .live = true}},
-        {"refuseDossierTransfer", "no body",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json done = co_await c.api.transfer().refuseDossierTransfer(c.firm(), u"tr-in-2"_s);
-             EXPECT_EQ(done.at("transfer").value("status", ""), "refused");
-         },
-         {.method = "POST", .path = transfers + "/tr-in-2/refuse", .live = true}},
-        {"formerFirmAccesses", "the rows under \"items\"",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const Json accesses = co_await c.api.transfer().formerFirmAccesses();
-             EXPECT_EQ(accesses.at("items").size(), 1u);
-         },
-         {.method = "GET", .path = "/v1/former-firm-accesses", .live = true}},
-        {"dossierImport", "a dry run without update sends \"0\" twice, then the file",
-         [csv](CallContext& c) -> QCoro::Task<void> {
-             const Json report =
-                 co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, false, u"plan comptable.csv"_s, csv, false);
-             EXPECT_EQ(report.value("rows", 0), 2);
-             EXPECT_EQ(report.value("created", -1), 0);
-             EXPECT_EQ(partNamed(c, "commit").content, "0");
-             EXPECT_EQ(partNamed(c, "update_existing").content, "0");
-             EXPECT_EQ(partNamed(c, "file").fileName, "plan comptable.csv");
-         },
-         {.method = "POST", .path = import + "/accounts", .parts = {"commit", "update_existing", "file"}, .live = true,
-          .receiveSeconds = 300, .sendSeconds = 300}},
-        {"dossierImport", "the commit with update sends \"1\" twice",
-         [csv](CallContext& c) -> QCoro::Task<void> {
-             const Json report =
-                 co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, true, u"plan.csv"_s, csv, true);
-             EXPECT_EQ(report.value("created", 0), 2);
-             EXPECT_EQ(partNamed(c, "commit").content, "1");
-             EXPECT_EQ(partNamed(c, "update_existing").content, "1");
-         },
-         {.method = "POST", .path = import + "/accounts", .parts = {"commit", "update_existing", "file"}, .live = true,
-          .receiveSeconds = 300, .sendSeconds = 300}},
-        {"dossierImportTemplate", "the CSV bytes",
-         [](CallContext& c) -> QCoro::Task<void> {
-             const QByteArray bytes = co_await c.api.transfer().dossierImportTemplate(c.company(), u"third-parties"_s);
-             EXPECT_TRUE(bytes.startsWith("name;kind;"));
-         },
-         {.method = "GET", .path = import + "/third-parties/template", .live = true, .responseType = ResponseType::Bytes}},
-        {"dossierTransfers", "an answer that is no object is an empty map",
-         [transfers](CallContext& c) -> QCoro::Task<void> {
-             kvts::ForcedAnswer a;
-             a.status = 200;
-             a.body = Json::array();
-             c.service.forceAnswer(transfers, a, 1);
-             EXPECT_EQ(co_await c.api.transfer().dossierTransfers(c.firm()), Json::object());
-         },
-         {.method = "GET", .path = transfers, .live = true}},
-    });
+    runTable(
+        "ApiClientTransfer",
+        {
+            {"dossierTransfers",
+             "rows and the right to act",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json list = co_await c.api.transfer().dossierTransfers(c.firm());
+                 EXPECT_EQ(list.at("items").size(), 3u);
+                 EXPECT_EQ(list.value("can_manage", false), true);
+             },
+             {.method = "GET", .path = transfers, .live = true}},
+            {"claimDossierTransfer",
+             "the code",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json claimed = co_await c.api.transfer().claimDossierTransfer(c.firm(), u"KV-4821"_s);
+                 EXPECT_EQ(claimed.at("transfer").value("status", ""), "claimed");
+                 EXPECT_EQ(sentBody(c), (Json{{"code", "KV-4821"}}));
+             },
+             {.method = "POST", .path = transfers + "/claim", .body = std::vector<std::string>{"code"}, .live = true}},
+            {"claimDossierTransfer",
+             "an unknown code is refused with field errors",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 std::optional<ApiException> failure;
+                 try {
+                     co_await c.api.transfer().claimDossierTransfer(c.firm(), u"KV-0000"_s);
+                 } catch (const ApiException& e) {
+                     failure = e;
+                 }
+                 CO_ASSERT_TRUE(failure.has_value());
+                 EXPECT_EQ(failure->statusCode, 422);
+                 EXPECT_FALSE(failure->fieldMessages(u"code"_s).isEmpty());
+             },
+             {.method = "POST", .path = transfers + "/claim", .body = std::vector<std::string>{"code"}, .live = true}},
+            {"acceptDossierTransfer",
+             "no body",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json done = co_await c.api.transfer().acceptDossierTransfer(c.firm(), u"tr-in-1"_s);
+                 EXPECT_EQ(done.at("transfer").value("status", ""), "accepted");
+             },
+             {.method = "POST", .path = transfers + "/tr-in-1/accept", .live = true}},
+            {"refuseDossierTransfer",
+             "no body",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json done = co_await c.api.transfer().refuseDossierTransfer(c.firm(), u"tr-in-2"_s);
+                 EXPECT_EQ(done.at("transfer").value("status", ""), "refused");
+             },
+             {.method = "POST", .path = transfers + "/tr-in-2/refuse", .live = true}},
+            {"formerFirmAccesses",
+             "the rows under \"items\"",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json accesses = co_await c.api.transfer().formerFirmAccesses();
+                 EXPECT_EQ(accesses.at("items").size(), 1u);
+             },
+             {.method = "GET", .path = "/v1/former-firm-accesses", .live = true}},
+            {"dossierImport",
+             "a dry run without update sends \"0\" twice, then the file",
+             [csv](CallContext& c) -> QCoro::Task<void> {
+                 const Json report = co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, false,
+                                                                             u"plan comptable.csv"_s, csv, false);
+                 EXPECT_EQ(report.value("rows", 0), 2);
+                 EXPECT_EQ(report.value("created", -1), 0);
+                 EXPECT_EQ(partNamed(c, "commit").content, "0");
+                 EXPECT_EQ(partNamed(c, "update_existing").content, "0");
+                 EXPECT_EQ(partNamed(c, "file").fileName, "plan comptable.csv");
+             },
+             {.method = "POST",
+              .path = import + "/accounts",
+              .parts = {"commit", "update_existing", "file"},
+              .live = true,
+              .receiveSeconds = 300,
+              .sendSeconds = 300}},
+            {"dossierImport",
+             "the commit with update sends \"1\" twice",
+             [csv](CallContext& c) -> QCoro::Task<void> {
+                 const Json report = co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, true,
+                                                                             u"plan.csv"_s, csv, true);
+                 EXPECT_EQ(report.value("created", 0), 2);
+                 EXPECT_EQ(partNamed(c, "commit").content, "1");
+                 EXPECT_EQ(partNamed(c, "update_existing").content, "1");
+             },
+             {.method = "POST",
+              .path = import + "/accounts",
+              .parts = {"commit", "update_existing", "file"},
+              .live = true,
+              .receiveSeconds = 300,
+              .sendSeconds = 300}},
+            {"dossierImportTemplate",
+             "the CSV bytes",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const QByteArray bytes =
+                     co_await c.api.transfer().dossierImportTemplate(c.company(), u"third-parties"_s);
+                 EXPECT_TRUE(bytes.startsWith("name;kind;"));
+             },
+             {.method = "GET",
+              .path = import + "/third-parties/template",
+              .live = true,
+              .responseType = ResponseType::Bytes}},
+            {"dossierTransfers",
+             "an answer that is no object is an empty map",
+             [transfers](CallContext& c) -> QCoro::Task<void> {
+                 kvts::ForcedAnswer a;
+                 a.status = 200;
+                 a.body = Json::array();
+                 c.service.forceAnswer(transfers, a, 1);
+                 EXPECT_EQ(co_await c.api.transfer().dossierTransfers(c.firm()), Json::object());
+             },
+             {.method = "GET", .path = transfers, .live = true}},
+        });
 }
 
 TEST_F(ApiClientTransferTest, UnreadableImportFileFailsBeforeAnythingIsSent)
 {
     auto out = kvtest::run(client->transfer().dossierImport(QString::fromStdString(seed().dossiers.at(0).publicToken),
-                                                                    u"entries"_s, false, u"x.csv"_s,
-                                                                    u"/nonexistent/folder/x.csv"_s, false));
+                                                            u"entries"_s, false, u"x.csv"_s,
+                                                            u"/nonexistent/folder/x.csv"_s, false));
     const auto failure = out.errorAs<ApiException>();
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->statusCode.has_value());

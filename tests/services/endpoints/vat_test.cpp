@@ -76,8 +76,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"submitVatDeclaration",
              "an empty reference posts {}",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto declaration
-                     = co_await c.api.vat().submitVatDeclaration(c.company(), 20251, QString());
+                 const auto declaration = co_await c.api.vat().submitVatDeclaration(c.company(), 20251, QString());
                  EXPECT_EQ(declaration.status, u"submitted"_s);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -88,8 +87,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"submitVatDeclaration",
              "the acknowledgement reference",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto declaration
-                     = co_await c.api.vat().submitVatDeclaration(c.company(), 20251, u"ACK-77"_s);
+                 const auto declaration = co_await c.api.vat().submitVatDeclaration(c.company(), 20251, u"ACK-77"_s);
                  EXPECT_EQ(declaration.submissionReference, u"ACK-77"_s);
              },
              {.method = "POST",
@@ -99,8 +97,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"vatGridMovements",
              "with a return id neither year nor period is sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto detail
-                     = co_await c.api.vat().vatGridMovements(c.company(), u"54"_s, 20251, 1, 2025);
+                 const auto detail = co_await c.api.vat().vatGridMovements(c.company(), u"54"_s, 20251, 1, 2025);
                  EXPECT_EQ(detail.grid, u"54"_s);
                  EXPECT_FALSE(detail.movements.empty());
              },
@@ -108,8 +105,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"vatGridMovements",
              "without one, year and period",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto detail
-                     = co_await c.api.vat().vatGridMovements(c.company(), u"03"_s, std::nullopt, 1, 2025);
+                 const auto detail = co_await c.api.vat().vatGridMovements(c.company(), u"03"_s, std::nullopt, 1, 2025);
                  EXPECT_FALSE(detail.movements.empty());
                  const auto logged = c.service.requests();
                  const auto& r = logged.front();

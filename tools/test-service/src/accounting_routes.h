@@ -28,8 +28,7 @@ using Json = nlohmann::ordered_json;
 class Router;
 struct RouteContext;
 
-using SessionHandler =
-    std::function<void(Database&, std::int64_t userId, const httplib::Request&, httplib::Response&)>;
+using SessionHandler = std::function<void(Database&, std::int64_t userId, const httplib::Request&, httplib::Response&)>;
 
 // Registers `handler` for `method` ("GET", "POST", "PUT", "PATCH", "DELETE") on
 // "/v1/companies/<token>" followed by `tail` (a regular expression; its captures follow the

@@ -21,15 +21,11 @@ Statement::Statement(sqlite3* db, Sql sql) : m_db(db)
         fail(db, "prepare");
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
-{
-}
+{}
 
 void Statement::check(int rc) const
 {
@@ -37,20 +33,11 @@ void Statement::check(int rc) const
         fail(m_db, "bind");
 }
 
-void Statement::bindNull(int index)
-{
-    check(sqlite3_bind_null(m_stmt, index));
-}
+void Statement::bindNull(int index) { check(sqlite3_bind_null(m_stmt, index)); }
 
-void Statement::bindInt(int index, std::int64_t value)
-{
-    check(sqlite3_bind_int64(m_stmt, index, value));
-}
+void Statement::bindInt(int index, std::int64_t value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
 
-void Statement::bindReal(int index, double value)
-{
-    check(sqlite3_bind_double(m_stmt, index, value));
-}
+void Statement::bindReal(int index, double value) { check(sqlite3_bind_double(m_stmt, index, value)); }
 
 void Statement::bindText(int index, std::string_view text)
 {
@@ -85,15 +72,9 @@ void Statement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
+bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
-std::int64_t Statement::integer(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 std::optional<std::int64_t> Statement::integerOrNull(int column) const
 {
@@ -102,10 +83,7 @@ std::optional<std::int64_t> Statement::integerOrNull(int column) const
     return integer(column);
 }
 
-double Statement::real(int column) const
-{
-    return sqlite3_column_double(m_stmt, column);
-}
+double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
 
 std::optional<double> Statement::realOrNull(int column) const
 {
@@ -153,15 +131,9 @@ Database::Database(const std::string& path)
     execScript("PRAGMA foreign_keys = ON;");
 }
 
-Database::~Database()
-{
-    sqlite3_close(m_db);
-}
+Database::~Database() { sqlite3_close(m_db); }
 
-Statement Database::prepare(Sql sql)
-{
-    return Statement(m_db, sql);
-}
+Statement Database::prepare(Sql sql) { return Statement(m_db, sql); }
 
 void Database::execScript(Sql sql)
 {
@@ -173,15 +145,9 @@ void Database::execScript(Sql sql)
     }
 }
 
-std::int64_t Database::lastInsertId() const
-{
-    return sqlite3_last_insert_rowid(m_db);
-}
+std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
-int Database::changes() const
-{
-    return sqlite3_changes(m_db);
-}
+int Database::changes() const { return sqlite3_changes(m_db); }
 
 void Database::resetToEmpty()
 {
@@ -195,10 +161,7 @@ void Database::resetToEmpty()
 
 // ---- Transaction ----
 
-Transaction::Transaction(Database& db) : m_db(db)
-{
-    m_db.execScript("BEGIN;");
-}
+Transaction::Transaction(Database& db) : m_db(db) { m_db.execScript("BEGIN;"); }
 
 Transaction::~Transaction()
 {

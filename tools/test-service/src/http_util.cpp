@@ -13,10 +13,7 @@
 
 namespace kvts {
 
-std::string dumpJson(const Json& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string dumpJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void sendJson(httplib::Response& res, int status, const Json& body)
 {
@@ -27,20 +24,34 @@ void sendJson(httplib::Response& res, int status, const Json& body)
 std::string defaultMessage(int status)
 {
     switch (status) {
-    case 400: return "The request could not be understood.";
-    case 401: return "Unauthenticated.";
-    case 403: return "This action is unauthorized.";
-    case 404: return "Not Found.";
-    case 405: return "Method Not Allowed.";
-    case 409: return "Conflict.";
-    case 413: return "Payload Too Large.";
-    case 422: return "The given data was invalid.";
-    case 429: return "Too Many Attempts.";
-    case 500: return "Server Error.";
-    case 502: return "Bad Gateway.";
-    case 503: return "Service Unavailable.";
-    case 504: return "Gateway Timeout.";
-    default: return status >= 500 ? "Server Error." : "Request failed.";
+    case 400:
+        return "The request could not be understood.";
+    case 401:
+        return "Unauthenticated.";
+    case 403:
+        return "This action is unauthorized.";
+    case 404:
+        return "Not Found.";
+    case 405:
+        return "Method Not Allowed.";
+    case 409:
+        return "Conflict.";
+    case 413:
+        return "Payload Too Large.";
+    case 422:
+        return "The given data was invalid.";
+    case 429:
+        return "Too Many Attempts.";
+    case 500:
+        return "Server Error.";
+    case 502:
+        return "Bad Gateway.";
+    case 503:
+        return "Service Unavailable.";
+    case 504:
+        return "Gateway Timeout.";
+    default:
+        return status >= 500 ? "Server Error." : "Request failed.";
     }
 }
 

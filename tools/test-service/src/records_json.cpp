@@ -33,10 +33,7 @@ Json flagOrNull(const Statement& row, int column)
 }
 
 // Cents as a number of currency units.
-Json amount(std::int64_t cents)
-{
-    return static_cast<double>(cents) / 100.0;
-}
+Json amount(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
 // Whole rates and quantities go out as integers (21, not 21.0), others as fractions.
 Json number(double value)
@@ -62,10 +59,8 @@ Json firmRefs(Database& db, std::int64_t userId, bool managedOnly)
     q.with(userId, managedOnly);
     Json list = Json::array();
     while (q.step())
-        list.push_back(Json{{"public_token", q.text(0)},
-                            {"name", q.text(1)},
-                            {"role", q.text(2)},
-                            {"logo_url", textOrNull(q, 3)}});
+        list.push_back(Json{
+            {"public_token", q.text(0)}, {"name", q.text(1)}, {"role", q.text(2)}, {"logo_url", textOrNull(q, 3)}});
     return list;
 }
 
@@ -220,9 +215,8 @@ Json companyJson(Database& db, std::int64_t companyId)
     nace.with(companyId);
     Json naceCodes = Json::array();
     while (nace.step())
-        naceCodes.push_back(Json{{"code", nace.text(0)},
-                                 {"classification", nace.text(1)},
-                                 {"label", textOrNull(nace, 2)}});
+        naceCodes.push_back(
+            Json{{"code", nace.text(0)}, {"classification", nace.text(1)}, {"label", textOrNull(nace, 2)}});
     company["nace_codes"] = std::move(naceCodes);
     company["main_nace_code"] = textOrNull(q, 26);
     company["company_sheet_at"] = textOrNull(q, 27);
@@ -483,12 +477,9 @@ Json journalEntryJson(Database& db, std::int64_t entryId)
             FROM documents d LEFT JOIN third_parties t ON t.id = d.third_party_id
             WHERE d.id = ?;)sql");
         if (d.with(*documentId).step())
-            document = Json{{"id", d.integer(0)},
-                            {"type", d.text(1)},
-                            {"number", textOrNull(d, 2)},
-                            {"third_party_name", textOrNull(d, 3)},
-                            {"pdf_url", nullptr},
-                            {"xml_url", nullptr}};
+            document = Json{{"id", d.integer(0)},         {"type", d.text(1)},
+                            {"number", textOrNull(d, 2)}, {"third_party_name", textOrNull(d, 3)},
+                            {"pdf_url", nullptr},         {"xml_url", nullptr}};
     }
     entry["document"] = std::move(document);
     return entry;
@@ -513,8 +504,8 @@ Json firmMemberJson(Database& db, std::int64_t firmId, std::int64_t userId, std:
     assigned.with(userId, firmId);
     Json companies = Json::array();
     while (assigned.step())
-        companies.push_back(Json{{"public_token", assigned.text(0)}, {"name", assigned.text(1)},
-                                 {"role", assigned.text(2)}});
+        companies.push_back(
+            Json{{"public_token", assigned.text(0)}, {"name", assigned.text(1)}, {"role", assigned.text(2)}});
 
     // Who may hand this member a temporary password: an active admin of the firm, for
     // another active member who signs in with a password of ours.

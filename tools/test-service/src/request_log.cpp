@@ -69,8 +69,8 @@ std::vector<QueryItem> parseQuery(std::string_view rawQuery)
         if (equals == std::string_view::npos)
             items.push_back({percentDecode(piece, true), std::nullopt});
         else
-            items.push_back({percentDecode(piece.substr(0, equals), true),
-                             percentDecode(piece.substr(equals + 1), true)});
+            items.push_back(
+                {percentDecode(piece.substr(0, equals), true), percentDecode(piece.substr(equals + 1), true)});
     }
     return items;
 }
@@ -96,10 +96,7 @@ bool LoggedRequest::hasQueryKey(std::string_view key) const
     return std::any_of(query.begin(), query.end(), [&](const QueryItem& item) { return item.key == key; });
 }
 
-Json LoggedRequest::jsonBody() const
-{
-    return Json::parse(body, nullptr, false);
-}
+Json LoggedRequest::jsonBody() const { return Json::parse(body, nullptr, false); }
 
 Json LoggedRequest::toJson() const
 {

@@ -28,7 +28,7 @@ enum class Refusal { message, messageAndCode };
 struct FirmMembership {
     std::int64_t userId = 0;
     std::int64_t firmId = 0;
-    std::string role; // the member's firm role
+    std::string role;  // the member's firm role
     std::string token; // the firm's public token
     bool canManage() const { return role == "admin" || role == "manager"; }
 };
@@ -43,8 +43,7 @@ struct DossierContext {
 // The signed-in user as an active member of the firm of that public token; 404 for a firm
 // that is unknown or not his.
 std::optional<FirmMembership> requireFirmMembership(Database& db, const httplib::Request& req, httplib::Response& res,
-                                                    const std::string& firmToken,
-                                                    Refusal refusal = Refusal::message);
+                                                    const std::string& firmToken, Refusal refusal = Refusal::message);
 // The same, and the member must manage the firm (admin or manager); 403 otherwise.
 std::optional<FirmMembership> requireFirmManagement(Database& db, const httplib::Request& req, httplib::Response& res,
                                                     const std::string& firmToken);
@@ -55,14 +54,12 @@ std::optional<DossierContext> openDossier(Database& db, const httplib::Request& 
 
 // The handler of a route whose first path group is a dossier's public token: it runs under
 // the store's lock once the dossier is open, openDossier() having answered otherwise.
-using DossierRoute =
-    std::function<void(Database&, const DossierContext&, const httplib::Request&, httplib::Response&)>;
+using DossierRoute = std::function<void(Database&, const DossierContext&, const httplib::Request&, httplib::Response&)>;
 std::function<void(const httplib::Request&, httplib::Response&)> withDossier(DataStore& store, DossierRoute handler,
                                                                              Refusal refusal = Refusal::message);
 
 // The same for a route whose first path group is a firm's public token (any active member).
-using FirmRoute =
-    std::function<void(Database&, const FirmMembership&, const httplib::Request&, httplib::Response&)>;
+using FirmRoute = std::function<void(Database&, const FirmMembership&, const httplib::Request&, httplib::Response&)>;
 std::function<void(const httplib::Request&, httplib::Response&)> withFirm(DataStore& store, FirmRoute handler,
                                                                           Refusal refusal = Refusal::message);
 

@@ -73,8 +73,7 @@ void acceptGzipOnly(const httplib::Request& req)
 
 Router::Router(httplib::Server& server, RequestLog& log, FaultTable& faults)
     : m_server(server), m_log(log), m_faults(faults)
-{
-}
+{}
 
 bool Router::intercept(const httplib::Request& req, httplib::Response& res)
 {
@@ -113,10 +112,7 @@ Router::Handler Router::wrap(Handler handler)
     };
 }
 
-void Router::remember(const std::string& pattern, const char* method)
-{
-    m_methods[pattern].insert(method);
-}
+void Router::remember(const std::string& pattern, const char* method) { m_methods[pattern].insert(method); }
 
 void Router::get(const std::string& pattern, Handler handler)
 {

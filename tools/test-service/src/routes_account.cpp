@@ -93,14 +93,14 @@ const CloudDocument* cloudDocument(std::int64_t id)
     return nullptr;
 }
 
-std::string signatureOf(std::int64_t id)
-{
-    return "sig" + std::to_string(id * 7919 + 17);
-}
+std::string signatureOf(std::int64_t id) { return "sig" + std::to_string(id * 7919 + 17); }
 
 Json cloudJson(const CloudDocument& d)
 {
-    return Json{{"id", d.id}, {"name", d.name}, {"category", d.category}, {"year", d.year},
+    return Json{{"id", d.id},
+                {"name", d.name},
+                {"category", d.category},
+                {"year", d.year},
                 {"size", std::string(d.bytes).size()}};
 }
 
@@ -186,138 +186,150 @@ void passwordCheck(Database& db, const Session& s, const Json& body, FieldErrors
 
 void registerDeviceRoutes(Router& router, RouteContext& context, std::shared_ptr<AccountState> state)
 {
-    router.post("/v1/account/devices/register", signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        const auto id = stringField(*body, "device_id", errors);
-        const auto name = stringField(*body, "device_name", errors);
-        if (!id || id->empty())
-            errors.add("device_id", "The device id field is required.");
-        if (!errors.empty())
-            return errors.send(res);
-        const auto title = body->find("device_title");
-        state->devices[s.userId][*id] = title != body->end() && title->is_string() ? title->get<std::string>()
-                                                                                   : name.value_or("");
-        sendJson(res, 200, Json{{"registered", true}, {"device_id", *id}});
-    }));
+    router.post("/v1/account/devices/register",
+                signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    FieldErrors errors;
+                    const auto id = stringField(*body, "device_id", errors);
+                    const auto name = stringField(*body, "device_name", errors);
+                    if (!id || id->empty())
+                        errors.add("device_id", "The device id field is required.");
+                    if (!errors.empty())
+                        return errors.send(res);
+                    const auto title = body->find("device_title");
+                    state->devices[s.userId][*id] =
+                        title != body->end() && title->is_string() ? title->get<std::string>() : name.value_or("");
+                    sendJson(res, 200, Json{{"registered", true}, {"device_id", *id}});
+                }));
     router.get("/v1/account/devices", signedIn(context, [state](Database& db, const Session& s, const Req&, Res& res) {
-        Json devices = Json::array();
-        for (const auto& [id, name] : state->devices[s.userId])
-            devices.push_back(Json{{"id", id}, {"name", name}});
-        sendJson(res, 200, Json{{"data", devices}, {"sessions", sessionsOf(db, s.userId, s.id)},
-                                {"device_security", state->deviceSecurity.count(s.userId) > 0}});
-    }));
-    router.post("/v1/account/devices/sign-out-others", signedIn(context, [](Database& db, const Session& s, const Req&, Res& res) {
-        sendJson(res, 200, Json{{"signed_out", closeSessionsOf(db, s.userId, s.id)}});
-    }));
-    router.post("/v1/account/devices/current/trust", signedIn(context, [](Database& db, const Session& s, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        passwordCheck(db, s, *body, errors);
-        if (!errors.empty())
-            return errors.send(res);
-        sendJson(res, 200, Json{{"trusted", true}});
-    }));
-    router.patch("/v1/account/devices/([^/]+)", signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
-        auto& mine = state->devices[s.userId];
-        const auto it = mine.find(req.matches[1].str());
-        if (it == mine.end())
-            return sendError(res, 404);
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        const auto name = stringField(*body, "name", errors);
-        if (!name || name->empty())
-            errors.add("name", "The name field is required.");
-        if (!errors.empty())
-            return errors.send(res);
-        it->second = *name;
-        sendJson(res, 200, Json{{"id", it->first}, {"name", it->second}});
-    }));
-    router.del("/v1/account/devices/([^/]+)", signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
-        if (state->devices[s.userId].erase(req.matches[1].str()) == 0)
-            return sendError(res, 404);
-        sendJson(res, 200, Json{{"message", "Device removed."}});
-    }));
-    router.put("/v1/account/device-security", signedIn(context, [state](Database& db, const Session& s, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        const auto enabled = body->find("enabled");
-        if (enabled == body->end() || !enabled->is_boolean())
-            errors.add("enabled", "The enabled field must be true or false.");
-        passwordCheck(db, s, *body, errors);
-        if (!errors.empty())
-            return errors.send(res);
-        if (enabled->get<bool>())
-            state->deviceSecurity.insert(s.userId);
-        else
-            state->deviceSecurity.erase(s.userId);
-        sendJson(res, 200, Json{{"enabled", enabled->get<bool>()}});
-    }));
+                   Json devices = Json::array();
+                   for (const auto& [id, name] : state->devices[s.userId])
+                       devices.push_back(Json{{"id", id}, {"name", name}});
+                   sendJson(res, 200,
+                            Json{{"data", devices},
+                                 {"sessions", sessionsOf(db, s.userId, s.id)},
+                                 {"device_security", state->deviceSecurity.count(s.userId) > 0}});
+               }));
+    router.post("/v1/account/devices/sign-out-others",
+                signedIn(context, [](Database& db, const Session& s, const Req&, Res& res) {
+                    sendJson(res, 200, Json{{"signed_out", closeSessionsOf(db, s.userId, s.id)}});
+                }));
+    router.post("/v1/account/devices/current/trust",
+                signedIn(context, [](Database& db, const Session& s, const Req& req, Res& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    FieldErrors errors;
+                    passwordCheck(db, s, *body, errors);
+                    if (!errors.empty())
+                        return errors.send(res);
+                    sendJson(res, 200, Json{{"trusted", true}});
+                }));
+    router.patch("/v1/account/devices/([^/]+)",
+                 signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
+                     auto& mine = state->devices[s.userId];
+                     const auto it = mine.find(req.matches[1].str());
+                     if (it == mine.end())
+                         return sendError(res, 404);
+                     const auto body = readJsonObject(req, res);
+                     if (!body)
+                         return;
+                     FieldErrors errors;
+                     const auto name = stringField(*body, "name", errors);
+                     if (!name || name->empty())
+                         errors.add("name", "The name field is required.");
+                     if (!errors.empty())
+                         return errors.send(res);
+                     it->second = *name;
+                     sendJson(res, 200, Json{{"id", it->first}, {"name", it->second}});
+                 }));
+    router.del("/v1/account/devices/([^/]+)",
+               signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
+                   if (state->devices[s.userId].erase(req.matches[1].str()) == 0)
+                       return sendError(res, 404);
+                   sendJson(res, 200, Json{{"message", "Device removed."}});
+               }));
+    router.put("/v1/account/device-security",
+               signedIn(context, [state](Database& db, const Session& s, const Req& req, Res& res) {
+                   const auto body = readJsonObject(req, res);
+                   if (!body)
+                       return;
+                   FieldErrors errors;
+                   const auto enabled = body->find("enabled");
+                   if (enabled == body->end() || !enabled->is_boolean())
+                       errors.add("enabled", "The enabled field must be true or false.");
+                   passwordCheck(db, s, *body, errors);
+                   if (!errors.empty())
+                       return errors.send(res);
+                   if (enabled->get<bool>())
+                       state->deviceSecurity.insert(s.userId);
+                   else
+                       state->deviceSecurity.erase(s.userId);
+                   sendJson(res, 200, Json{{"enabled", enabled->get<bool>()}});
+               }));
 }
 
 void registerSessionRoutes(Router& router, RouteContext& context, std::shared_ptr<AccountState> state)
 {
     const auto options = [](const Req&, Res& res) {
-        sendJson(res, 200, Json{{"challenge_id", "pk-challenge-1"},
-                                {"publicKey", Json{{"challenge", "Y2hhbGxlbmdl"}, {"rpId", "127.0.0.1"}, {"timeout", 60000}}}});
+        sendJson(res, 200,
+                 Json{{"challenge_id", "pk-challenge-1"},
+                      {"publicKey", Json{{"challenge", "Y2hhbGxlbmdl"}, {"rpId", "127.0.0.1"}, {"timeout", 60000}}}});
     };
-    router.post("/v1/account/passkeys/register/options", signedIn(context, [options](Database&, const Session&, const Req& req, Res& res) {
-        options(req, res);
-    }));
+    router.post(
+        "/v1/account/passkeys/register/options",
+        signedIn(context, [options](Database&, const Session&, const Req& req, Res& res) { options(req, res); }));
     router.post("/v1/auth/passkeys/login/options", options);
     router.get("/v1/account/passkeys", signedIn(context, [](Database&, const Session&, const Req&, Res& res) {
-        sendJson(res, 200, Json{{"data", Json::array()}});
-    }));
-    router.del("/v1/account/passkeys/(\\d+)", signedIn(context, [](Database&, const Session&, const Req&, Res& res) {
-        sendError(res, 404);
-    }));
-    router.get("/v1/account/login-history", signedIn(context, [](Database& db, const Session& s, const Req& req, Res& res) {
-        Json all = sessionsOf(db, s.userId, s.id);
-        std::size_t limit = 50;
-        if (req.has_param("limit"))
-            limit = static_cast<std::size_t>(std::max(1, std::atoi(req.get_param_value("limit").c_str())));
-        Json page = Json::array();
-        for (std::size_t i = 0; i < all.size() && i < limit; ++i)
-            page.push_back(all[i]);
-        sendJson(res, 200, Json{{"data", page}});
-    }));
-    router.del("/v1/account/sessions/(\\d+)", signedIn(context, [](Database& db, const Session& s, const Req& req, Res& res) {
-        auto q = db.prepare("DELETE FROM sessions WHERE id = ? AND user_id = ?");
-        q.with(std::stoll(req.matches[1].str()), s.userId).run();
-        if (db.changes() == 0)
-            return sendError(res, 404);
-        sendJson(res, 200, Json{{"message", "Session ended."}});
-    }));
-    router.post("/v1/account/sessions/sign-out-all", signedIn(context, [](Database& db, const Session& s, const Req&, Res& res) {
-        const int others = closeSessionsOf(db, s.userId, s.id);
-        closeSession(db, s.id);
-        sendJson(res, 200, Json{{"signed_out", others + 1}});
-    }));
+                   sendJson(res, 200, Json{{"data", Json::array()}});
+               }));
+    router.del("/v1/account/passkeys/(\\d+)",
+               signedIn(context, [](Database&, const Session&, const Req&, Res& res) { sendError(res, 404); }));
+    router.get("/v1/account/login-history",
+               signedIn(context, [](Database& db, const Session& s, const Req& req, Res& res) {
+                   Json all = sessionsOf(db, s.userId, s.id);
+                   std::size_t limit = 50;
+                   if (req.has_param("limit"))
+                       limit = static_cast<std::size_t>(std::max(1, std::atoi(req.get_param_value("limit").c_str())));
+                   Json page = Json::array();
+                   for (std::size_t i = 0; i < all.size() && i < limit; ++i)
+                       page.push_back(all[i]);
+                   sendJson(res, 200, Json{{"data", page}});
+               }));
+    router.del("/v1/account/sessions/(\\d+)",
+               signedIn(context, [](Database& db, const Session& s, const Req& req, Res& res) {
+                   auto q = db.prepare("DELETE FROM sessions WHERE id = ? AND user_id = ?");
+                   q.with(std::stoll(req.matches[1].str()), s.userId).run();
+                   if (db.changes() == 0)
+                       return sendError(res, 404);
+                   sendJson(res, 200, Json{{"message", "Session ended."}});
+               }));
+    router.post("/v1/account/sessions/sign-out-all",
+                signedIn(context, [](Database& db, const Session& s, const Req&, Res& res) {
+                    const int others = closeSessionsOf(db, s.userId, s.id);
+                    closeSession(db, s.id);
+                    sendJson(res, 200, Json{{"signed_out", others + 1}});
+                }));
     router.get("/v1/account/deletion", signedIn(context, [state](Database&, const Session& s, const Req&, Res& res) {
-        const auto it = state->deletion.find(s.userId);
-        sendJson(res, 200, Json{{"status", it == state->deletion.end() ? "none" : it->second}});
-    }));
-    router.post("/v1/account/deletion", signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        const auto confirm = stringField(*body, "confirm", errors);
-        if (confirm != std::optional<std::string>("DELETE"))
-            errors.add("confirm", "Type DELETE to confirm.");
-        if (!errors.empty())
-            return errors.send(res);
-        state->deletion[s.userId] = "scheduled";
-        sendJson(res, 200, Json{{"status", "scheduled"}, {"scheduled_for", "2099-01-01"}});
-    }));
+                   const auto it = state->deletion.find(s.userId);
+                   sendJson(res, 200, Json{{"status", it == state->deletion.end() ? "none" : it->second}});
+               }));
+    router.post("/v1/account/deletion",
+                signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    FieldErrors errors;
+                    const auto confirm = stringField(*body, "confirm", errors);
+                    if (confirm != std::optional<std::string>("DELETE"))
+                        errors.add("confirm", "Type DELETE to confirm.");
+                    if (!errors.empty())
+                        return errors.send(res);
+                    state->deletion[s.userId] = "scheduled";
+                    sendJson(res, 200, Json{{"status", "scheduled"}, {"scheduled_for", "2099-01-01"}});
+                }));
 }
 
 void registerFirmSecurityRoutes(Router& router, RouteContext& context, std::shared_ptr<AccountState> state)
@@ -358,7 +370,9 @@ void registerFirmSecurityRoutes(Router& router, RouteContext& context, std::shar
             q.with(m->firmId);
             Json rows = Json::array();
             while (q.step())
-                rows.push_back(Json{{"id", q.integer(0)}, {"user_id", q.integer(1)}, {"user_name", q.text(2)},
+                rows.push_back(Json{{"id", q.integer(0)},
+                                    {"user_id", q.integer(1)},
+                                    {"user_name", q.text(2)},
                                     {"device_name", q.textOrNull(3) ? Json(*q.textOrNull(3)) : Json()},
                                     {"last_used_at", q.text(4)}});
             const std::string days = req.has_param("days") ? req.get_param_value("days") : "30";
@@ -398,78 +412,81 @@ void registerFirmSecurityRoutes(Router& router, RouteContext& context, std::shar
 void registerPreferenceRoutes(Router& router, RouteContext& context, std::shared_ptr<AccountState> state)
 {
     router.put("/v1/me/profile", signedIn(context, [](Database& db, const Session& s, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        const auto name = stringField(*body, "name", errors);
-        const auto phone = stringField(*body, "phone", errors);
-        const auto country = stringField(*body, "phone_country", errors);
-        if (name && name->empty())
-            errors.add("name", "The name field is required.");
-        if (!errors.empty())
-            return errors.send(res);
-        if (name) {
-            auto q = db.prepare("UPDATE users SET name = ? WHERE id = ?");
-            q.with(*name, s.userId).run();
-        }
-        auto q = db.prepare("UPDATE users SET phone = ?, phone_country = ? WHERE id = ?");
-        q.with(phone, country, s.userId).run();
-        sendJson(res, 200, currentUserJson(db, s.userId));
-    }));
-    router.get("/v1/me/timezone", signedIn(context, [state](Database&, const Session& s, const Req&, Res& res) {
-        const auto it = state->timezones.find(s.userId);
-        sendJson(res, 200, Json{{"timezone", it == state->timezones.end() ? "Europe/Brussels" : it->second}});
-    }));
+                   const auto body = readJsonObject(req, res);
+                   if (!body)
+                       return;
+                   FieldErrors errors;
+                   const auto name = stringField(*body, "name", errors);
+                   const auto phone = stringField(*body, "phone", errors);
+                   const auto country = stringField(*body, "phone_country", errors);
+                   if (name && name->empty())
+                       errors.add("name", "The name field is required.");
+                   if (!errors.empty())
+                       return errors.send(res);
+                   if (name) {
+                       auto q = db.prepare("UPDATE users SET name = ? WHERE id = ?");
+                       q.with(*name, s.userId).run();
+                   }
+                   auto q = db.prepare("UPDATE users SET phone = ?, phone_country = ? WHERE id = ?");
+                   q.with(phone, country, s.userId).run();
+                   sendJson(res, 200, currentUserJson(db, s.userId));
+               }));
+    router.get(
+        "/v1/me/timezone", signedIn(context, [state](Database&, const Session& s, const Req&, Res& res) {
+            const auto it = state->timezones.find(s.userId);
+            sendJson(res, 200, Json{{"timezone", it == state->timezones.end() ? "Europe/Brussels" : it->second}});
+        }));
     router.put("/v1/me/timezone", signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        const auto zone = stringField(*body, "timezone", errors);
-        if (!zone || zone->find('/') == std::string::npos)
-            errors.add("timezone", "The timezone must be a valid zone.");
-        if (!errors.empty())
-            return errors.send(res);
-        state->timezones[s.userId] = *zone;
-        sendJson(res, 200, Json{{"timezone", *zone}});
-    }));
-    router.get("/v1/me/ui-preferences", signedIn(context, [state](Database&, const Session& s, const Req&, Res& res) {
-        const auto it = state->uiPreferences.find(s.userId);
-        sendJson(res, 200, Json{{"preferences", it == state->uiPreferences.end() ? Json::object() : it->second}});
-    }));
-    router.put("/v1/me/ui-preferences", signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const auto prefs = body->find("preferences");
-        if (prefs == body->end() || !prefs->is_object()) {
-            FieldErrors errors;
-            errors.add("preferences", "The preferences field must be an object.");
-            return errors.send(res);
-        }
-        state->uiPreferences[s.userId] = *prefs;
-        sendJson(res, 200, Json{{"preferences", *prefs}});
-    }));
+                   const auto body = readJsonObject(req, res);
+                   if (!body)
+                       return;
+                   FieldErrors errors;
+                   const auto zone = stringField(*body, "timezone", errors);
+                   if (!zone || zone->find('/') == std::string::npos)
+                       errors.add("timezone", "The timezone must be a valid zone.");
+                   if (!errors.empty())
+                       return errors.send(res);
+                   state->timezones[s.userId] = *zone;
+                   sendJson(res, 200, Json{{"timezone", *zone}});
+               }));
+    router.get(
+        "/v1/me/ui-preferences", signedIn(context, [state](Database&, const Session& s, const Req&, Res& res) {
+            const auto it = state->uiPreferences.find(s.userId);
+            sendJson(res, 200, Json{{"preferences", it == state->uiPreferences.end() ? Json::object() : it->second}});
+        }));
+    router.put("/v1/me/ui-preferences",
+               signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
+                   const auto body = readJsonObject(req, res);
+                   if (!body)
+                       return;
+                   const auto prefs = body->find("preferences");
+                   if (prefs == body->end() || !prefs->is_object()) {
+                       FieldErrors errors;
+                       errors.add("preferences", "The preferences field must be an object.");
+                       return errors.send(res);
+                   }
+                   state->uiPreferences[s.userId] = *prefs;
+                   sendJson(res, 200, Json{{"preferences", *prefs}});
+               }));
     router.get("/v1/mobile/overview", signedIn(context, [](Database& db, const Session& s, const Req&, Res& res) {
-        auto q = db.prepare(R"sql(
+                   auto q = db.prepare(R"sql(
             SELECT COUNT(*) FROM companies c JOIN firm_members f ON f.firm_id = c.firm_id WHERE f.user_id = ?)sql");
-        q.with(s.userId);
-        const std::int64_t dossiers = q.step() ? q.integer(0) : 0;
-        sendJson(res, 200, Json{{"dossiers", dossiers}, {"unread_messages", 0}, {"open_tasks", 0}});
-    }));
+                   q.with(s.userId);
+                   const std::int64_t dossiers = q.step() ? q.integer(0) : 0;
+                   sendJson(res, 200, Json{{"dossiers", dossiers}, {"unread_messages", 0}, {"open_tasks", 0}});
+               }));
     router.post("/v1/app/usage/screens", signedIn(context, [](Database&, const Session&, const Req& req, Res& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const auto views = body->find("views");
-        if (views == body->end() || !views->is_array()) {
-            FieldErrors errors;
-            errors.add("views", "The views field must be a list.");
-            return errors.send(res);
-        }
-        sendJson(res, 200, Json{{"stored", views->size()}});
-    }));
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const auto views = body->find("views");
+                    if (views == body->end() || !views->is_array()) {
+                        FieldErrors errors;
+                        errors.add("views", "The views field must be a list.");
+                        return errors.send(res);
+                    }
+                    sendJson(res, 200, Json{{"stored", views->size()}});
+                }));
 }
 
 std::string param(const Req& req, const char* key)
@@ -479,68 +496,83 @@ std::string param(const Req& req, const char* key)
 
 void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<AccountState> state)
 {
-    router.get("/v1/companies/([^/]+)/audit", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-        const std::string page = param(req, "page").empty() ? "1" : param(req, "page");
-        Json rows = Json::array();
-        rows.push_back(Json{{"id", 1}, {"family", "entries"}, {"action", "created"}, {"at", nowIso()}});
-        sendJson(res, 200, Json{{"data", rows}, {"current_page", std::atoi(page.c_str())},
-                                {"per_page", std::atoi((param(req, "per_page").empty() ? "50" : param(req, "per_page")).c_str())},
-                                {"total", 1}});
-    }));
-    router.get("/v1/companies/([^/]+)/audit/export", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-        const std::string format = param(req, "format");
-        if (format != "csv" && format != "xlsx") {
-            FieldErrors errors;
-            errors.add("format", "The format must be csv or xlsx.");
-            return errors.send(res);
-        }
-        res.set_header("Content-Disposition", "attachment; filename=\"audit." + format + "\"");
-        res.set_content("id;family;action\n1;entries;created\n", "text/csv");
-    }));
-    router.get("/v1/companies/([^/]+)/cloud/items", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-        Json rows = Json::array();
-        const std::string category = param(req, "category");
-        const std::string year = param(req, "year");
-        const std::string q = param(req, "q");
-        for (const auto& d : kCloud) {
-            if (!category.empty() && category != d.category)
-                continue;
-            if (!year.empty() && std::atoi(year.c_str()) != d.year)
-                continue;
-            if (!q.empty() && std::string(d.name).find(q) == std::string::npos)
-                continue;
-            rows.push_back(cloudJson(d));
-        }
-        sendJson(res, 200, Json{{"data", rows}, {"current_page", std::atoi((param(req, "page").empty() ? "1" : param(req, "page")).c_str())},
-                                {"total", rows.size()}});
-    }));
-    router.get("/v1/companies/([^/]+)/cloud/tree", withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
-        Json folders = Json::array();
-        for (const auto& d : kCloud)
-            folders.push_back(Json{{"category", d.category}, {"year", d.year}, {"count", 1}});
-        sendJson(res, 200, Json{{"folders", folders}});
-    }));
-    router.get("/v1/companies/([^/]+)/cloud/manifest", withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
-        Json items = Json::array();
-        for (const auto& d : kCloud)
-            items.push_back(cloudJson(d));
-        sendJson(res, 200, Json{{"items", items}});
-    }));
-    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/download", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-        const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
-        if (!d)
-            return sendError(res, 404);
-        res.set_header("Content-Disposition", disposition(d->name));
-        res.set_content(d->bytes, "application/pdf");
-    }));
-    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/url", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-        const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
-        if (!d)
-            return sendError(res, 404);
-        const std::string root = "http://" + req.get_header_value("Host");
-        sendJson(res, 200, Json{{"url", root + "/signed-files/" + std::to_string(d->id) + "?signature=" + signatureOf(d->id)},
-                                {"expires_in", 300}});
-    }));
+    router.get("/v1/companies/([^/]+)/audit",
+               withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
+                   const std::string page = param(req, "page").empty() ? "1" : param(req, "page");
+                   Json rows = Json::array();
+                   rows.push_back(Json{{"id", 1}, {"family", "entries"}, {"action", "created"}, {"at", nowIso()}});
+                   sendJson(res, 200,
+                            Json{{"data", rows},
+                                 {"current_page", std::atoi(page.c_str())},
+                                 {"per_page",
+                                  std::atoi((param(req, "per_page").empty() ? "50" : param(req, "per_page")).c_str())},
+                                 {"total", 1}});
+               }));
+    router.get("/v1/companies/([^/]+)/audit/export",
+               withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
+                   const std::string format = param(req, "format");
+                   if (format != "csv" && format != "xlsx") {
+                       FieldErrors errors;
+                       errors.add("format", "The format must be csv or xlsx.");
+                       return errors.send(res);
+                   }
+                   res.set_header("Content-Disposition", "attachment; filename=\"audit." + format + "\"");
+                   res.set_content("id;family;action\n1;entries;created\n", "text/csv");
+               }));
+    router.get(
+        "/v1/companies/([^/]+)/cloud/items",
+        withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
+            Json rows = Json::array();
+            const std::string category = param(req, "category");
+            const std::string year = param(req, "year");
+            const std::string q = param(req, "q");
+            for (const auto& d : kCloud) {
+                if (!category.empty() && category != d.category)
+                    continue;
+                if (!year.empty() && std::atoi(year.c_str()) != d.year)
+                    continue;
+                if (!q.empty() && std::string(d.name).find(q) == std::string::npos)
+                    continue;
+                rows.push_back(cloudJson(d));
+            }
+            sendJson(res, 200,
+                     Json{{"data", rows},
+                          {"current_page", std::atoi((param(req, "page").empty() ? "1" : param(req, "page")).c_str())},
+                          {"total", rows.size()}});
+        }));
+    router.get("/v1/companies/([^/]+)/cloud/tree",
+               withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
+                   Json folders = Json::array();
+                   for (const auto& d : kCloud)
+                       folders.push_back(Json{{"category", d.category}, {"year", d.year}, {"count", 1}});
+                   sendJson(res, 200, Json{{"folders", folders}});
+               }));
+    router.get("/v1/companies/([^/]+)/cloud/manifest",
+               withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
+                   Json items = Json::array();
+                   for (const auto& d : kCloud)
+                       items.push_back(cloudJson(d));
+                   sendJson(res, 200, Json{{"items", items}});
+               }));
+    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/download",
+               withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
+                   const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
+                   if (!d)
+                       return sendError(res, 404);
+                   res.set_header("Content-Disposition", disposition(d->name));
+                   res.set_content(d->bytes, "application/pdf");
+               }));
+    router.get(
+        "/v1/companies/([^/]+)/cloud/items/(\\d+)/url",
+        withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
+            const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
+            if (!d)
+                return sendError(res, 404);
+            const std::string root = "http://" + req.get_header_value("Host");
+            sendJson(res, 200,
+                     Json{{"url", root + "/signed-files/" + std::to_string(d->id) + "?signature=" + signatureOf(d->id)},
+                          {"expires_in", 300}});
+        }));
     // A signed address needs no session: the signature is the only key to it.
     router.get("/signed-files/(\\d+)", [](const Req& req, Res& res) {
         const std::int64_t id = std::stoll(req.matches[1].str());
@@ -550,20 +582,24 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
         res.set_header("Content-Disposition", disposition(d->name));
         res.set_content(d->bytes, "application/pdf");
     });
-    router.get("/v1/companies/([^/]+)/files/preview-url", withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-        const std::string url = param(req, "url");
-        if (url.empty()) {
-            FieldErrors errors;
-            errors.add("url", "The url field is required.");
-            return errors.send(res);
-        }
-        sendJson(res, 200, Json{{"url", url + (url.find('?') == std::string::npos ? "?" : "&") + "relayed=1"}});
-    }));
+    router.get(
+        "/v1/companies/([^/]+)/files/preview-url",
+        withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
+            const std::string url = param(req, "url");
+            if (url.empty()) {
+                FieldErrors errors;
+                errors.add("url", "The url field is required.");
+                return errors.send(res);
+            }
+            sendJson(res, 200, Json{{"url", url + (url.find('?') == std::string::npos ? "?" : "&") + "relayed=1"}});
+        }));
     router.get("/v1/firms/([^/]+)/cloud-sync", [&context, state](const Req& req, Res& res) {
         context.store.run([&](Database& db) {
             if (const auto m = requireFirmMembership(db, req, res, req.matches[1].str())) {
                 const auto it = state->firmCloudSync.find(m->firmId);
-                sendJson(res, 200, it != state->firmCloudSync.end() ? it->second : Json{{"enabled", false}, {"categories", Json::array()}});
+                sendJson(res, 200,
+                         it != state->firmCloudSync.end() ? it->second
+                                                          : Json{{"enabled", false}, {"categories", Json::array()}});
             }
         });
     });
@@ -581,8 +617,9 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
                 errors.add("enabled", "The enabled field must be true or false.");
                 return errors.send(res);
             }
-            Json stored = state->firmCloudSync.count(m->firmId) ? state->firmCloudSync[m->firmId]
-                                                                 : Json{{"enabled", false}, {"categories", Json::array()}};
+            Json stored = state->firmCloudSync.count(m->firmId)
+                              ? state->firmCloudSync[m->firmId]
+                              : Json{{"enabled", false}, {"categories", Json::array()}};
             for (auto it = body->begin(); it != body->end(); ++it)
                 stored[it.key()] = it.value();
             state->firmCloudSync[m->firmId] = stored;

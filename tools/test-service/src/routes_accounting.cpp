@@ -3,8 +3,8 @@
 #include "accounting_routes.h"
 
 #include "http_util.h"
-#include "route_access.h"
 #include "records_json.h"
+#include "route_access.h"
 #include "router.h"
 #include "routes.h"
 #include "sessions.h"
@@ -76,10 +76,7 @@ std::optional<std::int64_t> centsOf(const Json* value)
     return static_cast<std::int64_t>(std::llround(parsed * 100.0));
 }
 
-Json units(std::int64_t cents)
-{
-    return static_cast<double>(cents) / 100.0;
-}
+Json units(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
 std::string todayIso()
 {
@@ -97,12 +94,8 @@ Json periodJson(Database& db, std::int64_t periodId)
         SELECT id, number, label, starts_on, ends_on, is_locked FROM periods WHERE id = ?;)sql");
     if (!q.with(periodId).step())
         throw std::out_of_range("no period with id " + std::to_string(periodId));
-    return Json{{"id", q.integer(0)},
-                {"number", q.integer(1)},
-                {"label", q.text(2)},
-                {"starts_on", q.text(3)},
-                {"ends_on", q.text(4)},
-                {"is_locked", q.flag(5)}};
+    return Json{{"id", q.integer(0)},     {"number", q.integer(1)}, {"label", q.text(2)},
+                {"starts_on", q.text(3)}, {"ends_on", q.text(4)},   {"is_locked", q.flag(5)}};
 }
 
 std::optional<std::int64_t> fiscalYearOn(Database& db, std::int64_t companyId, const std::string& date)
@@ -122,9 +115,7 @@ bool journalOf(Database& db, std::int64_t journalId, std::int64_t companyId)
 
 bool entryOf(Database& db, std::int64_t entryId, std::int64_t companyId)
 {
-    return db.prepare("SELECT 1 FROM journal_entries WHERE id = ? AND company_id = ?;")
-        .with(entryId, companyId)
-        .step();
+    return db.prepare("SELECT 1 FROM journal_entries WHERE id = ? AND company_id = ?;").with(entryId, companyId).step();
 }
 
 bool accountOf(Database& db, std::int64_t accountId, std::int64_t companyId)

@@ -74,8 +74,7 @@ Json methods(const Account& account)
     return out;
 }
 
-void signInAnswer(Database& db, httplib::Response& res, std::int64_t userId, std::string_view kind,
-                  const Json& body)
+void signInAnswer(Database& db, httplib::Response& res, std::int64_t userId, std::string_view kind, const Json& body)
 {
     const std::string token = openSession(db, userId, kind, body);
     sendJson(res, 200, Json{{"token", token}, {"user", currentUserJson(db, userId)}});

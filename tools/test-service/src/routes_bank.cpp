@@ -100,250 +100,256 @@ void registerBankRoutes(Router& router, RouteContext& context)
     DataStore& store = context.store;
     const std::string lines = "/v1/companies/([^/]+)/bank-transactions";
 
-    router.get(lines,
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto journal = queryText(req, "journal_id");
-        const auto status = queryText(req, "status");
-        const auto q = queryText(req, "q");
-        const bool unmatched = req.get_param_value("unmatched") == "1";
-        const auto from = queryText(req, "from");
-        const auto to = queryText(req, "to");
-        const auto amountMin = decimalQuery(req, "amount_min");
-        const auto amountMax = decimalQuery(req, "amount_max");
-        const auto account = queryText(req, "account");
-        Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}};
-        std::vector<Json> found;
-        for (const auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
-            const Json& t = r.body;
-            const std::string date = memberText(t, "value_date");
-            const double amount = number(t, "amount");
-            if (journal && dumpJson(jsonMember(jsonMember(t, "journal"), "id")) != *journal)
-                continue;
-            if (from && date < *from)
-                continue;
-            if (to && date > *to)
-                continue;
-            if (amountMin && std::fabs(amount) < *amountMin - 0.005)
-                continue;
-            if (amountMax && std::fabs(amount) > *amountMax + 0.005)
-                continue;
-            if (account && memberText(jsonMember(t, "booked_account"), "number").rfind(*account, 0) != 0)
-                continue;
-            if (unmatched && jsonMember(t, "matched_entry").is_object())
-                continue;
-            if (q) {
-                const std::string hay = lower(memberText(t, "counterpart_name") + " " + memberText(t, "communication") + " "
-                                              + memberText(t, "description"));
-                if (hay.find(lower(*q)) == std::string::npos)
-                    continue;
-            }
-            const std::string lineStatus = memberText(t, "status");
-            counts[lineStatus] = counts.value(lineStatus, 0) + 1;
-            if (status && lineStatus != *status)
-                continue;
-            found.push_back(t);
-        }
-        std::stable_sort(found.begin(), found.end(), [](const Json& a, const Json& b) {
-            return memberText(a, "value_date") > memberText(b, "value_date");
-        });
-        sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
-    }));
+    router.get(lines, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                            httplib::Response& res) {
+                   const auto journal = queryText(req, "journal_id");
+                   const auto status = queryText(req, "status");
+                   const auto q = queryText(req, "q");
+                   const bool unmatched = req.get_param_value("unmatched") == "1";
+                   const auto from = queryText(req, "from");
+                   const auto to = queryText(req, "to");
+                   const auto amountMin = decimalQuery(req, "amount_min");
+                   const auto amountMax = decimalQuery(req, "amount_max");
+                   const auto account = queryText(req, "account");
+                   Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}};
+                   std::vector<Json> found;
+                   for (const auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
+                       const Json& t = r.body;
+                       const std::string date = memberText(t, "value_date");
+                       const double amount = number(t, "amount");
+                       if (journal && dumpJson(jsonMember(jsonMember(t, "journal"), "id")) != *journal)
+                           continue;
+                       if (from && date < *from)
+                           continue;
+                       if (to && date > *to)
+                           continue;
+                       if (amountMin && std::fabs(amount) < *amountMin - 0.005)
+                           continue;
+                       if (amountMax && std::fabs(amount) > *amountMax + 0.005)
+                           continue;
+                       if (account && memberText(jsonMember(t, "booked_account"), "number").rfind(*account, 0) != 0)
+                           continue;
+                       if (unmatched && jsonMember(t, "matched_entry").is_object())
+                           continue;
+                       if (q) {
+                           const std::string hay =
+                               lower(memberText(t, "counterpart_name") + " " + memberText(t, "communication") + " "
+                                     + memberText(t, "description"));
+                           if (hay.find(lower(*q)) == std::string::npos)
+                               continue;
+                       }
+                       const std::string lineStatus = memberText(t, "status");
+                       counts[lineStatus] = counts.value(lineStatus, 0) + 1;
+                       if (status && lineStatus != *status)
+                           continue;
+                       found.push_back(t);
+                   }
+                   std::stable_sort(found.begin(), found.end(), [](const Json& a, const Json& b) {
+                       return memberText(a, "value_date") > memberText(b, "value_date");
+                   });
+                   sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
+               }));
 
-    router.post(lines + "/match",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        std::int64_t proposals = 0;
-        for (const auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
-            if (memberText(r.body, "status") == "pending" && jsonMember(r.body, "matched_entry").is_object())
-                ++proposals;
-        sendJson(res, 200, Json{{"proposals", proposals}});
-    }));
+    router.post(lines + "/match", withDossier(store, [](Database& db, const DossierContext& access,
+                                                        const httplib::Request& req, httplib::Response& res) {
+                    std::int64_t proposals = 0;
+                    for (const auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
+                        if (memberText(r.body, "status") == "pending"
+                            && jsonMember(r.body, "matched_entry").is_object())
+                            ++proposals;
+                    sendJson(res, 200, Json{{"proposals", proposals}});
+                }));
 
-    router.post(lines + "/book-matched",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const bool medium = jsonMember(*body, "include_medium") == true;
-        std::int64_t booked = 0;
-        for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
-            const std::string confidence = memberText(r.body, "match_confidence");
-            if (memberText(r.body, "status") != "pending" || !jsonMember(r.body, "matched_entry").is_object())
-                continue;
-            if (confidence != "high" && !(medium && confidence == "medium"))
-                continue;
-            book(db, r, std::nullopt, {});
-            ++booked;
-        }
-        sendJson(res, 200, Json{{"booked", booked}, {"skipped", Json::array()}});
-    }));
+    router.post(lines + "/book-matched", withDossier(store, [](Database& db, const DossierContext& access,
+                                                               const httplib::Request& req, httplib::Response& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const bool medium = jsonMember(*body, "include_medium") == true;
+                    std::int64_t booked = 0;
+                    for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
+                        const std::string confidence = memberText(r.body, "match_confidence");
+                        if (memberText(r.body, "status") != "pending"
+                            || !jsonMember(r.body, "matched_entry").is_object())
+                            continue;
+                        if (confidence != "high" && !(medium && confidence == "medium"))
+                            continue;
+                        book(db, r, std::nullopt, {});
+                        ++booked;
+                    }
+                    sendJson(res, 200, Json{{"booked", booked}, {"skipped", Json::array()}});
+                }));
 
-    router.post(lines + "/(\\d+)/book",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        auto r = pathRecord(db, req, res, "bank_transaction", access.companyId, "Bank line");
-        if (!r)
-            return;
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        if (memberText(r->body, "status") != "pending") {
-            sendError(res, 422, "Only a pending line can be booked.", "not_pending");
-            return;
-        }
-        const Json& account = jsonMember(*body, "account_id");
-        std::optional<std::int64_t> accountId;
-        if (account.is_number_integer()
-            && db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
-                   .with(account.get<std::int64_t>(), access.companyId)
-                   .step())
-            accountId = account.get<std::int64_t>();
-        if (!accountId && (!account.is_null() || !jsonMember(r->body, "matched_entry").is_object())) {
-            FieldErrors errors;
-            errors.add("account_id", "Choose an account of this dossier.");
-            errors.send(res);
-            return;
-        }
-        if (const Json& party = jsonMember(*body, "third_party_id"); party.is_number_integer()) {
-            auto q = db.prepare("SELECT name FROM third_parties WHERE id = ? AND company_id = ?;");
-            if (!q.with(party.get<std::int64_t>(), access.companyId).step()) {
-                FieldErrors errors;
-                errors.add("third_party_id", "Choose a third party of this dossier.");
-                errors.send(res);
-                return;
-            }
-            r->body["counterpart_name"] = q.text(0);
-        }
-        book(db, *r, accountId, memberText(*body, "label"));
-        sendJson(res, 200, r->body);
-    }));
+    router.post(lines + "/(\\d+)/book", withDossier(store, [](Database& db, const DossierContext& access,
+                                                              const httplib::Request& req, httplib::Response& res) {
+                    auto r = pathRecord(db, req, res, "bank_transaction", access.companyId, "Bank line");
+                    if (!r)
+                        return;
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    if (memberText(r->body, "status") != "pending") {
+                        sendError(res, 422, "Only a pending line can be booked.", "not_pending");
+                        return;
+                    }
+                    const Json& account = jsonMember(*body, "account_id");
+                    std::optional<std::int64_t> accountId;
+                    if (account.is_number_integer()
+                        && db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
+                               .with(account.get<std::int64_t>(), access.companyId)
+                               .step())
+                        accountId = account.get<std::int64_t>();
+                    if (!accountId && (!account.is_null() || !jsonMember(r->body, "matched_entry").is_object())) {
+                        FieldErrors errors;
+                        errors.add("account_id", "Choose an account of this dossier.");
+                        errors.send(res);
+                        return;
+                    }
+                    if (const Json& party = jsonMember(*body, "third_party_id"); party.is_number_integer()) {
+                        auto q = db.prepare("SELECT name FROM third_parties WHERE id = ? AND company_id = ?;");
+                        if (!q.with(party.get<std::int64_t>(), access.companyId).step()) {
+                            FieldErrors errors;
+                            errors.add("third_party_id", "Choose a third party of this dossier.");
+                            errors.send(res);
+                            return;
+                        }
+                        r->body["counterpart_name"] = q.text(0);
+                    }
+                    book(db, *r, accountId, memberText(*body, "label"));
+                    sendJson(res, 200, r->body);
+                }));
 
-    router.post(lines + "/(\\d+)/ignore",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        auto r = pathRecord(db, req, res, "bank_transaction", access.companyId, "Bank line");
-        if (!r)
-            return;
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        if (memberText(r->body, "status") == "booked") {
-            sendError(res, 422, "A booked line cannot be set aside.", "already_booked");
-            return;
-        }
-        r->body["status"] = jsonMember(*body, "restore") == true ? "pending" : "ignored";
-        updateKept(db, r->id, r->body);
-        sendJson(res, 200, r->body);
-    }));
+    router.post(lines + "/(\\d+)/ignore", withDossier(store, [](Database& db, const DossierContext& access,
+                                                                const httplib::Request& req, httplib::Response& res) {
+                    auto r = pathRecord(db, req, res, "bank_transaction", access.companyId, "Bank line");
+                    if (!r)
+                        return;
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    if (memberText(r->body, "status") == "booked") {
+                        sendError(res, 422, "A booked line cannot be set aside.", "already_booked");
+                        return;
+                    }
+                    r->body["status"] = jsonMember(*body, "restore") == true ? "pending" : "ignored";
+                    updateKept(db, r->id, r->body);
+                    sendJson(res, 200, r->body);
+                }));
 
     const std::string files = "/v1/companies/([^/]+)/coda-files";
 
-    router.get(files,
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto journal = queryText(req, "journal_id");
-        const auto from = queryText(req, "from");
-        const auto to = queryText(req, "to");
-        std::vector<Json> found;
-        for (const auto& r : keptOfCompany(db, "coda_file", access.companyId)) {
-            if (journal && dumpJson(jsonMember(jsonMember(r.body, "journal"), "id")) != *journal)
-                continue;
-            if (!overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
-                continue;
-            found.push_back(r.body);
-        }
-        sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50)));
-    }));
+    router.get(files, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                            httplib::Response& res) {
+                   const auto journal = queryText(req, "journal_id");
+                   const auto from = queryText(req, "from");
+                   const auto to = queryText(req, "to");
+                   std::vector<Json> found;
+                   for (const auto& r : keptOfCompany(db, "coda_file", access.companyId)) {
+                       if (journal && dumpJson(jsonMember(jsonMember(r.body, "journal"), "id")) != *journal)
+                           continue;
+                       if (!overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
+                           continue;
+                       found.push_back(r.body);
+                   }
+                   sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50)));
+               }));
 
-    router.get(files + "/export-zip",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto from = queryText(req, "from");
-        const auto to = queryText(req, "to");
-        std::vector<std::pair<std::string, std::string>> entries;
-        for (const auto& r : keptOfCompany(db, "coda_file", access.companyId))
-            if (overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
-                entries.emplace_back(memberText(r.body, "filename"), r.content);
-        sendFile(res, zipArchive(entries), "application/zip", "coda.zip");
-    }));
+    router.get(files + "/export-zip", withDossier(store, [](Database& db, const DossierContext& access,
+                                                            const httplib::Request& req, httplib::Response& res) {
+                   const auto from = queryText(req, "from");
+                   const auto to = queryText(req, "to");
+                   std::vector<std::pair<std::string, std::string>> entries;
+                   for (const auto& r : keptOfCompany(db, "coda_file", access.companyId))
+                       if (overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
+                           entries.emplace_back(memberText(r.body, "filename"), r.content);
+                   sendFile(res, zipArchive(entries), "application/zip", "coda.zip");
+               }));
 
-    router.get(files + "/(\\d+)/pdf",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file");
-        if (!r)
-            return;
-        std::vector<std::string> pdfLines = {"Extrait " + dumpJson(jsonMember(r->body, "statement_number")),
-                                             "Compte " + memberText(r->body, "account_iban"),
-                                             "Du " + memberText(r->body, "period_from") + " au "
-                                                 + memberText(r->body, "period_to"),
-                                             "Solde initial " + dumpJson(jsonMember(r->body, "opening_balance")),
-                                             "Nouveau solde " + dumpJson(jsonMember(r->body, "closing_balance"))};
-        std::string name = memberText(r->body, "filename");
-        if (const auto dot = name.rfind('.'); dot != std::string::npos)
-            name.erase(dot);
-        sendFile(res, simplePdf(pdfLines), "application/pdf", name + ".pdf");
-    }));
+    router.get(files + "/(\\d+)/pdf", withDossier(store, [](Database& db, const DossierContext& access,
+                                                            const httplib::Request& req, httplib::Response& res) {
+                   const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file");
+                   if (!r)
+                       return;
+                   std::vector<std::string> pdfLines = {
+                       "Extrait " + dumpJson(jsonMember(r->body, "statement_number")),
+                       "Compte " + memberText(r->body, "account_iban"),
+                       "Du " + memberText(r->body, "period_from") + " au " + memberText(r->body, "period_to"),
+                       "Solde initial " + dumpJson(jsonMember(r->body, "opening_balance")),
+                       "Nouveau solde " + dumpJson(jsonMember(r->body, "closing_balance"))};
+                   std::string name = memberText(r->body, "filename");
+                   if (const auto dot = name.rfind('.'); dot != std::string::npos)
+                       name.erase(dot);
+                   sendFile(res, simplePdf(pdfLines), "application/pdf", name + ".pdf");
+               }));
 
-    router.get(files + "/(\\d+)/download",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        if (const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file"))
-            sendFile(res, r->content, "application/octet-stream", memberText(r->body, "filename"));
-    }));
+    router.get(files + "/(\\d+)/download", withDossier(store, [](Database& db, const DossierContext& access,
+                                                                 const httplib::Request& req, httplib::Response& res) {
+                   if (const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file"))
+                       sendFile(res, r->content, "application/octet-stream", memberText(r->body, "filename"));
+               }));
 
     router.post("/v1/companies/([^/]+)/coda/generate",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        std::vector<KeptRecord> loose;
-        for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
-            if (!jsonMember(jsonMember(r.body, "payload"), "coda_file_id").is_number_integer())
-                loose.push_back(std::move(r));
-        if (loose.empty()) {
-            sendJson(res, 200, Json{{"generated", 0}});
-            return;
-        }
-        std::string content;
-        for (const auto& r : loose)
-            content += "2100" + memberText(r.body, "value_date") + " " + dumpJson(jsonMember(r.body, "amount")) + "\n";
-        const KeptRecord file = keepRecord(db, "coda_file", access.companyId, std::nullopt,
-                                           Json{{"filename", "CODA-generated-" + nowIso().substr(0, 10) + ".cod"},
-                                                {"journal", jsonMember(loose.front().body, "journal")},
-                                                {"transactions_count", loose.size()},
-                                                {"status", "processed"},
-                                                {"storage_path", "coda/generated"}},
-                                           {}, content);
-        for (auto& r : loose) {
-            r.body["payload"] = Json{{"coda_file_id", file.id}};
-            updateKept(db, r.id, r.body);
-        }
-        sendJson(res, 200, Json{{"generated", 1}});
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    std::vector<KeptRecord> loose;
+                    for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
+                        if (!jsonMember(jsonMember(r.body, "payload"), "coda_file_id").is_number_integer())
+                            loose.push_back(std::move(r));
+                    if (loose.empty()) {
+                        sendJson(res, 200, Json{{"generated", 0}});
+                        return;
+                    }
+                    std::string content;
+                    for (const auto& r : loose)
+                        content += "2100" + memberText(r.body, "value_date") + " "
+                                   + dumpJson(jsonMember(r.body, "amount")) + "\n";
+                    const KeptRecord file =
+                        keepRecord(db, "coda_file", access.companyId, std::nullopt,
+                                   Json{{"filename", "CODA-generated-" + nowIso().substr(0, 10) + ".cod"},
+                                        {"journal", jsonMember(loose.front().body, "journal")},
+                                        {"transactions_count", loose.size()},
+                                        {"status", "processed"},
+                                        {"storage_path", "coda/generated"}},
+                                   {}, content);
+                    for (auto& r : loose) {
+                        r.body["payload"] = Json{{"coda_file_id", file.id}};
+                        updateKept(db, r.id, r.body);
+                    }
+                    sendJson(res, 200, Json{{"generated", 1}});
+                }));
 
     const std::string cards = "/v1/companies/([^/]+)/card-statements";
 
-    router.get(cards,
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto from = queryText(req, "from");
-        const auto to = queryText(req, "to");
-        Json statements = Json::array();
-        Json cardList = Json::array();
-        for (const auto& r : keptOfCompany(db, "card_statement", access.companyId)) {
-            if (!overlaps(memberText(r.body, "period_start"), memberText(r.body, "period_end"), from, to))
-                continue;
-            Json summary = r.body;
-            summary.erase("lines");
-            statements.push_back(std::move(summary));
-            const Json& card = jsonMember(r.body, "card");
-            if (card.is_object() && std::find(cardList.begin(), cardList.end(), card) == cardList.end())
-                cardList.push_back(card);
-        }
-        sendJson(res, 200, Json{{"data", statements}, {"cards", cardList}});
-    }));
+    router.get(cards, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                            httplib::Response& res) {
+                   const auto from = queryText(req, "from");
+                   const auto to = queryText(req, "to");
+                   Json statements = Json::array();
+                   Json cardList = Json::array();
+                   for (const auto& r : keptOfCompany(db, "card_statement", access.companyId)) {
+                       if (!overlaps(memberText(r.body, "period_start"), memberText(r.body, "period_end"), from, to))
+                           continue;
+                       Json summary = r.body;
+                       summary.erase("lines");
+                       statements.push_back(std::move(summary));
+                       const Json& card = jsonMember(r.body, "card");
+                       if (card.is_object() && std::find(cardList.begin(), cardList.end(), card) == cardList.end())
+                           cardList.push_back(card);
+                   }
+                   sendJson(res, 200, Json{{"data", statements}, {"cards", cardList}});
+               }));
 
-    router.get(cards + "/(\\d+)",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
-            sendJson(res, 200, Json{{"data", r->body}});
-    }));
+    router.get(cards + "/(\\d+)", withDossier(store, [](Database& db, const DossierContext& access,
+                                                        const httplib::Request& req, httplib::Response& res) {
+                   if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
+                       sendJson(res, 200, Json{{"data", r->body}});
+               }));
 
-    router.get(cards + "/(\\d+)/download",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
-            sendFile(res, r->content, "application/pdf", memberText(r->body, "file_name"));
-    }));
+    router.get(cards + "/(\\d+)/download", withDossier(store, [](Database& db, const DossierContext& access,
+                                                                 const httplib::Request& req, httplib::Response& res) {
+                   if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
+                       sendFile(res, r->content, "application/pdf", memberText(r->body, "file_name"));
+               }));
 }
 
 } // namespace kvts

@@ -151,7 +151,8 @@ std::int64_t insertEntry(Database& db, const DossierContext& dossier, const NewE
 }
 
 // Checks the date and the year of a new entry; answers the failure itself.
-bool placeEntry(Database& db, const DossierContext& dossier, NewEntry& entry, FieldErrors& errors, httplib::Response& res)
+bool placeEntry(Database& db, const DossierContext& dossier, NewEntry& entry, FieldErrors& errors,
+                httplib::Response& res)
 {
     if (!isIsoDate(entry.date)) {
         errors.add("entry_date", "The entry date must be a date (YYYY-MM-DD).");
@@ -267,7 +268,7 @@ std::vector<Json> cannedModels(Database& db, std::int64_t companyId)
         const char* next;
     };
     for (const Spec& model : {Spec{901, "Loyer bureau", "monthly", 1200.0, "2025-04-01"},
-                             Spec{902, "Assurance incendie", "quarterly", 310.5, "2025-07-01"}}) {
+                              Spec{902, "Assurance incendie", "quarterly", 310.5, "2025-07-01"}}) {
         Json debit = accountBrief(db, *expense);
         debit["label"] = model.label;
         debit["debit"] = model.amount;
@@ -471,9 +472,8 @@ void recordInvoice(Database& db, const DossierContext& dossier, const httplib::R
         return;
     }
     const bool onDebit = (total > 0) == sale;
-    entry.lines.insert(entry.lines.begin(),
-                       Line{*control, onDebit ? std::llabs(total) : 0, onDebit ? 0 : std::llabs(total), std::nullopt,
-                            partyId});
+    entry.lines.insert(entry.lines.begin(), Line{*control, onDebit ? std::llabs(total) : 0,
+                                                 onDebit ? 0 : std::llabs(total), std::nullopt, partyId});
     entry.journalId = *journalId;
     entry.thirdPartyId = partyId;
     entry.reference = textField(*body, "reference");
@@ -511,8 +511,8 @@ void reverseEntry(Database& db, const DossierContext& dossier, const httplib::Re
         FROM entry_lines WHERE entry_id = ? ORDER BY position, id;)sql");
     lines.with(id);
     while (lines.step())
-        entry.lines.push_back(Line{lines.integer(0), lines.integer(2), lines.integer(1), lines.textOrNull(3),
-                                   lines.integerOrNull(4)});
+        entry.lines.push_back(
+            Line{lines.integer(0), lines.integer(2), lines.integer(1), lines.textOrNull(3), lines.integerOrNull(4)});
     FieldErrors errors;
     if (!placeEntry(db, dossier, entry, errors, res))
         return;
@@ -532,12 +532,14 @@ void createJournal(Database& db, const DossierContext& dossier, const httplib::R
     const auto description = stringField(*body, "description", errors);
     if (!code || code->empty())
         errors.add("code", "The code is required.");
-    else if (db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ?;").with(dossier.companyId, *code).step())
+    else if (db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ?;")
+                 .with(dossier.companyId, *code)
+                 .step())
         errors.add("code", "This code is already taken.");
     if (!label || label->empty())
         errors.add("label", "The label is required.");
-    static const std::vector<std::string> kTypes = {"sale",      "purchase",          "sale_credit_note",
-                                                    "purchase_credit_note", "financial", "miscellaneous"};
+    static const std::vector<std::string> kTypes = {
+        "sale", "purchase", "sale_credit_note", "purchase_credit_note", "financial", "miscellaneous"};
     if (!type || std::find(kTypes.begin(), kTypes.end(), *type) == kTypes.end())
         errors.add("type", "Choose a journal type.");
     const auto control = idField(*body, "control_account_id");
@@ -571,9 +573,10 @@ void updateJournal(Database& db, const DossierContext& dossier, const httplib::R
     const auto description = stringField(*body, "description", errors);
     if (body->contains("is_active") && !body->at("is_active").is_boolean())
         errors.add("is_active", "The is_active field must be true or false.");
-    if (code && db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ? AND id <> ?;")
-                    .with(dossier.companyId, *code, id)
-                    .step())
+    if (code
+        && db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ? AND id <> ?;")
+               .with(dossier.companyId, *code, id)
+               .step())
         errors.add("code", "This code is already taken.");
     if (!errors.empty()) {
         errors.send(res);
@@ -675,10 +678,10 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                   if (!body)
                       return;
                   if (created)
-                      return sendJson(res, 200,
-                                      withJournal(db,
-                                                  changeItem(db, *created, *body,
-                                                             {"match_field", "match_value", "priority", "is_active"})));
+                      return sendJson(
+                          res, 200,
+                          withJournal(db, changeItem(db, *created, *body,
+                                                     {"match_field", "match_value", "priority", "is_active"})));
                   sendJson(res, 200, journalRuleJson(db, id - kRuleIds, *body));
               });
     onDossier(router, context, "DELETE", "/journal-rules/(\\d+)",

@@ -29,7 +29,8 @@ using Register = void (Router::*)(const std::string&, Router::Handler);
 
 void onCalendar(Router& router, RouteContext& context, Register method, const std::string& tail, FirmRoute handler)
 {
-    (router.*method)("/v1/firms/([^/]+)/calendar" + tail, withFirm(context.store, std::move(handler), Refusal::messageAndCode));
+    (router.*method)("/v1/firms/([^/]+)/calendar" + tail,
+                     withFirm(context.store, std::move(handler), Refusal::messageAndCode));
 }
 
 // Checks the fields an event may carry; gives false after answering 422.
@@ -81,7 +82,8 @@ void registerCalendarRoutes(Router& router, RouteContext& context)
                        q.with(f.firmId);
                        while (q.step()) {
                            for (const char* due : {"-01-20", "-04-20", "-07-20", "-10-20"}) {
-                               for (int year = std::stoi(from.substr(0, 4)); year <= std::stoi(to.substr(0, 4)); ++year) {
+                               for (int year = std::stoi(from.substr(0, 4)); year <= std::stoi(to.substr(0, 4));
+                                    ++year) {
                                    const std::string day = std::to_string(year) + due;
                                    if (day >= from && day <= to)
                                        deadlines.push_back({{"company", q.text(0)},

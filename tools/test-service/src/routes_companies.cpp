@@ -101,12 +101,14 @@ struct NaceSpec {
 };
 
 const std::vector<NaceSpec> kNace = {
-    {"10711", "Fabrication de pain et de pâtisserie fraîche", "Vervaardiging van brood en van vers banketbakkerswerk", 5},
+    {"10711", "Fabrication de pain et de pâtisserie fraîche", "Vervaardiging van brood en van vers banketbakkerswerk",
+     5},
     {"11050", "Fabrication de bière", "Vervaardiging van bier", 5},
     {"45201", "Entretien et réparation de véhicules automobiles légers", "Onderhoud en reparatie van lichte auto's", 5},
     {"56101", "Restauration à service complet", "Eetgelegenheden met volledige bediening", 5},
     {"69201", "Activités des experts-comptables", "Activiteiten van accountants", 5},
-    {"70220", "Conseil pour les affaires et autres conseils de gestion", "Adviesbureaus op het gebied van bedrijfsbeheer", 5},
+    {"70220", "Conseil pour les affaires et autres conseils de gestion",
+     "Adviesbureaus op het gebied van bedrijfsbeheer", 5},
     {"86210", "Activités des médecins généralistes", "Praktijken van huisartsen", 5},
 };
 
@@ -139,8 +141,8 @@ Json naceRows(const std::string& q, long long limit)
                          || lowered(n.fr).find(needle) != std::string::npos
                          || lowered(n.nl).find(needle) != std::string::npos;
         if (hit)
-            rows.push_back({{"code", n.code}, {"label", n.fr}, {"label_fr", n.fr}, {"label_nl", n.nl},
-                            {"level", n.level}});
+            rows.push_back(
+                {{"code", n.code}, {"label", n.fr}, {"label_fr", n.fr}, {"label_nl", n.nl}, {"level", n.level}});
     }
     return rows;
 }
@@ -190,9 +192,10 @@ Json sheetOf(Database& db, std::int64_t companyId)
 
 // The texts a dossier form may change.
 const std::vector<std::string> kEditableTexts = {
-    "name",       "code",       "legal_form",   "legal_form_code", "enterprise_number", "vat_number",
-    "address",    "street",     "house_number", "box",             "postal_code",       "city",
-    "country",    "vat_regime", "currency",     "locale",          "main_nace_code",
+    "name",        "code",           "legal_form", "legal_form_code", "enterprise_number",
+    "vat_number",  "address",        "street",     "house_number",    "box",
+    "postal_code", "city",           "country",    "vat_regime",      "currency",
+    "locale",      "main_nace_code",
 };
 
 // Applies the known keys of `body`; gives false after answering 422.
@@ -268,8 +271,9 @@ void bothScopes(Router& router, RouteContext& context, const std::string& tail,
             answer(req, res);
     });
     router.get("/v1/companies/([^/]+)" + tail, [&context, answer](const httplib::Request& req, httplib::Response& res) {
-        const bool allowed = context.store.run(
-            [&](Database& db) { return openDossier(db, req, res, req.matches[1], Refusal::messageAndCode).has_value(); });
+        const bool allowed = context.store.run([&](Database& db) {
+            return openDossier(db, req, res, req.matches[1], Refusal::messageAndCode).has_value();
+        });
         if (allowed)
             answer(req, res);
     });
@@ -397,7 +401,9 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
                 db.prepare("UPDATE companies SET enterprise_number = ? WHERE id = ?;")
                     .with(identifier->get<std::string>(), access->companyId)
                     .run();
-            db.prepare("UPDATE companies SET company_sheet_at = ? WHERE id = ?;").with(nowIso(), access->companyId).run();
+            db.prepare("UPDATE companies SET company_sheet_at = ? WHERE id = ?;")
+                .with(nowIso(), access->companyId)
+                .run();
             sendJson(res, 200,
                      {{"company", companyJson(db, access->companyId)},
                       {"data", {{"refreshed", body->value("refresh", false) == true}}}});

@@ -36,10 +36,13 @@ Json stateJson(Database& db, std::int64_t companyId)
     q.with(companyId).step();
     Json alerts = Json::array();
     if (q.isNull(2))
-        alerts.push_back(Json{{"code", "vat_number_missing"}, {"severity", "warning"},
+        alerts.push_back(Json{{"code", "vat_number_missing"},
+                              {"severity", "warning"},
                               {"message", "Le numéro de TVA du dossier manque."}});
     if (q.integer(4) > 0)
-        alerts.push_back(Json{{"code", "inactive_third_parties"}, {"severity", "info"}, {"count", q.integer(4)},
+        alerts.push_back(Json{{"code", "inactive_third_parties"},
+                              {"severity", "info"},
+                              {"count", q.integer(4)},
                               {"message", "Des tiers ont cessé leur activité."}});
     return Json{{"company", q.text(0)},
                 {"name", q.text(1)},
@@ -90,9 +93,9 @@ void registerComplianceRoutes(Router& router, RouteContext& context)
                       withAlerts += !state.at("alerts").empty();
                       data.push_back(std::move(state));
                   }
-                  sendJson(res, 200,
-                           Json{{"data", data},
-                                {"counts", Json{{"dossiers", data.size()}, {"with_alerts", withAlerts}}}});
+                  sendJson(
+                      res, 200,
+                      Json{{"data", data}, {"counts", Json{{"dossiers", data.size()}, {"with_alerts", withAlerts}}}});
               });
     onSession(router, context, "POST", "/v1/compliance/refresh",
               [](Database& db, std::int64_t userId, const httplib::Request& req, httplib::Response& res) {
@@ -111,7 +114,7 @@ void registerComplianceRoutes(Router& router, RouteContext& context)
                   for (const Json& token : *companies) {
                       auto q = db.prepare("SELECT id FROM companies WHERE public_token = ?;");
                       const bool found = token.is_string() && q.with(token.get<std::string>()).step()
-                          && std::find(visible.begin(), visible.end(), q.integer(0)) != visible.end();
+                                         && std::find(visible.begin(), visible.end(), q.integer(0)) != visible.end();
                       if (found)
                           ++refreshed;
                       else
@@ -155,7 +158,7 @@ void registerComplianceRoutes(Router& router, RouteContext& context)
                           if (alert != "all" && a.at("code") != alert)
                               continue;
                           csv += state.at("company").get<std::string>() + ";" + csvQuoted(name) + ";"
-                              + a.at("code").get<std::string>() + ";" + a.at("severity").get<std::string>() + "\n";
+                                 + a.at("code").get<std::string>() + ";" + a.at("severity").get<std::string>() + "\n";
                       }
                   }
                   res.set_content(csv, "text/csv; charset=utf-8");

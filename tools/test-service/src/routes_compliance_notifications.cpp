@@ -24,7 +24,7 @@ using Change = std::function<void(Database&, const std::string& scope, const Jso
 void onNotifications(Router& router, RouteContext& context, const std::string& action, Change change)
 {
     router.post("/v1/compliance/notifications/" + action, [&context, change](const httplib::Request& req,
-                                                                           httplib::Response& res) {
+                                                                             httplib::Response& res) {
         context.store.run([&](Database& db) {
             const auto session = requireSession(db, req, res);
             if (!session)
@@ -33,9 +33,9 @@ void onNotifications(Router& router, RouteContext& context, const std::string& a
             if (!body)
                 return;
             const auto ids = body->find("ids");
-            if (ids != body->end()
-                && (!ids->is_array()
-                    || !std::all_of(ids->begin(), ids->end(), [](const Json& id) { return id.is_number_integer(); }))) {
+            if (ids != body->end() && (!ids->is_array() || !std::all_of(ids->begin(), ids->end(), [](const Json& id) {
+                    return id.is_number_integer();
+                }))) {
                 FieldErrors errors;
                 errors.add("ids", "The ids must be a list of numbers.");
                 errors.send(res);
@@ -78,37 +78,38 @@ void mark(Database& db, const std::string& scope, const Json& body, bool read, b
 
 void registerComplianceNotificationRoutes(Router& router, RouteContext& context)
 {
-    onNotifications(router, context, "read", [](Database& db, const std::string& scope, const Json& body,
-                                                 httplib::Response& res) {
-        mark(db, scope, body, true, body.value("all", false) == true, res);
-    });
-    onNotifications(router, context, "unread", [](Database& db, const std::string& scope, const Json& body,
-                                                   httplib::Response& res) {
-        if (!body.contains("ids")) {
-            FieldErrors errors;
-            errors.add("ids", "The ids are required.");
-            errors.send(res);
-            return;
-        }
-        mark(db, scope, body, false, false, res);
-    });
-    onNotifications(router, context, "delete", [](Database& db, const std::string& scope, const Json& body,
-                                                   httplib::Response& res) {
-        const std::string which = body.value("scope", std::string());
-        if (!which.empty() && which != "read" && which != "all") {
-            FieldErrors errors;
-            errors.add("scope", "The scope is read or all.");
-            errors.send(res);
-            return;
-        }
-        long long deleted = 0;
-        for (const auto& item : listItems(db, scope, "compliance_notification")) {
-            const bool chosen = listed(body, item) || which == "all" || (which == "read" && item["read"] == true);
-            if (chosen && removeItem(db, scope, "compliance_notification", item["id"].get<std::int64_t>()))
-                ++deleted;
-        }
-        sendJson(res, 200, {{"deleted", deleted}, {"unread_count", unreadCount(db, scope)}});
-    });
+    onNotifications(router, context, "read",
+                    [](Database& db, const std::string& scope, const Json& body, httplib::Response& res) {
+                        mark(db, scope, body, true, body.value("all", false) == true, res);
+                    });
+    onNotifications(router, context, "unread",
+                    [](Database& db, const std::string& scope, const Json& body, httplib::Response& res) {
+                        if (!body.contains("ids")) {
+                            FieldErrors errors;
+                            errors.add("ids", "The ids are required.");
+                            errors.send(res);
+                            return;
+                        }
+                        mark(db, scope, body, false, false, res);
+                    });
+    onNotifications(
+        router, context, "delete",
+        [](Database& db, const std::string& scope, const Json& body, httplib::Response& res) {
+            const std::string which = body.value("scope", std::string());
+            if (!which.empty() && which != "read" && which != "all") {
+                FieldErrors errors;
+                errors.add("scope", "The scope is read or all.");
+                errors.send(res);
+                return;
+            }
+            long long deleted = 0;
+            for (const auto& item : listItems(db, scope, "compliance_notification")) {
+                const bool chosen = listed(body, item) || which == "all" || (which == "read" && item["read"] == true);
+                if (chosen && removeItem(db, scope, "compliance_notification", item["id"].get<std::int64_t>()))
+                    ++deleted;
+            }
+            sendJson(res, 200, {{"deleted", deleted}, {"unread_count", unreadCount(db, scope)}});
+        });
 }
 
 } // namespace kvts

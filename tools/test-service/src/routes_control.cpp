@@ -52,10 +52,7 @@ std::optional<CommonFields> readCommon(const Json& body, FieldErrors& errors)
     return CommonFields{*pattern, times};
 }
 
-void ok(httplib::Response& res)
-{
-    sendJson(res, 200, Json{{"status", "ok"}});
-}
+void ok(httplib::Response& res) { sendJson(res, 200, Json{{"status", "ok"}}); }
 
 template <class Apply>
 void withBody(const httplib::Request& req, httplib::Response& res, Apply apply)

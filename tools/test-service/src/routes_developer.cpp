@@ -59,8 +59,8 @@ struct State {
     std::map<std::int64_t, std::pair<std::int64_t, Json>> webhooks;  // id -> (firm, row)
     std::vector<McpToken> mcpTokens;
     bool mcpSeeded = false;
-    std::map<std::int64_t, Json> policies;                          // per firm
-    std::map<std::int64_t, WinAuditorAccount> winauditor;           // per firm
+    std::map<std::int64_t, Json> policies;                // per firm
+    std::map<std::int64_t, WinAuditorAccount> winauditor; // per firm
 
     // Two tokens per user the first time: one of today's form and one of an older form.
     void seedMcp(std::int64_t userId)
@@ -70,8 +70,11 @@ struct State {
                 return;
         for (const char* id : {"mcp_tok_1", "legacy/tok 2"})
             mcpTokens.push_back({id, userId,
-                                 Json{{"id", id}, {"name", std::string("Assistant ") + id}, {"scopes", Json::array({"read"})},
-                                      {"companies", nullptr}, {"expires_at", "2026-01-01T00:00:00Z"}}});
+                                 Json{{"id", id},
+                                      {"name", std::string("Assistant ") + id},
+                                      {"scopes", Json::array({"read"})},
+                                      {"companies", nullptr},
+                                      {"expires_at", "2026-01-01T00:00:00Z"}}});
     }
 
     Json& policyOf(std::int64_t firmId)
@@ -79,10 +82,12 @@ struct State {
         auto it = policies.find(firmId);
         if (it == policies.end())
             it = policies
-                     .emplace(firmId, Json{{"enabled", true},
-                                           {"roles", {{"admin", "write"}, {"manager", "write"}, {"encoder", "read"},
-                                                      {"reviewer", "none"}}},
-                                           {"overrides", Json::object()}})
+                     .emplace(
+                         firmId,
+                         Json{{"enabled", true},
+                              {"roles",
+                               {{"admin", "write"}, {"manager", "write"}, {"encoder", "read"}, {"reviewer", "none"}}},
+                              {"overrides", Json::object()}})
                      .first;
         return it->second;
     }
@@ -187,31 +192,31 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             errors.add("is_active", "The is active field must be true or false.");
     };
 
-    router.post("/v1/firms/([^/]+)/webhooks", [ctx, state, webhookFields](const httplib::Request& req,
-                                                                          httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            const auto access = requireFirmManagement(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            FieldErrors errors;
-            webhookFields(*body, false, errors);
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            std::lock_guard lock(state->mutex);
-            const std::int64_t id = state->nextId++;
-            Json row = {{"id", id},
-                        {"url", body->at("url")},
-                        {"events", body->at("events")},
-                        {"is_active", body->value("is_active", true)}};
-            state->webhooks[id] = {access->firmId, row};
-            sendJson(res, 201, Json{{"data", row}, {"secret", "whsec_" + randomHex(16)}});
-        });
-    });
+    router.post("/v1/firms/([^/]+)/webhooks",
+                [ctx, state, webhookFields](const httplib::Request& req, httplib::Response& res) {
+                    ctx->store.run([&](Database& db) {
+                        const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                        if (!access)
+                            return;
+                        const auto body = readJsonObject(req, res);
+                        if (!body)
+                            return;
+                        FieldErrors errors;
+                        webhookFields(*body, false, errors);
+                        if (!errors.empty()) {
+                            errors.send(res);
+                            return;
+                        }
+                        std::lock_guard lock(state->mutex);
+                        const std::int64_t id = state->nextId++;
+                        Json row = {{"id", id},
+                                    {"url", body->at("url")},
+                                    {"events", body->at("events")},
+                                    {"is_active", body->value("is_active", true)}};
+                        state->webhooks[id] = {access->firmId, row};
+                        sendJson(res, 201, Json{{"data", row}, {"secret", "whsec_" + randomHex(16)}});
+                    });
+                });
 
     // The webhook of the path within the manager's firm, or none (answered 404).
     auto findWebhook = [state](const FirmMembership& access, const std::string& id, httplib::Response& res) -> Json* {
@@ -223,31 +228,31 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
         return &it->second.second;
     };
 
-    router.patch("/v1/firms/([^/]+)/webhooks/(\\d+)", [ctx, state, webhookFields, findWebhook](const httplib::Request& req,
-                                                                                               httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            const auto access = requireFirmManagement(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            FieldErrors errors;
-            webhookFields(*body, true, errors);
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            std::lock_guard lock(state->mutex);
-            Json* row = findWebhook(*access, req.matches[2], res);
-            if (!row)
-                return;
-            for (const char* key : {"url", "events", "is_active"})
-                if (body->contains(key))
-                    (*row)[key] = body->at(key);
-            sendJson(res, 200, Json{{"data", *row}});
-        });
-    });
+    router.patch("/v1/firms/([^/]+)/webhooks/(\\d+)",
+                 [ctx, state, webhookFields, findWebhook](const httplib::Request& req, httplib::Response& res) {
+                     ctx->store.run([&](Database& db) {
+                         const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                         if (!access)
+                             return;
+                         const auto body = readJsonObject(req, res);
+                         if (!body)
+                             return;
+                         FieldErrors errors;
+                         webhookFields(*body, true, errors);
+                         if (!errors.empty()) {
+                             errors.send(res);
+                             return;
+                         }
+                         std::lock_guard lock(state->mutex);
+                         Json* row = findWebhook(*access, req.matches[2], res);
+                         if (!row)
+                             return;
+                         for (const char* key : {"url", "events", "is_active"})
+                             if (body->contains(key))
+                                 (*row)[key] = body->at(key);
+                         sendJson(res, 200, Json{{"data", *row}});
+                     });
+                 });
 
     router.post("/v1/firms/([^/]+)/webhooks/(\\d+)/test", [ctx, state, findWebhook](const httplib::Request& req,
                                                                                     httplib::Response& res) {
@@ -262,19 +267,19 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.del("/v1/firms/([^/]+)/webhooks/(\\d+)", [ctx, state, findWebhook](const httplib::Request& req,
-                                                                              httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            const auto access = requireFirmManagement(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            std::lock_guard lock(state->mutex);
-            if (!findWebhook(*access, req.matches[2], res))
-                return;
-            state->webhooks.erase(std::stoll(req.matches[2]));
-            res.status = 204;
-        });
-    });
+    router.del("/v1/firms/([^/]+)/webhooks/(\\d+)",
+               [ctx, state, findWebhook](const httplib::Request& req, httplib::Response& res) {
+                   ctx->store.run([&](Database& db) {
+                       const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                       if (!access)
+                           return;
+                       std::lock_guard lock(state->mutex);
+                       if (!findWebhook(*access, req.matches[2], res))
+                           return;
+                       state->webhooks.erase(std::stoll(req.matches[2]));
+                       res.status = 204;
+                   });
+               });
 
     // ---- the assistant-protocol connector ----
     router.get("/v1/mcp/status", [ctx](const httplib::Request& req, httplib::Response& res) {
@@ -290,10 +295,11 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             while (q.step())
                 firms.push_back(Json{{"public_token", q.text(0)}, {"name", q.text(1)}, {"role", q.text(2)}});
             sendJson(res, 200,
-                     Json{{"data", {{"server_url", "https://mcp.kestravon.test/mcp"},
-                                    {"firms", firms},
-                                    {"has_access", !firms.empty()},
-                                    {"independent_dossiers", 0}}}});
+                     Json{{"data",
+                           {{"server_url", "https://mcp.kestravon.test/mcp"},
+                            {"firms", firms},
+                            {"has_access", !firms.empty()},
+                            {"independent_dossiers", 0}}}});
         });
     });
 
@@ -377,7 +383,8 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             if (!access)
                 return;
             std::lock_guard lock(state->mutex);
-            sendJson(res, 200, Json{{"data", state->policyOf(access->firmId)}, {"can_manage", access->role == "admin"}});
+            sendJson(res, 200,
+                     Json{{"data", state->policyOf(access->firmId)}, {"can_manage", access->role == "admin"}});
         });
     });
 
@@ -438,46 +445,47 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             std::lock_guard lock(state->mutex);
             const auto it = state->winauditor.find(access->firmId);
             sendJson(res, 200,
-                     Json{{"integrations", Json::array({winauditorJson(it == state->winauditor.end()
-                                                                           ? std::nullopt
-                                                                           : std::optional(it->second))})}});
+                     Json{{"integrations",
+                           Json::array({winauditorJson(it == state->winauditor.end() ? std::nullopt
+                                                                                     : std::optional(it->second))})}});
         });
     });
 
-    router.put("/v1/firms/([^/]+)/integrations/winauditor", [ctx, state](const httplib::Request& req,
-                                                                         httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            const auto access = requireFirmManagement(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            FieldErrors errors;
-            const auto name = stringField(*body, "name", errors);
-            const auto login = stringField(*body, "login", errors);
-            const auto secret = stringField(*body, "secret", errors);
-            const auto totp = stringField(*body, "totp_secret", errors);
-            if (name.value_or("").empty())
-                errors.add("name", "The name field is required.");
-            std::lock_guard lock(state->mutex);
-            const auto it = state->winauditor.find(access->firmId);
-            if (it == state->winauditor.end() && !secret)
-                errors.add("secret", "The secret field is required.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            WinAuditorAccount account = it == state->winauditor.end() ? WinAuditorAccount{} : it->second;
-            account.name = *name;
-            if (login)
-                account.login = login;
-            account.hasSecret = account.hasSecret || secret.has_value();
-            account.hasTotp = account.hasTotp || totp.has_value();
-            state->winauditor[access->firmId] = account;
-            sendJson(res, 200, Json{{"message", "Compte WinAuditor enregistré."}, {"integration", winauditorJson(account)}});
+    router.put(
+        "/v1/firms/([^/]+)/integrations/winauditor", [ctx, state](const httplib::Request& req, httplib::Response& res) {
+            ctx->store.run([&](Database& db) {
+                const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                if (!access)
+                    return;
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                FieldErrors errors;
+                const auto name = stringField(*body, "name", errors);
+                const auto login = stringField(*body, "login", errors);
+                const auto secret = stringField(*body, "secret", errors);
+                const auto totp = stringField(*body, "totp_secret", errors);
+                if (name.value_or("").empty())
+                    errors.add("name", "The name field is required.");
+                std::lock_guard lock(state->mutex);
+                const auto it = state->winauditor.find(access->firmId);
+                if (it == state->winauditor.end() && !secret)
+                    errors.add("secret", "The secret field is required.");
+                if (!errors.empty()) {
+                    errors.send(res);
+                    return;
+                }
+                WinAuditorAccount account = it == state->winauditor.end() ? WinAuditorAccount{} : it->second;
+                account.name = *name;
+                if (login)
+                    account.login = login;
+                account.hasSecret = account.hasSecret || secret.has_value();
+                account.hasTotp = account.hasTotp || totp.has_value();
+                state->winauditor[access->firmId] = account;
+                sendJson(res, 200,
+                         Json{{"message", "Compte WinAuditor enregistré."}, {"integration", winauditorJson(account)}});
+            });
         });
-    });
 
     router.post("/v1/firms/([^/]+)/integrations/winauditor/test", [ctx, state](const httplib::Request& req,
                                                                                httplib::Response& res) {
@@ -501,7 +509,8 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                 return;
             std::lock_guard lock(state->mutex);
             state->winauditor.erase(access->firmId);
-            sendJson(res, 200, Json{{"message", "Compte WinAuditor supprimé."}, {"integration", winauditorJson(std::nullopt)}});
+            sendJson(res, 200,
+                     Json{{"message", "Compte WinAuditor supprimé."}, {"integration", winauditorJson(std::nullopt)}});
         });
     });
 }

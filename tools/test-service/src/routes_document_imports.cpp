@@ -76,16 +76,13 @@ std::string kindOf(const std::string& mime)
     return "other";
 }
 
-std::int64_t cents(const Json& amount)
-{
-    return amount.is_number() ? std::llround(amount.get<double>() * 100.0) : 0;
-}
+std::int64_t cents(const Json& amount) { return amount.is_number() ? std::llround(amount.get<double>() * 100.0) : 0; }
 
 // What the analysis "reads" from a file: a purchase invoice of the dossier's first supplier.
 Json extractionOf(Database& db, std::int64_t companyId, std::int64_t importId, const std::string& name)
 {
-    auto q = db.prepare(
-        "SELECT id, name, vat_number FROM third_parties WHERE company_id = ? AND type = 'supplier' ORDER BY id LIMIT 1;");
+    auto q = db.prepare("SELECT id, name, vat_number FROM third_parties WHERE company_id = ? AND type = 'supplier' "
+                        "ORDER BY id LIMIT 1;");
     Json party = {{"name", nullptr}, {"vat_number", nullptr}};
     if (q.with(companyId).step())
         party = {{"name", q.text(1)}, {"vat_number", q.textOrNull(2) ? Json(*q.textOrNull(2)) : Json(nullptr)}};
@@ -118,8 +115,8 @@ void analyse(Database& db, KeptRecord& record)
     body["step"] = "done";
     body["error"] = nullptr;
     body["extracted"] = extractionOf(db, *record.companyId, record.id, memberText(body, "original_name"));
-    auto party = db.prepare(
-        "SELECT id FROM third_parties WHERE company_id = ? AND type = 'supplier' ORDER BY id LIMIT 1;");
+    auto party =
+        db.prepare("SELECT id FROM third_parties WHERE company_id = ? AND type = 'supplier' ORDER BY id LIMIT 1;");
     body["suggested_third_party_id"] = party.with(*record.companyId).step() ? Json(party.integer(0)) : Json(nullptr);
     body["suggested_third_party_via"] = "vat";
     body["suggested_direction"] = "purchase";
@@ -158,17 +155,20 @@ Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted)
             reasons.push_back("same_number");
         if (sameAmount)
             reasons.push_back("same_amount");
-        out.push_back(Json{{"type", "document"},
-                           {"id", id},
-                           {"score", score},
-                           {"level", score >= 95 ? "exact" : score >= 75 ? "probable" : "possible"},
-                           {"reasons", reasons},
-                           {"number", jsonMember(d, "number")},
-                           {"date", jsonMember(d, "document_date")},
-                           {"counterparty", {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
-                           {"amount_gross", jsonMember(d, "amount_gross")},
-                           {"status", jsonMember(d, "status")},
-                           {"booked", memberText(d, "status") == "booked"}});
+        out.push_back(Json{
+            {"type", "document"},
+            {"id", id},
+            {"score", score},
+            {"level", score >= 95   ? "exact"
+                      : score >= 75 ? "probable"
+                                    : "possible"},
+            {"reasons", reasons},
+            {"number", jsonMember(d, "number")},
+            {"date", jsonMember(d, "document_date")},
+            {"counterparty", {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
+            {"amount_gross", jsonMember(d, "amount_gross")},
+            {"status", jsonMember(d, "status")},
+            {"booked", memberText(d, "status") == "booked"}});
     }
     return out;
 }
@@ -177,7 +177,8 @@ std::string lowerCode(Database& db, std::int64_t companyId)
 {
     auto q = db.prepare("SELECT COALESCE(code, public_token) FROM companies WHERE id = ?;");
     std::string code = q.with(companyId).step() ? q.text(0) : std::to_string(companyId);
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return code;
 }
 
@@ -202,67 +203,68 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
 {
     DataStore& store = context.store;
 
-    router.get(kImports,
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto batch = queryText(req, "batch_id");
-        const auto status = queryText(req, "status");
-        const auto brevalund = queryText(req, "brevalund_document_id");
-        std::vector<Json> found;
-        for (const auto& r : keptOfCompany(db, "document_import", access.companyId)) {
-            if (batch && memberText(r.body, "batch_id") != *batch)
-                continue;
-            if (status && memberText(r.body, "status") != *status)
-                continue;
-            if (brevalund && dumpJson(jsonMember(r.body, "brevalund_document_id")) != *brevalund)
-                continue;
-            found.push_back(answerOf(r, req));
-        }
-        std::reverse(found.begin(), found.end()); // newest first
-        sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 100)));
-    }));
+    router.get(kImports, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                               httplib::Response& res) {
+                   const auto batch = queryText(req, "batch_id");
+                   const auto status = queryText(req, "status");
+                   const auto brevalund = queryText(req, "brevalund_document_id");
+                   std::vector<Json> found;
+                   for (const auto& r : keptOfCompany(db, "document_import", access.companyId)) {
+                       if (batch && memberText(r.body, "batch_id") != *batch)
+                           continue;
+                       if (status && memberText(r.body, "status") != *status)
+                           continue;
+                       if (brevalund && dumpJson(jsonMember(r.body, "brevalund_document_id")) != *brevalund)
+                           continue;
+                       found.push_back(answerOf(r, req));
+                   }
+                   std::reverse(found.begin(), found.end()); // newest first
+                   sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 100)));
+               }));
 
-    router.post(kImports,
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        if (!req.is_multipart_form_data()) {
-            sendError(res, 400, "Send the files as a multipart form.");
-            return;
-        }
-        std::string batch;
-        if (const auto it = req.files.find("batch_id"); it != req.files.end())
-            batch = it->second.content;
-        if (batch.empty())
-            batch = "b" + randomHex(8);
-        Json imports = Json::array();
-        const auto [first, last] = req.files.equal_range("files[]");
-        if (first == last) {
-            FieldErrors errors;
-            errors.add("files", "Choose at least one file.");
-            errors.send(res);
-            return;
-        }
-        for (auto it = first; it != last; ++it) {
-            const auto& part = it->second;
-            const std::string mime = part.content_type.empty() ? "application/octet-stream" : part.content_type;
-            const KeptRecord r = keepRecord(db, "document_import", access.companyId, access.userId,
-                                            Json{{"batch_id", batch},
-                                                 {"original_name", part.filename},
-                                                 {"mime", mime},
-                                                 {"size", static_cast<std::int64_t>(part.content.size())},
-                                                 {"kind", kindOf(mime)},
-                                                 {"status", "queued"},
-                                                 {"progress", 0},
-                                                 {"step", "upload"},
-                                                 {"engine", "builtin"},
-                                                 {"extracted", nullptr},
-                                                 {"warnings", Json::array()},
-                                                 {"error", nullptr},
-                                                 {"created_at", nowIso()},
-                                                 {"duplicates", Json::array()}},
-                                            {}, part.content);
-            imports.push_back(answerOf(r, req));
-        }
-        sendJson(res, 201, Json{{"batch_id", batch}, {"imports", imports}});
-    }));
+    router.post(kImports, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                                httplib::Response& res) {
+                    if (!req.is_multipart_form_data()) {
+                        sendError(res, 400, "Send the files as a multipart form.");
+                        return;
+                    }
+                    std::string batch;
+                    if (const auto it = req.files.find("batch_id"); it != req.files.end())
+                        batch = it->second.content;
+                    if (batch.empty())
+                        batch = "b" + randomHex(8);
+                    Json imports = Json::array();
+                    const auto [first, last] = req.files.equal_range("files[]");
+                    if (first == last) {
+                        FieldErrors errors;
+                        errors.add("files", "Choose at least one file.");
+                        errors.send(res);
+                        return;
+                    }
+                    for (auto it = first; it != last; ++it) {
+                        const auto& part = it->second;
+                        const std::string mime =
+                            part.content_type.empty() ? "application/octet-stream" : part.content_type;
+                        const KeptRecord r = keepRecord(db, "document_import", access.companyId, access.userId,
+                                                        Json{{"batch_id", batch},
+                                                             {"original_name", part.filename},
+                                                             {"mime", mime},
+                                                             {"size", static_cast<std::int64_t>(part.content.size())},
+                                                             {"kind", kindOf(mime)},
+                                                             {"status", "queued"},
+                                                             {"progress", 0},
+                                                             {"step", "upload"},
+                                                             {"engine", "builtin"},
+                                                             {"extracted", nullptr},
+                                                             {"warnings", Json::array()},
+                                                             {"error", nullptr},
+                                                             {"created_at", nowIso()},
+                                                             {"duplicates", Json::array()}},
+                                                        {}, part.content);
+                        imports.push_back(answerOf(r, req));
+                    }
+                    sendJson(res, 201, Json{{"batch_id", batch}, {"imports", imports}});
+                }));
 
     router.get(route("/engines"), [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
@@ -274,219 +276,224 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.get(route("/(\\d+)"),
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        if (const auto r = pathImport(db, req, res, access.companyId))
-            sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-    }));
+    router.get(route("/(\\d+)"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                       const httplib::Request& req, httplib::Response& res) {
+                   if (const auto r = pathImport(db, req, res, access.companyId))
+                       sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+               }));
 
-    router.patch(route("/(\\d+)"),
-                 withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        auto r = pathImport(db, req, res, access.companyId);
-        if (!r)
-            return;
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const Json& extracted = jsonMember(*body, "extracted");
-        if (!extracted.is_object()) {
-            FieldErrors errors;
-            errors.add("extracted", "The extracted data must be an object.");
-            errors.send(res);
-            return;
-        }
-        r->body["extracted"] = extracted;
-        if (memberText(r->body, "status") == "ready")
-            r->body["status"] = "needs_review";
-        updateKept(db, r->id, r->body);
-        sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-    }));
+    router.patch(route("/(\\d+)"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                         const httplib::Request& req, httplib::Response& res) {
+                     auto r = pathImport(db, req, res, access.companyId);
+                     if (!r)
+                         return;
+                     const auto body = readJsonObject(req, res);
+                     if (!body)
+                         return;
+                     const Json& extracted = jsonMember(*body, "extracted");
+                     if (!extracted.is_object()) {
+                         FieldErrors errors;
+                         errors.add("extracted", "The extracted data must be an object.");
+                         errors.send(res);
+                         return;
+                     }
+                     r->body["extracted"] = extracted;
+                     if (memberText(r->body, "status") == "ready")
+                         r->body["status"] = "needs_review";
+                     updateKept(db, r->id, r->body);
+                     sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                 }));
 
-    router.del(route("/(\\d+)"),
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        if (const auto r = pathImport(db, req, res, access.companyId)) {
-            removeKept(db, r->id);
-            res.status = 204;
-        }
-    }));
+    router.del(route("/(\\d+)"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                       const httplib::Request& req, httplib::Response& res) {
+                   if (const auto r = pathImport(db, req, res, access.companyId)) {
+                       removeKept(db, r->id);
+                       res.status = 204;
+                   }
+               }));
 
-    router.post(route("/(\\d+)/process"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        auto r = pathImport(db, req, res, access.companyId);
-        if (!r)
-            return;
-        const std::string status = memberText(r->body, "status");
-        if (status == "validated" || status == "merged") {
-            sendError(res, 422, "This import is already done.", "import_done");
-            return;
-        }
-        analyse(db, *r);
-        sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-    }));
+    router.post(route("/(\\d+)/process"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                                const httplib::Request& req, httplib::Response& res) {
+                    auto r = pathImport(db, req, res, access.companyId);
+                    if (!r)
+                        return;
+                    const std::string status = memberText(r->body, "status");
+                    if (status == "validated" || status == "merged") {
+                        sendError(res, 422, "This import is already done.", "import_done");
+                        return;
+                    }
+                    analyse(db, *r);
+                    sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                }));
 
-    router.post(route("/(\\d+)/retry"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        auto r = pathImport(db, req, res, access.companyId);
-        if (!r)
-            return;
-        if (memberText(r->body, "status") != "error") {
-            sendError(res, 422, "Only a failed analysis can be restarted.", "not_failed");
-            return;
-        }
-        analyse(db, *r);
-        sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
-    }));
+    router.post(route("/(\\d+)/retry"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                              const httplib::Request& req, httplib::Response& res) {
+                    auto r = pathImport(db, req, res, access.companyId);
+                    if (!r)
+                        return;
+                    if (memberText(r->body, "status") != "error") {
+                        sendError(res, 422, "Only a failed analysis can be restarted.", "not_failed");
+                        return;
+                    }
+                    analyse(db, *r);
+                    sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                }));
 
-    router.get(route("/(\\d+)/duplicates"),
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto r = pathImport(db, req, res, access.companyId);
-        if (!r)
-            return;
-        sendJson(res, 200,
-                 Json{{"data", {{"duplicates", candidatesFor(db, access.companyId, jsonMember(r->body, "extracted"))},
-                                {"merge_options", mergeOptions()}}}});
-    }));
+    router.get(route("/(\\d+)/duplicates"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                                  const httplib::Request& req, httplib::Response& res) {
+                   const auto r = pathImport(db, req, res, access.companyId);
+                   if (!r)
+                       return;
+                   sendJson(
+                       res, 200,
+                       Json{{"data",
+                             {{"duplicates", candidatesFor(db, access.companyId, jsonMember(r->body, "extracted"))},
+                              {"merge_options", mergeOptions()}}}});
+               }));
 
-    router.post(route("/(\\d+)/validate"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        auto r = pathImport(db, req, res, access.companyId);
-        if (!r)
-            return;
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const std::string status = memberText(r->body, "status");
-        if (status == "validated" || status == "merged") {
-            sendError(res, 422, "This import is already done.", "import_done");
-            return;
-        }
-        const Json& extracted = jsonMember(r->body, "extracted");
-        FieldErrors errors;
-        const Json& party = jsonMember(*body, "third_party_id");
-        if (!party.is_number_integer()
-            || !db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;")
-                    .with(party.get<std::int64_t>(), access.companyId)
-                    .step())
-            errors.add("third_party_id", "Choose a third party of this dossier.");
-        std::string number = memberText(*body, "number");
-        if (number.empty())
-            number = memberText(extracted, "number");
-        std::string date = memberText(*body, "date");
-        if (date.empty())
-            date = memberText(extracted, "date");
-        if (date.size() != 10)
-            errors.add("date", "Give the document's date.");
-        if (!errors.empty()) {
-            errors.send(res);
-            return;
-        }
-        const std::int64_t partyId = party.get<std::int64_t>();
-        if (!jsonMember(*body, "force").is_boolean() || !jsonMember(*body, "force").get<bool>()) {
-            auto same = db.prepare(
-                "SELECT id FROM documents WHERE company_id = ? AND third_party_id = ? AND number = ? LIMIT 1;");
-            if (!number.empty() && same.with(access.companyId, partyId, number).step()) {
-                Json probe = extracted.is_object() ? extracted : Json::object();
-                probe["number"] = number;
-                Json answer = {{"message", "This document is already in the dossier."},
-                               {"code", "duplicate"},
-                               {"duplicates", candidatesFor(db, access.companyId, probe)},
-                               {"merge_options", mergeOptions()}};
-                sendJson(res, 409, answer);
+    router.post(
+        route("/(\\d+)/validate"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                         const httplib::Request& req, httplib::Response& res) {
+            auto r = pathImport(db, req, res, access.companyId);
+            if (!r)
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const std::string status = memberText(r->body, "status");
+            if (status == "validated" || status == "merged") {
+                sendError(res, 422, "This import is already done.", "import_done");
                 return;
             }
-        }
-        std::string direction = memberText(*body, "direction");
-        if (direction != "sale")
-            direction = "purchase";
-        const Json& totals = jsonMember(*body, "totals").is_object() ? jsonMember(*body, "totals") : jsonMember(extracted, "totals");
-        const std::int64_t net = cents(jsonMember(totals, "net"));
-        const std::int64_t vat = cents(jsonMember(totals, "vat"));
-        const std::string dueDate = memberText(*body, "due_date").empty() ? memberText(extracted, "due_date")
-                                                                     : memberText(*body, "due_date");
-        db.prepare(R"sql(
+            const Json& extracted = jsonMember(r->body, "extracted");
+            FieldErrors errors;
+            const Json& party = jsonMember(*body, "third_party_id");
+            if (!party.is_number_integer()
+                || !db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;")
+                        .with(party.get<std::int64_t>(), access.companyId)
+                        .step())
+                errors.add("third_party_id", "Choose a third party of this dossier.");
+            std::string number = memberText(*body, "number");
+            if (number.empty())
+                number = memberText(extracted, "number");
+            std::string date = memberText(*body, "date");
+            if (date.empty())
+                date = memberText(extracted, "date");
+            if (date.size() != 10)
+                errors.add("date", "Give the document's date.");
+            if (!errors.empty()) {
+                errors.send(res);
+                return;
+            }
+            const std::int64_t partyId = party.get<std::int64_t>();
+            if (!jsonMember(*body, "force").is_boolean() || !jsonMember(*body, "force").get<bool>()) {
+                auto same = db.prepare(
+                    "SELECT id FROM documents WHERE company_id = ? AND third_party_id = ? AND number = ? LIMIT 1;");
+                if (!number.empty() && same.with(access.companyId, partyId, number).step()) {
+                    Json probe = extracted.is_object() ? extracted : Json::object();
+                    probe["number"] = number;
+                    Json answer = {{"message", "This document is already in the dossier."},
+                                   {"code", "duplicate"},
+                                   {"duplicates", candidatesFor(db, access.companyId, probe)},
+                                   {"merge_options", mergeOptions()}};
+                    sendJson(res, 409, answer);
+                    return;
+                }
+            }
+            std::string direction = memberText(*body, "direction");
+            if (direction != "sale")
+                direction = "purchase";
+            const Json& totals =
+                jsonMember(*body, "totals").is_object() ? jsonMember(*body, "totals") : jsonMember(extracted, "totals");
+            const std::int64_t net = cents(jsonMember(totals, "net"));
+            const std::int64_t vat = cents(jsonMember(totals, "vat"));
+            const std::string dueDate = memberText(*body, "due_date").empty() ? memberText(extracted, "due_date")
+                                                                              : memberText(*body, "due_date");
+            db.prepare(R"sql(
             INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
                                    amount_net_cents, amount_vat_cents, amount_gross_cents, third_party_id,
                                    status, origin, created_at)
             VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending', 'kestravon', ?);)sql")
-            .with(access.companyId, "import-" + std::to_string(r->id),
-                  direction == "sale" ? "invoices" : "purchases", direction,
-                  number.empty() ? std::optional<std::string>() : std::optional<std::string>(number), date,
-                  dueDate.empty() ? std::optional<std::string>() : std::optional<std::string>(dueDate), net, vat,
-                  net + vat, partyId, nowIso())
-            .run();
-        const std::int64_t documentId = db.lastInsertId();
-        r->body["status"] = "validated";
-        r->body["imported_document_id"] = documentId;
-        r->body["extracted"] = extracted;
-        updateKept(db, r->id, r->body);
-        sendJson(res, 200,
-                 Json{{"import", answerOf(*r, req)},
-                      {"entry", nullptr},
-                      {"brevalund", {{"status", "skipped"}, {"document_id", nullptr}, {"locked", false}}}});
-    }));
+                .with(access.companyId, "import-" + std::to_string(r->id),
+                      direction == "sale" ? "invoices" : "purchases", direction,
+                      number.empty() ? std::optional<std::string>() : std::optional<std::string>(number), date,
+                      dueDate.empty() ? std::optional<std::string>() : std::optional<std::string>(dueDate), net, vat,
+                      net + vat, partyId, nowIso())
+                .run();
+            const std::int64_t documentId = db.lastInsertId();
+            r->body["status"] = "validated";
+            r->body["imported_document_id"] = documentId;
+            r->body["extracted"] = extracted;
+            updateKept(db, r->id, r->body);
+            sendJson(res, 200,
+                     Json{{"import", answerOf(*r, req)},
+                          {"entry", nullptr},
+                          {"brevalund", {{"status", "skipped"}, {"document_id", nullptr}, {"locked", false}}}});
+        }));
 
-    router.post(route("/(\\d+)/merge"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        auto r = pathImport(db, req, res, access.companyId);
-        if (!r)
-            return;
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const std::string type = memberText(*body, "target_type");
-        const Json& target = jsonMember(*body, "target_id");
-        FieldErrors errors;
-        if (type != "document" && type != "import")
-            errors.add("target_type", "Merge into a document or an import.");
-        if (memberText(*body, "strategy").empty())
-            errors.add("strategy", "Choose how to merge.");
-        if (!target.is_number_integer())
-            errors.add("target_id", "Choose the record to merge into.");
-        if (!errors.empty()) {
-            errors.send(res);
-            return;
-        }
-        const std::int64_t targetId = target.get<std::int64_t>();
-        Json document = nullptr;
-        Json targetImport = nullptr;
-        if (type == "document") {
-            if (!db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
-                     .with(targetId, access.companyId)
-                     .step()) {
-                sendError(res, 404, "Document not found.");
-                return;
-            }
-            document = documentJson(db, targetId);
-            r->body["merged_into_document_id"] = targetId;
-        } else {
-            const auto other = findKept(db, "document_import", targetId);
-            if (!other || other->companyId != access.companyId || other->id == r->id) {
-                sendError(res, 404, "Import not found.");
-                return;
-            }
-            targetImport = answerOf(*other, req);
-            r->body["merged_into_import_id"] = targetId;
-        }
-        r->body["status"] = "merged";
-        updateKept(db, r->id, r->body);
-        const Json& push = jsonMember(*body, "push_to_brevalund");
-        const bool pushed = push.is_boolean() && push.get<bool>();
-        sendJson(res, 200,
-                 Json{{"data",
-                       {{"import", answerOf(*r, req)},
-                        {"document", document},
-                        {"target_import", targetImport},
-                        {"brevalund", {{"status", pushed ? Json("pushed") : Json(nullptr)}, {"error", nullptr}}}}}});
-    }));
+    router.post(route("/(\\d+)/merge"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                              const httplib::Request& req, httplib::Response& res) {
+                    auto r = pathImport(db, req, res, access.companyId);
+                    if (!r)
+                        return;
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const std::string type = memberText(*body, "target_type");
+                    const Json& target = jsonMember(*body, "target_id");
+                    FieldErrors errors;
+                    if (type != "document" && type != "import")
+                        errors.add("target_type", "Merge into a document or an import.");
+                    if (memberText(*body, "strategy").empty())
+                        errors.add("strategy", "Choose how to merge.");
+                    if (!target.is_number_integer())
+                        errors.add("target_id", "Choose the record to merge into.");
+                    if (!errors.empty()) {
+                        errors.send(res);
+                        return;
+                    }
+                    const std::int64_t targetId = target.get<std::int64_t>();
+                    Json document = nullptr;
+                    Json targetImport = nullptr;
+                    if (type == "document") {
+                        if (!db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
+                                 .with(targetId, access.companyId)
+                                 .step()) {
+                            sendError(res, 404, "Document not found.");
+                            return;
+                        }
+                        document = documentJson(db, targetId);
+                        r->body["merged_into_document_id"] = targetId;
+                    } else {
+                        const auto other = findKept(db, "document_import", targetId);
+                        if (!other || other->companyId != access.companyId || other->id == r->id) {
+                            sendError(res, 404, "Import not found.");
+                            return;
+                        }
+                        targetImport = answerOf(*other, req);
+                        r->body["merged_into_import_id"] = targetId;
+                    }
+                    r->body["status"] = "merged";
+                    updateKept(db, r->id, r->body);
+                    const Json& push = jsonMember(*body, "push_to_brevalund");
+                    const bool pushed = push.is_boolean() && push.get<bool>();
+                    sendJson(res, 200,
+                             Json{{"data",
+                                   {{"import", answerOf(*r, req)},
+                                    {"document", document},
+                                    {"target_import", targetImport},
+                                    {"brevalund",
+                                     {{"status", pushed ? Json("pushed") : Json(nullptr)}, {"error", nullptr}}}}}});
+                }));
 
-    router.get(route("/(\\d+)/file"),
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        if (const auto r = pathImport(db, req, res, access.companyId)) {
-            const std::string mime = memberText(r->body, "mime");
-            sendFile(res, r->content, mime.empty() ? "application/octet-stream" : mime,
-                     memberText(r->body, "original_name"));
-        }
-    }));
+    router.get(route("/(\\d+)/file"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                            const httplib::Request& req, httplib::Response& res) {
+                   if (const auto r = pathImport(db, req, res, access.companyId)) {
+                       const std::string mime = memberText(r->body, "mime");
+                       sendFile(res, r->content, mime.empty() ? "application/octet-stream" : mime,
+                                memberText(r->body, "original_name"));
+                   }
+               }));
 
     router.get("/v1/companies/([^/]+)/invoice-inbox", [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
@@ -497,17 +504,18 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
     });
 
     router.put("/v1/companies/([^/]+)/invoice-inbox",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        KeptRecord inbox = inboxOf(db, access.companyId);
-        for (auto it = body->begin(); it != body->end(); ++it)
-            if (it.key() != "id" && it.key() != "address")
-                inbox.body[it.key()] = it.value();
-        updateKept(db, inbox.id, inbox.body);
-        sendJson(res, 200, inbox.body);
-    }));
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const auto body = readJsonObject(req, res);
+                   if (!body)
+                       return;
+                   KeptRecord inbox = inboxOf(db, access.companyId);
+                   for (auto it = body->begin(); it != body->end(); ++it)
+                       if (it.key() != "id" && it.key() != "address")
+                           inbox.body[it.key()] = it.value();
+                   updateKept(db, inbox.id, inbox.body);
+                   sendJson(res, 200, inbox.body);
+               }));
 }
 
 } // namespace kvts

@@ -60,8 +60,7 @@ std::optional<std::int64_t> pathDocument(Database& db, const httplib::Request& r
 
 std::vector<Json> companyDocuments(Database& db, std::int64_t companyId)
 {
-    auto q = db.prepare(
-        "SELECT id FROM documents WHERE company_id = ? ORDER BY document_date DESC, id DESC;");
+    auto q = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY document_date DESC, id DESC;");
     q.with(companyId);
     std::vector<std::int64_t> ids;
     while (q.step())
@@ -104,7 +103,9 @@ struct DocumentFilter {
             return false;
         if (to && date > *to)
             return false;
-        if (thirdPartyId && (!jsonMember(d, "third_party_id").is_number() || jsonMember(d, "third_party_id").get<std::int64_t>() != *thirdPartyId))
+        if (thirdPartyId
+            && (!jsonMember(d, "third_party_id").is_number()
+                || jsonMember(d, "third_party_id").get<std::int64_t>() != *thirdPartyId))
             return false;
         const double gross = documentNumber(d, "amount_gross");
         if (amountMin && gross < *amountMin - 0.005)
@@ -113,8 +114,8 @@ struct DocumentFilter {
             return false;
         if (q) {
             const std::string needle = lowerText(*q);
-            const std::string hay =
-                lowerText(memberText(d, "number") + " " + memberText(d, "third_party_name") + " " + memberText(d, "subject"));
+            const std::string hay = lowerText(memberText(d, "number") + " " + memberText(d, "third_party_name") + " "
+                                              + memberText(d, "subject"));
             if (hay.find(needle) == std::string::npos)
                 return false;
         }
@@ -189,18 +190,20 @@ std::string documentsCsv(const std::vector<Json>& documents)
 {
     std::string out = "id;type;direction;number;date;third_party;net;vat;gross;status\n";
     for (const auto& d : documents) {
-        out += std::to_string(jsonMember(d, "id").get<std::int64_t>()) + ";" + memberText(d, "type") + ";" + memberText(d, "direction") + ";"
-               + csvField(memberText(d, "number")) + ";" + memberText(d, "document_date") + ";"
-               + csvField(memberText(d, "third_party_name")) + ";" + dumpJson(jsonMember(d, "amount_net")) + ";"
-               + dumpJson(jsonMember(d, "amount_vat")) + ";" + dumpJson(jsonMember(d, "amount_gross")) + ";" + memberText(d, "status") + "\n";
+        out += std::to_string(jsonMember(d, "id").get<std::int64_t>()) + ";" + memberText(d, "type") + ";"
+               + memberText(d, "direction") + ";" + csvField(memberText(d, "number")) + ";"
+               + memberText(d, "document_date") + ";" + csvField(memberText(d, "third_party_name")) + ";"
+               + dumpJson(jsonMember(d, "amount_net")) + ";" + dumpJson(jsonMember(d, "amount_vat")) + ";"
+               + dumpJson(jsonMember(d, "amount_gross")) + ";" + memberText(d, "status") + "\n";
     }
     return out;
 }
 
 std::string documentPdf(const Json& d)
 {
-    return simplePdf({memberText(d, "number").empty() ? "Document #" + std::to_string(jsonMember(d, "id").get<std::int64_t>())
-                                                : "Document " + memberText(d, "number"),
+    return simplePdf({memberText(d, "number").empty()
+                          ? "Document #" + std::to_string(jsonMember(d, "id").get<std::int64_t>())
+                          : "Document " + memberText(d, "number"),
                       "Date: " + memberText(d, "document_date"), "Party: " + memberText(d, "third_party_name"),
                       "Total: " + dumpJson(jsonMember(d, "amount_gross")) + " " + memberText(d, "currency")});
 }
@@ -225,7 +228,10 @@ Json entryFor(Database& db, std::int64_t companyId, const std::string& direction
     const Json journal = journalJson(db, q.integer(0));
     return Json{{"id", nullptr},
                 {"number", jsonMember(journal, "next_number")},
-                {"journal", {{"id", jsonMember(journal, "id")}, {"code", jsonMember(journal, "code")}, {"label", jsonMember(journal, "label")}}}};
+                {"journal",
+                 {{"id", jsonMember(journal, "id")},
+                  {"code", jsonMember(journal, "code")},
+                  {"label", jsonMember(journal, "label")}}}};
 }
 
 // Why booking this document cannot proceed; empty when it can.
@@ -263,8 +269,9 @@ Json editorContent(Database& db, std::int64_t documentId)
                              {"quantity", jsonMember(line, "quantity")},
                              {"unit_price", jsonMember(line, "unit_price")},
                              {"tax_rate", jsonMember(line, "tax_rate")},
-                             {"account_id", jsonMember(line, "actual_account").is_object() ? jsonMember(jsonMember(line, "actual_account"), "id")
-                                                                                : Json(nullptr)}});
+                             {"account_id", jsonMember(line, "actual_account").is_object()
+                                                ? jsonMember(jsonMember(line, "actual_account"), "id")
+                                                : Json(nullptr)}});
     return Json{{"id", documentId},
                 {"type", jsonMember(d, "type")},
                 {"direction", jsonMember(d, "direction")},
@@ -275,7 +282,10 @@ Json editorContent(Database& db, std::int64_t documentId)
                 {"currency", jsonMember(d, "currency")},
                 {"communication", jsonMember(d, "communication")},
                 {"lines", std::move(lines)},
-                {"totals", {{"net", jsonMember(d, "amount_net")}, {"vat", jsonMember(d, "amount_vat")}, {"gross", jsonMember(d, "amount_gross")}}}};
+                {"totals",
+                 {{"net", jsonMember(d, "amount_net")},
+                  {"vat", jsonMember(d, "amount_vat")},
+                  {"gross", jsonMember(d, "amount_gross")}}}};
 }
 
 } // namespace
@@ -284,311 +294,335 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
 {
     DataStore& store = context.store;
 
-    router.get(kDocs,
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const DocumentFilter filter = filterFromQuery(req);
-        std::vector<Json> all = companyDocuments(db, access.companyId);
-        Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
-        std::vector<Json> found;
-        for (auto& d : all) {
-            if (!filter.matches(d))
-                continue;
-            const std::string status = memberText(d, "status");
-            counts[status] = counts.value(status, 0) + 1;
-            found.push_back(std::move(d));
-        }
-        if (const auto sort = queryText(req, "sort")) {
-            const bool ascending = req.get_param_value("dir") == "asc";
-            const std::string key = *sort == "amount" ? "amount_gross" : *sort == "number" ? "number"
-                                                                                           : "document_date";
-            std::stable_sort(found.begin(), found.end(), [&](const Json& a, const Json& b) {
-                const bool less = key == "amount_gross" ? documentNumber(a, "amount_gross") < documentNumber(b, "amount_gross")
-                                                        : memberText(a, key.c_str()) < memberText(b, key.c_str());
-                const bool greater = key == "amount_gross" ? documentNumber(b, "amount_gross") < documentNumber(a, "amount_gross")
-                                                           : memberText(b, key.c_str()) < memberText(a, key.c_str());
-                return ascending ? less : greater;
-            });
-        }
-        sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
-    }));
+    router.get(kDocs, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                            httplib::Response& res) {
+                   const DocumentFilter filter = filterFromQuery(req);
+                   std::vector<Json> all = companyDocuments(db, access.companyId);
+                   Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
+                   std::vector<Json> found;
+                   for (auto& d : all) {
+                       if (!filter.matches(d))
+                           continue;
+                       const std::string status = memberText(d, "status");
+                       counts[status] = counts.value(status, 0) + 1;
+                       found.push_back(std::move(d));
+                   }
+                   if (const auto sort = queryText(req, "sort")) {
+                       const bool ascending = req.get_param_value("dir") == "asc";
+                       const std::string key = *sort == "amount"   ? "amount_gross"
+                                               : *sort == "number" ? "number"
+                                                                   : "document_date";
+                       std::stable_sort(found.begin(), found.end(), [&](const Json& a, const Json& b) {
+                           const bool less = key == "amount_gross"
+                                                 ? documentNumber(a, "amount_gross") < documentNumber(b, "amount_gross")
+                                                 : memberText(a, key.c_str()) < memberText(b, key.c_str());
+                           const bool greater =
+                               key == "amount_gross"
+                                   ? documentNumber(b, "amount_gross") < documentNumber(a, "amount_gross")
+                                   : memberText(b, key.c_str()) < memberText(a, key.c_str());
+                           return ascending ? less : greater;
+                       });
+                   }
+                   sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
+               }));
 
-    router.post(documentRoute("/book-all"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        DocumentFilter filter;
-        filter.type = queryText(req, "type");
-        filter.direction = queryText(req, "direction");
-        filter.status = "pending";
-        std::int64_t booked = 0;
-        Json skipped = Json::array();
-        for (const auto& d : companyDocuments(db, access.companyId)) {
-            if (!filter.matches(d))
-                continue;
-            if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
-                skipped.push_back(Json{{"id", jsonMember(d, "id")},
-                                       {"number", jsonMember(d, "number")},
-                                       {"third_party", jsonMember(d, "third_party_name")},
-                                       {"reason", refusal}});
-                continue;
+    router.post(
+        documentRoute("/book-all"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                          const httplib::Request& req, httplib::Response& res) {
+            DocumentFilter filter;
+            filter.type = queryText(req, "type");
+            filter.direction = queryText(req, "direction");
+            filter.status = "pending";
+            std::int64_t booked = 0;
+            Json skipped = Json::array();
+            for (const auto& d : companyDocuments(db, access.companyId)) {
+                if (!filter.matches(d))
+                    continue;
+                if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
+                    skipped.push_back(Json{{"id", jsonMember(d, "id")},
+                                           {"number", jsonMember(d, "number")},
+                                           {"third_party", jsonMember(d, "third_party_name")},
+                                           {"reason", refusal}});
+                    continue;
+                }
+                setStatus(db, jsonMember(d, "id").get<std::int64_t>(), "booked");
+                ++booked;
             }
-            setStatus(db, jsonMember(d, "id").get<std::int64_t>(), "booked");
-            ++booked;
-        }
-        const auto skippedCount = static_cast<std::int64_t>(skipped.size());
-        sendJson(res, 200, Json{{"booked", booked}, {"skipped", skippedCount}, {"skipped_documents", skipped}});
-    }));
+            const auto skippedCount = static_cast<std::int64_t>(skipped.size());
+            sendJson(res, 200, Json{{"booked", booked}, {"skipped", skippedCount}, {"skipped_documents", skipped}});
+        }));
 
-    router.post(documentRoute("/export-zip"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const auto ids = body->find("ids");
-        if (ids == body->end() || !ids->is_array() || ids->empty()) {
-            FieldErrors errors;
-            errors.add("ids", "Select at least one document.");
-            errors.send(res);
-            return;
-        }
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const auto& id : *ids) {
-            if (!id.is_number_integer() || !documentOfCompany(db, access.companyId, id.get<std::int64_t>())) {
-                sendError(res, 404, "Document not found.");
+    router.post(
+        documentRoute("/export-zip"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                            const httplib::Request& req, httplib::Response& res) {
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const auto ids = body->find("ids");
+            if (ids == body->end() || !ids->is_array() || ids->empty()) {
+                FieldErrors errors;
+                errors.add("ids", "Select at least one document.");
+                errors.send(res);
                 return;
             }
-            const Json d = documentJson(db, id.get<std::int64_t>());
-            files.emplace_back(documentFileName(d), documentPdf(d));
-        }
-        sendFile(res, zipArchive(files), "application/zip", "documents.zip");
-    }));
+            std::vector<std::pair<std::string, std::string>> files;
+            for (const auto& id : *ids) {
+                if (!id.is_number_integer() || !documentOfCompany(db, access.companyId, id.get<std::int64_t>())) {
+                    sendError(res, 404, "Document not found.");
+                    return;
+                }
+                const Json d = documentJson(db, id.get<std::int64_t>());
+                files.emplace_back(documentFileName(d), documentPdf(d));
+            }
+            sendFile(res, zipArchive(files), "application/zip", "documents.zip");
+        }));
 
-    router.post(documentRoute("/export"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const std::string format = memberText(*body, "format");
-        if (format != "csv" && format != "zip") {
-            FieldErrors errors;
-            errors.add("format", "This format is not available here.");
-            errors.send(res);
-            return;
-        }
-        const DocumentFilter filter = filterFromBody(*body);
-        std::vector<Json> found;
-        for (auto& d : companyDocuments(db, access.companyId))
-            if (filter.matches(d))
-                found.push_back(std::move(d));
-        const std::string csv = documentsCsv(found);
-        if (format == "csv")
-            sendFile(res, csv, "text/csv; charset=utf-8", "documents.csv");
-        else
-            sendFile(res, zipArchive({{"documents.csv", csv}}), "application/zip", "documents.zip");
-    }));
+    router.post(documentRoute("/export"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                                const httplib::Request& req, httplib::Response& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const std::string format = memberText(*body, "format");
+                    if (format != "csv" && format != "zip") {
+                        FieldErrors errors;
+                        errors.add("format", "This format is not available here.");
+                        errors.send(res);
+                        return;
+                    }
+                    const DocumentFilter filter = filterFromBody(*body);
+                    std::vector<Json> found;
+                    for (auto& d : companyDocuments(db, access.companyId))
+                        if (filter.matches(d))
+                            found.push_back(std::move(d));
+                    const std::string csv = documentsCsv(found);
+                    if (format == "csv")
+                        sendFile(res, csv, "text/csv; charset=utf-8", "documents.csv");
+                    else
+                        sendFile(res, zipArchive({{"documents.csv", csv}}), "application/zip", "documents.zip");
+                }));
 
     router.post(documentRoute("/(\\d+)/book"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        const Json d = documentJson(db, *id);
-        if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
-            sendError(res, 422, refusal, "not_bookable");
-            return;
-        }
-        const Json entry = entryFor(db, access.companyId, memberText(d, "direction"));
-        setStatus(db, *id, "booked");
-        sendJson(res, 200, Json{{"document", documentJson(db, *id)}, {"journal_entry", entry}});
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto id = pathDocument(db, req, res, access.companyId);
+                    if (!id)
+                        return;
+                    const Json d = documentJson(db, *id);
+                    if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
+                        sendError(res, 422, refusal, "not_bookable");
+                        return;
+                    }
+                    const Json entry = entryFor(db, access.companyId, memberText(d, "direction"));
+                    setStatus(db, *id, "booked");
+                    sendJson(res, 200, Json{{"document", documentJson(db, *id)}, {"journal_entry", entry}});
+                }));
 
     router.post(documentRoute("/(\\d+)/ignore"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const bool restore = body->value("restore", false);
-        const std::string status = memberText(documentJson(db, *id), "status");
-        if (status == "booked" || status == "merged") {
-            sendError(res, 422, "A booked or merged document cannot be set aside.", "not_ignorable");
-            return;
-        }
-        setStatus(db, *id, restore ? "pending" : "ignored");
-        sendJson(res, 200, documentJson(db, *id));
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto id = pathDocument(db, req, res, access.companyId);
+                    if (!id)
+                        return;
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const bool restore = body->value("restore", false);
+                    const std::string status = memberText(documentJson(db, *id), "status");
+                    if (status == "booked" || status == "merged") {
+                        sendError(res, 422, "A booked or merged document cannot be set aside.", "not_ignorable");
+                        return;
+                    }
+                    setStatus(db, *id, restore ? "pending" : "ignored");
+                    sendJson(res, 200, documentJson(db, *id));
+                }));
 
     router.patch(documentRoute("/(\\d+)/lines/(\\d+)"),
-                 withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        const auto lineId = wholeNumber(req.matches[3].str());
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const auto account = body->find("account_id");
-        if (account == body->end() || !account->is_number_integer()
-            || !db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
-                    .with(account->get<std::int64_t>(), access.companyId)
-                    .step()) {
-            FieldErrors errors;
-            errors.add("account_id", "Choose an account of this dossier.");
-            errors.send(res);
-            return;
-        }
-        db.prepare("UPDATE document_lines SET account_id = ? WHERE id = ? AND document_id = ?;")
-            .with(account->get<std::int64_t>(), lineId.value_or(0), *id)
-            .run();
-        if (db.changes() == 0) {
-            sendError(res, 404, "Line not found.");
-            return;
-        }
-        const Json document = documentJson(db, *id);
-        for (const auto& line : jsonMember(document, "lines")) {
-            if (jsonMember(line, "id") == *lineId) {
-                Json corrected = line;
-                corrected["corrected_at"] = nowIso();
-                sendJson(res, 200, corrected);
-                return;
-            }
-        }
-        sendError(res, 404, "Line not found.");
-    }));
+                 withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                       httplib::Response& res) {
+                     const auto id = pathDocument(db, req, res, access.companyId);
+                     if (!id)
+                         return;
+                     const auto lineId = wholeNumber(req.matches[3].str());
+                     const auto body = readJsonObject(req, res);
+                     if (!body)
+                         return;
+                     const auto account = body->find("account_id");
+                     if (account == body->end() || !account->is_number_integer()
+                         || !db.prepare("SELECT 1 FROM accounts WHERE id = ? AND company_id = ?;")
+                                 .with(account->get<std::int64_t>(), access.companyId)
+                                 .step()) {
+                         FieldErrors errors;
+                         errors.add("account_id", "Choose an account of this dossier.");
+                         errors.send(res);
+                         return;
+                     }
+                     db.prepare("UPDATE document_lines SET account_id = ? WHERE id = ? AND document_id = ?;")
+                         .with(account->get<std::int64_t>(), lineId.value_or(0), *id)
+                         .run();
+                     if (db.changes() == 0) {
+                         sendError(res, 404, "Line not found.");
+                         return;
+                     }
+                     const Json document = documentJson(db, *id);
+                     for (const auto& line : jsonMember(document, "lines")) {
+                         if (jsonMember(line, "id") == *lineId) {
+                             Json corrected = line;
+                             corrected["corrected_at"] = nowIso();
+                             sendJson(res, 200, corrected);
+                             return;
+                         }
+                     }
+                     sendError(res, 404, "Line not found.");
+                 }));
 
     router.get(documentRoute("/(\\d+)/duplicates"),
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        const Json self = documentJson(db, *id);
-        Json candidates = Json::array();
-        for (const auto& d : companyDocuments(db, access.companyId)) {
-            const std::int64_t otherId = jsonMember(d, "id").get<std::int64_t>();
-            if (otherId == *id || jsonMember(d, "third_party_id") != jsonMember(self, "third_party_id") || memberText(d, "status") == "merged")
-                continue;
-            if (findKeptByKey(db, "dismissed_duplicate", pairKey(*id, otherId)))
-                continue;
-            const bool sameAmount = std::fabs(documentNumber(d, "amount_gross") - documentNumber(self, "amount_gross")) < 0.005;
-            const bool sameNumber = !memberText(d, "number").empty() && memberText(d, "number") == memberText(self, "number");
-            if (!sameAmount && !sameNumber)
-                continue;
-            Json reasons = Json::array({"same_counterparty"});
-            if (sameAmount)
-                reasons.push_back("same_amount");
-            if (sameNumber)
-                reasons.push_back("same_number");
-            const int score = sameNumber && sameAmount ? 98 : sameNumber ? 80 : 60;
-            candidates.push_back(Json{{"type", "document"},
-                                      {"id", otherId},
-                                      {"score", score},
-                                      {"level", score >= 95 ? "exact" : score >= 75 ? "probable" : "possible"},
-                                      {"reasons", reasons},
-                                      {"number", jsonMember(d, "number")},
-                                      {"date", jsonMember(d, "document_date")},
-                                      {"counterparty", {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
-                                      {"amount_gross", jsonMember(d, "amount_gross")},
-                                      {"status", jsonMember(d, "status")},
-                                      {"booked", memberText(d, "status") == "booked"}});
-        }
-        sendJson(res, 200, Json{{"duplicates", candidates}});
-    }));
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const auto id = pathDocument(db, req, res, access.companyId);
+                   if (!id)
+                       return;
+                   const Json self = documentJson(db, *id);
+                   Json candidates = Json::array();
+                   for (const auto& d : companyDocuments(db, access.companyId)) {
+                       const std::int64_t otherId = jsonMember(d, "id").get<std::int64_t>();
+                       if (otherId == *id || jsonMember(d, "third_party_id") != jsonMember(self, "third_party_id")
+                           || memberText(d, "status") == "merged")
+                           continue;
+                       if (findKeptByKey(db, "dismissed_duplicate", pairKey(*id, otherId)))
+                           continue;
+                       const bool sameAmount =
+                           std::fabs(documentNumber(d, "amount_gross") - documentNumber(self, "amount_gross")) < 0.005;
+                       const bool sameNumber =
+                           !memberText(d, "number").empty() && memberText(d, "number") == memberText(self, "number");
+                       if (!sameAmount && !sameNumber)
+                           continue;
+                       Json reasons = Json::array({"same_counterparty"});
+                       if (sameAmount)
+                           reasons.push_back("same_amount");
+                       if (sameNumber)
+                           reasons.push_back("same_number");
+                       const int score = sameNumber && sameAmount ? 98 : sameNumber ? 80 : 60;
+                       candidates.push_back(Json{
+                           {"type", "document"},
+                           {"id", otherId},
+                           {"score", score},
+                           {"level", score >= 95   ? "exact"
+                                     : score >= 75 ? "probable"
+                                                   : "possible"},
+                           {"reasons", reasons},
+                           {"number", jsonMember(d, "number")},
+                           {"date", jsonMember(d, "document_date")},
+                           {"counterparty",
+                            {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
+                           {"amount_gross", jsonMember(d, "amount_gross")},
+                           {"status", jsonMember(d, "status")},
+                           {"booked", memberText(d, "status") == "booked"}});
+                   }
+                   sendJson(res, 200, Json{{"duplicates", candidates}});
+               }));
 
     router.post(documentRoute("/(\\d+)/duplicates/(\\d+)/dismiss"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        const auto other = pathDocument(db, req, res, access.companyId, 3);
-        if (!other)
-            return;
-        const std::string key = pairKey(*id, *other);
-        if (!findKeptByKey(db, "dismissed_duplicate", key))
-            keepRecord(db, "dismissed_duplicate", access.companyId, access.userId,
-                       Json{{"document_id", *id}, {"other_id", *other}}, key);
-        sendJson(res, 200, Json{{"dismissed", true}});
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto id = pathDocument(db, req, res, access.companyId);
+                    if (!id)
+                        return;
+                    const auto other = pathDocument(db, req, res, access.companyId, 3);
+                    if (!other)
+                        return;
+                    const std::string key = pairKey(*id, *other);
+                    if (!findKeptByKey(db, "dismissed_duplicate", key))
+                        keepRecord(db, "dismissed_duplicate", access.companyId, access.userId,
+                                   Json{{"document_id", *id}, {"other_id", *other}}, key);
+                    sendJson(res, 200, Json{{"dismissed", true}});
+                }));
 
     router.post(documentRoute("/(\\d+)/merge-into/(\\d+)"),
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        const auto target = pathDocument(db, req, res, access.companyId, 3);
-        if (!target)
-            return;
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        if (*target == *id || memberText(*body, "strategy").empty()) {
-            FieldErrors errors;
-            errors.add(*target == *id ? "target_id" : "strategy",
-                       *target == *id ? "A document cannot be merged into itself." : "Choose how to merge.");
-            errors.send(res);
-            return;
-        }
-        setStatus(db, *id, "merged");
-        sendJson(res, 200, Json{{"data", documentJson(db, *target)}});
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto id = pathDocument(db, req, res, access.companyId);
+                    if (!id)
+                        return;
+                    const auto target = pathDocument(db, req, res, access.companyId, 3);
+                    if (!target)
+                        return;
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    if (*target == *id || memberText(*body, "strategy").empty()) {
+                        FieldErrors errors;
+                        errors.add(*target == *id ? "target_id" : "strategy",
+                                   *target == *id ? "A document cannot be merged into itself."
+                                                  : "Choose how to merge.");
+                        errors.send(res);
+                        return;
+                    }
+                    setStatus(db, *id, "merged");
+                    sendJson(res, 200, Json{{"data", documentJson(db, *target)}});
+                }));
 
     router.get(documentRoute("/(\\d+)/editor"),
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        sendJson(res, 200, editorContent(db, *id));
-    }));
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const auto id = pathDocument(db, req, res, access.companyId);
+                   if (!id)
+                       return;
+                   sendJson(res, 200, editorContent(db, *id));
+               }));
 
     router.put(documentRoute("/(\\d+)/editor"),
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto id = pathDocument(db, req, res, access.companyId);
-        if (!id)
-            return;
-        auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        Json stored = std::move(*body);
-        stored["id"] = *id;
-        stored["updated_at"] = nowIso();
-        const std::string key = std::to_string(*id);
-        if (const auto saved = findKeptByKey(db, "document_editor", key))
-            updateKept(db, saved->id, stored);
-        else
-            keepRecord(db, "document_editor", access.companyId, access.userId, stored, key);
-        sendJson(res, 200, stored);
-    }));
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const auto id = pathDocument(db, req, res, access.companyId);
+                   if (!id)
+                       return;
+                   auto body = readJsonObject(req, res);
+                   if (!body)
+                       return;
+                   Json stored = std::move(*body);
+                   stored["id"] = *id;
+                   stored["updated_at"] = nowIso();
+                   const std::string key = std::to_string(*id);
+                   if (const auto saved = findKeptByKey(db, "document_editor", key))
+                       updateKept(db, saved->id, stored);
+                   else
+                       keepRecord(db, "document_editor", access.companyId, access.userId, stored, key);
+                   sendJson(res, 200, stored);
+               }));
 
     router.post("/v1/companies/([^/]+)/mail/documents",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        FieldErrors errors;
-        const auto to = body->find("to");
-        if (to == body->end() || !to->is_array() || to->empty())
-            errors.add("to", "Give at least one recipient.");
-        else
-            for (const auto& address : *to)
-                if (!address.is_string() || address.get<std::string>().find('@') == std::string::npos)
-                    errors.add("to", "Each recipient must be an e-mail address.");
-        std::int64_t documents = 0;
-        if (const auto ids = body->find("document_ids"); ids != body->end() && ids->is_array()) {
-            for (const auto& id : *ids) {
-                if (!id.is_number_integer() || !documentOfCompany(db, access.companyId, id.get<std::int64_t>()))
-                    errors.add("document_ids", "A document does not belong to this dossier.");
-                ++documents;
-            }
-        }
-        if (!errors.empty()) {
-            errors.send(res);
-            return;
-        }
-        sendJson(res, 200,
-                 Json{{"sent", true},
-                      {"recipients", to->size()},
-                      {"documents", documents},
-                      {"as_link", body->value("as_link", false)}});
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    FieldErrors errors;
+                    const auto to = body->find("to");
+                    if (to == body->end() || !to->is_array() || to->empty())
+                        errors.add("to", "Give at least one recipient.");
+                    else
+                        for (const auto& address : *to)
+                            if (!address.is_string() || address.get<std::string>().find('@') == std::string::npos)
+                                errors.add("to", "Each recipient must be an e-mail address.");
+                    std::int64_t documents = 0;
+                    if (const auto ids = body->find("document_ids"); ids != body->end() && ids->is_array()) {
+                        for (const auto& id : *ids) {
+                            if (!id.is_number_integer()
+                                || !documentOfCompany(db, access.companyId, id.get<std::int64_t>()))
+                                errors.add("document_ids", "A document does not belong to this dossier.");
+                            ++documents;
+                        }
+                    }
+                    if (!errors.empty()) {
+                        errors.send(res);
+                        return;
+                    }
+                    sendJson(res, 200,
+                             Json{{"sent", true},
+                                  {"recipients", to->size()},
+                                  {"documents", documents},
+                                  {"as_link", body->value("as_link", false)}});
+                }));
 
     registerDocumentImportRoutes(router, context);
     registerDocumentFlowRoutes(router, context);

@@ -45,16 +45,15 @@ struct KeptRecord {
     std::int64_t id = 0;
     std::optional<std::int64_t> companyId;
     std::optional<std::int64_t> userId;
-    std::string key; // a text token, for records that are reached by one
-    Json body;       // holds "id" (and the key's field) as well
+    std::string key;     // a text token, for records that are reached by one
+    Json body;           // holds "id" (and the key's field) as well
     std::string content; // the bytes of a file the record stands for
 };
 
 void createKeptRecords(Database& db);
 // Stores a record; its id is written into body["id"] unless `key` names another field.
 KeptRecord keepRecord(Database& db, std::string_view kind, std::optional<std::int64_t> companyId,
-                      std::optional<std::int64_t> userId, Json body, std::string key = {},
-                      std::string content = {});
+                      std::optional<std::int64_t> userId, Json body, std::string key = {}, std::string content = {});
 std::optional<KeptRecord> findKept(Database& db, std::string_view kind, std::int64_t id);
 std::optional<KeptRecord> findKeptByKey(Database& db, std::string_view kind, std::string_view key);
 // In id order.

@@ -121,8 +121,8 @@ KeptRecord keepRecord(Database& db, std::string_view kind, std::optional<std::in
 
 std::optional<KeptRecord> findKept(Database& db, std::string_view kind, std::int64_t id)
 {
-    auto q = db.prepare(
-        "SELECT id, company_id, user_id, key, body, content FROM kept_records WHERE kind = ? AND id = ?;");
+    auto q =
+        db.prepare("SELECT id, company_id, user_id, key, body, content FROM kept_records WHERE kind = ? AND id = ?;");
     q.with(kind, id);
     if (!q.step())
         return std::nullopt;
@@ -131,8 +131,8 @@ std::optional<KeptRecord> findKept(Database& db, std::string_view kind, std::int
 
 std::optional<KeptRecord> findKeptByKey(Database& db, std::string_view kind, std::string_view key)
 {
-    auto q = db.prepare(
-        "SELECT id, company_id, user_id, key, body, content FROM kept_records WHERE kind = ? AND key = ?;");
+    auto q =
+        db.prepare("SELECT id, company_id, user_id, key, body, content FROM kept_records WHERE kind = ? AND key = ?;");
     q.with(kind, key);
     if (!q.step())
         return std::nullopt;
@@ -160,10 +160,7 @@ void updateKept(Database& db, std::int64_t id, const Json& body)
     db.prepare("UPDATE kept_records SET body = ? WHERE id = ?;").with(dumpJson(body), id).run();
 }
 
-void removeKept(Database& db, std::int64_t id)
-{
-    db.prepare("DELETE FROM kept_records WHERE id = ?;").with(id).run();
-}
+void removeKept(Database& db, std::int64_t id) { db.prepare("DELETE FROM kept_records WHERE id = ?;").with(id).run(); }
 
 // ---- answers ---------------------------------------------------------------------------------
 
@@ -317,9 +314,6 @@ std::string originOf(const httplib::Request& req)
     return "http://" + (host.empty() ? std::string("127.0.0.1") : host);
 }
 
-Json money(std::int64_t cents)
-{
-    return static_cast<double>(cents) / 100.0;
-}
+Json money(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
 } // namespace kvts

@@ -50,11 +50,23 @@ const std::vector<ExportType>& exportTypes()
 {
     static const std::vector<ExportType> types = {
         {"journals", "books", true, {"pdf", "csv"}, "Journaux", "Dagboeken", "Journals", "Journale"},
-        {"trial-balance", "statements", false, {"pdf", "csv"}, "Balance des comptes", "Proefbalans",
-         "Trial balance", "Summen- und Saldenliste"},
+        {"trial-balance",
+         "statements",
+         false,
+         {"pdf", "csv"},
+         "Balance des comptes",
+         "Proefbalans",
+         "Trial balance",
+         "Summen- und Saldenliste"},
         {"third-parties", "third_parties", false, {"csv"}, "Tiers", "Derden", "Third parties", "Geschäftspartner"},
-        {"bank-statements", "data", true, {"zip", "pdf"}, "Extraits bancaires", "Rekeninguittreksels",
-         "Bank statements", "Kontoauszüge"},
+        {"bank-statements",
+         "data",
+         true,
+         {"zip", "pdf"},
+         "Extraits bancaires",
+         "Rekeninguittreksels",
+         "Bank statements",
+         "Kontoauszüge"},
     };
     return types;
 }
@@ -114,7 +126,8 @@ std::string entriesCsv(Database& db, std::int64_t companyId, const Json& filter)
             continue;
         if (jsonMember(filter, "journal_id").is_number_integer() && jsonMember(filter, "journal_id") != q.integer(1))
             continue;
-        if (jsonMember(filter, "fiscal_year_id").is_number_integer() && jsonMember(filter, "fiscal_year_id") != q.integer(6))
+        if (jsonMember(filter, "fiscal_year_id").is_number_integer()
+            && jsonMember(filter, "fiscal_year_id") != q.integer(6))
             continue;
         if (jsonMember(filter, "third_party_id").is_number_integer()
             && (q.isNull(7) || jsonMember(filter, "third_party_id") != q.integer(7)))
@@ -149,8 +162,8 @@ std::string documentsCsv(Database& db, std::int64_t companyId)
     q.with(companyId);
     std::string out = "id;number;date;gross;status\n";
     while (q.step())
-        out += std::to_string(q.integer(0)) + ";" + q.text(1) + ";" + q.text(2) + ";"
-               + dumpJson(money(q.integer(3))) + ";" + q.text(4) + "\n";
+        out += std::to_string(q.integer(0)) + ";" + q.text(1) + ";" + q.text(2) + ";" + dumpJson(money(q.integer(3)))
+               + ";" + q.text(4) + "\n";
     return out;
 }
 
@@ -160,8 +173,9 @@ std::pair<std::string, std::string> exportFile(Database& db, std::int64_t compan
 {
     const std::string code = type.code;
     if (format == "pdf")
-        return {simplePdf({std::string(type.fr), "Du " + memberText(filter, "from") + " au " + memberText(filter, "to")}),
-                "application/pdf"};
+        return {
+            simplePdf({std::string(type.fr), "Du " + memberText(filter, "from") + " au " + memberText(filter, "to")}),
+            "application/pdf"};
     if (format == "zip") {
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto& r : keptOfCompany(db, "coda_file", companyId))
@@ -205,9 +219,9 @@ void advance(Database& db, KeptRecord& job, const httplib::Request& req)
     }
     if (memberText(job.body, "status") == "done") {
         const std::int64_t expires = unixNow() + std::chrono::seconds(kFileLinkLifetime).count();
-        job.body["download_url"] = originOf(req) + "/v1/export-files/" + std::to_string(job.id) + "?expires="
-                                   + std::to_string(expires) + "&signature="
-                                   + fileSignature(job.id, memberText(job.body, "secret_seed"), expires);
+        job.body["download_url"] =
+            originOf(req) + "/v1/export-files/" + std::to_string(job.id) + "?expires=" + std::to_string(expires)
+            + "&signature=" + fileSignature(job.id, memberText(job.body, "secret_seed"), expires);
     }
     updateKept(db, job.id, job.body);
 }
@@ -254,145 +268,153 @@ void registerExportRoutes(Router& router, RouteContext& context)
     });
 
     router.get("/v1/companies/([^/]+)/exports/full-dossier/(\\d+)",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto year = wholeNumber(req.matches[2].str());
-        if (!year || !fiscalYearOf(db, access.companyId, *year)) {
-            sendError(res, 404, "Fiscal year not found.");
-            return;
-        }
-        const Json filter = {{"fiscal_year_id", *year}};
-        const std::string code = companyCode(db, access.companyId).value_or("dossier");
-        sendFile(res,
-                 zipArchive({{"entries.csv", entriesCsv(db, access.companyId, filter)},
-                             {"third-parties.csv", partiesCsv(db, access.companyId)},
-                             {"documents.csv", documentsCsv(db, access.companyId)}}),
-                 "application/zip", "dossier-" + code + "-" + std::to_string(*year) + ".zip");
-    }));
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const auto year = wholeNumber(req.matches[2].str());
+                   if (!year || !fiscalYearOf(db, access.companyId, *year)) {
+                       sendError(res, 404, "Fiscal year not found.");
+                       return;
+                   }
+                   const Json filter = {{"fiscal_year_id", *year}};
+                   const std::string code = companyCode(db, access.companyId).value_or("dossier");
+                   sendFile(res,
+                            zipArchive({{"entries.csv", entriesCsv(db, access.companyId, filter)},
+                                        {"third-parties.csv", partiesCsv(db, access.companyId)},
+                                        {"documents.csv", documentsCsv(db, access.companyId)}}),
+                            "application/zip", "dossier-" + code + "-" + std::to_string(*year) + ".zip");
+               }));
 
     router.get("/v1/companies/([^/]+)/exports/([^/]+)",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const ExportType* type = exportType(req.matches[2].str());
-        if (!type) {
-            sendError(res, 404, "Unknown export.");
-            return;
-        }
-        const std::string format = req.get_param_value("format");
-        if (std::find(type->formats.begin(), type->formats.end(), format) == type->formats.end()) {
-            FieldErrors errors;
-            errors.add("format", "This export is not offered in that format.");
-            errors.send(res);
-            return;
-        }
-        Json filter = Json::object();
-        if (const auto year = queryText(req, "fiscal_year_id"); year && wholeNumber(*year))
-            filter["fiscal_year_id"] = *wholeNumber(*year);
-        for (const char* key : {"from", "to"})
-            if (const auto v = queryText(req, key))
-                filter[key] = *v;
-        auto [bytes, contentType] = exportFile(db, access.companyId, *type, format, filter);
-        const bool named = std::string_view(type->code) != "bank-statements";
-        sendFile(res, std::move(bytes), contentType,
-                 named ? std::string(type->code) + "-" + companyCode(db, access.companyId).value_or("") + "."
-                             + format
-                       : std::string());
-    }));
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const ExportType* type = exportType(req.matches[2].str());
+                   if (!type) {
+                       sendError(res, 404, "Unknown export.");
+                       return;
+                   }
+                   const std::string format = req.get_param_value("format");
+                   if (std::find(type->formats.begin(), type->formats.end(), format) == type->formats.end()) {
+                       FieldErrors errors;
+                       errors.add("format", "This export is not offered in that format.");
+                       errors.send(res);
+                       return;
+                   }
+                   Json filter = Json::object();
+                   if (const auto year = queryText(req, "fiscal_year_id"); year && wholeNumber(*year))
+                       filter["fiscal_year_id"] = *wholeNumber(*year);
+                   for (const char* key : {"from", "to"})
+                       if (const auto v = queryText(req, key))
+                           filter[key] = *v;
+                   auto [bytes, contentType] = exportFile(db, access.companyId, *type, format, filter);
+                   const bool named = std::string_view(type->code) != "bank-statements";
+                   sendFile(res, std::move(bytes), contentType,
+                            named ? std::string(type->code) + "-" + companyCode(db, access.companyId).value_or("") + "."
+                                        + format
+                                  : std::string());
+               }));
 
     router.get("/v1/companies/([^/]+)/integrations/wings/export",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        Json filter = Json::object();
-        for (const char* key : {"from", "to"})
-            if (const auto v = queryText(req, key))
-                filter[key] = *v;
-        sendFile(res,
-                 zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
-                             {"TIERS.csv", partiesCsv(db, access.companyId)}}),
-                 "application/zip", "wings-" + companyCode(db, access.companyId).value_or("dossier") + ".zip");
-    }));
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   Json filter = Json::object();
+                   for (const char* key : {"from", "to"})
+                       if (const auto v = queryText(req, key))
+                           filter[key] = *v;
+                   sendFile(res,
+                            zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
+                                        {"TIERS.csv", partiesCsv(db, access.companyId)}}),
+                            "application/zip",
+                            "wings-" + companyCode(db, access.companyId).value_or("dossier") + ".zip");
+               }));
 
     router.post("/v1/companies/([^/]+)/entries/export",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const std::string format = memberText(*body, "format");
-        const Json& year = jsonMember(*body, "fiscal_year_id");
-        FieldErrors errors;
-        if (format != "csv" && format != "pdf")
-            errors.add("format", "The entries are exported as CSV or PDF here.");
-        if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
-            errors.add("fiscal_year_id", "Choose a fiscal year of this dossier.");
-        if (!errors.empty()) {
-            errors.send(res);
-            return;
-        }
-        const std::string csv = entriesCsv(db, access.companyId, *body);
-        if (format == "csv")
-            sendFile(res, csv, "text/csv; charset=utf-8", "entries.csv");
-        else
-            sendFile(res, simplePdf({"Ecritures", std::to_string(std::count(csv.begin(), csv.end(), '\n') - 1)
-                                                      + " lignes"}),
-                     "application/pdf", "entries.pdf");
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const std::string format = memberText(*body, "format");
+                    const Json& year = jsonMember(*body, "fiscal_year_id");
+                    FieldErrors errors;
+                    if (format != "csv" && format != "pdf")
+                        errors.add("format", "The entries are exported as CSV or PDF here.");
+                    if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
+                        errors.add("fiscal_year_id", "Choose a fiscal year of this dossier.");
+                    if (!errors.empty()) {
+                        errors.send(res);
+                        return;
+                    }
+                    const std::string csv = entriesCsv(db, access.companyId, *body);
+                    if (format == "csv")
+                        sendFile(res, csv, "text/csv; charset=utf-8", "entries.csv");
+                    else
+                        sendFile(res,
+                                 simplePdf({"Ecritures",
+                                            std::to_string(std::count(csv.begin(), csv.end(), '\n') - 1) + " lignes"}),
+                                 "application/pdf", "entries.pdf");
+                }));
 
     router.post("/v1/companies/([^/]+)/export-jobs",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req, httplib::Response& res) {
-        const auto body = readJsonObject(req, res);
-        if (!body)
-            return;
-        const std::string kind = memberText(*body, "kind").empty() ? "export" : memberText(*body, "kind");
-        const Json& params = jsonMember(*body, "params");
-        const Json& year = jsonMember(params, "fiscal_year_id");
-        const ExportType* type = exportType(memberText(*body, "type"));
-        FieldErrors errors;
-        if (kind != "export" && kind != "full-dossier")
-            errors.add("kind", "The kind is \"export\" or \"full-dossier\".");
-        if (kind == "export" && !type)
-            errors.add("type", "Unknown export.");
-        if (kind == "export" && type
-            && std::find(type->formats.begin(), type->formats.end(), memberText(*body, "format")) == type->formats.end())
-            errors.add("format", "This export is not offered in that format.");
-        if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
-            errors.add("params.fiscal_year_id", "Choose a fiscal year of this dossier.");
-        if (!errors.empty()) {
-            errors.send(res);
-            return;
-        }
-        const std::string code = companyCode(db, access.companyId).value_or("dossier");
-        std::string content;
-        std::string format = memberText(*body, "format");
-        std::string fileName;
-        if (kind == "full-dossier") {
-            format = "zip";
-            content = zipArchive({{"entries.csv", entriesCsv(db, access.companyId, params)},
-                                  {"third-parties.csv", partiesCsv(db, access.companyId)}});
-            fileName = "dossier-" + code + ".zip";
-        } else {
-            content = exportFile(db, access.companyId, *type, format, params).first;
-            fileName = std::string(type->code) + "-" + code + "." + format;
-        }
-        auto name = db.prepare("SELECT name FROM companies WHERE id = ?;");
-        name.with(access.companyId).step();
-        const KeptRecord job = keepRecord(
-            db, "export_job", access.companyId, access.userId,
-            Json{{"kind", kind},
-                 {"type", kind == "export" ? memberText(*body, "type") : ""},
-                 {"format", format},
-                 {"label", jsonMember(*body, "label")},
-                 {"params", params},
-                 {"status", "queued"},
-                 {"progress", 0},
-                 {"size", content.size()},
-                 {"error", nullptr},
-                 {"downloaded", false},
-                 {"download_url", nullptr},
-                 {"filename", fileName},
-                 {"company", {{"public_token", req.matches[1].str()}, {"name", name.text(0)}}},
-                 {"created_at", nowIso()},
-                 {"started_at", nullptr},
-                 {"secret_seed", randomHex(16)}},
-            {}, std::move(content));
-        sendJson(res, 201, Json{{"data", publicJob(job)}});
-    }));
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const std::string kind = memberText(*body, "kind").empty() ? "export" : memberText(*body, "kind");
+                    const Json& params = jsonMember(*body, "params");
+                    const Json& year = jsonMember(params, "fiscal_year_id");
+                    const ExportType* type = exportType(memberText(*body, "type"));
+                    FieldErrors errors;
+                    if (kind != "export" && kind != "full-dossier")
+                        errors.add("kind", "The kind is \"export\" or \"full-dossier\".");
+                    if (kind == "export" && !type)
+                        errors.add("type", "Unknown export.");
+                    if (kind == "export" && type
+                        && std::find(type->formats.begin(), type->formats.end(), memberText(*body, "format"))
+                               == type->formats.end())
+                        errors.add("format", "This export is not offered in that format.");
+                    if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
+                        errors.add("params.fiscal_year_id", "Choose a fiscal year of this dossier.");
+                    if (!errors.empty()) {
+                        errors.send(res);
+                        return;
+                    }
+                    const std::string code = companyCode(db, access.companyId).value_or("dossier");
+                    std::string content;
+                    std::string format = memberText(*body, "format");
+                    std::string fileName;
+                    if (kind == "full-dossier") {
+                        format = "zip";
+                        content = zipArchive({{"entries.csv", entriesCsv(db, access.companyId, params)},
+                                              {"third-parties.csv", partiesCsv(db, access.companyId)}});
+                        fileName = "dossier-" + code + ".zip";
+                    } else {
+                        content = exportFile(db, access.companyId, *type, format, params).first;
+                        fileName = std::string(type->code) + "-" + code + "." + format;
+                    }
+                    auto name = db.prepare("SELECT name FROM companies WHERE id = ?;");
+                    name.with(access.companyId).step();
+                    const KeptRecord job =
+                        keepRecord(db, "export_job", access.companyId, access.userId,
+                                   Json{{"kind", kind},
+                                        {"type", kind == "export" ? memberText(*body, "type") : ""},
+                                        {"format", format},
+                                        {"label", jsonMember(*body, "label")},
+                                        {"params", params},
+                                        {"status", "queued"},
+                                        {"progress", 0},
+                                        {"size", content.size()},
+                                        {"error", nullptr},
+                                        {"downloaded", false},
+                                        {"download_url", nullptr},
+                                        {"filename", fileName},
+                                        {"company", {{"public_token", req.matches[1].str()}, {"name", name.text(0)}}},
+                                        {"created_at", nowIso()},
+                                        {"started_at", nullptr},
+                                        {"secret_seed", randomHex(16)}},
+                                   {}, std::move(content));
+                    sendJson(res, 201, Json{{"data", publicJob(job)}});
+                }));
 
     router.get("/v1/me/export-jobs", [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {

@@ -27,9 +27,11 @@ namespace {
 
 using Register = void (Router::*)(const std::string&, Router::Handler);
 
-void onDossierPath(Router& router, RouteContext& context, Register method, const std::string& tail, DossierRoute handler)
+void onDossierPath(Router& router, RouteContext& context, Register method, const std::string& tail,
+                   DossierRoute handler)
 {
-    (router.*method)("/v1/companies/([^/]+)" + tail, withDossier(context.store, std::move(handler), Refusal::messageAndCode));
+    (router.*method)("/v1/companies/([^/]+)" + tail,
+                     withDossier(context.store, std::move(handler), Refusal::messageAndCode));
 }
 
 void onFirmPath(Router& router, RouteContext& context, Register method, const std::string& tail, FirmRoute handler)
@@ -101,18 +103,19 @@ void dossierTools(Router& router, RouteContext& context)
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       auto rows = listItems(db, a.token, "access_log");
                       std::reverse(rows.begin(), rows.end()); // newest first
-                      const auto limit = static_cast<std::size_t>(std::clamp(queryInt(req, "limit").value_or(50), 0LL, 500LL));
+                      const auto limit =
+                          static_cast<std::size_t>(std::clamp(queryInt(req, "limit").value_or(50), 0LL, 500LL));
                       if (rows.size() > limit)
                           rows.resize(limit);
                       sendJson(res, 200, {{"data", rows}, {"limit", limit}});
                   });
-    onDossierPath(router, context, &Router::get, "/backups",
-                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
-                      const auto rows = listItems(db, a.token, "backup");
-                      sendJson(res, 200,
-                               {{"data", rows},
-                                {"last_backup_at", rows.empty() ? Json(nullptr) : rows.back()["created_at"]}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/backups",
+        [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
+            const auto rows = listItems(db, a.token, "backup");
+            sendJson(res, 200,
+                     {{"data", rows}, {"last_backup_at", rows.empty() ? Json(nullptr) : rows.back()["created_at"]}});
+        });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/self-employed-summary",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (const auto year = fiscalYear(db, a, req, res))
@@ -129,26 +132,25 @@ void dossierTools(Router& router, RouteContext& context)
                   });
 
     // Reads a VAT filing file back; with "format" = "xml" it answers the regenerated file.
-    onDossierPath(router, context, &Router::post, "/intervat/regenerate",
-                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                      if (!req.is_multipart_form_data() || !req.has_file("file")
-                          || req.get_file_value("file").filename.empty()) {
-                          unprocessable(res, "file", "The file field is required.");
-                          return;
-                      }
-                      const auto file = req.get_file_value("file");
-                      const bool keep = formField(req, "keep_self_representative") == std::optional<std::string>("1");
-                      if (queryText(req, "format") == "xml") {
-                          sendFileAnswer(db, req, res, "intervat_regenere.xml", xmlSample("VATConsignment"),
-                                         "application/xml");
-                          return;
-                      }
-                      sendJson(res, 200,
-                               {{"file_name", file.filename},
-                                {"size", file.content.size()},
-                                {"keep_self_representative", keep},
-                                {"declaration", {{"period", nullptr}, {"grids", Json::object()}}}});
-                  });
+    onDossierPath(
+        router, context, &Router::post, "/intervat/regenerate",
+        [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            if (!req.is_multipart_form_data() || !req.has_file("file") || req.get_file_value("file").filename.empty()) {
+                unprocessable(res, "file", "The file field is required.");
+                return;
+            }
+            const auto file = req.get_file_value("file");
+            const bool keep = formField(req, "keep_self_representative") == std::optional<std::string>("1");
+            if (queryText(req, "format") == "xml") {
+                sendFileAnswer(db, req, res, "intervat_regenere.xml", xmlSample("VATConsignment"), "application/xml");
+                return;
+            }
+            sendJson(res, 200,
+                     {{"file_name", file.filename},
+                      {"size", file.content.size()},
+                      {"keep_self_representative", keep},
+                      {"declaration", {{"period", nullptr}, {"grids", Json::object()}}}});
+        });
 
     onDossierPath(router, context, &Router::get, "/aml",
                   [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
@@ -188,22 +190,23 @@ void dossierTools(Router& router, RouteContext& context)
                       saveSingleItem(db, a.token, "aml", current);
                       sendJson(res, 200, {{"risk_score", score}, {"risk_level", level}});
                   });
-    onDossierPath(router, context, &Router::put, "/aml/beneficial-owners",
-                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                      const auto body = objectBody(req, res);
-                      if (!body)
-                          return;
-                      const auto owners = body->find("owners");
-                      if (owners == body->end() || !owners->is_array()
-                          || !std::all_of(owners->begin(), owners->end(), [](const Json& o) { return o.is_object(); })) {
-                          unprocessable(res, "owners", "The owners must be a list of objects.");
-                          return;
-                      }
-                      Json current = singleItem(db, a.token, "aml").value_or(Json::object());
-                      current["owners"] = *owners;
-                      saveSingleItem(db, a.token, "aml", current);
-                      sendJson(res, 200, {{"owners", *owners}, {"count", owners->size()}});
-                  });
+    onDossierPath(
+        router, context, &Router::put, "/aml/beneficial-owners",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            const auto owners = body->find("owners");
+            if (owners == body->end() || !owners->is_array()
+                || !std::all_of(owners->begin(), owners->end(), [](const Json& o) { return o.is_object(); })) {
+                unprocessable(res, "owners", "The owners must be a list of objects.");
+                return;
+            }
+            Json current = singleItem(db, a.token, "aml").value_or(Json::object());
+            current["owners"] = *owners;
+            saveSingleItem(db, a.token, "aml", current);
+            sendJson(res, 200, {{"owners", *owners}, {"count", owners->size()}});
+        });
 
     onDossierPath(router, context, &Router::post, "/vat-declarations/(\\d+)/replace",
                   [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
@@ -314,15 +317,16 @@ void dossierTools(Router& router, RouteContext& context)
                       else
                           sendError(res, 404, "Engagement letter not found.", "not_found");
                   });
-    onDossierPath(router, context, &Router::post, "/engagement-letters",
-                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                      const auto body = objectBody(req, res);
-                      if (!body)
-                          return;
-                      Json letter = merged({{"status", "draft"}, {"created_at", nowIso()}, {"signed_at", nullptr}}, *body);
-                      const auto id = addItem(db, a.token, "letter", letter);
-                      sendJson(res, 201, {{"letter", *findItem(db, a.token, "letter", id)}});
-                  });
+    onDossierPath(
+        router, context, &Router::post, "/engagement-letters",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            Json letter = merged({{"status", "draft"}, {"created_at", nowIso()}, {"signed_at", nullptr}}, *body);
+            const auto id = addItem(db, a.token, "letter", letter);
+            sendJson(res, 201, {{"letter", *findItem(db, a.token, "letter", id)}});
+        });
     onDossierPath(router, context, &Router::post, "/engagement-letters/(\\d+)/status",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       auto letter = findItem(db, a.token, "letter", captureId(req, 2));
@@ -345,24 +349,24 @@ void dossierTools(Router& router, RouteContext& context)
                       sendJson(res, 200, {{"letter", *letter}});
                   });
 
-    onDossierPath(router, context, &Router::post, "/dossier-migration/([^/]+)/([^/]+)",
-                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                      if (!req.is_multipart_form_data() || !req.has_file("file")
-                          || req.get_file_value("file").filename.empty()) {
-                          unprocessable(res, "file", "The file field is required.");
-                          return;
-                      }
-                      const std::string content = req.get_file_value("file").content;
-                      const auto rows = std::count(content.begin(), content.end(), '\n');
-                      const bool commit = formField(req, "commit") == std::optional<std::string>("1");
-                      sendJson(res, 200,
-                               {{"source", req.matches[2].str()},
-                                {"kind", req.matches[3].str()},
-                                {"committed", commit},
-                                {"update_existing", formField(req, "update_existing") == std::optional<std::string>("1")},
-                                {"rows", rows},
-                                {"errors", Json::array()}});
-                  });
+    onDossierPath(
+        router, context, &Router::post, "/dossier-migration/([^/]+)/([^/]+)",
+        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            if (!req.is_multipart_form_data() || !req.has_file("file") || req.get_file_value("file").filename.empty()) {
+                unprocessable(res, "file", "The file field is required.");
+                return;
+            }
+            const std::string content = req.get_file_value("file").content;
+            const auto rows = std::count(content.begin(), content.end(), '\n');
+            const bool commit = formField(req, "commit") == std::optional<std::string>("1");
+            sendJson(res, 200,
+                     {{"source", req.matches[2].str()},
+                      {"kind", req.matches[3].str()},
+                      {"committed", commit},
+                      {"update_existing", formField(req, "update_existing") == std::optional<std::string>("1")},
+                      {"rows", rows},
+                      {"errors", Json::array()}});
+        });
     onDossierPath(router, context, &Router::get, "/integrity/chain",
                   [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                       auto q = db.prepare("SELECT COUNT(*) FROM journal_entries WHERE company_id = ?;");
@@ -381,17 +385,17 @@ void dossierTools(Router& router, RouteContext& context)
                                 {"documents", Json::array()},
                                 {"exported_at", nowIso()}});
                   });
-    onDossierPath(router, context, &Router::get, "/deadlines",
-                  [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                      const long long year = queryInt(req, "year").value_or(2025);
-                      const std::string y = std::to_string(year);
-                      sendJson(res, 200,
-                               {{"year", year},
-                                {"data",
-                                 Json::array({{{"kind", "vat_return"}, {"due_on", y + "-04-20"}, {"company", a.token}},
-                                              {{"kind", "annual_accounts"}, {"due_on", y + "-07-31"},
-                                               {"company", a.token}}})}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/deadlines",
+        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const long long year = queryInt(req, "year").value_or(2025);
+            const std::string y = std::to_string(year);
+            sendJson(res, 200,
+                     {{"year", year},
+                      {"data",
+                       Json::array({{{"kind", "vat_return"}, {"due_on", y + "-04-20"}, {"company", a.token}},
+                                    {{"kind", "annual_accounts"}, {"due_on", y + "-07-31"}, {"company", a.token}}})}});
+        });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl/check",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (!fiscalYear(db, a, req, res))
@@ -418,8 +422,8 @@ void dossierTools(Router& router, RouteContext& context)
                       if (!body)
                           return;
                       // A ZIP's signature is enough for a stand-in filing.
-                      sendFileAnswer(db, req, res, "comptes_annuels.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'),
-                                     "application/zip");
+                      sendFileAnswer(db, req, res, "comptes_annuels.zip",
+                                     std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
                   });
     onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/preview",
                   [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
@@ -443,22 +447,21 @@ void dossierTools(Router& router, RouteContext& context)
                       }
                       sendJson(res, 200, {{"fiscal_year_id", *year}, {"taxable_base", 0}, {"tax", 0}, {"rate", 0.25}});
                   });
-    onDossierPath(router, context, &Router::get, "/advance-payments",
-                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                      if (!req.has_param("estimated_tax")) {
-                          unprocessable(res, "estimated_tax", "The estimated tax is required.");
-                          return;
-                      }
-                      const double tax = std::strtod(queryText(req, "estimated_tax").c_str(), nullptr);
-                      const bool exempt = queryText(req, "small_company_first_years") == "1";
-                      Json quarters = Json::array();
-                      for (int q = 1; q <= 4; ++q)
-                          quarters.push_back({{"quarter", q}, {"suggested", exempt ? 0.0 : tax / 4}});
-                      sendJson(res, 200,
-                               {{"taxpayer", queryText(req, "taxpayer")},
-                                {"surcharge_exempt", exempt},
-                                {"quarters", quarters}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/advance-payments",
+        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            if (!req.has_param("estimated_tax")) {
+                unprocessable(res, "estimated_tax", "The estimated tax is required.");
+                return;
+            }
+            const double tax = std::strtod(queryText(req, "estimated_tax").c_str(), nullptr);
+            const bool exempt = queryText(req, "small_company_first_years") == "1";
+            Json quarters = Json::array();
+            for (int q = 1; q <= 4; ++q)
+                quarters.push_back({{"quarter", q}, {"suggested", exempt ? 0.0 : tax / 4}});
+            sendJson(res, 200,
+                     {{"taxpayer", queryText(req, "taxpayer")}, {"surcharge_exempt", exempt}, {"quarters", quarters}});
+        });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/appropriation",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto year = fiscalYear(db, a, req, res);
@@ -486,22 +489,23 @@ void dossierTools(Router& router, RouteContext& context)
 
 void firmTools(Router& router, RouteContext& context)
 {
-    onFirmPath(router, context, &Router::get, "/deadlines",
-               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
-                   const long long days = std::clamp(queryInt(req, "days").value_or(30), 1LL, 366LL);
-                   auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? ORDER BY name;");
-                   q.with(f.firmId);
-                   Json rows = Json::array();
-                   while (q.step())
-                       rows.push_back({{"company", q.text(0)}, {"name", q.text(1)}, {"kind", "vat_return"},
-                                       {"due_on", "2025-04-20"}});
-                   sendJson(res, 200, {{"days", days}, {"data", rows}});
-               });
-    onFirmPath(router, context, &Router::get, "/aml/global-assessment",
-               [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
-                   sendJson(res, 200,
-                            singleItem(db, f.token, "global_assessment").value_or(Json{{"content", nullptr}}));
-               });
+    onFirmPath(
+        router, context, &Router::get, "/deadlines",
+        [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+            const long long days = std::clamp(queryInt(req, "days").value_or(30), 1LL, 366LL);
+            auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? ORDER BY name;");
+            q.with(f.firmId);
+            Json rows = Json::array();
+            while (q.step())
+                rows.push_back(
+                    {{"company", q.text(0)}, {"name", q.text(1)}, {"kind", "vat_return"}, {"due_on", "2025-04-20"}});
+            sendJson(res, 200, {{"days", days}, {"data", rows}});
+        });
+    onFirmPath(
+        router, context, &Router::get, "/aml/global-assessment",
+        [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
+            sendJson(res, 200, singleItem(db, f.token, "global_assessment").value_or(Json{{"content", nullptr}}));
+        });
     onFirmPath(router, context, &Router::post, "/aml/global-assessment",
                [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);

@@ -230,7 +230,7 @@ void addMember(Database& db, const httplib::Request& req, httplib::Response& res
 
 // The member of the path, within the manager's firm; 404 otherwise.
 std::optional<std::pair<FirmMembership, std::int64_t>> requireMember(Database& db, const httplib::Request& req,
-                                                                 httplib::Response& res)
+                                                                     httplib::Response& res)
 {
     auto access = requireFirmManagement(db, req, res, req.matches[1]);
     if (!access)
@@ -389,9 +389,8 @@ void companyMembers(Database& db, const httplib::Request& req, httplib::Response
     else
         for (const Json& m : *members)
             if (!m.is_object() || !m.contains("user_id") || !m.at("user_id").is_number_integer()
-                || !isMember(db, access->firmId, m.at("user_id").get<std::int64_t>())
-                || !m.contains("role") || !m.at("role").is_string()
-                || !kDossierRoles.count(m.at("role").get<std::string>()))
+                || !isMember(db, access->firmId, m.at("user_id").get<std::int64_t>()) || !m.contains("role")
+                || !m.at("role").is_string() || !kDossierRoles.count(m.at("role").get<std::string>()))
                 errors.add("members", "Each member needs a member of the firm and a dossier role.");
     if (!errors.empty()) {
         errors.send(res);
@@ -441,7 +440,8 @@ void claimLead(Database& db, const httplib::Request& req, httplib::Response& res
     }
     auto q = db.prepare("SELECT 1 FROM users WHERE email = ?;");
     if (q.with(email).step()) {
-        sendJson(res, 409, Json{{"status", "email_in_use"}, {"message", "This e-mail address already has an account."}});
+        sendJson(res, 409,
+                 Json{{"status", "email_in_use"}, {"message", "This e-mail address already has an account."}});
         return;
     }
     sendJson(res, 200, Json{{"status", "invited"}, {"email", email}, {"name", lead->name}});
@@ -471,8 +471,8 @@ void registerFirmTeamRoutes(Router& router, RouteContext& context)
     router.post(firm + "/members/(\\d+)/password", run(memberPassword));
     router.put(firm + "/members/(\\d+)/companies", run(memberCompanies));
     router.put(firm + "/companies/([^/]+)/members", run(companyMembers));
-    router.get(firm + "/brevalund-leads/([^/]+)", run([](Database& db, const httplib::Request& req,
-                                                         httplib::Response& res) {
+    router.get(firm + "/brevalund-leads/([^/]+)",
+               run([](Database& db, const httplib::Request& req, httplib::Response& res) {
                    if (!requireFirmMembership(db, req, res, req.matches[1]))
                        return;
                    const std::string code = req.matches[2];

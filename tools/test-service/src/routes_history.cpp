@@ -95,23 +95,23 @@ std::vector<Revision> revisions(Database& db, std::int64_t companyId, const Filt
 
 Json revisionJson(const Revision& r)
 {
-    return Json{{"id", r.id},
-                {"action", "created"},
-                {"subject_type", "entries"},
-                {"subject_id", r.id},
-                {"subject_label", r.label},
-                {"user", r.userName ? Json{{"name", *r.userName}} : Json(nullptr)},
-                {"actor_name", r.userName ? Json(*r.userName) : Json(nullptr)},
-                {"changes", Json::array({Json{{"label", "Libellé"}, {"field", "label"}, {"old", nullptr},
-                                              {"new", r.label}}})},
-                {"version", 1},
-                {"operation_id", "op-" + std::to_string(r.id)},
-                {"origin", "online"},
-                {"device_name", nullptr},
-                {"occurred_at", r.postedAt},
-                {"created_at", r.postedAt},
-                {"can_revert", true},
-                {"revert_blocked_reason", nullptr}};
+    return Json{
+        {"id", r.id},
+        {"action", "created"},
+        {"subject_type", "entries"},
+        {"subject_id", r.id},
+        {"subject_label", r.label},
+        {"user", r.userName ? Json{{"name", *r.userName}} : Json(nullptr)},
+        {"actor_name", r.userName ? Json(*r.userName) : Json(nullptr)},
+        {"changes", Json::array({Json{{"label", "Libellé"}, {"field", "label"}, {"old", nullptr}, {"new", r.label}}})},
+        {"version", 1},
+        {"operation_id", "op-" + std::to_string(r.id)},
+        {"origin", "online"},
+        {"device_name", nullptr},
+        {"occurred_at", r.postedAt},
+        {"created_at", r.postedAt},
+        {"can_revert", true},
+        {"revert_blocked_reason", nullptr}};
 }
 
 Json pageOf(const std::vector<Revision>& all, std::int64_t page)
@@ -149,15 +149,9 @@ const TrashEntry* trashEntry(const std::string& type, std::int64_t id)
     return nullptr;
 }
 
-bool revertible(Database& db, std::int64_t companyId, std::int64_t entryId)
-{
-    return entryOf(db, entryId, companyId);
-}
+bool revertible(Database& db, std::int64_t companyId, std::int64_t entryId) { return entryOf(db, entryId, companyId); }
 
-void sendReverted(httplib::Response& res)
-{
-    sendJson(res, 200, Json{{"message", "The change was reverted."}});
-}
+void sendReverted(httplib::Response& res) { sendJson(res, 200, Json{{"message", "The change was reverted."}}); }
 
 } // namespace
 
@@ -180,16 +174,16 @@ void registerHistoryRoutes(Router& router, RouteContext& context)
                       data.push_back(Json{{"id", q.integer(0)}, {"name", q.text(1)}});
                   sendJson(res, 200, Json{{"data", data}});
               });
-    onDossier(router, context, "GET", "/history/export",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  std::string csv = "id;action;subject_type;subject_id;subject_label;user;occurred_at\n";
-                  for (const Revision& r : revisions(db, dossier.companyId, filterOf(req)))
-                      csv += std::to_string(r.id) + ";created;entries;" + std::to_string(r.id) + ";" + csvQuoted(r.label)
-                          + ";" + csvQuoted(r.userName.value_or(std::string())) + ";" + r.postedAt + "\n";
-                  res.set_header("Content-Disposition",
-                                 "attachment; filename=\"historique-" + dossier.token + ".csv\"");
-                  res.set_content(csv, "text/csv; charset=utf-8");
-              });
+    onDossier(
+        router, context, "GET", "/history/export",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            std::string csv = "id;action;subject_type;subject_id;subject_label;user;occurred_at\n";
+            for (const Revision& r : revisions(db, dossier.companyId, filterOf(req)))
+                csv += std::to_string(r.id) + ";created;entries;" + std::to_string(r.id) + ";" + csvQuoted(r.label)
+                       + ";" + csvQuoted(r.userName.value_or(std::string())) + ";" + r.postedAt + "\n";
+            res.set_header("Content-Disposition", "attachment; filename=\"historique-" + dossier.token + ".csv\"");
+            res.set_content(csv, "text/csv; charset=utf-8");
+        });
     onDossier(router, context, "POST", "/history/operations/([^/]+)/revert",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::string operation = req.matches[2].str();

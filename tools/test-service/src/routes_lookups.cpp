@@ -160,39 +160,36 @@ void inBothScopes(Router& router, RouteContext& context, const std::string& tail
 }
 
 // The last capture of the path: the looked-up number, which may itself hold a "/".
-std::string lastCapture(const httplib::Request& req)
-{
-    return req.matches[req.matches.size() - 1];
-}
+std::string lastCapture(const httplib::Request& req) { return req.matches[req.matches.size() - 1]; }
 
 } // namespace
 
 void registerLookupRoutes(Router& router, RouteContext& context)
 {
-    inBothScopes(router, context, "/lookup/companies/(.+)", [](Database& db, const httplib::Request& req,
-                                                              httplib::Response& res) {
-        const auto entry = findByNumber(db, lastCapture(req));
-        if (!entry) {
-            sendError(res, 404, "No company has this number.", "not_found");
-            return;
-        }
-        sendJson(res, 200, {{"data", sheetJson(*entry)}});
-    });
+    inBothScopes(router, context, "/lookup/companies/(.+)",
+                 [](Database& db, const httplib::Request& req, httplib::Response& res) {
+                     const auto entry = findByNumber(db, lastCapture(req));
+                     if (!entry) {
+                         sendError(res, 404, "No company has this number.", "not_found");
+                         return;
+                     }
+                     sendJson(res, 200, {{"data", sheetJson(*entry)}});
+                 });
 
-    inBothScopes(router, context, "/lookup/search", [](Database& db, const httplib::Request& req,
-                                                       httplib::Response& res) {
-        const std::string q = lowered(queryText(req, "q"));
-        const std::string country = queryText(req, "country");
-        Json hits = Json::array();
-        if (!q.empty())
-            for (const auto& e : registerEntries(db))
-                if (lowered(e.name).find(q) != std::string::npos && (country.empty() || country == e.country))
-                    hits.push_back(hitJson(e));
-        sendJson(res, 200,
-                 {{"data", std::move(hits)},
-                  {"provider_configured", true},
-                  {"search_supported", country.empty() || country == "BE" || country == "FR"}});
-    });
+    inBothScopes(
+        router, context, "/lookup/search", [](Database& db, const httplib::Request& req, httplib::Response& res) {
+            const std::string q = lowered(queryText(req, "q"));
+            const std::string country = queryText(req, "country");
+            Json hits = Json::array();
+            if (!q.empty())
+                for (const auto& e : registerEntries(db))
+                    if (lowered(e.name).find(q) != std::string::npos && (country.empty() || country == e.country))
+                        hits.push_back(hitJson(e));
+            sendJson(res, 200,
+                     {{"data", std::move(hits)},
+                      {"provider_configured", true},
+                      {"search_supported", country.empty() || country == "BE" || country == "FR"}});
+        });
 
     inBothScopes(router, context, "/lookup/vat", [](Database& db, const httplib::Request& req, httplib::Response& res) {
         const std::string vat = digitsAndLetters(queryText(req, "vat"));
@@ -211,46 +208,45 @@ void registerLookupRoutes(Router& router, RouteContext& context)
         sendJson(res, 200, {{"data", std::move(data)}});
     });
 
-    router.get("/v1/companies/([^/]+)/lookup/quick-verify", [&context](const httplib::Request& req,
-                                                                        httplib::Response& res) {
-        context.store.run([&](Database& db) {
-            if (!openDossier(db, req, res, req.matches[1], Refusal::messageAndCode))
-                return;
-            std::optional<RegisterEntry> entry;
-            if (req.has_param("enterprise_number"))
-                entry = findByNumber(db, req.get_param_value("enterprise_number"));
-            if (!entry && req.has_param("vat"))
-                entry = findByNumber(db, req.get_param_value("vat"));
-            sendJson(res, 200,
-                     {{"data",
-                       {{"peppol_registered", false},
-                        {"vies_valid", entry.has_value() && !entry->vatNumber.empty()},
-                        {"registry_active", entry.has_value()}}}});
-        });
-    });
+    router.get("/v1/companies/([^/]+)/lookup/quick-verify",
+               [&context](const httplib::Request& req, httplib::Response& res) {
+                   context.store.run([&](Database& db) {
+                       if (!openDossier(db, req, res, req.matches[1], Refusal::messageAndCode))
+                           return;
+                       std::optional<RegisterEntry> entry;
+                       if (req.has_param("enterprise_number"))
+                           entry = findByNumber(db, req.get_param_value("enterprise_number"));
+                       if (!entry && req.has_param("vat"))
+                           entry = findByNumber(db, req.get_param_value("vat"));
+                       sendJson(res, 200,
+                                {{"data",
+                                  {{"peppol_registered", false},
+                                   {"vies_valid", entry.has_value() && !entry->vatNumber.empty()},
+                                   {"registry_active", entry.has_value()}}}});
+                   });
+               });
 
-    inBothScopes(router, context, "/lookup/streets", [](Database&, const httplib::Request& req,
-                                                        httplib::Response& res) {
-        const std::string zip = queryText(req, "zipcode");
-        const std::string q = lowered(queryText(req, "q"));
-        Json rows = Json::array();
-        for (const auto& s : kStreets) {
-            if (!zip.empty() && zip != s.postalCode)
-                continue;
-            if (!q.empty() && lowered(s.fr).find(q) == std::string::npos
-                && (!s.nl || lowered(s.nl).find(q) == std::string::npos))
-                continue;
-            rows.push_back({{"street_fr", s.fr},
-                            {"street_nl", orNullC(s.nl)},
-                            {"postal_code", s.postalCode},
-                            {"city_fr", s.cityFr},
-                            {"city_nl", orNullC(s.cityNl)}});
-        }
-        sendJson(res, 200, {{"data", std::move(rows)}});
-    });
+    inBothScopes(router, context, "/lookup/streets",
+                 [](Database&, const httplib::Request& req, httplib::Response& res) {
+                     const std::string zip = queryText(req, "zipcode");
+                     const std::string q = lowered(queryText(req, "q"));
+                     Json rows = Json::array();
+                     for (const auto& s : kStreets) {
+                         if (!zip.empty() && zip != s.postalCode)
+                             continue;
+                         if (!q.empty() && lowered(s.fr).find(q) == std::string::npos
+                             && (!s.nl || lowered(s.nl).find(q) == std::string::npos))
+                             continue;
+                         rows.push_back({{"street_fr", s.fr},
+                                         {"street_nl", orNullC(s.nl)},
+                                         {"postal_code", s.postalCode},
+                                         {"city_fr", s.cityFr},
+                                         {"city_nl", orNullC(s.cityNl)}});
+                     }
+                     sendJson(res, 200, {{"data", std::move(rows)}});
+                 });
 
-    inBothScopes(router, context, "/lookup/cities", [](Database&, const httplib::Request& req,
-                                                       httplib::Response& res) {
+    inBothScopes(router, context, "/lookup/cities", [](Database&, const httplib::Request& req, httplib::Response& res) {
         const std::string q = lowered(queryText(req, "q"));
         Json rows = Json::array();
         std::vector<std::string> seen;

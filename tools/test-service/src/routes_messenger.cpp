@@ -43,8 +43,7 @@ std::string conversationId(std::int64_t id)
 
 // The conversation a request names: null for the group conversation. Gives false after
 // answering 404 when it names one the dossier does not have.
-bool conversationOf(Database& db, const DossierContext& a, const std::string& text, Json& out,
-                    httplib::Response& res)
+bool conversationOf(Database& db, const DossierContext& a, const std::string& text, Json& out, httplib::Response& res)
 {
     if (text.empty()) {
         out = nullptr;
@@ -140,8 +139,9 @@ void dossierMessenger(Router& router, RouteContext& context)
                     Json page = Json::array();
                     for (long long i = begin; i < end; ++i)
                         page.push_back(all[static_cast<std::size_t>(i)]);
-                    sendJson(res, 200,
-                             {{"conversation", conversation}, {"data", page}, {"total", total}, {"has_more", begin > 0}});
+                    sendJson(
+                        res, 200,
+                        {{"conversation", conversation}, {"data", page}, {"total", total}, {"has_more", begin > 0}});
                 });
 
     onMessenger(router, context, &Router::get, "/poll",
@@ -197,8 +197,8 @@ void dossierMessenger(Router& router, RouteContext& context)
                     }
                     Json attachments = Json::array();
                     for (const auto& f : files) {
-                        const auto id = addItem(db, a.token, "attachment",
-                                                {{"file_name", f.filename}, {"size", f.content.size()}});
+                        const auto id =
+                            addItem(db, a.token, "attachment", {{"file_name", f.filename}, {"size", f.content.size()}});
                         attachments.push_back({{"id", id},
                                                {"file_name", f.filename},
                                                {"size", f.content.size()},
@@ -291,34 +291,36 @@ void dossierMessenger(Router& router, RouteContext& context)
                     sendJson(res, 200, {{"data", people}});
                 });
 
-    onMessenger(router, context, &Router::post, "/private",
-                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                    const auto body = objectBody(req, res);
-                    if (!body)
-                        return;
-                    const auto users = body->find("user_ids");
-                    if (users == body->end() || !users->is_array() || users->empty()
-                        || !std::all_of(users->begin(), users->end(), [](const Json& u) { return u.is_number_integer(); })) {
-                        FieldErrors errors;
-                        errors.add("user_ids", "At least one user id is required.");
-                        errors.send(res);
-                        return;
-                    }
-                    Json members = *users;
-                    if (std::find(members.begin(), members.end(), Json(a.userId)) == members.end())
-                        members.push_back(a.userId);
-                    std::sort(members.begin(), members.end());
-                    // Opening the same private conversation again gives the existing one.
-                    for (const auto& c : listItems(db, a.token, "conversation")) {
-                        if (c["user_ids"] == members) {
-                            sendJson(res, 200, {{"conversation", {{"id", conversationId(c["id"].get<std::int64_t>())},
-                                                                  {"user_ids", members}}}});
-                            return;
-                        }
-                    }
-                    const auto id = addItem(db, a.token, "conversation", {{"user_ids", members}});
-                    sendJson(res, 201, {{"conversation", {{"id", conversationId(id)}, {"user_ids", members}}}});
-                });
+    onMessenger(
+        router, context, &Router::post, "/private",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            const auto users = body->find("user_ids");
+            if (users == body->end() || !users->is_array() || users->empty()
+                || !std::all_of(users->begin(), users->end(), [](const Json& u) { return u.is_number_integer(); })) {
+                FieldErrors errors;
+                errors.add("user_ids", "At least one user id is required.");
+                errors.send(res);
+                return;
+            }
+            Json members = *users;
+            if (std::find(members.begin(), members.end(), Json(a.userId)) == members.end())
+                members.push_back(a.userId);
+            std::sort(members.begin(), members.end());
+            // Opening the same private conversation again gives the existing one.
+            for (const auto& c : listItems(db, a.token, "conversation")) {
+                if (c["user_ids"] == members) {
+                    sendJson(res, 200,
+                             {{"conversation",
+                               {{"id", conversationId(c["id"].get<std::int64_t>())}, {"user_ids", members}}}});
+                    return;
+                }
+            }
+            const auto id = addItem(db, a.token, "conversation", {{"user_ids", members}});
+            sendJson(res, 201, {{"conversation", {{"id", conversationId(id)}, {"user_ids", members}}}});
+        });
 
     onMessenger(router, context, &Router::get, "/search",
                 [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -329,7 +331,8 @@ void dossierMessenger(Router& router, RouteContext& context)
                     Json hits = Json::array();
                     if (!q.empty())
                         for (const auto& m : messagesOf(db, a, conversation))
-                            if (m["body"].is_string() && lowered(m["body"].get<std::string>()).find(q) != std::string::npos)
+                            if (m["body"].is_string()
+                                && lowered(m["body"].get<std::string>()).find(q) != std::string::npos)
                                 hits.push_back(m);
                     sendJson(res, 200, {{"q", queryText(req, "q")}, {"data", hits}});
                 });
@@ -408,15 +411,16 @@ void userMessenger(Router& router, RouteContext& context)
             const auto session = requireSession(db, req, res);
             if (!session)
                 return;
-            if (!req.is_multipart_form_data() || !req.has_file("avatar") || req.get_file_value("avatar").content.empty()) {
+            if (!req.is_multipart_form_data() || !req.has_file("avatar")
+                || req.get_file_value("avatar").content.empty()) {
                 FieldErrors errors;
                 errors.add("avatar", "The picture is required.");
                 errors.send(res);
                 return;
             }
             const auto file = req.get_file_value("avatar");
-            const std::string url = "https://cdn.kestravon.test/avatars/" + std::to_string(session->userId) + "/"
-                                    + randomHex(8) + ".img";
+            const std::string url =
+                "https://cdn.kestravon.test/avatars/" + std::to_string(session->userId) + "/" + randomHex(8) + ".img";
             saveSingleItem(db, avatarScope(session->userId), "avatar",
                            {{"url", url}, {"file_name", file.filename}, {"size", file.content.size()}});
             sendJson(res, 200, {{"url", url}});
@@ -440,7 +444,8 @@ void userMessenger(Router& router, RouteContext& context)
             if (!session)
                 return;
             const std::string shop = queryText(req, "shop");
-            auto q = db.prepare("SELECT id, public_token, name FROM companies WHERE external_id = ?1 OR public_token = ?1;");
+            auto q =
+                db.prepare("SELECT id, public_token, name FROM companies WHERE external_id = ?1 OR public_token = ?1;");
             q.bind(1, shop);
             if (!shop.empty() && q.step()) {
                 const auto visible = visibleCompanyIds(db, session->userId);

@@ -125,8 +125,8 @@ void balanceByPeriod(Database& db, const DossierContext& dossier, const httplib:
     if (!requireYear(db, dossier, req, res))
         return;
     const std::int64_t yearId = captureId(req, 2);
-    auto periods
-        = db.prepare("SELECT id, number, label, is_locked FROM periods WHERE fiscal_year_id = ? ORDER BY number;");
+    auto periods =
+        db.prepare("SELECT id, number, label, is_locked FROM periods WHERE fiscal_year_id = ? ORDER BY number;");
     periods.with(yearId);
     Json columns = Json::array();
     std::vector<std::int64_t> numbers;
@@ -193,7 +193,8 @@ void trialBalance(Database& db, const DossierContext& dossier, const httplib::Re
                                   {"is_balanced", debit == credit}}}});
 }
 
-void financialStatements(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+void financialStatements(Database& db, const DossierContext& dossier, const httplib::Request& req,
+                         httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
@@ -235,12 +236,22 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
     const YearRange range = yearRange(db, yearId);
     sendJson(res, 200,
              Json{{"balance_sheet", balanceSheet},
-                  {"income_statement",
-                   Json::array({Json{{"code", "60/64"}, {"label", "Charges"}, {"side", "charge"}, {"group", false},
-                                     {"detail", false}, {"amount", units(charges)}, {"previous_amount", nullptr}},
-                                Json{{"code", "70/74"}, {"label", "Produits"}, {"side", "product"}, {"group", false},
-                                     {"detail", false}, {"amount", units(products)}, {"previous_amount", nullptr}}})},
-                  {"totals", Json{{"assets", units(assets)}, {"liabilities", units(liabilities)},
+                  {"income_statement", Json::array({Json{{"code", "60/64"},
+                                                         {"label", "Charges"},
+                                                         {"side", "charge"},
+                                                         {"group", false},
+                                                         {"detail", false},
+                                                         {"amount", units(charges)},
+                                                         {"previous_amount", nullptr}},
+                                                    Json{{"code", "70/74"},
+                                                         {"label", "Produits"},
+                                                         {"side", "product"},
+                                                         {"group", false},
+                                                         {"detail", false},
+                                                         {"amount", units(products)},
+                                                         {"previous_amount", nullptr}}})},
+                  {"totals", Json{{"assets", units(assets)},
+                                  {"liabilities", units(liabilities)},
                                   {"is_balanced", assets == liabilities}}},
                   {"result", units(result)},
                   {"fiscal_year_starts_on", range.startsOn},
@@ -266,10 +277,12 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
     db.prepare("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?;").with(nowIso(), yearId).run();
     db.prepare("UPDATE periods SET is_locked = 1 WHERE fiscal_year_id = ?;").with(yearId).run();
     sendJson(res, 200,
-             Json{{"closing_entry", Json{{"id", nullptr}, {"number", 999}, {"label", "Clôture " + range.code},
+             Json{{"closing_entry", Json{{"id", nullptr},
+                                         {"number", 999},
+                                         {"label", "Clôture " + range.code},
                                          {"journal", Json{{"code", "OD"}}}}},
-                  {"opening_entry", Json{{"id", nullptr}, {"number", 1}, {"label", "Ouverture"},
-                                         {"journal", Json{{"code", "OD"}}}}},
+                  {"opening_entry",
+                   Json{{"id", nullptr}, {"number", 1}, {"label", "Ouverture"}, {"journal", Json{{"code", "OD"}}}}},
                   {"next_fiscal_year", fiscalYearJson(db, nextId)},
                   {"fiscal_year", fiscalYearJson(db, yearId)}});
 }
@@ -326,10 +339,7 @@ Json documentBrief(Database& db, std::int64_t documentId)
 
 } // namespace
 
-bool fixedAssetOf(std::int64_t assetId)
-{
-    return assetId == 801 || assetId == 802;
-}
+bool fixedAssetOf(std::int64_t assetId) { return assetId == 801 || assetId == 802; }
 
 Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
                     std::optional<std::int64_t> bookedYearId)
@@ -342,7 +352,7 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
         int years;
     };
     const Spec asset = assetId == 801 ? Spec{"Ordinateurs portables", "it_equipment", "2024-02-15", 3600.0, 3}
-                                   : Spec{"Camionnette", "vehicle", "2024-06-01", 24000.0, 5};
+                                      : Spec{"Camionnette", "vehicle", "2024-06-01", 24000.0, 5};
     auto years = db.prepare(R"sql(
         SELECT id, code, starts_on, ends_on, is_closed FROM fiscal_years WHERE company_id = ? ORDER BY starts_on;)sql");
     years.with(companyId);
@@ -389,38 +399,39 @@ void registerReportRoutes(Router& router, RouteContext& context)
 
     onDossier(router, context, "GET", "/fixed-assets",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  Json list = Json::array({fixedAssetJson(db, dossier.companyId, 801), fixedAssetJson(db, dossier.companyId, 802)});
+                  Json list = Json::array(
+                      {fixedAssetJson(db, dossier.companyId, 801), fixedAssetJson(db, dossier.companyId, 802)});
                   for (Json& asset : workspace::listItems(db, dossier.token, "fixed_asset"))
                       list.push_back(std::move(asset));
                   sendJson(res, 200, list);
               });
-    onDossier(router, context, "POST", "/fixed-assets/(\\d+)/dispose",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const std::int64_t id = captureId(req, 2);
-                  const auto created = workspace::findItem(db, dossier.token, "fixed_asset", id);
-                  if (!fixedAssetOf(id) && !created)
-                      return sendError(res, 404);
-                  const auto body = readJsonObject(req, res);
-                  if (!body)
-                      return;
-                  FieldErrors errors;
-                  const auto date = stringField(*body, "date", errors);
-                  const auto price = centsOf(body->contains("sale_price") ? &body->at("sale_price") : nullptr);
-                  if (!date || date->size() != 10)
-                      errors.add("date", "The disposal date is required.");
-                  if (!price || *price < 0)
-                      errors.add("sale_price", "The sale price must be an amount.");
-                  if (!errors.empty())
-                      return errors.send(res);
-                  Json asset = created ? *created : fixedAssetJson(db, dossier.companyId, id);
-                  asset["status"] = "disposed";
-                  asset["disposed_on"] = *date;
-                  asset["disposal_price"] = units(*price);
-                  if (created)
-                      workspace::replaceItem(db, id, asset);
-                  sendJson(res, 200,
-                           Json{{"entry", Json{{"id", nullptr}, {"reference", "OD 000300"}}}, {"asset", asset}});
-              });
+    onDossier(
+        router, context, "POST", "/fixed-assets/(\\d+)/dispose",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            const std::int64_t id = captureId(req, 2);
+            const auto created = workspace::findItem(db, dossier.token, "fixed_asset", id);
+            if (!fixedAssetOf(id) && !created)
+                return sendError(res, 404);
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            FieldErrors errors;
+            const auto date = stringField(*body, "date", errors);
+            const auto price = centsOf(body->contains("sale_price") ? &body->at("sale_price") : nullptr);
+            if (!date || date->size() != 10)
+                errors.add("date", "The disposal date is required.");
+            if (!price || *price < 0)
+                errors.add("sale_price", "The sale price must be an amount.");
+            if (!errors.empty())
+                return errors.send(res);
+            Json asset = created ? *created : fixedAssetJson(db, dossier.companyId, id);
+            asset["status"] = "disposed";
+            asset["disposed_on"] = *date;
+            asset["disposal_price"] = units(*price);
+            if (created)
+                workspace::replaceItem(db, id, asset);
+            sendJson(res, 200, Json{{"entry", Json{{"id", nullptr}, {"reference", "OD 000300"}}}, {"asset", asset}});
+        });
 
     onDossier(router, context, "GET", "/fiscal-years/(\\d+)/dashboard",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -459,8 +470,8 @@ void registerReportRoutes(Router& router, RouteContext& context)
               });
     onDossier(router, context, "GET", "/quality",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  auto pending
-                      = db.prepare("SELECT COUNT(*) FROM documents WHERE company_id = ? AND status = 'pending';");
+                  auto pending =
+                      db.prepare("SELECT COUNT(*) FROM documents WHERE company_id = ? AND status = 'pending';");
                   pending.with(dossier.companyId).step();
                   auto noVat = db.prepare(R"sql(
                       SELECT COUNT(*) FROM third_parties WHERE company_id = ? AND vat_number IS NULL
@@ -503,23 +514,23 @@ void registerReportRoutes(Router& router, RouteContext& context)
                                           {"reasons", Json::array({"same_amount"})}});
                   sendJson(res, 200, Json{{"pairs", list}});
               });
-    onDossier(router, context, "GET", "/graph",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  auto q = db.prepare("SELECT id, name, type FROM third_parties WHERE company_id = ? ORDER BY id;");
-                  q.with(dossier.companyId);
-                  Json nodes = Json::array({Json{{"id", "company:" + dossier.token}, {"kind", "company"}}});
-                  Json edges = Json::array();
-                  while (q.step()) {
-                      const std::string id = "third_party:" + std::to_string(q.integer(0));
-                      nodes.push_back(
-                          Json{{"id", id}, {"kind", "third_party"}, {"label", q.text(1)}, {"type", q.text(2)}});
-                      edges.push_back(Json{{"from", "company:" + dossier.token}, {"to", id}});
-                  }
-                  sendJson(res, 200,
-                           Json{{"focus", queryParam(req, "focus") ? Json(*queryParam(req, "focus")) : Json(nullptr)},
-                                {"nodes", nodes},
-                                {"edges", edges}});
-              });
+    onDossier(
+        router, context, "GET", "/graph",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            auto q = db.prepare("SELECT id, name, type FROM third_parties WHERE company_id = ? ORDER BY id;");
+            q.with(dossier.companyId);
+            Json nodes = Json::array({Json{{"id", "company:" + dossier.token}, {"kind", "company"}}});
+            Json edges = Json::array();
+            while (q.step()) {
+                const std::string id = "third_party:" + std::to_string(q.integer(0));
+                nodes.push_back(Json{{"id", id}, {"kind", "third_party"}, {"label", q.text(1)}, {"type", q.text(2)}});
+                edges.push_back(Json{{"from", "company:" + dossier.token}, {"to", id}});
+            }
+            sendJson(res, 200,
+                     Json{{"focus", queryParam(req, "focus") ? Json(*queryParam(req, "focus")) : Json(nullptr)},
+                          {"nodes", nodes},
+                          {"edges", edges}});
+        });
 }
 
 } // namespace kvts

@@ -275,12 +275,33 @@ void setPassword(Database& db, std::int64_t userId, const std::string& password)
 const Json& directory()
 {
     static const Json entries = Json::array({
-        Json{{"id", 501}, {"name", "Fiduciaire Lambert"}, {"itaa_number", "50.123.456"}, {"email", "info@lambert.example"},
-             {"phone", "+32 2 555 01 01"}, {"postal_code", "1050"}, {"city", "Ixelles"}, {"logo_url", ""}, {"locale", "fr"}},
-        Json{{"id", 502}, {"name", "Boekhouding Peeters"}, {"itaa_number", "50.654.321"}, {"email", "kantoor@peeters.example"},
-             {"phone", "+32 3 555 02 02"}, {"postal_code", "2000"}, {"city", "Antwerpen"}, {"logo_url", ""}, {"locale", "nl"}},
-        Json{{"id", 503}, {"name", "Comptabilité Namuroise"}, {"itaa_number", "50.777.888"}, {"email", nullptr},
-             {"phone", nullptr}, {"postal_code", nullptr}, {"city", "Namur"}, {"logo_url", nullptr}, {"locale", "fr"}},
+        Json{{"id", 501},
+             {"name", "Fiduciaire Lambert"},
+             {"itaa_number", "50.123.456"},
+             {"email", "info@lambert.example"},
+             {"phone", "+32 2 555 01 01"},
+             {"postal_code", "1050"},
+             {"city", "Ixelles"},
+             {"logo_url", ""},
+             {"locale", "fr"}},
+        Json{{"id", 502},
+             {"name", "Boekhouding Peeters"},
+             {"itaa_number", "50.654.321"},
+             {"email", "kantoor@peeters.example"},
+             {"phone", "+32 3 555 02 02"},
+             {"postal_code", "2000"},
+             {"city", "Antwerpen"},
+             {"logo_url", ""},
+             {"locale", "nl"}},
+        Json{{"id", 503},
+             {"name", "Comptabilité Namuroise"},
+             {"itaa_number", "50.777.888"},
+             {"email", nullptr},
+             {"phone", nullptr},
+             {"postal_code", nullptr},
+             {"city", "Namur"},
+             {"logo_url", nullptr},
+             {"locale", "fr"}},
     });
     return entries;
 }
@@ -359,14 +380,14 @@ std::string issueSignOnToken(Database& db, std::string_view email)
 {
     ensureSignInTables(db);
     const std::int64_t userId = userIdByEmail(db, email);
-    const std::string token = "kv1." + std::to_string(userId) + "." + randomHex(16) + "." + std::to_string(unixNow()) +
-                              "." + randomHex(4);
+    const std::string token =
+        "kv1." + std::to_string(userId) + "." + randomHex(16) + "." + std::to_string(unixNow()) + "." + randomHex(4);
     db.prepare("INSERT INTO signin_sso_tokens (digest, user_id) VALUES (?, ?);").with(tokenDigest(token), userId).run();
     return token;
 }
 
 std::string issueNewcomerSignOnToken(Database& db, std::string_view email, std::string_view name,
-                                    std::string_view firmName)
+                                     std::string_view firmName)
 {
     ensureSignInTables(db);
     const std::string token = "kv1.0." + randomHex(16) + "." + std::to_string(unixNow()) + "." + randomHex(4);
@@ -465,7 +486,8 @@ void registerSignInRoutes(Router& router, RouteContext& context)
                 return;
             if (c->currentStatus() != "pending") {
                 sendJson(res, 409,
-                         Json{{"message", "This sign-in request has ended."}, {"code", "challenge_closed"},
+                         Json{{"message", "This sign-in request has ended."},
+                              {"code", "challenge_closed"},
                               {"challenge", trustedView(*c)}});
                 return;
             }
@@ -526,7 +548,8 @@ void registerSignInRoutes(Router& router, RouteContext& context)
                 return;
             }
             const std::string method = textOf(*body, "method");
-            if ((method != "email" && method != "totp") || !sameSecret(textOf(*body, "code"), context.secrets.totpCode)) {
+            if ((method != "email" && method != "totp")
+                || !sameSecret(textOf(*body, "code"), context.secrets.totpCode)) {
                 FieldErrors errors;
                 errors.add("code", "The code is invalid.");
                 errors.send(res);
@@ -778,7 +801,8 @@ void registerSignInRoutes(Router& router, RouteContext& context)
                 return;
             }
             const Json firms = prefill.value("firms", Json::array());
-            const Json firm = firms.is_array() && !firms.empty() && firms.at(0).is_object() ? firms.at(0) : Json::object();
+            const Json firm =
+                firms.is_array() && !firms.empty() && firms.at(0).is_object() ? firms.at(0) : Json::object();
             const auto text = [&firm](const char* key) -> std::optional<std::string> {
                 const auto it = firm.find(key);
                 return it != firm.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
@@ -793,7 +817,8 @@ void registerSignInRoutes(Router& router, RouteContext& context)
                       text("phone"))
                 .run();
             const std::int64_t firmId = db.lastInsertId();
-            db.prepare("INSERT INTO users (name, email, locale, country_code, auth_source) VALUES (?, ?, 'fr', 'BE', 'sso');")
+            db.prepare("INSERT INTO users (name, email, locale, country_code, auth_source) VALUES (?, ?, 'fr', 'BE', "
+                       "'sso');")
                 .with(name, email)
                 .run();
             const std::int64_t userId = db.lastInsertId();
@@ -814,7 +839,8 @@ void registerSignInRoutes(Router& router, RouteContext& context)
             for (const Json& entry : directory()) {
                 for (const char* key : {"name", "city", "itaa_number"}) {
                     const auto value = entry.find(key);
-                    if (value != entry.end() && value->is_string() && lowered(value->get<std::string>()).find(q) != std::string::npos) {
+                    if (value != entry.end() && value->is_string()
+                        && lowered(value->get<std::string>()).find(q) != std::string::npos) {
                         data.push_back(entry);
                         break;
                     }

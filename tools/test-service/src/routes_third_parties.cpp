@@ -374,8 +374,8 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                       const std::string number = q.text(1);
                       const bool known = !number.empty() && (number.back() - '0') % 2 == 0;
                       registered += known;
-                      results.push_back(Json{{"id", q.integer(0)}, {"registered", known}, {"checked_at", nowIso()},
-                                             {"error", nullptr}});
+                      results.push_back(Json{
+                          {"id", q.integer(0)}, {"registered", known}, {"checked_at", nowIso()}, {"error", nullptr}});
                   }
                   sendJson(res, 200,
                            Json{{"checked", static_cast<std::int64_t>(results.size())},
@@ -415,7 +415,8 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   q.with(dossier.companyId);
                   Json data = Json::array();
                   while (q.step())
-                      data.push_back(Json{{"id", q.integer(0)}, {"name", q.text(1)},
+                      data.push_back(Json{{"id", q.integer(0)},
+                                          {"name", q.text(1)},
                                           {"url", "https://logos.test/" + std::to_string(q.integer(0)) + ".png"}});
                   sendJson(res, 200, Json{{"data", data}});
               });
@@ -427,9 +428,10 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   db.prepare("UPDATE third_parties SET vies_checked_at = ? WHERE id = ?;").with(nowIso(), id).run();
                   Json party = thirdPartyJson(db, id);
                   party["activity_checked_at"] = nowIso();
-                  sendJson(res, 200, Json{{"third_party", party},
-                                          {"retainment", Json{{"status", "not_required"}}},
-                                          {"result", Json{{"status", party.at("activity_status")}}}});
+                  sendJson(res, 200,
+                           Json{{"third_party", party},
+                                {"retainment", Json{{"status", "not_required"}}},
+                                {"result", Json{{"status", party.at("activity_status")}}}});
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/activity-history",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -455,28 +457,28 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                                 {"documents_after_cessation", 0},
                                 {"limit", ledgerIntParam(req, "limit").value_or(60)}});
               });
-    onDossier(router, context, "GET", "/third-party-balance/(customer|supplier)",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  auto q = db.prepare("SELECT id FROM third_parties WHERE company_id = ? AND type = ? ORDER BY id;");
-                  q.with(dossier.companyId, req.matches[2].str());
-                  std::vector<std::int64_t> ids;
-                  while (q.step())
-                      ids.push_back(q.integer(0));
-                  Json list = Json::array();
-                  for (const auto id : ids) {
-                      std::int64_t open = 0;
-                      std::int64_t items = 0;
-                      for (const LedgerLine& l : ledger(db, id, std::nullopt))
-                          if (!l.letter) {
-                              open += l.amount;
-                              ++items;
-                          }
-                      if (items > 0)
-                          list.push_back(
-                              Json{{"third_party_id", id}, {"outstanding", units(open)}, {"open_items", items}});
-                  }
-                  sendJson(res, 200, list);
-              });
+    onDossier(
+        router, context, "GET", "/third-party-balance/(customer|supplier)",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            auto q = db.prepare("SELECT id FROM third_parties WHERE company_id = ? AND type = ? ORDER BY id;");
+            q.with(dossier.companyId, req.matches[2].str());
+            std::vector<std::int64_t> ids;
+            while (q.step())
+                ids.push_back(q.integer(0));
+            Json list = Json::array();
+            for (const auto id : ids) {
+                std::int64_t open = 0;
+                std::int64_t items = 0;
+                for (const LedgerLine& l : ledger(db, id, std::nullopt))
+                    if (!l.letter) {
+                        open += l.amount;
+                        ++items;
+                    }
+                if (items > 0)
+                    list.push_back(Json{{"third_party_id", id}, {"outstanding", units(open)}, {"open_items", items}});
+            }
+            sendJson(res, 200, list);
+        });
     onDossier(router, context, "GET", "/aged-balance/(customer|supplier)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const std::string to = queryParam(req, "to").value_or(todayIso());
@@ -498,9 +500,12 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                           const std::string due = l.dueDate.value_or(l.entryDate);
                           // Age in whole months is close enough for the stand-in's buckets.
                           const int months = (std::stoi(to.substr(0, 4)) - std::stoi(due.substr(0, 4))) * 12
-                              + std::stoi(to.substr(5, 2)) - std::stoi(due.substr(5, 2));
-                          const char* bucket = due >= to ? "current" : months < 1 ? "d30" : months < 2 ? "d60"
-                                                                     : months < 3 ? "d90" : "d90plus";
+                                             + std::stoi(to.substr(5, 2)) - std::stoi(due.substr(5, 2));
+                          const char* bucket = due >= to    ? "current"
+                                               : months < 1 ? "d30"
+                                               : months < 2 ? "d60"
+                                               : months < 3 ? "d90"
+                                                            : "d90plus";
                           buckets[bucket] += l.amount;
                           total += l.amount;
                       }
@@ -537,9 +542,10 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                           continue;
                       rows.push_back(lineJson(l));
                   }
-                  sendJson(res, 200, Json{{"rows", rows},
-                                          {"summary", Json{{"balance", units(balance)}, {"open_count", open},
-                                                           {"lettered_count", done}}}});
+                  sendJson(res, 200,
+                           Json{{"rows", rows},
+                                {"summary",
+                                 Json{{"balance", units(balance)}, {"open_count", open}, {"lettered_count", done}}}});
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/entries/(\\d+)/remind",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -547,8 +553,8 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                       return;
                   const auto lines = ledger(db, captureId(req, 2), std::nullopt);
                   const std::int64_t lineId = captureId(req, 3);
-                  const auto it
-                      = std::find_if(lines.begin(), lines.end(), [&](const LedgerLine& l) { return l.id == lineId; });
+                  const auto it =
+                      std::find_if(lines.begin(), lines.end(), [&](const LedgerLine& l) { return l.id == lineId; });
                   if (it == lines.end())
                       return sendError(res, 404);
                   if (it->letter)
@@ -563,34 +569,33 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   letter(db, dossier, req, res, true);
               });
-    onDossier(router, context, "POST", "/third-parties/(\\d+)/letter-auto",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  if (!requireParty(db, dossier, req, res))
-                      return;
-                  // Pairs an open line with the first later open line of the opposite amount.
-                  auto lines = ledger(db, captureId(req, 2), std::nullopt);
-                  std::vector<std::string> codes;
-                  std::vector<std::int64_t> ids;
-                  for (std::size_t i = 0; i < lines.size(); ++i) {
-                      if (lines[i].letter)
-                          continue;
-                      for (std::size_t k = i + 1; k < lines.size(); ++k) {
-                          if (lines[k].letter || lines[k].amount != -lines[i].amount)
-                              continue;
-                          const std::string code = nextLetter(db, dossier.companyId);
-                          for (const auto id : {lines[i].id, lines[k].id}) {
-                              db.prepare("UPDATE entry_lines SET reconciliation_code = ? WHERE id = ?;")
-                                  .with(code, id)
-                                  .run();
-                              ids.push_back(id);
-                          }
-                          lines[i].letter = lines[k].letter = code;
-                          codes.push_back(code);
-                          break;
-                      }
-                  }
-                  sendJson(res, 200, letterResult(codes, ids, static_cast<std::int64_t>(codes.size())));
-              });
+    onDossier(
+        router, context, "POST", "/third-parties/(\\d+)/letter-auto",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            if (!requireParty(db, dossier, req, res))
+                return;
+            // Pairs an open line with the first later open line of the opposite amount.
+            auto lines = ledger(db, captureId(req, 2), std::nullopt);
+            std::vector<std::string> codes;
+            std::vector<std::int64_t> ids;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (lines[i].letter)
+                    continue;
+                for (std::size_t k = i + 1; k < lines.size(); ++k) {
+                    if (lines[k].letter || lines[k].amount != -lines[i].amount)
+                        continue;
+                    const std::string code = nextLetter(db, dossier.companyId);
+                    for (const auto id : {lines[i].id, lines[k].id}) {
+                        db.prepare("UPDATE entry_lines SET reconciliation_code = ? WHERE id = ?;").with(code, id).run();
+                        ids.push_back(id);
+                    }
+                    lines[i].letter = lines[k].letter = code;
+                    codes.push_back(code);
+                    break;
+                }
+            }
+            sendJson(res, 200, letterResult(codes, ids, static_cast<std::int64_t>(codes.size())));
+        });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/totals",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (!requireParty(db, dossier, req, res))
@@ -631,27 +636,26 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   if (requireParty(db, dossier, req, res))
                       sendJson(res, 200, sheetJson(db, captureId(req, 2)));
               });
-    onDossier(router, context, "POST", "/third-parties/(\\d+)/apply-sheet",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  if (!requireParty(db, dossier, req, res))
-                      return;
-                  const auto body = readJsonObject(req, res);
-                  if (!body)
-                      return;
-                  FieldErrors errors;
-                  const auto identifier = stringField(*body, "identifier", errors);
-                  if (!identifier || identifier->empty())
-                      errors.add("identifier", "The enterprise or VAT number is required.");
-                  if (!errors.empty())
-                      return errors.send(res);
-                  const std::int64_t id = captureId(req, 2);
-                  db.prepare("UPDATE third_parties SET enterprise_number = ? WHERE id = ?;")
-                      .with(*identifier, id)
-                      .run();
-                  Json party = thirdPartyJson(db, id);
-                  party["company_sheet_at"] = nowIso();
-                  sendJson(res, 200, Json{{"third_party", party}, {"sheet", sheetJson(db, id).at("sheet")}});
-              });
+    onDossier(
+        router, context, "POST", "/third-parties/(\\d+)/apply-sheet",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            if (!requireParty(db, dossier, req, res))
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            FieldErrors errors;
+            const auto identifier = stringField(*body, "identifier", errors);
+            if (!identifier || identifier->empty())
+                errors.add("identifier", "The enterprise or VAT number is required.");
+            if (!errors.empty())
+                return errors.send(res);
+            const std::int64_t id = captureId(req, 2);
+            db.prepare("UPDATE third_parties SET enterprise_number = ? WHERE id = ?;").with(*identifier, id).run();
+            Json party = thirdPartyJson(db, id);
+            party["company_sheet_at"] = nowIso();
+            sendJson(res, 200, Json{{"third_party", party}, {"sheet", sheetJson(db, id).at("sheet")}});
+        });
 }
 
 } // namespace kvts

@@ -38,14 +38,14 @@ struct Transfer {
     std::string direction; // "incoming" or "outgoing"
     std::string dossier;
     std::string otherFirm;
-    std::string status;    // "offered", "accepted", "refused", "claimed"
+    std::string status; // "offered", "accepted", "refused", "claimed"
 };
 
 struct LinkRequest {
     std::string token;
     std::string business;
     std::string email;
-    std::string status;    // "pending", "accepted", "rejected"
+    std::string status; // "pending", "accepted", "rejected"
 };
 
 struct TransferState {
@@ -58,11 +58,12 @@ struct TransferState {
         auto it = transfers.find(firmId);
         if (it == transfers.end())
             it = transfers
-                     .emplace(firmId, std::vector<Transfer>{
-                                          {"tr-in-1", "incoming", "Menuiserie Collard SRL", "Fiduciaire Lambert", "offered"},
-                                          {"tr-in-2", "incoming", "Boulangerie Renard", "Bureau Verhoeven", "offered"},
-                                          {"tr-out-1", "outgoing", "Café du Parc", "Bureau Verhoeven", "offered"},
-                                      })
+                     .emplace(firmId,
+                              std::vector<Transfer>{
+                                  {"tr-in-1", "incoming", "Menuiserie Collard SRL", "Fiduciaire Lambert", "offered"},
+                                  {"tr-in-2", "incoming", "Boulangerie Renard", "Bureau Verhoeven", "offered"},
+                                  {"tr-out-1", "outgoing", "Café du Parc", "Bureau Verhoeven", "offered"},
+                              })
                      .first;
         return it->second;
     }
@@ -72,10 +73,11 @@ struct TransferState {
         auto it = linkRequests.find(firmId);
         if (it == linkRequests.end())
             it = linkRequests
-                     .emplace(firmId, std::vector<LinkRequest>{
-                                          {"lr-1", "Fleuriste Aubépine", "contact@aubepine.test", "pending"},
-                                          {"lr-2", "Atelier Vélo Mons", "hello@velo-mons.test", "pending"},
-                                      })
+                     .emplace(firmId,
+                              std::vector<LinkRequest>{
+                                  {"lr-1", "Fleuriste Aubépine", "contact@aubepine.test", "pending"},
+                                  {"lr-2", "Atelier Vélo Mons", "hello@velo-mons.test", "pending"},
+                              })
                      .first;
         return it->second;
     }
@@ -83,8 +85,11 @@ struct TransferState {
 
 Json transferJson(const Transfer& t)
 {
-    return {{"token", t.token},   {"direction", t.direction}, {"dossier_name", t.dossier},
-            {"firm_name", t.otherFirm}, {"status", t.status}};
+    return {{"token", t.token},
+            {"direction", t.direction},
+            {"dossier_name", t.dossier},
+            {"firm_name", t.otherFirm},
+            {"status", t.status}};
 }
 
 Json linkRequestJson(const LinkRequest& r)
@@ -111,42 +116,43 @@ void registerTransferRoutes(Router& router, RouteContext& context)
     RouteContext* ctx = &context;
 
     // ---- dossier transfers ----
-    router.get("/v1/firms/([^/]+)/dossier-transfers", [ctx, state](const httplib::Request& req, httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            const auto access = requireFirmMembership(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            std::lock_guard lock(state->mutex);
-            Json items = Json::array();
-            for (const Transfer& t : state->transfersOf(access->firmId))
-                items.push_back(transferJson(t));
-            sendJson(res, 200, Json{{"items", items}, {"can_manage", access->canManage()}});
-        });
-    });
+    router.get("/v1/firms/([^/]+)/dossier-transfers",
+               [ctx, state](const httplib::Request& req, httplib::Response& res) {
+                   ctx->store.run([&](Database& db) {
+                       const auto access = requireFirmMembership(db, req, res, req.matches[1]);
+                       if (!access)
+                           return;
+                       std::lock_guard lock(state->mutex);
+                       Json items = Json::array();
+                       for (const Transfer& t : state->transfersOf(access->firmId))
+                           items.push_back(transferJson(t));
+                       sendJson(res, 200, Json{{"items", items}, {"can_manage", access->canManage()}});
+                   });
+               });
 
-    router.post("/v1/firms/([^/]+)/dossier-transfers/claim", [ctx, state](const httplib::Request& req,
-                                                                           httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            const auto access = requireFirmManagement(db, req, res, req.matches[1]);
-            if (!access)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            FieldErrors errors;
-            const auto code = stringField(*body, "code", errors);
-            if (errors.empty() && code != kTransferCode)
-                errors.add("code", "This transfer code is unknown or has expired.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            std::lock_guard lock(state->mutex);
-            Transfer claimed{"tr-claim-1", "incoming", "Pharmacie Dethier", "Fiduciaire Lambert", "claimed"};
-            state->transfersOf(access->firmId).push_back(claimed);
-            sendJson(res, 200, Json{{"message", "Le dossier a été réclamé."}, {"transfer", transferJson(claimed)}});
+    router.post(
+        "/v1/firms/([^/]+)/dossier-transfers/claim", [ctx, state](const httplib::Request& req, httplib::Response& res) {
+            ctx->store.run([&](Database& db) {
+                const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                if (!access)
+                    return;
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                FieldErrors errors;
+                const auto code = stringField(*body, "code", errors);
+                if (errors.empty() && code != kTransferCode)
+                    errors.add("code", "This transfer code is unknown or has expired.");
+                if (!errors.empty()) {
+                    errors.send(res);
+                    return;
+                }
+                std::lock_guard lock(state->mutex);
+                Transfer claimed{"tr-claim-1", "incoming", "Pharmacie Dethier", "Fiduciaire Lambert", "claimed"};
+                state->transfersOf(access->firmId).push_back(claimed);
+                sendJson(res, 200, Json{{"message", "Le dossier a été réclamé."}, {"transfer", transferJson(claimed)}});
+            });
         });
-    });
 
     auto decide = [ctx, state](const char* status, const char* message) {
         return [ctx, state, status, message](const httplib::Request& req, httplib::Response& res) {
@@ -156,7 +162,8 @@ void registerTransferRoutes(Router& router, RouteContext& context)
                     return;
                 std::lock_guard lock(state->mutex);
                 auto& list = state->transfersOf(access->firmId);
-                auto it = std::find_if(list.begin(), list.end(), [&](const Transfer& t) { return t.token == req.matches[2]; });
+                auto it = std::find_if(list.begin(), list.end(),
+                                       [&](const Transfer& t) { return t.token == req.matches[2]; });
                 if (it == list.end() || it->direction != "incoming") {
                     sendError(res, 404, "Transfer not found.");
                     return;
@@ -186,67 +193,68 @@ void registerTransferRoutes(Router& router, RouteContext& context)
     });
 
     // ---- dossier imports ----
-    router.post("/v1/companies/([^/]+)/dossier-import/([^/]+)", [ctx](const httplib::Request& req, httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            if (!openDossier(db, req, res, req.matches[1]))
-                return;
-            const std::string kind = req.matches[2];
-            if (!templateOf(kind)) {
-                sendError(res, 404, "Unknown import kind.");
-                return;
-            }
-            FieldErrors errors;
-            if (!req.is_multipart_form_data() || !req.has_file("file"))
-                errors.add("file", "The file field is required.");
-            auto flag = [&](const char* name) -> std::optional<bool> {
-                if (!req.has_file(name))
-                    return std::nullopt;
-                const std::string v = req.get_file_value(name).content;
-                if (v == "1")
-                    return true;
-                if (v == "0")
-                    return false;
-                return std::nullopt;
-            };
-            const auto commit = flag("commit");
-            const auto update = flag("update_existing");
-            if (!commit)
-                errors.add("commit", "The commit field must be 0 or 1.");
-            if (!update)
-                errors.add("update_existing", "The update existing field must be 0 or 1.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            const auto file = req.get_file_value("file");
-            const auto lines = std::count(file.content.begin(), file.content.end(), '\n');
-            const std::int64_t rows = std::max<std::int64_t>(0, lines - 1); // without the header line
-            sendJson(res, 200,
-                     Json{{"kind", kind},
-                          {"file_name", file.filename},
-                          {"commit", *commit},
-                          {"update_existing", *update},
-                          {"rows", rows},
-                          {"created", *commit ? rows : 0},
-                          {"updated", 0},
-                          {"errors", Json::array()}});
-        });
-    });
+    router.post("/v1/companies/([^/]+)/dossier-import/([^/]+)",
+                [ctx](const httplib::Request& req, httplib::Response& res) {
+                    ctx->store.run([&](Database& db) {
+                        if (!openDossier(db, req, res, req.matches[1]))
+                            return;
+                        const std::string kind = req.matches[2];
+                        if (!templateOf(kind)) {
+                            sendError(res, 404, "Unknown import kind.");
+                            return;
+                        }
+                        FieldErrors errors;
+                        if (!req.is_multipart_form_data() || !req.has_file("file"))
+                            errors.add("file", "The file field is required.");
+                        auto flag = [&](const char* name) -> std::optional<bool> {
+                            if (!req.has_file(name))
+                                return std::nullopt;
+                            const std::string v = req.get_file_value(name).content;
+                            if (v == "1")
+                                return true;
+                            if (v == "0")
+                                return false;
+                            return std::nullopt;
+                        };
+                        const auto commit = flag("commit");
+                        const auto update = flag("update_existing");
+                        if (!commit)
+                            errors.add("commit", "The commit field must be 0 or 1.");
+                        if (!update)
+                            errors.add("update_existing", "The update existing field must be 0 or 1.");
+                        if (!errors.empty()) {
+                            errors.send(res);
+                            return;
+                        }
+                        const auto file = req.get_file_value("file");
+                        const auto lines = std::count(file.content.begin(), file.content.end(), '\n');
+                        const std::int64_t rows = std::max<std::int64_t>(0, lines - 1); // without the header line
+                        sendJson(res, 200,
+                                 Json{{"kind", kind},
+                                      {"file_name", file.filename},
+                                      {"commit", *commit},
+                                      {"update_existing", *update},
+                                      {"rows", rows},
+                                      {"created", *commit ? rows : 0},
+                                      {"updated", 0},
+                                      {"errors", Json::array()}});
+                    });
+                });
 
-    router.get("/v1/companies/([^/]+)/dossier-import/([^/]+)/template", [ctx](const httplib::Request& req,
-                                                                              httplib::Response& res) {
-        ctx->store.run([&](Database& db) {
-            if (!openDossier(db, req, res, req.matches[1]))
-                return;
-            const char* csv = templateOf(req.matches[2]);
-            if (!csv) {
-                sendError(res, 404, "Unknown import kind.");
-                return;
-            }
-            res.status = 200;
-            res.set_content(csv, "text/csv; charset=utf-8");
-        });
-    });
+    router.get("/v1/companies/([^/]+)/dossier-import/([^/]+)/template",
+               [ctx](const httplib::Request& req, httplib::Response& res) {
+                   ctx->store.run([&](Database& db) {
+                       if (!openDossier(db, req, res, req.matches[1]))
+                           return;
+                       const char* csv = templateOf(req.matches[2]);
+                       if (!csv) {
+                           sendError(res, 404, "Unknown import kind.");
+                           return;
+                       }
+                       res.status = 200;
+                       res.set_content(csv, "text/csv; charset=utf-8");
+                   });
+               });
 
     // ---- link requests ----
     router.get("/v1/firms/([^/]+)/link-requests", [ctx, state](const httplib::Request& req, httplib::Response& res) {

@@ -154,11 +154,11 @@ std::string statusOf(Database& db, std::int64_t companyId, const Quarter& q)
 Json gridDetail(Database& db, std::int64_t companyId, const Quarter& q, const std::string& grid,
                 std::optional<std::int64_t> declarationId)
 {
-    const char* prefix = grid == "03" ? "7"
-        : grid == "54"                ? "451"
-        : grid == "59"                ? "411"
-        : grid == "82"                ? "6"
-                                      : nullptr;
+    const char* prefix = grid == "03"   ? "7"
+                         : grid == "54" ? "451"
+                         : grid == "59" ? "411"
+                         : grid == "82" ? "6"
+                                        : nullptr;
     Json movements = Json::array();
     std::int64_t total = 0;
     if (prefix) {
@@ -225,26 +225,28 @@ Json peppolStatusJson(Database& db, std::int64_t companyId, const std::string& s
     const bool registered = status != "none" && status != "deleted";
     const std::string participant = "0208:" + digits;
     Json t = transport.is_object() ? transport
-                                   : Json{{"enabled", registered}, {"reception", registered}, {"invoice", true},
-                                          {"credit_note", true}, {"self_billing", false}, {"order", false},
+                                   : Json{{"enabled", registered},
+                                          {"reception", registered},
+                                          {"invoice", true},
+                                          {"credit_note", true},
+                                          {"self_billing", false},
+                                          {"order", false},
                                           {"application_response", false},
                                           {"standard_documents", Json::array({"invoice", "credit_note"})}};
-    return Json{{"identity",
-                 registered ? Json{{"full_id", participant},
-                                   {"status", status},
-                                   {"b2br_account_id", nullptr},
-                                   {"activated_at", "2025-01-10T09:00:00Z"},
-                                   {"deleted_at", nullptr},
-                                   {"last_checked_at", nowIso()},
-                                   {"last_error", nullptr}}
-                            : Json(nullptr)},
+    return Json{{"identity", registered ? Json{{"full_id", participant},
+                                               {"status", status},
+                                               {"b2br_account_id", nullptr},
+                                               {"activated_at", "2025-01-10T09:00:00Z"},
+                                               {"deleted_at", nullptr},
+                                               {"last_checked_at", nowIso()},
+                                               {"last_error", nullptr}}
+                                        : Json(nullptr)},
                 {"account", nullptr},
                 {"transport", t},
-                {"access_point",
-                 Json{{"smp_host", "smp.test"},
-                      {"provider_name", "Test access point"},
-                      {"endpoint_url", nullptr},
-                      {"technical_contact", nullptr}}},
+                {"access_point", Json{{"smp_host", "smp.test"},
+                                      {"provider_name", "Test access point"},
+                                      {"endpoint_url", nullptr},
+                                      {"technical_contact", nullptr}}},
                 {"participant_id", registered ? Json(participant) : Json(nullptr)},
                 {"status", status},
                 {"smp", Json{{"published", registered}, {"checked_at", nowIso()}}},
@@ -262,8 +264,10 @@ Json lookupJson(const std::string& identifier, bool registered)
 {
     return Json{{"identifier", identifier},
                 {"registered", registered},
-                {"access_point", registered ? Json{{"smp_host", "smp.test"}, {"provider_name", "Test access point"},
-                                                   {"endpoint_url", nullptr}, {"technical_contact", nullptr}}
+                {"access_point", registered ? Json{{"smp_host", "smp.test"},
+                                                   {"provider_name", "Test access point"},
+                                                   {"endpoint_url", nullptr},
+                                                   {"technical_contact", nullptr}}
                                             : Json(nullptr)},
                 {"document_types", registered ? Json::array({"invoice", "credit_note"}) : Json::array()},
                 {"source", "directory"},
@@ -303,13 +307,12 @@ void registerVatRoutes(Router& router, RouteContext& context)
                                {"label", q.label()},
                                {"starts_on", q.startsOn},
                                {"ends_on", q.endsOn},
-                               {"declaration",
-                                status == "submitted" ? declarationJson(db, dossier.companyId, q, status) : Json(nullptr)},
-                               {"preview",
-                                Json{{"grids", grids.toJson()},
-                                     {"amount_due", units(grids.balance() > 0 ? grids.balance() : 0)},
-                                     {"amount_refund", units(grids.balance() < 0 ? -grids.balance() : 0)},
-                                     {"warnings", Json::array()}}}});
+                               {"declaration", status == "submitted" ? declarationJson(db, dossier.companyId, q, status)
+                                                                     : Json(nullptr)},
+                               {"preview", Json{{"grids", grids.toJson()},
+                                                {"amount_due", units(grids.balance() > 0 ? grids.balance() : 0)},
+                                                {"amount_refund", units(grids.balance() < 0 ? -grids.balance() : 0)},
+                                                {"warnings", Json::array()}}}});
                   }
                   sendJson(res, 200, Json{{"year", *year}, {"period_type", "quarterly"}, {"periods", periods}});
               });
@@ -322,8 +325,9 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("period", "The year and the quarter are required.");
                       return errors.send(res);
                   }
-                  sendJson(res, 200,
-                           gridDetail(db, dossier.companyId, quarterOf(*year, *period), req.matches[2].str(), std::nullopt));
+                  sendJson(
+                      res, 200,
+                      gridDetail(db, dossier.companyId, quarterOf(*year, *period), req.matches[2].str(), std::nullopt));
               });
     onDossier(router, context, "GET", "/vat-declarations/client-listing/(\\d{4})",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -371,7 +375,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                           return out;
                       };
                       std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ClientListing year=\"" + year
-                                        + "\" turnover=\"" + text(units(turnover)) + "\" vat=\"" + text(units(vat)) + "\">\n";
+                                        + "\" turnover=\"" + text(units(turnover)) + "\" vat=\"" + text(units(vat))
+                                        + "\">\n";
                       for (const Json& c : clients)
                           if (c.value("declare", false))
                               xml += "  <Client vat=\"" + text(c.at("vat_number")) + "\" name=\"" + text(c.at("name"))
@@ -381,13 +386,17 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       res.set_content(xml, "application/xml");
                       return;
                   }
-                  sendJson(res, 200, Json{{"year", std::stoi(year)}, {"clients", clients},
-                                          {"total_turnover", units(turnover)}, {"total_vat", units(vat)}});
+                  sendJson(res, 200,
+                           Json{{"year", std::stoi(year)},
+                                {"clients", clients},
+                                {"total_turnover", units(turnover)},
+                                {"total_vat", units(vat)}});
               });
     onDossier(router, context, "GET", "/vat-declarations/(\\d+)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (const auto q = declarationOf(req, res))
-                      sendJson(res, 200, declarationJson(db, dossier.companyId, *q, statusOf(db, dossier.companyId, *q)));
+                      sendJson(res, 200,
+                               declarationJson(db, dossier.companyId, *q, statusOf(db, dossier.companyId, *q)));
               });
     onDossier(router, context, "POST", "/vat-declarations/(\\d+)/submit",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -411,40 +420,41 @@ void registerVatRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "GET", "/vat-declarations/(\\d+)/grids/([0-9]{2})/movements",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (const auto q = declarationOf(req, res))
-                      sendJson(res, 200, gridDetail(db, dossier.companyId, *q, req.matches[3].str(), captureId(req, 2)));
+                      sendJson(res, 200,
+                               gridDetail(db, dossier.companyId, *q, req.matches[3].str(), captureId(req, 2)));
               });
-    onDossier(router, context, "GET", "/fiscal-years/(\\d+)/biztax",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const std::int64_t yearId = captureId(req, 2);
-                  if (!fiscalYearOf(db, yearId, dossier.companyId))
-                      return sendError(res, 404);
-                  auto y = db.prepare("SELECT code, starts_on, ends_on FROM fiscal_years WHERE id = ?;");
-                  y.with(yearId).step();
-                  auto s = db.prepare(R"sql(
+    onDossier(
+        router, context, "GET", "/fiscal-years/(\\d+)/biztax",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            const std::int64_t yearId = captureId(req, 2);
+            if (!fiscalYearOf(db, yearId, dossier.companyId))
+                return sendError(res, 404);
+            auto y = db.prepare("SELECT code, starts_on, ends_on FROM fiscal_years WHERE id = ?;");
+            y.with(yearId).step();
+            auto s = db.prepare(R"sql(
                       SELECT COALESCE(SUM(CASE WHEN a.number LIKE '7%' THEN l.credit_cents - l.debit_cents END), 0),
                              COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
                       FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id
                       JOIN accounts a ON a.id = l.account_id
                       WHERE e.fiscal_year_id = ?;)sql");
-                  s.with(yearId).step();
-                  const std::int64_t result = s.integer(0) - s.integer(1);
-                  const std::string locale = queryParam(req, "locale").value_or("fr");
-                  if (queryParam(req, "format") == std::optional<std::string>("csv")) {
-                      res.set_header("Content-Disposition",
-                                     "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");
-                      res.set_content("code;label;amount\n1080;Resultat;" + std::to_string(result / 100) + "."
-                                          + pad2(static_cast<int>(std::llabs(result % 100))) + "\n",
-                                      "text/csv; charset=utf-8");
-                      return;
-                  }
-                  sendJson(res, 200,
-                           Json{{"fiscal_year", Json{{"id", yearId}, {"code", y.text(0)}, {"starts_on", y.text(1)},
-                                                     {"ends_on", y.text(2)}}},
-                                {"locale", locale},
-                                {"result", units(result)},
-                                {"sections", Json::array({Json{{"code", "1080"}, {"label", "Résultat"},
-                                                               {"amount", units(result)}}})}});
-              });
+            s.with(yearId).step();
+            const std::int64_t result = s.integer(0) - s.integer(1);
+            const std::string locale = queryParam(req, "locale").value_or("fr");
+            if (queryParam(req, "format") == std::optional<std::string>("csv")) {
+                res.set_header("Content-Disposition", "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");
+                res.set_content("code;label;amount\n1080;Resultat;" + std::to_string(result / 100) + "."
+                                    + pad2(static_cast<int>(std::llabs(result % 100))) + "\n",
+                                "text/csv; charset=utf-8");
+                return;
+            }
+            sendJson(res, 200,
+                     Json{{"fiscal_year",
+                           Json{{"id", yearId}, {"code", y.text(0)}, {"starts_on", y.text(1)}, {"ends_on", y.text(2)}}},
+                          {"locale", locale},
+                          {"result", units(result)},
+                          {"sections",
+                           Json::array({Json{{"code", "1080"}, {"label", "Résultat"}, {"amount", units(result)}}})}});
+        });
 
     onDossier(router, context, "GET", "/peppol",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
@@ -453,8 +463,12 @@ void registerVatRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "GET", "/peppol/logs",
               [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
                   sendJson(res, 200,
-                           Json{{"logs", Json::array({Json{{"id", 1}, {"method", "get"}, {"uri", "/participants/0208"},
-                                                           {"status", 200}, {"duration_ms", 84}, {"error", nullptr},
+                           Json{{"logs", Json::array({Json{{"id", 1},
+                                                           {"method", "get"},
+                                                           {"uri", "/participants/0208"},
+                                                           {"status", 200},
+                                                           {"duration_ms", 84},
+                                                           {"error", nullptr},
                                                            {"created_at", "2025-03-01T08:00:00Z"}}})}});
               });
     onDossier(router, context, "GET", "/peppol/document-types",
@@ -471,8 +485,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       return errors.send(res);
                   }
                   const std::string asked = identifier && !identifier->empty()
-                      ? *identifier
-                      : "9925:" + queryParam(req, "country").value_or("BE") + *vat;
+                                                ? *identifier
+                                                : "9925:" + queryParam(req, "country").value_or("BE") + *vat;
                   sendJson(res, 200, lookupJson(asked, knownParticipant(asked)));
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/peppol",
@@ -480,8 +494,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   const std::int64_t id = captureId(req, 2);
                   if (!thirdPartyOf(db, id, dossier.companyId))
                       return sendError(res, 404);
-                  auto q = db.prepare(
-                      "SELECT COALESCE(enterprise_number, vat_number, '') FROM third_parties WHERE id = ?;");
+                  auto q =
+                      db.prepare("SELECT COALESCE(enterprise_number, vat_number, '') FROM third_parties WHERE id = ?;");
                   q.with(id).step();
                   Json answer = lookupJson("0208:" + q.text(0), knownParticipant(q.text(0)));
                   answer["stale"] = queryParam(req, "refresh") != std::optional<std::string>("1");

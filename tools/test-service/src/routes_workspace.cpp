@@ -1,5 +1,5 @@
-#include "routes.h"
 #include "routes_workspace.h"
+#include "routes.h"
 
 namespace kvts {
 

@@ -33,9 +33,8 @@ std::string pbkdf2Hex(std::string_view password, std::string_view saltHex)
 {
     std::array<unsigned char, kHashBytes> out{};
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(saltHex.data()),
-                          static_cast<int>(saltHex.size()), kPbkdf2Iterations, EVP_sha256(),
-                          static_cast<int>(out.size()), out.data())
+                          reinterpret_cast<const unsigned char*>(saltHex.data()), static_cast<int>(saltHex.size()),
+                          kPbkdf2Iterations, EVP_sha256(), static_cast<int>(out.size()), out.data())
         != 1)
         throw std::runtime_error("password hashing failed");
     return toHex(out.data(), out.size());

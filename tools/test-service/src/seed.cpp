@@ -87,8 +87,8 @@ const std::vector<PackSpec>& packs()
              {"V12", "V12", "Ventes 12 %", "Verkopen 12 %", 12, "sale", "reduced", "Grille 02"},
              {"V6", "V6", "Ventes 6 %", "Verkopen 6 %", 6, "sale", "reduced", "Grille 01"},
              {"V0", "V0", "Ventes 0 %", "Verkopen 0 %", 0, "sale", "zero", "Grille 00"},
-             {"VIC", "VIC", "Livraisons intracommunautaires", "Intracommunautaire leveringen", 0, "sale",
-              "intra_eu", "Grille 46"},
+             {"VIC", "VIC", "Livraisons intracommunautaires", "Intracommunautaire leveringen", 0, "sale", "intra_eu",
+              "Grille 46"},
              {"A21", "A21", "Achats 21 %", "Aankopen 21 %", 21, "purchase", "standard", "Grille 82"},
              {"A6", "A6", "Achats 6 %", "Aankopen 6 %", 6, "purchase", "reduced", nullptr},
              {"A0", "A0", "Achats 0 %", "Aankopen 0 %", 0, "purchase", "zero", nullptr},
@@ -115,8 +115,8 @@ const std::vector<PackSpec>& packs()
              {"V10", "V10", "Ventes 10 %", "Ventes 10 %", 10, "sale", "reduced", nullptr},
              {"V55", "V5.5", "Ventes 5,5 %", "Ventes 5,5 %", 5.5, "sale", "reduced", nullptr},
              {"V21R", "V2.1", "Ventes 2,1 %", "Ventes 2,1 %", 2.1, "sale", "super_reduced", nullptr},
-             {"VIC", "VIC", "Livraisons intracommunautaires", "Livraisons intracommunautaires", 0, "sale",
-              "intra_eu", nullptr},
+             {"VIC", "VIC", "Livraisons intracommunautaires", "Livraisons intracommunautaires", 0, "sale", "intra_eu",
+              nullptr},
              {"A20", "A20", "Achats 20 %", "Achats 20 %", 20, "purchase", "standard", nullptr},
              {"A55", "A5.5", "Achats 5,5 %", "Achats 5,5 %", 5.5, "purchase", "reduced", nullptr},
          },
@@ -129,8 +129,7 @@ const std::vector<PackSpec>& packs()
              {"512000", "Banque", "Banque", nullptr},
              {"530000", "Caisse", "Caisse", nullptr},
              {"607000", "Achats de marchandises", "Achats de marchandises", "A20"},
-             {"626000", "Frais postaux et de télécommunications", "Frais postaux et de télécommunications",
-              "A20"},
+             {"626000", "Frais postaux et de télécommunications", "Frais postaux et de télécommunications", "A20"},
              {"707000", "Ventes de marchandises", "Ventes de marchandises", "V20"},
          },
          {"411000", "401000", "445660", "445710", "512000", "471000", "607000", "626000", "707000", "V20", "VIC",
@@ -142,8 +141,8 @@ const std::vector<PackSpec>& packs()
              {"V14", "V14", "Ventes 14 %", "Ventes 14 %", 14, "sale", "intermediate", nullptr},
              {"V08", "V08", "Ventes 8 %", "Ventes 8 %", 8, "sale", "reduced", nullptr},
              {"V03", "V03", "Ventes 3 %", "Ventes 3 %", 3, "sale", "super_reduced", nullptr},
-             {"VIC", "VIC", "Livraisons intracommunautaires", "Livraisons intracommunautaires", 0, "sale",
-              "intra_eu", nullptr},
+             {"VIC", "VIC", "Livraisons intracommunautaires", "Livraisons intracommunautaires", 0, "sale", "intra_eu",
+              nullptr},
              {"A17", "A17", "Achats 17 %", "Achats 17 %", 17, "purchase", "standard", nullptr},
              {"A08", "A08", "Achats 8 %", "Achats 8 %", 8, "purchase", "reduced", nullptr},
          },
@@ -210,44 +209,135 @@ struct DossierSpec {
 const std::vector<DossierSpec>& dossierSpecs()
 {
     static const std::vector<DossierSpec> table = {
-        {"Boulangerie Martin SRL", "BOUL", "SRL", "610", "BE", "fr", "quarterly", "Rue de Bruxelles", "12", "5000",
-         "Namur", "10711", "Fabrication de pain et de pâtisserie fraîche", 4521873, 1,
+        {"Boulangerie Martin SRL",
+         "BOUL",
+         "SRL",
+         "610",
+         "BE",
+         "fr",
+         "quarterly",
+         "Rue de Bruxelles",
+         "12",
+         "5000",
+         "Namur",
+         "10711",
+         "Fabrication de pain et de pâtisserie fraîche",
+         4521873,
+         1,
          {{"Hôtel du Parc SA", "BE", "Namur", "5000", "subject", false},
           {"Bakkerij Visser BV", "NL", "Breda", "4811", "intra_eu", false}},
          {{"Moulins de Wallonie SA", "BE", "Gembloux", "5030", "subject", false},
           {"Énergie Sambre SRL", "BE", "Charleroi", "6000", "subject", false}}},
-        {"Van den Berg Consulting BV", "VDB", "BV", "610", "BE", "nl", "monthly", "Korenmarkt", "7", "9000", "Gent",
-         "70220", "Adviesbureaus op het gebied van bedrijfsbeheer", 6723019, 1,
+        {"Van den Berg Consulting BV",
+         "VDB",
+         "BV",
+         "610",
+         "BE",
+         "nl",
+         "monthly",
+         "Korenmarkt",
+         "7",
+         "9000",
+         "Gent",
+         "70220",
+         "Adviesbureaus op het gebied van bedrijfsbeheer",
+         6723019,
+         1,
          {{"Logistiek Vlaanderen NV", "BE", "Antwerpen", "2000", "subject", false},
           {"Consult Rhein GmbH", "DE", "Köln", "50667", "intra_eu", false}},
          {{"Kantoorpark Gent NV", "BE", "Gent", "9000", "subject", false},
           {"Telenet Zakelijk BV", "BE", "Mechelen", "2800", "subject", false}}},
-        {"Garage Lambert SA", "GARL", "SA", "014", "BE", "fr", "quarterly", "Chaussée de Liège", "144", "4000",
-         "Liège", "45201", "Entretien et réparation de véhicules automobiles légers", 4418260, 7,
+        {"Garage Lambert SA",
+         "GARL",
+         "SA",
+         "014",
+         "BE",
+         "fr",
+         "quarterly",
+         "Chaussée de Liège",
+         "144",
+         "4000",
+         "Liège",
+         "45201",
+         "Entretien et réparation de véhicules automobiles légers",
+         4418260,
+         7,
          {{"Transports Hubert SRL", "BE", "Huy", "4500", "subject", false},
           {"Marc Renard", "BE", "Seraing", "4100", "not_subject", true}},
          {{"Pièces Auto Meuse SA", "BE", "Liège", "4020", "subject", false},
           {"Pneus Ardennes SRL", "BE", "Marche-en-Famenne", "6900", "subject", false}}},
-        {"Brasserie De Smet BV", "BDS", "BV", "610", "BE", "nl", "monthly", "Grote Markt", "3", "8000", "Brugge",
-         "11050", "Vervaardiging van bier", 7835461, 1,
+        {"Brasserie De Smet BV",
+         "BDS",
+         "BV",
+         "610",
+         "BE",
+         "nl",
+         "monthly",
+         "Grote Markt",
+         "3",
+         "8000",
+         "Brugge",
+         "11050",
+         "Vervaardiging van bier",
+         7835461,
+         1,
          {{"Drankencentrale Brugge NV", "BE", "Brugge", "8000", "subject", false},
           {"Bierhandel Amsterdam BV", "NL", "Amsterdam", "1012", "intra_eu", false}},
          {{"Mouterij West BV", "BE", "Roeselare", "8800", "subject", false},
           {"Glas & Fles NV", "BE", "Kortrijk", "8500", "subject", false}}},
-        {"Cabinet Dr Anne Dubois", "DUBO", "Personne physique", "001", "BE", "fr", "franchise", "Avenue Louise",
-         "221", "1050", "Bruxelles", "86210", "Activités des médecins généralistes", 8012347, 1,
+        {"Cabinet Dr Anne Dubois",
+         "DUBO",
+         "Personne physique",
+         "001",
+         "BE",
+         "fr",
+         "franchise",
+         "Avenue Louise",
+         "221",
+         "1050",
+         "Bruxelles",
+         "86210",
+         "Activités des médecins généralistes",
+         8012347,
+         1,
          {{"Mutualité Centrale SA", "BE", "Bruxelles", "1000", "subject", false},
           {"Paul Lefèvre", "BE", "Ixelles", "1050", "not_subject", true}},
          {{"Médical Supply SRL", "BE", "Wavre", "1300", "subject", false},
           {"Loyer Louise SA", "BE", "Bruxelles", "1050", "subject", false}}},
-        {"Menuiserie Durand SARL", "MDUR", "SARL", "5499", "FR", "fr", "monthly", "Rue Mercière", "18", "69002",
-         "Lyon", "16230", "Fabrication de charpentes et d'autres menuiseries", 523419870, 1,
+        {"Menuiserie Durand SARL",
+         "MDUR",
+         "SARL",
+         "5499",
+         "FR",
+         "fr",
+         "monthly",
+         "Rue Mercière",
+         "18",
+         "69002",
+         "Lyon",
+         "16230",
+         "Fabrication de charpentes et d'autres menuiseries",
+         523419870,
+         1,
          {{"Bâtir Rhône SAS", "FR", "Villeurbanne", "69100", "subject", false},
           {"Bois de Liège SA", "BE", "Liège", "4000", "intra_eu", false}},
          {{"Scierie du Jura SAS", "FR", "Besançon", "25000", "subject", false},
           {"Quincaillerie Lyonnaise SARL", "FR", "Lyon", "69003", "subject", false}}},
-        {"Schmit Immobilier SARL", "SCHM", "SARL", "SARL", "LU", "fr", "quarterly", "Avenue de la Gare", "41", "1611",
-         "Luxembourg", "68100", "Activités des marchands de biens immobiliers", 247811, 1,
+        {"Schmit Immobilier SARL",
+         "SCHM",
+         "SARL",
+         "SARL",
+         "LU",
+         "fr",
+         "quarterly",
+         "Avenue de la Gare",
+         "41",
+         "1611",
+         "Luxembourg",
+         "68100",
+         "Activités des marchands de biens immobiliers",
+         247811,
+         1,
          {{"Résidence Kirchberg SA", "LU", "Luxembourg", "1855", "subject", false},
           {"Immo Trier GmbH", "DE", "Trier", "54290", "intra_eu", false}},
          {{"Construction Weber SARL", "LU", "Esch-sur-Alzette", "4001", "subject", false},
@@ -295,10 +385,7 @@ std::string vatFromEnterpriseNumber(const std::string& enterpriseNumber)
 }
 
 // French VAT number: key (12 + 3 * (SIREN mod 97)) mod 97, then the nine-digit SIREN.
-std::string frVatNumber(long long siren)
-{
-    return "FR" + digits((12 + 3 * (siren % 97)) % 97, 2) + digits(siren, 9);
-}
+std::string frVatNumber(long long siren) { return "FR" + digits((12 + 3 * (siren % 97)) % 97, 2) + digits(siren, 9); }
 
 // Luxembourg VAT number: six digits, then those mod 89.
 std::string luVatNumber(long long base)
@@ -334,10 +421,7 @@ long long vatCents(long long netCents, double rate)
     return scaled >= 0 ? (scaled + 5000) / 10000 : -((-scaled + 5000) / 10000);
 }
 
-bool isLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int daysIn(int year, int month)
 {
@@ -350,10 +434,7 @@ std::string date(int year, int month, int day)
     return digits(year, 4) + "-" + digits(month, 2) + "-" + digits(day, 2);
 }
 
-const char* pick(const char* fr, const char* nl, const std::string& locale)
-{
-    return locale == "nl" && nl ? nl : fr;
-}
+const char* pick(const char* fr, const char* nl, const std::string& locale) { return locale == "nl" && nl ? nl : fr; }
 
 // Ids of one dossier's chart, by account number and VAT key.
 struct Chart {
@@ -388,15 +469,15 @@ private:
     std::int64_t insertEntry(std::int64_t companyId, std::int64_t journalId, const std::string& entryDate,
                              const std::string& label, std::optional<std::int64_t> partyId,
                              std::optional<std::string> reference, std::int64_t authorId);
-    void insertEntryLine(std::int64_t entryId, int position, std::int64_t accountId, long long debit,
-                         long long credit, const std::string& label, std::optional<std::int64_t> partyId,
+    void insertEntryLine(std::int64_t entryId, int position, std::int64_t accountId, long long debit, long long credit,
+                         const std::string& label, std::optional<std::int64_t> partyId,
                          std::optional<std::string> letter = std::nullopt);
     std::int64_t insertDocument(std::int64_t companyId, const char* type, const char* direction, bool creditNote,
-                                const std::string& number, const std::string& documentDate,
-                                const std::string& dueDate, std::int64_t partyId, long long net, long long vat,
-                                const char* status, const char* origin, bool paid);
-    void insertDocumentLine(std::int64_t documentId, int position, const std::string& description,
-                            double quantity, long long unitPrice, double rate, std::int64_t accountId);
+                                const std::string& number, const std::string& documentDate, const std::string& dueDate,
+                                std::int64_t partyId, long long net, long long vat, const char* status,
+                                const char* origin, bool paid);
+    void insertDocumentLine(std::int64_t documentId, int position, const std::string& description, double quantity,
+                            long long unitPrice, double rate, std::int64_t accountId);
 
     std::int64_t fiscalYearFor(std::int64_t companyId, const std::string& day);
     std::int64_t nextEntryNumber(std::int64_t journalId);
@@ -418,12 +499,11 @@ SeedFacts Seeder::run()
         facts.firmName = q.text(1);
     }
 
-    facts.admin = insertUser("Claire Delvaux", "claire.delvaux@fidu-delvaux.test", "fr", true, false, false,
-                             "+32 475 12 34 56");
-    facts.collaborator = insertUser("Jan Peeters", "jan.peeters@fidu-delvaux.test", "nl", true, false, false,
-                                    nullptr);
-    facts.totpUser = insertUser("Sophie Martin", "sophie.martin@boulangerie-martin.test", "fr", true, true,
-                                false, "+32 498 76 54 32");
+    facts.admin =
+        insertUser("Claire Delvaux", "claire.delvaux@fidu-delvaux.test", "fr", true, false, false, "+32 475 12 34 56");
+    facts.collaborator = insertUser("Jan Peeters", "jan.peeters@fidu-delvaux.test", "nl", true, false, false, nullptr);
+    facts.totpUser = insertUser("Sophie Martin", "sophie.martin@boulangerie-martin.test", "fr", true, true, false,
+                                "+32 498 76 54 32");
     facts.demoUser = insertUser("Demo Kestravon", "demo@kestravon.test", "fr", false, false, true, nullptr);
 
     addFirmMember(facts.firmId, facts.admin.id, "admin", true);
@@ -478,8 +558,8 @@ std::int64_t Seeder::insertFirm()
     return id;
 }
 
-SeedUser Seeder::insertUser(const char* name, const char* email, const char* locale, bool withPassword,
-                            bool totp, bool demo, const char* phone)
+SeedUser Seeder::insertUser(const char* name, const char* email, const char* locale, bool withPassword, bool totp,
+                            bool demo, const char* phone)
 {
     std::optional<PasswordHash> password;
     if (withPassword)
@@ -522,8 +602,8 @@ SeedDossier Seeder::insertDossier(std::int64_t firmId, const DossierSpec& plan, 
     } else {
         vat = vatNumberFor(pack, plan.registryBase);
     }
-    const std::string address = std::string(plan.street) + " " + plan.houseNumber + ", " + plan.postalCode + " "
-                                + plan.city;
+    const std::string address =
+        std::string(plan.street) + " " + plan.houseNumber + ", " + plan.postalCode + " " + plan.city;
     const std::string token = derivedToken("company", id);
     m_db.prepare(R"sql(
         INSERT INTO companies (id, public_token, firm_id, name, code, legal_form, legal_form_code,
@@ -531,10 +611,9 @@ SeedDossier Seeder::insertDossier(std::int64_t firmId, const DossierSpec& plan, 
                                country, country_pack, vat_regime, currency, locale, source, main_nace_code,
                                settings, company_sheet_at)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, 'manual', ?, '{}', ?);)sql")
-        .with(id, token, firmId, plan.name, plan.code, plan.legalForm, plan.legalFormCode, enterprise, vat,
-              address, plan.street, plan.houseNumber, plan.postalCode, plan.city, pack, pack, plan.vatRegime,
-              plan.locale, plan.naceCode,
-              pack == "BE" ? std::optional<std::string>("2025-01-06T08:30:00Z") : std::nullopt)
+        .with(id, token, firmId, plan.name, plan.code, plan.legalForm, plan.legalFormCode, enterprise, vat, address,
+              plan.street, plan.houseNumber, plan.postalCode, plan.city, pack, pack, plan.vatRegime, plan.locale,
+              plan.naceCode, pack == "BE" ? std::optional<std::string>("2025-01-06T08:30:00Z") : std::nullopt)
         .run();
     m_db.prepare(R"sql(
         INSERT INTO company_nace (company_id, position, code, classification, label)
@@ -565,9 +644,8 @@ void Seeder::insertFiscalYears(std::int64_t companyId, const DossierSpec& plan)
             VALUES (?, ?, ?, ?, ?, ?);)sql")
             .with(companyId, code, date(year.startYear, startMonth, 1),
                   date(endYear, endMonth, daysIn(endYear, endMonth)), year.closed,
-                  year.closed ? std::optional<std::string>(date(endYear + (endMonth > 6 ? 1 : 0),
-                                                                endMonth > 6 ? 4 : 10, 30)
-                                                           + "T16:00:00Z")
+                  year.closed ? std::optional<std::string>(
+                      date(endYear + (endMonth > 6 ? 1 : 0), endMonth > 6 ? 4 : 10, 30) + "T16:00:00Z")
                               : std::nullopt)
             .run();
         const auto yearId = m_db.lastInsertId();
@@ -577,9 +655,9 @@ void Seeder::insertFiscalYears(std::int64_t companyId, const DossierSpec& plan)
         for (int n = 0; n < 12; ++n) {
             const int month = (startMonth - 1 + n) % 12 + 1;
             const int calendarYear = year.startYear + (startMonth - 1 + n) / 12;
-            insertPeriod.with(yearId, n + 1, digits(month, 2) + "/" + std::to_string(calendarYear),
-                              date(calendarYear, month, 1), date(calendarYear, month, daysIn(calendarYear, month)),
-                              year.closed)
+            insertPeriod
+                .with(yearId, n + 1, digits(month, 2) + "/" + std::to_string(calendarYear),
+                      date(calendarYear, month, 1), date(calendarYear, month, daysIn(calendarYear, month)), year.closed)
                 .run();
             insertPeriod.reset();
         }
@@ -634,7 +712,7 @@ Chart Seeder::insertChart(std::int64_t companyId, const DossierSpec& plan)
         const bool financial = std::string_view(journal.type) == "financial";
         std::optional<std::string> iban;
         if (financial)
-            iban = std::string(plan.pack) == "BE" ? "BE71 0961 2345 6769"
+            iban = std::string(plan.pack) == "BE"   ? "BE71 0961 2345 6769"
                    : std::string(plan.pack) == "FR" ? "FR76 3000 6000 0112 3456 7890 189"
                                                     : "LU28 0019 4006 4475 0000";
         insertJournal
@@ -648,8 +726,8 @@ Chart Seeder::insertChart(std::int64_t companyId, const DossierSpec& plan)
     return chart;
 }
 
-std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const DossierSpec& plan,
-                                                const Chart& chart, int index)
+std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const DossierSpec& plan, const Chart& chart,
+                                                int index)
 {
     const PackSpec& pack = packFor(plan.pack);
     std::vector<std::int64_t> ids;
@@ -672,9 +750,9 @@ std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const Do
                 enterprise = beEnterpriseNumber(base);
         }
         const std::string code = std::string(customer ? "C" : "F") + digits(number, 4);
-        const auto vatKey = customer ? (std::string_view(party.vatStatus) == "intra_eu" ? pack.roles.intraVat
-                                                                                         : pack.roles.saleVat)
-                                     : pack.roles.purchaseVat;
+        const auto vatKey =
+            customer ? (std::string_view(party.vatStatus) == "intra_eu" ? pack.roles.intraVat : pack.roles.saleVat)
+                     : pack.roles.purchaseVat;
         const auto account = customer ? chart.account(pack.roles.sale)
                                       : chart.account(number % 2 ? pack.roles.purchase : pack.roles.services);
         std::string slug;
@@ -688,14 +766,11 @@ std::vector<std::int64_t> Seeder::insertParties(std::int64_t companyId, const Do
         }
         insert
             .with(companyId, type, code, party.name, vat, country,
-                  country == "BE" ? std::optional<std::string>("BE68 5390 0754 70" + digits(number, 2))
-                                  : std::nullopt,
-                  "compta@" + slug + ".test", "Rue du Commerce " + std::to_string(number), party.postalCode,
-                  party.city, std::string(plan.locale), party.vatStatus, customer ? 30 : 60, party.naturalPerson,
-                  chart.vatCodes.at(vatKey), account, enterprise,
-                  vat ? std::optional<bool>(true) : std::nullopt,
-                  vat ? std::optional<std::string>("2025-01-02T07:00:00Z") : std::nullopt,
-                  vat ? "active" : "unknown")
+                  country == "BE" ? std::optional<std::string>("BE68 5390 0754 70" + digits(number, 2)) : std::nullopt,
+                  "compta@" + slug + ".test", "Rue du Commerce " + std::to_string(number), party.postalCode, party.city,
+                  std::string(plan.locale), party.vatStatus, customer ? 30 : 60, party.naturalPerson,
+                  chart.vatCodes.at(vatKey), account, enterprise, vat ? std::optional<bool>(true) : std::nullopt,
+                  vat ? std::optional<std::string>("2025-01-02T07:00:00Z") : std::nullopt, vat ? "active" : "unknown")
             .run();
         insert.reset();
         ids.push_back(m_db.lastInsertId());
@@ -730,8 +805,8 @@ void Seeder::insertBooks(std::int64_t companyId, const DossierSpec& plan, const 
     const long long saleVat = vatCents(saleNet, saleRate);
     const long long saleGross = saleNet + saleVat;
     const std::string saleNumber = prefix + "-2025-0001";
-    const auto saleDoc = insertDocument(companyId, "invoices", "sale", false, saleNumber, "2025-01-15",
-                                        "2025-02-14", customer, saleNet, saleVat, "booked", "kestravon", true);
+    const auto saleDoc = insertDocument(companyId, "invoices", "sale", false, saleNumber, "2025-01-15", "2025-02-14",
+                                        customer, saleNet, saleVat, "booked", "kestravon", true);
     insertDocumentLine(saleDoc, 1, nl ? "Prestaties januari" : "Prestations de janvier", 1, saleNet, saleRate,
                        chart.account(r.sale));
     const auto saleEntry = insertEntry(companyId, chart.journals.at("sale"), "2025-01-15",
@@ -755,19 +830,17 @@ void Seeder::insertBooks(std::int64_t companyId, const DossierSpec& plan, const 
     const long long purchaseNet = 45000 + index * 3320;
     const long long purchaseVat = vatCents(purchaseNet, purchaseRate);
     const std::string purchaseNumber = "F-" + digits(88000 + index * 17, 6);
-    const auto purchaseDoc = insertDocument(companyId, "purchases", "purchase", false, purchaseNumber, "2025-01-20",
-                                            "2025-03-21", supplier, purchaseNet, purchaseVat, "booked", "brevalund",
-                                            false);
-    insertDocumentLine(purchaseDoc, 1, nl ? "Grondstoffen" : "Matières premières", 10, purchaseNet / 10,
-                       purchaseRate, chart.account(r.purchase));
-    const auto purchaseEntry = insertEntry(companyId, chart.journals.at("purchase"), "2025-01-20",
-                                           (nl ? "Aankoop " : "Achat ") + purchaseNumber, supplier, purchaseNumber,
-                                           authorId);
+    const auto purchaseDoc =
+        insertDocument(companyId, "purchases", "purchase", false, purchaseNumber, "2025-01-20", "2025-03-21", supplier,
+                       purchaseNet, purchaseVat, "booked", "brevalund", false);
+    insertDocumentLine(purchaseDoc, 1, nl ? "Grondstoffen" : "Matières premières", 10, purchaseNet / 10, purchaseRate,
+                       chart.account(r.purchase));
+    const auto purchaseEntry =
+        insertEntry(companyId, chart.journals.at("purchase"), "2025-01-20",
+                    (nl ? "Aankoop " : "Achat ") + purchaseNumber, supplier, purchaseNumber, authorId);
     insertEntryLine(purchaseEntry, 1, chart.account(r.purchase), purchaseNet, 0, purchaseNumber, std::nullopt);
-    insertEntryLine(purchaseEntry, 2, chart.account(r.vatDeductible), purchaseVat, 0, purchaseNumber,
-                    std::nullopt);
-    insertEntryLine(purchaseEntry, 3, chart.account(r.payable), 0, purchaseNet + purchaseVat, purchaseNumber,
-                    supplier);
+    insertEntryLine(purchaseEntry, 2, chart.account(r.vatDeductible), purchaseVat, 0, purchaseNumber, std::nullopt);
+    insertEntryLine(purchaseEntry, 3, chart.account(r.payable), 0, purchaseNet + purchaseVat, purchaseNumber, supplier);
     m_db.prepare("UPDATE documents SET journal_entry_id = ? WHERE id = ?;").with(purchaseEntry, purchaseDoc).run();
     m_db.prepare("UPDATE journal_entries SET document_id = ?, due_date = '2025-03-21' WHERE id = ?;")
         .with(purchaseDoc, purchaseEntry)
@@ -776,32 +849,30 @@ void Seeder::insertBooks(std::int64_t companyId, const DossierSpec& plan, const 
     // 4. Purchase waiting in the inbox.
     const long long servicesNet = 12000 + index * 1000;
     const long long servicesVat = vatCents(servicesNet, purchaseRate);
-    const auto pendingDoc = insertDocument(companyId, "purchases", "purchase", false,
-                                           "INV-" + digits(5100 + index, 5), "2025-02-25", "2025-03-27",
-                                           otherSupplier, servicesNet, servicesVat, "pending", "brevalund", false);
-    insertDocumentLine(pendingDoc, 1, nl ? "Abonnement februari" : "Abonnement février", 1, servicesNet,
-                       purchaseRate, chart.account(r.services));
+    const auto pendingDoc =
+        insertDocument(companyId, "purchases", "purchase", false, "INV-" + digits(5100 + index, 5), "2025-02-25",
+                       "2025-03-27", otherSupplier, servicesNet, servicesVat, "pending", "brevalund", false);
+    insertDocumentLine(pendingDoc, 1, nl ? "Abonnement februari" : "Abonnement février", 1, servicesNet, purchaseRate,
+                       chart.account(r.services));
 
     // 5. Credit note on the first sale, waiting.
     const long long creditNet = 10000;
     const long long creditVat = vatCents(creditNet, saleRate);
-    const auto creditDoc = insertDocument(companyId, "credit-notes", "sale", true, prefix + "-NC-2025-0001",
-                                          "2025-03-05", "2025-04-04", customer, creditNet, creditVat, "pending",
-                                          "kestravon", false);
+    const auto creditDoc =
+        insertDocument(companyId, "credit-notes", "sale", true, prefix + "-NC-2025-0001", "2025-03-05", "2025-04-04",
+                       customer, creditNet, creditVat, "pending", "kestravon", false);
     insertDocumentLine(creditDoc, 1, nl ? "Korting januari" : "Remise sur janvier", 1, creditNet, saleRate,
                        chart.account(r.sale));
 
     // 6. Bank entry that settles the first sale (lettered with it).
     const auto bankEntry = insertEntry(companyId, chart.journals.at("financial"), "2025-02-10",
-                                       (nl ? "Betaling " : "Paiement ") + saleNumber, customer, std::nullopt,
-                                       authorId);
+                                       (nl ? "Betaling " : "Paiement ") + saleNumber, customer, std::nullopt, authorId);
     insertEntryLine(bankEntry, 1, chart.account(r.bank), saleGross, 0, saleNumber, std::nullopt);
     insertEntryLine(bankEntry, 2, chart.account(r.receivable), 0, saleGross, saleNumber, customer, "A");
 
     // 7. A miscellaneous entry without VAT.
     const auto miscEntry = insertEntry(companyId, chart.journals.at("miscellaneous"), "2025-03-31",
-                                       nl ? "Regularisatie" : "Régularisation", std::nullopt, std::nullopt,
-                                       authorId);
+                                       nl ? "Regularisatie" : "Régularisation", std::nullopt, std::nullopt, authorId);
     insertEntryLine(miscEntry, 1, chart.account(r.services), 12000, 0, nl ? "Regularisatie" : "Régularisation",
                     std::nullopt);
     insertEntryLine(miscEntry, 2, chart.account(r.suspense), 0, 12000, nl ? "Regularisatie" : "Régularisation",
@@ -832,8 +903,8 @@ std::int64_t Seeder::insertEntry(std::int64_t companyId, std::int64_t journalId,
         INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label, reference,
                                      third_party_id, status, posted_at, created_by)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'posted', ?, ?);)sql")
-        .with(companyId, journalId, fiscalYearFor(companyId, entryDate), nextEntryNumber(journalId), entryDate,
-              label, reference, partyId, entryDate + "T09:00:00Z", authorId)
+        .with(companyId, journalId, fiscalYearFor(companyId, entryDate), nextEntryNumber(journalId), entryDate, label,
+              reference, partyId, entryDate + "T09:00:00Z", authorId)
         .run();
     return m_db.lastInsertId();
 }
@@ -850,8 +921,8 @@ void Seeder::insertEntryLine(std::int64_t entryId, int position, std::int64_t ac
         .run();
 }
 
-std::int64_t Seeder::insertDocument(std::int64_t companyId, const char* type, const char* direction,
-                                    bool creditNote, const std::string& number, const std::string& documentDate,
+std::int64_t Seeder::insertDocument(std::int64_t companyId, const char* type, const char* direction, bool creditNote,
+                                    const std::string& number, const std::string& documentDate,
                                     const std::string& dueDate, std::int64_t partyId, long long net, long long vat,
                                     const char* status, const char* origin, bool paid)
 {
@@ -869,15 +940,14 @@ std::int64_t Seeder::insertDocument(std::int64_t companyId, const char* type, co
                                due_date, communication, currency, amount_net_cents, amount_vat_cents,
                                amount_gross_cents, is_paid, third_party_id, status, origin, created_at)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?, ?, ?, ?, ?, ?, ?);)sql")
-        .with(companyId, externalId, type, direction, creditNote, number, documentDate, dueDate,
-              communication,
-              net, vat, net + vat, paid, partyId, status, origin, documentDate + "T08:00:00Z")
+        .with(companyId, externalId, type, direction, creditNote, number, documentDate, dueDate, communication, net,
+              vat, net + vat, paid, partyId, status, origin, documentDate + "T08:00:00Z")
         .run();
     return m_db.lastInsertId();
 }
 
-void Seeder::insertDocumentLine(std::int64_t documentId, int position, const std::string& description,
-                                double quantity, long long unitPrice, double rate, std::int64_t accountId)
+void Seeder::insertDocumentLine(std::int64_t documentId, int position, const std::string& description, double quantity,
+                                long long unitPrice, double rate, std::int64_t accountId)
 {
     m_db.prepare(R"sql(
         INSERT INTO document_lines (document_id, position, description, quantity, unit_price_cents, tax_rate,
@@ -898,9 +968,6 @@ const SeedDossier* SeedFacts::dossier(const std::string& publicToken) const
     return nullptr;
 }
 
-SeedFacts seedDemoData(Database& db, const SeedOptions& options)
-{
-    return Seeder(db, options).run();
-}
+SeedFacts seedDemoData(Database& db, const SeedOptions& options) { return Seeder(db, options).run(); }
 
 } // namespace kvts

@@ -11,15 +11,9 @@ namespace kvts {
 namespace {
 
 // The first column of the first row as an integer; 0 when there is no row or it is null.
-std::int64_t firstInteger(Statement&& q)
-{
-    return q.step() ? q.integerOrNull(0).value_or(0) : 0;
-}
+std::int64_t firstInteger(Statement&& q) { return q.step() ? q.integerOrNull(0).value_or(0) : 0; }
 
-std::string firstText(Statement&& q)
-{
-    return q.step() ? q.textOrNull(0).value_or(std::string()) : std::string();
-}
+std::string firstText(Statement&& q) { return q.step() ? q.textOrNull(0).value_or(std::string()) : std::string(); }
 
 std::vector<std::int64_t> keptIds(Database& db, std::string_view kind, std::int64_t companyId)
 {
@@ -46,30 +40,41 @@ DossierBooks SeedData::books(const std::string& dossierToken)
         b.companyId = c;
         b.token = dossierToken;
         b.code = firstText(std::move(db.prepare("SELECT code FROM companies WHERE id = ?;").with(c)));
-        b.enterpriseNumber
-            = firstText(std::move(db.prepare("SELECT enterprise_number FROM companies WHERE id = ?;").with(c)));
+        b.enterpriseNumber =
+            firstText(std::move(db.prepare("SELECT enterprise_number FROM companies WHERE id = ?;").with(c)));
 
-        b.openYear = firstInteger(std::move(db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;").with(c)));
-        b.closedYear = firstInteger(std::move(db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 1;").with(c)));
+        b.openYear = firstInteger(
+            std::move(db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 0;").with(c)));
+        b.closedYear = firstInteger(
+            std::move(db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND is_closed = 1;").with(c)));
         b.latestYear = firstInteger(std::move(
             db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? ORDER BY starts_on DESC LIMIT 1;").with(c)));
         b.openYearLastPeriod = firstInteger(
             std::move(db.prepare("SELECT id FROM periods WHERE fiscal_year_id = ? AND number = 12;").with(b.openYear)));
 
-        b.financialJournal = firstInteger(std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'financial';").with(c)));
-        b.purchaseJournal = firstInteger(std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'purchase';").with(c)));
+        b.financialJournal = firstInteger(
+            std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'financial';").with(c)));
+        b.purchaseJournal = firstInteger(
+            std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'purchase';").with(c)));
         b.saleJournal = firstInteger(std::move(
             db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'sale' ORDER BY id LIMIT 1;").with(c)));
 
-        b.bankAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '55%';").with(c)));
-        b.payableAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '44%';").with(c)));
-        b.expenseAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '61%';").with(c)));
-        b.chargeAccount = firstInteger(std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%';").with(c)));
+        b.bankAccount = firstInteger(
+            std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '55%';").with(c)));
+        b.payableAccount = firstInteger(
+            std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '44%';").with(c)));
+        b.expenseAccount = firstInteger(
+            std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '61%';").with(c)));
+        b.chargeAccount = firstInteger(
+            std::move(db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%';").with(c)));
         b.highestChargeAccount = firstInteger(std::move(
-            db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%' ORDER BY number DESC;").with(c)));
-        b.purchaseVatCode = firstInteger(std::move(db.prepare("SELECT id FROM vat_codes WHERE company_id = ? AND code = 'A21';").with(c)));
+            db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '6%' ORDER BY number DESC;")
+                .with(c)));
+        b.purchaseVatCode = firstInteger(
+            std::move(db.prepare("SELECT id FROM vat_codes WHERE company_id = ? AND code = 'A21';").with(c)));
 
-        b.firstThirdParty = firstInteger(std::move(db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ?;").with(c)));
+        b.firstThirdParty =
+            firstInteger(std::move(db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ?;").with(c)));
         b.firstCustomer = firstInteger(std::move(
             db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'customer';").with(c)));
         b.firstSupplier = firstInteger(std::move(
@@ -79,15 +84,20 @@ DossierBooks SeedData::books(const std::string& dossierToken)
         b.firstSupplierDue = firstInteger(std::move(
             db.prepare("SELECT credit_cents FROM entry_lines WHERE third_party_id = ?;").with(b.firstSupplier)));
 
-        b.firstEntry = firstInteger(std::move(db.prepare("SELECT MIN(id) FROM journal_entries WHERE company_id = ?;").with(c)));
-        b.firstEntryYear = firstInteger(std::move(db.prepare("SELECT fiscal_year_id FROM journal_entries WHERE id = ?;").with(b.firstEntry)));
-        b.firstEntryJournal = firstInteger(std::move(db.prepare("SELECT journal_id FROM journal_entries WHERE id = ?;").with(b.firstEntry)));
-        b.saleEntry = firstInteger(std::move(db.prepare(R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
+        b.firstEntry =
+            firstInteger(std::move(db.prepare("SELECT MIN(id) FROM journal_entries WHERE company_id = ?;").with(c)));
+        b.firstEntryYear = firstInteger(
+            std::move(db.prepare("SELECT fiscal_year_id FROM journal_entries WHERE id = ?;").with(b.firstEntry)));
+        b.firstEntryJournal = firstInteger(
+            std::move(db.prepare("SELECT journal_id FROM journal_entries WHERE id = ?;").with(b.firstEntry)));
+        b.saleEntry = firstInteger(
+            std::move(db.prepare(R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
                                                     WHERE e.company_id = ? AND j.type = 'sale';)sql")
-                                          .with(c)));
-        b.miscEntry = firstInteger(std::move(db.prepare(R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
+                          .with(c)));
+        b.miscEntry = firstInteger(
+            std::move(db.prepare(R"sql(SELECT e.id FROM journal_entries e JOIN journals j ON j.id = e.journal_id
                                                     WHERE e.company_id = ? AND j.type = 'miscellaneous';)sql")
-                                          .with(c)));
+                          .with(c)));
 
         auto documents = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY id;");
         documents.with(c);
@@ -102,7 +112,8 @@ DossierBooks SeedData::books(const std::string& dossierToken)
         }
         b.pendingPurchaseLine = firstInteger(
             std::move(db.prepare("SELECT id FROM document_lines WHERE document_id = ?;").with(b.pendingPurchase)));
-        b.creditNote = firstInteger(std::move(db.prepare("SELECT id FROM documents WHERE company_id = ? AND type = 'credit-notes';").with(c)));
+        b.creditNote = firstInteger(
+            std::move(db.prepare("SELECT id FROM documents WHERE company_id = ? AND type = 'credit-notes';").with(c)));
 
         b.documentImports = keptIds(db, "document_import", c);
         b.bankTransactions = keptIds(db, "bank_transaction", c);
@@ -131,8 +142,9 @@ std::vector<std::int64_t> SeedData::complianceNotificationIds(std::int64_t userI
 
 std::int64_t SeedData::accountsWithEmail(std::string_view email)
 {
-    return m_store.run(
-        [&](Database& db) { return firstInteger(std::move(db.prepare("SELECT COUNT(*) FROM users WHERE email = ?;").with(email))); });
+    return m_store.run([&](Database& db) {
+        return firstInteger(std::move(db.prepare("SELECT COUNT(*) FROM users WHERE email = ?;").with(email)));
+    });
 }
 
 void SeedData::requirePasswordChange(std::string_view email)
@@ -228,8 +240,7 @@ std::string SeedData::issueSignOnToken(std::string_view email)
     return m_store.run([&](Database& db) { return kvts::issueSignOnToken(db, email); });
 }
 
-std::string SeedData::issueNewcomerSignOnToken(std::string_view email, std::string_view name,
-                                               std::string_view firmName)
+std::string SeedData::issueNewcomerSignOnToken(std::string_view email, std::string_view name, std::string_view firmName)
 {
     return m_store.run([&](Database& db) { return kvts::issueNewcomerSignOnToken(db, email, name, firmName); });
 }

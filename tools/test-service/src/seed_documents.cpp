@@ -80,33 +80,32 @@ std::optional<BookedDocument> bookedDocument(Database& db, std::int64_t companyI
 Json extraction(const Party& supplier, const std::string& number, std::int64_t netCents, int rate)
 {
     const std::int64_t vatCents = netCents * rate / 100;
-    return Json{{"document_type", "invoice"},
-                {"direction", "purchase"},
-                {"counterparty",
-                 {{"name", supplier.name},
-                  {"vat_number", supplier.vat ? Json(*supplier.vat) : Json(nullptr)},
-                  {"iban", supplier.iban ? Json(*supplier.iban) : Json(nullptr)}}},
-                {"number", number},
-                {"date", "2025-03-10"},
-                {"due_date", "2025-04-09"},
-                {"structured_communication", nullptr},
-                {"currency", "EUR"},
-                {"lines",
-                 Json::array({{{"description", "Fournitures de bureau"},
-                               {"quantity", 1},
-                               {"unit_price", money(netCents)},
-                               {"vat_rate", rate},
-                               {"amount_net", money(netCents)},
-                               {"amount_vat", money(vatCents)},
-                               {"amount_gross", money(netCents + vatCents)}}})},
-                {"totals",
-                 {{"net", money(netCents)},
-                  {"vat", money(vatCents)},
-                  {"gross", money(netCents + vatCents)},
-                  {"vat_breakdown",
-                   Json::array({{{"rate", rate}, {"base", money(netCents)}, {"amount", money(vatCents)}}})}}},
-                {"confidence", 0.92},
-                {"language", "fr"}};
+    return Json{
+        {"document_type", "invoice"},
+        {"direction", "purchase"},
+        {"counterparty",
+         {{"name", supplier.name},
+          {"vat_number", supplier.vat ? Json(*supplier.vat) : Json(nullptr)},
+          {"iban", supplier.iban ? Json(*supplier.iban) : Json(nullptr)}}},
+        {"number", number},
+        {"date", "2025-03-10"},
+        {"due_date", "2025-04-09"},
+        {"structured_communication", nullptr},
+        {"currency", "EUR"},
+        {"lines", Json::array({{{"description", "Fournitures de bureau"},
+                                {"quantity", 1},
+                                {"unit_price", money(netCents)},
+                                {"vat_rate", rate},
+                                {"amount_net", money(netCents)},
+                                {"amount_vat", money(vatCents)},
+                                {"amount_gross", money(netCents + vatCents)}}})},
+        {"totals",
+         {{"net", money(netCents)},
+          {"vat", money(vatCents)},
+          {"gross", money(netCents + vatCents)},
+          {"vat_breakdown", Json::array({{{"rate", rate}, {"base", money(netCents)}, {"amount", money(vatCents)}}})}}},
+        {"confidence", 0.92},
+        {"language", "fr"}};
 }
 
 void seedImports(Database& db, const Books& b)
@@ -172,28 +171,31 @@ void seedBank(Database& db, const Books& b)
     const std::int64_t closing = opening + saleCents - purchaseCents - fuelCents;
 
     const std::string fileName = "CODA-" + b.code + "-2025-001.cod";
-    const std::string coda = "0000001022530005        00000000  " + b.code + "                 BBRUBEBB   00000000000 00000 2\n"
-                             "1 001" + std::string(b.bankIban.value_or("")) + " EUR 0000000" + std::to_string(opening)
+    const std::string coda = "0000001022530005        00000000  " + b.code
+                             + "                 BBRUBEBB   00000000000 00000 2\n"
+                               "1 001"
+                             + std::string(b.bankIban.value_or("")) + " EUR 0000000" + std::to_string(opening)
                              + "010225\n"
-                               "8001" + std::to_string(closing) + "280225\n"
+                               "8001"
+                             + std::to_string(closing)
+                             + "280225\n"
                                "9               000004000000000000000000000000000000000                        2\n";
-    const KeptRecord file = keepRecord(
-        db, "coda_file", b.companyId, std::nullopt,
-        Json{{"external_id", "coda-" + b.code + "-1"},
-             {"filename", fileName},
-             {"account_iban", b.bankIban ? Json(*b.bankIban) : Json(nullptr)},
-             {"account_bank", "BNP Paribas Fortis"},
-             {"journal", journalRef},
-             {"statement_number", 1},
-             {"sequence", 1},
-             {"opening_balance", money(opening)},
-             {"closing_balance", money(closing)},
-             {"period_from", "2025-02-01"},
-             {"period_to", "2025-02-28"},
-             {"transactions_count", 3},
-             {"status", "imported"},
-             {"storage_path", "coda/" + b.code + "/" + fileName}},
-        {}, coda);
+    const KeptRecord file = keepRecord(db, "coda_file", b.companyId, std::nullopt,
+                                       Json{{"external_id", "coda-" + b.code + "-1"},
+                                            {"filename", fileName},
+                                            {"account_iban", b.bankIban ? Json(*b.bankIban) : Json(nullptr)},
+                                            {"account_bank", "BNP Paribas Fortis"},
+                                            {"journal", journalRef},
+                                            {"statement_number", 1},
+                                            {"sequence", 1},
+                                            {"opening_balance", money(opening)},
+                                            {"closing_balance", money(closing)},
+                                            {"period_from", "2025-02-01"},
+                                            {"period_to", "2025-02-28"},
+                                            {"transactions_count", 3},
+                                            {"status", "imported"},
+                                            {"storage_path", "coda/" + b.code + "/" + fileName}},
+                                       {}, coda);
 
     auto line = [&](std::int64_t cents, const char* date, const Party* party, const std::string& communication,
                     const std::string& description, Json matched, const char* confidence, const char* reason) {
@@ -229,32 +231,31 @@ void seedBank(Database& db, const Books& b)
 
 void seedCardStatement(Database& db, const Books& b)
 {
-    const Json card = {{"id", 1}, {"name", "Visa Business"}, {"last_four", "4242"}, {"card_type", "visa"},
-                       {"statements_count", 1}};
-    const Json lines = Json::array(
-        {{{"transaction_date", "2025-02-04"},
-          {"booking_date", "2025-02-05"},
-          {"description", "Restaurant Le Cercle"},
-          {"merchant", "Le Cercle"},
-          {"city", "Namur"},
-          {"country", "BE"},
-          {"amount", -86.5},
-          {"currency", "EUR"},
-          {"status", "justified"},
-          {"justification", "document"},
-          {"document", {{"id", 1}, {"number", "TK-2025-118"}}}},
-         {{"transaction_date", "2025-02-19"},
-          {"booking_date", "2025-02-20"},
-          {"description", "CLOUD HOSTING"},
-          {"merchant", "Cloud Hosting Ltd"},
-          {"city", "Dublin"},
-          {"country", "IE"},
-          {"original_amount", -49.0},
-          {"original_currency", "USD"},
-          {"exchange_rate", 0.9347},
-          {"amount", -45.8},
-          {"currency", "EUR"},
-          {"status", "open"}}});
+    const Json card = {
+        {"id", 1}, {"name", "Visa Business"}, {"last_four", "4242"}, {"card_type", "visa"}, {"statements_count", 1}};
+    const Json lines = Json::array({{{"transaction_date", "2025-02-04"},
+                                     {"booking_date", "2025-02-05"},
+                                     {"description", "Restaurant Le Cercle"},
+                                     {"merchant", "Le Cercle"},
+                                     {"city", "Namur"},
+                                     {"country", "BE"},
+                                     {"amount", -86.5},
+                                     {"currency", "EUR"},
+                                     {"status", "justified"},
+                                     {"justification", "document"},
+                                     {"document", {{"id", 1}, {"number", "TK-2025-118"}}}},
+                                    {{"transaction_date", "2025-02-19"},
+                                     {"booking_date", "2025-02-20"},
+                                     {"description", "CLOUD HOSTING"},
+                                     {"merchant", "Cloud Hosting Ltd"},
+                                     {"city", "Dublin"},
+                                     {"country", "IE"},
+                                     {"original_amount", -49.0},
+                                     {"original_currency", "USD"},
+                                     {"exchange_rate", 0.9347},
+                                     {"amount", -45.8},
+                                     {"currency", "EUR"},
+                                     {"status", "open"}}});
     keepRecord(db, "card_statement", b.companyId, std::nullopt,
                Json{{"external_id", "card-" + b.code + "-2025-02"},
                     {"file_name", "releve-carte-2025-02.pdf"},
@@ -291,11 +292,10 @@ void seedDrafts(Database& db, const Books& b)
                         {"date", "2025-03-20"},
                         {"due_date", "2025-04-19"},
                         {"currency", "EUR"},
-                        {"lines",
-                         Json::array({{{"description", n == 1 ? "Prestations de mars" : "Remise commerciale"},
-                                       {"quantity", 1},
-                                       {"unit_price", money(netCents)},
-                                       {"vat_rate", 21}}})},
+                        {"lines", Json::array({{{"description", n == 1 ? "Prestations de mars" : "Remise commerciale"},
+                                                {"quantity", 1},
+                                                {"unit_price", money(netCents)},
+                                                {"vat_rate", 21}}})},
                         {"total_net", money(netCents)},
                         {"total_vat", money(vatCents)},
                         {"total", money(netCents + vatCents)},

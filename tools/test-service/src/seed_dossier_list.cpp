@@ -21,21 +21,20 @@ constexpr std::int64_t kFirstFirmId = 2;
 constexpr std::int64_t kFirstDossierId = 1001;
 
 constexpr std::array kSurnames{
-    "Peeters",  "Janssens", "Maes",     "Jacobs",   "Mertens",  "Willems",   "Claes",    "Goossens",
-    "Wouters",  "Dumortier", "Lemaire", "Hermans",  "Michiels", "Leclercq",  "Verhoeven", "Renard",
-    "Simon",    "Vermeulen", "Collard", "Fontaine", "Coppens",  "Declercq",  "Laurent",  "Pauwels",
-    "Gilson",   "Thys",     "Moreau",   "Wauters",  "Dupont",   "Charlier",  "Aerts",    "Lejeune",
-    "Bertrand", "Noël",     "Van Acker", "Stevens", "Mathieu",  "Delhaye",   "Smets",    "Hendrickx",
+    "Peeters",  "Janssens",  "Maes",      "Jacobs",   "Mertens",  "Willems",  "Claes",     "Goossens",
+    "Wouters",  "Dumortier", "Lemaire",   "Hermans",  "Michiels", "Leclercq", "Verhoeven", "Renard",
+    "Simon",    "Vermeulen", "Collard",   "Fontaine", "Coppens",  "Declercq", "Laurent",   "Pauwels",
+    "Gilson",   "Thys",      "Moreau",    "Wauters",  "Dupont",   "Charlier", "Aerts",     "Lejeune",
+    "Bertrand", "Noël",      "Van Acker", "Stevens",  "Mathieu",  "Delhaye",  "Smets",     "Hendrickx",
 };
 constexpr std::array kActivities{
-    "Consult",  "Bouw",      "Transport", "Immo",     "Horeca",     "Design",   "Tech",       "Invest",
-    "Services", "Logistics", "Pharma",    "Architecture", "Électricité", "Plomberie", "Jardins", "Studio",
-    "Atelier",  "Traiteur",  "Coiffure",  "Menuiserie", "Kinésithérapie", "Optique", "Fleurs",  "Sport",
+    "Consult",  "Bouw",      "Transport", "Immo",         "Horeca",         "Design",    "Tech",    "Invest",
+    "Services", "Logistics", "Pharma",    "Architecture", "Électricité",    "Plomberie", "Jardins", "Studio",
+    "Atelier",  "Traiteur",  "Coiffure",  "Menuiserie",   "Kinésithérapie", "Optique",   "Fleurs",  "Sport",
 };
 // Legal form, the dossier's locale and pack follow the position; a null form is a dossier whose
 // form the register never gave.
-constexpr std::array<const char*, 8> kLegalForms{"SRL", "BV", "SA", "NV", "SC", "ASBL", "Personne physique",
-                                                 nullptr};
+constexpr std::array<const char*, 8> kLegalForms{"SRL", "BV", "SA", "NV", "SC", "ASBL", "Personne physique", nullptr};
 constexpr std::array kRegimes{"quarterly", "monthly", "quarterly", "franchise", "quarterly",
                               "exempt",    "yearly",  "monthly",   "quarterly"};
 struct Place {
@@ -107,11 +106,12 @@ ListDossier planFor(int i)
 {
     ListDossier d;
     const std::string surname = kSurnames[static_cast<std::size_t>(i) % kSurnames.size()];
-    const std::string activity = kActivities[static_cast<std::size_t>(i * 7 + i / kSurnames.size()) % kActivities.size()];
+    const std::string activity =
+        kActivities[static_cast<std::size_t>(i * 7 + i / kSurnames.size()) % kActivities.size()];
     d.legalForm = kLegalForms[static_cast<std::size_t>(i) % kLegalForms.size()];
-    d.name = surname + " " + activity + (d.legalForm && std::string(d.legalForm) != "Personne physique"
-                                             ? std::string(" ") + d.legalForm
-                                             : std::string());
+    d.name = surname + " " + activity
+             + (d.legalForm && std::string(d.legalForm) != "Personne physique" ? std::string(" ") + d.legalForm
+                                                                               : std::string());
     d.code = upperAscii(surname).substr(0, 4) + twoDigits(i);
     // One in nine has no VAT number: a French sole trader under the small-business exemption
     // (every Belgian dossier has its enterprise and VAT numbers).
@@ -206,8 +206,9 @@ void seedDossierList(Database& db, SeedFacts& facts)
             firmId = kFirstFirmId + (i % 5 < 3 ? 0 : 1);
         const std::string address = std::string(d.postalCode) + " " + d.city;
         dossier
-            .with(id, token, firmId, d.name, d.code, d.legalForm ? std::optional<std::string>(d.legalForm) : std::nullopt,
-                  d.enterprise, d.vat, address, d.postalCode, d.city, d.pack, d.pack, d.regime, d.locale)
+            .with(id, token, firmId, d.name, d.code,
+                  d.legalForm ? std::optional<std::string>(d.legalForm) : std::nullopt, d.enterprise, d.vat, address,
+                  d.postalCode, d.city, d.pack, d.pack, d.regime, d.locale)
             .run();
         dossier.reset();
         if (withoutFirm) {

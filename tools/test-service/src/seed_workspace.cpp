@@ -50,7 +50,9 @@ CREATE INDEX IF NOT EXISTS workspace_items_scope ON workspace_items(scope, kind)
     addItem(db, dossier, "access_log",
             {{"user", facts.admin.name}, {"action", "open"}, {"ip", "192.0.2.10"}, {"at", "2025-03-03T08:12:00Z"}});
     addItem(db, dossier, "access_log",
-            {{"user", facts.collaborator.name}, {"action", "export"}, {"ip", "192.0.2.11"},
+            {{"user", facts.collaborator.name},
+             {"action", "export"},
+             {"ip", "192.0.2.11"},
              {"at", "2025-03-04T14:40:00Z"}});
     addItem(db, dossier, "backup",
             {{"created_at", "2025-03-01T02:00:00Z"}, {"size_bytes", 1843200}, {"status", "done"}});
@@ -74,14 +76,20 @@ CREATE INDEX IF NOT EXISTS workspace_items_scope ON workspace_items(scope, kind)
              {"created_at", "2025-03-03T09:05:00Z"}});
 
     const std::string firm = facts.firmToken;
+    addItem(
+        db, firm, "calendar_event",
+        {{"title", "Clôture TVA T1"}, {"date", "2025-03-05"}, {"kind", "task"}, {"done", false}, {"company", dossier}});
     addItem(db, firm, "calendar_event",
-            {{"title", "Clôture TVA T1"}, {"date", "2025-03-05"}, {"kind", "task"}, {"done", false},
-             {"company", dossier}});
-    addItem(db, firm, "calendar_event",
-            {{"title", "Réunion d'équipe"}, {"date", "2025-03-10"}, {"kind", "meeting"}, {"done", false},
+            {{"title", "Réunion d'équipe"},
+             {"date", "2025-03-10"},
+             {"kind", "meeting"},
+             {"done", false},
              {"company", nullptr}});
     addItem(db, firm, "calendar_event",
-            {{"title", "Dépôt des comptes annuels"}, {"date", "2025-06-30"}, {"kind", "task"}, {"done", false},
+            {{"title", "Dépôt des comptes annuels"},
+             {"date", "2025-06-30"},
+             {"kind", "task"},
+             {"done", false},
              {"company", dossier}});
     addItem(db, firm, "atypical",
             {{"company", dossier},
@@ -95,12 +103,12 @@ CREATE INDEX IF NOT EXISTS workspace_items_scope ON workspace_items(scope, kind)
     const std::string user = "user:" + admin;
     addItem(db, user, "compliance_notification",
             {{"company", dossier}, {"kind", "vat_invalid"}, {"title", "Numéro de TVA à vérifier"}, {"read", false}});
-    addItem(db, user, "compliance_notification",
-            {{"company", dossier}, {"kind", "peppol_missing"}, {"title", "Inscription Peppol manquante"},
-             {"read", false}});
-    addItem(db, user, "compliance_notification",
-            {{"company", dossier}, {"kind", "registry_status"}, {"title", "Statut au registre modifié"},
-             {"read", true}});
+    addItem(
+        db, user, "compliance_notification",
+        {{"company", dossier}, {"kind", "peppol_missing"}, {"title", "Inscription Peppol manquante"}, {"read", false}});
+    addItem(
+        db, user, "compliance_notification",
+        {{"company", dossier}, {"kind", "registry_status"}, {"title", "Statut au registre modifié"}, {"read", true}});
 }
 
 } // namespace kvts

@@ -42,7 +42,7 @@ std::string issueSignOnToken(Database& db, std::string_view email);
 // the exchange answers "no_account" with a firm-creation ticket and a proposal holding one
 // firm named `firmName`; "create-firm" then creates the account and the firm.
 std::string issueNewcomerSignOnToken(Database& db, std::string_view email, std::string_view name,
-                                    std::string_view firmName);
+                                     std::string_view firmName);
 // A password reset token for the account, as the reset mail would carry it.
 std::string issueResetToken(Database& db, std::string_view email);
 // Marks the device trusted for the account without a request.

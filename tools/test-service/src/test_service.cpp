@@ -40,8 +40,7 @@ void ignoreSigpipeByDefault()
 } // namespace
 
 struct TestService::Impl {
-    explicit Impl(Options opts)
-        : options(std::move(opts)), store(options.databasePath), context{store, options.seed}
+    explicit Impl(Options opts) : options(std::move(opts)), store(options.databasePath), context{store, options.seed}
     {
         facts = store.run([this](Database& db) {
             prepareDatabase(db);
@@ -63,8 +62,8 @@ struct TestService::Impl {
         // thread, and so stop(), for seconds. The wait for a silent client is kept short.
         server.set_keep_alive_max_count(1);
         server.set_keep_alive_timeout(2);
-        server.set_error_handler(httplib::Server::HandlerWithResponse(
-            [](const httplib::Request&, httplib::Response& res) {
+        server.set_error_handler(
+            httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
                 // Only answers that have no body yet (413 and the like from the library).
                 if (!res.body.empty() || res.has_header("Content-Type"))
                     return httplib::Server::HandlerResponse::Unhandled;
@@ -80,8 +79,8 @@ struct TestService::Impl {
                 what = e.what();
             } catch (...) {
             }
-            std::fprintf(stderr, "kestravon-test-service: %s %s failed: %s\n", req.method.c_str(),
-                         req.path.c_str(), what.c_str());
+            std::fprintf(stderr, "kestravon-test-service: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
+                         what.c_str());
             sendError(res, 500);
         });
 
@@ -109,10 +108,7 @@ TestService::TestService() : TestService(Options{}) {}
 
 TestService::TestService(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
 
-TestService::~TestService()
-{
-    stop();
-}
+TestService::~TestService() { stop(); }
 
 void TestService::start(int port)
 {
@@ -162,35 +158,17 @@ void TestService::stop()
     m_impl->port = 0;
 }
 
-bool TestService::isRunning() const
-{
-    return m_impl->port.load() != 0;
-}
+bool TestService::isRunning() const { return m_impl->port.load() != 0; }
 
-int TestService::port() const
-{
-    return m_impl->port.load();
-}
+int TestService::port() const { return m_impl->port.load(); }
 
-std::string TestService::rootUrl() const
-{
-    return "http://" + std::string(kHost) + ":" + std::to_string(port());
-}
+std::string TestService::rootUrl() const { return "http://" + std::string(kHost) + ":" + std::to_string(port()); }
 
-std::string TestService::baseUrl() const
-{
-    return rootUrl() + "/v1";
-}
+std::string TestService::baseUrl() const { return rootUrl() + "/v1"; }
 
-const TestService::Options& TestService::options() const
-{
-    return m_impl->options;
-}
+const TestService::Options& TestService::options() const { return m_impl->options; }
 
-const SeedFacts& TestService::seed() const
-{
-    return m_impl->facts;
-}
+const SeedFacts& TestService::seed() const { return m_impl->facts; }
 
 std::string TestService::issueToken(std::string_view email)
 {
@@ -202,10 +180,7 @@ std::string TestService::issueToken(std::string_view email)
     });
 }
 
-DataStore& TestService::store()
-{
-    return m_impl->store;
-}
+DataStore& TestService::store() { return m_impl->store; }
 
 void TestService::addDelay(std::string pattern, std::chrono::milliseconds delay, std::optional<int> times)
 {
@@ -229,20 +204,11 @@ void TestService::dropConnections(std::string pattern, std::optional<int> times)
     m_impl->faults.addDrop(std::move(pattern), times);
 }
 
-void TestService::clearFaults()
-{
-    m_impl->faults.clear();
-}
+void TestService::clearFaults() { m_impl->faults.clear(); }
 
-void TestService::releaseDelays()
-{
-    m_impl->faults.releaseArrived();
-}
+void TestService::releaseDelays() { m_impl->faults.releaseArrived(); }
 
-std::vector<LoggedRequest> TestService::requests() const
-{
-    return m_impl->log.entries();
-}
+std::vector<LoggedRequest> TestService::requests() const { return m_impl->log.entries(); }
 
 std::vector<LoggedRequest> TestService::requestsTo(std::string_view path) const
 {
@@ -253,9 +219,6 @@ std::vector<LoggedRequest> TestService::requestsTo(std::string_view path) const
     return found;
 }
 
-void TestService::clearRequests()
-{
-    m_impl->log.clear();
-}
+void TestService::clearRequests() { m_impl->log.clear(); }
 
 } // namespace kvts

@@ -103,10 +103,7 @@ void sendFileAnswer(Database& db, const httplib::Request& req, httplib::Response
 
 // ---- small readers ------------------------------------------------------------------------
 
-std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res)
-{
-    return readJsonObject(req, res);
-}
+std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res) { return readJsonObject(req, res); }
 
 std::optional<long long> queryInt(const httplib::Request& req, const char* key)
 {

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
+#include "kit/controls/bank_badge.h"
+#include "kit/controls/kit_style.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/bank_badge.h"
-#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 

@@ -26,8 +26,8 @@ QFont amountFont(double size, int weight)
 
 } // namespace
 
-KpiCard::KpiCard(const QString& label, const QString& value, const QString& caption,
-                 std::optional<QColor> valueColour, QWidget* parent)
+KpiCard::KpiCard(const QString& label, const QString& value, const QString& caption, std::optional<QColor> valueColour,
+                 QWidget* parent)
     : QWidget(parent), m_label(label), m_value(value), m_caption(caption), m_valueColour(valueColour)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -24,7 +24,8 @@ bool matchesSearch(const Company& company, const QString& filterText)
 {
     if (filterText.isEmpty())
         return true;
-    return company.name.toLower().contains(filterText) || company.code.value_or(QString()).toLower().contains(filterText)
+    return company.name.toLower().contains(filterText)
+           || company.code.value_or(QString()).toLower().contains(filterText)
            || company.vatNumber.value_or(QString()).toLower().contains(filterText);
 }
 

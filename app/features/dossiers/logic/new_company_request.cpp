@@ -33,13 +33,13 @@ QString joinPresent(const QStringList& parts, const QString& separator)
 
 } // namespace
 
-QString addressText(const QString& street, const QString& houseNumber, const QString& box,
-                    const QString& postalCode, const QString& city)
+QString addressText(const QString& street, const QString& houseNumber, const QString& box, const QString& postalCode,
+                    const QString& city)
 {
     const QString b = box.trimmed();
-    const QString line1 = joinPresent(
-        {street.trimmed(), houseNumber.trimmed(), b.isEmpty() ? QString() : QStringLiteral("bte ") + b},
-        QStringLiteral(" "));
+    const QString line1 =
+        joinPresent({street.trimmed(), houseNumber.trimmed(), b.isEmpty() ? QString() : QStringLiteral("bte ") + b},
+                    QStringLiteral(" "));
     const QString line2 = joinPresent({postalCode.trimmed(), city.trimmed()}, QStringLiteral(" "));
     return joinPresent({line1, line2}, QStringLiteral(", "));
 }

@@ -41,8 +41,8 @@ Json newCompanyBody(const NewCompanyForm& form);
 
 // "Rue X 12 bte 3, 1000 Bruxelles": the present parts of each line joined by spaces,
 // the non-empty lines by ", "; empty when nothing was typed.
-QString addressText(const QString& street, const QString& houseNumber, const QString& box,
-                    const QString& postalCode, const QString& city);
+QString addressText(const QString& street, const QString& houseNumber, const QString& box, const QString& postalCode,
+                    const QString& city);
 
 // A code proposed from a company name: capitals and digits only, at most six.
 QString codeFromName(const QString& name);

@@ -11,32 +11,32 @@
 
 #include <utility>
 
-#include "kit/dock/sheet_dock.h"
-#include "kit/icons/icon_names.h"
-#include "shell/feature_registry.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "features/dossiers/ui/dossier_list_menu.h"
-#include "shell/account_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
-#include "session/session.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/dock/sheet_dock.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "services/api_client.h"
-#include "services/endpoints/companies.h"
 #include "services/api_exception.h"
+#include "services/endpoints/companies.h"
+#include "session/session.h"
+#include "shell/account_menu.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/preferences.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/small_controls.h"
-#include "kit/controls/spinner.h"
-#include "kit/navigation/ui_trace.h"
 
 namespace kv {
 
@@ -53,7 +53,8 @@ constexpr int kToolbarGap = 18;
 // the middle of a reload or of the list's destruction.
 void openLater(std::shared_ptr<Gate> gate)
 {
-    QMetaObject::invokeMethod(gate.get(), [gate] { gate->open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        gate.get(), [gate] { gate->open(); }, Qt::QueuedConnection);
 }
 
 // The sheet dock's open-dossier callback while this list exists.
@@ -242,7 +243,8 @@ void CompaniesScreen::rebuildContent()
         if (!m_failure || m_failure->message() != m_failureText) {
             if (m_failure)
                 m_failure->deleteLater();
-            m_failure = new ErrorMessage(m_failureText, [this] { reload(); }, m_failurePage);
+            m_failure = new ErrorMessage(
+                m_failureText, [this] { reload(); }, m_failurePage);
             m_failure->setObjectName(u"loadFailure"_s);
             m_failurePage->layout()->addWidget(m_failure);
             m_failure->show();
@@ -260,9 +262,8 @@ void CompaniesScreen::rebuildContent()
         } else {
             const ListLayout layout = layoutShown();
             const std::optional<FirmRef> firm = activeFirm();
-            const QString key = dossiers::contentKey(layout, m_filter, firm ? std::optional(firm->publicToken)
-                                                                            : std::nullopt,
-                                                     m_visible.size());
+            const QString key = dossiers::contentKey(
+                layout, m_filter, firm ? std::optional(firm->publicToken) : std::nullopt, m_visible.size());
             m_collection->setSelected(m_selected);
             m_collection->setContent(m_visible, layout, key);
             m_content->setCurrentWidget(m_collection);

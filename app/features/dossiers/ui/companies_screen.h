@@ -15,8 +15,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/company.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
+#include "models/company.h"
 #include "shell/shortcut_dispatcher.h"
 #include "util/appearance.h"
 

@@ -14,15 +14,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "l10n/strings.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
+#include "kit/controls/kit_style.h"
+#include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_source_badge.h"
 
 namespace kv {
 
@@ -80,8 +80,8 @@ int rowBadgeSlot()
 {
     int widest = 0;
     for (const char16_t* code : {u"monthly", u"quarterly", u"yearly", u"franchise", u"exempt", u"unit"})
-        widest = std::max(widest, badgeWidth(Strings::of(u"companies.vat_prefix"_s) + u' ' +
-                                             dossiers::vatRegimeLabel(QString::fromUtf16(code))));
+        widest = std::max(widest, badgeWidth(Strings::of(u"companies.vat_prefix"_s) + u' '
+                                             + dossiers::vatRegimeLabel(QString::fromUtf16(code))));
     return widest;
 }
 
@@ -106,8 +106,7 @@ void paintLine(QPainter& p, const QRect& box, const QString& text, const QFont& 
         return;
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
 }
 
 // The hover and press veil of a clickable surface.
@@ -221,7 +220,8 @@ void CompanyTile::mouseMoveEvent(QMouseEvent* e)
 {
     // A drag is no hold.
     if (m_hold.isActive()
-        && (e->globalPosition().toPoint() - m_pressAt).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance())
+        && (e->globalPosition().toPoint() - m_pressAt).manhattanLength()
+               >= QGuiApplication::styleHints()->startDragDistance())
         m_hold.stop();
     e->accept();
 }
@@ -299,7 +299,8 @@ CompanyCard::Parts CompanyCard::partsAt(QSize size) const
     r.badge = QRect(r.footer.right() + 1 - bw, r.footer.top() + (footerHeight - b) / 2, bw, b);
     r.receipt = QRect(r.footer.left(), r.footer.top() + (footerHeight - kCardIcon) / 2, kCardIcon, kCardIcon);
     const int entriesLeft = r.receipt.right() + 1 + kIconGap;
-    r.entries = QRect(entriesLeft, r.footer.top(), std::max(0, r.badge.left() - kFooterGap - entriesLeft), footerHeight);
+    r.entries =
+        QRect(entriesLeft, r.footer.top(), std::max(0, r.badge.left() - kFooterGap - entriesLeft), footerHeight);
     return r;
 }
 
@@ -354,8 +355,7 @@ void CompanyCard::resizeEvent(QResizeEvent*) { m_avatar->setGeometry(parts().ava
 // ---- CompanyListRow ------------------------------------------------------------------
 
 CompanyListRow::CompanyListRow(Company company, std::function<void()> onTap, bool selected, QWidget* parent)
-    : CompanyTile(std::move(company), std::move(onTap), selected, u"companyRow"_s, parent),
-      m_tint(selected ? 1.0 : 0.0)
+    : CompanyTile(std::move(company), std::move(onTap), selected, u"companyRow"_s, parent), m_tint(selected ? 1.0 : 0.0)
 {
     addAvatar(kRowAvatar, kRowAvatarRadius);
     m_tintAnimation = new QVariantAnimation(this);

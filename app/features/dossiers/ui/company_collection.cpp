@@ -9,16 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "theme/palette.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/small_controls.h"
+#include "theme/palette.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kListPadV = 6;    // inside the list's card, above the first row and below the last
+constexpr int kListPadV = 6; // inside the list's card, above the first row and below the last
 constexpr int kListBorder = 1;
 constexpr double kListRadius = 12;
 constexpr int kDivider = 1;
@@ -161,7 +161,8 @@ void CompanyCollection::startCrossFade(const QPixmap& outgoing)
     anim->setEndValue(0.0);
     anim->setDuration(kit::motion(kCrossFadeMs));
     anim->setEasingCurve(kit::standardCurve());
-    connect(anim, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& v) { fade->setOpacity(v.toDouble()); });
+    connect(anim, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& v) { fade->setOpacity(v.toDouble()); });
     connect(anim, &QVariantAnimation::finished, fade, [fade] { fade->deleteLater(); });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -11,8 +11,8 @@
 #include <map>
 #include <vector>
 
-#include "models/company.h"
 #include "features/dossiers/ui/company_card.h"
+#include "models/company.h"
 #include "util/appearance.h"
 
 namespace kv {

@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-#include "theme/metrics.h"
-#include "theme/palette.h"
-#include "theme/theme.h"
 #include "kit/controls/kit_style.h"
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
 
 namespace kv {
 
@@ -26,7 +26,7 @@ constexpr int kHeaderAvatar = 26;
 constexpr int kIcon = IconSizes::menu;
 constexpr int kTextLeftPad = Insets::menuItemPadding;
 constexpr int kMenuIconGap = 12;
-constexpr int kMenuDivider = 9;      // a divider line with its space
+constexpr int kMenuDivider = 9; // a divider line with its space
 constexpr int kMinWidth = 220;
 constexpr int kMaxWidth = 340;
 } // namespace

@@ -10,16 +10,16 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/company.h"
 #include "kit/navigation/navigator.h"
+#include "models/company.h"
 
 namespace kv {
 
 struct ListMenuEntry {
     QString value;
     QString text;
-    QStringView icon;          // a Material icon name (kit/icons/icon_names.h); empty: none
-    bool checked = false;      // a check mark at the end
+    QStringView icon;     // a Material icon name (kit/icons/icon_names.h); empty: none
+    bool checked = false; // a check mark at the end
     bool dividerAfter = false;
     int height = 40;
 };

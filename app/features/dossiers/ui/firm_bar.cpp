@@ -15,25 +15,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/demo_widgets.h"
+#include "features/dossiers/ui/dossier_list_menu.h"
+#include "kit/controls/beta_badge.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/remote_image.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/theme_quick_button.h"
+#include "kit/icons/brand_logo.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/icons/wordmark.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/dossiers/ui/dossier_list_menu.h"
-#include "kit/icons/wordmark.h"
+#include "shell/demo_widgets.h"
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/controls/beta_badge.h"
-#include "kit/icons/brand_logo.h"
-#include "kit/icons/icon.h"
-#include "kit/icons/icon_names.h"
-#include "kit/controls/kit_style.h"
-#include "kit/controls/remote_image.h"
-#include "kit/controls/small_controls.h"
-#include "kit/controls/theme_quick_button.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -120,7 +120,6 @@ protected:
         drawIcon(p, QRectF((width() - 16) / 2.0, (height() - 16) / 2.0, 16, 16), icon::expandMore, chipInk());
     }
 };
-
 
 // The rounded group that holds the firm's actions and the agenda button.
 class ActionGroup : public QWidget {
@@ -209,9 +208,8 @@ FirmChip::FirmChip(FirmRef firm, bool joined, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setToolTip(Strings::of(u"companies.firm_settings"_s));
     setAccessibleName(m_firm.name);
-    AppLocale::instance().code.listen(this, [this](const QString&) {
-        setToolTip(Strings::of(u"companies.firm_settings"_s));
-    });
+    AppLocale::instance().code.listen(
+        this, [this](const QString&) { setToolTip(Strings::of(u"companies.firm_settings"_s)); });
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
     if (m_firm.logoUrl && !m_firm.logoUrl->isEmpty())
         loadLogo();
@@ -279,8 +277,8 @@ void FirmChip::paintEvent(QPaintEvent*)
         const QImage scaled = m_logo.scaled(logo.size().toSize() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
                                             Qt::SmoothTransformation);
         const QSizeF shown = QSizeF(scaled.size()) / devicePixelRatioF();
-        p.drawImage(QRectF(logo.center().x() - shown.width() / 2, logo.center().y() - shown.height() / 2,
-                           shown.width(), shown.height()),
+        p.drawImage(QRectF(logo.center().x() - shown.width() / 2, logo.center().y() - shown.height() / 2, shown.width(),
+                           shown.height()),
                     scaled);
         p.restore();
     } else {
@@ -474,11 +472,11 @@ void FirmBar::rebuild()
             groupRow->addWidget(m_actionsMenu);
         } else {
             for (dossiers::FirmAction action : dossiers::firmActions(m_model.demo, m_model.canManage)) {
-                QToolButton* b = iconButton(dossiers::firmActionValue(action), iconOf(action), textKeyOf(action),
-                                            [this, action] {
-                                                if (onFirmAction)
-                                                    onFirmAction(action);
-                                            });
+                QToolButton* b =
+                    iconButton(dossiers::firmActionValue(action), iconOf(action), textKeyOf(action), [this, action] {
+                        if (onFirmAction)
+                            onFirmAction(action);
+                    });
                 m_actionButtons << b;
                 groupRow->addWidget(b);
             }
@@ -554,8 +552,8 @@ QCoro::Task<void> FirmBar::openActionsMenu()
         entries.push_back(
             ListMenuEntry{dossiers::firmActionValue(action), Strings::of(textKeyOf(action)), iconOf(action)});
     QPointer<FirmBar> self(this);
-    const std::optional<QString> chosen =
-        co_await showListMenu(this, globalRectOf(m_actionsMenu), std::move(entries), std::nullopt, -1, u"firmActions"_s);
+    const std::optional<QString> chosen = co_await showListMenu(this, globalRectOf(m_actionsMenu), std::move(entries),
+                                                                std::nullopt, -1, u"firmActions"_s);
     if (self && chosen && self->onFirmAction)
         self->onFirmAction(actionOf(*chosen));
 }
@@ -672,8 +670,9 @@ void CompaniesToolbar::applyColours()
     m_lead->setStyleSheet(u"QPushButton#leadButton { border-radius: 12px; padding: 0 16px; }"_s);
     m_new->setIcon(makeIcon(icon::add, PaletteRole::onAccent));
     m_new->setStyleSheet(u"QPushButton#newCompany { border-radius: 12px; padding: 0 16px; }"_s);
-    m_counter->setStyleSheet(u"QLabel#counter { background: %1; color: %2; border-radius: 10px; padding: 2px 9px; }"_s
-                                 .arg(pal.surfaceAlt().name(QColor::HexArgb), pal.inkMuted().name(QColor::HexArgb)));
+    m_counter->setStyleSheet(
+        u"QLabel#counter { background: %1; color: %2; border-radius: 10px; padding: 2px 9px; }"_s.arg(
+            pal.surfaceAlt().name(QColor::HexArgb), pal.inkMuted().name(QColor::HexArgb)));
     QPalette tp = m_title->palette();
     tp.setColor(QPalette::WindowText, pal.ink());
     m_title->setPalette(tp);
@@ -696,7 +695,8 @@ void CompaniesToolbar::paintEvent(QPaintEvent*)
     for (int i = 1; i <= kShadow; ++i) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 10 - 2 * i + 2));
-        p.drawRoundedRect(card.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), kFirmCardRadius + i / 2.0, kFirmCardRadius + i / 2.0);
+        p.drawRoundedRect(card.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), kFirmCardRadius + i / 2.0,
+                          kFirmCardRadius + i / 2.0);
     }
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());

@@ -16,8 +16,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/company.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
+#include "models/company.h"
 #include "util/appearance.h"
 
 class QHBoxLayout;
@@ -68,8 +68,8 @@ private:
 // ---- Header bar ----------------------------------------------------------------------
 
 struct FirmBarModel {
-    std::optional<FirmRef> firm;   // the active firm
-    std::vector<FirmRef> firms;    // every firm of the signed-in user, in order
+    std::optional<FirmRef> firm; // the active firm
+    std::vector<FirmRef> firms;  // every firm of the signed-in user, in order
     bool demo = false;
     bool canManage = false;
 

@@ -9,21 +9,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "theme/metrics.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/fields/lookup_kit.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
-#include "services/endpoints/firm_team.h"
 #include "services/api_exception.h"
+#include "services/endpoints/firm_team.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/navigation/navigator.h"
-#include "kit/icons/icon.h"
-#include "kit/icons/icon_names.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 

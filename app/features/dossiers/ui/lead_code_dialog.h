@@ -9,9 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/json_read.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "models/json_read.h"
 
 class QLineEdit;
 class QPushButton;

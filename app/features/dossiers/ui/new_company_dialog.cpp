@@ -13,27 +13,27 @@
 
 #include <algorithm>
 
-#include "theme/metrics.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
 #include "features/dossiers/logic/new_company_request.h"
-#include "services/api_client.h"
-#include "services/endpoints/companies.h"
-#include "services/api_exception.h"
-#include "theme/palette.h"
-#include "util/async.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
 #include "kit/fields/address_fields.h"
 #include "kit/fields/company_lookup_field.h"
-#include "kit/controls/kit_style.h"
 #include "kit/fields/legal_form_picker.h"
 #include "kit/fields/lookup_kit.h"
 #include "kit/fields/nace_picker.h"
-#include "kit/navigation/navigator.h"
 #include "kit/fields/select_field.h"
 #include "kit/fields/vat_number_field.h"
 #include "kit/icons/icon_names.h"
-#include "kit/controls/buttons.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/companies.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "util/async.h"
 
 namespace kv {
 
@@ -42,10 +42,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The activity field's caption: "activity · main activity".
-QString naceCaption()
-{
-    return Strings::of(u"nace.label"_s) + u" · "_s + Strings::of(u"nace.main"_s);
-}
+QString naceCaption() { return Strings::of(u"nace.label"_s) + u" · "_s + Strings::of(u"nace.main"_s); }
 
 constexpr int kCountryWidth = 130;
 constexpr int kYearWidth = 110;
@@ -173,9 +170,8 @@ NewCompanyDialog::NewCompanyDialog(ApiClient& api, std::vector<Company> companie
             finish(false);
     });
     addAction(m_cancel);
-    m_create = new PrimaryButton(QString(), [this] {
-        launch([this]() -> QCoro::Task<void> { co_await create(); }, u"new dossier"_s);
-    });
+    m_create = new PrimaryButton(
+        QString(), [this] { launch([this]() -> QCoro::Task<void> { co_await create(); }, u"new dossier"_s); });
     m_create->setObjectName(u"create"_s);
     addAction(m_create);
 
@@ -378,8 +374,8 @@ void NewCompanyDialog::rebuildCountryDependents()
         AddressFields::Options options;
         options.country = m_country;
         options.countries = addressCountries();
-        auto* address = new AddressFields(&m_api, {m_street, m_houseNumber, m_box, m_postalCode, m_city}, options,
-                                          m_form);
+        auto* address =
+            new AddressFields(&m_api, {m_street, m_houseNumber, m_box, m_postalCode, m_city}, options, m_form);
         address->setObjectName(u"address"_s);
         m_column->addWidget(address);
         m_address = address;
@@ -538,9 +534,8 @@ newcompany::NewCompanyForm NewCompanyDialog::form() const
     f.postalCode = m_postalCode->text();
     f.city = m_city->text();
     f.iban = m_iban->text();
-    const lookup::LegalFormPayload legal = lookup::legalFormPayload(m_country, m_legalForm, m_legalFormCode,
-                                                                    std::nullopt, std::nullopt,
-                                                                    AppLocale::instance().code.value());
+    const lookup::LegalFormPayload legal = lookup::legalFormPayload(
+        m_country, m_legalForm, m_legalFormCode, std::nullopt, std::nullopt, AppLocale::instance().code.value());
     f.legalFormName = legal.label;
     f.legalFormCode = legal.code;
     f.naceCodes = m_nace;
@@ -674,12 +669,12 @@ void NewCompanyDialog::refresh()
     m_yearSelect->setValue(m_fiscalYear);
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_countrySelect, m_codeField, m_nameField, m_enterpriseField,
-                                                     m_regimeSelect, m_yearSelect, m_ibanField})
+                                                      m_regimeSelect, m_yearSelect, m_ibanField})
         w->setEnabled(!m_creating);
     if (m_firmSelect)
         m_firmSelect->setEnabled(!m_creating);
     for (QWidget* w : std::initializer_list<QWidget*>{m_lookup.data(), m_legalFormPicker.data(), m_vatField.data(),
-                                                     m_address.data(), m_nacePicker.data()})
+                                                      m_address.data(), m_nacePicker.data()})
         if (w)
             w->setEnabled(!m_creating);
 
@@ -696,10 +691,12 @@ QCoro::Task<std::optional<bool>> showNewCompanyDialog(QWidget* context, ApiClien
     if (!navigator)
         co_return std::nullopt;
     auto* dialog = new NewCompanyDialog(api, std::move(companies), QDate::currentDate().year());
-    launch([d = QPointer<NewCompanyDialog>(dialog)]() -> QCoro::Task<void> {
-        if (d)
-            co_await d->loadCountryPacks();
-    }, u"country packs"_s);
+    launch(
+        [d = QPointer<NewCompanyDialog>(dialog)]() -> QCoro::Task<void> {
+            if (d)
+                co_await d->loadCountryPacks();
+        },
+        u"country packs"_s);
     DialogOptions options;
     options.name = u"new-company"_s;
     const std::optional<QVariant> result = co_await navigator->showDialog(dialog, options);

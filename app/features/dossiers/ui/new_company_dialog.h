@@ -11,13 +11,13 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/company.h"
-#include "models/company_sheet.h"
-#include "models/lookup.h"
 #include "features/dossiers/logic/new_company_request.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/lookup_state.h"
+#include "models/company.h"
+#include "models/company_sheet.h"
+#include "models/lookup.h"
 
 class QLabel;
 class QLineEdit;
@@ -39,8 +39,7 @@ class VatNumberField;
 
 // `context`: any widget inside the window's navigator. `companies`: the dossiers the list had
 // loaded, only for the logos of the lookup's hits.
-QCoro::Task<std::optional<bool>> showNewCompanyDialog(QWidget* context, ApiClient& api,
-                                                      std::vector<Company> companies);
+QCoro::Task<std::optional<bool>> showNewCompanyDialog(QWidget* context, ApiClient& api, std::vector<Company> companies);
 
 class NewCompanyDialog : public WideAlertDialog {
     Q_OBJECT

@@ -11,21 +11,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/country_flag.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/controls/form_parts.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "services/api_client.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/icons/country_flag.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/spinner.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -113,8 +113,8 @@ public:
             m_globe->setVisible(code.isEmpty());
         }
         m_place->setText(place);
-        showMessage(m_coordinates, position ? u"%1, %2"_s.arg(position->lat, 0, 'f', 4).arg(position->lng, 0, 'f', 4)
-                                                    : QString());
+        showMessage(m_coordinates,
+                    position ? u"%1, %2"_s.arg(position->lat, 0, 'f', 4).arg(position->lng, 0, 'f', 4) : QString());
     }
 
 protected:
@@ -309,9 +309,9 @@ void ApproveLoginScreen::rebuildDetails()
         delete item->widget();
         delete item;
     }
-    static const QHash<QString, QStringView> icons{{u"place"_s, icon::place},   {u"ip"_s, icon::lan},
-                                                   {u"isp"_s, icon::wifi},       {u"device"_s, icon::desktopWindows},
-                                                   {u"browser"_s, icon::web},    {u"time"_s, icon::schedule}};
+    static const QHash<QString, QStringView> icons{{u"place"_s, icon::place}, {u"ip"_s, icon::lan},
+                                                   {u"isp"_s, icon::wifi},    {u"device"_s, icon::desktopWindows},
+                                                   {u"browser"_s, icon::web}, {u"time"_s, icon::schedule}};
     for (const ApproveLogin::Detail& d : rows) {
         auto* line = new QWidget;
         line->setObjectName(u"row_"_s + d.key);
@@ -341,9 +341,9 @@ void ApproveLoginScreen::rebuildDetails()
         h->addWidget(value, 0);
         m_detailRows->addWidget(line);
     }
-    static_cast<PlaceBox*>(m_place)->set(country, m_approval->place().isEmpty() ? Strings::of(u"da.field.unknown"_s)
-                                                                               : m_approval->place(),
-                                         m_approval->position());
+    static_cast<PlaceBox*>(m_place)->set(
+        country, m_approval->place().isEmpty() ? Strings::of(u"da.field.unknown"_s) : m_approval->place(),
+        m_approval->position());
 }
 
 void ApproveLoginScreen::rebuildChoices()
@@ -359,9 +359,9 @@ void ApproveLoginScreen::rebuildChoices()
         chip->setObjectName(u"choice"_s);
         chip->setProperty("choice", choice);
         chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        chip->setStyleSheet(u"QPushButton { min-height: %1px; max-height: %1px; font-size: %2px; font-weight: 700; }"_s
-                                .arg(kChipHeight)
-                                .arg(kChipTextSize));
+        chip->setStyleSheet(
+            u"QPushButton { min-height: %1px; max-height: %1px; font-size: %2px; font-weight: 700; }"_s.arg(kChipHeight)
+                .arg(kChipTextSize));
         connect(chip, &QPushButton::clicked, this, [this, choice] { m_approval->select(choice); });
         m_chipRow->addWidget(chip, 1);
         m_chips << chip;
@@ -401,8 +401,8 @@ void ApproveLoginScreen::refresh()
     const bool denied = status == u"denied"_s;
     setTextTone(m_resultTitle, approved ? TextTone::success : TextTone::ink);
     showMessage(m_resultTitle, Strings::of(approved ? u"da.approve.done_approved"_s
-                                                   : denied ? u"da.approve.done_denied"_s
-                                                            : u"da.approve.done_expired"_s));
+                                           : denied ? u"da.approve.done_denied"_s
+                                                    : u"da.approve.done_expired"_s));
     showMessage(m_resultHelp, denied ? Strings::of(u"da.approve.denied_help"_s) : QString());
 }
 

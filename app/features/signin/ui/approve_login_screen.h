@@ -13,9 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "theme/metrics.h"
 #include "models/json_read.h"
 #include "security/approve_login.h"
+#include "theme/metrics.h"
 #include "util/clock.h"
 
 class QLabel;

@@ -10,19 +10,19 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "kit/controls/buttons.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "kit/controls/form_parts.h"
 #include "security/login_approval.h"
 #include "services/api_client.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/segmented_control.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 

@@ -13,32 +13,32 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/demo_widgets.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
-#include "shell/account_menu.h"
 #include "features/signin/ui/login_approval_screen.h"
 #include "features/signin/ui/password_reset.h"
 #include "features/signin/ui/second_factor_dialog.h"
-#include "kit/controls/form_parts.h"
 #include "features/signin/ui/signup_request_dialog.h"
+#include "kit/controls/beta_badge.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/theme_quick_button.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/brand_logo.h"
 #include "kit/icons/wordmark.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/credential_vault.h"
 #include "security/passkey_bridge.h"
 #include "security/sign_in_flow.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
+#include "shell/account_menu.h"
+#include "shell/demo_widgets.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/controls/beta_badge.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/icons/brand_logo.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/theme_quick_button.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -125,14 +125,14 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
             Navigator* nav = self ? Navigator::of(self) : nullptr;
             if (!nav)
                 co_return false;
-            const auto result = co_await nav->pushPage(new LoginApprovalScreen(api, std::move(challenge)),
-                                                       u"login-approval"_s);
+            const auto result =
+                co_await nav->pushPage(new LoginApprovalScreen(api, std::move(challenge)), u"login-approval"_s);
             co_return result && result->toBool();
         };
     }
-    hooks.askSecondFactor = [self, &api](QStringList methods, std::optional<QString> mfaToken,
-                                         std::optional<QString> smsPhone)
-        -> QCoro::Task<std::optional<SecondFactorAnswer>> {
+    hooks.askSecondFactor = [self,
+                             &api](QStringList methods, std::optional<QString> mfaToken,
+                                   std::optional<QString> smsPhone) -> QCoro::Task<std::optional<SecondFactorAnswer>> {
         if (!self)
             co_return std::nullopt;
         auto answer = co_await SecondFactorDialog::ask(Navigator::of(self), api, std::move(methods),
@@ -315,9 +315,8 @@ void LoginScreen::buildForm(QWidget* host)
     m_vaultButton->setObjectName(u"vaultButton"_s);
     m_vaultButton->setIcon(QIcon::fromTheme(u"fingerprint"_s, QIcon::fromTheme(u"dialog-password"_s)));
     m_vaultButton->hide();
-    connect(m_vaultButton, &QPushButton::clicked, this, [this] {
-        launch(m_flow->signInWithVault(Strings::of(u"da.vault.reason"_s)), u"saved login"_s);
-    });
+    connect(m_vaultButton, &QPushButton::clicked, this,
+            [this] { launch(m_flow->signInWithVault(Strings::of(u"da.vault.reason"_s)), u"saved login"_s); });
     form->addWidget(m_vaultButton);
 }
 

@@ -9,19 +9,19 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "kit/controls/buttons.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/wordmark.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "kit/controls/form_parts.h"
-#include "kit/icons/wordmark.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/controls/message_bar.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -217,7 +217,7 @@ QCoro::Task<void> PasswordChangeScreen::submit()
     m_busy = false;
     if (failure) {
         showMessage(m_errorLabel,
-                            failure->statusCode == kThrottled ? Strings::of(u"auth.throttled"_s) : failure->message);
+                    failure->statusCode == kThrottled ? Strings::of(u"auth.throttled"_s) : failure->message);
         if (!failure->fieldMessages(u"current_password"_s).isEmpty()) {
             m_currentKnown = false;
             m_current->setError(failure->fieldMessages(u"current_password"_s).first());

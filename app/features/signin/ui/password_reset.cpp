@@ -8,16 +8,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "theme/metrics.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/form_parts.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "kit/controls/form_parts.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
+#include "theme/metrics.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -183,8 +183,7 @@ QCoro::Task<void> ForgotPasswordDialog::present(QWidget* from, ApiClient& api, Q
 
 ResetPasswordForm::ResetPasswordForm(ApiClient& api, ResetLink link, std::function<void(QString)> onDone,
                                      std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), m_api(api), m_link(std::move(link)), m_onDone(std::move(onDone)),
-      m_onCancel(std::move(onCancel))
+    : QWidget(parent), m_api(api), m_link(std::move(link)), m_onDone(std::move(onDone)), m_onCancel(std::move(onCancel))
 {
     setObjectName(u"resetPasswordForm"_s);
     auto* column = new QVBoxLayout(this);

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "security/signin_links.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "security/signin_links.h"
 
 class QAction;
 class QLabel;

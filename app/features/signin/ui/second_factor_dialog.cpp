@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "theme/metrics.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/buttons.h"
-#include "kit/controls/kit_style.h"
 
 namespace kv {
 
@@ -104,9 +104,9 @@ SecondFactorDialog::SecondFactorDialog(ApiClient& api, QStringList methods, std:
     codeFont.setWeight(QFont::DemiBold);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, kFactorCodeSpacing);
     m_code->setFont(codeFont);
-    m_code->setStyleSheet(u"QLineEdit { min-height: %1px; max-height: %1px; font-size: %2px; }"_s
-                              .arg(kFactorCodeSize * 2 + 4)
-                              .arg(kFactorCodeSize));
+    m_code->setStyleSheet(
+        u"QLineEdit { min-height: %1px; max-height: %1px; font-size: %2px; }"_s.arg(kFactorCodeSize * 2 + 4)
+            .arg(kFactorCodeSize));
     connect(m_code, &QLineEdit::returnPressed, this, &SecondFactorDialog::confirm);
     column->addWidget(m_code);
 
@@ -267,9 +267,9 @@ std::optional<SecondFactorAnswer> SecondFactorDialog::answerOf(const std::option
 }
 
 QCoro::Task<std::optional<SecondFactorAnswer>> SecondFactorDialog::ask(Navigator* navigator, ApiClient& api,
-                                                                      QStringList methods,
-                                                                      std::optional<QString> mfaToken,
-                                                                      std::optional<QString> smsPhone)
+                                                                       QStringList methods,
+                                                                       std::optional<QString> mfaToken,
+                                                                       std::optional<QString> smsPhone)
 {
     if (!navigator)
         co_return std::nullopt;

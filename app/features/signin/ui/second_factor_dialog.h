@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "security/sign_in_flow.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "security/sign_in_flow.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,21 +12,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "theme/metrics.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/remote_image.h"
+#include "kit/fields/lookup_kit.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/controls/form_parts.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/remote_image.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -83,7 +83,6 @@ constexpr int kSentIcon = 24;
 constexpr int kBusyRing = 14;
 constexpr int kMessageLines = 3;
 constexpr int kColumnGap = 12;
-
 
 // One line of text cut with an ellipsis when the row is too narrow.
 class ElidedLabel : public QWidget {
@@ -232,8 +231,7 @@ private:
 } // namespace
 
 SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidget* parent)
-    : WideAlertDialog(parent), m_api(api),
-      m_debounce(options.debounce ? options.debounce() : qtDebounces()())
+    : WideAlertDialog(parent), m_api(api), m_debounce(options.debounce ? options.debounce() : qtDebounces()())
 {
     setObjectName(u"signupRequestDialog"_s);
     setTone(DialogTone::neutral);
@@ -305,8 +303,8 @@ SignupRequestDialog::SignupRequestDialog(ApiClient& api, Options options, QWidge
     m_message->setTabChangesFocus(true);
     m_messageLabel->setBuddy(m_message);
     const QFontMetrics lines(m_message->font());
-    m_message->setFixedHeight(lines.lineSpacing() * kMessageLines + 2 * int(m_message->document()->documentMargin()) +
-                              2 * m_message->frameWidth() + 4);
+    m_message->setFixedHeight(lines.lineSpacing() * kMessageLines + 2 * int(m_message->document()->documentMargin())
+                              + 2 * m_message->frameWidth() + 4);
     messageBox->addWidget(m_messageLabel);
     messageBox->addWidget(m_message);
     column->addLayout(messageBox);
@@ -357,7 +355,7 @@ SignupRequestDialog::~SignupRequestDialog()
 
 signup::Form SignupRequestDialog::form() const
 {
-    return signup::Form{m_name->text(),  m_itaa->text(),  m_contact->text(),         m_email->text(),
+    return signup::Form{m_name->text(),  m_itaa->text(), m_contact->text(),       m_email->text(),
                         m_phone->text(), m_city->text(), m_message->toPlainText()};
 }
 

@@ -14,10 +14,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "theme/metrics.h"
-#include "models/json_read.h"
-#include "util/clock.h"
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "models/json_read.h"
+#include "theme/metrics.h"
+#include "util/clock.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -81,7 +81,6 @@ public:
     bool isBusy() const { return m_busy; }
     bool isSent() const { return m_sent; }
     signup::Form form() const;
-
 
 private:
     QCoro::Task<void> search(QString text, int generation);

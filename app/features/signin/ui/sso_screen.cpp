@@ -8,12 +8,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/signin/ui/login_approval_screen.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/controls/form_parts.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/signin_link_hub.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
@@ -21,10 +25,6 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/spinner.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -60,8 +60,7 @@ QVBoxLayout* viewColumn(QWidget* view)
 
 SsoScreen::SsoScreen(ApiClient& api, QString token, QWidget* parent)
     : SsoScreen(api, std::move(token), Options{}, parent)
-{
-}
+{}
 
 SsoScreen::SsoScreen(ApiClient& api, QString token, Options options, QWidget* parent) : QWidget(parent)
 {

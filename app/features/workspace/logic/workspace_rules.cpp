@@ -17,8 +17,7 @@ constexpr std::array<TabEntry, kTabCount> kTabs{{
     {3, "nav.invoice", "receipt", true, "go_invoice", "entries/invoices", nullptr, "InvoiceEntryView"},
     {4, "nav.misc", "swap_horiz", false, "go_misc", "entries/misc-operations", nullptr, "MiscEntryView"},
     {5, "nav.journals", "menu_book", true, "go_journals", "entries/journals", nullptr, "JournalsView"},
-    {6, "nav.fixed_assets", "inventory_2", true, "go_fixed_assets", "closing/fixed-assets", nullptr,
-     "FixedAssetsView"},
+    {6, "nav.fixed_assets", "inventory_2", true, "go_fixed_assets", "closing/fixed-assets", nullptr, "FixedAssetsView"},
     {7, "nav.balance", "balance", true, "go_balance", "closing/trial-balance", nullptr, "TrialBalanceView"},
     {8, "nav.annual_accounts", "account_balance", true, nullptr, "closing/annual-accounts", nullptr,
      "AnnualAccountsView"},
@@ -52,9 +51,19 @@ struct NavShortcut {
     int tab;
 };
 constexpr std::array<NavShortcut, 13> kNavShortcuts{{
-    {"go_dashboard", 17}, {"go_entries", 0}, {"go_documents", 1}, {"go_bank", 2}, {"go_invoice", 3},
-    {"go_misc", 4}, {"go_journals", 5}, {"go_fixed_assets", 6}, {"go_balance", 7}, {"go_vat", 9},
-    {"go_exports", 10}, {"go_third_parties", 11}, {"go_settings", 16},
+    {"go_dashboard", 17},
+    {"go_entries", 0},
+    {"go_documents", 1},
+    {"go_bank", 2},
+    {"go_invoice", 3},
+    {"go_misc", 4},
+    {"go_journals", 5},
+    {"go_fixed_assets", 6},
+    {"go_balance", 7},
+    {"go_vat", 9},
+    {"go_exports", 10},
+    {"go_third_parties", 11},
+    {"go_settings", 16},
 }};
 
 bool inMap(int tab) { return tab >= 0 && tab < kTabCount; }
@@ -173,10 +182,7 @@ int tabAfterDraftsLost(int tab) { return tab == DraftsTab ? DocumentsTab : tab; 
 
 int tabUnderFormerAccess(int tab) { return tab == EntriesTab || tab == DocumentsTab ? tab : DocumentsTab; }
 
-bool localDataChangeReloads(int tab)
-{
-    return tab < SettingsTab && tab != InvoiceEntryTab && tab != MiscEntryTab;
-}
+bool localDataChangeReloads(int tab) { return tab < SettingsTab && tab != InvoiceEntryTab && tab != MiscEntryTab; }
 
 QString viewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId)
 {
@@ -192,8 +198,7 @@ std::optional<FiscalYear> fiscalYearById(const std::vector<FiscalYear>& years, s
     return std::nullopt;
 }
 
-std::optional<FiscalYear> chooseFiscalYear(const std::vector<FiscalYear>& years,
-                                           std::optional<std::int64_t> keptId)
+std::optional<FiscalYear> chooseFiscalYear(const std::vector<FiscalYear>& years, std::optional<std::int64_t> keptId)
 {
     if (keptId)
         if (auto fresh = fiscalYearById(years, *keptId))
@@ -216,8 +221,8 @@ std::optional<FiscalYear> fiscalYearAfterPeriodsChange(const std::vector<FiscalY
 }
 
 std::optional<LoadedWorkspace> applyLoad(const LoadGeneration& generation, LoadGeneration::Ticket ticket,
-                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId,
-                                         int tab, bool demoMode)
+                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId, int tab,
+                                         bool demoMode)
 {
     if (!generation.isCurrent(ticket))
         return std::nullopt;

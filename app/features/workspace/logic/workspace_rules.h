@@ -46,13 +46,13 @@ inline constexpr int kTabCount = 29;
 // One row of the tab map. Plain character data so the table is a compile-time constant.
 struct TabEntry {
     int index;
-    const char* labelKey;     // translation key of the sidebar label
-    const char* icon;         // Material icon name
+    const char* labelKey; // translation key of the sidebar label
+    const char* icon;     // Material icon name
     bool outlinedIcon;
-    const char* shortcutId;   // navigation shortcut that selects the tab, or nullptr
-    const char* helpPath;     // help centre page set when the tab is selected
-    const char* vectorAsset;  // drawn instead of the icon, or nullptr
-    const char* viewName;     // the view that the tab hosts
+    const char* shortcutId;  // navigation shortcut that selects the tab, or nullptr
+    const char* helpPath;    // help centre page set when the tab is selected
+    const char* vectorAsset; // drawn instead of the icon, or nullptr
+    const char* viewName;    // the view that the tab hosts
 };
 
 const std::array<TabEntry, kTabCount>& tabTable();
@@ -118,12 +118,10 @@ private:
 // kept by id: when the kept id is still in the fresh list, the fresh record with that id
 // is used (its closed flag and periods may have changed); otherwise the last year that is
 // not closed, else the last year, else none.
-std::optional<FiscalYear> chooseFiscalYear(const std::vector<FiscalYear>& years,
-                                           std::optional<std::int64_t> keptId);
+std::optional<FiscalYear> chooseFiscalYear(const std::vector<FiscalYear>& years, std::optional<std::int64_t> keptId);
 // The fiscal year after the periods dialog reported a change: the fresh record with the
 // same id, else the dossier's last fiscal year.
-std::optional<FiscalYear> fiscalYearAfterPeriodsChange(const std::vector<FiscalYear>& years,
-                                                       std::int64_t id);
+std::optional<FiscalYear> fiscalYearAfterPeriodsChange(const std::vector<FiscalYear>& years, std::int64_t id);
 // The fresh record with this id, if any.
 std::optional<FiscalYear> fiscalYearById(const std::vector<FiscalYear>& years, std::int64_t id);
 
@@ -137,8 +135,8 @@ struct LoadedWorkspace {
 // is then dropped). The fiscal year is chosen again from the fresh record, keeping the
 // id chosen before; the sibling-product tabs fall back when they are not offered.
 std::optional<LoadedWorkspace> applyLoad(const LoadGeneration& generation, LoadGeneration::Ticket ticket,
-                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId,
-                                         int tab, bool demoMode);
+                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId, int tab,
+                                         bool demoMode);
 
 // ---- the workspace bar and its answers ----------------------------------------------------
 

@@ -13,15 +13,20 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "shell/feature_registry.h"
-#include "shell/window_inset.h"
+#include "features/workspace/ui/fiscal_year_dialog.h"
+#include "features/workspace/ui/workspace_bar.h"
+#include "features/workspace/ui/workspace_views.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/party_avatar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/sidebar.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/workspace/ui/fiscal_year_dialog.h"
-#include "shell/account_menu.h"
-#include "features/workspace/ui/workspace_bar.h"
-#include "kit/icons/icon.h"
-#include "features/workspace/ui/workspace_views.h"
 #include "security/screen_tracker.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
@@ -30,19 +35,14 @@
 #include "services/endpoints/third_parties.h"
 #include "services/endpoints/transfer.h"
 #include "session/session.h"
+#include "shell/account_menu.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_table.h"
+#include "shell/window_inset.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
-#include "kit/controls/kit_style.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/party_avatar.h"
-#include "kit/navigation/sidebar.h"
-#include "kit/controls/small_controls.h"
-#include "kit/controls/spinner.h"
-#include "kit/navigation/ui_trace.h"
 
 Q_LOGGING_CATEGORY(lcWorkspace, "kv.workspace")
 
@@ -185,9 +185,7 @@ private:
 
 CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<int> initialTab,
                              std::optional<QString> cloudQuery, QWidget* parent)
-    : QWidget(parent)
-    , m_api(api)
-    , m_publicToken(std::move(publicToken))
+    : QWidget(parent), m_api(api), m_publicToken(std::move(publicToken))
 {
     setObjectName(u"companyScreen"_s);
     qCDebug(lcUi).noquote() << "workspace open" << m_publicToken;
@@ -228,17 +226,21 @@ CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<
     connect(m_sidebar, &Sidebar::collapsedChoiceRequested, this,
             [](bool collapsed) { AppPreferences::instance().setSidebarCollapsed(collapsed); });
 
-    launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->load();
-    }, u"workspace load"_s);
+    launch(
+        [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->load();
+        },
+        u"workspace load"_s);
     // Work that needs the first frame: the logo table and the former-firm access.
     QTimer::singleShot(0, this, [this] {
         ensurePartyLogos();
-        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->loadFormer();
-        }, u"workspace former access"_s);
+        launch(
+            [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->loadFormer();
+            },
+            u"workspace former access"_s);
     });
 }
 
@@ -283,22 +285,28 @@ void CompanyScreen::buildFrame()
     actions.back = [this] { closeWorkspace(); };
     actions.fiscalYearChosen = [this](const FiscalYear& year) { chooseFiscalYear(year); };
     actions.managePeriods = [this] {
-        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->managePeriods();
-        }, u"workspace periods"_s);
+        launch(
+            [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->managePeriods();
+            },
+            u"workspace periods"_s);
     };
     actions.sync = [this] {
-        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->syncBrevalund();
-        }, u"workspace sync"_s);
+        launch(
+            [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->syncBrevalund();
+            },
+            u"workspace sync"_s);
     };
     actions.mailReport = [this] {
-        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->openMailReport();
-        }, u"workspace mail report"_s);
+        launch(
+            [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->openMailReport();
+            },
+            u"workspace mail report"_s);
     };
     m_bar = new WorkspaceBar(std::move(actions), m_api, m_column);
     m_bar->setAccountButton(new AccountMenuButton(m_api));
@@ -429,8 +437,8 @@ void CompanyScreen::changeEvent(QEvent* event)
 
 std::vector<int> CompanyScreen::order() const
 {
-    return workspace::sidebarOrder(workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed,
-                                                            m_api.demoActive()));
+    return workspace::sidebarOrder(
+        workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed, m_api.demoActive()));
 }
 
 ErrorMessage* CompanyScreen::failureNotice() const { return m_notice.data(); }
@@ -478,10 +486,12 @@ void CompanyScreen::rebuild()
             std::function<void()> retry;
             if (m_page == Page::failure)
                 retry = [this] {
-                    launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-                        if (self)
-                            co_await self->load();
-                    }, u"workspace retry"_s);
+                    launch(
+                        [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                            if (self)
+                                co_await self->load();
+                        },
+                        u"workspace retry"_s);
                 };
             m_notice = new ErrorMessage(text, std::move(retry), m_noticePage);
             m_notice->setObjectName(m_page == Page::failure ? u"loadFailure"_s : u"noFiscalYear"_s);
@@ -584,10 +594,12 @@ QWidget* CompanyScreen::viewFor(int tab)
     in.afterYearEnd = [self](const FiscalYear& year) {
         if (!self)
             return;
-        launch([self, year]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->afterYearEnd(year);
-        }, u"workspace year end"_s);
+        launch(
+            [self, year]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->afterYearEnd(year);
+            },
+            u"workspace year end"_s);
     };
     in.onCompanyChanged = [self](const Company& company) {
         if (self)
@@ -609,10 +621,10 @@ QWidget* CompanyScreen::viewFor(int tab)
 void CompanyScreen::rebuildView()
 {
     const bool limited = m_former && m_tab != workspace::EntriesTab && m_tab != workspace::DocumentsTab;
-    const QString identity = tabViewIdentity(m_tab, m_viewGeneration,
-                                             m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt,
-                                             m_cloudQuery)
-                             + (limited ? u"|former"_s : QString());
+    const QString identity =
+        tabViewIdentity(m_tab, m_viewGeneration, m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt,
+                        m_cloudQuery)
+        + (limited ? u"|former"_s : QString());
     if (identity != m_stage->key()) {
         const QString label = QString::fromLatin1(workspace::tabEntry(workspace::shownTab(m_tab)).labelKey);
         qCDebug(lcUi).noquote() << "workspace tab" << m_tab << label.section(u'.', -1);
@@ -632,10 +644,12 @@ void CompanyScreen::selectTab(int tab)
 {
     QToolTip::hideText();
     if (tab == workspace::DocumentsTab || tab == workspace::DraftsTab)
-        launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->refreshDraftMandate();
-        }, u"workspace drafts mandate"_s);
+        launch(
+            [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->refreshDraftMandate();
+            },
+            u"workspace drafts mandate"_s);
     m_tab = tab;
     rebuild();
 }
@@ -704,8 +718,8 @@ QCoro::Task<void> CompanyScreen::load()
         co_return;
     }
     const bool demo = m_api.demoActive();
-    const auto applied = workspace::applyLoad(m_loads, ticket, *fresh,
-                                              m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt, m_tab, demo);
+    const auto applied = workspace::applyLoad(
+        m_loads, ticket, *fresh, m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt, m_tab, demo);
     if (!applied)
         co_return;
     m_company = applied->company;
@@ -777,9 +791,9 @@ void CompanyScreen::ensurePartyLogos()
     if (!session)
         return;
     ApiClient* api = &m_api;
-    launch(session->partyLogos().ensure([api](QString token) { return fetchLogos(api, std::move(token)); },
-                                        m_publicToken),
-           u"workspace party logos"_s);
+    launch(
+        session->partyLogos().ensure([api](QString token) { return fetchLogos(api, std::move(token)); }, m_publicToken),
+        u"workspace party logos"_s);
 }
 
 // ---- fiscal year, callbacks of the views -----------------------------------------------------
@@ -829,10 +843,12 @@ void CompanyScreen::onCompanyChanged(const Company& company)
                                                    m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt);
     }
     rebuild();
-    launch([self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->load();
-    }, u"workspace reload"_s);
+    launch(
+        [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->load();
+        },
+        u"workspace reload"_s);
 }
 
 void CompanyScreen::onLocalDataChanged()

@@ -17,12 +17,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/workspace/logic/workspace_rules.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/navigation/sidebar.h"
 #include "models/company.h"
 #include "models/json_read.h"
-#include "features/workspace/logic/workspace_rules.h"
 #include "shell/shortcut_dispatcher.h"
-#include "kit/navigation/sidebar.h"
 
 class QStackedLayout;
 class QVBoxLayout;

@@ -8,23 +8,23 @@
 
 #include <algorithm>
 
-#include "theme/metrics.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
-#include "session/session.h"
-#include "services/endpoints/bookkeeping.h"
 #include "services/api_exception.h"
+#include "services/endpoints/bookkeeping.h"
+#include "session/session.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/formats.h"
-#include "kit/controls/kit_style.h"
-#include "kit/controls/kv_switch.h"
-#include "kit/navigation/navigator.h"
-#include "kit/icons/icon.h"
-#include "kit/icons/icon_names.h"
-#include "kit/controls/buttons.h"
 
 namespace kv {
 
@@ -43,10 +43,7 @@ constexpr int kRowPadV = 8;
 constexpr int kIconSize = 18;
 constexpr int kScrollBarRoom = 14;
 
-QString formatDay(const QDateTime& value)
-{
-    return value.isValid() ? dateFormat().format(value) : QString();
-}
+QString formatDay(const QDateTime& value) { return value.isValid() ? dateFormat().format(value) : QString(); }
 
 QString closedOn(const std::optional<QDateTime>& at, const QString& zone)
 {
@@ -116,10 +113,7 @@ QCoro::Task<bool> confirm(Navigator* navigator, const QString& title, const QStr
 
 namespace fiscalyears {
 
-QString periodNumber(std::int64_t number)
-{
-    return u"%1"_s.arg(number, 2, 10, QLatin1Char('0'));
-}
+QString periodNumber(std::int64_t number) { return u"%1"_s.arg(number, 2, 10, QLatin1Char('0')); }
 
 std::vector<Period> replacePeriod(std::vector<Period> periods, const Period& answer)
 {
@@ -183,9 +177,8 @@ FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear f
     m_yearButton->setObjectName(u"closeOrReopen"_s);
     setButtonVariant(m_yearButton, ButtonVariant::Text);
     m_yearButton->setIconSize(QSize(kIconSize, kIconSize));
-    connect(m_yearButton, &QPushButton::clicked, this, [this] {
-        launch([this]() -> QCoro::Task<void> { co_await closeOrReopen(); }, u"fiscal year close"_s);
-    });
+    connect(m_yearButton, &QPushButton::clicked, this,
+            [this] { launch([this]() -> QCoro::Task<void> { co_await closeOrReopen(); }, u"fiscal year close"_s); });
     row->addWidget(m_yearButton);
     row->addStretch(1);
     m_close = new QPushButton(actions);
@@ -205,9 +198,10 @@ void FiscalYearDialog::refresh()
     updateIcon(m_year.isClosed ? icon::lock : icon::lockOpen);
     updateTitle(Strings::of(u"company.periods_title"_s, {{u"code"_s, code}}));
 
-    m_closedNote->showText(m_year.isClosed ? Strings::of(u"company.year_closed_note"_s,
-                                                         {{u"date"_s, closedOn(m_year.closedAt, Session::zoneOf(m_api))}})
-                                           : QString());
+    m_closedNote->showText(m_year.isClosed
+                               ? Strings::of(u"company.year_closed_note"_s,
+                                             {{u"date"_s, closedOn(m_year.closedAt, Session::zoneOf(m_api))}})
+                               : QString());
     m_empty->showText(m_periods.empty() ? Strings::of(u"company.periods_empty"_s) : QString());
     m_list->setVisible(!m_periods.empty());
     m_errorLabel->showText(m_error.value_or(QString()));

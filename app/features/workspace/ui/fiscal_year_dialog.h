@@ -10,9 +10,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/company.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "models/company.h"
 
 class QPushButton;
 class QVBoxLayout;

@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "theme/metrics.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
-#include "theme/palette.h"
-#include "theme/theme.h"
 #include "kit/controls/kit_style.h"
-#include "kit/navigation/navigator.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
 
 namespace kv {
 
@@ -31,7 +31,7 @@ constexpr int kArrowIcon = 16;
 constexpr int kLockGap = 6;
 constexpr int kLookMs = 120;
 constexpr int kArrowMs = 160;
-constexpr int kMenuGap = 8;      // between the button and its menu
+constexpr int kMenuGap = 8; // between the button and its menu
 constexpr int kMenuRadius = 12;
 constexpr int kItemMinWidth = 260;
 constexpr int kItemMinHeight = 54;
@@ -56,10 +56,7 @@ QFont labelFont()
 
 namespace fiscalyears {
 
-QString menuDate(const QDateTime& date)
-{
-    return date.isValid() ? date.date().toString(u"dd/MM/yyyy"_s) : QString();
-}
+QString menuDate(const QDateTime& date) { return date.isValid() ? date.date().toString(u"dd/MM/yyyy"_s) : QString(); }
 
 QString buttonLabel(const FiscalYear& year, bool compact)
 {
@@ -389,7 +386,8 @@ QSize FiscalYearSelector::sizeHint() const
     // what the painter needs, and the label would then be elided at its own size.
     const QFontMetricsF fm(labelFont());
     const bool closed = m_current && m_current->isClosed;
-    int w = padFor(m_compact) + kCalendarIcon + gapFor(m_compact) + int(std::ceil(fm.horizontalAdvance(labelText()))) + 1;
+    int w =
+        padFor(m_compact) + kCalendarIcon + gapFor(m_compact) + int(std::ceil(fm.horizontalAdvance(labelText()))) + 1;
     if (closed)
         w += kLockGap + kLockIcon;
     w += gapFor(m_compact) + kArrowIcon + padFor(m_compact);
@@ -422,7 +420,8 @@ void FiscalYearSelector::paintEvent(QPaintEvent*)
     const int gap = gapFor(m_compact);
     const double mid = height() / 2.0;
     double x = pad;
-    drawIcon(p, QRectF(x, mid - kCalendarIcon / 2.0, kCalendarIcon, kCalendarIcon), icon::calendarToday, PaletteRole::inkMuted);
+    drawIcon(p, QRectF(x, mid - kCalendarIcon / 2.0, kCalendarIcon, kCalendarIcon), icon::calendarToday,
+             PaletteRole::inkMuted);
     x += kCalendarIcon + gap;
 
     const QFont font = labelFont();

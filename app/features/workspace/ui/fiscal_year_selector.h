@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "models/company.h"
 #include "kit/navigation/navigator.h"
+#include "models/company.h"
 
 class QVariantAnimation;
 
@@ -118,8 +118,8 @@ private:
 
     bool m_hovered = false;
     bool m_focused = false;
-    double m_look = 0;   // 0 resting .. 1 highlighted (hovered, open or focused)
-    double m_turn = 0;   // 0 .. 1 half a turn of the arrow
+    double m_look = 0; // 0 resting .. 1 highlighted (hovered, open or focused)
+    double m_turn = 0; // 0 .. 1 half a turn of the arrow
     double m_lookFrom = 0;
     QVariantAnimation* m_lookAnim = nullptr;
     QVariantAnimation* m_arrowAnim = nullptr;

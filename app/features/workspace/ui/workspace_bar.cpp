@@ -6,19 +6,19 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include "theme/metrics.h"
-#include "shell/demo_widgets.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
-#include "kit/icons/icon.h"
-#include "kit/icons/icon_names.h"
-#include "theme/palette.h"
-#include "theme/theme.h"
 #include "kit/controls/kit_style.h"
-#include "kit/fields/lookup_source_badge.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/fields/lookup_source_badge.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "shell/demo_widgets.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
 
 namespace kv {
 
@@ -97,8 +97,8 @@ QString WorkspaceBar::signature(const WorkspaceBarState& s) const
     if (s.company) {
         const Company& c = *s.company;
         key += u'|' + c.publicToken + u'|' + c.name + u'|' + c.vatNumber.value_or(QString()) + u'|'
-               + c.enterpriseNumber.value_or(QString()) + u'|' + c.source + u'|' + c.iconUrl.value_or(QString())
-               + u'|' + c.logoUrl.value_or(QString()) + u'|' + yearsKey(c.fiscalYears);
+               + c.enterpriseNumber.value_or(QString()) + u'|' + c.source + u'|' + c.iconUrl.value_or(QString()) + u'|'
+               + c.logoUrl.value_or(QString()) + u'|' + yearsKey(c.fiscalYears);
     }
     if (s.fiscalYear)
         key += u"|fy" + QString::number(s.fiscalYear->id) + (s.fiscalYear->isClosed ? u"c"_s : u"o"_s);
@@ -174,8 +174,8 @@ void WorkspaceBar::rebuild()
     // The way back stays on every page with a bar, the failure page included: a dossier that
     // cannot be loaded must not hold the user in it.
     if (m_state.showBack) {
-        auto* back = iconButton(u"barBack"_s, icon::arrowBack, true, kActionIcon, Strings::of(u"dbar.back"_s),
-                                m_actions.back);
+        auto* back =
+            iconButton(u"barBack"_s, icon::arrowBack, true, kActionIcon, Strings::of(u"dbar.back"_s), m_actions.back);
         back->setFixedSize(kBackButton, kBackButton);
         row->addWidget(back);
         row->addSpacing(6);
@@ -252,8 +252,8 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
         auto* more = iconButton(u"barMore"_s, icon::keyboardControl, true, kMenuIcon, Strings::of(u"dbar.more"_s), {});
         auto* menu = new QMenu(this);
         menu->setObjectName(u"barMenu"_s);
-        QAction* periods = menu->addAction(makeIcon(lockIcon(closed), PaletteRole::ink),
-                                           Strings::of(u"company.periods"_s));
+        QAction* periods =
+            menu->addAction(makeIcon(lockIcon(closed), PaletteRole::ink), Strings::of(u"company.periods"_s));
         periods->setData(u"periods"_s);
         connect(periods, &QAction::triggered, this, [this] {
             if (m_actions.managePeriods)
@@ -268,8 +268,8 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
                     m_actions.sync();
             });
         }
-        QAction* mail = menu->addAction(makeIcon(icon::outgoingMail, PaletteRole::ink),
-                                        Strings::of(u"mailrep.entry_dossier"_s));
+        QAction* mail =
+            menu->addAction(makeIcon(icon::outgoingMail, PaletteRole::ink), Strings::of(u"mailrep.entry_dossier"_s));
         mail->setData(u"mail_report"_s);
         connect(mail, &QAction::triggered, this, [this] {
             if (m_actions.mailReport)
@@ -283,8 +283,8 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
         });
         line->addWidget(more);
     } else {
-        line->addWidget(iconButton(u"barPeriods"_s, icon::lock, !closed, kActionIcon, Strings::of(u"dbar.periods_hint"_s),
-                                   m_actions.managePeriods));
+        line->addWidget(iconButton(u"barPeriods"_s, icon::lock, !closed, kActionIcon,
+                                   Strings::of(u"dbar.periods_hint"_s), m_actions.managePeriods));
         if (linked) {
             if (m_state.syncing) {
                 auto* box = new QWidget(actions);

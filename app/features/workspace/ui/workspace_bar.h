@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "models/company.h"
 #include "features/workspace/logic/workspace_rules.h"
+#include "models/company.h"
 
 class QHBoxLayout;
 class QMenu;
@@ -72,8 +72,8 @@ private:
     void rebuild();
     QString signature(const WorkspaceBarState& state) const;
     // `glyph` is a name of kit/icons/icon_names.h; `outlined` picks the open lock over the closed one.
-    QToolButton* iconButton(const QString& name, QStringView glyph, bool outlined, int iconSize,
-                            const QString& tooltip, std::function<void()> action);
+    QToolButton* iconButton(const QString& name, QStringView glyph, bool outlined, int iconSize, const QString& tooltip,
+                            std::function<void()> action);
     void buildIdentity(QWidget* content, QHBoxLayout* row);
     void buildActions(QWidget* content, QHBoxLayout* row);
 

@@ -5,14 +5,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "features/workspace/logic/workspace_rules.h"
+#include "kit/controls/kit_style.h"
+#include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/workspace/logic/workspace_rules.h"
-#include "kit/icons/icon.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/kit_style.h"
 
 namespace kv {
 

@@ -8,12 +8,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "support/wait.h"
-#include "support/screen_theme.h"
-#include "theme/palette.h"
-#include "kit/controls/small_controls.h"
 #include "features/books/ui/journal_chip.h"
 #include "features/books/ui/kpi_card.h"
+#include "kit/controls/small_controls.h"
+#include "support/screen_theme.h"
+#include "support/wait.h"
+#include "theme/palette.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -71,12 +71,12 @@ TEST(JournalChipLook, ColourByTypeAndBank)
         {"financial", nullptr, 0xFF0369A1, false},
         {"financial", "XX00 0000 0000 0000", 0xFF0369A1, false}, // no bank brand matches
         {"miscellaneous", nullptr, 0xFF7C3AED, false},
-        {"sale", "BE68 4301 2345 6789", 0xFF15803D, false},      // only financial journals take a bank
+        {"sale", "BE68 4301 2345 6789", 0xFF15803D, false}, // only financial journals take a bank
     };
     for (const auto& c : cases) {
-        const auto look = JournalChip::lookFor(QString::fromUtf8(c.type),
-                                               c.number ? std::optional(QString::fromUtf8(c.number)) : std::nullopt,
-                                               std::nullopt);
+        const auto look =
+            JournalChip::lookFor(QString::fromUtf8(c.type),
+                                 c.number ? std::optional(QString::fromUtf8(c.number)) : std::nullopt, std::nullopt);
         EXPECT_EQ(look.argb, c.want) << c.type << " " << (c.number ? c.number : "");
         EXPECT_EQ(look.brand.has_value(), c.badge) << c.type;
     }

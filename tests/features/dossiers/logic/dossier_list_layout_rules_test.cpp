@@ -2,8 +2,8 @@
 // card, what the firm bar offers, the per-dossier menu and the quick-panel actions.
 #include <gtest/gtest.h>
 
-#include "l10n/app_locale.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
+#include "l10n/app_locale.h"
 
 using namespace kv;
 using namespace kv::dossiers;
@@ -22,11 +22,10 @@ TEST(DossierGrid, ColumnCount)
         double width, spacing;
         int columns;
     } cases[] = {
-        {250, 14, 1}, // narrower than one card: still one column
+        {250, 14, 1},               // narrower than one card: still one column
         {613, 14, 1}, {614, 14, 2}, // (614 + 14) / 314 = 2 exactly
-        {942, 14, 3}, {927, 14, 2}, {928, 14, 3}, {1256, 14, 4},
-        {0, 14, 1},   {-20, 14, 1},
-        {620, 10, 2}, {919, 10, 2}, {920, 10, 3},
+        {942, 14, 3}, {927, 14, 2}, {928, 14, 3}, {1256, 14, 4}, {0, 14, 1},
+        {-20, 14, 1}, {620, 10, 2}, {919, 10, 2}, {920, 10, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(gridColumnCount(c.width, c.spacing), c.columns) << c.width << " / " << c.spacing;
@@ -94,13 +93,11 @@ TEST(DossierFirm, CanManage)
         bool demo;
         bool expected;
     } cases[] = {
-        {nullptr, firm("f1", u"admin"_s), false, false},
-        {&member, std::nullopt, false, false},
+        {nullptr, firm("f1", u"admin"_s), false, false}, {&member, std::nullopt, false, false},
         {&member, member.firms[0], false, true},  // manager, not among the managed firms
         {&member, member.firms[1], false, false}, // encoder
         {&member, member.firms[2], false, true},  // encoder, but a managed firm
-        {&member, firm("fx", u"admin"_s), false, true},
-        {&member, member.firms[0], true, false},  // demo mode: never
+        {&member, firm("fx", u"admin"_s), false, true},  {&member, member.firms[0], true, false}, // demo mode: never
         {&member, member.firms[2], true, false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -135,8 +132,8 @@ TEST(DossierFirm, ActionsOffered)
 
 TEST(DossierFirm, MenuValues)
 {
-    for (FirmAction a : {FirmAction::team, FirmAction::transfers, FirmAction::firmIntegrations,
-                         FirmAction::compliance, FirmAction::fidu})
+    for (FirmAction a : {FirmAction::team, FirmAction::transfers, FirmAction::firmIntegrations, FirmAction::compliance,
+                         FirmAction::fidu})
         EXPECT_EQ(firmActionOfValue(firmActionValue(a)), a);
     EXPECT_EQ(firmActionOfValue(u"agenda"_s), FirmAction::compliance);
     EXPECT_EQ(firmActionOfValue(QString()), FirmAction::compliance);
@@ -183,7 +180,8 @@ TEST(DossierPanel, ActionsNeedAFirm)
         {u"messenger", true, PanelEffect::none},         {u"", true, PanelEffect::none},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(panelActionEffect(QString::fromUtf16(c.action), c.firm), c.effect) << QString::fromUtf16(c.action).toStdString();
+        EXPECT_EQ(panelActionEffect(QString::fromUtf16(c.action), c.firm), c.effect)
+            << QString::fromUtf16(c.action).toStdString();
 }
 
 TEST(DossierContent, KeyChangesWithEachPart)

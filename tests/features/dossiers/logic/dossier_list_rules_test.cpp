@@ -46,8 +46,8 @@ TEST(DossierSearch, Table)
         {"", "name,code,vat,none,accent"},
         {"abc", "name,code,vat"},
         {"ABC", "name,code,vat"}, // lower-cased when set
-        {" abc", ""},   // not trimmed
-        {"cafe", ""},   // no accent folding
+        {" abc", ""},             // not trimmed
+        {"cafe", ""},             // no accent folding
         {"café", "accent"},
         {"t1", "vat"},
     };
@@ -71,8 +71,7 @@ TEST(DossierFirm, ActiveFirm)
 TEST(DossierFirm, FilterOnlyForUsersOfSeveralFirms)
 {
     const std::vector<Company> all{
-        dossier("a", "A", {}, {}, QStringLiteral("f1")),
-        dossier("b", "B", {}, {}, QStringLiteral("f2")),
+        dossier("a", "A", {}, {}, QStringLiteral("f1")), dossier("b", "B", {}, {}, QStringLiteral("f2")),
         dossier("c", "C"), // no firm
     };
     CurrentUser single;
@@ -94,9 +93,9 @@ TEST(DossierSelection, Moves)
     const struct {
         int selected, delta, count, expected;
     } cases[] = {
-        {-1, +1, 5, 0}, {-1, -1, 5, 0}, // from no selection both land on the first
-        {0, -1, 5, 0},  {4, +1, 5, 4},  {2, +1, 5, 3}, {2, -1, 5, 1},
-        {7, +1, 3, 2},                  // out of range after a shorter reload
+        {-1, +1, 5, 0},  {-1, -1, 5, 0}, // from no selection both land on the first
+        {0, -1, 5, 0},   {4, +1, 5, 4},  {2, +1, 5, 3},
+        {2, -1, 5, 1},   {7, +1, 3, 2}, // out of range after a shorter reload
         {-1, +1, 0, -1},                // empty list: unchanged
     };
     for (const auto& c : cases)

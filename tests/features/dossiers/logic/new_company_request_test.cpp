@@ -38,9 +38,10 @@ CompanyNace nace(const char* code, const char* cls, std::optional<QString> label
 TEST(NewCompanyBody, MinimalFormKeysInOrderWithNulls)
 {
     const Json body = newCompanyBody(minimalForm());
-    const std::vector<std::string> expected{"code", "name", "enterprise_number", "vat_number", "legal_form",
-                                            "legal_form_code", "vat_regime", "country_pack", "country", "street",
-                                            "house_number", "box", "postal_code", "city", "fiscal_year"};
+    const std::vector<std::string> expected{
+        "code",        "name",         "enterprise_number", "vat_number", "legal_form",   "legal_form_code",
+        "vat_regime",  "country_pack", "country",           "street",     "house_number", "box",
+        "postal_code", "city",         "fiscal_year"};
     EXPECT_EQ(keysOf(body), expected);
     EXPECT_EQ(body.at("code"), "ACME");
     EXPECT_EQ(body.at("name"), "Acme SRL");
@@ -73,9 +74,10 @@ TEST(NewCompanyBody, FullFormKeysInOrder)
     f.fiscalYear = 2024;
     const Json body = newCompanyBody(f);
     const std::vector<std::string> expected{
-        "code", "name", "enterprise_number", "vat_number", "legal_form", "legal_form_code", "vat_regime",
-        "country_pack", "country", "street", "house_number", "box", "postal_code", "city", "address",
-        "nace_codes", "main_nace_code", "firm", "fiscal_year", "banks"};
+        "code",        "name",         "enterprise_number", "vat_number", "legal_form",     "legal_form_code",
+        "vat_regime",  "country_pack", "country",           "street",     "house_number",   "box",
+        "postal_code", "city",         "address",           "nace_codes", "main_nace_code", "firm",
+        "fiscal_year", "banks"};
     EXPECT_EQ(keysOf(body), expected);
     EXPECT_EQ(body.at("enterprise_number"), "0123.456.749");
     EXPECT_EQ(body.at("vat_number"), "BE0123456749");
@@ -155,11 +157,7 @@ TEST(NewCompanyCode, FromName)
     const struct {
         const char *name, *code;
     } cases[] = {
-        {"Bureau d'Études 2000", "BUREAU"},
-        {"A.B.C. 12", "ABC12"},
-        {"Élan", "LAN"},
-        {"x", "X"},
-        {"---", ""},
+        {"Bureau d'Études 2000", "BUREAU"}, {"A.B.C. 12", "ABC12"}, {"Élan", "LAN"}, {"x", "X"}, {"---", ""},
         {"ab cd ef gh", "ABCDEF"},
     };
     for (const auto& c : cases)
@@ -213,13 +211,19 @@ TEST(NewCompanyNace, FromSheetKeepsExactlyTheSheetsMainActivityAsMain)
         std::optional<QString> mainCode;
         const char* expected;
     } cases[] = {
-        {"the main code decides over the entries' own classification", {a, b, c}, QStringLiteral("20"),
+        {"the main code decides over the entries' own classification",
+         {a, b, c},
+         QStringLiteral("20"),
          "10 SECO A, 20 MAIN B, 30 SECO -"},
         {"no main code: the MAIN entry", {b, a}, std::nullopt, "20 SECO B, 10 MAIN A"},
         {"an empty main code counts as none", {b, a}, QString(), "20 SECO B, 10 MAIN A"},
-        {"a main code naming no entry falls back to the MAIN entry", {b, a}, QStringLiteral("77"),
+        {"a main code naming no entry falls back to the MAIN entry",
+         {b, a},
+         QStringLiteral("77"),
          "20 SECO B, 10 MAIN A"},
-        {"a main code naming no entry, several MAIN entries: the first of them", {b, a, d}, QStringLiteral("77"),
+        {"a main code naming no entry, several MAIN entries: the first of them",
+         {b, a, d},
+         QStringLiteral("77"),
          "20 SECO B, 10 MAIN A, 40 SECO D"},
         {"no main code, several MAIN entries: the first of them", {a, d}, std::nullopt, "10 MAIN A, 40 SECO D"},
         {"a main code naming the second MAIN entry", {a, d}, QStringLiteral("40"), "10 SECO A, 40 MAIN D"},
@@ -231,8 +235,8 @@ TEST(NewCompanyNace, FromSheetKeepsExactlyTheSheetsMainActivityAsMain)
     for (const auto& t : cases) {
         const auto got = naceFromSheet(sheetWith(t.entries, t.mainCode), current);
         EXPECT_EQ(describe(got), t.expected) << t.what;
-        EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const CompanyNace& n) { return n.classification == u"MAIN"; }),
-                  1)
+        EXPECT_EQ(
+            std::count_if(got.begin(), got.end(), [](const CompanyNace& n) { return n.classification == u"MAIN"; }), 1)
             << t.what;
     }
 }

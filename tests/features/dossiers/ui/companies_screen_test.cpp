@@ -16,23 +16,27 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "kit/dock/sheet_dock.h"
-#include "support/features.h"
-#include "shell/root_view.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/dossiers/logic/dossier_list_rules.h"
 #include "features/dossiers/ui/companies_screen.h"
 #include "features/dossiers/ui/company_card.h"
 #include "features/dossiers/ui/company_collection.h"
-#include "features/workspace/ui/company_screen.h"
 #include "features/dossiers/ui/dossier_list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
+#include "features/workspace/ui/company_screen.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/small_controls.h"
+#include "kit/dock/sheet_dock.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
+#include "services/client_access.h"
 #include "session/session_keeper.h"
+#include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
+#include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
@@ -41,10 +45,6 @@
 #include "util/app_preferences.h"
 #include "util/preferences.h"
 #include "util/preferences_sync.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/buttons.h"
-#include "kit/controls/small_controls.h"
-#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using kv::CompaniesScreen;
@@ -107,11 +107,10 @@ protected:
         nav->finishAnimations();
         // The user arrives before its time zone is asked for; the firm bar follows only after both,
         // so the wait is for the service to have answered everything the screen asked.
-        EXPECT_TRUE(kvtest::runUntil(
-            [&] {
-                return screen->loadState() != CompaniesScreen::LoadState::loading && api->user() &&
-                       api->httpClient()->inFlight() == 0;
-            }));
+        EXPECT_TRUE(kvtest::runUntil([&] {
+            return screen->loadState() != CompaniesScreen::LoadState::loading && api->user()
+                   && api->httpClient()->inFlight() == 0;
+        }));
         kvtest::drainEvents();
         return screen;
     }
@@ -380,7 +379,8 @@ TEST_F(CompaniesScreenTest, TheDossierMenuFollowsTheDossierAndOpensAtATab)
     // A dossier without VAT number offers no copy; one with a number copies it.
     const std::vector<Company> visible = screen->visible();
     const auto without = std::find_if(visible.begin(), visible.end(), [](const Company& c) { return !c.vatNumber; });
-    const auto with = std::find_if(visible.begin(), visible.end(), [](const Company& c) { return c.vatNumber.has_value(); });
+    const auto with =
+        std::find_if(visible.begin(), visible.end(), [](const Company& c) { return c.vatNumber.has_value(); });
     ASSERT_NE(without, visible.end());
     ASSERT_NE(with, visible.end());
 
@@ -583,7 +583,8 @@ TEST_F(CompaniesScreenTest, TheSheetDockOpensDossiersThroughTheListWhileItExists
 
 // ---- cards, rows and the grid --------------------------------------------------------------
 
-Company dossier(const char* name, std::optional<QString> form, std::optional<QString> vat, QString regime = u"quarterly"_s)
+Company dossier(const char* name, std::optional<QString> form, std::optional<QString> vat,
+                QString regime = u"quarterly"_s)
 {
     Company c;
     c.publicToken = u"t-"_s + QString::fromUtf8(name);
@@ -652,8 +653,8 @@ TEST_F(CompanyCardLayout, CardParts)
     EXPECT_GE(p.footer.top(), p.details.bottom() + 12);
 
     // An untranslated regime shows its code; a long one is cut at 62 % of the footer.
-    auto* odd = new kv::CompanyCard(dossier("Odd", {}, {}, u"régime_spécial_très_long_qui_ne_tient_pas"_s), {}, false,
-                                    &window);
+    auto* odd =
+        new kv::CompanyCard(dossier("Odd", {}, {}, u"régime_spécial_très_long_qui_ne_tient_pas"_s), {}, false, &window);
     odd->setGeometry(0, 0, 320, int(kv::companyCardHeight()));
     EXPECT_EQ(odd->texts().badge,
               kv::Strings::of(u"companies.vat_prefix"_s) + u" régime_spécial_très_long_qui_ne_tient_pas"_s);
@@ -687,7 +688,8 @@ TEST_F(CompanyCardLayout, SelectionMarksTheCardAndTintsTheRow)
     QWidget window;
     window.resize(1000, 300);
     bool tapped = false;
-    auto* card = new kv::CompanyCard(dossier("A", {}, {}), [&] { tapped = true; }, false, &window);
+    auto* card = new kv::CompanyCard(
+        dossier("A", {}, {}), [&] { tapped = true; }, false, &window);
     card->setGeometry(0, 0, 320, int(kv::companyCardHeight()));
     auto* row = new kv::CompanyListRow(dossier("B", {}, {}), {}, false, &window);
     row->setGeometry(0, 200, 900, kv::companyRowHeight());
@@ -751,7 +753,8 @@ TEST_F(CompanyCardLayout, AHeldPressOpensTheMenuInsteadOfTheDossier)
 
     int taps = 0;
     QList<QPoint> menus;
-    kv::CompanyCard card(dossier("Boulangerie Martin", u"SRL"_s, u"BE0123456789"_s), [&] { ++taps; }, false);
+    kv::CompanyCard card(
+        dossier("Boulangerie Martin", u"SRL"_s, u"BE0123456789"_s), [&] { ++taps; }, false);
     card.setOnMenu([&](QPoint at) { menus << at; });
     card.resize(320, int(kv::companyCardHeight()));
     card.show();

@@ -15,34 +15,34 @@
 
 #include <memory>
 
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
-#include "features/workspace/ui/fiscal_year_dialog.h"
-#include "features/workspace/ui/fiscal_year_selector.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
-#include "security/device_identity.h"
-#include "services/api_client.h"
-#include "session/session_keeper.h"
-#include "services/endpoints/companies.h"
-#include "support/memory_secret_store.h"
-#include "support/navigator_window.h"
-#include "support/run_task.h"
-#include "support/test_service_fixture.h"
-#include "support/wait.h"
-#include "theme/theme.h"
-#include "util/preferences.h"
+#include "features/workspace/ui/fiscal_year_dialog.h"
+#include "features/workspace/ui/fiscal_year_selector.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/small_controls.h"
 #include "kit/fields/legal_form_picker.h"
 #include "kit/fields/lookup_kit.h"
 #include "kit/fields/lookup_state.h"
 #include "kit/fields/nace_picker.h"
-#include "kit/navigation/navigator.h"
 #include "kit/fields/select_field.h"
-#include "kit/controls/buttons.h"
-#include "kit/controls/small_controls.h"
-#include "support/screen_theme.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
 #include "services/client_access.h"
+#include "services/endpoints/companies.h"
+#include "session/session_keeper.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/theme.h"
+#include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -173,7 +173,10 @@ protected:
         kvtest::drainEvents();
         return dialog;
     }
-    QLineEdit* edit(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    QLineEdit* edit(QWidget* dialog, const char* name)
+    {
+        return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
     Json lastCreation()
     {
         const auto requests = service().requestsTo("/v1/companies");
@@ -287,7 +290,8 @@ TEST_F(NewCompanyDialogTest, ARefusalShowsTheMessageKeepsTheFormAndFreesTheBackd
     ASSERT_TRUE(dialog);
     kvts::ForcedAnswer refusal;
     refusal.status = 422;
-    refusal.body = Json{{"message", "This code is already used."}, {"errors", {{"code", {"This code is already used."}}}}};
+    refusal.body =
+        Json{{"message", "This code is already used."}, {"errors", {{"code", {"This code is already used."}}}}};
     service().forceAnswer("/v1/companies", refusal, 1);
     type(edit(dialog, "code"), u"DUP"_s);
     type(edit(dialog, "name"), u"Duplicate SA"_s);
@@ -447,7 +451,8 @@ TEST_F(NewCompanyDialogTest, TheOwningFirmByTheNumberOfManagedFirms)
         QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
         ASSERT_TRUE(finished(answer));
         const Json body = lastCreation();
-        EXPECT_EQ(body.contains("firm") ? std::optional<std::string>(body.value("firm", "")) : std::nullopt, c.firmSent);
+        EXPECT_EQ(body.contains("firm") ? std::optional<std::string>(body.value("firm", "")) : std::nullopt,
+                  c.firmSent);
     }
     kv::ApiClientTestAccess::setUser(*api, real);
 }
@@ -535,7 +540,8 @@ TEST_F(FiscalYearDialogTest, CloseReopenAndLockRoundTripsAnswerTrue)
         auto* dialog = open(year, answer);
         ASSERT_TRUE(dialog);
         c.act(*this, dialog);
-        ASSERT_TRUE(kvtest::runUntil([&] { return dialog->hasChanged() && !dialog->isBusy() && !dialog->pendingPeriod(); }));
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return dialog->hasChanged() && !dialog->isBusy() && !dialog->pendingPeriod(); }));
         EXPECT_FALSE(dialog->errorMessage().has_value());
         const auto requests = service().requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -677,10 +683,13 @@ TEST_F(CompanyDialogsTest, AnswersWithoutPeriodsOrClosingTimeKeepWhatIsShown)
     // The service answers the close with a year that carries neither periods nor a closing time.
     kvts::ForcedAnswer bare;
     bare.status = 200;
-    bare.body = Json{{"id", year.id}, {"code", year.code.toStdString()}, {"starts_on", "2025-01-01"},
-                     {"ends_on", "2025-12-31"}, {"is_closed", true}};
-    service().forceAnswer("/v1/companies/" + dossier.publicToken.toStdString() + "/fiscal-years/" +
-                              std::to_string(year.id) + "/close",
+    bare.body = Json{{"id", year.id},
+                     {"code", year.code.toStdString()},
+                     {"starts_on", "2025-01-01"},
+                     {"ends_on", "2025-12-31"},
+                     {"is_closed", true}};
+    service().forceAnswer("/v1/companies/" + dossier.publicToken.toStdString() + "/fiscal-years/"
+                              + std::to_string(year.id) + "/close",
                           bare, 1);
     auto answer = start(kv::showFiscalYearDialog(nav, *api, dossier, year));
     auto* dialog = topDialog<kv::FiscalYearDialog>();
@@ -726,7 +735,8 @@ TEST_F(CompanyDialogsTest, TheSelectorCallsBackOnlyForAnotherId)
         kv::FiscalYear chosen;
         std::vector<std::int64_t> expected;
     };
-    const Case cases[] = {{"the current year", a, {}}, {"another id, same code", twin, {3}}, {"another year", b, {3, 2}}};
+    const Case cases[] = {
+        {"the current year", a, {}}, {"another id, same code", twin, {3}}, {"another year", b, {3, 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         selector->choose(c.chosen);
@@ -830,8 +840,7 @@ TEST_F(LeadCodeDialogTest, AnActiveLeadIsLinkedAndTheDialogAnswersTrue)
 
     claim(dialog);
     EXPECT_TRUE(dialog->isLinked());
-    EXPECT_EQ(shown(dialog, "success"),
-              kv::Strings::of(u"lead.linked"_s, {{u"name"_s, u"Boulangerie Rousseau"_s}}));
+    EXPECT_EQ(shown(dialog, "success"), kv::Strings::of(u"lead.linked"_s, {{u"name"_s, u"Boulangerie Rousseau"_s}}));
     EXPECT_FALSE(dialog->claimButton()->isEnabled());
     EXPECT_TRUE(dialog->anotherButton()->isVisibleTo(dialog));
     EXPECT_EQ(service().requestsTo(leadPath("BRV3L8") + "/claim").front().jsonBody(), Json::object());
@@ -904,8 +913,11 @@ TEST_F(LeadCodeDialogTest, RefusedClaimsCarryTheirStatus)
     const Step steps[] = {
         {"no e-mail: the service asks for one", QString(), std::nullopt, u"lead.email_required"_s, {}},
         {"an address in use", admin, std::nullopt, u"lead.email_in_use"_s, {}},
-        {"a phone in use", u"gerant@boucherie-lemaire.test"_s, Json{{"status", "phone_in_use"}},
-         u"lead.phone_in_use"_s, {}},
+        {"a phone in use",
+         u"gerant@boucherie-lemaire.test"_s,
+         Json{{"status", "phone_in_use"}},
+         u"lead.phone_in_use"_s,
+         {}},
         {"an unknown status", u"gerant@boucherie-lemaire.test"_s, Json{{"status", "frozen"}}, u"lead.error"_s, {}},
         {"invited", u"gerant@boucherie-lemaire.test"_s, std::nullopt, {}, u"lead.invited"_s},
     };

@@ -10,13 +10,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "shell/app_lock_gate.h"
-#include "shell/app_shell.h"
-#include "shell/feature_registry.h"
-#include "shell/root_view.h"
+#include "features/signin/ui/approve_login_screen.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "features/signin/ui/approve_login_screen.h"
 #include "security/credential_vault.h"
 #include "security/desktop_notifier.h"
 #include "security/device_identity.h"
@@ -25,11 +24,17 @@
 #include "security/panel_bridge.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
-#include "services/endpoints/device.h"
 #include "services/api_exception.h"
+#include "services/client_access.h"
+#include "services/endpoints/device.h"
+#include "shell/app_lock_gate.h"
+#include "shell/app_shell.h"
+#include "shell/feature_registry.h"
+#include "shell/root_view.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/signin_fakes.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -37,11 +42,6 @@
 #include "util/demo_mode.h"
 #include "util/method_channel.h"
 #include "util/preferences.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/navigation/navigator.h"
-#include "kit/controls/spinner.h"
-#include "support/screen_theme.h"
-#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -78,7 +78,8 @@ protected:
         useTheme(u"papier"_s);
         kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
         screens.clear();
-        screens.addScreen(kv::screen_names::login, [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
+        screens.addScreen(kv::screen_names::login,
+                          [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
         screens.addScreen(kv::screen_names::companies,
                           [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
         screens.addScreen(kv::screen_names::approveLogin,
@@ -284,8 +285,8 @@ TEST_F(ApproveLoginScreenTest, DenyAsksFirst)
     EXPECT_EQ(shown(screen, u"resultHelp"_s), kv::Strings::of(u"da.approve.denied_help"_s));
     EXPECT_FALSE(screen->findChild<QPushButton*>(u"approve"_s)->isVisibleTo(screen));
 
-    auto status = kvtest::run(
-        newcomer.api.device().challengeStatus(text(challenge, "token"), text(challenge, "poll_secret")));
+    auto status =
+        kvtest::run(newcomer.api.device().challengeStatus(text(challenge, "token"), text(challenge, "poll_secret")));
     ASSERT_TRUE(status.value);
     EXPECT_EQ(status.value->value("status", std::string()), "denied");
 }

@@ -10,33 +10,33 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "shell/demo_widgets.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
-#include "shell/account_menu.h"
 #include "features/signin/ui/login_screen.h"
 #include "features/signin/ui/password_change_screen.h"
 #include "features/signin/ui/second_factor_dialog.h"
-#include "shell/splash_screen.h"
+#include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/credential_vault.h"
 #include "security/device_identity.h"
 #include "security/device_owner_check.h"
 #include "security/session_context.h"
 #include "security/sign_in_flow.h"
 #include "services/api_client.h"
-#include "session/session_keeper.h"
+#include "services/client_access.h"
 #include "services/endpoints/demo.h"
+#include "session/session_keeper.h"
+#include "shell/account_menu.h"
+#include "shell/demo_widgets.h"
+#include "shell/splash_screen.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
 #include "util/preferences.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "support/screen_theme.h"
-#include "services/client_access.h"
 
 using namespace Qt::StringLiterals;
 
@@ -338,7 +338,8 @@ TEST_F(SignInScreensTest, WrongCurrentPasswordShowsItsField)
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn().value(); }));
-    kv::ApiClientTestAccess::setPendingPassword(*api, u"not-the-current-one"_s); // as if the password changed elsewhere meanwhile
+    kv::ApiClientTestAccess::setPendingPassword(
+        *api, u"not-the-current-one"_s); // as if the password changed elsewhere meanwhile
 
     auto* change = new kv::PasswordChangeScreen(*api);
     auto route = nav->pushPage(change, u"password-change"_s);

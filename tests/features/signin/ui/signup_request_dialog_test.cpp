@@ -10,25 +10,25 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/signin/ui/login_screen.h"
 #include "features/signin/ui/signup_request_dialog.h"
+#include "kit/fields/lookup_kit.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/credential_vault.h"
 #include "security/device_identity.h"
 #include "security/device_owner_check.h"
 #include "services/api_client.h"
-#include "support/fake_clock.h"
 #include "session/session_keeper.h"
+#include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
 #include "util/preferences.h"
-#include "kit/fields/lookup_kit.h"
-#include "kit/navigation/navigator.h"
-#include "support/screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -68,15 +68,13 @@ TEST(SignupRequestBody, KeysInOrderAndBlanksLeftOut)
               {"message", "Hello\nthere"},
               {"locale", "fr"}}},
         {"no pick, blank optional fields",
-         Form{u"Cabinet"_s, u"  "_s, u"\t"_s, u"a@b.example"_s, u" "_s, QString(), u"\n"_s},
-         std::nullopt,
+         Form{u"Cabinet"_s, u"  "_s, u"\t"_s, u"a@b.example"_s, u" "_s, QString(), u"\n"_s}, std::nullopt,
          Json{{"name", "Cabinet"}, {"email", "a@b.example"}}},
         {"picked without a locale; the id as received",
          Form{u"X"_s, QString(), QString(), u"x@y.example"_s, QString(), QString(), QString()},
          Json{{"id", "d-77"}, {"locale", ""}},
          Json{{"directory_entry_id", "d-77"}, {"name", "X"}, {"email", "x@y.example"}}},
-        {"required fields are always sent, even empty",
-         Form{}, std::nullopt, Json{{"name", ""}, {"email", ""}}},
+        {"required fields are always sent, even empty", Form{}, std::nullopt, Json{{"name", ""}, {"email", ""}}},
     };
     for (const Case& c : cases) {
         const Json body = kv::signup::requestBody(c.form, c.picked);
@@ -257,7 +255,7 @@ TEST_F(SignupDialogTest, SearchWaitsPicksAndSends)
     ASSERT_EQ(sent.size(), 1u);
     const Json body = sent[0].jsonBody();
     EXPECT_EQ(keysOf(body), (std::vector<std::string>{"directory_entry_id", "name", "itaa_number", "contact_name",
-                                                       "email", "phone", "city", "locale"}));
+                                                      "email", "phone", "city", "locale"}));
     EXPECT_EQ(body.at("directory_entry_id"), 501);
     EXPECT_EQ(body.at("locale"), "fr");
     EXPECT_TRUE(dialog->findChild<QPushButton*>(u"close"_s)->isVisible());
@@ -287,7 +285,8 @@ TEST_F(SignupDialogTest, MissingEmailRefusalsAndFailedSearches)
     // The service refuses the address: its message in red, the fields kept, sendable again.
     type(dialog, u"email"_s, u"no-at-sign"_s);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"submit"_s), Qt::LeftButton);
-    ASSERT_TRUE(kvtest::runUntil([&] { return !dialog->isBusy() && service().requestsTo("/v1/signup/requests").size() == 1; }));
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return !dialog->isBusy() && service().requestsTo("/v1/signup/requests").size() == 1; }));
     kvtest::drainEvents();
     EXPECT_FALSE(shown(dialog, u"error"_s).isEmpty());
     EXPECT_NE(shown(dialog, u"error"_s), kv::Strings::of(u"signup.required"_s));

@@ -11,15 +11,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "shell/app_lock_gate.h"
-#include "shell/feature_registry.h"
-#include "shell/root_view.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/signin/ui/login_approval_screen.h"
 #include "features/signin/ui/sso_screen.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/credential_vault.h"
-#include "support/signin_fakes.h"
 #include "security/desktop_notifier.h"
 #include "security/device_identity.h"
 #include "security/device_owner_check.h"
@@ -27,17 +25,19 @@
 #include "security/signin_link_hub.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
+#include "shell/app_lock_gate.h"
+#include "shell/feature_registry.h"
+#include "shell/root_view.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/signin_fakes.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
 #include "util/demo_mode.h"
 #include "util/preferences.h"
-#include "kit/dialogs/alert_dialog.h"
-#include "kit/navigation/navigator.h"
-#include "support/screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -89,15 +89,17 @@ protected:
         useTheme(u"papier"_s);
         kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
         screens.clear();
-        screens.addScreen(kv::screen_names::login, [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
+        screens.addScreen(kv::screen_names::login,
+                          [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
         screens.addScreen(kv::screen_names::companies,
                           [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
-        screens.addScreen(kv::screen_names::sso, [this](ApiClient& api, const kv::ScreenArguments& arguments) -> QWidget* {
-            ++built;
-            kv::SsoScreen::Options options;
-            options.approvalTickers = stillTickers();
-            return new kv::SsoScreen(api, arguments.token, options);
-        });
+        screens.addScreen(kv::screen_names::sso,
+                          [this](ApiClient& api, const kv::ScreenArguments& arguments) -> QWidget* {
+                              ++built;
+                              kv::SsoScreen::Options options;
+                              options.approvalTickers = stillTickers();
+                              return new kv::SsoScreen(api, arguments.token, options);
+                          });
     }
     void TearDown() override
     {
@@ -110,10 +112,7 @@ protected:
 
     QString rootUrl() const { return baseUrl().chopped(3); }
 
-    std::string tokenOf(const std::string& email)
-    {
-        return service().data().issueSignOnToken(email);
-    }
+    std::string tokenOf(const std::string& email) { return service().data().issueSignOnToken(email); }
 
     // The root view of a computer signed in as `email` (or signed out), its gate open.
     void openRoot(std::optional<std::string> email)
@@ -302,7 +301,8 @@ TEST_F(SsoScreenTest, ACodeTicketRefusedAsInvalidGoesToTheFailureView)
 TEST_F(SsoScreenTest, TheFirmProposalListsItsRowsAndCreatingOpensTheSession)
 {
     openRoot(std::nullopt);
-    const std::string token = service().data().issueNewcomerSignOnToken("nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet <b>Neuf</b>");
+    const std::string token =
+        service().data().issueNewcomerSignOnToken("nadia@cabinet-neuf.test", "Nadia Peeters", "Cabinet <b>Neuf</b>");
     auto* screen = follow(token);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settlesOn(screen, u"firmView"_s));
@@ -449,17 +449,16 @@ TEST(SsoProposal, RowsOfTheProposal)
         {"complete",
          Json{{"name", "Ann"},
               {"email", "ann@x.test"},
-              {"firms",
-               Json::array({Json{{"name", " Firm "},
-                                 {"vat_number", "BE1"},
-                                 {"company_number", "0.1"},
-                                 {"itaa_number", "50"},
-                                 {"address", "Rue 1"},
-                                 {"postal_code", "1000"},
-                                 {"city", "Bxl"},
-                                 {"email", "f@x.test"},
-                                 {"phone", "+32"},
-                                 {"dossiers", 12}}})}},
+              {"firms", Json::array({Json{{"name", " Firm "},
+                                          {"vat_number", "BE1"},
+                                          {"company_number", "0.1"},
+                                          {"itaa_number", "50"},
+                                          {"address", "Rue 1"},
+                                          {"postal_code", "1000"},
+                                          {"city", "Bxl"},
+                                          {"email", "f@x.test"},
+                                          {"phone", "+32"},
+                                          {"dossiers", 12}}})}},
          u"Ann · ann@x.test"_s,
          u"Firm"_s,
          {{u"sso.firm_vat"_s, u"BE1"_s},
@@ -471,18 +470,20 @@ TEST(SsoProposal, RowsOfTheProposal)
         {"blanks and nulls left out",
          Json{{"name", nullptr},
               {"email", "ann@x.test"},
-              {"firms",
-               Json::array({Json{{"name", 7},
-                                 {"vat_number", "  "},
-                                 {"company_number", nullptr},
-                                 {"address", ""},
-                                 {"city", "Bxl"},
-                                 {"phone", "+32"}}})}},
+              {"firms", Json::array({Json{{"name", 7},
+                                          {"vat_number", "  "},
+                                          {"company_number", nullptr},
+                                          {"address", ""},
+                                          {"city", "Bxl"},
+                                          {"phone", "+32"}}})}},
          u"ann@x.test"_s,
          QString(),
          {{u"sso.firm_address"_s, u"Bxl"_s}, {u"sso.firm_contact"_s, u"+32"_s}}},
-        {"address without the place", Json{{"firms", Json::array({Json{{"address", "Rue 1"}, {"dossiers", 0}}})}},
-         std::nullopt, QString(), {{u"sso.firm_address"_s, u"Rue 1"_s}, {u"sso.firm_dossiers"_s, u"0"_s}}},
+        {"address without the place",
+         Json{{"firms", Json::array({Json{{"address", "Rue 1"}, {"dossiers", 0}}})}},
+         std::nullopt,
+         QString(),
+         {{u"sso.firm_address"_s, u"Rue 1"_s}, {u"sso.firm_dossiers"_s, u"0"_s}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,8 +537,9 @@ TEST_F(SsoScreenPictures, Pictures)
             QTest::keyClick(code, Qt::Key_Return);
             kvtest::runUntil([&] { return !shown(screen, u"codeError"_s).isEmpty(); });
         });
-        const std::string newcomer = service().data().issueNewcomerSignOnToken("nadia." + theme.toStdString() + "@cabinet-neuf.test",
-                                                  "Nadia Peeters", "Cabinet Comptable Peeters & Associés");
+        const std::string newcomer =
+            service().data().issueNewcomerSignOnToken("nadia." + theme.toStdString() + "@cabinet-neuf.test",
+                                                      "Nadia Peeters", "Cabinet Comptable Peeters & Associés");
         shoot(newcomer, u"firmView"_s, u"firm"_s, {});
         shoot("kv1.9.0123456789abcdef0123456789abcdef.1700000000.dead", u"errorView"_s, u"error"_s, {});
     }

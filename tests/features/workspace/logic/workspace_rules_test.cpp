@@ -59,9 +59,9 @@ TEST(WorkspaceTabs, HelpPages)
         int tab;
         const char* path;
     } cases[] = {
-        {0, "entries/journal-entries"}, {9, "vat/declaration"}, {16, "settings/company"},
+        {0, "entries/journal-entries"},    {9, "vat/declaration"},           {16, "settings/company"},
         {17, "getting-started/dashboard"}, {18, "getting-started/overview"}, {28, "getting-started/overview"},
-        {-1, "getting-started/overview"}, {40, "getting-started/overview"},
+        {-1, "getting-started/overview"},  {40, "getting-started/overview"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(helpPathFor(c.tab), QString::fromLatin1(c.path)) << c.tab;
@@ -105,22 +105,18 @@ struct OrderCase {
 TEST(WorkspaceSidebar, OrderTable)
 {
     const OrderCase cases[] = {
-        {"plain dossier",
-         {true, false, false, false, false},
-         {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
+        {"plain dossier", {true, false, false, false, false}, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7, 8,
+                                                               9,  10, 11, 28, 12, 13, 14, 15, 16, 21}},
         {"belgian linked with drafts",
          {true, true, false, true, true},
-         {17, 19, 20, 24, 0, 1, 18, 2, 3, 4, 5, 6, 22, 23, 7, 8, 9, 25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16,
-          21}},
-        {"belgian in demo",
-         {true, false, true, false, true},
-         {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16}},
+         {17, 19, 20, 24, 0, 1, 18, 2, 3, 4, 5, 6, 22, 23, 7, 8, 9, 25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
+        {"belgian in demo", {true, false, true, false, true}, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                                               25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16}},
         {"linked in demo: no audit nor sibling rows",
          {true, false, true, true, false},
          {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16}},
-        {"linked with drafts in demo",
-         {true, true, true, true, false},
-         {17, 24, 0, 1, 18, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16}},
+        {"linked with drafts in demo", {true, true, true, true, false}, {17, 24, 0,  1,  18, 2,  3,  4,  5,  6, 7,
+                                                                         8,  9,  10, 11, 28, 12, 13, 14, 15, 16}},
         {"nothing loaded",
          {false, false, false, false, false},
          {17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16}},
@@ -254,12 +250,9 @@ TEST(WorkspaceFiscalYear, ChoiceTable)
         std::optional<std::int64_t> kept;
         std::optional<std::int64_t> chosen;
     } cases[] = {
-        {"last not closed", mixed, std::nullopt, 3},
-        {"all closed: the last", allClosed, std::nullopt, 2},
-        {"no year", {}, std::nullopt, std::nullopt},
-        {"kept id wins over the rule", mixed, 1, 1},
-        {"kept id gone: the rule", mixed, 99, 3},
-        {"kept id gone, no year left", {}, 1, std::nullopt},
+        {"last not closed", mixed, std::nullopt, 3}, {"all closed: the last", allClosed, std::nullopt, 2},
+        {"no year", {}, std::nullopt, std::nullopt}, {"kept id wins over the rule", mixed, 1, 1},
+        {"kept id gone: the rule", mixed, 99, 3},    {"kept id gone, no year left", {}, 1, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = chooseFiscalYear(c.years, c.kept);

@@ -12,32 +12,32 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "kit/dock/sheet_dock.h"
-#include "l10n/app_locale.h"
-#include "l10n/strings.h"
 #include "features/workspace/logic/workspace_rules.h"
-#include "security/screen_tracker.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
 #include "features/workspace/ui/workspace_bar.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/dock/sheet_dock.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/sidebar.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
+#include "security/screen_tracker.h"
 #include "services/api_client.h"
 #include "session/session_keeper.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
 #include "util/preferences.h"
-#include "kit/controls/message_bar.h"
-#include "kit/navigation/navigator.h"
-#include "kit/navigation/sidebar.h"
-#include "kit/controls/buttons.h"
-#include "kit/controls/small_controls.h"
-#include "support/screen_theme.h"
 
 using namespace Qt::StringLiterals;
 using kv::CompanyScreen;
@@ -100,10 +100,7 @@ protected:
     }
     std::string companyPath(const QString& t) const { return "/v1/companies/" + t.toStdString(); }
 
-    void linkToSibling(const QString& t)
-    {
-        service().data().setDossierSource(t.toStdString(), "brevalund");
-    }
+    void linkToSibling(const QString& t) { service().data().setDossierSource(t.toStdString(), "brevalund"); }
 
     // Waits until nothing is in flight any more: the load, the mandate check, the former-firm
     // check and the logo table have all answered.
@@ -186,15 +183,15 @@ struct OrderCase {
 TEST_F(CompanyScreenTest, OpensOnTheDashboardWithTheSidebarInItsOrder)
 {
     const OrderCase cases[] = {
-        {"belgian", false, false, false,
-         {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
+        {"belgian", false, false, false, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                          25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
         {"french", true, false, false, {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
         // Linked to the sibling product: its rows, and the drafts row once the mandate is read.
-        {"belgian linked", false, true, false,
-         {17, 19, 20, 24, 0, 1, 18, 2, 3, 4, 5, 6, 22, 23, 7, 8, 9, 25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
+        {"belgian linked", false, true, false, {17, 19, 20, 24, 0,  1,  18, 2,  3,  4,  5,  6,  22, 23, 7,
+                                                8,  9,  25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
         // A demo hides audit and every sibling-product row, even for a linked dossier.
-        {"belgian linked demo", false, true, true,
-         {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16}},
+        {"belgian linked demo", false, true, true, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                                    25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16}},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +228,8 @@ TEST_F(CompanyScreenTest, SidebarRowsCarryLabelsAndCtrlKeyCaps)
         EXPECT_NE(item.label, item.key) << item.key.toStdString();
     }
     // Compliance (24) has no navigation key.
-    const auto compliance = std::find_if(items.begin(), items.end(),
-                                         [](const kv::SidebarItem& i) { return i.key == u"company.tab.24"_s; });
+    const auto compliance =
+        std::find_if(items.begin(), items.end(), [](const kv::SidebarItem& i) { return i.key == u"company.tab.24"_s; });
     ASSERT_NE(compliance, items.end());
     EXPECT_TRUE(compliance->shortcut.isEmpty());
 }
@@ -281,7 +278,8 @@ TEST_F(CompanyScreenTest, SidebarAndKeysChangeTheTabAndRefreshReplacesTheView)
 
     // Another fiscal year also gives a new view.
     const auto& years = screen->company()->fiscalYears;
-    const auto closedYear = std::find_if(years.begin(), years.end(), [](const kv::FiscalYear& y) { return y.isClosed; });
+    const auto closedYear =
+        std::find_if(years.begin(), years.end(), [](const kv::FiscalYear& y) { return y.isClosed; });
     ASSERT_NE(closedYear, years.end());
     const kv::FiscalYear closed = *closedYear;
     screen->chooseFiscalYear(closed);
@@ -382,15 +380,18 @@ TEST_F(CompanyScreenTest, FiscalYearChoiceFromTheLoadedDossier)
     };
     const Case cases[] = {
         {"no fiscal year", kv::Json::array(), std::nullopt},
-        {"all closed: the last", kv::Json::array({fiscalYearJson(901, "2023", true), fiscalYearJson(902, "2024", true)}),
-         902},
+        {"all closed: the last",
+         kv::Json::array({fiscalYearJson(901, "2023", true), fiscalYearJson(902, "2024", true)}), 902},
         {"the last open one", kv::Json::array({fiscalYearJson(901, "2023", false), fiscalYearJson(902, "2024", true)}),
          901},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kv::Json body{{"id", 1}, {"public_token", belgian().toStdString()}, {"name", "Books Test SRL"},
-                      {"country_pack", "BE"}, {"fiscal_years", c.years}};
+        kv::Json body{{"id", 1},
+                      {"public_token", belgian().toStdString()},
+                      {"name", "Books Test SRL"},
+                      {"country_pack", "BE"},
+                      {"fiscal_years", c.years}};
         service().forceAnswer(companyPath(belgian()), {.status = 200, .body = body}, 1);
         auto* screen = open(belgian());
         if (!c.chosen) {
@@ -412,7 +413,8 @@ TEST_F(CompanyScreenTest, ReloadKeepsTheChosenYearByIdWithItsFreshRecord)
 {
     auto* screen = open(belgian());
     const auto& years = screen->company()->fiscalYears;
-    const auto closedYear = std::find_if(years.begin(), years.end(), [](const kv::FiscalYear& y) { return y.isClosed; });
+    const auto closedYear =
+        std::find_if(years.begin(), years.end(), [](const kv::FiscalYear& y) { return y.isClosed; });
     ASSERT_NE(closedYear, years.end());
     const kv::FiscalYear closed = *closedYear;
     screen->chooseFiscalYear(closed);
@@ -431,7 +433,9 @@ TEST_F(CompanyScreenTest, OvertakenLoadIsDropped)
     const QString name = screen->company()->name;
     const std::string path = companyPath(belgian());
     // The first reload's answer, other data, is held back until the second one has answered.
-    kv::Json stale{{"id", 1}, {"public_token", belgian().toStdString()}, {"name", "Stale Name SRL"},
+    kv::Json stale{{"id", 1},
+                   {"public_token", belgian().toStdString()},
+                   {"name", "Stale Name SRL"},
                    {"fiscal_years", kv::Json::array()}};
     service().clearRequests();
     service().addDelay(path, std::chrono::minutes(5), 1);
@@ -451,9 +455,9 @@ TEST_F(CompanyScreenTest, OvertakenLoadIsDropped)
 
 TEST_F(CompanyScreenTest, FormerFirmAccessLimitsTheTabsAndShowsTheBanner)
 {
-    kv::Json items = kv::Json::array({kv::Json{{"company_token", "someone-else"}},
-                                      kv::Json{{"company_token", belgian().toStdString()},
-                                               {"cutoff_at", "2025-03-31T22:30:00Z"}}});
+    kv::Json items =
+        kv::Json::array({kv::Json{{"company_token", "someone-else"}},
+                         kv::Json{{"company_token", belgian().toStdString()}, {"cutoff_at", "2025-03-31T22:30:00Z"}}});
     service().forceAnswer("/v1/former-firm-accesses", {.status = 200, .body = kv::Json{{"items", items}}});
     auto* screen = open(belgian(), 9);
     ASSERT_TRUE(screen->formerAccess());
@@ -581,7 +585,8 @@ TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
     press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     // An editor opened after the workspace was built makes it available, and the key minimises it.
     int minimised = 0;
-    dock.attachLive(u"editor-1"_s, [] { return kv::DockedSheet{}; }, [&] { ++minimised; });
+    dock.attachLive(
+        u"editor-1"_s, [] { return kv::DockedSheet{}; }, [&] { ++minimised; });
     kvtest::drainEvents();
     EXPECT_TRUE(dispatcher.isAvailable(u"minimize"_s));
     press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
@@ -732,7 +737,7 @@ TEST(WorkspaceBarRules, FormerAccessRowAndDates)
     const auto row = ws::formerAccessRow(answer, u"tok"_s);
     ASSERT_TRUE(row);
     const QString brussels = u"Europe/Brussels"_s;
-    EXPECT_EQ(ws::formerAccessDate(*row, "cutoff_at", brussels), QString()); // not a date
+    EXPECT_EQ(ws::formerAccessDate(*row, "cutoff_at", brussels), QString());  // not a date
     EXPECT_EQ(ws::formerAccessDate(*row, "expires_at", brussels), QString()); // absent
     EXPECT_FALSE(ws::formerAccessRow(answer, u"other"_s));
     EXPECT_FALSE(ws::formerAccessRow(kv::Json{{"items", "x"}}, u"tok"_s));
