@@ -1,0 +1,155 @@
+#pragma once
+// The encrypted on-disk store of the offline layer: cached answers of the service, the
+// outbox of pending changes, small bookkeeping values (meta) and downloaded files, for every
+// user of this computer account, each key beginning with the user's data scope.
+//
+// One SQLite database "store.db" in the folder "kestravon_offline" of the XDG data folder,
+// every page sealed (sealed_vfs.h), a table per box; files outside the database, sealed in
+// chunks under "files/". One store thread owns the connection: every operation is a job in
+// one first-in first-out queue, so a read sees every write issued before it, and is awaited
+// from the event loop. Meta and the outbox are mirrored in memory for synchronous reads.
+//
+// A store is either open or unavailable: an unavailable store (no folder, a second
+// instance, a keychain that does not answer, a disk that fails) answers every read with
+// nothing and drops every write, and the offline layer then passes every request through.
+// A damaged database is moved aside to "damaged/<UTC stamp>/", never deleted.
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/json_read.h"
+
+namespace kv {
+
+class Preferences;
+class SecretStore;
+
+// A cached answer.
+struct CacheEntry {
+    Json body;                   // object or array, as received or as later patched
+    QDateTime storedAt;          // UTC; the epoch's start when the record had none
+    std::optional<QString> etag; // the answer's "etag" header, when it had one
+};
+
+// A write the store could not commit; nothing of its batch reached the disk.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Changes that commit together or not at all. Cache keys are cache keys (the store applies
+// storageKey itself); outbox keys are store keys (twelve digits). A meta value of none
+// deletes the key. A batch that touches the outbox or a meta counter ("outbox_sequence",
+// "outbox_temp_id", "provisional_seq|...") is committed with a full sync before it
+// completes; one of cache entries and other meta alone with a normal one.
+struct StoreBatch {
+    struct CachePut {
+        QString key;
+        Json body;
+        QDateTime storedAt;
+        std::optional<QString> etag;
+    };
+    std::vector<CachePut> cachePuts;
+    std::vector<QString> cacheDeletes;
+    std::vector<std::pair<QString, Json>> outboxPuts;
+    std::vector<QString> outboxDeletes;
+    std::vector<std::pair<QString, std::optional<Json>>> metaWrites;
+    bool empty() const;
+};
+
+// Where the store lives and what it reads its key from; the product passes the XDG data
+// folder and SecureVault::instance(), tests a temporary folder and a MemorySecretStore.
+struct LocalStoreOptions {
+    QString folder; // the "kestravon_offline" folder itself
+    SecretStore* secrets = nullptr;
+    // Where an earlier version may have left the key (moved to the keychain, then removed).
+    Preferences* preferences = nullptr;
+    std::chrono::milliseconds keyReadLimit{2000};
+};
+
+class LocalStore {
+public:
+    // The keychain item that holds the 32-byte store key as Base64.
+    static const QString kKeyName; // "kestravon.offline.box_key"
+
+    // Opens the store (never fails: gives an unavailable store when it cannot open one).
+    static QCoro::Task<std::shared_ptr<LocalStore>> bootstrap(LocalStoreOptions options);
+    static std::shared_ptr<LocalStore> unavailable();
+
+    virtual ~LocalStore();
+
+    bool available() const;
+    // What happened at opening, for the sync log: empty, or a line such as "moved aside to
+    // damaged/20261217T101500Z; 3 pending changes salvaged".
+    QString openingNote() const;
+
+    // --- keys (no store needed)
+    // scope "|GET|" path "|" query, the query's items sorted by name, percent-encoded as
+    // URL query components (space as "+"), joined by "&".
+    static QString cacheKey(const QString& scope, const QString& path, const QMap<QString, QString>& query);
+    // The key unchanged when at most 240 characters all below 128; else the first 200
+    // characters (those from 128 on as "_"), "#" and two hashes of the UTF-8 bytes.
+    static QString storageKey(const QString& key);
+    static QMap<QString, QString> queryOfKey(const QString& key);
+
+    // --- answer cache
+    QCoro::Task<void> writeCache(QString key, Json body, std::optional<QDateTime> storedAt = {},
+                                 std::optional<QString> etag = {}); // failures ignored
+    QCoro::Task<std::optional<CacheEntry>> readCache(QString key);
+    // Several entries in one job, by cache key (a key with nothing readable is absent).
+    QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> readCacheMany(QStringList keys);
+    QCoro::Task<void> deleteCache(QString key);
+    // Storage keys that begin with prefix, ascending.
+    QCoro::Task<QStringList> cacheKeys(QString prefix);
+
+    // --- meta (mirrored in memory)
+    void writeMeta(const QString& key, std::optional<Json> value); // failures ignored
+    std::optional<Json> readMeta(const QString& key) const;
+    QStringList metaKeys(const QString& prefix) const;
+
+    // --- outbox records (mirrored in memory once committed); failures throw StoreError
+    QCoro::Task<void> writeOutbox(QString storeKey, Json record);
+    QCoro::Task<void> deleteOutbox(QString storeKey);
+    std::vector<std::pair<QString, Json>> readOutbox() const;
+
+    // --- atomic batches; failures throw StoreError and change nothing (the meta mirror
+    // shows a batch's values from the moment it is handed over, so counters read back to
+    // back never repeat, even when the batch later fails)
+    QCoro::Task<void> commit(StoreBatch batch);
+
+    // --- files
+    QCoro::Task<void> writeFile(QString key, QByteArray bytes); // failures ignored
+    QCoro::Task<std::optional<QByteArray>> readFile(QString key);
+    bool hasFile(const QString& key) const;
+    QStringList fileKeys(const QString& prefix) const; // in index (insertion) order
+    std::optional<QDateTime> fileStoredAt(const QString& key) const;
+    Json filesIndex() const; // {"key": {"size", "at", "stored"}}, as the meta record was
+    qint64 filesBytes() const;
+
+    // --- whole store
+    QCoro::Task<qint64> sizeBytes();
+    // Empties answers and files; keeps the outbox, its counters and "session". Throws
+    // StoreError when it could not (then nothing was cleared).
+    QCoro::Task<void> clearCachedData();
+
+    // Waits until every job handed over so far has finished (tests, orderly shut-down).
+    QCoro::Task<void> flush();
+
+private:
+    struct Impl;
+    explicit LocalStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kv
