@@ -76,6 +76,10 @@ struct LocalStoreOptions {
     // Where an earlier version may have left the key (moved to the keychain, then removed).
     Preferences* preferences = nullptr;
     std::chrono::milliseconds keyReadLimit{2000};
+    // Pages and files unsealed: only the benchmark sets this, to measure what sealing costs.
+    bool plain = false;
+    // The SQLite file system the sealed one stacks on (none: the default); tests inject faults.
+    const char* baseVfs = nullptr;
 };
 
 class LocalStore {
