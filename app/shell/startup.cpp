@@ -9,6 +9,7 @@
 #include "l10n/app_locale.h"
 #include "security/link_inbox.h"
 #include "security/signin_link_hub.h"
+#include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "services/endpoints/demo.h"
 #include "util/app_preferences.h"
@@ -115,9 +116,15 @@ StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* m
     };
     // No dock exists before a sign-in: each session reads the stored dock when it makes its own.
     steps.loadDock = nullptr;
-    // The offline hub does not exist in this build: the application works online only.
-    steps.bootstrapOfflineHub = nullptr;
-    steps.createClient = []() -> QCoro::Task<ApiClient*> { co_return co_await ApiClient::create(); };
+    steps.bootstrapOfflineHub = []() -> QCoro::Task<void> {
+        co_await OfflineHub::bootstrap(Preferences::shared());
+    };
+    steps.createClient = []() -> QCoro::Task<ApiClient*> {
+        ApiClient* client = co_await ApiClient::create();
+        if (OfflineHub* hub = OfflineHub::instance(); hub && client)
+            hub->attachClient(*client);
+        co_return client;
+    };
     steps.initDemo = [](ApiClient& client) -> QCoro::Task<void> {
         // A keyring that gave no answer a moment ago is not asked again: it could not hand the
         // old demo token to anyone either, and the start-up would only wait once more.

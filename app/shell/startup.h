@@ -34,7 +34,7 @@ struct StartupSteps {
     Step startRemoteSwitches;
     // Absent in this build: the sheet dock is the signed-in user's and read with the session.
     Step loadDock;
-    // Absent until the offline layer exists; a failure leaves the application online only.
+    // Opens the offline store; a failure leaves the application online only.
     Step bootstrapOfflineHub;
     std::function<QCoro::Task<ApiClient*>()> createClient;
     // A demo session left by an earlier run is ended before anything can use it.

@@ -1,0 +1,77 @@
+#pragma once
+// The changes made while the service could not be reached, in the order they were made,
+// persisted in the local store until the sync engine has pushed them. Only the outbox adds
+// or removes changes; the sync engine edits one in place and then saves it.
+//
+// Every write reaches the disk before the call completes, and a failed write fails the call:
+// a change the user was told is queued is on disk, and no counter (sequence, temporary id,
+// provisional number) is ever handed out twice.
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "offline/pending_mutation.h"
+#include "util/clock.h"
+
+namespace kv {
+
+class LocalStore;
+
+class Outbox : public QObject {
+    Q_OBJECT
+public:
+    using Change = std::shared_ptr<PendingMutation>;
+
+    // Loads the stored changes.
+    explicit Outbox(std::shared_ptr<LocalStore> store, Now now = {}, QObject* parent = nullptr);
+    ~Outbox() override;
+
+    // Empties the list and reads every stored change in queue order.
+    void reload();
+
+    const std::vector<Change>& all() const { return m_changes; }
+    std::vector<Change> forUser(const QString& scope) const;
+    std::vector<Change> forCompany(const QString& scope, const QString& company) const;
+    Change byId(const QString& clientMutationId) const;
+
+    // Stores a new change, or folds an edit or deletion of a record created offline into
+    // that record's creation while the creation has not been sent; answers the change that
+    // now stands for it.
+    QCoro::Task<Change> enqueue(PendingMutation change);
+    // Writes an edited change.
+    QCoro::Task<void> save(Change change);
+    // Drops every change with the change's client mutation id and deletes its record.
+    QCoro::Task<void> remove(Change change);
+    // Marks changes as handed to the service, durably, before they are pushed: later edits
+    // of a sent creation then queue as changes of their own instead of being folded into it.
+    QCoro::Task<void> markSent(std::vector<Change> changes);
+
+    // The dossier's pending changes in push order, cut into batches of at most 50; a change
+    // that waits for a temporary id to be replaced opens a batch of its own.
+    std::vector<std::vector<Change>> batches(const QString& scope, const QString& company) const;
+
+    // Replaces a temporary id by the service's id in every change of the dossier, at once.
+    QCoro::Task<void> remapTempId(QString scope, QString company, QString resource, qint64 tempId,
+                                  qint64 realId);
+
+    // -1, -2, ...: one counter for every user and dossier of this installation.
+    QCoro::Task<qint64> nextTempId();
+    // "HL-0001", "HL-0002", ... per dossier.
+    QCoro::Task<QString> nextProvisionalNumber(QString company);
+
+    static bool dependsOnTempId(const PendingMutation& change);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::shared_ptr<LocalStore> m_store;
+    Now m_now;
+    std::vector<Change> m_changes;
+};
+
+} // namespace kv
