@@ -9,6 +9,7 @@
 #include "l10n/app_locale.h"
 #include "security/link_inbox.h"
 #include "security/signin_link_hub.h"
+#include "offline/local_store.h"
 #include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "services/endpoints/demo.h"
@@ -117,7 +118,10 @@ StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* m
     // No dock exists before a sign-in: each session reads the stored dock when it makes its own.
     steps.loadDock = nullptr;
     steps.bootstrapOfflineHub = []() -> QCoro::Task<void> {
-        co_await OfflineHub::bootstrap(Preferences::shared());
+        OfflineHub* hub = co_await OfflineHub::bootstrap(Preferences::shared());
+        const LocalStore& store = hub->store();
+        qCDebug(lcStartup).noquote() << u"offline store"_s << (store.available() ? u"open"_s : u"unavailable"_s)
+                                     << store.openingNote();
     };
     steps.createClient = []() -> QCoro::Task<ApiClient*> {
         ApiClient* client = co_await ApiClient::create();

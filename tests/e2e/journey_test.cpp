@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 namespace kv::e2e {
@@ -200,6 +203,41 @@ TEST_F(ProgramTest, QuitAndStartAgainRestoresTheSessionFromTheKeyring)
     EXPECT_FALSE(second->logged(QStringLiteral("kv\\.ui: home login")));
     EXPECT_FALSE(service.saw("POST", "^/v1/auth/login$"));
     desktop.screenshot(QStringLiteral("restored"));
+}
+
+// The offline store appears at the first start, and nothing in its folder can be read
+// without the key in the keyring: not the tables, not the signed-in user's record.
+TEST_F(ProgramTest, TheOfflineStoreOnDiskIsSealed)
+{
+    {
+        auto program = start();
+        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.startup: offline store open")))
+            << "the offline store did not open; log in " << program->logFile().toStdString();
+        expectSignInScreen(*program);
+        signIn(*program, kAdmin);
+        ASSERT_GT(waitForDossierList(*program), 0);
+        declineTheExportFolderQuestion(*program, 0);
+        program->focus();
+        desktop.key(QStringLiteral("ctrl+q"));
+        ASSERT_EQ(program->child().waitForExit(), 0);
+    }
+    const QString folder = desktop.folder() + QStringLiteral("/data/kestravon_offline");
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/store.db")));
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray bytes = file.readAll();
+        ++seen;
+        for (const char* plain : {"http_cache", "outbox_sequence", "user_id", "SQLite format 3"})
+            EXPECT_FALSE(bytes.contains(plain)) << plain << " readable in " << file.fileName().toStdString();
+    }
+    EXPECT_GT(seen, 0);
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {folder + QStringLiteral("/store.db"), QStringLiteral("SELECT count(*) FROM meta;")});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_NE(shell.exitCode(), 0) << "the sqlite3 shell read the store: " << shell.readAllStandardOutput().toStdString();
 }
 
 TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
