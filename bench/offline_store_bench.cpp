@@ -1,0 +1,358 @@
+// What sealing and the store's own machinery cost, in one run: the store on sealed pages and
+// files, the same store unsealed, and bare SQLite with the same statements and bytes (files
+// written, synced and renamed by hand). Phases: cache entries of 2, 20 and 100 KB written,
+// read warm and cold (a new connection), prefix scans, durable enqueues, 1 MiB files.
+// Prints each phase's time and the ratios; goals: sealed/plain at most 1.15 per phase, the
+// store against bare SQLite (JSON coding timed apart) at most 1.5 on writes and warm reads.
+//
+//   bench_offline_store_bench [entries per size, default 10000]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "offline/local_store.h"
+#include "offline/sealing.h"
+#include "security/secret_store.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A keychain that always holds the same key.
+class FixedSecrets : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        co_return m_value;
+    }
+    QCoro::Task<bool> write(QString, QString value) override
+    {
+        m_value = value;
+        co_return true;
+    }
+    QCoro::Task<void> remove(QString) override
+    {
+        m_value.reset();
+        co_return;
+    }
+
+private:
+    std::optional<QString> m_value;
+};
+
+template <typename T>
+T drive(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    std::exception_ptr failure;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            out = co_await task;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = runner();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*out);
+}
+
+void drive(QCoro::Task<void> task)
+{
+    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+        co_await t;
+        co_return true;
+    };
+    drive(wrapped(std::move(task)));
+}
+
+// A list answer of about `bytes` bytes of JSON.
+Json bodyOf(int bytes)
+{
+    Json data = Json::array();
+    int size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        Json row = Json::object();
+        row["id"] = i + 1;
+        row["label"] = "Facture d'achat " + std::to_string(1000 + i);
+        row["amount"] = "1234.56";
+        row["party"] = Json{{"id", 40 + i}, {"name", "Boulangerie Martin SPRL"}};
+        row["status"] = "open";
+        size += int(row.dump().size()) + 1;
+        data.push_back(std::move(row));
+    }
+    Json page = Json::object();
+    page["data"] = std::move(data);
+    page["total"] = 1000;
+    page["current_page"] = 1;
+    return page;
+}
+
+QString keyOf(int size, int i)
+{
+    return LocalStore::cacheKey(u"7"_s, u"/companies/D%1/entries"_s.arg(i % 100),
+                                {{u"page"_s, QString::number(i / 100 + 1)}, {u"size"_s, QString::number(size)}});
+}
+
+const std::vector<int> kSizes = {2 * 1024, 20 * 1024, 100 * 1024};
+constexpr int kEnqueues = 1000;
+constexpr int kFiles = 100;
+constexpr int kFileBytes = 1 << 20;
+constexpr int kScans = 100;
+
+using Times = std::map<std::string, double>; // phase -> seconds
+
+double timed(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+Times runStore(bool plain, int entries, double& jsonSeconds)
+{
+    Times times;
+    QTemporaryDir dir;
+    FixedSecrets secrets;
+    LocalStoreOptions options;
+    options.folder = dir.filePath(u"kestravon_offline"_s);
+    options.secrets = &secrets;
+    options.plain = plain;
+    auto store = drive(LocalStore::bootstrap(options));
+    if (!store->available()) {
+        std::fprintf(stderr, "the store did not open\n");
+        std::exit(1);
+    }
+    jsonSeconds = 0;
+    for (int size : kSizes) {
+        const Json body = bodyOf(size);
+        jsonSeconds += timed([&] {
+            for (int i = 0; i < entries; ++i)
+                (void)body.dump();
+        });
+        times["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
+            for (int i = 0; i < entries; ++i)
+                drive(store->writeCache(keyOf(size, i), body));
+            drive(store->flush());
+        });
+    }
+    auto readAll = [&](const char* name) {
+        times[name] = timed([&] {
+            for (int size : kSizes)
+                for (int i = 0; i < entries; ++i)
+                    if (!drive(store->readCache(keyOf(size, i))))
+                        std::abort();
+        });
+    };
+    readAll("read warm");
+    times["prefix scans"] = timed([&] {
+        for (int i = 0; i < kScans; ++i)
+            (void)drive(store->cacheKeys(u"7|GET|/companies/D%1/"_s.arg(i % 100)));
+    });
+    times["durable enqueues"] = timed([&] {
+        for (int i = 1; i <= kEnqueues; ++i) {
+            StoreBatch batch;
+            batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(i));
+            batch.outboxPuts.emplace_back(u"%1"_s.arg(i, 12, 10, QLatin1Char('0')),
+                                          Json{{"client_mutation_id", std::to_string(i)}, {"data", {{"name", "x"}}}});
+            drive(store->commit(std::move(batch)));
+        }
+    });
+    const QByteArray file(kFileBytes, 'f');
+    times["files write"] = timed([&] {
+        for (int i = 0; i < kFiles; ++i)
+            drive(store->writeFile(u"preview|https://files/doc-%1.pdf"_s.arg(i), file));
+        drive(store->flush());
+    });
+    times["files read"] = timed([&] {
+        for (int i = 0; i < kFiles; ++i)
+            if (!drive(store->readFile(u"preview|https://files/doc-%1.pdf"_s.arg(i))))
+                std::abort();
+    });
+    store.reset(); // the next reads come from a new connection
+    store = drive(LocalStore::bootstrap(options));
+    readAll("read cold");
+    return times;
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+        std::exit(1);
+    }
+}
+
+sqlite3* openBare(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    exec(db, "PRAGMA page_size=4096; PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY; "
+             "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;");
+    exec(db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, len INTEGER NOT NULL);"
+             "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, len INTEGER NOT NULL);"
+             "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    return db;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray temp = (path + u".tmp"_s).toLocal8Bit();
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && ::rename(temp.constData(), path.toLocal8Bit().constData()) == 0;
+}
+
+Times runBare(int entries)
+{
+    Times times;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bare.db"_s);
+    sqlite3* db = openBare(path);
+    sqlite3_stmt* put = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO http_cache(key, value, len) VALUES(?, ?, ?)", -1, &put, nullptr);
+    exec(db, "PRAGMA synchronous=NORMAL");
+    for (int size : kSizes) {
+        const std::string text = bodyOf(size).dump(); // coded once: JSON is timed apart
+        times["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
+            for (int i = 0; i < entries; ++i) {
+                const QByteArray key = keyOf(size, i).toUtf8();
+                sqlite3_bind_text(put, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(put, 2, text.data(), int(text.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(put, 3, qint64(text.size()));
+                sqlite3_step(put);
+                sqlite3_reset(put);
+            }
+        });
+    }
+    sqlite3_finalize(put);
+    auto readAll = [&](sqlite3* conn, const char* name) {
+        sqlite3_stmt* get = nullptr;
+        sqlite3_prepare_v2(conn, "SELECT value FROM http_cache WHERE key = ?", -1, &get, nullptr);
+        times[name] = timed([&] {
+            for (int size : kSizes)
+                for (int i = 0; i < entries; ++i) {
+                    const QByteArray key = keyOf(size, i).toUtf8();
+                    sqlite3_bind_text(get, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                    if (sqlite3_step(get) != SQLITE_ROW)
+                        std::abort();
+                    std::string value(reinterpret_cast<const char*>(sqlite3_column_text(get, 0)),
+                                      size_t(sqlite3_column_bytes(get, 0)));
+                    sqlite3_reset(get);
+                }
+        });
+        sqlite3_finalize(get);
+    };
+    readAll(db, "read warm");
+    times["prefix scans"] = timed([&] {
+        sqlite3_stmt* scan = nullptr;
+        sqlite3_prepare_v2(db, "SELECT key FROM http_cache WHERE key >= ? AND key < ? ORDER BY key", -1, &scan, nullptr);
+        for (int i = 0; i < kScans; ++i) {
+            const QByteArray from = u"7|GET|/companies/D%1/"_s.arg(i % 100).toUtf8();
+            QByteArray to = from;
+            to[to.size() - 1] = char(to.back() + 1);
+            sqlite3_bind_text(scan, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(scan, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(scan) == SQLITE_ROW) {
+            }
+            sqlite3_reset(scan);
+        }
+        sqlite3_finalize(scan);
+    });
+    exec(db, "PRAGMA synchronous=FULL");
+    times["durable enqueues"] = timed([&] {
+        sqlite3_stmt* meta = nullptr;
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('outbox_sequence', ?)", -1, &meta, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO outbox(key, value, len) VALUES(?, ?, ?)", -1, &row, nullptr);
+        for (int i = 1; i <= kEnqueues; ++i) {
+            exec(db, "BEGIN IMMEDIATE");
+            const std::string n = std::to_string(i);
+            sqlite3_bind_text(meta, 1, n.data(), int(n.size()), SQLITE_TRANSIENT);
+            sqlite3_step(meta);
+            sqlite3_reset(meta);
+            const QByteArray key = u"%1"_s.arg(i, 12, 10, QLatin1Char('0')).toUtf8();
+            const std::string value = Json{{"client_mutation_id", n}, {"data", {{"name", "x"}}}}.dump();
+            sqlite3_bind_text(row, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(row, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(row, 3, qint64(value.size()));
+            sqlite3_step(row);
+            sqlite3_reset(row);
+            exec(db, "COMMIT");
+        }
+        sqlite3_finalize(meta);
+        sqlite3_finalize(row);
+    });
+    QDir(dir.path()).mkdir(u"files"_s);
+    const QByteArray file(kFileBytes, 'f');
+    times["files write"] = timed([&] {
+        for (int i = 0; i < kFiles; ++i)
+            writeWhole(dir.filePath(u"files/%1"_s.arg(i)), file);
+    });
+    times["files read"] = timed([&] {
+        for (int i = 0; i < kFiles; ++i) {
+            QFile f(dir.filePath(u"files/%1"_s.arg(i)));
+            if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != kFileBytes)
+                std::abort();
+        }
+    });
+    sqlite3_close(db);
+    sqlite3* cold = openBare(path);
+    readAll(cold, "read cold");
+    sqlite3_close(cold);
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 10000;
+    std::printf("offline store: %d cache entries per size, %d enqueues, %d files of 1 MiB\n", entries, kEnqueues,
+                kFiles);
+    double sealedJson = 0, plainJson = 0;
+    const Times sealed = runStore(false, entries, sealedJson);
+    const Times plain = runStore(true, entries, plainJson);
+    const Times bare = runBare(entries);
+
+    std::printf("%-18s %10s %10s %10s %13s %15s\n", "phase", "sealed s", "plain s", "bare s", "sealed/plain",
+                "store/bare");
+    for (const auto& [phase, seconds] : sealed) {
+        const double p = plain.at(phase);
+        const double b = bare.at(phase);
+        // Writes: the store codes JSON on its thread, bare SQLite is handed finished text.
+        double storeSeconds = p;
+        if (phase.rfind("write ", 0) == 0 && phase.find("KB") != std::string::npos)
+            storeSeconds -= plainJson / double(kSizes.size());
+        std::printf("%-18s %10.3f %10.3f %10.3f %13.2f %15.2f\n", phase.c_str(), seconds, p, b, seconds / p,
+                    storeSeconds / b);
+    }
+    std::printf("goals: sealed/plain <= 1.15 per phase; store/bare <= 1.50 on writes and warm reads\n");
+    return 0;
+}
