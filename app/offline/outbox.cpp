@@ -221,7 +221,7 @@ std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, c
 QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString resource, qint64 tempId,
                                       qint64 realId)
 {
-    const ForeignKeySet keys = resourceForeignKeys(resource);
+    const JsonKeys keys = resourceForeignKeys(resource);
     const QString segment = segmentOfResource(resource);
     std::vector<std::pair<Change, PendingMutation>> edits;
     for (const Change& c : forCompany(scope, company)) {
