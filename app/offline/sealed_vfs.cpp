@@ -1,0 +1,657 @@
+#include "offline/sealed_vfs.h"
+
+#include "offline/sealing.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+constexpr int kPage = SealedVfs::kPageSize;
+constexpr int kReserve = SealedVfs::kReservedBytes;
+constexpr int kBody = kPage - kReserve; // what SQLite may fill; the rest holds nonce and tag
+static_assert(kReserve == sealing::kNonceBytes + sealing::kTagBytes);
+
+// The write-ahead log: a header, then frames of a header and one page. SQLite writes each
+// of the three as a write of its own (the power-safe overwrite we report keeps it from
+// padding or splitting frames), so each is either left clear (headers: page numbers, salts
+// and checksums) or sealed whole (pages).
+constexpr sqlite3_int64 kWalHeader = 32;
+constexpr sqlite3_int64 kFrameHeader = 24;
+constexpr sqlite3_int64 kFrame = kFrameHeader + kPage;
+
+enum class FileKind : unsigned char { Database = 1, Wal = 2, Memory = 3 };
+
+// AES-256-GCM under one key, with a context per direction keyed once: pages are the hot
+// path, and a file is only ever used by the one connection that opened it.
+class PageCipher {
+public:
+    explicit PageCipher(const QByteArray& key) : m_seal(EVP_CIPHER_CTX_new()), m_open(EVP_CIPHER_CTX_new())
+    {
+        const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
+        m_ok = m_seal && m_open && key.size() == sealing::kKeyBytes
+               && EVP_EncryptInit_ex(m_seal, EVP_aes_256_gcm(), nullptr, keyBytes, nullptr) == 1
+               && EVP_DecryptInit_ex(m_open, EVP_aes_256_gcm(), nullptr, keyBytes, nullptr) == 1;
+    }
+    ~PageCipher()
+    {
+        EVP_CIPHER_CTX_free(m_seal);
+        EVP_CIPHER_CTX_free(m_open);
+    }
+    PageCipher(const PageCipher&) = delete;
+    PageCipher& operator=(const PageCipher&) = delete;
+
+    bool ok() const { return m_ok; }
+
+    // `out` receives the sealed page: the cipher text of the first kBody bytes, a fresh
+    // nonce and the tag.
+    bool seal(const unsigned char* plain, unsigned char* out, const unsigned char* aad, int aadLength)
+    {
+        unsigned char* nonce = out + kBody;
+        unsigned char* tag = nonce + sealing::kNonceBytes;
+        unsigned char scratch[16];
+        int length = 0;
+        return RAND_bytes(nonce, sealing::kNonceBytes) == 1
+               && EVP_EncryptInit_ex(m_seal, nullptr, nullptr, nullptr, nonce) == 1
+               && EVP_EncryptUpdate(m_seal, nullptr, &length, aad, aadLength) == 1
+               && EVP_EncryptUpdate(m_seal, out, &length, plain, kBody) == 1 && length == kBody
+               && EVP_EncryptFinal_ex(m_seal, scratch, &length) == 1
+               && EVP_CIPHER_CTX_ctrl(m_seal, EVP_CTRL_GCM_GET_TAG, sealing::kTagBytes, tag) == 1;
+    }
+
+    // `out` receives the plain page with its reserved bytes zero; on a bad tag it is all
+    // zeros, so no unauthenticated byte ever reaches SQLite.
+    bool open(const unsigned char* sealed, unsigned char* out, const unsigned char* aad, int aadLength)
+    {
+        const unsigned char* nonce = sealed + kBody;
+        unsigned char tag[sealing::kTagBytes];
+        std::memcpy(tag, nonce + sealing::kNonceBytes, sizeof tag);
+        unsigned char scratch[16];
+        int length = 0;
+        bool ok = EVP_DecryptInit_ex(m_open, nullptr, nullptr, nullptr, nonce) == 1
+                  && EVP_DecryptUpdate(m_open, nullptr, &length, aad, aadLength) == 1
+                  && EVP_DecryptUpdate(m_open, out, &length, sealed, kBody) == 1 && length == kBody
+                  && EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, sizeof tag, tag) == 1
+                  && EVP_DecryptFinal_ex(m_open, scratch, &length) == 1;
+        std::memset(out + kBody, 0, kReserve);
+        if (!ok)
+            std::memset(out, 0, kPage);
+        return ok;
+    }
+
+private:
+    EVP_CIPHER_CTX* m_seal;
+    EVP_CIPHER_CTX* m_open;
+    bool m_ok = false;
+};
+
+// The associated data of a sealed page: the kind of file and where in it the page lives
+// (the page number in the database, the frame's offset in the log), so a page copied to
+// another place or file fails its tag.
+struct PagePlace {
+    unsigned char bytes[9];
+    PagePlace(FileKind kind, sqlite3_int64 place)
+    {
+        bytes[0] = static_cast<unsigned char>(kind);
+        for (int i = 0; i < 8; ++i)
+            bytes[1 + i] = static_cast<unsigned char>(static_cast<quint64>(place) >> (56 - 8 * i));
+    }
+};
+
+struct SealedFile {
+    sqlite3_file head; // first, as SQLite sees it
+    FileKind kind;
+    PageCipher* cipher;                 // database and log
+    std::vector<unsigned char>* memory; // temporary files, never on disk
+};
+// The base file system's file follows ours in the block SQLite allocates.
+constexpr size_t kBaseOffset = (sizeof(SealedFile) + 15) & ~size_t(15);
+
+sqlite3_file* baseOf(sqlite3_file* file)
+{
+    return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kBaseOffset);
+}
+SealedFile* sealedOf(sqlite3_file* file) { return reinterpret_cast<SealedFile*>(file); }
+
+bool allZero(const unsigned char* bytes, size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](unsigned char b) { return b == 0; });
+}
+
+// --- sealed database and log -------------------------------------------------------------
+
+int sealedClose(sqlite3_file* file)
+{
+    SealedFile* f = sealedOf(file);
+    sqlite3_file* base = baseOf(file);
+    int rc = base->pMethods ? base->pMethods->xClose(base) : SQLITE_OK;
+    delete f->cipher;
+    f->cipher = nullptr;
+    return rc;
+}
+
+// Reads the whole sealed unit at `offset` from the base file. SQLITE_OK with the unit,
+// SQLITE_DONE when it lies wholly beyond the end, SQLITE_IOERR_DATA when only part of it is
+// there, or the base's error.
+int readUnit(sqlite3_file* base, unsigned char* unit, sqlite3_int64 offset)
+{
+    int rc = base->pMethods->xRead(base, unit, kPage, offset);
+    if (rc != SQLITE_IOERR_SHORT_READ)
+        return rc;
+    sqlite3_int64 size = 0;
+    int sizeRc = base->pMethods->xFileSize(base, &size);
+    if (sizeRc != SQLITE_OK)
+        return sizeRc;
+    return size <= offset ? SQLITE_DONE : SQLITE_IOERR_DATA;
+}
+
+int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 offset)
+{
+    SealedFile* f = sealedOf(file);
+    sqlite3_file* base = baseOf(file);
+    const sqlite3_int64 end = offset + amount;
+    bool beyondEnd = false;
+    bool failed = false;
+    unsigned char sealed[kPage];
+    unsigned char plain[kPage];
+    for (sqlite3_int64 start = offset - offset % kPage; start < end; start += kPage) {
+        const sqlite3_int64 from = std::max(offset, start);
+        const sqlite3_int64 to = std::min(end, start + kPage);
+        unsigned char* dest = out + (from - offset);
+        int rc = readUnit(base, sealed, start);
+        if (rc == SQLITE_DONE) {
+            std::memset(dest, 0, size_t(to - from));
+            beyondEnd = true;
+            continue;
+        }
+        if (rc == SQLITE_IOERR_DATA) {
+            failed = true;
+            break;
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+        PagePlace place(FileKind::Database, start / kPage + 1);
+        if (!f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes)) {
+            failed = true;
+            break;
+        }
+        std::memcpy(dest, plain + (from - start), size_t(to - from));
+    }
+    if (failed) {
+        std::memset(out, 0, size_t(amount));
+        // SQLite reads the header alone when it opens the file, only to learn the page size
+        // before any page is read. After a power loss amid a checkpoint the first page may
+        // be torn while its good copy waits in the log; answering "no header" there lets
+        // the log be replayed, and the first page itself still has to pass its tag.
+        if (offset == 0 && amount < kPage)
+            return SQLITE_IOERR_SHORT_READ;
+        return SQLITE_IOERR_DATA;
+    }
+    return beyondEnd ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+}
+
+// Where a byte of the log lies: in the log header, in a frame's header or in a frame's page.
+struct LogPlace {
+    sqlite3_int64 frameStart = 0; // of the frame holding the byte (when not in the log header)
+    bool inPage = false;
+};
+LogPlace logPlace(sqlite3_int64 offset)
+{
+    if (offset < kWalHeader)
+        return {};
+    sqlite3_int64 frame = (offset - kWalHeader) / kFrame;
+    sqlite3_int64 frameStart = kWalHeader + frame * kFrame;
+    return {frameStart, offset - frameStart >= kFrameHeader};
+}
+
+int readLog(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 offset)
+{
+    SealedFile* f = sealedOf(file);
+    sqlite3_file* base = baseOf(file);
+    // Headers are clear: read the range as it is, then replace every page in it.
+    int rc = base->pMethods->xRead(base, out, amount, offset);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return rc;
+    const bool shortRead = rc == SQLITE_IOERR_SHORT_READ;
+    const sqlite3_int64 end = offset + amount;
+    sqlite3_int64 frameStart = offset < kWalHeader ? kWalHeader : logPlace(offset).frameStart;
+    unsigned char sealed[kPage];
+    unsigned char plain[kPage];
+    for (; frameStart + kFrameHeader < end; frameStart += kFrame) {
+        const sqlite3_int64 pageStart = frameStart + kFrameHeader;
+        const sqlite3_int64 from = std::max(offset, pageStart);
+        const sqlite3_int64 to = std::min(end, pageStart + kPage);
+        if (from >= to)
+            continue;
+        unsigned char* dest = out + (from - offset);
+        int unitRc = readUnit(base, sealed, pageStart);
+        if (unitRc == SQLITE_DONE) {
+            std::memset(dest, 0, size_t(to - from));
+            continue;
+        }
+        bool opened = unitRc == SQLITE_OK;
+        if (unitRc != SQLITE_OK && unitRc != SQLITE_IOERR_DATA)
+            return unitRc;
+        if (opened) {
+            PagePlace place(FileKind::Wal, frameStart);
+            opened = f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes);
+        }
+        if (opened) {
+            std::memcpy(dest, plain + (from - pageStart), size_t(to - from));
+            continue;
+        }
+        // A frame read whole is SQLite rebuilding its index of the log after the program
+        // stopped: a frame whose page fails its tag is then a torn write of the moment the
+        // power went (or a tampered one), and ends the log as a bad checksum would. Its
+        // salt is spoiled in the copy SQLite checks, so no page of it is ever taken; any
+        // other read of a bad page is an error.
+        if (offset <= frameStart && end >= pageStart + kPage) {
+            std::memset(dest, 0, size_t(to - from));
+            out[frameStart - offset + 8] ^= 0xFF;
+            continue;
+        }
+        std::memset(out, 0, size_t(amount));
+        return SQLITE_IOERR_DATA;
+    }
+    return shortRead ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+}
+
+int sealedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    if (sealedOf(file)->kind == FileKind::Database)
+        return readDatabase(file, out, amount, offset);
+    return readLog(file, out, amount, offset);
+}
+
+int writeSealedPage(sqlite3_file* file, const unsigned char* plain, sqlite3_int64 offset, sqlite3_int64 place)
+{
+    SealedFile* f = sealedOf(file);
+    sqlite3_file* base = baseOf(file);
+    // SQLite never puts anything in the reserved bytes; a page that does would lose it here,
+    // and a page of the log would then fail its checksum. Refusing it keeps that loud.
+    if (!allZero(plain + kBody, kReserve))
+        return SQLITE_IOERR_WRITE;
+    unsigned char sealed[kPage];
+    PagePlace where(f->kind, place);
+    if (!f->cipher->seal(plain, sealed, where.bytes, sizeof where.bytes))
+        return SQLITE_IOERR_WRITE;
+    return base->pMethods->xWrite(base, sealed, kPage, offset);
+}
+
+int sealedWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset)
+{
+    SealedFile* f = sealedOf(file);
+    sqlite3_file* base = baseOf(file);
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    if (f->kind == FileKind::Database) {
+        if (amount != kPage || offset % kPage != 0)
+            return SQLITE_IOERR_WRITE;
+        return writeSealedPage(file, in, offset, offset / kPage + 1);
+    }
+    if (offset == 0 && amount == kWalHeader)
+        return base->pMethods->xWrite(base, in, amount, offset);
+    if (offset >= kWalHeader) {
+        LogPlace place = logPlace(offset);
+        if (!place.inPage && offset == place.frameStart && amount == kFrameHeader)
+            return base->pMethods->xWrite(base, in, amount, offset);
+        if (place.inPage && offset == place.frameStart + kFrameHeader && amount == kPage)
+            return writeSealedPage(file, in, offset, place.frameStart);
+    }
+    return SQLITE_IOERR_WRITE;
+}
+
+int sealedTruncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xTruncate(base, size);
+}
+int sealedSync(sqlite3_file* file, int flags)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xSync(base, flags);
+}
+int sealedFileSize(sqlite3_file* file, sqlite3_int64* size)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xFileSize(base, size);
+}
+int sealedLock(sqlite3_file* file, int level)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xLock(base, level);
+}
+int sealedUnlock(sqlite3_file* file, int level)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xUnlock(base, level);
+}
+int sealedCheckReservedLock(sqlite3_file* file, int* result)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xCheckReservedLock(base, result);
+}
+int sealedFileControl(sqlite3_file* file, int op, void* arg)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xFileControl(base, op, arg);
+}
+int sealedSectorSize(sqlite3_file* file)
+{
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xSectorSize(base);
+}
+// Power-safe overwrite: a write never damages bytes around it, so the log neither pads a
+// commit to a sector with repeated frames nor splits a frame's write at a sync point.
+int sealedDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_POWERSAFE_OVERWRITE; }
+
+// Version 1: no shared memory (the log's index lives in the heap of the one exclusive
+// connection, so there is no "-shm" file) and no memory mapping (pages must pass here).
+const sqlite3_io_methods kSealedMethods = {
+    1,
+    sealedClose,
+    sealedRead,
+    sealedWrite,
+    sealedTruncate,
+    sealedSync,
+    sealedFileSize,
+    sealedLock,
+    sealedUnlock,
+    sealedCheckReservedLock,
+    sealedFileControl,
+    sealedSectorSize,
+    sealedDeviceCharacteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// --- temporary files, kept in memory ------------------------------------------------------
+
+std::vector<unsigned char>& memoryOf(sqlite3_file* file) { return *sealedOf(file)->memory; }
+
+int memoryClose(sqlite3_file* file)
+{
+    delete sealedOf(file)->memory;
+    sealedOf(file)->memory = nullptr;
+    return SQLITE_OK;
+}
+int memoryRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
+{
+    const auto& bytes = memoryOf(file);
+    auto* out = static_cast<unsigned char*>(buffer);
+    const sqlite3_int64 size = sqlite3_int64(bytes.size());
+    const sqlite3_int64 available = offset >= size ? 0 : std::min<sqlite3_int64>(amount, size - offset);
+    if (available > 0)
+        std::memcpy(out, bytes.data() + offset, size_t(available));
+    if (available == amount)
+        return SQLITE_OK;
+    std::memset(out + available, 0, size_t(amount - available));
+    return SQLITE_IOERR_SHORT_READ;
+}
+int memoryWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset)
+{
+    auto& bytes = memoryOf(file);
+    try {
+        if (sqlite3_int64(bytes.size()) < offset + amount)
+            bytes.resize(size_t(offset + amount));
+    } catch (const std::bad_alloc&) {
+        return SQLITE_IOERR_NOMEM;
+    }
+    std::memcpy(bytes.data() + offset, buffer, size_t(amount));
+    return SQLITE_OK;
+}
+int memoryTruncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    auto& bytes = memoryOf(file);
+    if (size < sqlite3_int64(bytes.size()))
+        bytes.resize(size_t(size));
+    return SQLITE_OK;
+}
+int memorySync(sqlite3_file*, int) { return SQLITE_OK; }
+int memoryFileSize(sqlite3_file* file, sqlite3_int64* size)
+{
+    *size = sqlite3_int64(memoryOf(file).size());
+    return SQLITE_OK;
+}
+int memoryLock(sqlite3_file*, int) { return SQLITE_OK; }
+int memoryCheckReservedLock(sqlite3_file*, int* result)
+{
+    *result = 0;
+    return SQLITE_OK;
+}
+int memoryFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int memorySectorSize(sqlite3_file*) { return kPage; }
+int memoryDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_POWERSAFE_OVERWRITE; }
+
+const sqlite3_io_methods kMemoryMethods = {
+    1,
+    memoryClose,
+    memoryRead,
+    memoryWrite,
+    memoryTruncate,
+    memorySync,
+    memoryFileSize,
+    memoryLock,
+    memoryLock,
+    memoryCheckReservedLock,
+    memoryFileControl,
+    memorySectorSize,
+    memoryDeviceCharacteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+std::atomic<int> g_sealedVfsCount{0};
+
+int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// Runs a pragma that answers one text and checks the answer.
+int pragmaAnswering(sqlite3* db, const char* sql, const char* expected)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        rc = answer && sqlite3_stricmp(answer, expected) == 0 ? SQLITE_OK : SQLITE_ERROR;
+    } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_ERROR;
+    }
+    sqlite3_finalize(statement);
+    return rc;
+}
+
+} // namespace
+
+struct SealedVfs::Impl {
+    sqlite3_vfs vfs{};
+    sqlite3_vfs* base = nullptr;
+    std::string name;
+    QByteArray pageKey;
+    QByteArray logKey;
+
+    ~Impl()
+    {
+        OPENSSL_cleanse(pageKey.data(), size_t(pageKey.size()));
+        OPENSSL_cleanse(logKey.data(), size_t(logKey.size()));
+    }
+
+    static Impl* of(sqlite3_vfs* vfs) { return static_cast<Impl*>(vfs->pAppData); }
+    static sqlite3_vfs* baseOf(sqlite3_vfs* vfs) { return of(vfs)->base; }
+
+    static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        Impl* self = of(vfs);
+        SealedFile* f = sealedOf(file);
+        f->head.pMethods = nullptr;
+        f->cipher = nullptr;
+        f->memory = nullptr;
+        if (flags
+            & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB)) {
+            // Sorts, statement journals and the like: in memory, so nothing reaches the disk
+            // unsealed whatever temp_store says.
+            f->kind = FileKind::Memory;
+            f->memory = new (std::nothrow) std::vector<unsigned char>();
+            if (!f->memory)
+                return SQLITE_NOMEM;
+            f->head.pMethods = &kMemoryMethods;
+            if (outFlags)
+                *outFlags = flags;
+            return SQLITE_OK;
+        }
+        // An exclusive connection in write-ahead mode keeps no rollback journal; one that
+        // asks for it (or for a super-journal) is refused rather than written in the clear.
+        if (flags & SQLITE_OPEN_MAIN_DB)
+            f->kind = FileKind::Database;
+        else if (flags & SQLITE_OPEN_WAL)
+            f->kind = FileKind::Wal;
+        else
+            return SQLITE_CANTOPEN;
+        sqlite3_file* base = kv::baseOf(file);
+        base->pMethods = nullptr;
+        int rc = self->base->xOpen(self->base, name, base, flags, outFlags);
+        if (rc != SQLITE_OK) {
+            if (base->pMethods)
+                base->pMethods->xClose(base);
+            return rc;
+        }
+        f->cipher = new (std::nothrow) PageCipher(f->kind == FileKind::Database ? self->pageKey : self->logKey);
+        if (!f->cipher || !f->cipher->ok()) {
+            delete f->cipher;
+            f->cipher = nullptr;
+            base->pMethods->xClose(base);
+            return SQLITE_CANTOPEN;
+        }
+        f->head.pMethods = &kSealedMethods;
+        return SQLITE_OK;
+    }
+    static int remove(sqlite3_vfs* vfs, const char* name, int syncDir)
+    {
+        return baseOf(vfs)->xDelete(baseOf(vfs), name, syncDir);
+    }
+    static int access(sqlite3_vfs* vfs, const char* name, int flags, int* result)
+    {
+        return baseOf(vfs)->xAccess(baseOf(vfs), name, flags, result);
+    }
+    static int fullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
+    {
+        return baseOf(vfs)->xFullPathname(baseOf(vfs), name, size, out);
+    }
+    static void* dlOpen(sqlite3_vfs* vfs, const char* name) { return baseOf(vfs)->xDlOpen(baseOf(vfs), name); }
+    static void dlError(sqlite3_vfs* vfs, int size, char* out) { baseOf(vfs)->xDlError(baseOf(vfs), size, out); }
+    static void (*dlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void)
+    {
+        return baseOf(vfs)->xDlSym(baseOf(vfs), handle, symbol);
+    }
+    static void dlClose(sqlite3_vfs* vfs, void* handle) { baseOf(vfs)->xDlClose(baseOf(vfs), handle); }
+    static int randomness(sqlite3_vfs* vfs, int size, char* out)
+    {
+        return baseOf(vfs)->xRandomness(baseOf(vfs), size, out);
+    }
+    static int sleep(sqlite3_vfs* vfs, int microseconds) { return baseOf(vfs)->xSleep(baseOf(vfs), microseconds); }
+    static int currentTime(sqlite3_vfs* vfs, double* now) { return baseOf(vfs)->xCurrentTime(baseOf(vfs), now); }
+    static int lastError(sqlite3_vfs* vfs, int size, char* out)
+    {
+        sqlite3_vfs* base = baseOf(vfs);
+        return base->xGetLastError ? base->xGetLastError(base, size, out) : 0;
+    }
+    static int currentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* now)
+    {
+        sqlite3_vfs* base = baseOf(vfs);
+        if (base->iVersion >= 2 && base->xCurrentTimeInt64)
+            return base->xCurrentTimeInt64(base, now);
+        double days = 0;
+        int rc = base->xCurrentTime(base, &days);
+        *now = sqlite3_int64(days * 86400000.0);
+        return rc;
+    }
+};
+
+SealedVfs::SealedVfs(const QByteArray& storeKey, const char* baseVfs) : d(std::make_unique<Impl>())
+{
+    if (storeKey.size() != sealing::kKeyBytes)
+        throw std::invalid_argument("the store key must be 32 bytes");
+    d->base = sqlite3_vfs_find(baseVfs ? baseVfs : "unix");
+    if (!d->base && !baseVfs)
+        d->base = sqlite3_vfs_find(nullptr);
+    if (!d->base)
+        throw std::runtime_error("the base SQLite file system is missing");
+    d->pageKey = sealing::hkdfSha256(storeKey, {}, "kestravon store pages", sealing::kKeyBytes);
+    d->logKey = sealing::hkdfSha256(storeKey, {}, "kestravon store wal", sealing::kKeyBytes);
+    d->name = "kv-sealed-" + std::to_string(++g_sealedVfsCount);
+
+    sqlite3_vfs& vfs = d->vfs;
+    vfs.iVersion = 2;
+    vfs.szOsFile = int(kBaseOffset) + d->base->szOsFile;
+    vfs.mxPathname = d->base->mxPathname;
+    vfs.zName = d->name.c_str();
+    vfs.pAppData = d.get();
+    vfs.xOpen = &Impl::open;
+    vfs.xDelete = &Impl::remove;
+    vfs.xAccess = &Impl::access;
+    vfs.xFullPathname = &Impl::fullPathname;
+    vfs.xDlOpen = &Impl::dlOpen;
+    vfs.xDlError = &Impl::dlError;
+    vfs.xDlSym = &Impl::dlSym;
+    vfs.xDlClose = &Impl::dlClose;
+    vfs.xRandomness = &Impl::randomness;
+    vfs.xSleep = &Impl::sleep;
+    vfs.xCurrentTime = &Impl::currentTime;
+    vfs.xGetLastError = &Impl::lastError;
+    vfs.xCurrentTimeInt64 = &Impl::currentTimeInt64;
+    if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK)
+        throw std::runtime_error("the sealed SQLite file system could not be registered");
+}
+
+SealedVfs::~SealedVfs() { sqlite3_vfs_unregister(&d->vfs); }
+
+const char* SealedVfs::name() const { return d->name.c_str(); }
+
+int SealedVfs::prepareConnection(sqlite3* db)
+{
+    int rc = execute(db, "PRAGMA page_size=4096");
+    if (rc != SQLITE_OK)
+        return rc;
+    int reserve = kReservedBytes;
+    rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    if (rc != SQLITE_OK)
+        return rc;
+    for (const char* sql : {"PRAGMA mmap_size=0", "PRAGMA temp_store=MEMORY"}) {
+        rc = execute(db, sql);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    // Exclusive before the write-ahead log: its index then lives in this connection's heap
+    // and no "-shm" file is made. Switching a new database to the log writes its first page
+    // in a transaction that always uses a rollback journal; with the journal off there is
+    // none to refuse (an empty database has nothing to roll back).
+    rc = pragmaAnswering(db, "PRAGMA locking_mode=EXCLUSIVE", "exclusive");
+    if (rc == SQLITE_OK)
+        rc = pragmaAnswering(db, "PRAGMA journal_mode=OFF", "off");
+    if (rc == SQLITE_OK)
+        rc = pragmaAnswering(db, "PRAGMA journal_mode=WAL", "wal");
+    return rc;
+}
+
+} // namespace kv

@@ -1,0 +1,632 @@
+// The offline store on disk: a real store in a temporary folder, its key in a memory keychain.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "offline/local_store.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using kv::Json;
+using kv::LocalStore;
+
+namespace {
+
+Json object(const char* text) { return Json::parse(text); }
+
+// A file system over the default one whose opening of files fails with a chosen code, as a
+// full disk, a missing permission or a failing device would make it fail.
+class OpenFaultVfs {
+public:
+    OpenFaultVfs()
+    {
+        m_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_base;
+        m_vfs.zName = "kv-test-open-fault";
+        m_vfs.pAppData = this;
+        m_vfs.pNext = nullptr;
+        m_vfs.xOpen = [](sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
+            auto* self = static_cast<OpenFaultVfs*>(vfs->pAppData);
+            if (self->failure != SQLITE_OK) {
+                file->pMethods = nullptr;
+                return self->failure;
+            }
+            return self->m_base->xOpen(self->m_base, name, file, flags, out);
+        };
+        sqlite3_vfs_register(&m_vfs, 0);
+    }
+    ~OpenFaultVfs() { sqlite3_vfs_unregister(&m_vfs); }
+    const char* name() const { return m_vfs.zName; }
+
+    int failure = SQLITE_OK;
+
+private:
+    sqlite3_vfs* m_base;
+    sqlite3_vfs m_vfs;
+};
+
+class LocalStoreTest : public ::testing::Test {
+protected:
+    void TearDown() override { LocalStore::failJobForTesting(0); }
+
+    kv::LocalStoreOptions options()
+    {
+        kv::LocalStoreOptions o;
+        o.folder = folder();
+        o.secrets = &keychain;
+        o.preferences = &preferences;
+        o.now = [this] { return now; };
+        o.filesLimit = filesLimit;
+        o.plain = plain;
+        o.baseVfs = baseVfs;
+        return o;
+    }
+    std::shared_ptr<LocalStore> open()
+    {
+        auto opened = kvtest::run(LocalStore::bootstrap(options()));
+        EXPECT_TRUE(opened.value);
+        return opened.value ? *opened.value : LocalStore::unavailable();
+    }
+    // Closes the store (its thread finishes its jobs and checkpoints) and opens it again.
+    std::shared_ptr<LocalStore> reopen(std::shared_ptr<LocalStore>& store)
+    {
+        store.reset();
+        return open();
+    }
+    QString folder() const { return dir.path() + u"/kestravon_offline"_s; }
+    QString database() const { return folder() + u"/store.db"_s; }
+    QStringList damaged() const { return QDir(folder() + u"/damaged"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+    int storedFiles() const { return int(QDir(folder() + u"/files"_s).entryList(QDir::Files).size()); }
+
+    // Statements on a closed unsealed store, as a damaged or older store would hold them.
+    void sql(const char* statements)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(database()).constData(), &db), SQLITE_OK);
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, statements, nullptr, nullptr, &message);
+        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+    }
+
+    QTemporaryDir dir;
+    kvtest::MemorySecretStore keychain;
+    kv::Preferences preferences;
+    QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(10, 15), Qt::UTC);
+    qint64 filesLimit = qint64(1) << 31;
+    bool plain = false;
+    const char* baseVfs = nullptr;
+};
+
+} // namespace
+
+TEST_F(LocalStoreTest, KeepsAnswersMetaOutboxAndFilesAcrossARestart)
+{
+    auto store = open();
+    ASSERT_TRUE(store->available());
+    EXPECT_TRUE(store->openingNote().isEmpty());
+    const QString key = LocalStore::cacheKey(u"7"_s, u"/companies/AB/entries"_s, {{u"b"_s, u"2"_s}});
+    kvtest::run(store->writeCache(key, object(R"({"rows":[1,2]})"), std::nullopt, u"W/\"1\""_s));
+    store->writeMeta(u"session"_s, object(R"({"user_id":"7"})"));
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object(R"({"status":"pending"})")));
+    kvtest::run(store->writeFile(u"preview|a"_s, QByteArray("file bytes")));
+
+    store = reopen(store);
+    ASSERT_TRUE(store->available());
+    auto entry = kvtest::run(store->readCache(key));
+    ASSERT_TRUE(entry.value && *entry.value);
+    EXPECT_EQ((*entry.value)->body, object(R"({"rows":[1,2]})"));
+    EXPECT_EQ((*entry.value)->storedAt, now);
+    EXPECT_EQ((*entry.value)->etag, std::optional<QString>(u"W/\"1\""_s));
+    EXPECT_EQ(store->readMeta(u"session"_s), std::optional<Json>(object(R"({"user_id":"7"})")));
+    ASSERT_EQ(store->readOutbox().size(), 1u);
+    EXPECT_EQ(store->readOutbox()[0].first, u"000000000001"_s);
+    EXPECT_TRUE(store->hasFile(u"preview|a"_s));
+    auto bytes = kvtest::run(store->readFile(u"preview|a"_s));
+    EXPECT_EQ(*bytes.value, std::optional<QByteArray>("file bytes"));
+    // The file, the answer's text and the record's text.
+    EXPECT_GT(*kvtest::run(store->sizeBytes()).value, 10 + 20 + 20);
+}
+
+TEST_F(LocalStoreTest, FolderAndFilesAreTheUsersAlone)
+{
+    auto store = open();
+    kvtest::run(store->writeFile(u"f"_s, QByteArray("x")));
+    store.reset();
+    EXPECT_EQ(QFileInfo(folder()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(folder()).permissions() & QFileDevice::ExeOwner, QFileDevice::ExeOwner);
+    QDirIterator it(folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0) << path.toStdString();
+    }
+}
+
+TEST_F(LocalStoreTest, StorageKeysKeepShortAsciiKeysAndHashTheRest)
+{
+    const QString exact(240, u'a');
+    EXPECT_EQ(LocalStore::storageKey(exact), exact);
+    // The two hashes of the UTF-8 bytes C3 A9, worked by hand.
+    EXPECT_EQ(LocalStore::storageKey(u"é"_s), u"_#328d345d5"_s);
+
+    const QString longKey = QString(241, u'b');
+    const QString hashed = LocalStore::storageKey(longKey);
+    EXPECT_TRUE(hashed.startsWith(QString(200, u'b') + u'#'));
+    EXPECT_LE(hashed.size(), 200 + 1 + 16);
+    EXPECT_NE(hashed, LocalStore::storageKey(QString(242, u'b')));
+
+    const QString accented = u"7|GET|/companies/AB/thirds|q=Société"_s;
+    EXPECT_TRUE(LocalStore::storageKey(accented).startsWith(u"7|GET|/companies/AB/thirds|q=Soci_t_#"_s));
+}
+
+TEST_F(LocalStoreTest, CacheKeysSortAndEncodeTheQueryAndReadBack)
+{
+    const QString key =
+        LocalStore::cacheKey(u"7"_s, u"/companies/AB/entries"_s, {{u"b"_s, u"2"_s}, {u"a"_s, u"x y"_s}});
+    EXPECT_EQ(key, u"7|GET|/companies/AB/entries|a=x+y&b=2"_s);
+    EXPECT_EQ(LocalStore::cacheKey(u"7"_s, u"/companies/AB/entries"_s, {}), u"7|GET|/companies/AB/entries|"_s);
+    const QMap<QString, QString> awkward{{u"q"_s, u"a&b=c+d é|"_s}, {u"empty"_s, QString()}};
+    const QString awkwardKey = LocalStore::cacheKey(u"docs"_s, u"/search"_s, awkward);
+    EXPECT_EQ(LocalStore::queryOfKey(awkwardKey), awkward);
+    EXPECT_EQ(LocalStore::queryOfKey(key), (QMap<QString, QString>{{u"a"_s, u"x y"_s}, {u"b"_s, u"2"_s}}));
+    EXPECT_TRUE(LocalStore::queryOfKey(u"7|GET|/x|"_s).isEmpty());
+}
+
+TEST_F(LocalStoreTest, StoredEntriesThatAreNoCacheEntryReadAsMissesOrOld)
+{
+    plain = true;
+    open().reset();
+    sql(R"(INSERT INTO http_cache(key, value, chars) VALUES
+           ('array', '[1]', 3),
+           ('not json', '{"body":', 8),
+           ('etag number', '{"body":{},"stored_at":"2026-01-01T00:00:00Z","etag":5}', 10),
+           ('no time', '{"body":[1]}', 12),
+           ('bad time', '{"body":[1],"stored_at":"yesterday"}', 12),
+           ('null etag', '{"body":{},"stored_at":"2026-01-01T00:00:00Z","etag":null}', 10))");
+    auto store = open();
+    for (const char* miss : {"array", "not json", "etag number"})
+        EXPECT_FALSE(*kvtest::run(store->readCache(QString::fromLatin1(miss))).value) << miss;
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    for (const char* old : {"no time", "bad time"}) {
+        auto entry = *kvtest::run(store->readCache(QString::fromLatin1(old))).value;
+        ASSERT_TRUE(entry) << old;
+        EXPECT_EQ(entry->storedAt, epoch) << old;
+    }
+    auto nullEtag = *kvtest::run(store->readCache(u"null etag"_s)).value;
+    ASSERT_TRUE(nullEtag);
+    EXPECT_EQ(nullEtag->etag, std::nullopt);
+    EXPECT_EQ(nullEtag->storedAt, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+}
+
+TEST_F(LocalStoreTest, AReadSeesEveryWriteHandedOverBeforeIt)
+{
+    auto store = open();
+    auto writing = store->writeCache(u"k"_s, object("[1]"));
+    auto deleting = store->deleteCache(u"gone"_s);
+    auto reading = store->readCacheMany({u"k"_s, u"gone"_s});
+    auto keys = store->cacheKeys(u""_s);
+    auto many = kvtest::run(std::move(reading));
+    ASSERT_EQ(many.value->size(), 1u);
+    EXPECT_EQ((*many.value)[0].first, u"k"_s);
+    EXPECT_EQ(*kvtest::run(std::move(keys)).value, QStringList{u"k"_s});
+    kvtest::run(std::move(writing));
+    kvtest::run(std::move(deleting));
+}
+
+TEST_F(LocalStoreTest, CacheKeysListStorageKeysOfAPrefixInOrder)
+{
+    auto store = open();
+    for (const char* key : {"7|GET|/b", "7|GET|/a", "8|GET|/a", "7|GET|/a|x"})
+        kvtest::run(store->writeCache(QString::fromLatin1(key), object("{}")));
+    kvtest::run(store->writeCache(u"7|GET|/é"_s, object("{}")));
+    EXPECT_EQ(*kvtest::run(store->cacheKeys(u"7|"_s)).value,
+              (QStringList{u"7|GET|/_#"_s + LocalStore::storageKey(u"7|GET|/é"_s).mid(9), u"7|GET|/a"_s,
+                           u"7|GET|/a|x"_s, u"7|GET|/b"_s}));
+    kvtest::run(store->deleteCache(u"7|GET|/a"_s));
+    EXPECT_EQ(kvtest::run(store->cacheKeys(u"7|GET|/a"_s)).value->size(), 1);
+}
+
+TEST_F(LocalStoreTest, MetaShowsAWriteAtOnceAndListsKeysInOrder)
+{
+    auto store = open();
+    store->writeMeta(u"company|7|B"_s, object(R"({"name":"B"})"));
+    store->writeMeta(u"company|7|A"_s, object(R"({"name":"A"})"));
+    store->writeMeta(u"company|8|C"_s, object("{}"));
+    store->writeMeta(u"session"_s, object(R"({"user_id":"7"})"));
+    // Read back before the store's thread has written anything.
+    EXPECT_EQ(store->readMeta(u"company|7|A"_s), std::optional<Json>(object(R"({"name":"A"})")));
+    EXPECT_EQ(store->metaKeys(u"company|7|"_s), (QStringList{u"company|7|A"_s, u"company|7|B"_s}));
+    store->writeMeta(u"session"_s, std::nullopt);
+    EXPECT_EQ(store->readMeta(u"session"_s), std::nullopt);
+
+    kvtest::run(store->writeFile(u"preview|x"_s, QByteArray("abc")));
+    EXPECT_EQ(store->metaKeys(u""_s),
+              (QStringList{u"company|7|A"_s, u"company|7|B"_s, u"company|8|C"_s, u"files_index"_s}));
+    EXPECT_EQ(store->readMeta(u"files_index"_s), std::optional<Json>(store->filesIndex()));
+
+    store = reopen(store);
+    EXPECT_EQ(store->readMeta(u"session"_s), std::nullopt);
+    EXPECT_EQ(store->metaKeys(u"company|"_s).size(), 3);
+}
+
+TEST_F(LocalStoreTest, ABatchIsStoredWholeOrNotAtAll)
+{
+    auto store = open();
+    kv::StoreBatch batch;
+    batch.outboxPuts.emplace_back(u"000000000001"_s, object(R"({"temp_id":-1})"));
+    batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(1));
+    batch.metaWrites.emplace_back(u"outbox_temp_id"_s, Json(-1));
+    batch.cachePuts.push_back({u"7|GET|/x|"_s, object("{}"), now, std::nullopt});
+    LocalStore::failJobForTesting(1);
+    auto failed = kvtest::run(store->commit(batch));
+    EXPECT_TRUE(failed.errorAs<kv::StoreError>());
+    // The counters handed over stay shown, so the next number is never the same again.
+    EXPECT_EQ(store->readMeta(u"outbox_sequence"_s), std::optional<Json>(1));
+    EXPECT_TRUE(store->readOutbox().empty());
+
+    auto writeFailed = [&] {
+        LocalStore::failJobForTesting(1);
+        return kvtest::run(store->writeOutbox(u"000000000002"_s, object("{}"))).errorAs<kv::StoreError>();
+    }();
+    EXPECT_TRUE(writeFailed);
+    EXPECT_TRUE(store->readOutbox().empty());
+
+    store = reopen(store);
+    EXPECT_TRUE(store->readOutbox().empty());
+    EXPECT_EQ(store->readMeta(u"outbox_sequence"_s), std::nullopt);
+    EXPECT_FALSE(*kvtest::run(store->readCache(u"7|GET|/x|"_s)).value);
+
+    auto committed = kvtest::run(store->commit(batch));
+    EXPECT_FALSE(committed.error);
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+    store = reopen(store);
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+    EXPECT_EQ(store->readMeta(u"outbox_temp_id"_s), std::optional<Json>(-1));
+    EXPECT_TRUE(*kvtest::run(store->readCache(u"7|GET|/x|"_s)).value);
+}
+
+TEST_F(LocalStoreTest, CountersNeverFallBehindTheOutboxAtOpening)
+{
+    plain = true;
+    open().reset();
+    sql(R"(INSERT INTO outbox(key, value, chars) VALUES
+           ('000000000005', '{"temp_id":-9}', 1), ('000000000003', '{"temp_id":"-4"}', 1),
+           ('000000000004', 'not json', 1);
+           INSERT INTO meta(key, value, chars) VALUES ('outbox_sequence', '3', 1), ('outbox_temp_id', '-2', 1))");
+    auto store = open();
+    EXPECT_EQ(store->readMeta(u"outbox_sequence"_s), std::optional<Json>(5));
+    EXPECT_EQ(store->readMeta(u"outbox_temp_id"_s), std::optional<Json>(-9));
+    ASSERT_EQ(store->readOutbox().size(), 2u);
+    EXPECT_EQ(store->readOutbox()[0].first, u"000000000003"_s);
+    store.reset();
+    sql("DELETE FROM outbox");
+    store = open();
+    EXPECT_EQ(store->readMeta(u"outbox_sequence"_s), std::optional<Json>(5));
+    EXPECT_EQ(store->readMeta(u"outbox_temp_id"_s), std::optional<Json>(-9));
+}
+
+TEST_F(LocalStoreTest, ClearingKeepsTheOutboxItsCountersAndTheSession)
+{
+    auto store = open();
+    kvtest::run(store->writeCache(u"7|GET|/a|"_s, object("{}")));
+    kvtest::run(store->writeFile(u"preview|a"_s, QByteArray("bytes")));
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    const QStringList kept{u"outbox_sequence"_s, u"outbox_temp_id"_s, u"provisional_seq|AB"_s, u"session"_s};
+    for (const QString& key : kept)
+        store->writeMeta(key, Json(1));
+    for (const char* key : {"company|7|AB", "dirty_marks", "last_sync_at|7", "dlname|preview|a", "lx_former|7|AB"})
+        store->writeMeta(QString::fromLatin1(key), Json(1));
+
+    LocalStore::failJobForTesting(1);
+    auto failed = kvtest::run(store->clearCachedData());
+    EXPECT_TRUE(failed.errorAs<kv::StoreError>());
+    EXPECT_TRUE(store->hasFile(u"preview|a"_s));
+    EXPECT_EQ(store->metaKeys(u""_s).size(), 10);
+    EXPECT_TRUE(*kvtest::run(store->readCache(u"7|GET|/a|"_s)).value);
+    EXPECT_EQ(storedFiles(), 1);
+
+    auto cleared = kvtest::run(store->clearCachedData());
+    EXPECT_FALSE(cleared.error);
+    EXPECT_EQ(store->metaKeys(u""_s), kept);
+    EXPECT_FALSE(store->hasFile(u"preview|a"_s));
+    EXPECT_EQ(store->filesBytes(), 0);
+    EXPECT_EQ(storedFiles(), 0);
+    EXPECT_FALSE(*kvtest::run(store->readCache(u"7|GET|/a|"_s)).value);
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+    EXPECT_EQ(*kvtest::run(store->sizeBytes()).value, 2); // the record "{}"
+    store = reopen(store);
+    EXPECT_EQ(store->metaKeys(u""_s), kept);
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+    EXPECT_TRUE(kvtest::run(store->cacheKeys(u""_s)).value->isEmpty());
+}
+
+TEST_F(LocalStoreTest, AMetaWriteHandedOverDuringAClearingSurvivesIt)
+{
+    auto store = open();
+    store->writeMeta(u"dirty_marks"_s, Json(1));
+    auto clearing = store->clearCachedData();
+    store->writeMeta(u"company|7|AB"_s, Json(2));
+    kvtest::run(std::move(clearing));
+    EXPECT_EQ(store->metaKeys(u""_s), QStringList{u"company|7|AB"_s});
+    store = reopen(store);
+    EXPECT_EQ(store->metaKeys(u""_s), QStringList{u"company|7|AB"_s});
+}
+
+TEST_F(LocalStoreTest, FilesBeyondTheBoundEvictTheLeastRecentlyUsedOthers)
+{
+    filesLimit = 100;
+    auto store = open();
+    const auto write = [&](const char* key, int size) {
+        kvtest::run(store->writeFile(QString::fromLatin1(key), QByteArray(size, 'x')));
+        now = now.addSecs(1);
+    };
+    write("a", 40);
+    write("b", 40);
+    EXPECT_TRUE(kvtest::run(store->readFile(u"a"_s)).value->has_value());
+    now = now.addSecs(1);
+    write("c", 40);
+    EXPECT_EQ(store->fileKeys(u""_s), (QStringList{u"a"_s, u"c"_s}));
+    EXPECT_EQ(store->filesBytes(), 80);
+    EXPECT_EQ(storedFiles(), 2);
+    EXPECT_FALSE(*kvtest::run(store->readFile(u"b"_s)).value);
+
+    // One file over the bound is not kept, and takes nothing with it.
+    write("huge", 101);
+    EXPECT_FALSE(store->hasFile(u"huge"_s));
+    EXPECT_EQ(store->filesBytes(), 80);
+
+    // The file just written is never the one evicted.
+    write("full", 100);
+    EXPECT_EQ(store->fileKeys(u""_s), QStringList{u"full"_s});
+    EXPECT_EQ(storedFiles(), 1);
+
+    const Json index = store->filesIndex();
+    EXPECT_EQ(index["full"]["size"], 100);
+    EXPECT_EQ(index["full"]["stored"], index["full"]["at"]);
+    EXPECT_EQ(store->fileStoredAt(u"full"_s), std::optional<QDateTime>(now.addSecs(-1)));
+    store = reopen(store);
+    EXPECT_EQ(store->filesIndex(), index);
+}
+
+TEST_F(LocalStoreTest, OpeningSweepsFilesNoIndexNamesAndForgetsFilesThatAreGone)
+{
+    const auto names = [this] { return QDir(folder() + u"/files"_s).entryList(QDir::Files); };
+    auto store = open();
+    kvtest::run(store->writeFile(u"kept"_s, QByteArray("1")));
+    const QStringList first = names();
+    kvtest::run(store->writeFile(u"lost"_s, QByteArray("2")));
+    store.reset();
+    for (const QString& name : names()) {
+        if (!first.contains(name))
+            QFile::remove(folder() + u"/files/"_s + name);
+    }
+    QFile orphan(folder() + u"/files/orphan.tmp"_s);
+    ASSERT_TRUE(orphan.open(QIODevice::WriteOnly));
+    orphan.close();
+    store = open();
+    EXPECT_EQ(store->fileKeys(u""_s), QStringList{u"kept"_s});
+    EXPECT_EQ(names(), first);
+    store = reopen(store);
+    EXPECT_EQ(store->fileKeys(u""_s), QStringList{u"kept"_s});
+}
+
+TEST_F(LocalStoreTest, AnUnavailableStoreFindsNothingAndKeepsNothing)
+{
+    auto store = LocalStore::unavailable();
+    EXPECT_FALSE(store->available());
+    kvtest::run(store->writeCache(u"k"_s, object("{}")));
+    store->writeMeta(u"session"_s, object("{}"));
+    kvtest::run(store->writeFile(u"f"_s, QByteArray("x")));
+    EXPECT_FALSE(*kvtest::run(store->readCache(u"k"_s)).value);
+    EXPECT_TRUE(kvtest::run(store->readCacheMany({u"k"_s})).value->empty());
+    EXPECT_TRUE(kvtest::run(store->cacheKeys(u""_s)).value->isEmpty());
+    EXPECT_FALSE(*kvtest::run(store->readFile(u"f"_s)).value);
+    EXPECT_EQ(store->readMeta(u"session"_s), std::nullopt);
+    EXPECT_TRUE(store->metaKeys(u""_s).isEmpty());
+    EXPECT_TRUE(store->readOutbox().empty());
+    EXPECT_FALSE(store->hasFile(u"f"_s));
+    EXPECT_EQ(*kvtest::run(store->sizeBytes()).value, 0);
+    EXPECT_FALSE(kvtest::run(store->clearCachedData()).error);
+    EXPECT_FALSE(kvtest::run(store->flush()).error);
+    // The outbox must know its change was not kept.
+    EXPECT_TRUE(kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}"))).errorAs<kv::StoreError>());
+    EXPECT_TRUE(kvtest::run(store->commit(kv::StoreBatch{})).errorAs<kv::StoreError>());
+}
+
+// ---- opening
+
+TEST_F(LocalStoreTest, ASecondInstanceGetsAnUnavailableStoreAndTouchesNothing)
+{
+    auto store = open();
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    store.reset();
+    QDir().mkpath(folder());
+    QLockFile other(folder() + u"/store.lock"_s);
+    ASSERT_TRUE(other.tryLock(0));
+    const int reads = keychain.reads;
+    store = open();
+    EXPECT_FALSE(store->available());
+    EXPECT_EQ(keychain.reads, reads);
+    other.unlock();
+    store = open();
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+}
+
+TEST_F(LocalStoreTest, AKeychainThatFailsLeavesTheStoreClosedAndUntouched)
+{
+    auto store = open();
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    store.reset();
+    const auto items = keychain.items;
+    keychain.failReads = true;
+    store = open();
+    EXPECT_FALSE(store->available());
+    EXPECT_EQ(keychain.items, items);
+    EXPECT_TRUE(damaged().isEmpty());
+    keychain.failReads = false;
+    store = open();
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+}
+
+TEST_F(LocalStoreTest, AMissingOrBrokenKeyMovesTheStoreAsideBeforeANewOne)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+    };
+    const Case cases[] = {{"missing", std::nullopt},
+                          {"not base64", u"***"_s},
+                          {"31 bytes", QString::fromLatin1(QByteArray(31, 'k').toBase64())},
+                          {"empty", u""_s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = open();
+        kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+        store.reset();
+        const int before = int(damaged().size());
+        if (c.stored)
+            keychain.items[LocalStore::kKeyName] = *c.stored;
+        else
+            keychain.items.remove(LocalStore::kKeyName);
+        store = open();
+        ASSERT_TRUE(store->available());
+        EXPECT_TRUE(store->readOutbox().empty());
+        EXPECT_EQ(damaged().size(), before + 1);
+        EXPECT_TRUE(store->openingNote().contains(u"moved aside to damaged/"_s)) << store->openingNote().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder() + u"/damaged/"_s + damaged().last() + u"/store.db"_s));
+        const auto key = QByteArray::fromBase64(keychain.items.value(LocalStore::kKeyName).toLatin1());
+        EXPECT_EQ(key.size(), 32);
+        store.reset();
+    }
+}
+
+TEST_F(LocalStoreTest, ANewKeyTheKeychainDoesNotKeepLeavesTheStoreClosed)
+{
+    keychain.failWrites = true;
+    auto store = open();
+    EXPECT_FALSE(store->available());
+    EXPECT_FALSE(QFileInfo::exists(database()));
+}
+
+TEST_F(LocalStoreTest, AKeyLeftInThePreferencesMovesToTheKeychain)
+{
+    auto store = open();
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    store.reset();
+    const QString key = keychain.items.take(LocalStore::kKeyName);
+    preferences.setString(LocalStore::kKeyName, key);
+    store = open();
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+    EXPECT_EQ(keychain.items.value(LocalStore::kKeyName), key);
+    EXPECT_FALSE(preferences.contains(LocalStore::kKeyName));
+    EXPECT_TRUE(damaged().isEmpty());
+
+    // A copy left beside a key the keychain has is dropped too.
+    store.reset();
+    preferences.setString(LocalStore::kKeyName, key);
+    store = open();
+    EXPECT_TRUE(store->available());
+    EXPECT_FALSE(preferences.contains(LocalStore::kKeyName));
+}
+
+TEST_F(LocalStoreTest, OpeningFailuresLeaveTheStoreClosedAndEverythingInPlace)
+{
+    OpenFaultVfs vfs;
+    baseVfs = vfs.name();
+    auto store = open();
+    ASSERT_TRUE(store->available());
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    kvtest::run(store->writeFile(u"f"_s, QByteArray("x")));
+    store.reset();
+    QFile db(database());
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray bytes = db.readAll();
+    db.close();
+    for (const int failure : {SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY}) {
+        SCOPED_TRACE(failure);
+        vfs.failure = failure;
+        store = open();
+        EXPECT_FALSE(store->available());
+        store.reset();
+        EXPECT_TRUE(damaged().isEmpty());
+        ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+        EXPECT_EQ(db.readAll(), bytes);
+        db.close();
+        EXPECT_EQ(storedFiles(), 1);
+    }
+    vfs.failure = SQLITE_OK;
+    LocalStore::failJobForTesting(1);
+    store = open();
+    EXPECT_FALSE(store->available());
+    store = open();
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+}
+
+TEST_F(LocalStoreTest, ADatabaseThatIsNoneIsMovedAsideAndAFreshOneOpens)
+{
+    auto store = open();
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    kvtest::run(store->writeFile(u"f"_s, QByteArray("x")));
+    store.reset();
+    QFile db(database());
+    ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+    db.write(QByteArray(4096, '\x5a'));
+    db.close();
+    store = open();
+    ASSERT_TRUE(store->available());
+    EXPECT_TRUE(store->readOutbox().empty());
+    EXPECT_FALSE(store->hasFile(u"f"_s));
+    ASSERT_EQ(damaged().size(), 1);
+    const QString aside = folder() + u"/damaged/"_s + damaged().first();
+    EXPECT_TRUE(QFileInfo::exists(aside + u"/store.db"_s));
+    EXPECT_EQ(QDir(aside + u"/files"_s).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(store->openingNote(), u"moved aside to damaged/%1; 0 pending changes salvaged"_s.arg(damaged().first()));
+}
+
+TEST_F(LocalStoreTest, ADamagedMetaPageIsMovedAsideWithTheOutboxAndCountersSalvaged)
+{
+    plain = true;
+    auto store = open();
+    kv::StoreBatch batch;
+    for (int i = 1; i <= 3; ++i)
+        batch.outboxPuts.emplace_back(u"00000000000%1"_s.arg(i), object(R"({"status":"pending"})"));
+    batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(3));
+    batch.metaWrites.emplace_back(u"outbox_temp_id"_s, Json(-4));
+    batch.metaWrites.emplace_back(u"provisional_seq|AB"_s, Json(12));
+    kvtest::run(store->commit(batch));
+    for (int i = 0; i < 100; ++i)
+        store->writeMeta(u"sync_log|%1"_s.arg(i, 3, 10, QChar(u'0')),
+                         Json(kv::json::toUtf8(u"FILLER-%1-"_s.arg(i) + QString(200, u'f'))));
+    store.reset();
+
+    QFile db(database());
+    ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+    QByteArray bytes = db.readAll();
+    const qsizetype at = bytes.indexOf("FILLER-80-");
+    ASSERT_GT(at, 4096);
+    // The page's kind byte: a page of no known kind is a damaged tree.
+    db.seek(at / 4096 * 4096);
+    db.write(QByteArray(8, '\x00'));
+    db.close();
+
+    store = open();
+    ASSERT_TRUE(store->available());
+    EXPECT_EQ(store->readOutbox().size(), 3u);
+    EXPECT_EQ(store->readMeta(u"outbox_sequence"_s), std::optional<Json>(3));
+    EXPECT_EQ(store->readMeta(u"outbox_temp_id"_s), std::optional<Json>(-4));
+    EXPECT_EQ(store->readMeta(u"provisional_seq|AB"_s), std::optional<Json>(12));
+    EXPECT_TRUE(store->metaKeys(u"sync_log|"_s).isEmpty());
+    EXPECT_TRUE(store->openingNote().endsWith(u"; 3 pending changes salvaged"_s)) << store->openingNote().toStdString();
+    store = reopen(store);
+    EXPECT_EQ(store->readOutbox().size(), 3u);
+    EXPECT_TRUE(store->openingNote().isEmpty());
+}
