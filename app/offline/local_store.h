@@ -29,6 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
+#include "util/clock.h"
 
 namespace kv {
 
@@ -80,6 +81,12 @@ struct LocalStoreOptions {
     bool plain = false;
     // The SQLite file system the sealed one stacks on (none: the default); tests inject faults.
     const char* baseVfs = nullptr;
+    // The time of cache entries and of the files index (none: the system clock); read on the
+    // caller's thread only.
+    Now now;
+    // Stored files are kept within this many bytes by evicting the least recently used;
+    // tests set a small bound.
+    qint64 filesLimit = qint64(1) << 31;
 };
 
 class LocalStore {
@@ -149,6 +156,10 @@ public:
 
     // Waits until every job handed over so far has finished (tests, orderly shut-down).
     QCoro::Task<void> flush();
+
+    // --- testing only: the n-th job handed to any store from now on (1: the next one; the
+    // opening of a store is one) fails as a failing disk would make it fail; 0 turns it off.
+    static void failJobForTesting(int nth);
 
 private:
     struct Impl;

@@ -133,6 +133,24 @@ QCoro::Task<std::optional<QString>> SecureVault::read(QString key)
     co_return step.text;
 }
 
+QCoro::Task<SecretRead> SecureVault::readChecked(QString key)
+{
+    SecretRead result;
+    if (!supported())
+        co_return result;
+    auto item = itemFor(key);
+    co_await item->queue.acquire();
+    const Step step = co_await readStep(key);
+    item->release();
+    if (step.outcome == Outcome::Done) {
+        result.status = SecretRead::Status::Found;
+        result.value = step.text;
+    } else if (step.outcome == Outcome::Missing) {
+        result.status = SecretRead::Status::Missing;
+    }
+    co_return result;
+}
+
 QCoro::Task<bool> SecureVault::write(QString key, QString value)
 {
     if (!supported())

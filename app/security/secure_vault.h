@@ -34,6 +34,7 @@ public:
     static bool supported();
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<SecretRead> readChecked(QString key) override;
     QCoro::Task<bool> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 

@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory secret store for unit tests. Every operation finishes on a later turn of the
 // event loop, in call order, like a keychain that answers asynchronously; `failWrites`
-// makes writes answer false without storing.
+// makes writes answer false without storing, `failReads` makes reads fail (no answer).
 #include <QMap>
 #include <QTimer>
 
@@ -17,10 +17,22 @@ public:
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         ++reads;
+        if (failReads)
+            co_return std::nullopt;
         auto it = items.constFind(key);
         if (it == items.constEnd())
             co_return std::nullopt;
         co_return *it;
+    }
+    QCoro::Task<kv::SecretRead> readChecked(QString key) override
+    {
+        const std::optional<QString> value = co_await read(std::move(key));
+        kv::SecretRead result;
+        if (failReads)
+            co_return result;
+        result.status = value ? kv::SecretRead::Status::Found : kv::SecretRead::Status::Missing;
+        result.value = value.value_or(QString());
+        co_return result;
     }
     QCoro::Task<bool> write(QString key, QString value) override
     {
@@ -38,6 +50,7 @@ public:
 
     QMap<QString, QString> items;
     bool failWrites = false;
+    bool failReads = false;
     int reads = 0;
 };
 

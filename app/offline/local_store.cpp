@@ -1,0 +1,1709 @@
+#include "offline/local_store.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QSaveFile>
+#include <QSet>
+#include <QUrl>
+
+#include <atomic>
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "security/secret_store.h"
+#include "util/async.h"
+#include "util/preferences.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+const QString LocalStore::kKeyName = u"kestravon.offline.box_key"_s;
+
+bool StoreBatch::empty() const
+{
+    return cachePuts.empty() && cacheDeletes.empty() && outboxPuts.empty() && outboxDeletes.empty()
+           && metaWrites.empty();
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStore, "kv.offline.store")
+
+const QString kDatabaseName = u"store.db"_s;
+const QString kLockName = u"store.lock"_s;
+const QString kFilesFolder = u"files"_s;
+const QString kDamagedFolder = u"damaged"_s;
+const QString kFilesIndexKey = u"files_index"_s;
+constexpr int kStorageKeyLimit = 240;
+constexpr int kStorageKeyHead = 200;
+constexpr int kKeyBytes = 32;
+// Free pages beyond this many are handed back to the file system when the store is idle.
+constexpr int kVacuumFreePages = 64;
+
+std::atomic<int> g_jobFault{0};
+
+// Whether the job being handed over is the one a test asked to fail.
+bool takeJobFault()
+{
+    int left = g_jobFault.load();
+    while (left > 0 && !g_jobFault.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
+}
+
+// ---- keys ------------------------------------------------------------------------
+
+bool isCounterKey(const QString& key)
+{
+    return key == u"outbox_sequence"_s || key == u"outbox_temp_id"_s || key.startsWith(u"provisional_seq|"_s);
+}
+
+// Meta keys that survive a clearing of cached data.
+bool keptByClearing(const QString& key)
+{
+    return key.startsWith(u"outbox_"_s) || key.startsWith(u"provisional_seq"_s) || key.startsWith(u"session"_s);
+}
+
+QString encodeQueryComponent(const QString& text)
+{
+    QByteArray bytes = QUrl::toPercentEncoding(text);
+    bytes.replace("%20", "+");
+    return QString::fromLatin1(bytes);
+}
+
+QString decodeQueryComponent(QString text)
+{
+    text.replace(u'+', u' ');
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+std::optional<QByteArray> decodeStoreKey(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    for (const QChar c : text) {
+        if (c.unicode() >= 128)
+            return std::nullopt;
+    }
+    if (!decoded || decoded.decoded.size() != kKeyBytes)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+std::optional<std::int64_t> integerOf(const Json& value)
+{
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (d > -9.2e18 && d < 9.2e18)
+            return static_cast<std::int64_t>(d);
+        return std::nullopt;
+    }
+    if (value.is_string())
+        return json::parseInteger(json::fromUtf8(value.get<std::string>()));
+    return std::nullopt;
+}
+
+// Characters of a text in UTF-16 code units, counted from its UTF-8 bytes.
+qint64 textLength(const std::string& utf8)
+{
+    qint64 n = 0;
+    for (const unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80)
+            ++n;
+        if (c >= 0xF0)
+            ++n;
+    }
+    return n;
+}
+
+// ---- files and folders -------------------------------------------------------------
+
+void makePrivateFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Moves the database, its logs and its files into "damaged/<UTC stamp>/" beside them;
+// answers the folder's name below the store's folder, or none (then nothing was moved).
+std::optional<QString> moveAside(const QString& folder)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
+    QString name = kDamagedFolder + u'/' + stamp;
+    for (int n = 2; QFileInfo::exists(folder + u'/' + name); ++n)
+        name = kDamagedFolder + u'/' + stamp + u'-' + QString::number(n);
+    const QString target = folder + u'/' + name;
+    makePrivateFolder(folder + u'/' + kDamagedFolder);
+    makePrivateFolder(target);
+    if (!QFileInfo(target).isDir())
+        return std::nullopt;
+    const QStringList parts{kDatabaseName, kDatabaseName + u"-wal"_s, kDatabaseName + u"-journal"_s, kFilesFolder};
+    QStringList moved;
+    for (const QString& part : parts) {
+        const QString from = folder + u'/' + part;
+        if (!QFileInfo::exists(from))
+            continue;
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(target + u'/' + part).constData()) != 0) {
+            // Back as it was: a store half moved would open as another one.
+            for (const QString& back : moved)
+                ::rename(QFile::encodeName(target + u'/' + back).constData(),
+                         QFile::encodeName(folder + u'/' + back).constData());
+            return std::nullopt;
+        }
+        moved << part;
+    }
+    return name;
+}
+
+bool storeExists(const QString& folder)
+{
+    return QFileInfo::exists(folder + u'/' + kDatabaseName) || QFileInfo::exists(folder + u'/' + kFilesFolder);
+}
+
+// Files beside the database until the sealed files take over: named by a hash of their
+// storage key, written to a temporary file that is synced and renamed.
+class PlainFileBox {
+public:
+    explicit PlainFileBox(QString folder) : m_folder(std::move(folder)) { makePrivateFolder(m_folder); }
+
+    QString pathFor(const QString& storageKey) const
+    {
+        return m_folder + u'/'
+               + QString::fromLatin1(QCryptographicHash::hash(storageKey.toUtf8(), QCryptographicHash::Sha256).toHex());
+    }
+    bool write(const QString& storageKey, const QByteArray& bytes)
+    {
+        QSaveFile file(pathFor(storageKey));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(bytes) != bytes.size())
+            return false;
+        return file.commit();
+    }
+    std::optional<QByteArray> read(const QString& storageKey) const
+    {
+        QFile file(pathFor(storageKey));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return bytes;
+    }
+    bool remove(const QString& storageKey) { return QFile::remove(pathFor(storageKey)); }
+    void sweep(const QSet<QString>& keptStorageKeys)
+    {
+        QSet<QString> kept;
+        for (const QString& key : keptStorageKeys)
+            kept.insert(QFileInfo(pathFor(key)).fileName());
+        const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            if (!kept.contains(name))
+                QFile::remove(m_folder + u'/' + name);
+        }
+    }
+
+private:
+    QString m_folder;
+};
+using FileBox = PlainFileBox;
+
+// ---- SQLite --------------------------------------------------------------------------
+
+struct SqlFailure : std::runtime_error {
+    SqlFailure(int c, const std::string& what) : std::runtime_error(what), code(c) {}
+    int code;
+};
+
+bool isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || code == SQLITE_IOERR_DATA;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        check(sqlite3_bind_text(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind(int index, const std::string& text)
+    {
+        check(sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind(int index, qint64 value)
+    {
+        check(sqlite3_bind_int64(m_stmt, index, value));
+        return *this;
+    }
+    // True while a row is there.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        fail(rc);
+        return false;
+    }
+    void run()
+    {
+        while (step()) {
+        }
+        sqlite3_reset(m_stmt);
+    }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    QString text(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    }
+    std::string utf8(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return data ? std::string(data, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string();
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    [[noreturn]] void fail(int rc)
+    {
+        const int code = sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc;
+        throw SqlFailure(code, std::string("store: ") + sqlite3_errstr(code));
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void execute(sqlite3* db, const char* sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : rc;
+        throw SqlFailure(code, std::string("store: ") + sqlite3_errstr(code));
+    }
+}
+
+// The connection's settings on the default file system: the same as the sealed one's but
+// for the page layout it reserves.
+int preparePlainConnection(sqlite3* db)
+{
+    const char* steps[] = {"PRAGMA page_size=4096", "PRAGMA mmap_size=0", "PRAGMA temp_store=MEMORY",
+                           "PRAGMA locking_mode=EXCLUSIVE"};
+    for (const char* step : steps) {
+        const int rc = sqlite3_exec(db, step, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return sqlite3_extended_errcode(db);
+    }
+    std::string mode;
+    const int rc = sqlite3_exec(
+        db, "PRAGMA journal_mode=WAL",
+        [](void* out, int, char** values, char**) {
+            if (values[0])
+                *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    if (rc != SQLITE_OK)
+        return sqlite3_extended_errcode(db);
+    return mode == "wal" ? SQLITE_OK : SQLITE_CANTOPEN;
+}
+
+struct FileEntry {
+    qint64 size = 0;
+    qint64 at = 0;
+    qint64 stored = 0;
+    qint64 seq = 0;
+};
+
+// What the store holds in memory; guarded by `mutex`. The meta mirror is written by the
+// caller's thread when a write is handed over, the outbox and files index by the store's
+// thread after a commit.
+struct Mirrors {
+    mutable std::mutex mutex;
+    std::map<QString, Json> meta;
+    // Per meta key, the hand-over number of its last write, so a clearing removes from the
+    // mirror only what was written before it was handed over.
+    std::map<QString, quint64> metaWrittenAt;
+    quint64 handOvers = 0;
+    std::map<QString, Json> outbox;
+    std::map<QString, FileEntry> files;
+    qint64 nextFileSeq = 1;
+};
+
+struct Salvage {
+    std::map<QString, std::string> outbox;
+    std::map<QString, std::string> counters;
+};
+
+// The store's thread side: the connection and everything done with it.
+class Engine {
+public:
+    Engine(QString folder, QString vfsName, bool plain, QByteArray key, qint64 filesLimit, Mirrors& mirrors)
+        : m_folder(std::move(folder)), m_vfsName(std::move(vfsName)), m_plain(plain), m_key(std::move(key)),
+          m_filesLimit(filesLimit), m_mirrors(mirrors)
+    {}
+    ~Engine() { close(); }
+
+    bool fault = false;
+
+    // The opening job: opens, moves a damaged store aside and salvages what it can.
+    // Throws SqlFailure when the store stays unavailable.
+    QString open()
+    {
+        failIfFaulted();
+        QString note;
+        int rc = tryOpen();
+        if (rc != SQLITE_OK && isDamage(rc)) {
+            qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+            Salvage salvage = salvageFrom();
+            closeQuietly();
+            const std::optional<QString> aside = moveAside(m_folder);
+            if (!aside)
+                throw SqlFailure(rc, "store: damaged and could not be moved aside");
+            rc = tryOpen();
+            if (rc != SQLITE_OK)
+                throw SqlFailure(rc, std::string("store: ") + sqlite3_errstr(rc));
+            restore(salvage);
+            note = u"moved aside to %1; %2 pending changes salvaged"_s.arg(*aside).arg(salvage.outbox.size());
+        } else if (rc != SQLITE_OK) {
+            closeQuietly();
+            throw SqlFailure(rc, std::string("store: ") + sqlite3_errstr(rc));
+        }
+        correctCounters();
+        m_files = std::make_unique<FileBox>(m_folder + u'/' + kFilesFolder);
+        sweepFiles();
+        return note;
+    }
+
+    void close()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        closeQuietly();
+    }
+
+    void failIfFaulted()
+    {
+        if (fault) {
+            fault = false;
+            throw SqlFailure(SQLITE_IOERR, "store: disk I/O error");
+        }
+    }
+
+    // Runs `body` in one transaction, synced fully or normally; rolls back on failure.
+    template <typename F>
+    void transact(bool full, F&& body)
+    {
+        setSynchronous(full);
+        execute(m_db, "BEGIN IMMEDIATE");
+        try {
+            body();
+            failIfFaulted();
+            execute(m_db, "COMMIT");
+        } catch (...) {
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    // --- cache
+
+    void putCache(const QString& storageKey, const Json& body, const QDateTime& storedAt,
+                  const std::optional<QString>& etag)
+    {
+        Json entry = Json::object();
+        entry["body"] = body;
+        entry["stored_at"] = json::toUtf8(storedAt.toUTC().toString(Qt::ISODateWithMs));
+        if (etag)
+            entry["etag"] = json::toUtf8(*etag);
+        const std::string text = entry.dump();
+        Statement st(m_db, "INSERT OR REPLACE INTO http_cache(key, value, chars) VALUES(?1, ?2, ?3)");
+        st.bind(1, storageKey).bind(2, text).bind(3, textLength(text)).run();
+    }
+
+    void deleteCache(const QString& storageKey)
+    {
+        Statement st(m_db, "DELETE FROM http_cache WHERE key = ?1");
+        st.bind(1, storageKey).run();
+        m_freed = true;
+    }
+
+    std::optional<CacheEntry> readCache(const QString& storageKey)
+    {
+        Statement st(m_db, "SELECT value FROM http_cache WHERE key = ?1");
+        st.bind(1, storageKey);
+        if (!st.step())
+            return std::nullopt;
+        const Json entry = Json::parse(st.utf8(0), nullptr, false);
+        if (!entry.is_object())
+            return std::nullopt;
+        const Json* body = json::at(entry, "body");
+        if (!body)
+            return std::nullopt;
+        CacheEntry out;
+        out.body = *body;
+        out.storedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        if (const Json* at = json::at(entry, "stored_at"); at && at->is_string()) {
+            const std::optional<QDateTime> parsed = json::parseIsoDate(json::fromUtf8(at->get<std::string>()));
+            if (parsed && parsed->isValid())
+                out.storedAt = parsed->toUTC();
+        }
+        if (const Json* etag = json::at(entry, "etag")) {
+            if (!etag->is_string())
+                return std::nullopt;
+            out.etag = json::fromUtf8(etag->get<std::string>());
+        }
+        return out;
+    }
+
+    QStringList cacheKeys(const QString& prefix)
+    {
+        QStringList keys;
+        Statement st(m_db, "SELECT key FROM http_cache WHERE key >= ?1 ORDER BY key");
+        st.bind(1, prefix);
+        while (st.step()) {
+            QString key = st.text(0);
+            if (!key.startsWith(prefix))
+                break;
+            keys << key;
+        }
+        return keys;
+    }
+
+    // --- meta and outbox
+
+    void putMeta(const QString& key, const std::optional<Json>& value)
+    {
+        if (!value) {
+            Statement st(m_db, "DELETE FROM meta WHERE key = ?1");
+            st.bind(1, key).run();
+            return;
+        }
+        const std::string text = value->dump();
+        Statement st(m_db, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
+        st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
+    }
+
+    void putOutbox(const QString& key, const std::string& text)
+    {
+        Statement st(m_db, "INSERT OR REPLACE INTO outbox(key, value, chars) VALUES(?1, ?2, ?3)");
+        st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
+    }
+
+    void deleteOutbox(const QString& key)
+    {
+        Statement st(m_db, "DELETE FROM outbox WHERE key = ?1");
+        st.bind(1, key).run();
+        m_freed = true;
+    }
+
+    // --- files
+
+    void writeFile(const QString& key, const QByteArray& bytes, qint64 now)
+    {
+        if (bytes.size() > m_filesLimit)
+            return;
+        const QString storageKey = LocalStore::storageKey(key);
+        if (!m_files->write(storageKey, bytes))
+            throw SqlFailure(SQLITE_IOERR, "store: file not written");
+        FileEntry entry;
+        entry.size = bytes.size();
+        entry.at = now;
+        entry.stored = now;
+        std::vector<QString> victims;
+        bool existed = false;
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            const auto it = m_mirrors.files.find(key);
+            existed = it != m_mirrors.files.end();
+            entry.seq = existed ? it->second.seq : m_mirrors.nextFileSeq;
+            qint64 total = entry.size;
+            std::vector<std::pair<QString, FileEntry>> others;
+            for (const auto& [k, e] : m_mirrors.files) {
+                if (k != key) {
+                    total += e.size;
+                    others.emplace_back(k, e);
+                }
+            }
+            std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) {
+                return a.second.at != b.second.at ? a.second.at < b.second.at : a.second.seq < b.second.seq;
+            });
+            for (const auto& [k, e] : others) {
+                if (total <= m_filesLimit)
+                    break;
+                victims.push_back(k);
+                total -= e.size;
+            }
+        }
+        try {
+            transact(false, [&] {
+                Statement put(m_db,
+                              "INSERT OR REPLACE INTO files(key, size, at, stored, seq) VALUES(?1, ?2, ?3, ?4, ?5)");
+                put.bind(1, key).bind(2, entry.size).bind(3, entry.at).bind(4, entry.stored).bind(5, entry.seq).run();
+                Statement drop(m_db, "DELETE FROM files WHERE key = ?1");
+                for (const QString& victim : victims) {
+                    drop.bind(1, victim).run();
+                    drop.reset();
+                }
+            });
+        } catch (...) {
+            // A file no row names is an orphan; one an older row names still holds that key's bytes.
+            if (!existed)
+                m_files->remove(storageKey);
+            throw;
+        }
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            m_mirrors.files[key] = entry;
+            if (!existed)
+                ++m_mirrors.nextFileSeq;
+            for (const QString& victim : victims)
+                m_mirrors.files.erase(victim);
+        }
+        for (const QString& victim : victims)
+            m_files->remove(LocalStore::storageKey(victim));
+        if (!victims.empty())
+            m_freed = true;
+    }
+
+    std::optional<QByteArray> readFile(const QString& key, qint64 now)
+    {
+        failIfFaulted();
+        std::optional<QByteArray> bytes = m_files->read(LocalStore::storageKey(key));
+        if (!bytes)
+            return std::nullopt;
+        std::optional<FileEntry> entry;
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            const auto it = m_mirrors.files.find(key);
+            if (it != m_mirrors.files.end())
+                entry = it->second;
+        }
+        if (entry) {
+            try {
+                transact(false, [&] {
+                    Statement st(m_db, "UPDATE files SET at = ?2 WHERE key = ?1");
+                    st.bind(1, key).bind(2, now).run();
+                });
+                std::lock_guard lock(m_mirrors.mutex);
+                const auto it = m_mirrors.files.find(key);
+                if (it != m_mirrors.files.end())
+                    it->second.at = now;
+            } catch (const std::exception& e) {
+                qCWarning(lcStore).noquote() << u"file access time not recorded: %1"_s.arg(QString::fromUtf8(e.what()));
+            }
+        }
+        return bytes;
+    }
+
+    // --- whole store
+
+    qint64 sizeBytes()
+    {
+        failIfFaulted();
+        qint64 total = 0;
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            for (const auto& [k, e] : m_mirrors.files)
+                total += e.size;
+        }
+        Statement st(m_db, "SELECT (SELECT coalesce(sum(chars), 0) FROM http_cache) + "
+                           "(SELECT coalesce(sum(chars), 0) FROM outbox)");
+        if (st.step())
+            total += st.integer(0);
+        return total;
+    }
+
+    void clear(quint64 handedOverAt)
+    {
+        transact(false, [&] {
+            execute(m_db, "DELETE FROM http_cache");
+            execute(m_db, "DELETE FROM files");
+            execute(m_db, "DELETE FROM meta WHERE substr(key, 1, 7) <> 'outbox_' "
+                          "AND substr(key, 1, 15) <> 'provisional_seq' AND substr(key, 1, 7) <> 'session'");
+        });
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            m_mirrors.files.clear();
+            for (auto it = m_mirrors.meta.begin(); it != m_mirrors.meta.end();) {
+                const auto written = m_mirrors.metaWrittenAt.find(it->first);
+                const bool newer = written != m_mirrors.metaWrittenAt.end() && written->second > handedOverAt;
+                if (!keptByClearing(it->first) && !newer)
+                    it = m_mirrors.meta.erase(it);
+                else
+                    ++it;
+            }
+        }
+        m_files->sweep({});
+        try {
+            setSynchronous(false);
+            execute(m_db, "PRAGMA incremental_vacuum");
+            execute(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (const std::exception& e) {
+            qCWarning(lcStore).noquote() << u"store not compacted: %1"_s.arg(QString::fromUtf8(e.what()));
+        }
+    }
+
+    // Between jobs: hands freed pages back to the file system.
+    void idle()
+    {
+        if (!m_db || !m_freed)
+            return;
+        m_freed = false;
+        try {
+            Statement count(m_db, "PRAGMA freelist_count");
+            if (count.step() && count.integer(0) > kVacuumFreePages) {
+                setSynchronous(false);
+                execute(m_db, "PRAGMA incremental_vacuum");
+            }
+        } catch (const std::exception& e) {
+            qCWarning(lcStore).noquote() << u"store not compacted: %1"_s.arg(QString::fromUtf8(e.what()));
+        }
+    }
+
+    sqlite3* db() const { return m_db; }
+
+private:
+    void setSynchronous(bool full)
+    {
+        const int wanted = full ? 2 : 1;
+        if (m_synchronous == wanted)
+            return;
+        execute(m_db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+        m_synchronous = wanted;
+    }
+
+    void closeQuietly()
+    {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_synchronous = -1;
+    }
+
+    // Opens the database and reads meta, the outbox and the files index whole into the
+    // mirrors. SQLITE_OK, or the failing code with the connection left open for salvage.
+    int tryOpen()
+    {
+        const QString path = m_folder + u'/' + kDatabaseName;
+        const QByteArray encoded = QFile::encodeName(path);
+        // Created here so that the database and, after it, its logs are the user's alone.
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        const QByteArray vfs = m_vfsName.toUtf8();
+        int rc = sqlite3_open_v2(encoded.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 vfs.isEmpty() ? nullptr : vfs.constData());
+        if (rc != SQLITE_OK) {
+            const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
+            closeQuietly();
+            return code ? code : rc;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        rc = preparePlainConnection(m_db);
+        if (rc != SQLITE_OK)
+            return rc;
+        try {
+            Statement tables(m_db, "SELECT count(*) FROM sqlite_schema");
+            tables.step();
+            if (tables.integer(0) == 0)
+                execute(m_db, "PRAGMA auto_vacuum=INCREMENTAL");
+            transact(true, [&] {
+                execute(m_db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                              "chars INTEGER NOT NULL)");
+                execute(m_db, "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                              "chars INTEGER NOT NULL)");
+                execute(m_db, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                              "chars INTEGER NOT NULL)");
+                execute(m_db, "CREATE TABLE IF NOT EXISTS drafts(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                              "chars INTEGER NOT NULL)");
+                execute(m_db, "CREATE TABLE IF NOT EXISTS files(key TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+                              "at INTEGER NOT NULL, stored INTEGER NOT NULL, seq INTEGER NOT NULL)");
+            });
+            std::map<QString, Json> meta;
+            std::map<QString, Json> outbox;
+            std::map<QString, FileEntry> files;
+            qint64 nextSeq = 1;
+            Statement metaRows(m_db, "SELECT key, value FROM meta ORDER BY key");
+            while (metaRows.step()) {
+                Json value = Json::parse(metaRows.utf8(1), nullptr, false);
+                if (!value.is_discarded())
+                    meta.emplace(metaRows.text(0), std::move(value));
+            }
+            Statement outboxRows(m_db, "SELECT key, value FROM outbox ORDER BY key");
+            while (outboxRows.step()) {
+                Json value = Json::parse(outboxRows.utf8(1), nullptr, false);
+                if (value.is_object())
+                    outbox.emplace(outboxRows.text(0), std::move(value));
+            }
+            Statement fileRows(m_db, "SELECT key, size, at, stored, seq FROM files");
+            while (fileRows.step()) {
+                const FileEntry e{fileRows.integer(1), fileRows.integer(2), fileRows.integer(3), fileRows.integer(4)};
+                files.emplace(fileRows.text(0), e);
+                nextSeq = std::max(nextSeq, e.seq + 1);
+            }
+            std::lock_guard lock(m_mirrors.mutex);
+            m_mirrors.meta = std::move(meta);
+            m_mirrors.outbox = std::move(outbox);
+            m_mirrors.files = std::move(files);
+            m_mirrors.nextFileSeq = nextSeq;
+        } catch (const SqlFailure& e) {
+            return e.code;
+        } catch (const std::exception&) {
+            return SQLITE_NOMEM;
+        }
+        return SQLITE_OK;
+    }
+
+    // Reads what it can of the outbox and the counters of a damaged store: each list from
+    // both ends, so rows past a damaged page are found from the other side.
+    Salvage salvageFrom()
+    {
+        Salvage out;
+        if (!m_db)
+            return out;
+        const auto scan = [this](const char* sql, std::map<QString, std::string>& into) {
+            try {
+                Statement st(m_db, sql);
+                while (st.step()) {
+                    const std::string value = st.utf8(1);
+                    into.emplace(st.text(0), value);
+                }
+            } catch (const std::exception&) {
+            }
+        };
+        scan("SELECT key, value FROM outbox ORDER BY key ASC", out.outbox);
+        scan("SELECT key, value FROM outbox ORDER BY key DESC", out.outbox);
+        scan("SELECT key, value FROM meta WHERE key = 'outbox_sequence'", out.counters);
+        scan("SELECT key, value FROM meta WHERE key = 'outbox_temp_id'", out.counters);
+        scan(
+            "SELECT key, value FROM meta WHERE key >= 'provisional_seq|' AND key < 'provisional_seq}' ORDER BY key ASC",
+            out.counters);
+        scan("SELECT key, value FROM meta WHERE key >= 'provisional_seq|' AND key < 'provisional_seq}' ORDER BY key "
+             "DESC",
+             out.counters);
+        for (auto it = out.outbox.begin(); it != out.outbox.end();) {
+            if (Json::parse(it->second, nullptr, false).is_object())
+                ++it;
+            else
+                it = out.outbox.erase(it);
+        }
+        return out;
+    }
+
+    void restore(const Salvage& salvage)
+    {
+        if (salvage.outbox.empty() && salvage.counters.empty())
+            return;
+        transact(true, [&] {
+            for (const auto& [key, text] : salvage.outbox)
+                putOutbox(key, text);
+            for (const auto& [key, text] : salvage.counters) {
+                Statement st(m_db, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
+                st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
+            }
+        });
+        std::lock_guard lock(m_mirrors.mutex);
+        for (const auto& [key, text] : salvage.outbox)
+            m_mirrors.outbox[key] = Json::parse(text, nullptr, false);
+        for (const auto& [key, text] : salvage.counters) {
+            Json value = Json::parse(text, nullptr, false);
+            if (!value.is_discarded())
+                m_mirrors.meta[key] = std::move(value);
+        }
+    }
+
+    // A counter write that was lost must not hand out a number again: the sequence is at
+    // least the largest outbox key, the temporary id at most the smallest held.
+    void correctCounters()
+    {
+        std::optional<Json> sequence;
+        std::optional<Json> tempId;
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            const auto readCounter = [this](const QString& key) -> std::int64_t {
+                const auto it = m_mirrors.meta.find(key);
+                return it == m_mirrors.meta.end() ? 0 : integerOf(it->second).value_or(0);
+            };
+            const std::int64_t storedSequence = readCounter(u"outbox_sequence"_s);
+            const std::int64_t storedTemp = readCounter(u"outbox_temp_id"_s);
+            std::int64_t largest = storedSequence;
+            std::int64_t smallest = storedTemp;
+            for (const auto& [key, record] : m_mirrors.outbox) {
+                if (const auto n = json::parseInteger(key))
+                    largest = std::max(largest, *n);
+                if (const Json* temp = json::at(record, "temp_id")) {
+                    if (const auto t = integerOf(*temp))
+                        smallest = std::min(smallest, *t);
+                }
+            }
+            if (largest != storedSequence)
+                sequence = Json(largest);
+            if (smallest != storedTemp)
+                tempId = Json(smallest);
+        }
+        if (!sequence && !tempId)
+            return;
+        transact(true, [&] {
+            if (sequence)
+                putMeta(u"outbox_sequence"_s, sequence);
+            if (tempId)
+                putMeta(u"outbox_temp_id"_s, tempId);
+        });
+        std::lock_guard lock(m_mirrors.mutex);
+        if (sequence)
+            m_mirrors.meta[u"outbox_sequence"_s] = *sequence;
+        if (tempId)
+            m_mirrors.meta[u"outbox_temp_id"_s] = *tempId;
+    }
+
+    // Files no index row names are removed, and rows whose file is gone are dropped.
+    void sweepFiles()
+    {
+        QSet<QString> kept;
+        std::vector<QString> lost;
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            for (const auto& [key, e] : m_mirrors.files) {
+                const QString storageKey = LocalStore::storageKey(key);
+                if (QFileInfo::exists(m_files->pathFor(storageKey)))
+                    kept.insert(storageKey);
+                else
+                    lost.push_back(key);
+            }
+        }
+        m_files->sweep(kept);
+        if (lost.empty())
+            return;
+        transact(false, [&] {
+            Statement drop(m_db, "DELETE FROM files WHERE key = ?1");
+            for (const QString& key : lost) {
+                drop.bind(1, key).run();
+                drop.reset();
+            }
+        });
+        std::lock_guard lock(m_mirrors.mutex);
+        for (const QString& key : lost)
+            m_mirrors.files.erase(key);
+    }
+
+    QString m_folder;
+    QString m_vfsName;
+    bool m_plain;
+    QByteArray m_key;
+    qint64 m_filesLimit;
+    Mirrors& m_mirrors;
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<FileBox> m_files;
+    int m_synchronous = -1;
+    bool m_freed = false;
+};
+
+// ---- the store's thread --------------------------------------------------------------
+
+void resumeOnLoop(std::coroutine_handle<> handle)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    Q_ASSERT(app);
+    QMetaObject::invokeMethod(
+        app, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+}
+
+struct Unit {};
+
+// One job's outcome, awaited on the event loop.
+template <typename T>
+struct JobState {
+    std::mutex mutex;
+    bool done = false;
+    std::coroutine_handle<> waiter;
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    void finish()
+    {
+        std::coroutine_handle<> handle;
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            handle = waiter;
+        }
+        if (handle)
+            resumeOnLoop(handle);
+    }
+};
+
+template <typename T>
+struct JobAwaiter {
+    std::shared_ptr<JobState<T>> state;
+    bool await_ready()
+    {
+        std::lock_guard lock(state->mutex);
+        return state->done;
+    }
+    bool await_suspend(std::coroutine_handle<> handle)
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->done)
+            return false;
+        state->waiter = handle;
+        return true;
+    }
+    T await_resume()
+    {
+        if (state->error)
+            std::rethrow_exception(state->error);
+        return std::move(*state->value);
+    }
+};
+
+class Worker {
+public:
+    explicit Worker(std::unique_ptr<Engine> engine) : m_engine(std::move(engine))
+    {
+        m_thread = std::thread([this] { loop(); });
+    }
+    // Finishes every queued job, then checkpoints and closes.
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void post(std::function<void(Engine&)> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::function<void(Engine&)> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job(*m_engine);
+            bool idle = false;
+            {
+                std::lock_guard lock(m_mutex);
+                idle = m_jobs.empty();
+            }
+            if (idle)
+                m_engine->idle();
+        }
+        m_engine->close();
+    }
+
+    std::unique_ptr<Engine> m_engine;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void(Engine&)>> m_jobs;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void logFailure(const char* what, const std::exception& e)
+{
+    qCWarning(lcStore).noquote() << u"%1: %2"_s.arg(QString::fromLatin1(what), QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
+// ---- the store -------------------------------------------------------------------------
+
+struct LocalStore::Impl {
+    bool available = false;
+    QString note;
+    Now now;
+    Mirrors mirrors;
+    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<Worker> worker;
+
+    ~Impl()
+    {
+        worker.reset();
+        lock.reset();
+    }
+
+    qint64 nowMs() const { return nowFrom(now).toMSecsSinceEpoch(); }
+
+    // Hands a job to the store's thread; its value or failure is awaited with JobAwaiter.
+    template <typename T, typename F>
+    JobAwaiter<T> submit(F body)
+    {
+        auto state = std::make_shared<JobState<T>>();
+        auto shared = std::make_shared<F>(std::move(body));
+        const bool fault = takeJobFault();
+        worker->post([state, shared, fault](Engine& engine) {
+            engine.fault = fault;
+            try {
+                if constexpr (std::is_same_v<T, Unit>) {
+                    (*shared)(engine);
+                    state->value.emplace();
+                } else {
+                    state->value.emplace((*shared)(engine));
+                }
+            } catch (...) {
+                state->error = std::current_exception();
+            }
+            engine.fault = false;
+            state->finish();
+        });
+        return JobAwaiter<T>{state};
+    }
+
+    // Shows a meta write in the mirror from the moment it is handed over.
+    void mirrorMeta(const QString& key, const std::optional<Json>& value)
+    {
+        std::lock_guard lock(mirrors.mutex);
+        if (value)
+            mirrors.meta[key] = *value;
+        else
+            mirrors.meta.erase(key);
+        mirrors.metaWrittenAt[key] = ++mirrors.handOvers;
+    }
+};
+
+LocalStore::LocalStore(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+LocalStore::~LocalStore() = default;
+
+std::shared_ptr<LocalStore> LocalStore::unavailable()
+{
+    return std::shared_ptr<LocalStore>(new LocalStore(std::make_unique<Impl>()));
+}
+
+void LocalStore::failJobForTesting(int nth) { g_jobFault.store(std::max(0, nth)); }
+
+namespace {
+
+// The store key from the keychain, from where an earlier version kept it, or a new one.
+// None when the keychain did not answer or a new key could not be kept: the store then
+// stays closed and whatever is on disk untouched. `note` tells what was moved aside.
+QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note)
+{
+    const std::optional<SecretRead> read =
+        co_await withTimeLimit(options.secrets->readChecked(LocalStore::kKeyName), options.keyReadLimit);
+    if (!read || read->status == SecretRead::Status::Failed) {
+        qCWarning(lcStore) << "the keychain did not answer; the offline store stays closed";
+        co_return std::nullopt;
+    }
+    std::optional<QByteArray> key;
+    if (read->status == SecretRead::Status::Found)
+        key = decodeStoreKey(read->value);
+    const std::optional<QString> legacy =
+        options.preferences ? options.preferences->string(LocalStore::kKeyName) : std::nullopt;
+    if (key) {
+        // A copy left in the preferences is a secret in clear: the keychain has the key.
+        if (legacy)
+            options.preferences->remove(LocalStore::kKeyName);
+        co_return key;
+    }
+    if (legacy) {
+        if (std::optional<QByteArray> old = decodeStoreKey(*legacy)) {
+            const bool moved = co_await options.secrets->write(LocalStore::kKeyName, *legacy);
+            // Kept in the preferences until the keychain holds it, or the store is lost.
+            if (moved)
+                options.preferences->remove(LocalStore::kKeyName);
+            else
+                qCWarning(lcStore) << "the store key could not be moved to the keychain";
+            co_return old;
+        }
+    }
+    if (storeExists(options.folder)) {
+        // What is there was sealed with a key we no longer have: keep it aside, never overwrite it.
+        const std::optional<QString> aside = moveAside(options.folder);
+        if (!aside) {
+            qCWarning(lcStore) << "a store without its key could not be moved aside";
+            co_return std::nullopt;
+        }
+        *note = u"no store key in the keychain: moved aside to %1"_s.arg(*aside);
+    }
+    QByteArray fresh(kKeyBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKeyBytes) != 1)
+        co_return std::nullopt;
+    const QString encoded = QString::fromLatin1(fresh.toBase64());
+    const bool written = co_await options.secrets->write(LocalStore::kKeyName, encoded);
+    if (!written) {
+        qCWarning(lcStore) << "a new store key could not be kept in the keychain";
+        co_return std::nullopt;
+    }
+    co_return fresh;
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions options)
+{
+    try {
+        if (options.folder.isEmpty() || !options.secrets)
+            co_return unavailable();
+        makePrivateFolder(options.folder);
+        if (!QFileInfo(options.folder).isDir()) {
+            qCWarning(lcStore) << "no folder for the offline store";
+            co_return unavailable();
+        }
+        auto impl = std::make_unique<Impl>();
+        impl->now = options.now;
+        impl->lock = std::make_unique<QLockFile>(options.folder + u'/' + kLockName);
+        impl->lock->setStaleLockTime(0);
+        if (!impl->lock->tryLock(0)) {
+            qCWarning(lcStore) << "the offline store is in use by another instance";
+            co_return unavailable();
+        }
+        QFile::setPermissions(options.folder + u'/' + kLockName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QString keyNote;
+        const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote);
+        if (!key)
+            co_return unavailable();
+        auto engine =
+            std::make_unique<Engine>(options.folder, QString::fromUtf8(options.baseVfs ? options.baseVfs : ""),
+                                     options.plain, *key, options.filesLimit, impl->mirrors);
+        impl->worker = std::make_unique<Worker>(std::move(engine));
+        std::optional<QString> opened;
+        try {
+            QString note = co_await impl->submit<QString>([](Engine& e) { return e.open(); });
+            opened = std::move(note);
+        } catch (const std::exception& e) {
+            logFailure("the offline store could not be opened", e);
+        }
+        if (!opened)
+            co_return unavailable();
+        impl->available = true;
+        QStringList notes;
+        if (!keyNote.isEmpty())
+            notes << keyNote;
+        if (!opened->isEmpty())
+            notes << *opened;
+        impl->note = notes.join(u"; "_s);
+        if (!impl->note.isEmpty())
+            qCInfo(lcStore).noquote() << impl->note;
+        co_return std::shared_ptr<LocalStore>(new LocalStore(std::move(impl)));
+    } catch (const std::exception& e) {
+        logFailure("the offline store could not be opened", e);
+    }
+    co_return unavailable();
+}
+
+bool LocalStore::available() const { return d->available; }
+QString LocalStore::openingNote() const { return d->note; }
+
+// ---- keys
+
+QString LocalStore::cacheKey(const QString& scope, const QString& path, const QMap<QString, QString>& query)
+{
+    QStringList items;
+    for (auto it = query.constBegin(); it != query.constEnd(); ++it)
+        items << encodeQueryComponent(it.key()) + u'=' + encodeQueryComponent(it.value());
+    return scope + u"|GET|"_s + path + u'|' + items.join(u'&');
+}
+
+QString LocalStore::storageKey(const QString& key)
+{
+    bool ascii = true;
+    for (const QChar c : key) {
+        if (c.unicode() >= 128) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii && key.size() <= kStorageKeyLimit)
+        return key;
+    QString head = key.left(kStorageKeyHead);
+    for (QChar& c : head) {
+        if (c.unicode() >= 128)
+            c = u'_';
+    }
+    std::uint64_t first = 7;
+    std::uint64_t second = 11;
+    constexpr std::uint64_t kMask = (std::uint64_t(1) << 30) - 1;
+    for (const unsigned char byte : key.toUtf8()) {
+        first = (first * 31 + byte) & kMask;
+        second = (byte + second * 131) & kMask;
+    }
+    return head + u'#' + QString::number(first, 16) + QString::number(second, 16);
+}
+
+QMap<QString, QString> LocalStore::queryOfKey(const QString& key)
+{
+    QMap<QString, QString> out;
+    const QString text = key.mid(key.lastIndexOf(u'|') + 1);
+    if (text.isEmpty())
+        return out;
+    for (const QString& item : text.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq < 0)
+            out.insert(decodeQueryComponent(item), QString());
+        else
+            out.insert(decodeQueryComponent(item.left(eq)), decodeQueryComponent(item.mid(eq + 1)));
+    }
+    return out;
+}
+
+// ---- answer cache
+
+QCoro::Task<void> LocalStore::writeCache(QString key, Json body, std::optional<QDateTime> storedAt,
+                                         std::optional<QString> etag)
+{
+    if (!d->available)
+        co_return;
+    const QDateTime at = storedAt && storedAt->isValid() ? *storedAt : nowFrom(d->now);
+    auto job = d->submit<Unit>([sk = storageKey(key), body = std::move(body), at, etag](Engine& e) {
+        e.transact(false, [&] { e.putCache(sk, body, at, etag); });
+        return Unit{};
+    });
+    try {
+        co_await job;
+    } catch (const std::exception& e) {
+        logFailure("cached answer not stored", e);
+    }
+}
+
+QCoro::Task<std::optional<CacheEntry>> LocalStore::readCache(QString key)
+{
+    if (!d->available)
+        co_return std::nullopt;
+    auto job = d->submit<std::optional<CacheEntry>>([sk = storageKey(key)](Engine& e) {
+        e.failIfFaulted();
+        return e.readCache(sk);
+    });
+    try {
+        std::optional<CacheEntry> entry = co_await job;
+        co_return entry;
+    } catch (const std::exception& e) {
+        logFailure("cached answer unreadable", e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> LocalStore::readCacheMany(QStringList keys)
+{
+    using Entries = std::vector<std::pair<QString, CacheEntry>>;
+    if (!d->available)
+        co_return Entries{};
+    auto job = d->submit<Entries>([keys](Engine& e) {
+        e.failIfFaulted();
+        Entries out;
+        for (const QString& key : keys) {
+            try {
+                if (std::optional<CacheEntry> entry = e.readCache(storageKey(key)))
+                    out.emplace_back(key, std::move(*entry));
+            } catch (const SqlFailure& failure) {
+                // A damaged page is a miss for the keys on it.
+                if (!isDamage(failure.code))
+                    throw;
+            }
+        }
+        return out;
+    });
+    try {
+        Entries entries = co_await job;
+        co_return entries;
+    } catch (const std::exception& e) {
+        logFailure("cached answers unreadable", e);
+    }
+    co_return Entries{};
+}
+
+QCoro::Task<void> LocalStore::deleteCache(QString key)
+{
+    if (!d->available)
+        co_return;
+    auto job = d->submit<Unit>([sk = storageKey(key)](Engine& e) {
+        e.transact(false, [&] { e.deleteCache(sk); });
+        return Unit{};
+    });
+    try {
+        co_await job;
+    } catch (const std::exception& e) {
+        logFailure("cached answer not deleted", e);
+    }
+}
+
+QCoro::Task<QStringList> LocalStore::cacheKeys(QString prefix)
+{
+    if (!d->available)
+        co_return QStringList();
+    auto job = d->submit<QStringList>([prefix](Engine& e) {
+        e.failIfFaulted();
+        return e.cacheKeys(prefix);
+    });
+    try {
+        QStringList keys = co_await job;
+        co_return keys;
+    } catch (const std::exception& e) {
+        logFailure("cache keys unreadable", e);
+    }
+    co_return QStringList();
+}
+
+// ---- meta
+
+void LocalStore::writeMeta(const QString& key, std::optional<Json> value)
+{
+    if (!d->available)
+        return;
+    if (key == kFilesIndexKey) {
+        // The index is kept by the store itself, one row per file.
+        qCWarning(lcStore) << "the files index is not written through meta";
+        return;
+    }
+    d->mirrorMeta(key, value);
+    const bool full = isCounterKey(key);
+    auto job = d->submit<Unit>([key, value = std::move(value), full](Engine& e) {
+        e.transact(full, [&] { e.putMeta(key, value); });
+        return Unit{};
+    });
+    launch(
+        [job]() mutable -> QCoro::Task<void> {
+            try {
+                co_await job;
+            } catch (const std::exception& e) {
+                logFailure("meta value not stored", e);
+            }
+        },
+        u"meta write"_s);
+}
+
+std::optional<Json> LocalStore::readMeta(const QString& key) const
+{
+    if (!d->available)
+        return std::nullopt;
+    if (key == kFilesIndexKey) {
+        Json index = filesIndex();
+        if (index.empty())
+            return std::nullopt;
+        return index;
+    }
+    std::lock_guard lock(d->mirrors.mutex);
+    const auto it = d->mirrors.meta.find(key);
+    if (it == d->mirrors.meta.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QStringList LocalStore::metaKeys(const QString& prefix) const
+{
+    QStringList keys;
+    if (!d->available)
+        return keys;
+    std::lock_guard lock(d->mirrors.mutex);
+    bool indexListed = d->mirrors.files.empty() || !kFilesIndexKey.startsWith(prefix);
+    for (auto it = d->mirrors.meta.lower_bound(prefix); it != d->mirrors.meta.end(); ++it) {
+        if (!it->first.startsWith(prefix))
+            break;
+        if (!indexListed && kFilesIndexKey < it->first) {
+            keys << kFilesIndexKey;
+            indexListed = true;
+        }
+        keys << it->first;
+    }
+    if (!indexListed)
+        keys << kFilesIndexKey;
+    return keys;
+}
+
+// ---- outbox
+
+QCoro::Task<void> LocalStore::writeOutbox(QString storeKey, Json record)
+{
+    StoreBatch batch;
+    batch.outboxPuts.emplace_back(std::move(storeKey), std::move(record));
+    co_await commit(std::move(batch));
+}
+
+QCoro::Task<void> LocalStore::deleteOutbox(QString storeKey)
+{
+    StoreBatch batch;
+    batch.outboxDeletes.push_back(std::move(storeKey));
+    co_await commit(std::move(batch));
+}
+
+std::vector<std::pair<QString, Json>> LocalStore::readOutbox() const
+{
+    std::vector<std::pair<QString, Json>> out;
+    if (!d->available)
+        return out;
+    std::lock_guard lock(d->mirrors.mutex);
+    out.reserve(d->mirrors.outbox.size());
+    for (const auto& [key, record] : d->mirrors.outbox)
+        out.emplace_back(key, record);
+    return out;
+}
+
+QCoro::Task<void> LocalStore::commit(StoreBatch batch)
+{
+    if (!d->available)
+        throw StoreError("the offline store is unavailable");
+    if (batch.empty())
+        co_return;
+    bool full = !batch.outboxPuts.empty() || !batch.outboxDeletes.empty();
+    const QDateTime now = nowFrom(d->now);
+    for (auto& put : batch.cachePuts) {
+        if (!put.storedAt.isValid())
+            put.storedAt = now;
+    }
+    std::erase_if(batch.metaWrites, [](const auto& write) { return write.first == kFilesIndexKey; });
+    for (const auto& [key, value] : batch.metaWrites) {
+        full = full || isCounterKey(key);
+        d->mirrorMeta(key, value);
+    }
+    Mirrors* mirrors = &d->mirrors;
+    auto job = d->submit<Unit>([batch = std::move(batch), full, mirrors](Engine& e) {
+        std::vector<std::pair<QString, std::string>> outboxTexts;
+        for (const auto& [key, record] : batch.outboxPuts)
+            outboxTexts.emplace_back(key, record.dump());
+        e.transact(full, [&] {
+            for (const auto& put : batch.cachePuts)
+                e.putCache(storageKey(put.key), put.body, put.storedAt, put.etag);
+            for (const QString& key : batch.cacheDeletes)
+                e.deleteCache(storageKey(key));
+            for (const auto& [key, text] : outboxTexts)
+                e.putOutbox(key, text);
+            for (const QString& key : batch.outboxDeletes)
+                e.deleteOutbox(key);
+            for (const auto& [key, value] : batch.metaWrites)
+                e.putMeta(key, value);
+        });
+        std::lock_guard lock(mirrors->mutex);
+        for (const auto& [key, record] : batch.outboxPuts) {
+            if (record.is_object())
+                mirrors->outbox[key] = record;
+            else
+                mirrors->outbox.erase(key);
+        }
+        for (const QString& key : batch.outboxDeletes)
+            mirrors->outbox.erase(key);
+        return Unit{};
+    });
+    std::exception_ptr failure;
+    try {
+        co_await job;
+    } catch (const std::exception& e) {
+        logFailure("changes not stored", e);
+        failure = std::current_exception();
+    }
+    if (failure)
+        throw StoreError("the offline store could not store the changes");
+}
+
+// ---- files
+
+QCoro::Task<void> LocalStore::writeFile(QString key, QByteArray bytes)
+{
+    if (!d->available)
+        co_return;
+    const qint64 now = d->nowMs();
+    auto job = d->submit<Unit>([key, bytes = std::move(bytes), now](Engine& e) {
+        e.writeFile(key, bytes, now);
+        return Unit{};
+    });
+    try {
+        co_await job;
+    } catch (const std::exception& e) {
+        logFailure("file not stored", e);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> LocalStore::readFile(QString key)
+{
+    if (!d->available)
+        co_return std::nullopt;
+    const qint64 now = d->nowMs();
+    auto job = d->submit<std::optional<QByteArray>>([key, now](Engine& e) { return e.readFile(key, now); });
+    try {
+        std::optional<QByteArray> bytes = co_await job;
+        co_return bytes;
+    } catch (const std::exception& e) {
+        logFailure("file unreadable", e);
+    }
+    co_return std::nullopt;
+}
+
+bool LocalStore::hasFile(const QString& key) const
+{
+    if (!d->available)
+        return false;
+    std::lock_guard lock(d->mirrors.mutex);
+    return d->mirrors.files.count(key) > 0;
+}
+
+QStringList LocalStore::fileKeys(const QString& prefix) const
+{
+    QStringList keys;
+    if (!d->available)
+        return keys;
+    std::vector<std::pair<qint64, QString>> ordered;
+    {
+        std::lock_guard lock(d->mirrors.mutex);
+        for (const auto& [key, e] : d->mirrors.files) {
+            if (key.startsWith(prefix))
+                ordered.emplace_back(e.seq, key);
+        }
+    }
+    std::sort(ordered.begin(), ordered.end());
+    for (auto& [seq, key] : ordered)
+        keys << std::move(key);
+    return keys;
+}
+
+std::optional<QDateTime> LocalStore::fileStoredAt(const QString& key) const
+{
+    if (!d->available)
+        return std::nullopt;
+    std::lock_guard lock(d->mirrors.mutex);
+    const auto it = d->mirrors.files.find(key);
+    if (it == d->mirrors.files.end())
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(it->second.stored);
+}
+
+Json LocalStore::filesIndex() const
+{
+    Json index = Json::object();
+    if (!d->available)
+        return index;
+    std::vector<std::pair<qint64, std::pair<QString, FileEntry>>> ordered;
+    {
+        std::lock_guard lock(d->mirrors.mutex);
+        for (const auto& [key, e] : d->mirrors.files)
+            ordered.push_back({e.seq, {key, e}});
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [seq, item] : ordered) {
+        Json entry = Json::object();
+        entry["size"] = item.second.size;
+        entry["at"] = item.second.at;
+        entry["stored"] = item.second.stored;
+        index[json::toUtf8(item.first)] = std::move(entry);
+    }
+    return index;
+}
+
+qint64 LocalStore::filesBytes() const
+{
+    if (!d->available)
+        return 0;
+    std::lock_guard lock(d->mirrors.mutex);
+    qint64 total = 0;
+    for (const auto& [key, e] : d->mirrors.files)
+        total += e.size;
+    return total;
+}
+
+// ---- whole store
+
+QCoro::Task<qint64> LocalStore::sizeBytes()
+{
+    if (!d->available)
+        co_return 0;
+    auto job = d->submit<qint64>([](Engine& e) { return e.sizeBytes(); });
+    try {
+        const qint64 size = co_await job;
+        co_return size;
+    } catch (const std::exception& e) {
+        logFailure("store size unreadable", e);
+    }
+    co_return 0;
+}
+
+QCoro::Task<void> LocalStore::clearCachedData()
+{
+    if (!d->available)
+        co_return;
+    quint64 handedOverAt = 0;
+    {
+        std::lock_guard lock(d->mirrors.mutex);
+        handedOverAt = d->mirrors.handOvers;
+    }
+    auto job = d->submit<Unit>([handedOverAt](Engine& e) {
+        e.clear(handedOverAt);
+        return Unit{};
+    });
+    std::exception_ptr failure;
+    try {
+        co_await job;
+    } catch (const std::exception& e) {
+        logFailure("cached data not cleared", e);
+        failure = std::current_exception();
+    }
+    if (failure)
+        throw StoreError("the offline store could not clear its cached data");
+}
+
+QCoro::Task<void> LocalStore::flush()
+{
+    if (!d->available)
+        co_return;
+    auto job = d->submit<Unit>([](Engine&) { return Unit{}; });
+    try {
+        co_await job;
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace kv
