@@ -1,8 +1,8 @@
 #include "services/endpoints/history.h"
 
+#include "models/json_tools.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
-#include "services/stable_file_key.h"
 
 namespace kv {
 

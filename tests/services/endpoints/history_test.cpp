@@ -4,7 +4,6 @@
 #include "services/answer_failures.h"
 #include "services/call_table.h"
 #include "services/endpoints/history.h"
-#include "services/stable_file_key.h"
 
 using namespace Qt::StringLiterals;
 using namespace calltable;

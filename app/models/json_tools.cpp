@@ -1,0 +1,249 @@
+#include "models/json_tools.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One member of a query against a record: whether the record passes it.
+bool toolsPassesFilter(const Json& record, const std::string& name, const Json& value, bool strict)
+{
+    if (name == "page" || name == "per_page" || name == "limit" || name == "all")
+        return true;
+
+    if (name == "q") {
+        const QString needle = json::textOf(value).trimmed().toLower();
+        if (value.is_null() || needle.isEmpty())
+            return true;
+        if (record.is_string())
+            return json::fromUtf8(record.get_ref<const std::string&>()).toLower().contains(needle);
+        if (!record.is_object())
+            return false;
+        for (const auto& member : record.items())
+            if (containsText(member.value(), needle, 1))
+                return true;
+        return false;
+    }
+
+    const bool isObject = record.is_object();
+    if (name == "postable") {
+        auto postable = record.find("is_postable"); // end() for anything but an object
+        if (postable == record.end())
+            return true;
+        const QString wanted = norm(value);
+        return norm(*postable) == wanted || wanted != u"1"_s;
+    }
+
+    if (isObject) {
+        auto own = record.find(name);
+        if (own != record.end())
+            return norm(*own) == norm(value);
+    }
+    // A nested reference stands for the id: "journal": {"id": 4} for "journal_id".
+    constexpr std::string_view kIdEnding = "_id";
+    if (isObject && name.size() > kIdEnding.size() && name.ends_with(kIdEnding)) {
+        const Json* nested = json::at(record, std::string_view(name).substr(0, name.size() - kIdEnding.size()));
+        if (nested && nested->is_object()) {
+            const Json* id = json::at(*nested, "id");
+            if (id)
+                return norm(*id) == norm(value);
+        }
+    }
+    return !strict;
+}
+
+} // namespace
+
+std::optional<std::int64_t> jsonId(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::number_float: {
+        const double t = std::trunc(value.get<double>());
+        // 2^63 is exact as a double; anything at or beyond it (or NaN) has no 64-bit id.
+        if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
+            return std::nullopt;
+        return static_cast<std::int64_t>(t);
+    }
+    case Json::value_t::string:
+        return json::parseInteger(json::fromUtf8(value.get_ref<const std::string&>()));
+    default:
+        // Booleans, objects, lists and null never read as an integer.
+        return std::nullopt;
+    }
+}
+
+const Json* listOf(const Json& value)
+{
+    if (value.is_array())
+        return &value;
+    if (value.is_object()) {
+        auto it = value.find("data");
+        if (it != value.end() && it->is_array())
+            return &*it;
+    }
+    return nullptr;
+}
+
+Json* listOf(Json& value) { return const_cast<Json*>(listOf(std::as_const(value))); }
+
+Json deepMerge(const Json& base, const Json& patch)
+{
+    Json out = base.is_object() ? base : Json::object();
+    if (!patch.is_object())
+        return out;
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        auto mine = out.find(it.key());
+        if (mine != out.end() && mine->is_object() && it->is_object())
+            *mine = deepMerge(*mine, *it);
+        else
+            out[it.key()] = *it; // in place when present, appended otherwise
+    }
+    return out;
+}
+
+Json jsonClone(const Json& value) { return value; }
+
+QString norm(const QString& text)
+{
+    if (text == u"true"_s)
+        return u"1"_s;
+    if (text == u"false"_s)
+        return u"0"_s;
+    return text;
+}
+
+QString norm(const Json& value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_boolean())
+        return value.get<bool>() ? u"1"_s : u"0"_s;
+    if (value.is_string())
+        return norm(json::fromUtf8(value.get_ref<const std::string&>()));
+    return json::textOf(value);
+}
+
+bool containsText(const Json& value, const QString& needle, int depth)
+{
+    if (value.is_string())
+        return json::fromUtf8(value.get_ref<const std::string&>()).toLower().contains(needle);
+    if (value.is_number())
+        return json::textOf(value).contains(needle);
+    if (depth <= 0)
+        return false;
+    if (value.is_object() || value.is_array()) {
+        for (const Json& element : value)
+            if (containsText(element, needle, depth - 1))
+                return true;
+    }
+    return false;
+}
+
+bool matchesQuery(const Json& record, const Json& query, bool strict)
+{
+    if (!query.is_object())
+        return true;
+    for (auto it = query.begin(); it != query.end(); ++it)
+        if (!toolsPassesFilter(record, it.key(), *it, strict))
+            return false;
+    return true;
+}
+
+bool matchesQuery(const Json& record, const QMap<QString, QString>& query, bool strict)
+{
+    for (auto it = query.constBegin(); it != query.constEnd(); ++it)
+        if (!toolsPassesFilter(record, json::toUtf8(it.key()), Json(json::toUtf8(it.value())), strict))
+            return false;
+    return true;
+}
+
+bool referencesTempId(const Json& value, const JsonKeys& keys)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (keys.contains(it.key())) {
+                const auto id = jsonId(*it);
+                if (id && *id < 0)
+                    return true;
+            }
+            if (referencesTempId(*it, keys))
+                return true;
+        }
+        return false;
+    }
+    if (value.is_array())
+        return std::any_of(value.begin(), value.end(), [&](const Json& e) { return referencesTempId(e, keys); });
+    return false;
+}
+
+Json replaceForeignKeys(const Json& value, const JsonKeys& keys, std::int64_t tempId, std::int64_t realId)
+{
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (keys.contains(it.key()) && jsonId(*it) == tempId)
+                out[it.key()] = realId;
+            else
+                out[it.key()] = replaceForeignKeys(*it, keys, tempId, realId);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json& e : value)
+            out.push_back(replaceForeignKeys(e, keys, tempId, realId));
+        return out;
+    }
+    return value;
+}
+
+QString stableFileKey(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return address;
+
+    // One value per name, the last one met; QMap keeps the names sorted as texts.
+    QMap<QString, QString> kept;
+    const auto decode = [](QString part) {
+        part.replace(u'+', u' ');
+        return QUrl::fromPercentEncoding(part.toUtf8());
+    };
+    for (const QString& item : url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(u'=');
+        const QString name = decode(eq < 0 ? item : item.left(eq));
+        if (name == u"signature"_s || name == u"expires"_s)
+            continue;
+        kept.insert(name, eq < 0 ? QString() : decode(item.mid(eq + 1)));
+    }
+
+    QString key = url.scheme() + u"://"_s + url.host(QUrl::FullyEncoded) + url.path(QUrl::FullyEncoded);
+    if (!kept.isEmpty()) {
+        QStringList parts;
+        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+            parts << it.key() + u'=' + it.value();
+        key += u'?' + parts.join(u'&');
+    }
+    return key;
+}
+
+} // namespace kv

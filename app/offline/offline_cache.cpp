@@ -1,0 +1,629 @@
+#include "offline/offline_cache.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "models/json_tools.h"
+#include "offline/local_store.h"
+#include "offline/mutation_routing.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCache, "kv.offline.cache")
+
+const QString kDirtyMarksKey = u"dirty_marks"_s;
+
+// Holds the cache's write turn until the operation ends, however it ends.
+struct CacheWriteTurn {
+    AsyncQueue& queue;
+    ~CacheWriteTurn() { queue.release(); }
+};
+
+OfflineCache::Query cacheWithoutPaging(OfflineCache::Query query)
+{
+    query.remove(u"page"_s);
+    query.remove(u"per_page"_s);
+    query.remove(u"limit"_s);
+    return query;
+}
+
+// The page a cached key holds: its "page" parameter, 1 when missing or unreadable.
+std::int64_t cachePageOf(const OfflineCache::Query& query)
+{
+    const auto it = query.constFind(u"page"_s);
+    if (it == query.constEnd())
+        return 1;
+    return json::parseInteger(*it).value_or(1);
+}
+
+// A request parameter read as a positive integer.
+std::optional<std::int64_t> cachePositive(const OfflineCache::Query& query, const QString& name)
+{
+    const auto it = query.constFind(name);
+    if (it == query.constEnd())
+        return std::nullopt;
+    const auto value = json::parseInteger(*it);
+    if (!value || *value < 1)
+        return std::nullopt;
+    return value;
+}
+
+// Every field of patch over item (fields already there keep their place).
+void cacheOverlay(Json& item, const Json& patch)
+{
+    if (!patch.is_object())
+        return;
+    for (auto it = patch.begin(); it != patch.end(); ++it)
+        item[it.key()] = *it;
+}
+
+bool cacheHasId(const Json& item, std::int64_t id) { return item.is_object() && jsonId(json::at(item, "id")) == id; }
+
+// A list answer whose length changed by delta keeps its "total" in step.
+void cacheShiftTotal(Json& body, std::int64_t delta)
+{
+    if (delta == 0 || !body.is_object())
+        return;
+    auto total = body.find("total");
+    if (total == body.end())
+        return;
+    if (total->is_number_float())
+        *total = total->get<double>() + static_cast<double>(delta);
+    else if (total->is_number())
+        *total = jsonId(*total).value_or(0) + delta;
+}
+
+// Whether path lies under prefix: the prefix itself or below one of its segments, so that a
+// mark on /companies/AB leaves /companies/ABC alone.
+bool cacheUnderPrefix(const QString& path, const QString& prefix)
+{
+    if (!path.startsWith(prefix))
+        return false;
+    return path.size() == prefix.size() || prefix.endsWith(u'/') || path.at(prefix.size()) == u'/';
+}
+
+QString cacheResourceName(QString resource) { return resource.replace(u'-', u'_'); }
+
+bool cacheIsCompanyResource(const QString& name)
+{
+    return name == u"company"_s || name == u"companies"_s || name == u"company_settings"_s;
+}
+
+} // namespace
+
+CacheChange CacheChange::upsert(QString resource, Json record)
+{
+    CacheChange change;
+    change.kind = Kind::Upsert;
+    change.resource = std::move(resource);
+    change.record = std::move(record);
+    return change;
+}
+
+CacheChange CacheChange::remove(QString resource, std::int64_t id)
+{
+    CacheChange change;
+    change.kind = Kind::Remove;
+    change.resource = std::move(resource);
+    change.id = id;
+    return change;
+}
+
+OfflineCache::OfflineCache(std::shared_ptr<LocalStore> store, std::function<QString()> userScope, Now clock)
+    : m_store(std::move(store)), m_userScope(std::move(userScope)), m_clock(std::move(clock))
+{}
+
+OfflineCache::~OfflineCache() = default;
+
+QDateTime OfflineCache::now() const { return nowFrom(m_clock); }
+
+// ---- families
+
+std::optional<CacheFamily> OfflineCache::familyOf(const QString& path)
+{
+    using std::chrono::seconds;
+    if (path.contains(u"/reference/"_s))
+        return CacheFamily{u"reference"_s, seconds(604800)};
+    if (path == u"/country-packs"_s)
+        return CacheFamily{u"country-packs"_s, seconds(86400)};
+    const QString sub = subPathOf(path);
+    if (sub == u"/accounts"_s)
+        return CacheFamily{u"accounts"_s, seconds(900)};
+    if (sub == u"/vat-codes"_s)
+        return CacheFamily{u"vat-codes"_s, seconds(3600)};
+    if (sub == u"/journals"_s)
+        return CacheFamily{u"journals"_s, seconds(300)};
+    static const QRegularExpression fiscalYears(QRegularExpression::anchoredPattern(u"/fiscal-years(/[0-9]+)?"_s));
+    if (fiscalYears.match(sub).hasMatch())
+        return CacheFamily{u"fiscal-years"_s, seconds(300)};
+    return std::nullopt;
+}
+
+// ---- reading
+
+QString OfflineCache::key(const QString& path, const Query& query) const
+{
+    return LocalStore::cacheKey(m_userScope(), path, query);
+}
+
+QCoro::Task<std::optional<CacheHit>> OfflineCache::exact(QString path, Query query)
+{
+    const QString cacheKey = key(path, query);
+    std::optional<CacheEntry> entry = co_await m_store->readCache(cacheKey);
+    if (!entry)
+        co_return std::nullopt;
+    co_return CacheHit{std::move(entry->body), entry->storedAt};
+}
+
+QCoro::Task<std::optional<CacheHit>> OfflineCache::resolve(QString path, Query query)
+{
+    std::optional<CacheHit> hit = co_await exact(path, query);
+    if (hit)
+        co_return std::move(hit);
+    std::optional<CacheHit> list = co_await deriveList(path, query);
+    if (list)
+        co_return std::move(list);
+    std::optional<CacheHit> item = co_await deriveItem(path);
+    co_return std::move(item);
+}
+
+QCoro::Task<std::optional<Json>> OfflineCache::findItem(QString dossier, QString segment,
+                                                        std::optional<std::int64_t> id)
+{
+    if (!id)
+        co_return std::nullopt;
+    const QString path = u"/companies/"_s + dossier + u'/' + segment + u'/' + QString::number(*id);
+    std::optional<CacheHit> hit = co_await exact(path, Query());
+    if (!hit || !hit->body.is_object())
+        hit = co_await deriveItem(path);
+    if (!hit || !hit->body.is_object())
+        co_return std::nullopt;
+    co_return std::optional<Json>(std::move(hit->body));
+}
+
+QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Query query)
+{
+    const Query wanted = cacheWithoutPaging(query);
+    const QString prefix = m_userScope() + u"|GET|"_s + path + u'|';
+    const QStringList keys = co_await m_store->cacheKeys(prefix);
+
+    // Cached lists whose own filters are a subset of the wanted ones, grouped by those
+    // filters in the order first met.
+    struct Group {
+        Query filters;
+        QStringList keys;
+    };
+    std::vector<Group> groups;
+    for (const QString& cached : keys) {
+        if (cached.contains(u'#'))
+            continue; // hashed: its query cannot be read back
+        const Query filters = cacheWithoutPaging(LocalStore::queryOfKey(cached));
+        bool subset = true;
+        for (auto it = filters.constBegin(); it != filters.constEnd() && subset; ++it) {
+            const auto own = wanted.constFind(it.key());
+            subset = own != wanted.constEnd() && *own == it.value();
+        }
+        if (!subset)
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.filters == filters; });
+        if (group == groups.end())
+            groups.push_back(Group{filters, {cached}});
+        else
+            group->keys << cached;
+    }
+    if (groups.empty())
+        co_return std::nullopt;
+    const Group* chosen = &groups.front();
+    for (const Group& group : groups)
+        if (group.filters.size() > chosen->filters.size())
+            chosen = &group;
+
+    std::vector<std::pair<std::int64_t, QString>> pages;
+    for (const QString& cached : chosen->keys)
+        pages.emplace_back(cachePageOf(LocalStore::queryOfKey(cached)), cached);
+    std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const Query chosenFilters = chosen->filters;
+    const QStringList chosenKeys = chosen->keys;
+
+    std::vector<std::pair<QString, CacheEntry>> entries = co_await m_store->readCacheMany(chosenKeys);
+    std::map<QString, const CacheEntry*> byKey;
+    for (const auto& [cached, entry] : entries)
+        byKey.emplace(cached, &entry);
+
+    std::optional<Json> pageTemplate;
+    QDateTime oldest;
+    Json items = Json::array();
+    std::set<std::int64_t> pagesTaken;
+    for (const auto& [page, cached] : pages) {
+        if (pagesTaken.contains(page))
+            continue;
+        const auto found = byKey.find(cached);
+        if (found == byKey.end())
+            continue;
+        const CacheEntry& entry = *found->second;
+        const Json* list = listOf(entry.body);
+        if (!list)
+            continue;
+        pagesTaken.insert(page);
+        if (!pageTemplate)
+            pageTemplate = entry.body;
+        if (!oldest.isValid() || entry.storedAt < oldest)
+            oldest = entry.storedAt;
+        for (const Json& item : *list)
+            items.push_back(item);
+    }
+    if (!pageTemplate)
+        co_return std::nullopt;
+
+    Json residual = Json::object();
+    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it)
+        if (!chosenFilters.contains(it.key()))
+            residual[json::toUtf8(it.key())] = json::toUtf8(it.value());
+
+    Json kept = Json::array();
+    std::set<std::int64_t> seen;
+    for (Json& item : items) {
+        if (!item.is_object())
+            continue;
+        if (const auto id = jsonId(json::at(item, "id"))) {
+            if (!seen.insert(*id).second)
+                continue;
+        }
+        if (matchesQuery(item, residual))
+            kept.push_back(std::move(item));
+    }
+
+    if (pageTemplate->is_array())
+        co_return CacheHit{std::move(kept), oldest};
+
+    const auto n = static_cast<std::int64_t>(kept.size());
+    std::int64_t perPage = 0;
+    if (const auto asked = cachePositive(query, u"per_page"_s))
+        perPage = *asked;
+    else if (const auto own = jsonId(json::at(*pageTemplate, "per_page")); own && *own >= 1)
+        perPage = *own;
+    else
+        perPage = std::max<std::int64_t>(n, 1);
+    const std::int64_t page = cachePositive(query, u"page"_s).value_or(1);
+    // perPage × (page − 1) clamped to n without overflowing.
+    const std::int64_t start = (page - 1) > n / perPage ? n : std::min(n, perPage * (page - 1));
+    const std::int64_t end = start + std::min(perPage, n - start);
+    const std::int64_t lastPage = n == 0 ? 1 : n / perPage + (n % perPage != 0 ? 1 : 0);
+
+    Json data = Json::array();
+    for (std::int64_t i = start; i < end; ++i)
+        data.push_back(std::move(kept[static_cast<std::size_t>(i)]));
+    Json result = std::move(*pageTemplate);
+    result["data"] = std::move(data);
+    result["total"] = n;
+    result["current_page"] = page;
+    result["last_page"] = lastPage;
+    result["per_page"] = perPage;
+    co_return CacheHit{std::move(result), oldest};
+}
+
+QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveItem(QString path)
+{
+    static const QRegularExpression itemPath(QRegularExpression::anchoredPattern(u"(.*)/(-?[0-9]+)"_s));
+    const QRegularExpressionMatch match = itemPath.match(path);
+    if (!match.hasMatch())
+        co_return std::nullopt;
+    const auto id = json::parseInteger(match.captured(2));
+    if (!id)
+        co_return std::nullopt;
+    const QString prefix = m_userScope() + u"|GET|"_s + match.captured(1) + u'|';
+    const QStringList keys = co_await m_store->cacheKeys(prefix);
+    if (keys.isEmpty())
+        co_return std::nullopt;
+    std::vector<std::pair<QString, CacheEntry>> entries = co_await m_store->readCacheMany(keys);
+    for (auto& [cached, entry] : entries) {
+        const Json* list = listOf(entry.body);
+        if (!list)
+            continue;
+        for (const Json& item : *list)
+            if (cacheHasId(item, *id))
+                co_return CacheHit{item, entry.storedAt};
+    }
+    co_return std::nullopt;
+}
+
+// ---- writing
+
+QCoro::Task<void> OfflineCache::put(QString path, Query query, Json body, std::optional<QString> etag)
+{
+    const QString cacheKey = key(path, query);
+    const QDateTime storedAt = now();
+    co_await m_writes.acquire();
+    const CacheWriteTurn turn{m_writes};
+    co_await m_store->writeCache(cacheKey, std::move(body), storedAt, std::move(etag));
+}
+
+QCoro::Task<void> OfflineCache::upsert(QString dossier, QString resource, Json record)
+{
+    std::vector<CacheChange> changes;
+    changes.push_back(CacheChange::upsert(std::move(resource), std::move(record)));
+    co_await applyChanges(std::move(dossier), std::move(changes));
+}
+
+QCoro::Task<void> OfflineCache::removeItem(QString dossier, QString resource, std::int64_t id)
+{
+    std::vector<CacheChange> changes;
+    changes.push_back(CacheChange::remove(std::move(resource), id));
+    co_await applyChanges(std::move(dossier), std::move(changes));
+}
+
+QCoro::Task<void> OfflineCache::applyChanges(QString dossier, std::vector<CacheChange> changes)
+{
+    if (changes.empty())
+        co_return;
+    co_await m_writes.acquire();
+    const CacheWriteTurn turn{m_writes};
+    co_await applyLocked(std::move(dossier), std::move(changes));
+}
+
+QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheChange> changes)
+{
+    const QString scope = m_userScope();
+    const QString dossierPath = u"/companies/"_s + dossier;
+    const QString base = scope + u"|GET|"_s + dossierPath;
+    const QString companyKey = LocalStore::storageKey(LocalStore::cacheKey(scope, dossierPath, {}));
+
+    // What each change touches: exact keys and key prefixes (lists of a segment, the
+    // answers of one record), listed once each.
+    struct Plan {
+        QString name; // resource, "-" read as "_"
+        std::optional<std::int64_t> id;
+        QString listPrefix;   // every query of the lists
+        QString recordPrefix; // the record's own answers
+    };
+    std::vector<Plan> plans;
+    QStringList prefixes;
+    bool needsCompany = false;
+    for (const CacheChange& change : changes) {
+        Plan plan;
+        plan.name = cacheResourceName(change.resource);
+        if (change.kind == CacheChange::Kind::Upsert && cacheIsCompanyResource(plan.name)) {
+            needsCompany = true;
+        } else {
+            plan.id = change.kind == CacheChange::Kind::Remove ? std::optional<std::int64_t>(change.id)
+                                                               : jsonId(json::at(change.record, "id"));
+            if (plan.id) {
+                const bool lines = change.kind == CacheChange::Kind::Upsert && plan.name == u"document_lines"_s;
+                const QString segment = lines ? u"documents"_s : segmentOfResource(plan.name);
+                plan.listPrefix = base + u'/' + segment + u'|';
+                if (!lines)
+                    plan.recordPrefix = base + u'/' + segment + u'/' + QString::number(*plan.id) + u'|';
+                for (const QString& prefix : {plan.listPrefix, plan.recordPrefix})
+                    if (!prefix.isEmpty() && !prefixes.contains(prefix))
+                        prefixes << prefix;
+            }
+        }
+        plans.push_back(std::move(plan));
+    }
+
+    std::map<QString, QStringList> keysOf;
+    QStringList toRead;
+    if (needsCompany)
+        toRead << companyKey;
+    for (const QString& prefix : prefixes) {
+        QStringList found = co_await m_store->cacheKeys(prefix);
+        for (const QString& cached : found)
+            if (!toRead.contains(cached))
+                toRead << cached;
+        keysOf[prefix] = std::move(found);
+    }
+    if (toRead.isEmpty())
+        co_return;
+
+    struct Slot {
+        CacheEntry entry;
+        bool changed = false;
+        bool deleted = false;
+    };
+    std::map<QString, Slot> slots;
+    {
+        std::vector<std::pair<QString, CacheEntry>> entries = co_await m_store->readCacheMany(toRead);
+        for (auto& [cached, entry] : entries)
+            slots.emplace(cached, Slot{std::move(entry)});
+    }
+    const auto live = [&](const QString& cached) -> Slot* {
+        auto it = slots.find(cached);
+        return it == slots.end() || it->second.deleted ? nullptr : &it->second;
+    };
+    // Runs patch over the list of every answer under prefix; an answer whose list changed
+    // keeps its "total" in step and is written back.
+    const auto patchLists = [&](const QString& prefix, const auto& patch) {
+        for (const QString& cached : keysOf[prefix]) {
+            Slot* slot = live(cached);
+            Json* list = slot ? listOf(slot->entry.body) : nullptr;
+            if (!list)
+                continue;
+            const auto before = static_cast<std::int64_t>(list->size());
+            if (!patch(*list, cached))
+                continue;
+            const auto after = static_cast<std::int64_t>(list->size());
+            cacheShiftTotal(slot->entry.body, after - before);
+            slot->changed = true;
+        }
+    };
+
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const CacheChange& change = changes[i];
+        const Plan& plan = plans[i];
+        if (change.kind == CacheChange::Kind::Upsert && cacheIsCompanyResource(plan.name)) {
+            Slot* slot = live(companyKey);
+            if (slot && slot->entry.body.is_object()) {
+                slot->entry.body = deepMerge(slot->entry.body, change.record);
+                slot->changed = true;
+            }
+            continue;
+        }
+        if (!plan.id)
+            continue;
+        const std::int64_t id = *plan.id;
+
+        if (change.kind == CacheChange::Kind::Remove) {
+            patchLists(plan.listPrefix, [&](Json& list, const QString&) {
+                const auto before = list.size();
+                list.erase(
+                    std::remove_if(list.begin(), list.end(), [&](const Json& item) { return cacheHasId(item, id); }),
+                    list.end());
+                return list.size() != before;
+            });
+            for (const QString& cached : keysOf[plan.recordPrefix])
+                if (Slot* slot = live(cached))
+                    slot->deleted = true;
+            continue;
+        }
+
+        if (plan.name == u"document_lines"_s) {
+            patchLists(plan.listPrefix, [&](Json& list, const QString&) {
+                bool changed = false;
+                for (Json& document : list) {
+                    if (!document.is_object())
+                        continue;
+                    auto lines = document.find("lines");
+                    if (lines == document.end() || !lines->is_array())
+                        continue;
+                    for (Json& line : *lines) {
+                        if (cacheHasId(line, id)) {
+                            cacheOverlay(line, change.record);
+                            changed = true;
+                        }
+                    }
+                }
+                return changed;
+            });
+            continue;
+        }
+
+        patchLists(plan.listPrefix, [&](Json& list, const QString& cached) {
+            for (Json& item : list) {
+                if (cacheHasId(item, id)) {
+                    cacheOverlay(item, change.record);
+                    return true;
+                }
+            }
+            // A new record goes to the front of first pages whose filters it shows it passes.
+            if (cached.contains(u'#'))
+                return false;
+            const Query listQuery = LocalStore::queryOfKey(cached);
+            const auto page = listQuery.constFind(u"page"_s);
+            if (page != listQuery.constEnd() && *page != u"1"_s)
+                return false;
+            if (!matchesQuery(change.record, listQuery, true))
+                return false;
+            list.insert(list.begin(), change.record);
+            return true;
+        });
+        for (const QString& cached : keysOf[plan.recordPrefix]) {
+            Slot* slot = live(cached);
+            if (slot && slot->entry.body.is_object()) {
+                cacheOverlay(slot->entry.body, change.record);
+                slot->changed = true;
+            }
+        }
+    }
+
+    StoreBatch batch;
+    for (auto& [cached, slot] : slots) {
+        if (slot.deleted)
+            batch.cacheDeletes.push_back(cached);
+        else if (slot.changed)
+            batch.cachePuts.push_back(
+                StoreBatch::CachePut{cached, std::move(slot.entry.body), slot.entry.storedAt, slot.entry.etag});
+    }
+    if (batch.empty() || !m_store->available())
+        co_return;
+    try {
+        co_await m_store->commit(std::move(batch));
+    } catch (const std::exception& e) {
+        // The cache is a copy of the service's data: a patch that did not land is a stale
+        // answer until the next pull, never lost work.
+        qCWarning(lcCache).noquote() << u"cached answers not patched: %1"_s.arg(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> OfflineCache::dropCompany(QString dossier)
+{
+    if (dossier.isEmpty())
+        co_return;
+    co_await m_writes.acquire();
+    const CacheWriteTurn turn{m_writes};
+    const QString head = m_userScope() + u"|GET|"_s;
+    const QString dossierPath = u"/companies/"_s + dossier;
+    const QStringList keys = co_await m_store->cacheKeys(head + dossierPath);
+    StoreBatch batch;
+    for (const QString& cached : keys) {
+        // The path is what follows the scope and method, up to the query's "|"; a token
+        // that merely begins with this one is another dossier.
+        const QString path = cached.mid(head.size()).section(u'|', 0, 0);
+        if (path == dossierPath || path.startsWith(dossierPath + u'/'))
+            batch.cacheDeletes.push_back(cached);
+    }
+    if (batch.empty() || !m_store->available())
+        co_return;
+    try {
+        co_await m_store->commit(std::move(batch));
+    } catch (const std::exception& e) {
+        qCWarning(lcCache).noquote() << u"cached answers of a dossier not dropped: %1"_s.arg(
+            QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- dirty marks
+
+const Json& OfflineCache::marks()
+{
+    if (!m_marks) {
+        Json loaded = Json::object();
+        const std::optional<Json> stored = m_store->readMeta(kDirtyMarksKey);
+        if (stored && stored->is_object()) {
+            for (auto it = stored->begin(); it != stored->end(); ++it) {
+                std::optional<std::int64_t> at = jsonId(*it);
+                if (!at && it->is_string()) {
+                    if (const auto number = json::parseNumber(json::fromUtf8(it->get<std::string>())))
+                        at = number->toInt();
+                }
+                loaded[it.key()] = at.value_or(0);
+            }
+        }
+        m_marks = std::move(loaded);
+    }
+    return *m_marks;
+}
+
+void OfflineCache::markDirty(const QString& prefix)
+{
+    marks();
+    (*m_marks)[json::toUtf8(m_userScope() + u'|' + prefix)] = now().toMSecsSinceEpoch();
+    m_store->writeMeta(kDirtyMarksKey, *m_marks);
+}
+
+bool OfflineCache::isClean(const QString& path, const QDateTime& storedAt)
+{
+    const std::string head = json::toUtf8(m_userScope() + u'|');
+    const qint64 stored = storedAt.toMSecsSinceEpoch();
+    const Json& all = marks();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const std::string& markKey = it.key();
+        if (!markKey.starts_with(head))
+            continue;
+        if (cacheUnderPrefix(path, json::fromUtf8(markKey.substr(head.size()))) && jsonId(*it).value_or(0) >= stored)
+            return false;
+    }
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,122 @@
+#pragma once
+// The offline layer's view of the service's data, over the answer cache of the local store:
+// answers stored and found by request; answers never fetched derived from lists that were
+// (another filter, another page, one record); cached lists and records kept in step with
+// changes made here or pulled from the service; a dossier's answers dropped; and the dirty
+// marks that tell which answers were stored before a local change under their path.
+//
+// Every change to the cache goes through one queue: a cached answer is read, changed and
+// written back by one operation at a time, so patches of the same answer never overwrite
+// each other. Reads do not queue: the store answers them after every write handed over
+// before them.
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/json_read.h"
+#include "util/async_queue.h"
+#include "util/clock.h"
+
+namespace kv {
+
+class LocalStore;
+
+// An answer found in the cache (or made from several cached answers: then the oldest of
+// their storage times).
+struct CacheHit {
+    Json body; // object or array
+    QDateTime storedAt;
+};
+
+// Slowly changing answers the request hook serves from the cache while the service is
+// reachable, as long as they are younger than their lifetime.
+struct CacheFamily {
+    QString name;
+    std::chrono::seconds ttl{0};
+    // From this age on a cached answer is not served while the service is reachable.
+    std::chrono::seconds maxStale() const { return ttl * 20; }
+
+    bool operator==(const CacheFamily&) const = default;
+};
+
+// One change to lay over a dossier's cached answers.
+struct CacheChange {
+    enum class Kind { Upsert, Remove };
+    Kind kind = Kind::Upsert;
+    QString resource;    // "accounts", "third-parties", "document_lines", "company_settings", ...
+    Json record;         // Upsert: the record or the fields that changed
+    std::int64_t id = 0; // Remove: the record's id
+
+    static CacheChange upsert(QString resource, Json record);
+    static CacheChange remove(QString resource, std::int64_t id);
+};
+
+class OfflineCache {
+public:
+    using Query = QMap<QString, QString>;
+
+    OfflineCache(std::shared_ptr<LocalStore> store, std::function<QString()> userScope, Now clock = {});
+    ~OfflineCache();
+    OfflineCache(const OfflineCache&) = delete;
+    OfflineCache& operator=(const OfflineCache&) = delete;
+
+    // The family of a path relative to the service root, or none.
+    static std::optional<CacheFamily> familyOf(const QString& path);
+
+    // scope "|GET|" path "|" query, in the current user scope.
+    QString key(const QString& path, const Query& query) const;
+
+    // Stores an answer, now.
+    QCoro::Task<void> put(QString path, Query query, Json body, std::optional<QString> etag = std::nullopt);
+    // The answer of exactly this request.
+    QCoro::Task<std::optional<CacheHit>> exact(QString path, Query query);
+    // The answer of exactly this request, else one derived from cached lists of the same
+    // path, else the record of an item path found in a cached list of its parent.
+    QCoro::Task<std::optional<CacheHit>> resolve(QString path, Query query);
+    // A copy of the record at /companies/{dossier}/{segment}/{id}, cached itself or found in
+    // a cached list; none without an id or when the answer is no object.
+    QCoro::Task<std::optional<Json>> findItem(QString dossier, QString segment, std::optional<std::int64_t> id);
+
+    // Writes a changed record into the dossier's cached lists and records: over the item
+    // with its id, else at the front of first pages whose filters it passes.
+    QCoro::Task<void> upsert(QString dossier, QString resource, Json record);
+    // Takes a record out of the dossier's cached lists and deletes its cached answers.
+    QCoro::Task<void> removeItem(QString dossier, QString resource, std::int64_t id);
+    // Lays several changes over the dossier's answers, in order: each affected answer is
+    // read once and written once, with the outcome of calling upsert and removeItem one
+    // after another.
+    QCoro::Task<void> applyChanges(QString dossier, std::vector<CacheChange> changes);
+    // Deletes every cached answer of the dossier in the current scope.
+    QCoro::Task<void> dropCompany(QString dossier);
+
+    // Records a local change under a path prefix, now.
+    void markDirty(const QString& prefix);
+    // False when a local change under a prefix of path (whole segments: a mark on
+    // /companies/AB is not one on /companies/ABC) was marked at or after storedAt.
+    bool isClean(const QString& path, const QDateTime& storedAt);
+
+private:
+    QCoro::Task<std::optional<CacheHit>> deriveList(QString path, Query query);
+    QCoro::Task<std::optional<CacheHit>> deriveItem(QString path);
+    QCoro::Task<void> applyLocked(QString dossier, std::vector<CacheChange> changes);
+    const Json& marks();
+    QDateTime now() const;
+
+    std::shared_ptr<LocalStore> m_store;
+    std::function<QString()> m_userScope;
+    Now m_clock;
+    // scope "|" prefix -> milliseconds since the epoch; read from meta on first use.
+    std::optional<Json> m_marks;
+    AsyncQueue m_writes;
+};
+
+} // namespace kv

@@ -1,0 +1,447 @@
+// The response cache on a real store in a temporary folder: answers found exactly or derived
+// from cached lists, records written into and taken out of cached answers (one batched pass
+// equal to the calls one by one), dirty marks and dropped dossiers.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "offline/local_store.h"
+#include "offline/offline_cache.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using kv::CacheChange;
+using kv::CacheHit;
+using kv::Json;
+using kv::LocalStore;
+using kv::OfflineCache;
+using Query = OfflineCache::Query;
+
+namespace {
+
+constexpr qint64 kStartMs = 1797500000000; // the fake clock's zero
+
+Json parsedJson(const char* text) { return Json::parse(text); }
+
+std::vector<std::int64_t> idsOf(const Json& list)
+{
+    std::vector<std::int64_t> ids;
+    for (const Json& item : list)
+        ids.push_back(kv::jsonId(kv::json::at(item, "id")).value_or(0));
+    return ids;
+}
+
+class OfflineCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = openStore(u"a"_s);
+        ASSERT_TRUE(store && store->available());
+        cache = makeCache(store);
+    }
+    void TearDown() override
+    {
+        cache.reset();
+        if (store)
+            kvtest::run(store->flush());
+    }
+
+    QDateTime at(qint64 ms) const { return QDateTime::fromMSecsSinceEpoch(kStartMs + ms, Qt::UTC); }
+    kv::Now clockNow()
+    {
+        return [this] { return at(clock.now.count()); };
+    }
+    std::shared_ptr<LocalStore> openStore(const QString& name)
+    {
+        kv::LocalStoreOptions options;
+        options.folder = dir.path() + u'/' + name;
+        options.secrets = &keychain;
+        options.now = clockNow();
+        auto opened = kvtest::run(LocalStore::bootstrap(options));
+        return opened.value ? *opened.value : nullptr;
+    }
+    std::unique_ptr<OfflineCache> makeCache(std::shared_ptr<LocalStore> on)
+    {
+        return std::make_unique<OfflineCache>(
+            std::move(on), [this] { return scope; }, clockNow());
+    }
+
+    void put(const QString& path, const Query& query, const char* body, std::optional<QString> etag = std::nullopt)
+    {
+        kvtest::run(cache->put(path, query, parsedJson(body), std::move(etag)));
+    }
+    std::optional<CacheHit> resolve(const QString& path, const Query& query)
+    {
+        auto out = kvtest::run(cache->resolve(path, query));
+        return out.value ? *out.value : std::nullopt;
+    }
+    std::optional<kv::CacheEntry> stored(const QString& path, const Query& query = {})
+    {
+        auto out = kvtest::run(store->readCache(cache->key(path, query)));
+        return out.value ? *out.value : std::nullopt;
+    }
+    Json body(const QString& path, const Query& query = {})
+    {
+        auto entry = stored(path, query);
+        return entry ? entry->body : Json();
+    }
+
+    // One dossier's answers: lists with pages and filters, details, the dossier itself.
+    void seedDossier()
+    {
+        const QString tp = u"/companies/AB/third-parties"_s;
+        put(tp, {{u"page"_s, u"1"_s}}, R"({"data": [{"id": 1, "name": "One"}, {"id": 2}], "total": 30})", u"t1"_s);
+        put(tp, {{u"page"_s, u"2"_s}}, R"({"data": [{"id": 3}, {"id": 1, "name": "One"}], "total": 30})");
+        put(tp, {{u"kind"_s, u"supplier"_s}}, R"([{"id": 2, "kind": "supplier"}])");
+        put(tp + u"/1"_s, {}, R"({"id": 1, "name": "One", "vat": "BE1"})");
+        put(tp + u"/2"_s, {}, R"({"id": 2})");
+        const QString journals = u"/companies/AB/journals"_s;
+        put(journals, {}, R"({"data": [{"id": 3}, {"id": 4, "name": "J"}], "total": 2})");
+        put(journals + u"/3"_s, {}, R"({"id": 3})");
+        put(u"/companies/AB/documents"_s, {{u"status"_s, u"open"_s}},
+            R"({"data": [{"id": 40, "lines": [{"id": 70, "amount": "1.00"}, {"id": 71}]}, {"id": 41}], "total": 2})");
+        put(u"/companies/AB"_s, {}, R"({"name": "AB", "settings": {"vat": false, "lang": "fr"}})", u"c"_s);
+        put(u"/companies/ABC/journals"_s, {}, R"([{"id": 3}])");
+    }
+
+    QTemporaryDir dir;
+    kvtest::MemorySecretStore keychain;
+    kvtest::FakeClock clock;
+    QString scope = u"7"_s;
+    std::shared_ptr<LocalStore> store;
+    std::unique_ptr<OfflineCache> cache;
+};
+
+TEST(OfflineCacheFamilies, FamilyOfAPath)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {u"/companies/AB/accounts"_s, u"accounts"_s},
+        {u"/companies/AB/accounts/7"_s, std::nullopt},
+        {u"/companies/AB/accounts/"_s, std::nullopt},
+        {u"/companies/AB/vat-codes"_s, u"vat-codes"_s},
+        {u"/companies/AB/journals"_s, u"journals"_s},
+        {u"/companies/AB/fiscal-years"_s, u"fiscal-years"_s},
+        {u"/companies/AB/fiscal-years/12"_s, u"fiscal-years"_s},
+        {u"/companies/AB/fiscal-years/12/periods"_s, std::nullopt},
+        {u"/companies/AB/fiscal-years/x"_s, std::nullopt},
+        {u"/reference/nace/codes"_s, u"reference"_s},
+        {u"/companies/AB/reference/banks"_s, u"reference"_s},
+        {u"/country-packs"_s, u"country-packs"_s},
+        {u"/country-packs/be"_s, std::nullopt},
+        {u"/accounts"_s, std::nullopt},
+    };
+    for (const auto& [path, family] : cases) {
+        const auto found = OfflineCache::familyOf(path);
+        EXPECT_EQ(found ? std::optional<QString>(found->name) : std::nullopt, family) << path.toStdString();
+    }
+    const auto accounts = OfflineCache::familyOf(u"/companies/AB/accounts"_s);
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->ttl, 900s);
+    EXPECT_EQ(accounts->maxStale(), 18000s);
+}
+
+TEST_F(OfflineCacheTest, DerivesAnotherSearchAndPageFromTheCachedFirstPage)
+{
+    const QString path = u"/companies/AB/documents"_s;
+    // 50 open documents, the odd ones from Acme; the service's "open" includes late ones.
+    Json data = Json::array();
+    for (int id = 1; id <= 50; ++id)
+        data.push_back({{"id", id},
+                        {"name", (id % 2 ? "Acme n°" : "Other n°") + std::to_string(id)},
+                        {"status", id % 3 == 0 ? "late" : "open"}});
+    Json firstPage = {{"current_page", 1}, {"data", data},   {"total", 50},
+                      {"per_page", 50},    {"last_page", 1}, {"meta", {{"sum", "10.00"}}}};
+    kvtest::run(cache->put(path, {{u"status"_s, u"open"_s}, {u"page"_s, u"1"_s}, {u"per_page"_s, u"50"_s}}, firstPage));
+    clock.now += 5000ms;
+    // Fewer filters: a candidate, but not the closest one.
+    put(path, {{u"page"_s, u"1"_s}}, R"({"data": [{"id": 999, "name": "Acme elsewhere"}], "total": 1})");
+    // Another status: not a candidate.
+    put(path, {{u"status"_s, u"paid"_s}}, R"([{"id": 500, "name": "Acme paid"}])");
+
+    auto hit =
+        resolve(path, {{u"status"_s, u"open"_s}, {u"q"_s, u"acme"_s}, {u"page"_s, u"2"_s}, {u"per_page"_s, u"10"_s}});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(idsOf(hit->body["data"]), (std::vector<std::int64_t>{21, 23, 25, 27, 29, 31, 33, 35, 37, 39}));
+    EXPECT_EQ(hit->body["total"], 25);
+    EXPECT_EQ(hit->body["current_page"], 2);
+    EXPECT_EQ(hit->body["last_page"], 3);
+    EXPECT_EQ(hit->body["per_page"], 10);
+    EXPECT_EQ(hit->body["meta"], firstPage["meta"]);
+    std::vector<std::string> members;
+    for (auto it = hit->body.begin(); it != hit->body.end(); ++it)
+        members.push_back(it.key());
+    EXPECT_EQ(members, (std::vector<std::string>{"current_page", "data", "total", "per_page", "last_page", "meta"}));
+    EXPECT_EQ(hit->storedAt, at(0));
+
+    // Beyond the end: no items, the true total and last page.
+    auto beyond =
+        resolve(path, {{u"status"_s, u"open"_s}, {u"q"_s, u"acme"_s}, {u"page"_s, u"9"_s}, {u"per_page"_s, u"10"_s}});
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->body["data"], Json::array());
+    EXPECT_EQ(beyond->body["total"], 25);
+    EXPECT_EQ(beyond->body["last_page"], 3);
+    // No page size asked: the cached page's.
+    auto whole = resolve(path, {{u"status"_s, u"open"_s}, {u"q"_s, u"acme"_s}});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->body["data"].size(), 25u);
+    EXPECT_EQ(whole->body["per_page"], 50);
+    EXPECT_EQ(whole->body["last_page"], 1);
+}
+
+TEST_F(OfflineCacheTest, DerivedListsTakePagesInOrderOnceEachAndOnlyFromSubsetFilters)
+{
+    const QString accounts = u"/companies/AB/accounts"_s;
+    put(accounts, {{u"page"_s, u"10"_s}}, R"([{"id": "7", "v": "second copy"}, {"id": 8}, {"name": "no id"}])");
+    clock.now += 1000ms;
+    put(accounts, {{u"page"_s, u"2"_s}}, R"([{"id": 5}, {"id": 7, "v": "first copy"}, {"name": "no id"}, 3])");
+
+    const auto hit = resolve(accounts, {});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, parsedJson(R"([{"id": 5}, {"id": 7, "v": "first copy"}, {"name": "no id"},
+                                       {"id": 8}, {"name": "no id"}])"));
+    EXPECT_EQ(hit->storedAt, at(0)); // the oldest of the pages used
+
+    // A list filtered by the service is no source for a wider request.
+    const QString invoices = u"/companies/AB/invoices"_s;
+    put(invoices, {{u"status"_s, u"paid"_s}}, R"([{"id": 1, "status": "paid"}])");
+    EXPECT_FALSE(resolve(invoices, {}));
+    EXPECT_TRUE(resolve(invoices, {{u"status"_s, u"paid"_s}, {u"q"_s, u"1"_s}}));
+    // Another scope sees nothing of it.
+    scope = u"8"_s;
+    EXPECT_FALSE(resolve(invoices, {{u"status"_s, u"paid"_s}, {u"q"_s, u"1"_s}}));
+}
+
+TEST_F(OfflineCacheTest, FindsRecordsCachedThemselvesOrInAList)
+{
+    put(u"/companies/AB/accounts"_s, {}, R"({"data": [{"id": 7, "code": "400"}, {"id": -2, "code": "401"}]})");
+    clock.now += 1000ms;
+    put(u"/companies/AB/accounts/5"_s, {}, R"({"id": 5, "code": "detail"})");
+
+    const auto derived = resolve(u"/companies/AB/accounts/7"_s, {});
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(derived->body, parsedJson(R"({"id": 7, "code": "400"})"));
+    EXPECT_EQ(derived->storedAt, at(0));
+
+    struct Case {
+        std::optional<std::int64_t> id;
+        const char* record; // nullptr: none
+    };
+    const Case cases[] = {
+        {5, R"({"id": 5, "code": "detail"})"},
+        {-2, R"({"id": -2, "code": "401"})"},
+        {8, nullptr},
+        {std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto found = kvtest::run(cache->findItem(u"AB"_s, u"accounts"_s, c.id));
+        ASSERT_TRUE(found.value);
+        EXPECT_EQ(*found.value, c.record ? std::optional<Json>(parsedJson(c.record)) : std::nullopt)
+            << (c.id ? *c.id : 0);
+    }
+}
+
+TEST_F(OfflineCacheTest, UpsertPatchesRecordsAndPutsNewOnesOnFirstPagesTheyBelongTo)
+{
+    const QString path = u"/companies/AB/third-parties"_s;
+    const Query firstPage = {{u"page"_s, u"1"_s}};
+    const Query secondPage = {{u"page"_s, u"2"_s}};
+    const Query suppliers = {{u"kind"_s, u"supplier"_s}};
+    const Query customers = {{u"kind"_s, u"customer"_s}};
+    const Query inNamur = {{u"city"_s, u"Namur"_s}};
+    const Query longQuery = {{u"kind"_s, u"supplier"_s}, {u"note"_s, QString(300, u'x')}};
+    put(path, firstPage, R"({"data": [{"id": 1, "name": "Old", "kind": "customer"}], "total": 1})", u"W/\"p1\""_s);
+    put(path, secondPage, R"({"data": [{"id": 9}], "total": 21})");
+    put(path, suppliers, R"([{"id": 2, "kind": "supplier"}])");
+    put(path, customers, R"([{"id": 1, "name": "Old", "kind": "customer"}])");
+    put(path, inNamur, R"({"data": [], "total": 0})");
+    put(path, longQuery, "[]");
+    put(path + u"/1"_s, {}, R"({"id": 1, "name": "Old", "kind": "customer", "vat": "BE1"})", u"e1"_s);
+    clock.now += 60s;
+
+    kvtest::run(
+        cache->upsert(u"AB"_s, u"third-parties"_s, parsedJson(R"({"id": -4, "name": "New", "kind": "supplier"})")));
+    kvtest::run(
+        cache->upsert(u"AB"_s, u"third_parties"_s, parsedJson(R"({"id": 1, "name": "Renamed", "email": "a@b"})")));
+
+    EXPECT_EQ(body(path, firstPage).dump(), parsedJson(R"({"data": [{"id": -4, "name": "New", "kind": "supplier"},
+                                      {"id": 1, "name": "Renamed", "kind": "customer", "email": "a@b"}],
+                             "total": 2})")
+                                                .dump());
+    EXPECT_EQ(body(path, secondPage), parsedJson(R"({"data": [{"id": 9}], "total": 21})"));
+    EXPECT_EQ(body(path, suppliers).dump(),
+              parsedJson(R"([{"id": -4, "name": "New", "kind": "supplier"}, {"id": 2, "kind": "supplier"}])").dump());
+    EXPECT_EQ(body(path, customers).dump(),
+              parsedJson(R"([{"id": 1, "name": "Renamed", "kind": "customer", "email": "a@b"}])").dump());
+    EXPECT_EQ(body(path, inNamur), parsedJson(R"({"data": [], "total": 0})")); // cannot show it has that city
+    EXPECT_EQ(body(path, longQuery), Json::array());                           // its filters cannot be read back
+    const auto detail = stored(path + u"/1"_s);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->body.dump(),
+              parsedJson(R"({"id": 1, "name": "Renamed", "kind": "customer", "vat": "BE1", "email": "a@b"})").dump());
+    EXPECT_EQ(detail->etag, std::optional<QString>(u"e1"_s));
+    EXPECT_EQ(detail->storedAt, at(0));
+    EXPECT_EQ(stored(path, firstPage)->etag, std::optional<QString>(u"W/\"p1\""_s));
+    EXPECT_EQ(stored(path, firstPage)->storedAt, at(0));
+}
+
+TEST_F(OfflineCacheTest, RemovalLowersTotalsAndDeletesTheRecordsAnswers)
+{
+    const QString path = u"/companies/AB/journals"_s;
+    put(path, {}, R"({"data": [{"id": 3}, {"id": 4}, {"id": "3"}], "total": 12})");
+    put(path, {{u"type"_s, u"sale"_s}}, R"([{"id": 3}])");
+    put(path, {{u"page"_s, u"2"_s}}, R"({"data": [{"id": 5}], "total": 12.0})");
+    put(path + u"/3"_s, {}, R"({"id": 3})");
+    put(path + u"/3"_s, {{u"include"_s, u"lines"_s}}, R"({"id": 3})");
+    put(path + u"/30"_s, {}, R"({"id": 30})");
+
+    kvtest::run(cache->removeItem(u"AB"_s, u"journals"_s, 3));
+
+    EXPECT_EQ(body(path).dump(), parsedJson(R"({"data": [{"id": 4}], "total": 10})").dump());
+    EXPECT_EQ(body(path, {{u"type"_s, u"sale"_s}}), Json::array());
+    EXPECT_EQ(body(path, {{u"page"_s, u"2"_s}}).dump(), parsedJson(R"({"data": [{"id": 5}], "total": 12.0})").dump());
+    EXPECT_FALSE(stored(path + u"/3"_s));
+    EXPECT_FALSE(stored(path + u"/3"_s, {{u"include"_s, u"lines"_s}}));
+    EXPECT_TRUE(stored(path + u"/30"_s));
+}
+
+TEST_F(OfflineCacheTest, ConcurrentChangesToOneListAreAllKept)
+{
+    const QString path = u"/companies/AB/journals"_s;
+    put(path, {}, R"({"data": [{"id": 3}, {"id": 4}], "total": 12})");
+    // All three start before any has finished; each reads the list after the last wrote it.
+    auto first = cache->upsert(u"AB"_s, u"journals"_s, parsedJson(R"({"id": -1})"));
+    auto second = cache->upsert(u"AB"_s, u"journals"_s, parsedJson(R"({"id": -2})"));
+    auto third = cache->removeItem(u"AB"_s, u"journals"_s, 4);
+    kvtest::run(std::move(first));
+    kvtest::run(std::move(second));
+    kvtest::run(std::move(third));
+    EXPECT_EQ(body(path).dump(), parsedJson(R"({"data": [{"id": -2}, {"id": -1}, {"id": 3}], "total": 13})").dump());
+}
+
+std::vector<CacheChange> dossierChanges()
+{
+    return {
+        CacheChange::upsert(u"third-parties"_s, parsedJson(R"({"id": -4, "name": "New", "kind": "supplier"})")),
+        CacheChange::upsert(u"third_parties"_s, parsedJson(R"({"id": 1, "name": "Renamed"})")),
+        CacheChange::remove(u"third-parties"_s, 1),
+        CacheChange::upsert(u"third_parties"_s, parsedJson(R"({"id": 1, "name": "Back"})")),
+        CacheChange::remove(u"journals"_s, 3),
+        CacheChange::upsert(u"document_lines"_s, parsedJson(R"({"id": 70, "amount": "12.50", "note": "x"})")),
+        CacheChange::upsert(u"company_settings"_s, parsedJson(R"({"settings": {"vat": true}})")),
+        CacheChange::upsert(u"accounts"_s, parsedJson(R"({"code": "no id"})")),
+        CacheChange::remove(u"third-parties"_s, -4),
+        CacheChange::upsert(u"journals"_s, parsedJson(R"({"id": 4, "name": "J4"})")),
+        CacheChange::upsert(u"third-parties"_s, parsedJson(R"({"id": 2, "kind": "customer"})")),
+    };
+}
+
+struct StoredAnswer {
+    QString key;
+    std::string body;
+    QDateTime storedAt;
+    std::optional<QString> etag;
+    bool operator==(const StoredAnswer&) const = default;
+};
+
+std::vector<StoredAnswer> everyAnswer(LocalStore& store)
+{
+    const auto keys = kvtest::run(store.cacheKeys(QString()));
+    auto entries = kvtest::run(store.readCacheMany(*keys.value));
+    std::vector<StoredAnswer> out;
+    for (const auto& [key, entry] : *entries.value)
+        out.push_back({key, entry.body.dump(), entry.storedAt, entry.etag});
+    return out;
+}
+
+TEST_F(OfflineCacheTest, ABatchOfChangesEqualsTheChangesOneByOne)
+{
+    auto batchStore = openStore(u"b"_s);
+    ASSERT_TRUE(batchStore && batchStore->available());
+    auto oneByOne = std::move(cache);
+    cache = makeCache(batchStore);
+    seedDossier();
+    const std::vector<StoredAnswer> before = everyAnswer(*batchStore);
+    cache = std::move(oneByOne);
+    seedDossier();
+    clock.now += 60s;
+
+    for (const CacheChange& change : dossierChanges()) {
+        if (change.kind == CacheChange::Kind::Upsert)
+            kvtest::run(cache->upsert(u"AB"_s, change.resource, change.record));
+        else
+            kvtest::run(cache->removeItem(u"AB"_s, change.resource, change.id));
+    }
+    auto batchCache = makeCache(batchStore);
+    kvtest::run(batchCache->applyChanges(u"AB"_s, dossierChanges()));
+
+    const std::vector<StoredAnswer> expected = everyAnswer(*store);
+    const std::vector<StoredAnswer> batched = everyAnswer(*batchStore);
+    EXPECT_EQ(batched, expected);
+    // The changes did reach the answers: details deleted, lists and the dossier rewritten.
+    ASSERT_NE(before, expected);
+    EXPECT_EQ(expected.size(), before.size() - 2);
+    EXPECT_EQ(
+        body(u"/companies/AB/third-parties"_s, {{u"page"_s, u"1"_s}}).dump(),
+        parsedJson(R"({"data": [{"id": 1, "name": "Back"}, {"id": 2, "kind": "customer"}], "total": 30})").dump());
+    EXPECT_EQ(body(u"/companies/AB"_s).dump(),
+              parsedJson(R"({"name": "AB", "settings": {"vat": true, "lang": "fr"}})").dump());
+    batchCache.reset();
+    kvtest::run(batchStore->flush());
+}
+
+TEST_F(OfflineCacheTest, AnAnswerStoredAtTheMillisecondOfAMarkIsNotClean)
+{
+    // Marks of an earlier run, one written as text, another user's among them.
+    store->writeMeta(u"dirty_marks"_s, parsedJson(R"({"7|/companies/OLD": "5000", "8|/companies/XY": 9999999999999})"));
+    cache = makeCache(store);
+    clock.now += 10s;
+    cache->markDirty(u"/companies/AB"_s);
+    const QDateTime marked = at(10000);
+
+    struct Case {
+        QString path;
+        QDateTime storedAt;
+        bool clean;
+    };
+    const Case cases[] = {
+        {u"/companies/AB/accounts"_s, marked, false},
+        {u"/companies/AB"_s, marked, false},
+        {u"/companies/AB/accounts"_s, marked.addMSecs(-1), false},
+        {u"/companies/AB/accounts"_s, marked.addMSecs(1), true},
+        {u"/companies/ABC/accounts"_s, marked, true},
+        {u"/companies/OLD/x"_s, QDateTime::fromMSecsSinceEpoch(4999, Qt::UTC), false},
+        {u"/companies/OLD/x"_s, QDateTime::fromMSecsSinceEpoch(5001, Qt::UTC), true},
+        {u"/companies/XY"_s, marked, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cache->isClean(c.path, c.storedAt), c.clean) << c.path.toStdString();
+
+    const auto kept = store->readMeta(u"dirty_marks"_s);
+    const Json* mark = kept ? kv::json::at(*kept, "7|/companies/AB") : nullptr;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(*mark, marked.toMSecsSinceEpoch());
+}
+
+TEST_F(OfflineCacheTest, DroppingADossierKeepsTheDossiersWhoseTokenItBegins)
+{
+    put(u"/companies/AB"_s, {}, R"({"name": "AB"})");
+    put(u"/companies/AB/accounts"_s, {}, "[]");
+    put(u"/companies/AB/accounts/7"_s, {{u"x"_s, u"|"_s}}, "{}");
+    put(u"/companies/ABC"_s, {}, R"({"name": "ABC"})");
+    put(u"/companies/ABC/accounts"_s, {}, "[]");
+    scope = u"8"_s;
+    put(u"/companies/AB/accounts"_s, {}, "[]");
+    scope = u"7"_s;
+
+    kvtest::run(cache->dropCompany(u"AB"_s));
+
+    const auto keys = kvtest::run(store->cacheKeys(QString()));
+    ASSERT_TRUE(keys.value);
+    EXPECT_EQ(keys.value->join(u'\n').toStdString(),
+              "7|GET|/companies/ABC/accounts|\n7|GET|/companies/ABC|\n8|GET|/companies/AB/accounts|");
+}
+
+} // namespace
