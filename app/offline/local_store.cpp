@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -41,7 +42,7 @@ const QString LocalStore::kKeyName = u"kestravon.offline.box_key"_s;
 bool StoreBatch::empty() const
 {
     return cachePuts.empty() && cacheDeletes.empty() && outboxPuts.empty() && outboxDeletes.empty()
-           && metaWrites.empty();
+           && metaWrites.empty() && outboxSent.empty();
 }
 
 namespace {
@@ -375,6 +376,8 @@ struct Mirrors {
     std::map<QString, quint64> metaWrittenAt;
     quint64 handOvers = 0;
     std::map<QString, Json> outbox;
+    // The outbox keys of changes handed to the service at least once.
+    std::set<QString> outboxSent;
     std::map<QString, FileEntry> files;
     qint64 nextFileSeq = 1;
 };
@@ -535,10 +538,18 @@ public:
         st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
     }
 
+    // Rewriting a change keeps its sent mark.
     void putOutbox(const QString& key, const std::string& text)
     {
-        Statement st(m_db, "INSERT OR REPLACE INTO outbox(key, value, chars) VALUES(?1, ?2, ?3)");
+        Statement st(m_db, "INSERT INTO outbox(key, value, chars) VALUES(?1, ?2, ?3) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value, chars = excluded.chars");
         st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
+    }
+
+    void markOutboxSent(const QString& key)
+    {
+        Statement st(m_db, "UPDATE outbox SET sent = 1 WHERE key = ?1");
+        st.bind(1, key).run();
     }
 
     void deleteOutbox(const QString& key)
@@ -763,7 +774,7 @@ private:
                 execute(m_db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
                               "chars INTEGER NOT NULL)");
                 execute(m_db, "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
-                              "chars INTEGER NOT NULL)");
+                              "chars INTEGER NOT NULL, sent INTEGER NOT NULL DEFAULT 0)");
                 execute(m_db, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
                               "chars INTEGER NOT NULL)");
                 execute(m_db, "CREATE TABLE IF NOT EXISTS drafts(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
@@ -773,6 +784,7 @@ private:
             });
             std::map<QString, Json> meta;
             std::map<QString, Json> outbox;
+            std::set<QString> sent;
             std::map<QString, FileEntry> files;
             qint64 nextSeq = 1;
             Statement metaRows(m_db, "SELECT key, value FROM meta ORDER BY key");
@@ -781,11 +793,14 @@ private:
                 if (!value.is_discarded())
                     meta.emplace(metaRows.text(0), std::move(value));
             }
-            Statement outboxRows(m_db, "SELECT key, value FROM outbox ORDER BY key");
+            Statement outboxRows(m_db, "SELECT key, value, sent FROM outbox ORDER BY key");
             while (outboxRows.step()) {
                 Json value = Json::parse(outboxRows.utf8(1), nullptr, false);
-                if (value.is_object())
-                    outbox.emplace(outboxRows.text(0), std::move(value));
+                if (!value.is_object())
+                    continue;
+                if (outboxRows.integer(2) != 0)
+                    sent.insert(outboxRows.text(0));
+                outbox.emplace(outboxRows.text(0), std::move(value));
             }
             Statement fileRows(m_db, "SELECT key, size, at, stored, seq FROM files");
             while (fileRows.step()) {
@@ -796,6 +811,7 @@ private:
             std::lock_guard lock(m_mirrors.mutex);
             m_mirrors.meta = std::move(meta);
             m_mirrors.outbox = std::move(outbox);
+            m_mirrors.outboxSent = std::move(sent);
             m_mirrors.files = std::move(files);
             m_mirrors.nextFileSeq = nextSeq;
         } catch (const SqlFailure& e) {
@@ -847,16 +863,22 @@ private:
         if (salvage.outbox.empty() && salvage.counters.empty())
             return;
         transact(true, [&] {
-            for (const auto& [key, text] : salvage.outbox)
+            // Whether a salvaged change reached the service is unknown: it counts as sent, so
+            // later edits queue beside it instead of folding into something already applied.
+            for (const auto& [key, text] : salvage.outbox) {
                 putOutbox(key, text);
+                markOutboxSent(key);
+            }
             for (const auto& [key, text] : salvage.counters) {
                 Statement st(m_db, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
                 st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
             }
         });
         std::lock_guard lock(m_mirrors.mutex);
-        for (const auto& [key, text] : salvage.outbox)
+        for (const auto& [key, text] : salvage.outbox) {
             m_mirrors.outbox[key] = Json::parse(text, nullptr, false);
+            m_mirrors.outboxSent.insert(key);
+        }
         for (const auto& [key, text] : salvage.counters) {
             Json value = Json::parse(text, nullptr, false);
             if (!value.is_discarded())
@@ -1495,13 +1517,25 @@ std::vector<std::pair<QString, Json>> LocalStore::readOutbox() const
     return out;
 }
 
+std::vector<OutboxRow> LocalStore::readOutboxRows() const
+{
+    std::vector<OutboxRow> out;
+    if (!d->available)
+        return out;
+    std::lock_guard lock(d->mirrors.mutex);
+    out.reserve(d->mirrors.outbox.size());
+    for (const auto& [key, record] : d->mirrors.outbox)
+        out.push_back(OutboxRow{key, record, d->mirrors.outboxSent.count(key) > 0});
+    return out;
+}
+
 QCoro::Task<void> LocalStore::commit(StoreBatch batch)
 {
     if (!d->available)
         throw StoreError("the offline store is unavailable");
     if (batch.empty())
         co_return;
-    bool full = !batch.outboxPuts.empty() || !batch.outboxDeletes.empty();
+    bool full = !batch.outboxPuts.empty() || !batch.outboxDeletes.empty() || !batch.outboxSent.empty();
     const QDateTime now = nowFrom(d->now);
     for (auto& put : batch.cachePuts) {
         if (!put.storedAt.isValid())
@@ -1524,6 +1558,8 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
                 e.deleteCache(storageKey(key));
             for (const auto& [key, text] : outboxTexts)
                 e.putOutbox(key, text);
+            for (const QString& key : batch.outboxSent)
+                e.markOutboxSent(key);
             for (const QString& key : batch.outboxDeletes)
                 e.deleteOutbox(key);
             for (const auto& [key, value] : batch.metaWrites)
@@ -1536,8 +1572,13 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
             else
                 mirrors->outbox.erase(key);
         }
-        for (const QString& key : batch.outboxDeletes)
+        for (const QString& key : batch.outboxSent)
+            if (mirrors->outbox.count(key))
+                mirrors->outboxSent.insert(key);
+        for (const QString& key : batch.outboxDeletes) {
             mirrors->outbox.erase(key);
+            mirrors->outboxSent.erase(key);
+        }
         return Unit{};
     });
     std::exception_ptr failure;

@@ -43,6 +43,13 @@ struct CacheEntry {
     std::optional<QString> etag; // the answer's "etag" header, when it had one
 };
 
+// A stored change of the outbox, and whether it was ever handed to the service.
+struct OutboxRow {
+    QString key;
+    Json record;
+    bool sent = false;
+};
+
 // A write the store could not commit; nothing of its batch reached the disk.
 class StoreError : public std::runtime_error {
 public:
@@ -66,6 +73,8 @@ struct StoreBatch {
     std::vector<std::pair<QString, Json>> outboxPuts;
     std::vector<QString> outboxDeletes;
     std::vector<std::pair<QString, std::optional<Json>>> metaWrites;
+    // Outbox keys whose changes are about to be handed to the service.
+    std::vector<QString> outboxSent;
     bool empty() const;
 };
 
@@ -133,6 +142,8 @@ public:
     QCoro::Task<void> writeOutbox(QString storeKey, Json record);
     QCoro::Task<void> deleteOutbox(QString storeKey);
     std::vector<std::pair<QString, Json>> readOutbox() const;
+    // The same with each change's sent mark.
+    std::vector<OutboxRow> readOutboxRows() const;
 
     // --- atomic batches; failures throw StoreError and change nothing (the meta mirror
     // shows a batch's values from the moment it is handed over, so counters read back to

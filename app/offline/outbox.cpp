@@ -46,6 +46,17 @@ QString remapPath(const QString& path, const QString& segment, qint64 tempId, qi
     return out;
 }
 
+// The fields through which other records point at records of `resource`.
+JsonKeys foreignKeysOf(const QString& resource)
+{
+    JsonKeys keys;
+    for (const auto& [name, fields] : resourceForeignKeys())
+        if (name == resource)
+            for (const QString& field : fields)
+                keys.insert(field.toStdString());
+    return keys;
+}
+
 } // namespace
 
 Outbox::Outbox(std::shared_ptr<LocalStore> store, Now now, QObject* parent)
@@ -94,13 +105,12 @@ Outbox::Change Outbox::byId(const QString& clientMutationId) const
 
 QCoro::Task<Outbox::Change> Outbox::enqueue(PendingMutation change)
 {
-    const bool editsOfflineRecord =
-        change.id && *change.id < 0 && (change.op == u"update" || change.op == u"delete");
+    const bool editsOfflineRecord = change.id && *change.id < 0 && (change.op == u"update" || change.op == u"delete");
     if (editsOfflineRecord) {
         Change creation;
         for (const Change& c : m_changes) {
-            if (c->userScope == change.userScope && c->company == change.company &&
-                c->resource == change.resource && c->tempId && *c->tempId == *change.id) {
+            if (c->userScope == change.userScope && c->company == change.company && c->resource == change.resource
+                && c->tempId && *c->tempId == *change.id) {
                 creation = c;
                 break;
             }
@@ -218,10 +228,9 @@ std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, c
     return out;
 }
 
-QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString resource, qint64 tempId,
-                                      qint64 realId)
+QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId)
 {
-    const JsonKeys keys = resourceForeignKeys(resource);
+    const JsonKeys keys = foreignKeysOf(resource);
     const QString segment = segmentOfResource(resource);
     std::vector<std::pair<Change, PendingMutation>> edits;
     for (const Change& c : forCompany(scope, company)) {

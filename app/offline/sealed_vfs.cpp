@@ -462,7 +462,7 @@ const sqlite3_io_methods kMemoryMethods = {
 
 std::atomic<int> g_sealedVfsCount{0};
 
-int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+int runPragma(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 // Runs a pragma that answers one text and checks the answer.
 int pragmaAnswering(sqlite3* db, const char* sql, const char* expected)
@@ -630,7 +630,7 @@ const char* SealedVfs::name() const { return d->name.c_str(); }
 
 int SealedVfs::prepareConnection(sqlite3* db)
 {
-    int rc = execute(db, "PRAGMA page_size=4096");
+    int rc = runPragma(db, "PRAGMA page_size=4096");
     if (rc != SQLITE_OK)
         return rc;
     int reserve = kReservedBytes;
@@ -638,7 +638,7 @@ int SealedVfs::prepareConnection(sqlite3* db)
     if (rc != SQLITE_OK)
         return rc;
     for (const char* sql : {"PRAGMA mmap_size=0", "PRAGMA temp_store=MEMORY"}) {
-        rc = execute(db, sql);
+        rc = runPragma(db, sql);
         if (rc != SQLITE_OK)
             return rc;
     }

@@ -42,7 +42,7 @@ protected:
         m.clientMutationId = u"cm-%1"_s.arg(++n);
         m.userScope = u"7"_s;
         m.company = company;
-        m.occurredAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30), QTimeZone::UTC);
+        m.occurredAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
         m.resource = resource;
         m.op = op;
         m.priority = 0;
@@ -286,7 +286,7 @@ TEST(PendingMutationTest, StoredAndPushFormsKeepTheirKeysAndOrder)
     m.operationId = u"op"_s;
     m.userScope = u"7"_s;
     m.company = u"t"_s;
-    m.occurredAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30, 5, 120), QTimeZone::UTC);
+    m.occurredAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30, 5, 120), Qt::UTC);
     m.resource = u"journals"_s;
     m.op = u"create"_s;
     m.priority = 0;
@@ -323,7 +323,7 @@ TEST(PendingMutationTest, StoredAndPushFormsKeepTheirKeysAndOrder)
 
 TEST(PendingMutationTest, PartialOrMistypedRecordsReadWithDefaults)
 {
-    const QDateTime now(QDate(2026, 5, 1), QTime(8, 0), QTimeZone::UTC);
+    const QDateTime now(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
     const Json raw = Json{{"priority", "3"}, {"id", 12.7}, {"temp_id", "x"}, {"data", Json::array()},
                           {"attempts", "2"}, {"occurred_at", "yesterday"}, {"subject", 42}};
     const PendingMutation m = PendingMutation::fromJson(raw, u"000000000009"_s, [&] { return now; });
