@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -36,10 +37,7 @@ namespace {
 // A keychain that always holds the same key.
 class FixedSecrets : public SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(QString) override
-    {
-        co_return m_value;
-    }
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return m_value; }
     QCoro::Task<bool> write(QString, QString value) override
     {
         m_value = value;
@@ -58,9 +56,11 @@ private:
 template <typename T>
 T drive(QCoro::Task<T> task)
 {
+    // A benchmark may block on its own loop: it measures the store, not an interface.
     std::optional<T> out;
     std::exception_ptr failure;
     bool done = false;
+    QEventLoop loop;
     auto runner = [&]() -> QCoro::Task<void> {
         try {
             out = co_await task;
@@ -68,10 +68,11 @@ T drive(QCoro::Task<T> task)
             failure = std::current_exception();
         }
         done = true;
+        loop.quit();
     };
     auto running = runner();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    if (!done)
+        loop.exec();
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*out);
@@ -130,7 +131,32 @@ double timed(const std::function<void()>& work)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-Times runStore(bool plain, int entries, double& jsonSeconds)
+// What coding the bodies costs, timed apart: the store codes JSON on its thread, bare SQLite
+// is handed finished text and gives text back.
+struct JsonCost {
+    std::map<std::string, double> dump; // per write phase
+    double parse = 0;                   // every entry once, as one read pass does
+};
+
+JsonCost measureJson(int entries)
+{
+    JsonCost cost;
+    for (int size : kSizes) {
+        const Json body = bodyOf(size);
+        std::string text;
+        cost.dump["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
+            for (int i = 0; i < entries; ++i)
+                text = body.dump();
+        });
+        cost.parse += timed([&] {
+            for (int i = 0; i < entries; ++i)
+                (void)Json::parse(text);
+        });
+    }
+    return cost;
+}
+
+Times runStore(bool plain, int entries)
 {
     Times times;
     QTemporaryDir dir;
@@ -144,13 +170,8 @@ Times runStore(bool plain, int entries, double& jsonSeconds)
         std::fprintf(stderr, "the store did not open\n");
         std::exit(1);
     }
-    jsonSeconds = 0;
     for (int size : kSizes) {
         const Json body = bodyOf(size);
-        jsonSeconds += timed([&] {
-            for (int i = 0; i < entries; ++i)
-                (void)body.dump();
-        });
         times["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
             for (int i = 0; i < entries; ++i)
                 drive(store->writeCache(keyOf(size, i), body));
@@ -271,7 +292,8 @@ Times runBare(int entries)
     readAll(db, "read warm");
     times["prefix scans"] = timed([&] {
         sqlite3_stmt* scan = nullptr;
-        sqlite3_prepare_v2(db, "SELECT key FROM http_cache WHERE key >= ? AND key < ? ORDER BY key", -1, &scan, nullptr);
+        sqlite3_prepare_v2(db, "SELECT key FROM http_cache WHERE key >= ? AND key < ? ORDER BY key", -1, &scan,
+                           nullptr);
         for (int i = 0; i < kScans; ++i) {
             const QByteArray from = u"7|GET|/companies/D%1/"_s.arg(i % 100).toUtf8();
             QByteArray to = from;
@@ -288,7 +310,8 @@ Times runBare(int entries)
     times["durable enqueues"] = timed([&] {
         sqlite3_stmt* meta = nullptr;
         sqlite3_stmt* row = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('outbox_sequence', ?)", -1, &meta, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('outbox_sequence', ?)", -1, &meta,
+                           nullptr);
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO outbox(key, value, len) VALUES(?, ?, ?)", -1, &row, nullptr);
         for (int i = 1; i <= kEnqueues; ++i) {
             exec(db, "BEGIN IMMEDIATE");
@@ -336,22 +359,23 @@ int main(int argc, char** argv)
     const int entries = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::printf("offline store: %d cache entries per size, %d enqueues, %d files of 1 MiB\n", entries, kEnqueues,
                 kFiles);
-    double sealedJson = 0, plainJson = 0;
-    const Times sealed = runStore(false, entries, sealedJson);
-    const Times plain = runStore(true, entries, plainJson);
+    const JsonCost json = measureJson(entries);
+    const Times sealed = runStore(false, entries);
+    const Times plain = runStore(true, entries);
     const Times bare = runBare(entries);
 
-    std::printf("%-18s %10s %10s %10s %13s %15s\n", "phase", "sealed s", "plain s", "bare s", "sealed/plain",
-                "store/bare");
+    std::printf("%-18s %10s %10s %10s %10s %13s %12s\n", "phase", "sealed s", "plain s", "bare s", "json s",
+                "sealed/plain", "store/bare");
     for (const auto& [phase, seconds] : sealed) {
         const double p = plain.at(phase);
         const double b = bare.at(phase);
-        // Writes: the store codes JSON on its thread, bare SQLite is handed finished text.
-        double storeSeconds = p;
-        if (phase.rfind("write ", 0) == 0 && phase.find("KB") != std::string::npos)
-            storeSeconds -= plainJson / double(kSizes.size());
-        std::printf("%-18s %10.3f %10.3f %10.3f %13.2f %15.2f\n", phase.c_str(), seconds, p, b, seconds / p,
-                    storeSeconds / b);
+        double coding = 0;
+        if (json.dump.count(phase))
+            coding = json.dump.at(phase);
+        else if (phase.rfind("read ", 0) == 0)
+            coding = json.parse;
+        std::printf("%-18s %10.3f %10.3f %10.3f %10.3f %13.2f %12.2f\n", phase.c_str(), seconds, p, b, coding,
+                    seconds / p, (seconds - coding) / b);
     }
     std::printf("goals: sealed/plain <= 1.15 per phase; store/bare <= 1.50 on writes and warm reads\n");
     return 0;
