@@ -1,7 +1,6 @@
 #include "offline/local_store.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,7 +8,6 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 
@@ -25,10 +23,12 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "offline/sealed_files.h"
+#include "offline/sealed_vfs.h"
+#include "offline/sealing.h"
 #include "security/secret_store.h"
 #include "util/async.h"
 #include "util/preferences.h"
@@ -56,7 +56,7 @@ const QString kDamagedFolder = u"damaged"_s;
 const QString kFilesIndexKey = u"files_index"_s;
 constexpr int kStorageKeyLimit = 240;
 constexpr int kStorageKeyHead = 200;
-constexpr int kKeyBytes = 32;
+constexpr int kKeyBytes = sealing::kKeyBytes;
 // Free pages beyond this many are handed back to the file system when the store is idle.
 constexpr int kVacuumFreePages = 64;
 
@@ -183,55 +183,6 @@ bool storeExists(const QString& folder)
     return QFileInfo::exists(folder + u'/' + kDatabaseName) || QFileInfo::exists(folder + u'/' + kFilesFolder);
 }
 
-// Files beside the database until the sealed files take over: named by a hash of their
-// storage key, written to a temporary file that is synced and renamed.
-class PlainFileBox {
-public:
-    explicit PlainFileBox(QString folder) : m_folder(std::move(folder)) { makePrivateFolder(m_folder); }
-
-    QString pathFor(const QString& storageKey) const
-    {
-        return m_folder + u'/'
-               + QString::fromLatin1(QCryptographicHash::hash(storageKey.toUtf8(), QCryptographicHash::Sha256).toHex());
-    }
-    bool write(const QString& storageKey, const QByteArray& bytes)
-    {
-        QSaveFile file(pathFor(storageKey));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(bytes) != bytes.size())
-            return false;
-        return file.commit();
-    }
-    std::optional<QByteArray> read(const QString& storageKey) const
-    {
-        QFile file(pathFor(storageKey));
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return std::nullopt;
-        return bytes;
-    }
-    bool remove(const QString& storageKey) { return QFile::remove(pathFor(storageKey)); }
-    void sweep(const QSet<QString>& keptStorageKeys)
-    {
-        QSet<QString> kept;
-        for (const QString& key : keptStorageKeys)
-            kept.insert(QFileInfo(pathFor(key)).fileName());
-        const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& name : names) {
-            if (!kept.contains(name))
-                QFile::remove(m_folder + u'/' + name);
-        }
-    }
-
-private:
-    QString m_folder;
-};
-using FileBox = PlainFileBox;
-
 // ---- SQLite --------------------------------------------------------------------------
 
 struct SqlFailure : std::runtime_error {
@@ -322,7 +273,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-void execute(sqlite3* db, const char* sql)
+void execSql(sqlite3* db, const char* sql)
 {
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
@@ -422,7 +373,8 @@ public:
             throw SqlFailure(rc, std::string("store: ") + sqlite3_errstr(rc));
         }
         correctCounters();
-        m_files = std::make_unique<FileBox>(m_folder + u'/' + kFilesFolder);
+        m_files = std::make_unique<SealedFiles>(m_folder + u'/' + kFilesFolder, m_key, m_plain);
+        makePrivateFolder(m_folder + u'/' + kFilesFolder);
         sweepFiles();
         return note;
     }
@@ -448,11 +400,11 @@ public:
     void transact(bool full, F&& body)
     {
         setSynchronous(full);
-        execute(m_db, "BEGIN IMMEDIATE");
+        execSql(m_db, "BEGIN IMMEDIATE");
         try {
             body();
             failIfFaulted();
-            execute(m_db, "COMMIT");
+            execSql(m_db, "COMMIT");
         } catch (...) {
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -679,9 +631,9 @@ public:
     void clear(quint64 handedOverAt)
     {
         transact(false, [&] {
-            execute(m_db, "DELETE FROM http_cache");
-            execute(m_db, "DELETE FROM files");
-            execute(m_db, "DELETE FROM meta WHERE substr(key, 1, 7) <> 'outbox_' "
+            execSql(m_db, "DELETE FROM http_cache");
+            execSql(m_db, "DELETE FROM files");
+            execSql(m_db, "DELETE FROM meta WHERE substr(key, 1, 7) <> 'outbox_' "
                           "AND substr(key, 1, 15) <> 'provisional_seq' AND substr(key, 1, 7) <> 'session'");
         });
         {
@@ -699,8 +651,8 @@ public:
         m_files->sweep({});
         try {
             setSynchronous(false);
-            execute(m_db, "PRAGMA incremental_vacuum");
-            execute(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            execSql(m_db, "PRAGMA incremental_vacuum");
+            execSql(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
         } catch (const std::exception& e) {
             qCWarning(lcStore).noquote() << u"store not compacted: %1"_s.arg(QString::fromUtf8(e.what()));
         }
@@ -716,7 +668,7 @@ public:
             Statement count(m_db, "PRAGMA freelist_count");
             if (count.step() && count.integer(0) > kVacuumFreePages) {
                 setSynchronous(false);
-                execute(m_db, "PRAGMA incremental_vacuum");
+                execSql(m_db, "PRAGMA incremental_vacuum");
             }
         } catch (const std::exception& e) {
             qCWarning(lcStore).noquote() << u"store not compacted: %1"_s.arg(QString::fromUtf8(e.what()));
@@ -731,7 +683,7 @@ private:
         const int wanted = full ? 2 : 1;
         if (m_synchronous == wanted)
             return;
-        execute(m_db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+        execSql(m_db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         m_synchronous = wanted;
     }
 
@@ -753,6 +705,7 @@ private:
         const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             ::close(fd);
+        const bool isNew = QFileInfo(path).size() == 0 && !QFileInfo::exists(path + u"-wal"_s);
         const QByteArray vfs = m_vfsName.toUtf8();
         int rc = sqlite3_open_v2(encoded.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                  vfs.isEmpty() ? nullptr : vfs.constData());
@@ -762,26 +715,34 @@ private:
             return code ? code : rc;
         }
         sqlite3_extended_result_codes(m_db, 1);
-        rc = preparePlainConnection(m_db);
+        rc = m_plain ? preparePlainConnection(m_db) : SealedVfs::prepareConnection(m_db);
         if (rc != SQLITE_OK)
             return rc;
         try {
-            Statement tables(m_db, "SELECT count(*) FROM sqlite_schema");
-            tables.step();
-            if (tables.integer(0) == 0)
-                execute(m_db, "PRAGMA auto_vacuum=INCREMENTAL");
             transact(true, [&] {
-                execute(m_db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                execSql(m_db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
                               "chars INTEGER NOT NULL)");
-                execute(m_db, "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                execSql(m_db, "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
                               "chars INTEGER NOT NULL, sent INTEGER NOT NULL DEFAULT 0)");
-                execute(m_db, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                execSql(m_db, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
                               "chars INTEGER NOT NULL)");
-                execute(m_db, "CREATE TABLE IF NOT EXISTS drafts(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                execSql(m_db, "CREATE TABLE IF NOT EXISTS drafts(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
                               "chars INTEGER NOT NULL)");
-                execute(m_db, "CREATE TABLE IF NOT EXISTS files(key TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+                execSql(m_db, "CREATE TABLE IF NOT EXISTS files(key TEXT PRIMARY KEY, size INTEGER NOT NULL, "
                               "at INTEGER NOT NULL, stored INTEGER NOT NULL, seq INTEGER NOT NULL)");
             });
+            // The vacuum mode is kept in the first page, which the write-ahead log has already
+            // written by now: a new database takes it through one (empty, so cheap) vacuum.
+            if (isNew) {
+                const bool incremental = [this] {
+                    Statement mode(m_db, "PRAGMA auto_vacuum");
+                    return mode.step() && mode.integer(0) == 2;
+                }();
+                if (!incremental) {
+                    execSql(m_db, "PRAGMA auto_vacuum=INCREMENTAL");
+                    execSql(m_db, "VACUUM");
+                }
+            }
             std::map<QString, Json> meta;
             std::map<QString, Json> outbox;
             std::set<QString> sent;
@@ -967,7 +928,7 @@ private:
     qint64 m_filesLimit;
     Mirrors& m_mirrors;
     sqlite3* m_db = nullptr;
-    std::unique_ptr<FileBox> m_files;
+    std::unique_ptr<SealedFiles> m_files;
     int m_synchronous = -1;
     bool m_freed = false;
 };
@@ -1104,11 +1065,14 @@ struct LocalStore::Impl {
     Now now;
     Mirrors mirrors;
     std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<SealedVfs> vfs;
     std::unique_ptr<Worker> worker;
 
+    // The connection closes before its file system goes, and both before the lock.
     ~Impl()
     {
         worker.reset();
+        vfs.reset();
         lock.reset();
     }
 
@@ -1205,9 +1169,7 @@ QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QStr
         }
         *note = u"no store key in the keychain: moved aside to %1"_s.arg(*aside);
     }
-    QByteArray fresh(kKeyBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKeyBytes) != 1)
-        co_return std::nullopt;
+    const QByteArray fresh = sealing::randomBytes(kKeyBytes);
     const QString encoded = QString::fromLatin1(fresh.toBase64());
     const bool written = co_await options.secrets->write(LocalStore::kKeyName, encoded);
     if (!written) {
@@ -1242,9 +1204,13 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
         const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote);
         if (!key)
             co_return unavailable();
+        QString vfsName = QString::fromUtf8(options.baseVfs ? options.baseVfs : "");
+        if (!options.plain) {
+            impl->vfs = std::make_unique<SealedVfs>(*key, options.baseVfs);
+            vfsName = QString::fromUtf8(impl->vfs->name());
+        }
         auto engine =
-            std::make_unique<Engine>(options.folder, QString::fromUtf8(options.baseVfs ? options.baseVfs : ""),
-                                     options.plain, *key, options.filesLimit, impl->mirrors);
+            std::make_unique<Engine>(options.folder, vfsName, options.plain, *key, options.filesLimit, impl->mirrors);
         impl->worker = std::make_unique<Worker>(std::move(engine));
         std::optional<QString> opened;
         try {

@@ -10,8 +10,10 @@
 #include <sqlite3.h>
 
 #include "offline/local_store.h"
+#include "offline/sealed_vfs.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/sqlite_db.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -96,6 +98,54 @@ protected:
         EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
         sqlite3_free(message);
         sqlite3_close(db);
+    }
+
+    QByteArray storeKey() const
+    {
+        return QByteArray::fromBase64(keychain.items.value(LocalStore::kKeyName).toLatin1());
+    }
+    // The first value `query` answers on the closed sealed store.
+    std::optional<qint64> sealedInteger(const char* query)
+    {
+        kv::SealedVfs vfs(storeKey());
+        kvtest::SqliteDb db(database(), vfs.name());
+        EXPECT_EQ(kv::SealedVfs::prepareConnection(db.handle()), SQLITE_OK);
+        return db.integer(query);
+    }
+    // Stores three pending changes with their counters, then enough other meta values to
+    // fill several pages after them.
+    void fillOutboxAndMeta(LocalStore& store)
+    {
+        kv::StoreBatch batch;
+        for (int i = 1; i <= 3; ++i)
+            batch.outboxPuts.emplace_back(u"00000000000%1"_s.arg(i), object(R"({"status":"pending"})"));
+        batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(3));
+        batch.metaWrites.emplace_back(u"outbox_temp_id"_s, Json(-4));
+        batch.metaWrites.emplace_back(u"provisional_seq|AB"_s, Json(12));
+        EXPECT_FALSE(kvtest::run(store.commit(batch)).error);
+        for (int i = 0; i < 100; ++i)
+            store.writeMeta(u"sync_log|%1"_s.arg(i, 3, 10, QChar(u'0')),
+                            Json(kv::json::toUtf8(u"FILLER-%1-"_s.arg(i) + QString(200, u'f'))));
+    }
+    void expectSalvaged(LocalStore& store)
+    {
+        ASSERT_TRUE(store.available());
+        EXPECT_EQ(store.readOutbox().size(), 3u);
+        EXPECT_EQ(store.readMeta(u"outbox_sequence"_s), std::optional<Json>(3));
+        EXPECT_EQ(store.readMeta(u"outbox_temp_id"_s), std::optional<Json>(-4));
+        EXPECT_EQ(store.readMeta(u"provisional_seq|AB"_s), std::optional<Json>(12));
+        EXPECT_TRUE(store.metaKeys(u"sync_log|"_s).isEmpty());
+        EXPECT_EQ(damaged().size(), 1);
+        EXPECT_TRUE(store.openingNote().endsWith(u"; 3 pending changes salvaged"_s))
+            << store.openingNote().toStdString();
+    }
+    void damageBytes(qint64 offset, const QByteArray& bytes)
+    {
+        QFile db(database());
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        ASSERT_LT(offset + bytes.size(), db.size());
+        db.seek(offset);
+        db.write(bytes);
     }
 
     QTemporaryDir dir;
@@ -596,37 +646,103 @@ TEST_F(LocalStoreTest, ADamagedMetaPageIsMovedAsideWithTheOutboxAndCountersSalva
 {
     plain = true;
     auto store = open();
-    kv::StoreBatch batch;
-    for (int i = 1; i <= 3; ++i)
-        batch.outboxPuts.emplace_back(u"00000000000%1"_s.arg(i), object(R"({"status":"pending"})"));
-    batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(3));
-    batch.metaWrites.emplace_back(u"outbox_temp_id"_s, Json(-4));
-    batch.metaWrites.emplace_back(u"provisional_seq|AB"_s, Json(12));
-    kvtest::run(store->commit(batch));
-    for (int i = 0; i < 100; ++i)
-        store->writeMeta(u"sync_log|%1"_s.arg(i, 3, 10, QChar(u'0')),
-                         Json(kv::json::toUtf8(u"FILLER-%1-"_s.arg(i) + QString(200, u'f'))));
+    fillOutboxAndMeta(*store);
     store.reset();
-
     QFile db(database());
-    ASSERT_TRUE(db.open(QIODevice::ReadWrite));
-    QByteArray bytes = db.readAll();
-    const qsizetype at = bytes.indexOf("FILLER-80-");
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const qsizetype at = db.readAll().indexOf("FILLER-80-");
+    db.close();
     ASSERT_GT(at, 4096);
     // The page's kind byte: a page of no known kind is a damaged tree.
-    db.seek(at / 4096 * 4096);
-    db.write(QByteArray(8, '\x00'));
-    db.close();
+    damageBytes(at / 4096 * 4096, QByteArray(8, '\x00'));
 
     store = open();
-    ASSERT_TRUE(store->available());
-    EXPECT_EQ(store->readOutbox().size(), 3u);
-    EXPECT_EQ(store->readMeta(u"outbox_sequence"_s), std::optional<Json>(3));
-    EXPECT_EQ(store->readMeta(u"outbox_temp_id"_s), std::optional<Json>(-4));
-    EXPECT_EQ(store->readMeta(u"provisional_seq|AB"_s), std::optional<Json>(12));
-    EXPECT_TRUE(store->metaKeys(u"sync_log|"_s).isEmpty());
-    EXPECT_TRUE(store->openingNote().endsWith(u"; 3 pending changes salvaged"_s)) << store->openingNote().toStdString();
+    expectSalvaged(*store);
     store = reopen(store);
     EXPECT_EQ(store->readOutbox().size(), 3u);
     EXPECT_TRUE(store->openingNote().isEmpty());
+}
+
+TEST_F(LocalStoreTest, ASealedPageThatFailsItsCheckIsDamageAndTheRestIsSalvaged)
+{
+    auto store = open();
+    fillOutboxAndMeta(*store);
+    store.reset();
+    EXPECT_EQ(sealedInteger("PRAGMA auto_vacuum"), 2);
+    const std::optional<qint64> page = sealedInteger("SELECT pageno FROM dbstat WHERE name = 'meta' AND "
+                                                     "pagetype = 'leaf' ORDER BY path DESC LIMIT 1");
+    ASSERT_TRUE(page && *page > 1);
+    damageBytes((*page - 1) * 4096 + 300, QByteArray(1, '\x01'));
+    store = open();
+    expectSalvaged(*store);
+}
+
+TEST_F(LocalStoreTest, AStoreSealedWithAnotherKeyIsMovedAside)
+{
+    auto store = open();
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    store.reset();
+    keychain.items[LocalStore::kKeyName] = QString::fromLatin1(QByteArray(32, 'w').toBase64());
+    store = open();
+    ASSERT_TRUE(store->available());
+    EXPECT_TRUE(store->readOutbox().empty());
+    EXPECT_EQ(damaged().size(), 1);
+    EXPECT_EQ(store->openingNote(), u"moved aside to damaged/%1; 0 pending changes salvaged"_s.arg(damaged().first()));
+}
+
+TEST_F(LocalStoreTest, NothingWrittenIsFoundInAnyFileOfTheFolder)
+{
+    const QString canary = u"Canary-Qx7Zr3"_s;
+    auto store = open();
+    const QString cacheKey = LocalStore::cacheKey(u"7"_s, u"/companies/"_s + canary, {{u"q"_s, canary}});
+    const Json body = {{"note", kv::json::toUtf8(canary)}};
+    kvtest::run(store->writeCache(cacheKey, body, std::nullopt, canary));
+    store->writeMeta(u"company|7|"_s + canary, Json(kv::json::toUtf8(canary)));
+    kvtest::run(store->writeOutbox(u"000000000001"_s, body));
+    QByteArray fileBytes = canary.toUtf8();
+    fileBytes += QByteArray(reinterpret_cast<const char*>(canary.utf16()), canary.size() * 2);
+    kvtest::run(store->writeFile(u"preview|"_s + canary, fileBytes.repeated(1000)));
+    kvtest::run(store->flush());
+
+    const auto expectNowhere = [&](const char* when) {
+        QByteArray utf16le;
+        QByteArray utf16be;
+        for (const QChar c : canary) {
+            utf16le += char(c.unicode() & 0xff);
+            utf16le += char(c.unicode() >> 8);
+            utf16be += char(c.unicode() >> 8);
+            utf16be += char(c.unicode() & 0xff);
+        }
+        int files = 0;
+        QDirIterator it(folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ++files;
+            for (const QByteArray& form : {canary.toUtf8(), utf16le, utf16be})
+                EXPECT_EQ(bytes.indexOf(form), -1) << when << ": " << file.fileName().toStdString();
+        }
+        EXPECT_GE(files, 2) << when;
+    };
+    expectNowhere("open");
+    store.reset();
+    expectNowhere("closed");
+    store = open();
+    EXPECT_TRUE(*kvtest::run(store->readCache(cacheKey)).value);
+    EXPECT_EQ(*kvtest::run(store->readFile(u"preview|"_s + canary)).value, std::optional(fileBytes.repeated(1000)));
+}
+
+TEST_F(LocalStoreTest, ClearingHandsTheSpaceBack)
+{
+    auto store = open();
+    const Json body = {{"text", std::string(10000, 'x')}};
+    for (int i = 0; i < 200; ++i)
+        store->writeCache(u"7|GET|/%1|"_s.arg(i), body);
+    kvtest::run(store->flush());
+    const qint64 before = QFileInfo(database()).size() + QFileInfo(database() + u"-wal"_s).size();
+    EXPECT_GT(before, 2'000'000);
+    kvtest::run(store->clearCachedData());
+    EXPECT_LT(QFileInfo(database()).size(), before / 10);
+    EXPECT_EQ(QFileInfo(database() + u"-wal"_s).size(), 0);
 }
