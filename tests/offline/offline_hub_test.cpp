@@ -82,7 +82,8 @@ TEST_F(OfflineHubTest, AnotherUserSeesNoneOfTheFirstUsersData)
 {
     signIn(u"7"_s);
     const QMap<QString, QString> query{{u"page"_s, u"1"_s}};
-    ASSERT_FALSE(kvtest::run(hub->cache().put(u"/companies/AB/journals"_s, query, Json::array({Json{{"id", 1}}}))).error);
+    ASSERT_FALSE(
+        kvtest::run(hub->cache().put(u"/companies/AB/journals"_s, query, Json::array({Json{{"id", 1}}}))).error);
     kv::PendingMutation change;
     change.clientMutationId = u"cm-1"_s;
     change.userScope = hub->userScope();

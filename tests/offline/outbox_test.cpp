@@ -302,30 +302,53 @@ TEST(PendingMutationTest, StoredAndPushFormsKeepTheirKeysAndOrder)
     std::vector<std::string> names;
     for (auto it = stored.begin(); it != stored.end(); ++it)
         names.push_back(it.key());
-    const std::vector<std::string> expected = {
-        "client_mutation_id", "operation_id", "user_scope", "company", "occurred_at", "resource",
-        "op", "priority", "method", "path", "id", "parent_id", "temp_id", "client_temp_id",
-        "base_version", "data", "action", "optimistic", "subject", "status", "attempts", "error",
-        "conflict"};
+    const std::vector<std::string> expected = {"client_mutation_id",
+                                               "operation_id",
+                                               "user_scope",
+                                               "company",
+                                               "occurred_at",
+                                               "resource",
+                                               "op",
+                                               "priority",
+                                               "method",
+                                               "path",
+                                               "id",
+                                               "parent_id",
+                                               "temp_id",
+                                               "client_temp_id",
+                                               "base_version",
+                                               "data",
+                                               "action",
+                                               "optimistic",
+                                               "subject",
+                                               "status",
+                                               "attempts",
+                                               "error",
+                                               "conflict"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(stored["occurred_at"], "2026-03-01T09:30:05.120Z");
     EXPECT_EQ(PendingMutation::fromJson(stored, u"000000000001"_s).toJson(), stored);
 
     // A creation is pushed with its temporary reference and no id.
-    EXPECT_EQ(m.toPushJson().dump(), R"({"client_mutation_id":"cm","operation_id":"op","occurred_at":"2026-03-01T09:30:05.120Z","resource":"journals","op":"create","client_temp_id":"tmp-1","data":{"code":"VEN"}})");
+    EXPECT_EQ(
+        m.toPushJson().dump(),
+        R"({"client_mutation_id":"cm","operation_id":"op","occurred_at":"2026-03-01T09:30:05.120Z","resource":"journals","op":"create","client_temp_id":"tmp-1","data":{"code":"VEN"}})");
     m.op = u"update"_s;
     m.clientTempId.reset();
     m.id = 12;
     m.baseVersion = 3;
     m.action = u"book"_s;
-    EXPECT_EQ(m.toPushJson().dump(), R"({"client_mutation_id":"cm","operation_id":"op","occurred_at":"2026-03-01T09:30:05.120Z","resource":"journals","op":"update","id":12,"base_version":3,"data":{"code":"VEN"},"action":"book"})");
+    EXPECT_EQ(
+        m.toPushJson().dump(),
+        R"({"client_mutation_id":"cm","operation_id":"op","occurred_at":"2026-03-01T09:30:05.120Z","resource":"journals","op":"update","id":12,"base_version":3,"data":{"code":"VEN"},"action":"book"})");
 }
 
 TEST(PendingMutationTest, PartialOrMistypedRecordsReadWithDefaults)
 {
     const QDateTime now(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
-    const Json raw = Json{{"priority", "3"}, {"id", 12.7}, {"temp_id", "x"}, {"data", Json::array()},
-                          {"attempts", "2"}, {"occurred_at", "yesterday"}, {"subject", 42}};
+    const Json raw = Json{{"priority", "3"},       {"id", 12.7},      {"temp_id", "x"},
+                          {"data", Json::array()}, {"attempts", "2"}, {"occurred_at", "yesterday"},
+                          {"subject", 42}};
     const PendingMutation m = PendingMutation::fromJson(raw, u"000000000009"_s, [&] { return now; });
     EXPECT_EQ(m.priority, 3);
     EXPECT_EQ(m.id, 12);
