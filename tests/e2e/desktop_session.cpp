@@ -293,10 +293,9 @@ QProcessEnvironment Desktop::environment() const
         environment.insert(QStringLiteral("DISPLAY"), m_display);
     else
         environment.remove(QStringLiteral("DISPLAY"));
-    if (!m_bus.isEmpty())
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus);
-    else
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // Without a bus of its own, none at all: with a display, D-Bus would otherwise start one
+    // on the first call, and a keyring behind it that asks for a new password on screen.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.isEmpty() ? QStringLiteral("disabled:") : m_bus);
     return environment;
 }
 
