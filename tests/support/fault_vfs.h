@@ -38,6 +38,8 @@ public:
     int writes() const;
     int syncs() const;
     int failures() const;
+    // Temporary files (sorts, statement journals, temporary databases) opened on it.
+    int temporaryFiles() const;
     // Zeroes the counters and clears every failure asked for.
     void reset();
 
