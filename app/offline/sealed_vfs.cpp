@@ -255,12 +255,12 @@ int readLog(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 of
         }
         // A frame read whole is SQLite rebuilding its index of the log after the program
         // stopped: a frame whose page fails its tag is then a torn write of the moment the
-        // power went (or a tampered one), and ends the log as a bad checksum would. Its
-        // salt is spoiled in the copy SQLite checks, so no page of it is ever taken; any
-        // other read of a bad page is an error.
+        // power went (or a tampered one), and ends the log as a bad checksum would. The
+        // copy SQLite checks gets page number 0, which no valid frame has, so no page of
+        // it is ever taken; any other read of a bad page is an error.
         if (offset <= frameStart && end >= pageStart + kPage) {
             std::memset(dest, 0, size_t(to - from));
-            out[frameStart - offset + 8] ^= 0xFF;
+            std::memset(out + (frameStart - offset), 0, 4);
             continue;
         }
         std::memset(out, 0, size_t(amount));

@@ -147,6 +147,74 @@ TEST_F(SealedVfsTest, RowsComeBackAfterReopening)
               QStringList({QStringLiteral("store.db"), QStringLiteral("store.db-wal")}));
 }
 
+// Sorts too big for the cache, statement journals and VACUUM's copy need temporary files:
+// none of them reaches the disk. Plain SQLite on the same work shows they are asked for.
+TEST_F(SealedVfsTest, TemporaryFilesStayInMemory)
+{
+    kvtest::FaultVfs disk;
+    SealedVfs sealed(kStoreKey, disk.name());
+    auto work = [](SqliteDb& db) {
+        EXPECT_EQ(db.exec("PRAGMA cache_size=2; CREATE TABLE box(k INTEGER PRIMARY KEY, v TEXT UNIQUE)"), SQLITE_OK);
+        EXPECT_EQ(insertRows(db, 0, 400), SQLITE_OK);
+        EXPECT_EQ(db.integer("SELECT count(*) FROM (SELECT v || k AS w FROM box ORDER BY w DESC)"), 400);
+        // A statement that fails halfway rolls back through its statement journal.
+        EXPECT_EQ(db.exec("BEGIN; UPDATE box SET v = 'same' WHERE k >= 10"), SQLITE_CONSTRAINT_UNIQUE);
+        EXPECT_EQ(db.exec("COMMIT; CREATE INDEX by_text ON box(v); VACUUM"), SQLITE_OK)
+            << db.lastMessage().toStdString();
+        EXPECT_EQ(checkedRowCount(db), 400);
+    };
+    {
+        SqliteDb db;
+        ASSERT_EQ(openSealed(db, dbPath(), sealed.name()), SQLITE_OK);
+        work(db);
+    }
+    EXPECT_EQ(disk.temporaryFiles(), 0);
+    SqliteDb plain;
+    ASSERT_EQ(plain.open(folder() + QStringLiteral("/plain.db"), disk.name()), SQLITE_OK);
+    ASSERT_EQ(plain.exec("PRAGMA temp_store=FILE"), SQLITE_OK);
+    work(plain);
+    EXPECT_GT(disk.temporaryFiles(), 0);
+}
+
+// An exclusive connection in write-ahead mode needs no rollback journal; one that asks for
+// it anyway is refused rather than given a journal in the clear.
+TEST_F(SealedVfsTest, RollbackJournalIsRefused)
+{
+    makeStore(dbPath(), 20);
+    {
+        SqliteDb db;
+        ASSERT_EQ(openSealed(db, dbPath(), m_vfs.name()), SQLITE_OK);
+        // Leaving the log rewrites the first page under a rollback journal, so even that fails.
+        EXPECT_EQ(db.exec("PRAGMA journal_mode=DELETE") & 0xff, SQLITE_CANTOPEN);
+        // The connection stays in the log (or fails its writes), never journals in the clear.
+        const int rc = insertRows(db, 20, 21);
+        EXPECT_TRUE(rc == SQLITE_OK || (rc & 0xff) == SQLITE_CANTOPEN) << rc;
+        EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral("-journal")));
+    }
+    SqliteDb db;
+    ASSERT_EQ(openSealed(db, dbPath(), m_vfs.name()), SQLITE_OK);
+    EXPECT_GE(checkedRowCount(db).value_or(0), 20);
+    EXPECT_EQ(db.text("PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(db.text("PRAGMA journal_mode"), QStringLiteral("wal"));
+}
+
+// The benchmark's plain store is prepared the same way on SQLite's own file system.
+TEST_F(SealedVfsTest, PreparingAlsoServesAPlainDatabase)
+{
+    for (int round = 0; round < 2; ++round) {
+        SqliteDb db;
+        ASSERT_EQ(openSealed(db, dbPath(), nullptr), SQLITE_OK) << db.lastMessage().toStdString();
+        EXPECT_EQ(db.text("PRAGMA journal_mode"), QStringLiteral("wal"));
+        if (round == 0) {
+            ASSERT_EQ(db.exec("CREATE TABLE box(k INTEGER PRIMARY KEY, v TEXT)"), SQLITE_OK);
+            ASSERT_EQ(insertRows(db, 0, 30), SQLITE_OK);
+        } else {
+            EXPECT_EQ(checkedRowCount(db), 30);
+        }
+    }
+    EXPECT_TRUE(fileBytes(dbPath()).startsWith("SQLite format 3"));
+}
+
 TEST_F(SealedVfsTest, AnotherKeyReadsNothing)
 {
     makeStore(dbPath(), 20);

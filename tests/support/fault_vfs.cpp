@@ -50,6 +50,7 @@ struct FaultState : vfsshim::Owner {
     FaultPlan writes;
     FaultPlan syncs;
     std::atomic<int> failures{0};
+    std::atomic<int> temporaryFiles{0};
 };
 
 FaultState* ownerOf(sqlite3_file* file) { return reinterpret_cast<FaultFile*>(file)->owner; }
@@ -106,6 +107,10 @@ int faultOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     f->head.pMethods = nullptr;
     sqlite3_file* base = vfsshim::baseFileOf(file);
     base->pMethods = nullptr;
+    constexpr int kTemporary =
+        SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB;
+    if (!name || (flags & kTemporary))
+        ++impl->temporaryFiles;
     int rc = impl->base->xOpen(impl->base, name, base, flags, outFlags);
     if (rc != SQLITE_OK) {
         if (base->pMethods)
@@ -159,12 +164,14 @@ void FaultVfs::failSync(int n, bool sticky) { d->syncs.ask(n, sticky); }
 int FaultVfs::writes() const { return d->writes.calls; }
 int FaultVfs::syncs() const { return d->syncs.calls; }
 int FaultVfs::failures() const { return d->failures; }
+int FaultVfs::temporaryFiles() const { return d->temporaryFiles; }
 
 void FaultVfs::reset()
 {
     d->writes.clear();
     d->syncs.clear();
     d->failures = 0;
+    d->temporaryFiles = 0;
 }
 
 } // namespace kvtest
