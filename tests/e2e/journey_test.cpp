@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
@@ -59,6 +61,22 @@ protected:
         desktop.screenshot(QStringLiteral("export-folder-question"));
         desktop.key(QStringLiteral("Escape"));
         program.focus();
+    }
+
+    // A first run: the admin signs in, declines the export folder question and quits with
+    // the keyboard; `atStart` looks at the program before the sign-in.
+    void signInAndQuit(const QString& logName, const std::function<void(const Program&)>& atStart = {})
+    {
+        auto program = start({}, logName);
+        if (atStart)
+            atStart(*program);
+        expectSignInScreen(*program);
+        signIn(*program, kAdmin);
+        ASSERT_GT(waitForDossierList(*program), 0);
+        declineTheExportFolderQuestion(*program, 0);
+        program->focus();
+        desktop.key(QStringLiteral("ctrl+q"));
+        ASSERT_EQ(program->child().waitForExit(), 0);
     }
 
     // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most `presses` times.
@@ -187,16 +205,7 @@ TEST_F(ProgramTest, TheAuthenticatorAccountAsksForItsCode)
 
 TEST_F(ProgramTest, QuitAndStartAgainRestoresTheSessionFromTheKeyring)
 {
-    {
-        auto first = start({}, QStringLiteral("first"));
-        expectSignInScreen(*first);
-        signIn(*first, kAdmin);
-        ASSERT_GT(waitForDossierList(*first), 0);
-        declineTheExportFolderQuestion(*first, 0);
-        first->focus();
-        desktop.key(QStringLiteral("ctrl+q"));
-        ASSERT_EQ(first->child().waitForExit(), 0);
-    }
+    signInAndQuit(QStringLiteral("first"));
     service.clearRequests();
     auto second = start({}, QStringLiteral("second"));
     EXPECT_GT(waitForDossierList(*second), 0);
@@ -209,18 +218,10 @@ TEST_F(ProgramTest, QuitAndStartAgainRestoresTheSessionFromTheKeyring)
 // without the key in the keyring: not the tables, not the signed-in user's record.
 TEST_F(ProgramTest, TheOfflineStoreOnDiskIsSealed)
 {
-    {
-        auto program = start();
-        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.startup: offline store open")))
-            << "the offline store did not open; log in " << program->logFile().toStdString();
-        expectSignInScreen(*program);
-        signIn(*program, kAdmin);
-        ASSERT_GT(waitForDossierList(*program), 0);
-        declineTheExportFolderQuestion(*program, 0);
-        program->focus();
-        desktop.key(QStringLiteral("ctrl+q"));
-        ASSERT_EQ(program->child().waitForExit(), 0);
-    }
+    signInAndQuit(QStringLiteral("kestravon"), [](const Program& program) {
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.startup: offline store open")))
+            << "the offline store did not open; log in " << program.logFile().toStdString();
+    });
     const QString folder = desktop.folder() + QStringLiteral("/data/kestravon_offline");
     ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/store.db")));
     QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -235,9 +236,11 @@ TEST_F(ProgramTest, TheOfflineStoreOnDiskIsSealed)
     }
     EXPECT_GT(seen, 0);
     QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {folder + QStringLiteral("/store.db"), QStringLiteral("SELECT count(*) FROM meta;")});
+    shell.start(QStringLiteral("sqlite3"),
+                {folder + QStringLiteral("/store.db"), QStringLiteral("SELECT count(*) FROM meta;")});
     ASSERT_TRUE(shell.waitForFinished(60000));
-    EXPECT_NE(shell.exitCode(), 0) << "the sqlite3 shell read the store: " << shell.readAllStandardOutput().toStdString();
+    EXPECT_NE(shell.exitCode(), 0) << "the sqlite3 shell read the store: "
+                                   << shell.readAllStandardOutput().toStdString();
 }
 
 TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
