@@ -14,6 +14,7 @@
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/sqlite_db.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -53,6 +54,20 @@ public:
 private:
     sqlite3_vfs* m_base;
     sqlite3_vfs m_vfs;
+};
+
+// A keychain whose reads answer only when the test lets them.
+class SilentSecretStore : public kvtest::MemorySecretStore {
+public:
+    QCoro::Task<kv::SecretRead> readChecked(QString key) override
+    {
+        co_await answer.wait(std::chrono::hours(1));
+        kv::SecretRead read = co_await kvtest::MemorySecretStore::readChecked(std::move(key));
+        ++answered;
+        co_return read;
+    }
+    kv::Gate answer;
+    int answered = 0;
 };
 
 class LocalStoreTest : public ::testing::Test {
@@ -745,4 +760,57 @@ TEST_F(LocalStoreTest, ClearingHandsTheSpaceBack)
     kvtest::run(store->clearCachedData());
     EXPECT_LT(QFileInfo(database()).size(), before / 10);
     EXPECT_EQ(QFileInfo(database() + u"-wal"_s).size(), 0);
+}
+
+TEST_F(LocalStoreTest, AKeychainThatDoesNotAnswerInTimeLeavesTheStoreClosed)
+{
+    auto store = open();
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    store.reset();
+    SilentSecretStore silent;
+    silent.items = keychain.items;
+    auto o = options();
+    o.secrets = &silent;
+    o.keyReadLimit = std::chrono::milliseconds(1);
+    store = *kvtest::run(LocalStore::bootstrap(o)).value;
+    EXPECT_FALSE(store->available());
+    // The late answer changes nothing.
+    silent.answer.open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return silent.answered == 1; }));
+    EXPECT_EQ(silent.items, keychain.items);
+    EXPECT_TRUE(damaged().isEmpty());
+    store = open();
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+}
+
+TEST_F(LocalStoreTest, ADamagedAnswerPageReadsAsAMissAndTheStoreGoesOn)
+{
+    auto store = open();
+    const Json body = {{"text", std::string(1000, 'x')}};
+    for (int i = 0; i < 100; ++i)
+        store->writeCache(u"k%1"_s.arg(i, 3, 10, QChar(u'0')), body);
+    store.reset();
+    const std::optional<qint64> page = sealedInteger("SELECT pageno FROM dbstat WHERE name = 'http_cache' AND "
+                                                     "pagetype = 'leaf' ORDER BY path DESC LIMIT 1");
+    ASSERT_TRUE(page && *page > 1);
+    damageBytes((*page - 1) * 4096 + 300, QByteArray(1, '\x01'));
+    store = open();
+    ASSERT_TRUE(store->available());
+    EXPECT_TRUE(damaged().isEmpty());
+    EXPECT_FALSE(*kvtest::run(store->readCache(u"k099"_s)).value);
+    EXPECT_TRUE(*kvtest::run(store->readCache(u"k000"_s)).value);
+    const auto many = *kvtest::run(store->readCacheMany({u"k000"_s, u"k099"_s, u"k001"_s})).value;
+    EXPECT_EQ(many.size(), 2u);
+    // New answers go to a fresh table, and batches that patch answers beside the outbox commit.
+    kvtest::run(store->writeCache(u"k100"_s, body));
+    EXPECT_TRUE(*kvtest::run(store->readCache(u"k100"_s)).value);
+    kv::StoreBatch batch;
+    batch.cachePuts.push_back({u"k101"_s, body, now, std::nullopt});
+    batch.outboxPuts.emplace_back(u"000000000001"_s, object("{}"));
+    EXPECT_FALSE(kvtest::run(store->commit(batch)).error);
+    EXPECT_FALSE(kvtest::run(store->clearCachedData()).error);
+    EXPECT_TRUE(kvtest::run(store->cacheKeys(u""_s)).value->isEmpty());
+    store = reopen(store);
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+    EXPECT_TRUE(damaged().isEmpty());
 }
