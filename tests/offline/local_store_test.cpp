@@ -98,7 +98,7 @@ protected:
         store.reset();
         return open();
     }
-    QString folder() const { return dir.path() + u"/kestravon_offline"_s; }
+    QString folder() const { return dir.path() + u'/' + folderName; }
     QString database() const { return folder() + u"/store.db"_s; }
     QStringList damaged() const { return QDir(folder() + u"/damaged"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
     int storedFiles() const { return int(QDir(folder() + u"/files"_s).entryList(QDir::Files).size()); }
@@ -164,6 +164,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString folderName = u"kestravon_offline"_s;
     kvtest::MemorySecretStore keychain;
     kv::Preferences preferences;
     QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(10, 15), Qt::UTC);
@@ -813,4 +814,50 @@ TEST_F(LocalStoreTest, ADamagedAnswerPageReadsAsAMissAndTheStoreGoesOn)
     store = reopen(store);
     EXPECT_EQ(store->readOutbox().size(), 1u);
     EXPECT_TRUE(damaged().isEmpty());
+}
+
+// Whichever job fails, what the store answered is what it holds after a restart.
+TEST_F(LocalStoreTest, WhicheverJobFailsTheStoreHoldsWhatItAnswered)
+{
+    for (int nth = 1; nth <= 9; ++nth) {
+        SCOPED_TRACE(nth);
+        folderName = u"store%1"_s.arg(nth);
+        LocalStore::failJobForTesting(nth);
+        auto store = open();
+        if (!store->available()) {
+            EXPECT_EQ(nth, 1); // the opening
+            continue;
+        }
+        const auto enqueue = [&](int sequence) {
+            kv::StoreBatch batch;
+            batch.outboxPuts.emplace_back(u"%1"_s.arg(sequence, 12, 10, QChar(u'0')), object("{}"));
+            batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(sequence));
+            batch.cachePuts.push_back({u"7|GET|/%1|"_s.arg(sequence), object("{}"), now, std::nullopt});
+            return !kvtest::run(store->commit(batch)).error;
+        };
+        const bool first = enqueue(1);
+        kvtest::run(store->writeCache(u"7|GET|/a|"_s, object("{}")));
+        store->writeMeta(u"company|7|AB"_s, object("{}"));
+        kvtest::run(store->writeFile(u"f"_s, QByteArray("x")));
+        const bool cleared = !kvtest::run(store->clearCachedData()).error;
+        const bool second = enqueue(2);
+        kvtest::run(store->flush());
+        LocalStore::failJobForTesting(0);
+        const auto before = store->readOutbox();
+        store = reopen(store);
+        ASSERT_TRUE(store->available());
+        QStringList expected;
+        if (first)
+            expected << u"000000000001"_s;
+        if (second)
+            expected << u"000000000002"_s;
+        QStringList keys;
+        for (const auto& [key, record] : store->readOutbox())
+            keys << key;
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(store->readOutbox().size(), before.size());
+        EXPECT_EQ(store->readMeta(u"outbox_sequence"_s).value_or(Json(0)), Json(second ? 2 : first ? 1 : 0));
+        EXPECT_EQ(store->hasFile(u"f"_s), !cleared);
+        EXPECT_EQ(kvtest::run(store->cacheKeys(u"7|GET|/2|"_s)).value->size(), second ? 1 : 0);
+    }
 }
