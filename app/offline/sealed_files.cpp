@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,8 @@ struct SealedFiles::Impl {
 
 SealedFiles::SealedFiles(QString folder, const QByteArray& storeKey, bool plain) : d(std::make_unique<Impl>())
 {
+    if (storeKey.size() != sealing::kKeyBytes)
+        throw std::invalid_argument("the store key must be 32 bytes");
     d->folder = std::move(folder);
     d->filesKey = sealing::hkdfSha256(storeKey, {}, "kestravon store files", sealing::kKeyBytes);
     d->namesKey = sealing::hkdfSha256(storeKey, {}, "kestravon store file names", sealing::kKeyBytes);

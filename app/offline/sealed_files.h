@@ -17,6 +17,7 @@ class SealedFiles {
 public:
     static constexpr qint64 kChunkBytes = 1 << 20;
 
+    // storeKey: the store's 32-byte key (another size throws std::invalid_argument).
     // `plain` writes the bytes unsealed (only the benchmark compares the two).
     SealedFiles(QString folder, const QByteArray& storeKey, bool plain = false);
     ~SealedFiles();

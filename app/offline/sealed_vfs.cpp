@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kv {
@@ -253,12 +255,12 @@ int readLog(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 of
         }
         // A frame read whole is SQLite rebuilding its index of the log after the program
         // stopped: a frame whose page fails its tag is then a torn write of the moment the
-        // power went (or a tampered one), and ends the log as a bad checksum would. Its
-        // salt is spoiled in the copy SQLite checks, so no page of it is ever taken; any
-        // other read of a bad page is an error.
+        // power went (or a tampered one), and ends the log as a bad checksum would. The
+        // copy SQLite checks gets page number 0, which no valid frame has, so no page of
+        // it is ever taken; any other read of a bad page is an error.
         if (offset <= frameStart && end >= pageStart + kPage) {
             std::memset(dest, 0, size_t(to - from));
-            out[frameStart - offset + 8] ^= 0xFF;
+            std::memset(out + (frameStart - offset), 0, 4);
             continue;
         }
         std::memset(out, 0, size_t(amount));
@@ -464,8 +466,8 @@ std::atomic<int> g_sealedVfsCount{0};
 
 int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-// Runs a pragma that answers one text and checks the answer.
-int pragmaAnswering(sqlite3* db, const char* sql, const char* expected)
+// Runs a pragma that answers one text; SQLITE_OK with the answer, or the failing code.
+int pragmaAnswer(sqlite3* db, const char* sql, std::string& answer)
 {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
@@ -473,13 +475,22 @@ int pragmaAnswering(sqlite3* db, const char* sql, const char* expected)
         return rc;
     rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
-        const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        rc = answer && sqlite3_stricmp(answer, expected) == 0 ? SQLITE_OK : SQLITE_ERROR;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        answer = text ? text : "";
+        rc = SQLITE_OK;
     } else if (rc == SQLITE_DONE) {
         rc = SQLITE_ERROR;
     }
     sqlite3_finalize(statement);
     return rc;
+}
+
+// Runs a pragma that must answer `expected`.
+int pragmaAnswering(sqlite3* db, const char* sql, const char* expected)
+{
+    std::string answer;
+    int rc = pragmaAnswer(db, sql, answer);
+    return rc != SQLITE_OK || sqlite3_stricmp(answer.c_str(), expected) == 0 ? rc : SQLITE_ERROR;
 }
 
 } // namespace
@@ -643,12 +654,18 @@ int SealedVfs::prepareConnection(sqlite3* db)
             return rc;
     }
     // Exclusive before the write-ahead log: its index then lives in this connection's heap
-    // and no "-shm" file is made. Switching a new database to the log writes its first page
-    // in a transaction that always uses a rollback journal; with the journal off there is
-    // none to refuse (an empty database has nothing to roll back).
+    // and no "-shm" file is made. Asking for the mode reads the first page, which puts a
+    // database already in the log's format into it (with a log left by a crash, replayed).
     rc = pragmaAnswering(db, "PRAGMA locking_mode=EXCLUSIVE", "exclusive");
+    std::string mode;
     if (rc == SQLITE_OK)
-        rc = pragmaAnswering(db, "PRAGMA journal_mode=OFF", "off");
+        rc = pragmaAnswer(db, "PRAGMA journal_mode", mode);
+    if (rc != SQLITE_OK || sqlite3_stricmp(mode.c_str(), "wal") == 0)
+        return rc;
+    // A new database: switching it to the log writes its first page in a transaction that
+    // always uses a rollback journal, which this file system refuses; with the journal off
+    // there is none (an empty database has nothing to roll back).
+    rc = pragmaAnswering(db, "PRAGMA journal_mode=OFF", "off");
     if (rc == SQLITE_OK)
         rc = pragmaAnswering(db, "PRAGMA journal_mode=WAL", "wal");
     return rc;
