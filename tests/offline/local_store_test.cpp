@@ -11,6 +11,7 @@
 
 #include "offline/local_store.h"
 #include "offline/sealed_vfs.h"
+#include "support/fault_vfs.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/sqlite_db.h"
@@ -860,4 +861,45 @@ TEST_F(LocalStoreTest, WhicheverJobFailsTheStoreHoldsWhatItAnswered)
         EXPECT_EQ(store->hasFile(u"f"_s), !cleared);
         EXPECT_EQ(kvtest::run(store->cacheKeys(u"7|GET|/2|"_s)).value->size(), second ? 1 : 0);
     }
+}
+
+// A disk that fails one write of a batch: the batch is refused and absent after a restart, or
+// accepted and there; the store goes on either way.
+TEST_F(LocalStoreTest, ABatchMeetingAFailingWriteIsRefusedWhole)
+{
+    kvtest::FaultVfs faults;
+    baseVfs = faults.name();
+    auto store = open();
+    const auto enqueue = [&](int sequence) {
+        kv::StoreBatch batch;
+        batch.outboxPuts.emplace_back(u"%1"_s.arg(sequence, 12, 10, QChar(u'0')), object(R"({"data":"x"})"));
+        batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(sequence));
+        batch.cachePuts.push_back(
+            {u"7|GET|/%1|"_s.arg(sequence), Json{{"text", std::string(6000, 'x')}}, now, std::nullopt});
+        return !kvtest::run(store->commit(batch)).error;
+    };
+    faults.reset();
+    ASSERT_TRUE(enqueue(1));
+    const int writes = faults.writes();
+    ASSERT_GT(writes, 1);
+    QStringList stored{u"000000000001"_s};
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        faults.reset();
+        faults.failWrite(n);
+        const bool accepted = enqueue(n + 1);
+        EXPECT_EQ(faults.failures(), 1);
+        faults.reset();
+        if (accepted)
+            stored << u"%1"_s.arg(n + 1, 12, 10, QChar(u'0'));
+        // The next batch goes through on the same connection.
+        EXPECT_TRUE(enqueue(1000 + n));
+        stored << u"%1"_s.arg(1000 + n, 12, 10, QChar(u'0'));
+    }
+    store = reopen(store);
+    QStringList keys;
+    for (const auto& [key, record] : store->readOutbox())
+        keys << key;
+    stored.sort();
+    EXPECT_EQ(keys, stored);
 }
