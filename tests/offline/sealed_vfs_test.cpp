@@ -198,6 +198,23 @@ TEST_F(SealedVfsTest, RollbackJournalIsRefused)
     EXPECT_EQ(db.text("PRAGMA journal_mode"), QStringLiteral("wal"));
 }
 
+// The benchmark's plain store is prepared the same way on SQLite's own file system.
+TEST_F(SealedVfsTest, PreparingAlsoServesAPlainDatabase)
+{
+    for (int round = 0; round < 2; ++round) {
+        SqliteDb db;
+        ASSERT_EQ(openSealed(db, dbPath(), nullptr), SQLITE_OK) << db.lastMessage().toStdString();
+        EXPECT_EQ(db.text("PRAGMA journal_mode"), QStringLiteral("wal"));
+        if (round == 0) {
+            ASSERT_EQ(db.exec("CREATE TABLE box(k INTEGER PRIMARY KEY, v TEXT)"), SQLITE_OK);
+            ASSERT_EQ(insertRows(db, 0, 30), SQLITE_OK);
+        } else {
+            EXPECT_EQ(checkedRowCount(db), 30);
+        }
+    }
+    EXPECT_TRUE(fileBytes(dbPath()).startsWith("SQLite format 3"));
+}
+
 TEST_F(SealedVfsTest, AnotherKeyReadsNothing)
 {
     makeStore(dbPath(), 20);

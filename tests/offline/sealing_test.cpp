@@ -64,7 +64,7 @@ struct GcmCase {
     QByteArray tag;
 };
 
-// The 256-bit cases of the GCM specification (McGrew and Viega, test cases 13 to 16).
+// The 256-bit test cases 13 to 16 of the paper that defines GCM (McGrew and Viega).
 std::vector<GcmCase> gcmCases()
 {
     const QByteArray key = hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
@@ -88,7 +88,7 @@ std::vector<GcmCase> gcmCases()
     };
 }
 
-TEST(SealingTest, AesGcmMatchesTheSpecificationCases)
+TEST(SealingTest, AesGcmMatchesThePaperCases)
 {
     for (const auto& c : gcmCases()) {
         const auto sealed = aesGcmSeal(c.key, c.nonce, c.aad, c.plain);

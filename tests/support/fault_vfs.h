@@ -1,6 +1,6 @@
 #pragma once
 // An SQLite file system over another (none: the default) that fails the n-th write or sync
-// on request, so a test can walk a failure through every write or sync a piece of work
+// on request, so a test can walk a failure through every write or sync a job
 // makes and check that nothing breaks beyond the failed statement:
 //
 //   kvtest::FaultVfs faults;                         // registered as faults.name()
