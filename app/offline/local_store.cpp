@@ -185,6 +185,11 @@ bool storeExists(const QString& folder)
 
 // ---- SQLite --------------------------------------------------------------------------
 
+const char* const kCreateCache =
+    "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, chars INTEGER NOT NULL)";
+// Rows copied from a damaged answer cache per transaction.
+constexpr int kSalvageChunk = 256;
+
 struct SqlFailure : std::runtime_error {
     SqlFailure(int c, const std::string& what) : std::runtime_error(what), code(c) {}
     int code;
@@ -412,6 +417,23 @@ public:
         }
     }
 
+    // Runs work on the answer cache. A damaged page there would fail every later write
+    // that reaches it (new rows all go to the last page), and with them any batch that
+    // patches the cache beside the outbox: the damaged table is put aside once, what of it
+    // is readable copied to a fresh one, and the work tried again.
+    template <typename F>
+    auto withCache(F&& work) -> decltype(work())
+    {
+        try {
+            return work();
+        } catch (const SqlFailure& failure) {
+            if (!isDamage(failure.code))
+                throw;
+            quarantineCache();
+        }
+        return work();
+    }
+
     // --- cache
 
     void putCache(const QString& storageKey, const Json& body, const QDateTime& storedAt,
@@ -630,6 +652,22 @@ public:
 
     void clear(quint64 handedOverAt)
     {
+        withCache([&] {
+            clearRows(handedOverAt);
+            return 0;
+        });
+        dropDamagedCaches();
+        try {
+            setSynchronous(false);
+            execSql(m_db, "PRAGMA incremental_vacuum");
+            execSql(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (const std::exception& e) {
+            qCWarning(lcStore).noquote() << u"store not compacted: %1"_s.arg(QString::fromUtf8(e.what()));
+        }
+    }
+
+    void clearRows(quint64 handedOverAt)
+    {
         transact(false, [&] {
             execSql(m_db, "DELETE FROM http_cache");
             execSql(m_db, "DELETE FROM files");
@@ -649,12 +687,106 @@ public:
             }
         }
         m_files->sweep({});
+    }
+
+    void quarantineCache()
+    {
+        const QString aside = u"damaged_cache_%1"_s.arg(QDateTime::currentMSecsSinceEpoch());
+        qCWarning(lcStore).noquote() << u"answer cache damaged: put aside as %1"_s.arg(aside);
+        const QByteArray rename = u"ALTER TABLE http_cache RENAME TO %1"_s.arg(aside).toUtf8();
+        transact(false, [&] {
+            execSql(m_db, rename.constData());
+            execSql(m_db, kCreateCache);
+        });
+        // Each chunk is read outside a transaction: a read that meets the damaged page
+        // rolls back the transaction it runs in. First from the start, then from the end.
+        const QByteArray up = u"SELECT key, value, chars FROM %1 WHERE key > ?1 ORDER BY key LIMIT %2"_s.arg(aside)
+                                  .arg(kSalvageChunk)
+                                  .toUtf8();
+        const QByteArray down =
+            u"SELECT key, value, chars FROM %1 WHERE key > ?1 AND key < ?2 ORDER BY key DESC LIMIT %3"_s.arg(aside)
+                .arg(kSalvageChunk)
+                .toUtf8();
+        struct Row {
+            QString key;
+            std::string value;
+            qint64 chars;
+        };
+        const auto copy = [this](const std::vector<Row>& rows) {
+            if (rows.empty())
+                return;
+            transact(false, [&] {
+                Statement put(m_db, "INSERT OR IGNORE INTO http_cache(key, value, chars) VALUES(?1, ?2, ?3)");
+                for (const Row& row : rows) {
+                    put.bind(1, row.key).bind(2, row.value).bind(3, row.chars).run();
+                    put.reset();
+                }
+            });
+        };
+        QString low;
+        for (;;) {
+            std::vector<Row> rows;
+            bool damaged = false;
+            try {
+                Statement st(m_db, up.constData());
+                st.bind(1, low);
+                while (st.step())
+                    rows.push_back({st.text(0), st.utf8(1), st.integer(2)});
+            } catch (const SqlFailure&) {
+                damaged = true;
+            }
+            copy(rows);
+            if (!rows.empty())
+                low = rows.back().key;
+            if (!damaged && int(rows.size()) < kSalvageChunk)
+                return;
+            if (damaged)
+                break;
+        }
+        std::optional<QString> high;
+        for (;;) {
+            std::vector<Row> rows;
+            bool damaged = false;
+            try {
+                Statement st(m_db, down.constData());
+                st.bind(1, low);
+                if (high)
+                    st.bind(2, *high);
+                else
+                    st.bind(2, QString(QChar(0xFFFF)));
+                while (st.step())
+                    rows.push_back({st.text(0), st.utf8(1), st.integer(2)});
+            } catch (const SqlFailure&) {
+                damaged = true;
+            }
+            copy(rows);
+            if (!rows.empty())
+                high = rows.back().key;
+            if (damaged || int(rows.size()) < kSalvageChunk)
+                return;
+        }
+    }
+
+    // Tables of answers put aside go with the cached data, where their pages can be read.
+    void dropDamagedCaches()
+    {
+        QStringList names;
         try {
-            setSynchronous(false);
-            execSql(m_db, "PRAGMA incremental_vacuum");
-            execSql(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
-        } catch (const std::exception& e) {
-            qCWarning(lcStore).noquote() << u"store not compacted: %1"_s.arg(QString::fromUtf8(e.what()));
+            Statement st(
+                m_db,
+                "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'damaged\\_cache\\_%' ESCAPE '\\'");
+            while (st.step())
+                names << st.text(0);
+        } catch (const std::exception&) {
+        }
+        for (const QString& name : names) {
+            const QByteArray drop = u"DROP TABLE %1"_s.arg(name).toUtf8();
+            try {
+                transact(false, [&] { execSql(m_db, drop.constData()); });
+                m_freed = true;
+            } catch (const std::exception& e) {
+                qCWarning(lcStore).noquote() << u"damaged answers not dropped: %1"_s.arg(QString::fromUtf8(e.what()));
+            }
         }
     }
 
@@ -665,8 +797,11 @@ public:
             return;
         m_freed = false;
         try {
-            Statement count(m_db, "PRAGMA freelist_count");
-            if (count.step() && count.integer(0) > kVacuumFreePages) {
+            const qint64 freePages = [this] {
+                Statement count(m_db, "PRAGMA freelist_count");
+                return count.step() ? count.integer(0) : 0;
+            }();
+            if (freePages > kVacuumFreePages) {
                 setSynchronous(false);
                 execSql(m_db, "PRAGMA incremental_vacuum");
             }
@@ -720,8 +855,7 @@ private:
             return rc;
         try {
             transact(true, [&] {
-                execSql(m_db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
-                              "chars INTEGER NOT NULL)");
+                execSql(m_db, kCreateCache);
                 execSql(m_db, "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
                               "chars INTEGER NOT NULL, sent INTEGER NOT NULL DEFAULT 0)");
                 execSql(m_db, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
@@ -1301,7 +1435,10 @@ QCoro::Task<void> LocalStore::writeCache(QString key, Json body, std::optional<Q
         co_return;
     const QDateTime at = storedAt && storedAt->isValid() ? *storedAt : nowFrom(d->now);
     auto job = d->submit<Unit>([sk = storageKey(key), body = std::move(body), at, etag](Engine& e) {
-        e.transact(false, [&] { e.putCache(sk, body, at, etag); });
+        e.withCache([&] {
+            e.transact(false, [&] { e.putCache(sk, body, at, etag); });
+            return 0;
+        });
         return Unit{};
     });
     try {
@@ -1317,7 +1454,7 @@ QCoro::Task<std::optional<CacheEntry>> LocalStore::readCache(QString key)
         co_return std::nullopt;
     auto job = d->submit<std::optional<CacheEntry>>([sk = storageKey(key)](Engine& e) {
         e.failIfFaulted();
-        return e.readCache(sk);
+        return e.withCache([&] { return e.readCache(sk); });
     });
     try {
         std::optional<CacheEntry> entry = co_await job;
@@ -1335,18 +1472,14 @@ QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> LocalStore::readCacheMa
         co_return Entries{};
     auto job = d->submit<Entries>([keys](Engine& e) {
         e.failIfFaulted();
-        Entries out;
-        for (const QString& key : keys) {
-            try {
+        return e.withCache([&] {
+            Entries out;
+            for (const QString& key : keys) {
                 if (std::optional<CacheEntry> entry = e.readCache(storageKey(key)))
                     out.emplace_back(key, std::move(*entry));
-            } catch (const SqlFailure& failure) {
-                // A damaged page is a miss for the keys on it.
-                if (!isDamage(failure.code))
-                    throw;
             }
-        }
-        return out;
+            return out;
+        });
     });
     try {
         Entries entries = co_await job;
@@ -1362,7 +1495,10 @@ QCoro::Task<void> LocalStore::deleteCache(QString key)
     if (!d->available)
         co_return;
     auto job = d->submit<Unit>([sk = storageKey(key)](Engine& e) {
-        e.transact(false, [&] { e.deleteCache(sk); });
+        e.withCache([&] {
+            e.transact(false, [&] { e.deleteCache(sk); });
+            return 0;
+        });
         return Unit{};
     });
     try {
@@ -1378,7 +1514,7 @@ QCoro::Task<QStringList> LocalStore::cacheKeys(QString prefix)
         co_return QStringList();
     auto job = d->submit<QStringList>([prefix](Engine& e) {
         e.failIfFaulted();
-        return e.cacheKeys(prefix);
+        return e.withCache([&] { return e.cacheKeys(prefix); });
     });
     try {
         QStringList keys = co_await job;
@@ -1517,20 +1653,27 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
         std::vector<std::pair<QString, std::string>> outboxTexts;
         for (const auto& [key, record] : batch.outboxPuts)
             outboxTexts.emplace_back(key, record.dump());
-        e.transact(full, [&] {
-            for (const auto& put : batch.cachePuts)
-                e.putCache(storageKey(put.key), put.body, put.storedAt, put.etag);
-            for (const QString& key : batch.cacheDeletes)
-                e.deleteCache(storageKey(key));
-            for (const auto& [key, text] : outboxTexts)
-                e.putOutbox(key, text);
-            for (const QString& key : batch.outboxSent)
-                e.markOutboxSent(key);
-            for (const QString& key : batch.outboxDeletes)
-                e.deleteOutbox(key);
-            for (const auto& [key, value] : batch.metaWrites)
-                e.putMeta(key, value);
-        });
+        const auto apply = [&] {
+            e.transact(full, [&] {
+                for (const auto& put : batch.cachePuts)
+                    e.putCache(storageKey(put.key), put.body, put.storedAt, put.etag);
+                for (const QString& key : batch.cacheDeletes)
+                    e.deleteCache(storageKey(key));
+                for (const auto& [key, text] : outboxTexts)
+                    e.putOutbox(key, text);
+                for (const QString& key : batch.outboxSent)
+                    e.markOutboxSent(key);
+                for (const QString& key : batch.outboxDeletes)
+                    e.deleteOutbox(key);
+                for (const auto& [key, value] : batch.metaWrites)
+                    e.putMeta(key, value);
+            });
+            return 0;
+        };
+        if (batch.cachePuts.empty() && batch.cacheDeletes.empty())
+            apply();
+        else
+            e.withCache(apply);
         std::lock_guard lock(mirrors->mutex);
         for (const auto& [key, record] : batch.outboxPuts) {
             if (record.is_object())

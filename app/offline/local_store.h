@@ -12,7 +12,10 @@
 // A store is either open or unavailable: an unavailable store (no folder, a second
 // instance, a keychain that does not answer, a disk that fails) answers every read with
 // nothing and drops every write, and the offline layer then passes every request through.
-// A damaged database is moved aside to "damaged/<UTC stamp>/", never deleted.
+// A damaged database is moved aside to "damaged/<UTC stamp>/", never deleted, with its
+// readable pending changes and counters copied into the fresh one. A damaged page of the
+// answer cache met later reads as a miss, and the cache table is put aside with what of it
+// is readable, so that new answers and batches can still be written.
 #include <QByteArray>
 #include <QDateTime>
 #include <QMap>

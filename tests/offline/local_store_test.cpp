@@ -11,9 +11,11 @@
 
 #include "offline/local_store.h"
 #include "offline/sealed_vfs.h"
+#include "support/fault_vfs.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/sqlite_db.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -55,6 +57,20 @@ private:
     sqlite3_vfs m_vfs;
 };
 
+// A keychain whose reads answer only when the test lets them.
+class SilentSecretStore : public kvtest::MemorySecretStore {
+public:
+    QCoro::Task<kv::SecretRead> readChecked(QString key) override
+    {
+        co_await answer.wait(std::chrono::hours(1));
+        kv::SecretRead read = co_await kvtest::MemorySecretStore::readChecked(std::move(key));
+        ++answered;
+        co_return read;
+    }
+    kv::Gate answer;
+    int answered = 0;
+};
+
 class LocalStoreTest : public ::testing::Test {
 protected:
     void TearDown() override { LocalStore::failJobForTesting(0); }
@@ -83,7 +99,7 @@ protected:
         store.reset();
         return open();
     }
-    QString folder() const { return dir.path() + u"/kestravon_offline"_s; }
+    QString folder() const { return dir.path() + u'/' + folderName; }
     QString database() const { return folder() + u"/store.db"_s; }
     QStringList damaged() const { return QDir(folder() + u"/damaged"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
     int storedFiles() const { return int(QDir(folder() + u"/files"_s).entryList(QDir::Files).size()); }
@@ -149,6 +165,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString folderName = u"kestravon_offline"_s;
     kvtest::MemorySecretStore keychain;
     kv::Preferences preferences;
     QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(10, 15), Qt::UTC);
@@ -745,4 +762,144 @@ TEST_F(LocalStoreTest, ClearingHandsTheSpaceBack)
     kvtest::run(store->clearCachedData());
     EXPECT_LT(QFileInfo(database()).size(), before / 10);
     EXPECT_EQ(QFileInfo(database() + u"-wal"_s).size(), 0);
+}
+
+TEST_F(LocalStoreTest, AKeychainThatDoesNotAnswerInTimeLeavesTheStoreClosed)
+{
+    auto store = open();
+    kvtest::run(store->writeOutbox(u"000000000001"_s, object("{}")));
+    store.reset();
+    SilentSecretStore silent;
+    silent.items = keychain.items;
+    auto o = options();
+    o.secrets = &silent;
+    o.keyReadLimit = std::chrono::milliseconds(1);
+    store = *kvtest::run(LocalStore::bootstrap(o)).value;
+    EXPECT_FALSE(store->available());
+    // The late answer changes nothing.
+    silent.answer.open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return silent.answered == 1; }));
+    EXPECT_EQ(silent.items, keychain.items);
+    EXPECT_TRUE(damaged().isEmpty());
+    store = open();
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+}
+
+TEST_F(LocalStoreTest, ADamagedAnswerPageReadsAsAMissAndTheStoreGoesOn)
+{
+    auto store = open();
+    const Json body = {{"text", std::string(1000, 'x')}};
+    for (int i = 0; i < 100; ++i)
+        store->writeCache(u"k%1"_s.arg(i, 3, 10, QChar(u'0')), body);
+    store.reset();
+    const std::optional<qint64> page = sealedInteger("SELECT pageno FROM dbstat WHERE name = 'http_cache' AND "
+                                                     "pagetype = 'leaf' ORDER BY path DESC LIMIT 1");
+    ASSERT_TRUE(page && *page > 1);
+    damageBytes((*page - 1) * 4096 + 300, QByteArray(1, '\x01'));
+    store = open();
+    ASSERT_TRUE(store->available());
+    EXPECT_TRUE(damaged().isEmpty());
+    EXPECT_FALSE(*kvtest::run(store->readCache(u"k099"_s)).value);
+    EXPECT_TRUE(*kvtest::run(store->readCache(u"k000"_s)).value);
+    const auto many = *kvtest::run(store->readCacheMany({u"k000"_s, u"k099"_s, u"k001"_s})).value;
+    EXPECT_EQ(many.size(), 2u);
+    // New answers go to a fresh table, and batches that patch answers beside the outbox commit.
+    kvtest::run(store->writeCache(u"k100"_s, body));
+    EXPECT_TRUE(*kvtest::run(store->readCache(u"k100"_s)).value);
+    kv::StoreBatch batch;
+    batch.cachePuts.push_back({u"k101"_s, body, now, std::nullopt});
+    batch.outboxPuts.emplace_back(u"000000000001"_s, object("{}"));
+    EXPECT_FALSE(kvtest::run(store->commit(batch)).error);
+    EXPECT_FALSE(kvtest::run(store->clearCachedData()).error);
+    EXPECT_TRUE(kvtest::run(store->cacheKeys(u""_s)).value->isEmpty());
+    store = reopen(store);
+    EXPECT_EQ(store->readOutbox().size(), 1u);
+    EXPECT_TRUE(damaged().isEmpty());
+}
+
+// Whichever job fails, what the store answered is what it holds after a restart.
+TEST_F(LocalStoreTest, WhicheverJobFailsTheStoreHoldsWhatItAnswered)
+{
+    for (int nth = 1; nth <= 9; ++nth) {
+        SCOPED_TRACE(nth);
+        folderName = u"store%1"_s.arg(nth);
+        LocalStore::failJobForTesting(nth);
+        auto store = open();
+        if (!store->available()) {
+            EXPECT_EQ(nth, 1); // the opening
+            continue;
+        }
+        const auto enqueue = [&](int sequence) {
+            kv::StoreBatch batch;
+            batch.outboxPuts.emplace_back(u"%1"_s.arg(sequence, 12, 10, QChar(u'0')), object("{}"));
+            batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(sequence));
+            batch.cachePuts.push_back({u"7|GET|/%1|"_s.arg(sequence), object("{}"), now, std::nullopt});
+            return !kvtest::run(store->commit(batch)).error;
+        };
+        const bool first = enqueue(1);
+        kvtest::run(store->writeCache(u"7|GET|/a|"_s, object("{}")));
+        store->writeMeta(u"company|7|AB"_s, object("{}"));
+        kvtest::run(store->writeFile(u"f"_s, QByteArray("x")));
+        const bool cleared = !kvtest::run(store->clearCachedData()).error;
+        const bool second = enqueue(2);
+        kvtest::run(store->flush());
+        LocalStore::failJobForTesting(0);
+        const auto before = store->readOutbox();
+        store = reopen(store);
+        ASSERT_TRUE(store->available());
+        QStringList expected;
+        if (first)
+            expected << u"000000000001"_s;
+        if (second)
+            expected << u"000000000002"_s;
+        QStringList keys;
+        for (const auto& [key, record] : store->readOutbox())
+            keys << key;
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(store->readOutbox().size(), before.size());
+        EXPECT_EQ(store->readMeta(u"outbox_sequence"_s).value_or(Json(0)), Json(second ? 2 : first ? 1 : 0));
+        EXPECT_EQ(store->hasFile(u"f"_s), !cleared);
+        EXPECT_EQ(kvtest::run(store->cacheKeys(u"7|GET|/2|"_s)).value->size(), second ? 1 : 0);
+    }
+}
+
+// A disk that fails one write of a batch: the batch is refused and absent after a restart, or
+// accepted and there; the store goes on either way.
+TEST_F(LocalStoreTest, ABatchMeetingAFailingWriteIsRefusedWhole)
+{
+    kvtest::FaultVfs faults;
+    baseVfs = faults.name();
+    auto store = open();
+    const auto enqueue = [&](int sequence) {
+        kv::StoreBatch batch;
+        batch.outboxPuts.emplace_back(u"%1"_s.arg(sequence, 12, 10, QChar(u'0')), object(R"({"data":"x"})"));
+        batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(sequence));
+        batch.cachePuts.push_back(
+            {u"7|GET|/%1|"_s.arg(sequence), Json{{"text", std::string(6000, 'x')}}, now, std::nullopt});
+        return !kvtest::run(store->commit(batch)).error;
+    };
+    faults.reset();
+    ASSERT_TRUE(enqueue(1));
+    const int writes = faults.writes();
+    ASSERT_GT(writes, 1);
+    QStringList stored{u"000000000001"_s};
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        faults.reset();
+        faults.failWrite(n);
+        const bool accepted = enqueue(n + 1);
+        EXPECT_EQ(faults.failures(), 1);
+        faults.reset();
+        if (accepted)
+            stored << u"%1"_s.arg(n + 1, 12, 10, QChar(u'0'));
+        // The next batch goes through on the same connection.
+        EXPECT_TRUE(enqueue(1000 + n));
+        stored << u"%1"_s.arg(1000 + n, 12, 10, QChar(u'0'));
+    }
+    store = reopen(store);
+    QStringList keys;
+    for (const auto& [key, record] : store->readOutbox())
+        keys << key;
+    stored.sort();
+    EXPECT_EQ(keys, stored);
 }

@@ -64,6 +64,20 @@ TEST_F(SecureVaultTest, ProbeLeavesNothingBehind)
     EXPECT_EQ(*probe.value, std::nullopt);
 }
 
+TEST_F(SecureVaultTest, AReadTellsAMissingItemFromAnAnswer)
+{
+    kvtest::run(vault.remove(key));
+    auto missing = kvtest::run(vault.readChecked(key));
+    ASSERT_TRUE(missing.value);
+    EXPECT_EQ(missing.value->status, kv::SecretRead::Status::Missing);
+    kvtest::run(vault.write(key, u"k"_s));
+    auto found = kvtest::run(vault.readChecked(key));
+    ASSERT_TRUE(found.value);
+    EXPECT_EQ(found.value->status, kv::SecretRead::Status::Found);
+    EXPECT_EQ(found.value->value, u"k"_s);
+    kvtest::run(vault.remove(key));
+}
+
 // Under the interface test runner the vault is off without asking the keychain, so this
 // runs with or without a Secret Service.
 TEST(SecureVaultSupport, OffUnderTheInterfaceTestRunner)
@@ -79,6 +93,10 @@ TEST(SecureVaultSupport, OffUnderTheInterfaceTestRunner)
     auto read = kvtest::run(vault.read(u"kestravon.test_off"_s));
     ASSERT_TRUE(read.value.has_value());
     EXPECT_FALSE(read.value->has_value());
+    // Off is no answer, never a missing item someone could replace.
+    auto checked = kvtest::run(vault.readChecked(u"kestravon.test_off"_s));
+    ASSERT_TRUE(checked.value);
+    EXPECT_EQ(checked.value->status, kv::SecretRead::Status::Failed);
     auto removed = kvtest::run(vault.remove(u"kestravon.test_off"_s));
     EXPECT_TRUE(removed.done);
     qunsetenv(kv::SecureVault::kTestRunnerMarker);
