@@ -63,7 +63,7 @@ T drive(QCoro::Task<T> task)
     QEventLoop loop;
     auto runner = [&]() -> QCoro::Task<void> {
         try {
-            out = co_await task;
+            out = co_await std::move(task); // an lvalue task would hand back a copy
         } catch (...) {
             failure = std::current_exception();
         }
@@ -144,9 +144,12 @@ JsonCost measureJson(int entries)
     for (int size : kSizes) {
         const Json body = bodyOf(size);
         std::string text;
+        // The benchmark keeps its one body, so each write hands the store a copy of it.
         cost.dump["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
-            for (int i = 0; i < entries; ++i)
-                text = body.dump();
+            for (int i = 0; i < entries; ++i) {
+                Json copy = body;
+                text = copy.dump();
+            }
         });
         cost.parse += timed([&] {
             for (int i = 0; i < entries; ++i)

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -439,14 +440,35 @@ public:
     void putCache(const QString& storageKey, const Json& body, const QDateTime& storedAt,
                   const std::optional<QString>& etag)
     {
-        Json entry = Json::object();
-        entry["body"] = body;
-        entry["stored_at"] = json::toUtf8(storedAt.toUTC().toString(Qt::ISODateWithMs));
-        if (etag)
-            entry["etag"] = json::toUtf8(*etag);
-        const std::string text = entry.dump();
+        // The entry {"body", "stored_at", "etag"} written member by member, the same text its
+        // dump gives, without first copying the body into it.
+        std::string text = "{\"body\":";
+        text += body.dump();
+        text += ",\"stored_at\":";
+        text += Json(json::toUtf8(storedAt.toUTC().toString(Qt::ISODateWithMs))).dump();
+        if (etag) {
+            text += ",\"etag\":";
+            text += Json(json::toUtf8(*etag)).dump();
+        }
+        text += '}';
         Statement st(m_db, "INSERT OR REPLACE INTO http_cache(key, value, chars) VALUES(?1, ?2, ?3)");
         st.bind(1, storageKey).bind(2, text).bind(3, textLength(text)).run();
+    }
+
+    // {"body":<body>,"stored_at":...[,"etag":...]} as putCache writes it: the body's text and
+    // the other members as an object's text. The last `,"stored_at":` is the entry's own: one
+    // inside the body comes before it, and none can stand inside a string (its quotes would be
+    // escaped).
+    static std::optional<std::pair<std::string_view, std::string>> splitEntry(std::string_view text)
+    {
+        constexpr std::string_view head = "{\"body\":";
+        constexpr std::string_view rest = ",\"stored_at\":";
+        if (!text.starts_with(head) || !text.ends_with('}'))
+            return std::nullopt;
+        const std::size_t at = text.rfind(rest);
+        if (at == std::string_view::npos || at < head.size())
+            return std::nullopt;
+        return std::pair{text.substr(head.size(), at - head.size()), "{" + std::string(text.substr(at + 1))};
     }
 
     void deleteCache(const QString& storageKey)
@@ -462,14 +484,28 @@ public:
         st.bind(1, storageKey);
         if (!st.step())
             return std::nullopt;
-        const Json entry = Json::parse(st.utf8(0), nullptr, false);
-        if (!entry.is_object())
-            return std::nullopt;
-        const Json* body = json::at(entry, "body");
-        if (!body)
+        const std::string text = st.utf8(0);
+        Json entry;
+        Json bodyValue;
+        // Parsed inside the entry, the body would be copied whole as the entry's members grow
+        // past it (an ordered object is a vector of members): an entry as putCache writes it is
+        // parsed as its body and the rest apart; any other text is parsed whole.
+        if (const auto parts = splitEntry(text)) {
+            bodyValue = Json::parse(parts->first, nullptr, false);
+            entry = Json::parse(parts->second, nullptr, false);
+            if (bodyValue.is_discarded())
+                return std::nullopt;
+        } else {
+            entry = Json::parse(text, nullptr, false);
+            if (entry.is_object()) {
+                if (const auto it = entry.find("body"); it != entry.end())
+                    bodyValue = std::move(*it);
+            }
+        }
+        if (!entry.is_object() || bodyValue.is_null())
             return std::nullopt;
         CacheEntry out;
-        out.body = *body;
+        out.body = std::move(bodyValue);
         out.storedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
         if (const Json* at = json::at(entry, "stored_at"); at && at->is_string()) {
             const std::optional<QDateTime> parsed = json::parseIsoDate(json::fromUtf8(at->get<std::string>()));

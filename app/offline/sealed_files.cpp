@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -85,43 +86,51 @@ struct SealedFiles::Impl {
         return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
     }
 
+    // Salt, then each chunk as nonce, cipher text and tag, written straight into one buffer:
+    // files run to megabytes, and every copy of them costs more than the sealing.
     QByteArray seal(const QString& storageKey, const QByteArray& bytes) const
     {
         const QByteArray salt = sealing::randomBytes(kFileSaltBytes);
         QByteArray key = sealing::hkdfSha256(filesKey, salt, "kestravon store file", sealing::kKeyBytes);
+        const QByteArray place = storageKey.toUtf8();
         const qint64 chunks = bytes.isEmpty() ? 1 : (bytes.size() + kChunkBytes - 1) / kChunkBytes;
-        QByteArray out;
-        out.reserve(qsizetype(kFileSaltBytes + bytes.size() + chunks * kChunkOverhead));
-        out += salt;
-        for (qint64 index = 0; index < chunks; ++index) {
+        QByteArray out(qsizetype(kFileSaltBytes + bytes.size() + chunks * kChunkOverhead), Qt::Uninitialized);
+        std::memcpy(out.data(), salt.constData(), size_t(kFileSaltBytes));
+        char* at = out.data() + kFileSaltBytes;
+        bool ok = true;
+        for (qint64 index = 0; index < chunks && ok; ++index) {
             const bool last = index == chunks - 1;
+            const qint64 start = index * kChunkBytes;
+            const qint64 length = std::min<qint64>(kChunkBytes, bytes.size() - start);
             const QByteArray nonce = sealing::randomBytes(sealing::kNonceBytes);
-            const QByteArray plainChunk = bytes.mid(index * kChunkBytes, kChunkBytes);
-            const auto sealed =
-                sealing::aesGcmSeal(key, nonce, chunkPlace(storageKey.toUtf8(), quint64(index), last), plainChunk);
-            out += nonce;
-            out += sealed.cipher;
-            out += sealed.tag;
+            std::memcpy(at, nonce.constData(), size_t(sealing::kNonceBytes));
+            char* cipher = at + sealing::kNonceBytes;
+            ok = sealing::aesGcmSealInto(key, nonce.constData(), chunkPlace(place, quint64(index), last),
+                                         bytes.constData() + start, qsizetype(length), cipher, cipher + length);
+            at = cipher + length + sealing::kTagBytes;
         }
         OPENSSL_cleanse(key.data(), size_t(key.size()));
+        if (!ok)
+            throw std::runtime_error("a file could not be sealed");
         return out;
     }
 
-    std::optional<QByteArray> open(const QString& storageKey, const QByteArray& stored) const
+    // Opens the chunks where they lie and moves each plain text down over the salt and the
+    // chunk overheads before it, so the file's bytes need no second buffer.
+    std::optional<QByteArray> open(const QString& storageKey, QByteArray stored) const
     {
         if (stored.size() < kFileSaltBytes + kChunkOverhead)
             return std::nullopt;
-        const QByteArray salt = stored.left(kFileSaltBytes);
-        QByteArray key = sealing::hkdfSha256(filesKey, salt, "kestravon store file", sealing::kKeyBytes);
+        QByteArray key =
+            sealing::hkdfSha256(filesKey, stored.left(kFileSaltBytes), "kestravon store file", sealing::kKeyBytes);
         const QByteArray place = storageKey.toUtf8();
         const qint64 body = stored.size() - kFileSaltBytes;
         const qint64 unit = kChunkBytes + kChunkOverhead;
         // Every chunk but the last is full, so the size alone tells where each begins; a
         // file cut at a chunk's end then fails the last chunk's flag.
         const qint64 chunks = (body + unit - 1) / unit;
-        QByteArray out;
-        out.reserve(qsizetype(std::max<qint64>(0, body - chunks * kChunkOverhead)));
-        std::optional<QByteArray> result;
+        char* data = stored.data();
+        qint64 written = 0;
         bool ok = true;
         for (qint64 index = 0; index < chunks && ok; ++index) {
             const qint64 start = kFileSaltBytes + index * unit;
@@ -130,19 +139,20 @@ struct SealedFiles::Impl {
                 ok = false;
                 break;
             }
-            const QByteArray nonce = stored.mid(start, sealing::kNonceBytes);
-            const QByteArray cipher = stored.mid(start + sealing::kNonceBytes, length - kChunkOverhead);
-            const QByteArray tag = stored.mid(start + length - sealing::kTagBytes, sealing::kTagBytes);
-            auto chunk =
-                sealing::aesGcmOpen(key, nonce, chunkPlace(place, quint64(index), index == chunks - 1), cipher, tag);
-            ok = chunk.has_value();
-            if (ok)
-                out += *chunk;
+            const qint64 textLength = length - kChunkOverhead;
+            char* text = data + start + sealing::kNonceBytes;
+            ok = sealing::aesGcmOpenInPlace(key, data + start, chunkPlace(place, quint64(index), index == chunks - 1),
+                                            text, qsizetype(textLength), text + textLength);
+            if (ok) {
+                std::memmove(data + written, text, size_t(textLength));
+                written += textLength;
+            }
         }
         OPENSSL_cleanse(key.data(), size_t(key.size()));
-        if (ok)
-            result = std::move(out);
-        return result;
+        if (!ok)
+            return std::nullopt;
+        stored.truncate(qsizetype(written));
+        return stored;
     }
 };
 
@@ -191,13 +201,13 @@ std::optional<QByteArray> SealedFiles::read(const QString& storageKey) const
     QFile file(pathFor(storageKey));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray stored = file.readAll();
+    QByteArray stored = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     if (d->plain)
         return stored;
     try {
-        return d->open(storageKey, stored);
+        return d->open(storageKey, std::move(stored));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -7,6 +7,8 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -26,19 +28,29 @@ const unsigned char* bytesOf(const QByteArray& bytes)
     return reinterpret_cast<const unsigned char*>(bytes.constData());
 }
 
-// A cipher context set up for AES-256-GCM with the key and nonce, or none when the sizes do
-// not fit (the callers treat that as a failed seal or a failed tag).
-std::unique_ptr<EVP_CIPHER_CTX, KdfFree> gcmContext(const QByteArray& key, const QByteArray& nonce, bool encrypt)
+// A cipher context set up for AES-256-GCM with the key and nonce (kNonceBytes at `nonce`),
+// or none when the key does not fit (the callers treat that as a failed seal or tag).
+std::unique_ptr<EVP_CIPHER_CTX, KdfFree> gcmContext(const QByteArray& key, const unsigned char* nonce, bool encrypt)
 {
-    if (key.size() != kKeyBytes || nonce.size() != kNonceBytes)
+    if (key.size() != kKeyBytes)
         return nullptr;
     std::unique_ptr<EVP_CIPHER_CTX, KdfFree> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1
-        || EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce), encrypt ? 1 : 0) != 1)
+        || EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), nonce, encrypt ? 1 : 0) != 1)
         return nullptr;
     return ctx;
 }
+
+std::unique_ptr<EVP_CIPHER_CTX, KdfFree> gcmContext(const QByteArray& key, const QByteArray& nonce, bool encrypt)
+{
+    if (nonce.size() != kNonceBytes)
+        return nullptr;
+    return gcmContext(key, bytesOf(nonce), encrypt);
+}
+
+const unsigned char* ucharsOf(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+unsigned char* ucharsOf(char* p) { return reinterpret_cast<unsigned char*>(p); }
 
 } // namespace
 
@@ -126,6 +138,34 @@ std::optional<QByteArray> aesGcmOpen(const QByteArray& key, const QByteArray& no
     if (!ok)
         return std::nullopt;
     return plain;
+}
+
+bool aesGcmSealInto(const QByteArray& key, const char* nonce, const QByteArray& aad, const char* plain, qsizetype size,
+                    char* cipher, char* tag)
+{
+    auto ctx = gcmContext(key, ucharsOf(nonce), true);
+    if (!ctx || size < 0 || size > INT_MAX)
+        return false;
+    int length = 0;
+    return (aad.isEmpty() || EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytesOf(aad), aad.size()) == 1)
+           && (size == 0 || EVP_EncryptUpdate(ctx.get(), ucharsOf(cipher), &length, ucharsOf(plain), int(size)) == 1)
+           && EVP_EncryptFinal_ex(ctx.get(), ucharsOf(cipher) + size, &length) == 1
+           && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) == 1;
+}
+
+bool aesGcmOpenInPlace(const QByteArray& key, const char* nonce, const QByteArray& aad, char* data, qsizetype size,
+                       const char* tag)
+{
+    auto ctx = gcmContext(key, ucharsOf(nonce), false);
+    if (!ctx || size < 0 || size > INT_MAX)
+        return false;
+    int length = 0;
+    unsigned char tagCopy[kTagBytes];
+    std::memcpy(tagCopy, tag, kTagBytes);
+    return (aad.isEmpty() || EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytesOf(aad), aad.size()) == 1)
+           && (size == 0 || EVP_DecryptUpdate(ctx.get(), ucharsOf(data), &length, ucharsOf(data), int(size)) == 1)
+           && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tagCopy) == 1
+           && EVP_DecryptFinal_ex(ctx.get(), ucharsOf(data) + size, &length) == 1;
 }
 
 } // namespace kv::sealing

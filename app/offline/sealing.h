@@ -26,4 +26,12 @@ SealedText aesGcmSeal(const QByteArray& key, const QByteArray& nonce, const QByt
 std::optional<QByteArray> aesGcmOpen(const QByteArray& key, const QByteArray& nonce, const QByteArray& aad,
                                      const QByteArray& cipher, const QByteArray& tag);
 
+// The same on memory the caller owns, for megabytes at a time without copies: seals `size`
+// bytes of `plain` into `cipher` (which may be `plain`) and writes the tag; opens `data` in
+// place and answers whether the tag matched (on a mismatch `data` holds garbage).
+bool aesGcmSealInto(const QByteArray& key, const char* nonce, const QByteArray& aad, const char* plain, qsizetype size,
+                    char* cipher, char* tag);
+bool aesGcmOpenInPlace(const QByteArray& key, const char* nonce, const QByteArray& aad, char* data, qsizetype size,
+                       const char* tag);
+
 } // namespace kv::sealing

@@ -274,6 +274,34 @@ TEST_F(LocalStoreTest, StoredEntriesThatAreNoCacheEntryReadAsMissesOrOld)
     EXPECT_EQ(nullEtag->storedAt, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
 }
 
+// The body is read apart from the entry's own members: a body or an entity tag that holds
+// what looks like those members must come back exactly as written.
+TEST_F(LocalStoreTest, AnswersComeBackExactlyWhateverTheyHold)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::optional<QString> etag;
+    };
+    const Case cases[] = {
+        {"a member named like the time", R"({"a":1,"stored_at":"1999-01-01T00:00:00Z","etag":"x"})", u"W/\"1\""_s},
+        {"the entry's text inside a string", R"(["},\"stored_at\":\"x\"}", {"body": null}])", std::nullopt},
+        {"a tag that looks like the time", R"({"n":[1,2,{"m":{}}]})", u"\",\"stored_at\":\"2000-01-01T00:00:00Z"_s},
+        {"an empty list", "[]", u""_s},
+    };
+    auto store = open();
+    const QDateTime at(QDate(2026, 5, 4), QTime(3, 2, 1, 500), Qt::UTC);
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.name);
+        kvtest::run(store->writeCache(key, Json::parse(c.body), at, c.etag));
+        auto entry = *kvtest::run(store->readCache(key)).value;
+        ASSERT_TRUE(entry) << c.name;
+        EXPECT_EQ(entry->body.dump(), Json::parse(c.body).dump()) << c.name;
+        EXPECT_EQ(entry->etag, c.etag) << c.name;
+        EXPECT_EQ(entry->storedAt, at) << c.name;
+    }
+}
+
 TEST_F(LocalStoreTest, AReadSeesEveryWriteHandedOverBeforeIt)
 {
     auto store = open();
