@@ -290,31 +290,6 @@ void execSql(sqlite3* db, const char* sql)
     }
 }
 
-// The connection's settings on the default file system: the same as the sealed one's but
-// for the page layout it reserves.
-int preparePlainConnection(sqlite3* db)
-{
-    const char* steps[] = {"PRAGMA page_size=4096", "PRAGMA mmap_size=0", "PRAGMA temp_store=MEMORY",
-                           "PRAGMA locking_mode=EXCLUSIVE"};
-    for (const char* step : steps) {
-        const int rc = sqlite3_exec(db, step, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            return sqlite3_extended_errcode(db);
-    }
-    std::string mode;
-    const int rc = sqlite3_exec(
-        db, "PRAGMA journal_mode=WAL",
-        [](void* out, int, char** values, char**) {
-            if (values[0])
-                *static_cast<std::string*>(out) = values[0];
-            return 0;
-        },
-        &mode, nullptr);
-    if (rc != SQLITE_OK)
-        return sqlite3_extended_errcode(db);
-    return mode == "wal" ? SQLITE_OK : SQLITE_CANTOPEN;
-}
-
 struct FileEntry {
     qint64 size = 0;
     qint64 at = 0;
@@ -886,7 +861,8 @@ private:
             return code ? code : rc;
         }
         sqlite3_extended_result_codes(m_db, 1);
-        rc = m_plain ? preparePlainConnection(m_db) : SealedVfs::prepareConnection(m_db);
+        // The same settings and page layout unsealed, so the benchmark compares like with like.
+        rc = SealedVfs::prepareConnection(m_db);
         if (rc != SQLITE_OK)
             return rc;
         try {
