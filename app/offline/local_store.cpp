@@ -1446,9 +1446,12 @@ QCoro::Task<void> LocalStore::writeCache(QString key, Json body, std::optional<Q
     if (!d->available)
         co_return;
     const QDateTime at = storedAt && storedAt->isValid() ? *storedAt : nowFrom(d->now);
-    auto job = d->submit<Unit>([sk = storageKey(key), body = std::move(body), at, etag](Engine& e) {
+    // The store's thread only reads the body; it is freed here, on the thread that made it
+    // (freeing thousands of small blocks from another thread costs more than coding them).
+    const Json* held = &body;
+    auto job = d->submit<Unit>([sk = storageKey(key), held, at, etag](Engine& e) {
         e.withCache([&] {
-            e.transact(false, [&] { e.putCache(sk, body, at, etag); });
+            e.transact(false, [&] { e.putCache(sk, *held, at, etag); });
             return 0;
         });
         return Unit{};
@@ -1661,7 +1664,9 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
         d->mirrorMeta(key, value);
     }
     Mirrors* mirrors = &d->mirrors;
-    auto job = d->submit<Unit>([batch = std::move(batch), full, mirrors](Engine& e) {
+    // Read where it lies and freed here, like a cached answer's body (writeCache).
+    auto job = d->submit<Unit>([held = &batch, full, mirrors](Engine& e) {
+        const StoreBatch& batch = *held;
         std::vector<std::pair<QString, std::string>> outboxTexts;
         for (const auto& [key, record] : batch.outboxPuts)
             outboxTexts.emplace_back(key, record.dump());
