@@ -2,7 +2,8 @@
 // files, the same store unsealed, and bare SQLite with the same statements and bytes (files
 // written, synced and renamed by hand). Phases: cache entries of 2, 20 and 100 KB written,
 // read warm and cold (a new connection), prefix scans, durable enqueues, 1 MiB files.
-// Prints each phase's time and the ratios; goals: sealed/plain at most 1.15 per phase, the
+// Each store runs twice, the better time of each phase counts. Prints each phase's time and
+// the ratios; goals: sealed/plain at most 1.15 per phase, the
 // store against bare SQLite (JSON coding timed apart) at most 1.5 on writes and warm reads.
 //
 //   bench_offline_store_bench [entries per size, default 10000]
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -363,8 +365,17 @@ int main(int argc, char** argv)
     std::printf("offline store: %d cache entries per size, %d enqueues, %d files of 1 MiB\n", entries, kEnqueues,
                 kFiles);
     const JsonCost json = measureJson(entries);
-    const Times sealed = runStore(false, entries);
-    const Times plain = runStore(true, entries);
+    // Two rounds, unsealed and sealed in turn, keeping each phase's better time: the first
+    // store of a run also pays for the process's heap growing, which is not what sealing costs.
+    const auto better = [](Times a, const Times& b) {
+        for (auto& [phase, seconds] : a)
+            seconds = std::min(seconds, b.at(phase));
+        return a;
+    };
+    Times plain = runStore(true, entries);
+    Times sealed = runStore(false, entries);
+    plain = better(plain, runStore(true, entries));
+    sealed = better(sealed, runStore(false, entries));
     const Times bare = runBare(entries);
 
     std::printf("%-18s %10s %10s %10s %10s %13s %12s\n", "phase", "sealed s", "plain s", "bare s", "json s",
