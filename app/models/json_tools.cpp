@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/url_query.h"
+
 namespace kv {
 
 using namespace Qt::StringLiterals;
@@ -223,18 +225,9 @@ QString stableFileKey(const QString& address)
         return address;
 
     // One value per name, the last one met; QMap keeps the names sorted as texts.
-    QMap<QString, QString> kept;
-    const auto decode = [](QString part) {
-        part.replace(u'+', u' ');
-        return QUrl::fromPercentEncoding(part.toUtf8());
-    };
-    for (const QString& item : url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
-        const qsizetype eq = item.indexOf(u'=');
-        const QString name = decode(eq < 0 ? item : item.left(eq));
-        if (name == u"signature"_s || name == u"expires"_s)
-            continue;
-        kept.insert(name, eq < 0 ? QString() : decode(item.mid(eq + 1)));
-    }
+    QMap<QString, QString> kept = decodeQuery(url.query(QUrl::FullyEncoded));
+    kept.remove(u"signature"_s);
+    kept.remove(u"expires"_s);
 
     QString key = url.scheme() + u"://"_s + url.host(QUrl::FullyEncoded) + url.path(QUrl::FullyEncoded);
     if (!kept.isEmpty()) {

@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QSet>
-#include <QUrl>
 
 #include <atomic>
 #include <condition_variable>
@@ -33,6 +32,7 @@
 #include "security/secret_store.h"
 #include "util/async.h"
 #include "util/preferences.h"
+#include "util/url_query.h"
 
 namespace kv {
 
@@ -83,19 +83,6 @@ bool isCounterKey(const QString& key)
 bool keptByClearing(const QString& key)
 {
     return key.startsWith(u"outbox_"_s) || key.startsWith(u"provisional_seq"_s) || key.startsWith(u"session"_s);
-}
-
-QString encodeQueryComponent(const QString& text)
-{
-    QByteArray bytes = QUrl::toPercentEncoding(text);
-    bytes.replace("%20", "+");
-    return QString::fromLatin1(bytes);
-}
-
-QString decodeQueryComponent(QString text)
-{
-    text.replace(u'+', u' ');
-    return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
 std::optional<QByteArray> decodeStoreKey(const QString& text)
@@ -1113,6 +1100,11 @@ struct JobState {
     }
 };
 
+void logFailure(const char* what, const std::exception& e)
+{
+    qCWarning(lcStore).noquote() << u"%1: %2"_s.arg(QString::fromLatin1(what), QString::fromUtf8(e.what()));
+}
+
 template <typename T>
 struct JobAwaiter {
     std::shared_ptr<JobState<T>> state;
@@ -1135,6 +1127,26 @@ struct JobAwaiter {
             std::rethrow_exception(state->error);
         return std::move(*state->value);
     }
+
+    // The same job for a caller that only logs its failure and answers `fallback` then (the
+    // reads that count as misses, the writes whose failure nobody is told of).
+    struct Logged {
+        JobAwaiter job;
+        const char* what;
+        T fallback;
+        bool await_ready() { return job.await_ready(); }
+        bool await_suspend(std::coroutine_handle<> handle) { return job.await_suspend(handle); }
+        T await_resume()
+        {
+            try {
+                return job.await_resume();
+            } catch (const std::exception& e) {
+                logFailure(what, e);
+            }
+            return std::move(fallback);
+        }
+    };
+    Logged orLogged(const char* what, T fallback = T()) { return Logged{*this, what, std::move(fallback)}; }
 };
 
 class Worker {
@@ -1195,11 +1207,6 @@ private:
     bool m_stop = false;
     std::thread m_thread;
 };
-
-void logFailure(const char* what, const std::exception& e)
-{
-    qCWarning(lcStore).noquote() << u"%1: %2"_s.arg(QString::fromLatin1(what), QString::fromUtf8(e.what()));
-}
 
 } // namespace
 
@@ -1424,18 +1431,7 @@ QString LocalStore::storageKey(const QString& key)
 
 QMap<QString, QString> LocalStore::queryOfKey(const QString& key)
 {
-    QMap<QString, QString> out;
-    const QString text = key.mid(key.lastIndexOf(u'|') + 1);
-    if (text.isEmpty())
-        return out;
-    for (const QString& item : text.split(u'&', Qt::SkipEmptyParts)) {
-        const qsizetype eq = item.indexOf(u'=');
-        if (eq < 0)
-            out.insert(decodeQueryComponent(item), QString());
-        else
-            out.insert(decodeQueryComponent(item.left(eq)), decodeQueryComponent(item.mid(eq + 1)));
-    }
-    return out;
+    return decodeQuery(key.mid(key.lastIndexOf(u'|') + 1));
 }
 
 // ---- answer cache
@@ -1456,11 +1452,8 @@ QCoro::Task<void> LocalStore::writeCache(QString key, Json body, std::optional<Q
         });
         return Unit{};
     });
-    try {
-        co_await job;
-    } catch (const std::exception& e) {
-        logFailure("cached answer not stored", e);
-    }
+    auto logged = job.orLogged("cached answer not stored");
+    co_await logged;
 }
 
 QCoro::Task<std::optional<CacheEntry>> LocalStore::readCache(QString key)
@@ -1471,13 +1464,9 @@ QCoro::Task<std::optional<CacheEntry>> LocalStore::readCache(QString key)
         e.failIfFaulted();
         return e.withCache([&] { return e.readCache(sk); });
     });
-    try {
-        std::optional<CacheEntry> entry = co_await job;
-        co_return entry;
-    } catch (const std::exception& e) {
-        logFailure("cached answer unreadable", e);
-    }
-    co_return std::nullopt;
+    auto logged = job.orLogged("cached answer unreadable");
+    std::optional<CacheEntry> entry = co_await logged;
+    co_return entry;
 }
 
 QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> LocalStore::readCacheMany(QStringList keys)
@@ -1496,13 +1485,9 @@ QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> LocalStore::readCacheMa
             return out;
         });
     });
-    try {
-        Entries entries = co_await job;
-        co_return entries;
-    } catch (const std::exception& e) {
-        logFailure("cached answers unreadable", e);
-    }
-    co_return Entries{};
+    auto logged = job.orLogged("cached answers unreadable");
+    Entries entries = co_await logged;
+    co_return entries;
 }
 
 QCoro::Task<void> LocalStore::deleteCache(QString key)
@@ -1516,11 +1501,8 @@ QCoro::Task<void> LocalStore::deleteCache(QString key)
         });
         return Unit{};
     });
-    try {
-        co_await job;
-    } catch (const std::exception& e) {
-        logFailure("cached answer not deleted", e);
-    }
+    auto logged = job.orLogged("cached answer not deleted");
+    co_await logged;
 }
 
 QCoro::Task<QStringList> LocalStore::cacheKeys(QString prefix)
@@ -1531,13 +1513,9 @@ QCoro::Task<QStringList> LocalStore::cacheKeys(QString prefix)
         e.failIfFaulted();
         return e.withCache([&] { return e.cacheKeys(prefix); });
     });
-    try {
-        QStringList keys = co_await job;
-        co_return keys;
-    } catch (const std::exception& e) {
-        logFailure("cache keys unreadable", e);
-    }
-    co_return QStringList();
+    auto logged = job.orLogged("cache keys unreadable");
+    QStringList keys = co_await logged;
+    co_return keys;
 }
 
 // ---- meta
@@ -1559,11 +1537,8 @@ void LocalStore::writeMeta(const QString& key, std::optional<Json> value)
     });
     launch(
         [job]() mutable -> QCoro::Task<void> {
-            try {
-                co_await job;
-            } catch (const std::exception& e) {
-                logFailure("meta value not stored", e);
-            }
+            auto logged = job.orLogged("meta value not stored");
+            co_await logged;
         },
         u"meta write"_s);
 }
@@ -1729,11 +1704,8 @@ QCoro::Task<void> LocalStore::writeFile(QString key, QByteArray bytes)
         e.writeFile(key, bytes, now);
         return Unit{};
     });
-    try {
-        co_await job;
-    } catch (const std::exception& e) {
-        logFailure("file not stored", e);
-    }
+    auto logged = job.orLogged("file not stored");
+    co_await logged;
 }
 
 QCoro::Task<std::optional<QByteArray>> LocalStore::readFile(QString key)
@@ -1742,13 +1714,9 @@ QCoro::Task<std::optional<QByteArray>> LocalStore::readFile(QString key)
         co_return std::nullopt;
     const qint64 now = d->nowMs();
     auto job = d->submit<std::optional<QByteArray>>([key, now](Engine& e) { return e.readFile(key, now); });
-    try {
-        std::optional<QByteArray> bytes = co_await job;
-        co_return bytes;
-    } catch (const std::exception& e) {
-        logFailure("file unreadable", e);
-    }
-    co_return std::nullopt;
+    auto logged = job.orLogged("file unreadable");
+    std::optional<QByteArray> bytes = co_await logged;
+    co_return bytes;
 }
 
 bool LocalStore::hasFile(const QString& key) const
@@ -1829,13 +1797,9 @@ QCoro::Task<qint64> LocalStore::sizeBytes()
     if (!d->available)
         co_return 0;
     auto job = d->submit<qint64>([](Engine& e) { return e.sizeBytes(); });
-    try {
-        const qint64 size = co_await job;
-        co_return size;
-    } catch (const std::exception& e) {
-        logFailure("store size unreadable", e);
-    }
-    co_return 0;
+    auto logged = job.orLogged("store size unreadable");
+    const qint64 size = co_await logged;
+    co_return size;
 }
 
 QCoro::Task<void> LocalStore::clearCachedData()

@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include "offline/local_store.h"
 #include "offline/offline_cache.h"
 #include "offline/outbox.h"
-#include "offline/sealing.h"
 #include "security/secure_vault.h"
 #include "services/api_client.h"
 #include "util/async.h"
@@ -35,11 +35,8 @@ QString OfflineHub::storeFolder()
 
 QString OfflineHub::newId()
 {
-    QByteArray b = sealing::randomBytes(16);
-    b[6] = char((uchar(b[6]) & 0x0F) | 0x40);
-    b[8] = char((uchar(b[8]) & 0x3F) | 0x80);
-    const QString hex = QString::fromLatin1(b.toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20);
+    // Version 4 from the system's secure random source, lower case, no braces.
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)

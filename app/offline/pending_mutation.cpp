@@ -8,52 +8,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const Json* member(const Json& json, const char* key)
-{
-    if (!json.is_object())
-        return nullptr;
-    auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
-QString textOf(const Json& json, const char* key, const QString& fallback)
-{
-    const Json* v = member(json, key);
-    if (!v)
-        return fallback;
-    if (v->is_string())
-        return QString::fromStdString(v->get<std::string>());
-    return json::textOf(v);
-}
-
-std::optional<QString> textOrNone(const Json& json, const char* key)
-{
-    const Json* v = member(json, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_string())
-        return QString::fromStdString(v->get<std::string>());
-    return json::textOf(v);
-}
-
-std::optional<qint64> idOf(const Json& json, const char* key)
-{
-    const Json* v = member(json, key);
-    if (!v)
-        return std::nullopt;
-    return jsonId(*v);
-}
-
-std::optional<Json> objectOf(const Json& json, const char* key)
-{
-    const Json* v = member(json, key);
-    if (!v || !v->is_object())
-        return std::nullopt;
-    return *v;
-}
-
 Json idJson(const std::optional<qint64>& v) { return v ? Json(*v) : Json(nullptr); }
 Json textJson(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); }
 std::string utf8(const QString& s) { return s.toStdString(); }
@@ -67,32 +21,32 @@ QString PendingMutation::storeKeyOf(qint64 sequence) { return u"%1"_s.arg(sequen
 PendingMutation PendingMutation::fromJson(const Json& json, const QString& storeKey, const Now& now)
 {
     PendingMutation m;
-    m.clientMutationId = textOf(json, "client_mutation_id", {});
-    m.operationId = textOf(json, "operation_id", {});
-    m.userScope = textOf(json, "user_scope", {});
-    m.company = textOf(json, "company", {});
+    m.clientMutationId = json::textForm(json, "client_mutation_id", {});
+    m.operationId = json::textForm(json, "operation_id", {});
+    m.userScope = json::textForm(json, "user_scope", {});
+    m.company = json::textForm(json, "company", {});
     std::optional<QDateTime> occurred;
-    if (const Json* v = member(json, "occurred_at"); v && v->is_string())
+    if (const Json* v = json::at(json, "occurred_at"); v && v->is_string())
         occurred = json::parseIsoDate(QString::fromStdString(v->get<std::string>()));
     m.occurredAt = occurred ? occurred->toUTC() : nowFrom(now).toUTC();
-    m.resource = textOf(json, "resource", {});
-    m.op = textOf(json, "op", u"update"_s);
-    m.priority = idOf(json, "priority").value_or(9);
-    m.method = textOf(json, "method", u"POST"_s);
-    m.path = textOf(json, "path", {});
-    m.id = idOf(json, "id");
-    m.parentId = idOf(json, "parent_id");
-    m.tempId = idOf(json, "temp_id");
-    m.clientTempId = textOrNone(json, "client_temp_id");
-    m.baseVersion = idOf(json, "base_version");
-    m.data = objectOf(json, "data").value_or(Json::object());
-    m.action = textOrNone(json, "action");
-    m.optimistic = objectOf(json, "optimistic");
-    m.subject = textOrNone(json, "subject");
-    m.status = textOf(json, "status", u"pending"_s);
-    m.attempts = idOf(json, "attempts").value_or(0);
-    m.error = textOrNone(json, "error");
-    m.conflict = objectOf(json, "conflict");
+    m.resource = json::textForm(json, "resource", {});
+    m.op = json::textForm(json, "op", u"update"_s);
+    m.priority = jsonId(json::at(json, "priority")).value_or(9);
+    m.method = json::textForm(json, "method", u"POST"_s);
+    m.path = json::textForm(json, "path", {});
+    m.id = jsonId(json::at(json, "id"));
+    m.parentId = jsonId(json::at(json, "parent_id"));
+    m.tempId = jsonId(json::at(json, "temp_id"));
+    m.clientTempId = json::textFormOrNone(json, "client_temp_id");
+    m.baseVersion = jsonId(json::at(json, "base_version"));
+    m.data = json::mapOrNull_(json::at(json, "data")).value_or(Json::object());
+    m.action = json::textFormOrNone(json, "action");
+    m.optimistic = json::mapOrNull_(json::at(json, "optimistic"));
+    m.subject = json::textFormOrNone(json, "subject");
+    m.status = json::textForm(json, "status", u"pending"_s);
+    m.attempts = jsonId(json::at(json, "attempts")).value_or(0);
+    m.error = json::textFormOrNone(json, "error");
+    m.conflict = json::mapOrNull_(json::at(json, "conflict"));
     m.storeKey = storeKey;
     return m;
 }

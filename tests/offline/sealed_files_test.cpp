@@ -1,4 +1,5 @@
 #include "offline/sealed_files.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,6 @@ const QByteArray kFilesStoreKey =
     QByteArray::fromHex("1f1e1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100");
 constexpr qint64 kSaltBytes = 32;
 constexpr qint64 kSealedChunkBytes = SealedFiles::kChunkBytes + 12 + 16;
-
-QByteArray storedBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void storeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 int modeOf(const QString& path)
 {
@@ -87,7 +75,7 @@ TEST_F(SealedFilesTest, FilesAreSealedAndPrivate)
     EXPECT_FALSE(name.contains(QStringLiteral("invoice")));
     EXPECT_EQ(modeOf(folder()), 0700);
     EXPECT_EQ(modeOf(path), 0600);
-    const QByteArray stored = storedBytes(path);
+    const QByteArray stored = kvtest::fileBytes(path);
     EXPECT_EQ(stored.size(), kSaltBytes + 12 + canary.size() + 16);
     EXPECT_FALSE(stored.contains("kestravon-canary"));
     EXPECT_FALSE(stored.contains("invoice"));
@@ -107,8 +95,8 @@ TEST_F(SealedFilesTest, TamperedFilesReadAsNothing)
     const QByteArray bytes = patterned(2 * SealedFiles::kChunkBytes + 5);
     ASSERT_TRUE(m_files.write(key, bytes));
     ASSERT_TRUE(m_files.write(otherKey, bytes));
-    const QByteArray good = storedBytes(m_files.pathFor(key));
-    const QByteArray other = storedBytes(m_files.pathFor(otherKey));
+    const QByteArray good = kvtest::fileBytes(m_files.pathFor(key));
+    const QByteArray other = kvtest::fileBytes(m_files.pathFor(otherKey));
     ASSERT_EQ(good.size(), kSaltBytes + 2 * kSealedChunkBytes + 12 + 5 + 16);
     auto chunkAt = [](int index) { return kSaltBytes + index * kSealedChunkBytes; };
     auto flip = [&](qint64 at) {
@@ -138,11 +126,11 @@ TEST_F(SealedFilesTest, TamperedFilesReadAsNothing)
         {"a chunk more", good + good.mid(chunkAt(2))},
     };
     for (const auto& c : cases) {
-        storeBytes(m_files.pathFor(key), c.stored);
+        kvtest::putFileBytes(m_files.pathFor(key), c.stored);
         EXPECT_FALSE(m_files.read(key).has_value()) << c.name;
     }
     // A whole file put under another key's name.
-    storeBytes(m_files.pathFor(key), other);
+    kvtest::putFileBytes(m_files.pathFor(key), other);
     EXPECT_FALSE(m_files.read(key).has_value());
 }
 
@@ -151,7 +139,7 @@ TEST_F(SealedFilesTest, EmptyFileIsOneSealedChunk)
 {
     const QString key = QStringLiteral("empty");
     ASSERT_TRUE(m_files.write(key, QByteArray()));
-    EXPECT_EQ(storedBytes(m_files.pathFor(key)).size(), kSaltBytes + 12 + 16);
+    EXPECT_EQ(kvtest::fileBytes(m_files.pathFor(key)).size(), kSaltBytes + 12 + 16);
     EXPECT_EQ(m_files.read(key), QByteArray());
 }
 
@@ -159,9 +147,9 @@ TEST_F(SealedFilesTest, SweepKeepsOnlyTheNamedFiles)
 {
     for (const char* key : {"a", "b", "c"})
         ASSERT_TRUE(m_files.write(QString::fromLatin1(key), key));
-    storeBytes(folder() + QStringLiteral("/.tmp-0123456789abcdef"), "half written");
-    storeBytes(folder() + QStringLiteral("/0000000000000000000000000000000000000000000000000000000000000000"),
-               "orphan");
+    kvtest::putFileBytes(folder() + QStringLiteral("/.tmp-0123456789abcdef"), "half written");
+    kvtest::putFileBytes(folder() + QStringLiteral("/0000000000000000000000000000000000000000000000000000000000000000"),
+                         "orphan");
     m_files.sweep({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("never written")});
     EXPECT_EQ(names().size(), 2);
     EXPECT_EQ(m_files.read(QStringLiteral("a")), QByteArray("a"));
@@ -182,7 +170,7 @@ TEST_F(SealedFilesTest, RemoveTakesTheFileAway)
 
 TEST_F(SealedFilesTest, WriteFailsWhereNoFolderCanBe)
 {
-    storeBytes(m_dir.filePath(QStringLiteral("blocked")), "a file where the folder would be");
+    kvtest::putFileBytes(m_dir.filePath(QStringLiteral("blocked")), "a file where the folder would be");
     SealedFiles blocked(m_dir.filePath(QStringLiteral("blocked")), kFilesStoreKey);
     EXPECT_FALSE(blocked.write(QStringLiteral("key"), "bytes"));
 }
@@ -192,7 +180,7 @@ TEST_F(SealedFilesTest, PlainModeKeepsTheBytesAsTheyAre)
 {
     SealedFiles plain(folder(), kFilesStoreKey, true);
     ASSERT_TRUE(plain.write(QStringLiteral("key"), "as they are"));
-    EXPECT_EQ(storedBytes(plain.pathFor(QStringLiteral("key"))), QByteArray("as they are"));
+    EXPECT_EQ(kvtest::fileBytes(plain.pathFor(QStringLiteral("key"))), QByteArray("as they are"));
     EXPECT_EQ(plain.read(QStringLiteral("key")), QByteArray("as they are"));
     EXPECT_EQ(modeOf(plain.pathFor(QStringLiteral("key"))), 0600);
     EXPECT_EQ(names().size(), 1);

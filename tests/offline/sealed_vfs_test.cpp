@@ -1,6 +1,7 @@
 #include "offline/sealed_vfs.h"
 
 #include "support/fault_vfs.h"
+#include "support/file_bytes.h"
 #include "support/power_loss_vfs.h"
 #include "support/sqlite_db.h"
 
@@ -25,25 +26,12 @@ constexpr int kPageBytes = SealedVfs::kPageSize;
 constexpr qint64 kLogHeaderBytes = 32;
 constexpr qint64 kLogFrameBytes = 24 + kPageBytes;
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void putFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // Copies the files of one folder into another (made when missing).
 void copyFolder(const QString& from, const QString& to)
 {
     QDir().mkpath(to);
     for (const QString& name : QDir(from).entryList(QDir::Files))
-        putFileBytes(to + u'/' + name, fileBytes(from + u'/' + name));
+        kvtest::putFileBytes(to + u'/' + name, kvtest::fileBytes(from + u'/' + name));
 }
 
 // Whether SQLite's answer is one of the ways it reports data it cannot trust.
@@ -212,7 +200,7 @@ TEST_F(SealedVfsTest, PreparingAlsoServesAPlainDatabase)
             EXPECT_EQ(checkedRowCount(db), 30);
         }
     }
-    EXPECT_TRUE(fileBytes(dbPath()).startsWith("SQLite format 3"));
+    EXPECT_TRUE(kvtest::fileBytes(dbPath()).startsWith("SQLite format 3"));
 }
 
 TEST_F(SealedVfsTest, AnotherKeyReadsNothing)
@@ -248,7 +236,7 @@ TEST_F(SealedVfsTest, NoFileHoldsPlainText)
     auto expectNowhere = [&](const char* when) {
         int files = 0;
         for (const QString& name : QDir(folder()).entryList(QDir::Files)) {
-            const QByteArray bytes = fileBytes(folder() + u'/' + name);
+            const QByteArray bytes = kvtest::fileBytes(folder() + u'/' + name);
             files += bytes.isEmpty() ? 0 : 1;
             for (const QByteArray& needle : encodings(canary))
                 EXPECT_FALSE(bytes.contains(needle))
@@ -299,7 +287,7 @@ TEST_F(SealedVfsTest, TamperedDatabaseFailsClosed)
     const QString pristine = folder() + QStringLiteral("/pristine");
     QDir().mkpath(pristine);
     makeStore(dbPath(pristine), 300);
-    const QByteArray original = fileBytes(dbPath(pristine));
+    const QByteArray original = kvtest::fileBytes(dbPath(pristine));
     const int pages = int(original.size() / kPageBytes);
     ASSERT_GE(pages, 8);
     ASSERT_EQ(original.size() % kPageBytes, 0);
@@ -335,7 +323,7 @@ TEST_F(SealedVfsTest, TamperedDatabaseFailsClosed)
         SCOPED_TRACE(c.name);
         const QString caseFolder = folder() + u'/' + QString::fromLatin1(c.name).replace(u' ', u'_');
         QDir().mkpath(caseFolder);
-        putFileBytes(dbPath(caseFolder), c.bytes);
+        kvtest::putFileBytes(dbPath(caseFolder), c.bytes);
         SqliteDb db;
         int rc = openSealed(db, dbPath(caseFolder), m_vfs.name());
         if (rc == SQLITE_OK) {
@@ -361,8 +349,8 @@ protected:
         ASSERT_EQ(insertRows(db, 200, 300), SQLITE_OK);
         m_copy = folder() + QStringLiteral("/copy");
         copyFolder(folder(), m_copy);
-        m_db = fileBytes(dbPath(m_copy));
-        m_log = fileBytes(dbPath(m_copy) + QStringLiteral("-wal"));
+        m_db = kvtest::fileBytes(dbPath(m_copy));
+        m_log = kvtest::fileBytes(dbPath(m_copy) + QStringLiteral("-wal"));
         m_frames = (m_log.size() - kLogHeaderBytes) / kLogFrameBytes;
         ASSERT_EQ(m_log.size(), kLogHeaderBytes + m_frames * kLogFrameBytes);
         ASSERT_GT(m_frames, m_framesBefore);
@@ -406,13 +394,13 @@ TEST_F(SealedLogTest, BadFrameEndsTheLogAtReplay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        putFileBytes(dbPath(m_copy) + QStringLiteral("-wal"), c.log);
+        kvtest::putFileBytes(dbPath(m_copy) + QStringLiteral("-wal"), c.log);
         SqliteDb db;
         ASSERT_EQ(openSealed(db, dbPath(m_copy), m_vfs.name()), SQLITE_OK);
         EXPECT_EQ(checkedRowCount(db), 200);
         EXPECT_EQ(db.text("PRAGMA integrity_check"), QStringLiteral("ok"));
         ASSERT_EQ(db.close(), SQLITE_OK);
-        putFileBytes(dbPath(m_copy), m_db); // back to the crashed state for the next case
+        kvtest::putFileBytes(dbPath(m_copy), m_db); // back to the crashed state for the next case
     }
 }
 
@@ -424,7 +412,7 @@ TEST_F(SealedLogTest, BadFrameAfterReplayIsADataError)
     QByteArray log = m_log;
     const qint64 at = frameAt(m_frames - 1) + 24 + 300;
     log[at] = char(log[at] ^ 0x01);
-    putFileBytes(dbPath(m_copy) + QStringLiteral("-wal"), log);
+    kvtest::putFileBytes(dbPath(m_copy) + QStringLiteral("-wal"), log);
     int rc = SQLITE_OK;
     EXPECT_FALSE(checkedRowCount(db, &rc).has_value());
     EXPECT_EQ(rc, SQLITE_IOERR_DATA);

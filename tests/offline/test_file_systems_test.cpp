@@ -1,5 +1,6 @@
 // The test file systems the store's tests stand on: what they promise, checked on one file.
 #include "support/fault_vfs.h"
+#include "support/file_bytes.h"
 #include "support/power_loss_vfs.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,6 @@ private:
     bool m_open = false;
 };
 
-QByteArray onDisk(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(TestFileSystemsTest, FaultVfsFailsTheAskedCallsOnly)
 {
     QTemporaryDir dir;
@@ -81,7 +76,7 @@ TEST(TestFileSystemsTest, FaultVfsFailsTheAskedCallsOnly)
     EXPECT_EQ(faults.writes(), 3);
     EXPECT_EQ(faults.syncs(), 2);
     EXPECT_EQ(faults.failures(), 3);
-    EXPECT_EQ(onDisk(dir.filePath(QStringLiteral("f"))), QByteArray("a\0c", 3));
+    EXPECT_EQ(kvtest::fileBytes(dir.filePath(QStringLiteral("f"))), QByteArray("a\0c", 3));
     faults.reset();
     EXPECT_EQ(file.sync(), SQLITE_OK);
     EXPECT_EQ(faults.failures(), 0);
@@ -122,7 +117,7 @@ TEST(TestFileSystemsTest, PowerLossVfsKeepsOnlyWhatWasSynced)
             EXPECT_EQ(rc, SQLITE_IOERR_SHORT_READ);
             EXPECT_EQ(file.size(), 12);
             EXPECT_EQ(disk.pendingChanges(), 3);
-            EXPECT_EQ(onDisk(path), QByteArray("synced"));
+            EXPECT_EQ(kvtest::fileBytes(path), QByteArray("synced"));
             EXPECT_EQ(file.sync(), SQLITE_IOERR_FSYNC);
             EXPECT_TRUE(disk.powerCut());
             EXPECT_EQ(file.write("x", 0), SQLITE_IOERR_WRITE);
@@ -130,7 +125,7 @@ TEST(TestFileSystemsTest, PowerLossVfsKeepsOnlyWhatWasSynced)
         disk.restorePower(c.loss);
         EXPECT_FALSE(disk.powerCut());
         EXPECT_EQ(disk.pendingChanges(), 0);
-        EXPECT_EQ(onDisk(path), c.expected);
+        EXPECT_EQ(kvtest::fileBytes(path), c.expected);
     }
 }
 
