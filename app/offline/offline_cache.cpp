@@ -365,15 +365,30 @@ QCoro::Task<void> OfflineCache::removeItem(QString dossier, QString resource, st
 
 QCoro::Task<void> OfflineCache::applyChanges(QString dossier, std::vector<CacheChange> changes)
 {
-    if (changes.empty())
+    if (changes.empty() || !m_store->available())
         co_return;
     co_await m_writes.acquire();
     const CacheWriteTurn turn{m_writes};
-    co_await applyLocked(std::move(dossier), std::move(changes));
+    try {
+        co_await applyLocked(std::move(dossier), std::move(changes), {});
+    } catch (const std::exception& e) {
+        // The cache is a copy of the service's data: a patch that did not land is a stale
+        // answer until the next pull, never lost work.
+        qCWarning(lcCache).noquote() << u"cached answers not patched: %1"_s.arg(QString::fromUtf8(e.what()));
+    }
 }
 
-QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheChange> changes)
+QCoro::Task<void> OfflineCache::commitChanges(QString dossier, std::vector<CacheChange> changes, StoreBatch with)
 {
+    co_await m_writes.acquire();
+    const CacheWriteTurn turn{m_writes};
+    co_await applyLocked(std::move(dossier), std::move(changes), std::move(with));
+}
+
+QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheChange> changes, StoreBatch batch)
+{
+    if (!m_store->available())
+        throw StoreError("the local store is unavailable");
     const QString scope = m_userScope();
     const QString dossierPath = u"/companies/"_s + dossier;
     const QString base = scope + u"|GET|"_s + dossierPath;
@@ -423,8 +438,11 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                 toRead << cached;
         keysOf[prefix] = std::move(found);
     }
-    if (toRead.isEmpty())
+    if (toRead.isEmpty()) {
+        if (!batch.empty())
+            co_await m_store->commit(std::move(batch));
         co_return;
+    }
 
     struct Slot {
         CacheEntry entry;
@@ -536,7 +554,6 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
         }
     }
 
-    StoreBatch batch;
     for (auto& [cached, slot] : slots) {
         if (slot.deleted)
             batch.cacheDeletes.push_back(cached);
@@ -544,15 +561,9 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
             batch.cachePuts.push_back(
                 StoreBatch::CachePut{cached, std::move(slot.entry.body), slot.entry.storedAt, slot.entry.etag});
     }
-    if (batch.empty() || !m_store->available())
+    if (batch.empty())
         co_return;
-    try {
-        co_await m_store->commit(std::move(batch));
-    } catch (const std::exception& e) {
-        // The cache is a copy of the service's data: a patch that did not land is a stale
-        // answer until the next pull, never lost work.
-        qCWarning(lcCache).noquote() << u"cached answers not patched: %1"_s.arg(QString::fromUtf8(e.what()));
-    }
+    co_await m_store->commit(std::move(batch));
 }
 
 QCoro::Task<void> OfflineCache::dropCompany(QString dossier)
@@ -606,9 +617,15 @@ const Json& OfflineCache::marks()
 
 void OfflineCache::markDirty(const QString& prefix)
 {
+    auto [key, value] = dirtyMarkWrite(prefix);
+    m_store->writeMeta(key, std::move(value));
+}
+
+std::pair<QString, std::optional<Json>> OfflineCache::dirtyMarkWrite(const QString& prefix)
+{
     marks();
     (*m_marks)[json::toUtf8(m_userScope() + u'|' + prefix)] = now().toMSecsSinceEpoch();
-    m_store->writeMeta(kDirtyMarksKey, *m_marks);
+    return {kDirtyMarksKey, *m_marks};
 }
 
 bool OfflineCache::isClean(const QString& path, const QDateTime& storedAt)

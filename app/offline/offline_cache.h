@@ -18,11 +18,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
+#include "offline/local_store.h"
 #include "util/async_queue.h"
 #include "util/clock.h"
 
@@ -95,11 +97,17 @@ public:
     // read once and written once, with the outcome of calling upsert and removeItem one
     // after another.
     QCoro::Task<void> applyChanges(QString dossier, std::vector<CacheChange> changes);
+    // The same, committed in one transaction with the writes of `with` (a cursor, outbox
+    // changes): all land or none. Throws StoreError when the commit fails or the store is
+    // unavailable.
+    QCoro::Task<void> commitChanges(QString dossier, std::vector<CacheChange> changes, StoreBatch with);
     // Deletes every cached answer of the dossier in the current scope.
     QCoro::Task<void> dropCompany(QString dossier);
 
     // Records a local change under a path prefix, now.
     void markDirty(const QString& prefix);
+    // The same as a meta write to commit in a batch of one's own (the mark shows at once).
+    std::pair<QString, std::optional<Json>> dirtyMarkWrite(const QString& prefix);
     // False when a local change under a prefix of path (whole segments: a mark on
     // /companies/AB is not one on /companies/ABC) was marked at or after storedAt.
     bool isClean(const QString& path, const QDateTime& storedAt);
@@ -107,7 +115,7 @@ public:
 private:
     QCoro::Task<std::optional<CacheHit>> deriveList(QString path, Query query);
     QCoro::Task<std::optional<CacheHit>> deriveItem(QString path);
-    QCoro::Task<void> applyLocked(QString dossier, std::vector<CacheChange> changes);
+    QCoro::Task<void> applyLocked(QString dossier, std::vector<CacheChange> changes, StoreBatch batch);
     const Json& marks();
     QDateTime now() const;
 

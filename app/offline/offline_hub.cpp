@@ -8,9 +8,15 @@
 
 #include "offline/local_store.h"
 #include "offline/offline_cache.h"
+#include "offline/offline_interceptor.h"
+#include "offline/optimistic.h"
 #include "offline/outbox.h"
+#include "offline/prefetch.h"
+#include "offline/sync_engine.h"
+#include "security/device_identity.h"
 #include "security/secure_vault.h"
 #include "services/api_client.h"
+#include "services/http/http_client.h"
 #include "util/async.h"
 #include "util/preferences.h"
 
@@ -23,6 +29,8 @@ using namespace Qt::StringLiterals;
 QPointer<OfflineHub> g_instance;
 
 const QString kSessionKey = u"session"_s;
+
+QString lastSyncKey(const QString& scope) { return u"last_sync_at|"_s + scope; }
 
 } // namespace
 
@@ -37,6 +45,23 @@ QString OfflineHub::newId()
 {
     // Version 4 from the system's secure random source, lower case, no braces.
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString OfflineHub::generateId(const std::array<std::uint8_t, 16>& random)
+{
+    std::array<std::uint8_t, 16> bytes = random;
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    QString hex;
+    hex.reserve(36);
+    static constexpr char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            hex += u'-';
+        hex += QLatin1Char(digits[bytes[i] >> 4]);
+        hex += QLatin1Char(digits[bytes[i] & 0x0F]);
+    }
+    return hex;
 }
 
 QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
@@ -60,23 +85,58 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
 
 OfflineHub* OfflineHub::instance() { return g_instance.data(); }
 
-OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, Now now, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_deviceId(std::move(deviceId)), m_now(std::move(now)),
-      m_scope(u"anon"_s)
+OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineTime time, QObject* parent)
+    : QObject(parent), m_store(std::move(store)), m_deviceId(std::move(deviceId)),
+      m_deviceName(DeviceIdentity::deviceName()), m_now(std::move(time.now)),
+      m_sleep(time.sleep ? std::move(time.sleep) : qtSleep()), m_scope(u"anon"_s)
 {
     m_outbox = std::make_unique<Outbox>(m_store, m_now);
-    m_cache = std::make_unique<OfflineCache>(m_store, [this] { return m_scope; }, m_now);
+    m_cache = std::make_unique<OfflineCache>(
+        m_store, [this] { return m_scope; }, m_now);
+    m_optimistic = std::make_unique<OptimisticBuilder>(*this);
+    m_engine = std::make_unique<SyncEngine>(*this);
+    m_prefetcher = std::make_unique<OfflinePrefetcher>(*this);
     if (const std::optional<Json> session = m_store->readMeta(kSessionKey); session && session->is_object()) {
         const auto it = session->find("user_id");
         if (it != session->end() && !it->is_null())
             m_scope = it->is_string() ? QString::fromStdString(it->get<std::string>()) : json::textOf(&*it);
     }
+    loadLastSyncAt();
+    connect(m_outbox.get(), &Outbox::changed, this, &OfflineHub::refreshStatus);
+    refreshStatus();
 }
 
 OfflineHub::~OfflineHub()
 {
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+QDateTime OfflineHub::now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }
+
+void OfflineHub::attach(HttpClient& client)
+{
+    if (m_client)
+        return;
+    m_client = &client;
+    client.addInterceptor(std::make_shared<OfflineInterceptor>(*this));
+    m_engine->start();
+}
+
+void OfflineHub::attachClient(ApiClient& client)
+{
+    client.setOffline(this);
+    // The signed-in user's data comes into use as soon as the user is known; a sign-out
+    // keeps the scope (nothing is shown without a session), the next user's sign-in moves it.
+    connect(&client, &ApiClient::userChanged, this, [this, api = QPointer<ApiClient>(&client)] {
+        if (!api || !api->user())
+            return;
+        launch(setSessionUser(QString::number(api->user()->id)), u"offline scope"_s);
+    });
+    if (client.user())
+        launch(setSessionUser(QString::number(client.user()->id)), u"offline scope"_s);
+    if (client.httpClient())
+        attach(*client.httpClient());
 }
 
 QCoro::Task<void> OfflineHub::setSessionUser(std::optional<QString> userId)
@@ -96,23 +156,131 @@ QCoro::Task<void> OfflineHub::setSessionUser(std::optional<QString> userId)
     } else {
         m_store->writeMeta(kSessionKey, std::nullopt);
     }
+    loadLastSyncAt();
     Q_EMIT scopeChanged(m_scope);
+    refreshStatus();
     co_await m_store->flush();
 }
 
-void OfflineHub::attachClient(ApiClient& client)
+void OfflineHub::loadLastSyncAt()
 {
-    client.setOffline(this);
-    // The signed-in user's data comes into use as soon as the user is known; a sign-out
-    // keeps the scope (nothing is shown without a session), the next user's sign-in moves it.
-    connect(&client, &ApiClient::userChanged, this, [this, api = QPointer<ApiClient>(&client)] {
-        if (!api || !api->user())
-            return;
-        launch(setSessionUser(QString::number(api->user()->id)), u"offline scope"_s);
-    });
-    if (client.user())
-        launch(setSessionUser(QString::number(client.user()->id)), u"offline scope"_s);
+    std::optional<QDateTime> at;
+    if (const std::optional<Json> stored = m_store->readMeta(lastSyncKey(m_scope)); stored && stored->is_string()) {
+        const QDateTime parsed =
+            QDateTime::fromString(QString::fromStdString(stored->get<std::string>()), Qt::ISODateWithMs);
+        if (parsed.isValid())
+            at = parsed.toUTC();
+    }
+    m_engine->setLastSyncAt(at);
 }
+
+// ---- status
+
+void OfflineHub::refreshStatus()
+{
+    SyncSnapshot next;
+    for (const Outbox::Change& change : m_outbox->forUser(m_scope)) {
+        if (change->isPending())
+            ++next.pending;
+        else if (change->isRejected())
+            ++next.rejected;
+    }
+    next.online = m_engine->online();
+    next.syncing = m_engine->syncing();
+    next.conflicts = static_cast<int>(m_engine->conflicts().size());
+    next.lastSyncAt = m_engine->lastSyncAt();
+    next.lastError = m_engine->lastError();
+    next.storeAvailable = m_store->available();
+    m_status = std::move(next);
+    Q_EMIT statusChanged(m_status);
+}
+
+bool OfflineHub::isOnline() const { return m_engine->online(); }
+
+void OfflineHub::noteServedFromCache(const QDateTime& storedAt)
+{
+    if (m_cacheNotice && *m_cacheNotice <= storedAt)
+        return;
+    m_cacheNotice = storedAt;
+    Q_EMIT cacheNoticeChanged();
+}
+
+void OfflineHub::resetCacheNotice()
+{
+    if (!m_cacheNotice)
+        return;
+    m_cacheNotice.reset();
+    Q_EMIT cacheNoticeChanged();
+}
+
+void OfflineHub::bumpLocalDataVersion()
+{
+    ++m_localDataVersion;
+    Q_EMIT localDataVersionChanged(m_localDataVersion);
+}
+
+QCoro::Task<void> OfflineHub::clearLocalData()
+{
+    co_await m_store->clearCachedData();
+    resetCacheNotice();
+    bumpLocalDataVersion();
+    refreshStatus();
+}
+
+// ---- dossier records
+
+QString OfflineHub::companyKey(const QString& dossier) const { return u"company|"_s + m_scope + u'|' + dossier; }
+
+Json OfflineHub::companyMeta(const QString& dossier) const
+{
+    const std::optional<Json> stored = m_store->readMeta(companyKey(dossier));
+    return stored && stored->is_object() ? *stored : Json::object();
+}
+
+QCoro::Task<void> OfflineHub::saveCompanyMeta(QString dossier, Json fields)
+{
+    Json record = companyMeta(dossier);
+    if (fields.is_object())
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            record[it.key()] = it.value();
+    m_store->writeMeta(companyKey(dossier), record);
+    co_return;
+}
+
+QStringList OfflineHub::offlineCompanies() const
+{
+    const QString prefix = u"company|"_s + m_scope + u'|';
+    QStringList tokens;
+    for (const QString& key : m_store->metaKeys(prefix))
+        tokens << key.mid(prefix.size());
+    tokens.sort();
+    return tokens;
+}
+
+std::optional<QDateTime> OfflineHub::prefetchedAt(const QString& dossier) const
+{
+    const Json record = companyMeta(dossier);
+    const auto it = record.find("prefetched_at");
+    if (it == record.end() || !it->is_string())
+        return std::nullopt;
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs);
+    return at.isValid() ? std::optional<QDateTime>(at.toUTC()) : std::nullopt;
+}
+
+// ---- identity
+
+QString OfflineHub::currentOperationId(bool renew)
+{
+    const QDateTime at = now();
+    const bool expired = m_operationAt && renew && std::llabs(m_operationAt->msecsTo(at)) > 2000;
+    if (!m_operationId || !m_operationAt || expired)
+        m_operationId = newId();
+    if (renew || !m_operationAt)
+        m_operationAt = at;
+    return *m_operationId;
+}
+
+// ---- what the client reads and writes here
 
 std::optional<Json> OfflineHub::readMeta(const QString& key) { return m_store->readMeta(key); }
 
@@ -141,7 +309,10 @@ void OfflineHub::leaveDemoScope()
 void OfflineHub::switchScope(const QString& scope)
 {
     m_scope = scope;
+    loadLastSyncAt();
+    resetCacheNotice();
     Q_EMIT scopeChanged(m_scope);
+    refreshStatus();
 }
 
 } // namespace kv

@@ -1,17 +1,27 @@
 #pragma once
 // The one instance of the offline layer for this run: it opens the sealed local store at
-// start-up, owns the outbox and the response cache built on it, and decides whose data is in
-// use. Every key of the store begins with the data scope (the signed-in user's id, "anon"
+// start-up, owns everything built on it (outbox, response cache, optimistic records, sync
+// engine, prefetcher), holds the identity this installation shows the service, decides
+// whose data is in use and publishes the offline status the views show.
+//
+// Every key of the store begins with the data scope (the signed-in user's id, "anon"
 // before any sign-in, "demo" during a demonstration), so a change of user never shows one
 // user's cached answers, files or pending changes to another.
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "services/http/http_client.h"
 #include "services/offline_access.h"
 #include "util/clock.h"
 
@@ -20,9 +30,31 @@ namespace kv {
 class ApiClient;
 class LocalStore;
 class OfflineCache;
+class OfflinePrefetcher;
+class OptimisticBuilder;
 class Outbox;
 class Preferences;
-class SecretStore;
+class SyncEngine;
+
+// What the status controls, banners and the sync panel show.
+struct SyncSnapshot {
+    bool online = true;
+    bool syncing = false;
+    int pending = 0;
+    int conflicts = 0;
+    int rejected = 0;
+    std::optional<QDateTime> lastSyncAt;
+    std::optional<QString> lastError;
+    bool storeAvailable = true;
+
+    bool operator==(const SyncSnapshot&) const = default;
+};
+
+// Time as the offline layer reads and waits for it; tests move both themselves.
+struct OfflineTime {
+    Now now;        // none: the system clock
+    SleepFor sleep; // none: a Qt timer
+};
 
 class OfflineHub : public QObject, public OfflineAccess {
     Q_OBJECT
@@ -36,21 +68,69 @@ public:
     // "kestravon_offline" in the XDG data folder.
     static QString storeFolder();
 
-    OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, Now now = {}, QObject* parent = nullptr);
+    OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineTime time = {}, QObject* parent = nullptr);
     ~OfflineHub() override;
 
     LocalStore& store() const { return *m_store; }
+    const std::shared_ptr<LocalStore>& sharedStore() const { return m_store; }
     Outbox& outbox() const { return *m_outbox; }
     OfflineCache& cache() const { return *m_cache; }
+    OptimisticBuilder& optimistic() const { return *m_optimistic; }
+    SyncEngine& engine() const { return *m_engine; }
+    OfflinePrefetcher& prefetcher() const { return *m_prefetcher; }
+    // The HTTP client the request hook was attached to; none before attach().
+    HttpClient* client() const { return m_client.data(); }
+
     const QString& deviceId() const { return m_deviceId; }
+    const QString& deviceName() const { return m_deviceName; }
+    QString platform() const { return QStringLiteral("macos"); }
     const QString& userScope() const { return m_scope; }
 
+    QDateTime now() const;
+    const SleepFor& sleep() const { return m_sleep; }
+    const Now& clock() const { return m_now; }
+
+    // --- wiring
+    // Appends the offline request hook last on the client and starts the sync engine. Once.
+    void attach(HttpClient& client);
+    // Lets the client's calls keep their download names here, follows its signed-in user
+    // and attaches the hook to its HTTP client.
+    void attachClient(ApiClient& client);
+
+    // --- scope
     // After a sign-in or a loaded session user: that user's data comes into use (none:
     // "anon"). Ignored while a demonstration runs.
     QCoro::Task<void> setSessionUser(std::optional<QString> userId);
 
-    // Lets the client's calls keep their download names here and follows its signed-in user.
-    void attachClient(ApiClient& client);
+    // --- status
+    void refreshStatus();
+    const SyncSnapshot& status() const { return m_status; }
+    bool isOnline() const;
+    // The oldest storage time of cached answers shown while the service was unreachable.
+    void noteServedFromCache(const QDateTime& storedAt);
+    void resetCacheNotice();
+    const std::optional<QDateTime>& cacheNotice() const { return m_cacheNotice; }
+    // Raised whenever local data changed under the views.
+    int localDataVersion() const { return m_localDataVersion; }
+    void bumpLocalDataVersion();
+    // Empties cached answers and files (keeps pending changes).
+    QCoro::Task<void> clearLocalData();
+
+    // --- dossier offline records ("company|" scope "|" token)
+    QString companyKey(const QString& dossier) const;
+    Json companyMeta(const QString& dossier) const;
+    // Merges the fields over the record and stores it.
+    QCoro::Task<void> saveCompanyMeta(QString dossier, Json fields);
+    QStringList offlineCompanies() const;
+    std::optional<QDateTime> prefetchedAt(const QString& dossier) const;
+
+    // --- identity
+    // A random version-4 UUID in lower case.
+    static QString newId();
+    // The UUID layout of 16 random bytes.
+    static QString generateId(const std::array<std::uint8_t, 16>& bytes);
+    // Writes at most 2 s apart, and the reads between them, share one operation id.
+    QString currentOperationId(bool renew);
 
     // OfflineAccess
     std::optional<Json> readMeta(const QString& key) override;
@@ -58,22 +138,34 @@ public:
     void enterDemoScope() override;
     void leaveDemoScope() override;
 
-    // A random version-4 UUID in lower case.
-    static QString newId();
-
 Q_SIGNALS:
     void scopeChanged(const QString& scope);
+    void statusChanged(const kv::SyncSnapshot& status);
+    void cacheNoticeChanged();
+    void localDataVersionChanged(int version);
 
 private:
     void switchScope(const QString& scope);
+    void loadLastSyncAt();
 
     std::shared_ptr<LocalStore> m_store;
     QString m_deviceId;
+    QString m_deviceName;
     Now m_now;
+    SleepFor m_sleep;
     std::unique_ptr<Outbox> m_outbox;
     std::unique_ptr<OfflineCache> m_cache;
+    std::unique_ptr<OptimisticBuilder> m_optimistic;
+    std::unique_ptr<SyncEngine> m_engine;
+    std::unique_ptr<OfflinePrefetcher> m_prefetcher;
+    QPointer<HttpClient> m_client;
     QString m_scope;
     std::optional<QString> m_scopeBeforeDemo;
+    SyncSnapshot m_status;
+    std::optional<QDateTime> m_cacheNotice;
+    int m_localDataVersion = 0;
+    std::optional<QString> m_operationId;
+    std::optional<QDateTime> m_operationAt;
 };
 
 } // namespace kv

@@ -55,8 +55,7 @@ public:
     std::vector<std::vector<Change>> batches(const QString& scope, const QString& company) const;
 
     // Replaces a temporary id by the service's id in every change of the dossier, at once.
-    QCoro::Task<void> remapTempId(QString scope, QString company, QString resource, qint64 tempId,
-                                  qint64 realId);
+    QCoro::Task<void> remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId);
 
     // -1, -2, ...: one counter for every user and dossier of this installation.
     QCoro::Task<qint64> nextTempId();

@@ -270,7 +270,8 @@ QCoro::Task<void> ApiClient::changeUrl(QString address)
     co_return;
 }
 
-QString ApiClient::deviceName() { return u"Linux"_s; }
+// The computer's name, as the device list and the offline layer show it.
+QString ApiClient::deviceName() { return DeviceIdentity::deviceName(); }
 
 const QRegularExpression& ApiClient::userLocalePath()
 {

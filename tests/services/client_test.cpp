@@ -471,7 +471,7 @@ TEST_F(ClientTest, SignInWithTheAuthenticatorCode)
     kvtest::drainEvents();
     const auto sent = service().requestsTo("/v1/auth/login").back().jsonBody();
     EXPECT_FALSE(sent.contains("sms_code"));
-    EXPECT_EQ(sent.value("device_name", ""), "Linux");
+    EXPECT_EQ(sent.value("device_name", ""), kv::DeviceIdentity::deviceName().toStdString());
     EXPECT_EQ(sent.value("platform", ""), "macos");
     EXPECT_EQ(sent.value("device_id", "").size(), 43u);
     // Body keys in the order the sign-in request writes them.
