@@ -513,8 +513,10 @@ QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, QString token)
         crashPoint("push.before_post");
 
         std::vector<Json> results;
+        // A replay that fails half-way still settles the changes the service answered.
+        std::exception_ptr replayFailure;
         if (replaying) {
-            results = co_await replay(batch);
+            results = co_await replay(batch, &replayFailure);
         } else {
             Json mutations = Json::array();
             for (const Outbox::Change& entry : batch)
@@ -544,7 +546,7 @@ QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, QString token)
             }
             if (unknownEndpoint) {
                 replaying = true;
-                results = co_await replay(batch);
+                results = co_await replay(batch, &replayFailure);
             }
         }
         crashPoint("push.answer_read");
@@ -586,13 +588,16 @@ QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, QString token)
             if (!*alive)
                 throw Gone{};
         }
+        if (replayFailure)
+            std::rethrow_exception(replayFailure);
         if (!anyResult)
             break;
     }
     co_return line;
 }
 
-QCoro::Task<std::vector<Json>> SyncEngine::replay(std::vector<std::shared_ptr<PendingMutation>> batch)
+QCoro::Task<std::vector<Json>> SyncEngine::replay(std::vector<std::shared_ptr<PendingMutation>> batch,
+                                                  std::exception_ptr* failure)
 {
     std::vector<Json> results;
     for (const Outbox::Change& entry : batch) {
@@ -609,8 +614,10 @@ QCoro::Task<std::vector<Json>> SyncEngine::replay(std::vector<std::shared_ptr<Pe
             answer = co_await send(std::move(request));
         } catch (const HttpError& e) {
             const std::optional<int> status = statusOf(e);
-            if (!status || *status >= 500 || *status == 401)
-                throw;
+            if (!status || *status >= 500 || *status == 401) {
+                *failure = std::current_exception();
+                break;
+            }
             refusal = e.response;
         }
         if (answer) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -116,7 +117,10 @@ private:
 
     QCoro::Task<void> runVisits(bool all);
     QCoro::Task<SyncLogEntry> push(QString scope, QString token);
-    QCoro::Task<std::vector<Json>> replay(std::vector<std::shared_ptr<PendingMutation>> batch);
+    // The results of the changes answered, in order; a failure that ends the replay is
+    // left in `failure` with the results gathered before it.
+    QCoro::Task<std::vector<Json>> replay(std::vector<std::shared_ptr<PendingMutation>> batch,
+                                          std::exception_ptr* failure);
     QCoro::Task<void> applied(QString token, std::shared_ptr<PendingMutation> entry, Json result);
     QCoro::Task<int> pull(QString token);
     QCoro::Task<void> loadConflicts(QString company);
