@@ -300,7 +300,14 @@ SyncConflict SyncConflict::fromServer(const QString& company, const Json& object
 
 // ---- the engine
 
-SyncEngine::SyncEngine(OfflineHub& hub) : m_hub(hub) {}
+SyncEngine::SyncEngine(OfflineHub& hub) : m_hub(hub)
+{
+    // The service's conflicts were read for the user before: another user never sees them.
+    connect(&m_hub, &OfflineHub::scopeChanged, this, [this] {
+        m_serverConflicts.clear();
+        rebuildConflicts();
+    });
+}
 
 SyncEngine::~SyncEngine()
 {

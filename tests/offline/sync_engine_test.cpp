@@ -399,10 +399,14 @@ TEST_F(SyncEngineTest, EntriesMissingFromThePushAnswerGainAnAttemptAndABatchWith
     queue(u"A"_s, u"a2"_s, u"update"_s, 2);
     queue(u"A"_s, u"a3"_s, u"update"_s, 3);
     int pushes = 0;
+    int unmarkedWhenPosted = 0;
     service->script = [&](const HttpRequest& r) -> std::optional<Answer> {
         if (!r.path.endsWith(u"/sync/push"_s))
             return std::nullopt;
         ++pushes;
+        // Each change is marked as handed over on disk before the service sees it.
+        for (const kv::OutboxRow& row : hub->store().readOutboxRows())
+            unmarkedWhenPosted += row.sent ? 0 : 1;
         Json results = Json::array();
         if (pushes == 1)
             results.push_back(parse(R"({"client_mutation_id":"a1","status":"applied","id":1})"));
@@ -413,6 +417,7 @@ TEST_F(SyncEngineTest, EntriesMissingFromThePushAnswerGainAnAttemptAndABatchWith
     };
     sync();
     EXPECT_EQ(pushes, 2);
+    EXPECT_EQ(unmarkedWhenPosted, 0);
     EXPECT_EQ(outboxIds(), (QStringList{u"a2"_s, u"a3"_s}));
     for (const auto& c : hub->outbox().all()) {
         EXPECT_EQ(c->attempts, 2);
@@ -925,6 +930,24 @@ TEST_F(SyncEngineTest, ResolvingAServiceConflictSendsTheChoiceAndKeepsTheAnswer)
     EXPECT_EQ(resolved->json, parse(R"({"choice":"merge","data":{"name":"chosen"}})"));
     EXPECT_FALSE(hub->outbox().byId(u"m1"_s));
     EXPECT_TRUE(engine().conflicts().empty());
+}
+
+TEST_F(SyncEngineTest, AnotherUserNeverSeesTheConflictsListedForTheFirst)
+{
+    keepOffline(u"A"_s);
+    const auto local = queue(u"A"_s, u"m1"_s);
+    local->status = u"conflict"_s;
+    ASSERT_TRUE(kvtest::run(hub->outbox().save(local)).done);
+    service->script = [&](const HttpRequest& r) -> std::optional<Answer> {
+        if (r.path == u"/companies/A/sync/conflicts"_s)
+            return Answer{200, parse(R"([{"id":9,"resource":"accounts"}])")};
+        return std::nullopt;
+    };
+    attach();
+    EXPECT_EQ(engine().conflicts().size(), 2u);
+    ASSERT_TRUE(kvtest::run(hub->setSessionUser(u"7"_s)).done);
+    EXPECT_TRUE(engine().conflicts().empty());
+    EXPECT_EQ(hub->status().conflicts, 0);
 }
 
 // ---- dropping and retrying changes
