@@ -2,7 +2,11 @@
 // how pushed changes are settled, how pulls move the cursor, the retry ladder, reachability,
 // the log and the conflicts, and that a failing store leaves the outbox and the cursor as
 // they were.
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -1007,6 +1011,157 @@ TEST_F(SyncEngineTest, RetryingARejectedChangeSendsItAgain)
     service->script = nullptr;
     ASSERT_TRUE(kvtest::run(engine().retry(change)).done);
     EXPECT_TRUE(hub->outbox().all().empty());
+}
+
+// ---- crashes
+
+// A store, hub and scripted service on a folder that outlives the process: the child of a
+// death test builds one, runs until its crash point kills it, and the test then builds
+// another on the same folder to see what the crash left.
+struct CrashRig {
+    explicit CrashRig(const QString& folder)
+    {
+        // The same key in both processes: the keychain of the test is only in memory.
+        secrets.items.insert(LocalStore::kKeyName, QString::fromLatin1(QByteArray(32, 'k').toBase64()));
+        kv::LocalStoreOptions options;
+        options.folder = folder;
+        options.secrets = &secrets;
+        options.now = time.clock();
+        auto opened = kvtest::run(LocalStore::bootstrap(options));
+        store = *opened.value;
+        hub = std::make_unique<OfflineHub>(store, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+        client = std::make_unique<kv::HttpClient>(u"http://service.invalid/v1"_s);
+        client->addInterceptor(service);
+    }
+    ~CrashRig()
+    {
+        kvtest::run(store->flush());
+        hub.reset();
+        time.advance(std::chrono::hours(1));
+    }
+
+    void queue(const QString& id, QString op, qint64 recordId, bool sent = false)
+    {
+        PendingMutation m;
+        m.clientMutationId = id;
+        m.userScope = hub->userScope();
+        m.company = u"A"_s;
+        m.occurredAt = time.now;
+        m.resource = u"third_parties"_s;
+        m.op = op;
+        m.method = op == u"create" ? u"POST"_s : u"PUT"_s;
+        m.path = u"/companies/A/third-parties"_s;
+        if (op == u"create") {
+            m.tempId = recordId;
+        } else {
+            m.id = recordId;
+            m.path += u'/' + QString::number(recordId);
+        }
+        m.data = parse(R"({"name":"x"})");
+        auto stored = kvtest::run(hub->outbox().enqueue(std::move(m)));
+        if (sent)
+            kvtest::run(hub->outbox().markSent({*stored.value}));
+    }
+
+    // A run, awaited.
+    void sync() { kvtest::run(hub->engine().syncNow()); }
+
+    kvtest::MemorySecretStore secrets;
+    kvtest::ManualTime time;
+    std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
+    std::shared_ptr<LocalStore> store;
+    std::unique_ptr<kv::HttpClient> client;
+    std::unique_ptr<OfflineHub> hub;
+};
+
+// Runs `prepare` and a first run in a child process started with KV_CRASH_AT set to
+// `point`, expects it killed there, and answers the folder it left.
+void crashAt(const QDir& base, const char* point, const std::function<void(CrashRig&)>& prepare)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString folder = base.filePath(u"kestravon_offline"_s);
+    EXPECT_EXIT(
+        {
+            ::setenv("KV_CRASH_AT", point, 1);
+            CrashRig rig(folder);
+            prepare(rig);
+            rig.hub->attach(*rig.client);
+            kvtest::runUntil([] { return false; }, 5000);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+}
+
+// The child's temporary folder is the parent's: the child runs this test again from the start.
+class SyncCrashDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QByteArray inherited = qgetenv("KV_SYNC_CRASH_DIR");
+        if (inherited.isEmpty()) {
+            own.emplace();
+            base.setPath(own->path());
+            qputenv("KV_SYNC_CRASH_DIR", own->path().toUtf8());
+        } else {
+            base.setPath(QString::fromUtf8(inherited));
+        }
+    }
+    void TearDown() override { qunsetenv("KV_SYNC_CRASH_DIR"); }
+
+    QString folder() const { return base.filePath(u"kestravon_offline"_s); }
+
+    std::optional<QTemporaryDir> own; // the parent's only
+    QDir base;
+};
+
+TEST_F(SyncCrashDeathTest, ABatchIsMarkedSentBeforeItIsPosted)
+{
+    crashAt(base, "push.before_post", [](CrashRig& rig) {
+        rig.queue(u"create"_s, u"create"_s, -1);
+        rig.queue(u"edit"_s, u"update"_s, 5);
+    });
+    CrashRig rig(folder());
+    ASSERT_EQ(rig.hub->outbox().all().size(), 2u);
+    for (const auto& change : rig.hub->outbox().all())
+        EXPECT_TRUE(change->sent) << change->clientMutationId.toStdString();
+    // An edit of the creation made now queues on its own: the service may have it already.
+    rig.queue(u"later"_s, u"update"_s, -1);
+    EXPECT_EQ(rig.hub->outbox().all().size(), 3u);
+}
+
+TEST_F(SyncCrashDeathTest, ACrashWhileACreationIsSettledLeavesItQueuedWithItsDependants)
+{
+    crashAt(base, "push.temp_id_rewrite", [](CrashRig& rig) {
+        rig.queue(u"create"_s, u"create"_s, -1, true);
+        rig.queue(u"edit"_s, u"update"_s, -1);
+    });
+    CrashRig rig(folder());
+    ASSERT_EQ(rig.hub->outbox().all().size(), 2u);
+    EXPECT_EQ(rig.hub->outbox().all()[1]->path, u"/companies/A/third-parties/-1"_s);
+    // Pushed again, the service knows it already and gives its id once more.
+    rig.service->script = [](const HttpRequest& r) -> std::optional<Answer> {
+        if (r.path.endsWith(u"/sync/push"_s) && r.json->at("mutations").at(0).at("client_mutation_id") == "create")
+            return Answer{200, parse(R"({"results":[{"client_mutation_id":"create","status":"duplicate","id":77}]})")};
+        return std::nullopt;
+    };
+    rig.hub->attach(*rig.client);
+    ASSERT_TRUE(kvtest::runUntil([&] { return rig.hub->outbox().all().empty(); }));
+    EXPECT_EQ(rig.service->seen.back().json->at("mutations").at(0).at("id"), 77);
+}
+
+TEST_F(SyncCrashDeathTest, ACrashBeforeAPageIsStoredLeavesTheCursorBeforeIt)
+{
+    crashAt(base, "pull.page_received", [](CrashRig& rig) {
+        rig.hub->writeMeta(rig.hub->companyKey(u"A"_s), parse(R"({"cursor":"c1"})"));
+        kvtest::run(rig.store->flush());
+        rig.service->script = [](const HttpRequest& r) -> std::optional<Answer> {
+            if (r.path.endsWith(u"/sync/pull"_s))
+                return Answer{200, parse(R"({"changes":[],"cursor":"c2","has_more":false})")};
+            return std::nullopt;
+        };
+    });
+    CrashRig rig(folder());
+    EXPECT_EQ(rig.hub->companyMeta(u"A"_s).at("cursor"), "c1");
 }
 
 } // namespace
