@@ -133,6 +133,17 @@ std::optional<QString> sinceOf(const HttpRequest& request)
     return since ? std::optional<QString>(QString::fromStdString(since->get<std::string>())) : std::nullopt;
 }
 
+// Lets a run that is under way or about to start (a resolve schedules one) end: the hub
+// must not go while its cache is still writing.
+void settle(OfflineHub& hub)
+{
+    do {
+        kvtest::drainEvents();
+        kvtest::runUntil([&] { return !hub.engine().syncing(); });
+        kvtest::drainEvents();
+    } while (hub.engine().syncing());
+}
+
 class SyncEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -156,8 +167,10 @@ protected:
     void TearDown() override
     {
         LocalStore::failJobForTesting(0);
-        if (hub)
+        if (hub) {
+            settle(*hub);
             kvtest::run(hub->store().flush());
+        }
         hub.reset();
         // The engine's timers wake, find it gone and end.
         time.advance(1h);
@@ -1035,6 +1048,7 @@ struct CrashRig {
     }
     ~CrashRig()
     {
+        settle(*hub);
         kvtest::run(store->flush());
         hub.reset();
         time.advance(std::chrono::hours(1));
