@@ -1143,6 +1143,17 @@ TEST_F(SyncCrashDeathTest, ABatchIsMarkedSentBeforeItIsPosted)
     EXPECT_EQ(rig.hub->outbox().all().size(), 3u);
 }
 
+TEST_F(SyncCrashDeathTest, ACrashAfterTheAnswerIsReadSettlesNothingAndTheNextPushDoes)
+{
+    crashAt(base, "push.answer_read", [](CrashRig& rig) { rig.queue(u"edit"_s, u"update"_s, 5); });
+    CrashRig rig(folder());
+    ASSERT_EQ(rig.hub->outbox().all().size(), 1u);
+    EXPECT_TRUE(rig.hub->outbox().all()[0]->isPending());
+    EXPECT_EQ(rig.hub->outbox().all()[0]->attempts, 0);
+    rig.hub->attach(*rig.client);
+    ASSERT_TRUE(kvtest::runUntil([&] { return rig.hub->outbox().all().empty(); }));
+}
+
 TEST_F(SyncCrashDeathTest, ACrashWhileACreationIsSettledLeavesItQueuedWithItsDependants)
 {
     crashAt(base, "push.temp_id_rewrite", [](CrashRig& rig) {
