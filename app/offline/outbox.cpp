@@ -228,7 +228,9 @@ std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, c
     return out;
 }
 
-QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId)
+std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const QString& scope, const QString& company,
+                                                                           const QString& resource, qint64 tempId,
+                                                                           qint64 realId) const
 {
     const JsonKeys keys = foreignKeysOf(resource);
     const QString segment = segmentOfResource(resource);
@@ -254,18 +256,61 @@ QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString re
         if (touched)
             edits.emplace_back(c, std::move(m));
     }
+    return edits;
+}
+
+void Outbox::applyEdits(std::vector<std::pair<Change, PendingMutation>> edits)
+{
+    for (auto& [change, edited] : edits) {
+        const bool sent = change->sent;
+        *change = std::move(edited);
+        change->sent = sent;
+    }
+}
+
+QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId)
+{
+    std::vector<std::pair<Change, PendingMutation>> edits = remapEdits(scope, company, resource, tempId, realId);
     if (!edits.empty()) {
         // All of the dossier's changes move to the real id together or not at all.
         StoreBatch batch;
         for (const auto& [change, edited] : edits)
             batch.outboxPuts.emplace_back(edited.storeKey, edited.toJson());
         co_await m_store->commit(std::move(batch));
-        for (auto& [change, edited] : edits) {
-            const bool sent = change->sent;
-            *change = std::move(edited);
-            change->sent = sent;
-        }
+        applyEdits(std::move(edits));
     }
+    Q_EMIT changed();
+}
+
+void Outbox::Settling::addTo(StoreBatch& batch) const
+{
+    for (const auto& [change, edited] : remapped)
+        batch.outboxPuts.emplace_back(edited.storeKey, edited.toJson());
+    if (accepted)
+        batch.outboxDeletes.push_back(accepted->storeKey);
+}
+
+Outbox::Settling Outbox::prepareAccepted(const Change& accepted, std::optional<qint64> realId) const
+{
+    Settling settling;
+    settling.accepted = accepted;
+    if (accepted->op == u"create" && accepted->tempId && realId) {
+        settling.remapped =
+            remapEdits(accepted->userScope, accepted->company, accepted->resource, *accepted->tempId, *realId);
+        // The accepted change itself leaves the outbox: rewriting it would put it back.
+        std::erase_if(settling.remapped,
+                      [&](const auto& edit) { return edit.first->clientMutationId == accepted->clientMutationId; });
+    }
+    return settling;
+}
+
+void Outbox::finishAccepted(const Settling& settling)
+{
+    if (settling.accepted) {
+        const QString id = settling.accepted->clientMutationId;
+        std::erase_if(m_changes, [&](const Change& c) { return c->clientMutationId == id; });
+    }
+    applyEdits(settling.remapped);
     Q_EMIT changed();
 }
 

@@ -10,16 +10,17 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "offline/local_store.h"
 #include "offline/pending_mutation.h"
 #include "util/clock.h"
 
 namespace kv {
-
-class LocalStore;
 
 class Outbox : public QObject {
     Q_OBJECT
@@ -57,6 +58,19 @@ public:
     // Replaces a temporary id by the service's id in every change of the dossier, at once.
     QCoro::Task<void> remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId);
 
+    // The settling of a change the service accepted, for the caller to commit in its own
+    // transaction (with the cache's copy of the record): the change leaves the outbox and,
+    // for a creation, the dossier's other changes move from its temporary id to the real one.
+    // Nothing changes here until finishAccepted(), called once the commit has landed.
+    struct Settling {
+        Change accepted;
+        std::vector<std::pair<Change, PendingMutation>> remapped;
+        // Adds the outbox's writes to the caller's batch.
+        void addTo(StoreBatch& batch) const;
+    };
+    Settling prepareAccepted(const Change& accepted, std::optional<qint64> realId) const;
+    void finishAccepted(const Settling& settling);
+
     // -1, -2, ...: one counter for every user and dossier of this installation.
     QCoro::Task<qint64> nextTempId();
     // "HL-0001", "HL-0002", ... per dossier.
@@ -68,6 +82,11 @@ Q_SIGNALS:
     void changed();
 
 private:
+    std::vector<std::pair<Change, PendingMutation>> remapEdits(const QString& scope, const QString& company,
+                                                               const QString& resource, qint64 tempId,
+                                                               qint64 realId) const;
+    void applyEdits(std::vector<std::pair<Change, PendingMutation>> edits);
+
     std::shared_ptr<LocalStore> m_store;
     Now m_now;
     std::vector<Change> m_changes;

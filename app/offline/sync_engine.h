@@ -6,20 +6,24 @@
 // keeps a short log of runs per user scope.
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
-#include <map>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
+#include "services/http/http_client.h"
 
 namespace kv {
 
+class Gate;
 class OfflineHub;
 struct PendingMutation;
 
@@ -90,8 +94,16 @@ public:
     // --- conflicts
     const std::vector<SyncConflict>& conflicts() const { return m_conflicts; }
     QCoro::Task<void> resolveConflict(SyncConflict conflict, QString choice, std::optional<Json> data = std::nullopt);
-    QCoro::Task<void> discard(std::shared_ptr<PendingMutation> entry);
+    // What became of a change the user dropped.
+    enum class DiscardResult {
+        Discarded, // taken out of the outbox; the service never applied it
+        Sent,      // its push was under way and the service applied it: nothing left to drop
+    };
+    // Drops a change; when its push is under way, first waits for the service's verdict.
+    QCoro::Task<DiscardResult> discard(std::shared_ptr<PendingMutation> entry);
     QCoro::Task<void> retry(std::shared_ptr<PendingMutation> entry);
+    // Completes once the change is not part of a push under way (at once when it is not).
+    QCoro::Task<void> settled(QString clientMutationId);
 
     // --- log, newest first
     std::vector<SyncLogEntry> log() const;
@@ -101,7 +113,36 @@ Q_SIGNALS:
     void conflictsChanged();
 
 private:
+    struct Gone {}; // thrown through a run whose engine was destroyed while it waited
+
+    QCoro::Task<void> runVisits(bool all);
+    QCoro::Task<SyncLogEntry> push(QString scope, QString token);
+    // The results of the changes answered, in order; a failure that ends the replay is
+    // left in `failure` with the results gathered before it.
+    QCoro::Task<std::vector<Json>> replay(std::vector<std::shared_ptr<PendingMutation>> batch,
+                                          std::exception_ptr* failure);
+    QCoro::Task<void> applied(QString token, std::shared_ptr<PendingMutation> entry, Json result);
+    QCoro::Task<int> pull(QString token);
+    QCoro::Task<void> loadConflicts(QString company);
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+    void rebuildConflicts();
+    void addLog(const SyncLogEntry& line);
+    void failRun(std::exception_ptr failure);
+    void scheduleRetry();
+    void startPeriodic();
+    void startProbing();
+    void runSoon();
+
     OfflineHub& m_hub;
+    // Shared with every waiting coroutine of this engine: false once it is destroyed.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Raised to cancel the coroutine that serves as the timer of the same name.
+    std::uint64_t m_periodicGeneration = 0;
+    std::uint64_t m_retryGeneration = 0;
+    std::uint64_t m_probeGeneration = 0;
+    // The changes of the batch being pushed, and what waits for their verdict.
+    QSet<QString> m_inFlight;
+    std::shared_ptr<Gate> m_inFlightGate;
     bool m_online = true;
     bool m_syncing = false;
     bool m_rerun = false;
@@ -110,7 +151,8 @@ private:
     std::optional<QString> m_lastError;
     std::optional<QString> m_activeCompany;
     std::vector<SyncConflict> m_conflicts;
-    std::map<QString, std::vector<SyncConflict>> m_serverConflicts;
+    // In the order the dossiers were first listed.
+    std::vector<std::pair<QString, std::vector<SyncConflict>>> m_serverConflicts;
 };
 
 } // namespace kv
