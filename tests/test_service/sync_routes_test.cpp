@@ -129,6 +129,68 @@ TEST_F(SyncRoutes, ChangesApplyInOrderAndRaiseTheRecordsVersion)
     EXPECT_EQ(party(id)["city"], "Liège");
 }
 
+// A record created offline is pushed first; the changes that point to it are pushed once the
+// client has put its real id in place of the temporary one.
+// The failures the client's sync engine must get through come from the fault switches; a
+// forced answer stops the request before anything is applied.
+TEST_F(SyncRoutes, ForcedAnswersOnTheSyncPathsApplyNothing)
+{
+    struct Case {
+        std::string path;
+        int status;
+        const char* retryAfter;
+    };
+    const Case cases[] = {
+        {pushPath(), 401, nullptr},
+        {pushPath(), 404, nullptr},
+        {pushPath(), 405, nullptr},
+        {pushPath(), 429, "7"},
+        {pushPath(), 503, nullptr},
+        {syncPath("pull"), 403, nullptr},
+        {syncPath("pull"), 404, nullptr},
+        {syncPath("pull"), 405, nullptr},
+        {syncPath("conflicts"), 404, nullptr},
+        {syncPath("bootstrap"), 404, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.status));
+        kvts::ForcedAnswer answer{.status = c.status};
+        if (c.retryAfter)
+            answer.retryAfter = c.retryAfter;
+        service().forceAnswer(c.path, answer, 1);
+        const auto result = c.path == pushPath() ? pushRaw(Json::array({newParty("forced", "Forced")}))
+                                                 : client->Get((c.path + "?since=&limit=5").c_str(), bearer(token));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->get_header_value("Retry-After"), c.retryAfter ? c.retryAfter : "");
+    }
+    EXPECT_TRUE(service().syncState().ledger.empty());
+    EXPECT_EQ(push(Json::array({newParty("forced", "Forced")}))[0]["status"], "applied");
+}
+
+TEST_F(SyncRoutes, ARecordCreatedThroughThePushCanBePointedToAndChanged)
+{
+    const Json account =
+        push(Json::array({change("a-1", "accounts", "create", {{"number", "550900"}, {"label", "Sync bank"}})}));
+    ASSERT_EQ(account[0]["status"], "applied") << account.dump();
+    const auto id = account[0]["id"].get<std::int64_t>();
+    EXPECT_EQ(account[0]["data"]["number"], "550900");
+
+    const Json later = push(Json::array({
+        change("a-2", "accounts", "update", {{"label", "Sync bank, renamed"}}, id, 1),
+        change("a-3", "journals", "create",
+               {{"code", "SB"}, {"label", "Sync bank"}, {"type", "financial"}, {"control_account_id", id}}),
+        change("a-4", "accounts", "create", {{"number", "550900"}, {"label", "Twice"}}),
+    }));
+    ASSERT_EQ(later.size(), 3u);
+    EXPECT_EQ(later[0]["status"], "applied");
+    EXPECT_EQ(later[0]["version"], 2);
+    EXPECT_EQ(later[0]["data"]["label"], "Sync bank, renamed");
+    EXPECT_EQ(later[1]["status"], "applied") << later[1].dump();
+    EXPECT_EQ(later[2]["status"], "rejected");
+    EXPECT_TRUE(later[2]["errors"].contains("number"));
+}
+
 TEST_F(SyncRoutes, AStaleBaseVersionIsAConflictUntilItIsResolved)
 {
     const auto id = dossier.firstCustomer;
