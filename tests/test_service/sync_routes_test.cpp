@@ -491,7 +491,7 @@ TEST_F(SyncRoutes, PushResultsCanBeLeftOut)
         Json::array({newParty("o-1", "Kept One"), newParty("o-2", "Left Out"), newParty("o-3", "Kept Two")});
 
     // Every other result left out, and those changes not applied: the client sends them again.
-    service().omitPushResults({.everyOther = true, .times = 1});
+    service().omitPushResults({.clientMutationIds = {}, .everyOther = true, .times = 1});
     Json results = push(three);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0]["client_mutation_id"], "o-1");
@@ -504,7 +504,7 @@ TEST_F(SyncRoutes, PushResultsCanBeLeftOut)
     EXPECT_EQ(results[2]["status"], "duplicate");
 
     // Left out by id but applied all the same: the answer lost it.
-    service().omitPushResults({.clientMutationIds = {"o-4"}, .applyOmitted = true, .times = 1});
+    service().omitPushResults({.clientMutationIds = {"o-4"}, .everyOther = false, .applyOmitted = true, .times = 1});
     results = push(Json::array({newParty("o-4", "Lost Answer")}));
     EXPECT_TRUE(results.empty());
     results = push(Json::array({newParty("o-4", "Lost Answer")}));

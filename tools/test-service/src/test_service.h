@@ -34,7 +34,7 @@
 //     service.releaseDelays();               // delayed and held requests that arrived answer at once
 //
 //     // The dossiers' offline synchronisation (sync_hub.h): switches, and what it holds.
-//     service.omitPushResults({.everyOther = true, .times = 1});
+//     service.omitPushResults({.clientMutationIds = {"m-2"}, .times = 1});
 //     service.fullResyncOnNextPull(token);
 //     service.wrapConflictList(true);
 //     service.conflictOnReplay(1);
