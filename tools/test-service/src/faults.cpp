@@ -35,6 +35,20 @@ void FaultTable::addDrop(std::string pattern, std::optional<int> times)
     add(std::move(rule));
 }
 
+void FaultTable::addHoldAfter(std::string pattern, std::chrono::milliseconds hold, std::optional<int> times)
+{
+    if (hold.count() < 0)
+        throw std::invalid_argument("a hold cannot be negative");
+    Rule rule{Kind::HoldAfter, std::move(pattern), times, hold, {}};
+    add(std::move(rule));
+}
+
+void FaultTable::addDropAfter(std::string pattern, std::optional<int> times)
+{
+    Rule rule{Kind::DropAfter, std::move(pattern), times, std::chrono::milliseconds(0), {}};
+    add(std::move(rule));
+}
+
 void FaultTable::add(Rule rule)
 {
     if (rule.pattern.empty())
@@ -75,8 +89,14 @@ FaultPlan FaultTable::planFor(std::string_view path)
         plan.drop = true;
         return plan;
     }
-    if (auto rule = take(Kind::Answer, path))
+    if (auto rule = take(Kind::Answer, path)) {
+        // The handler does not run, so nothing acts after it.
         plan.answer = std::move(rule->answer);
+        return plan;
+    }
+    if (auto rule = take(Kind::HoldAfter, path))
+        plan.holdAfter = rule->delay;
+    plan.dropAfter = take(Kind::DropAfter, path).has_value();
     return plan;
 }
 

@@ -8,7 +8,10 @@
 // match, the one set last wins. The control paths ("/__control/...") are never affected.
 //
 // A request meets its switches in this order: the delay, then the drop, then the forced
-// answer; each one that applies uses up one of its N uses as the request arrives.
+// answer; each one that applies uses up one of its N uses as the request arrives. A request
+// that reaches its handler then meets the switches that act once it has been handled: a
+// hold (its answer waits, as a delay does, once the change it asked for is made) and a
+// drop after handling (the change is made, the connection closes without an answer).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,6 +53,9 @@ struct FaultPlan {
     std::optional<std::chrono::milliseconds> delay;
     bool drop = false;
     std::optional<ForcedAnswer> answer;
+    // Once the handler has run (never with a drop or a forced answer, which stop it).
+    std::optional<std::chrono::milliseconds> holdAfter;
+    bool dropAfter = false;
 };
 
 class FaultTable {
@@ -59,6 +65,9 @@ public:
     void addDelay(std::string pattern, std::chrono::milliseconds delay, std::optional<int> times);
     void addAnswer(std::string pattern, ForcedAnswer answer, std::optional<int> times);
     void addDrop(std::string pattern, std::optional<int> times);
+    // The switches that act once the request has been handled (see above).
+    void addHoldAfter(std::string pattern, std::chrono::milliseconds hold, std::optional<int> times);
+    void addDropAfter(std::string pattern, std::optional<int> times);
     void clear();
 
     // Decides for one arriving request and uses up the counts of the switches that apply.
@@ -79,7 +88,7 @@ public:
     void resume();
 
 private:
-    enum class Kind { Delay, Answer, Drop };
+    enum class Kind { Delay, Answer, Drop, HoldAfter, DropAfter };
     struct Rule {
         Kind kind;
         std::string pattern;

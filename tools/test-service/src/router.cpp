@@ -69,21 +69,28 @@ void acceptGzipOnly(const httplib::Request& req)
     found->second = kept;
 }
 
+bool isWrite(const std::string& method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
 } // namespace
 
 Router::Router(httplib::Server& server, RequestLog& log, FaultTable& faults)
     : m_server(server), m_log(log), m_faults(faults)
 {}
 
-bool Router::intercept(const httplib::Request& req, httplib::Response& res)
+Router::~Router() = default;
+
+bool Router::intercept(const httplib::Request& req, httplib::Response& res, FaultPlan& plan, std::uint64_t& arrival)
 {
     // Unknown control paths end in the catch-all too; controls are never logged or faulted.
     if (req.path.rfind("/__control/", 0) == 0)
         return false;
     // Taken before the request shows in the log: a release that follows the log lets it go.
-    const std::uint64_t arrival = m_faults.releases();
+    arrival = m_faults.releases();
     m_log.record(req);
-    const FaultPlan plan = m_faults.planFor(req.path);
+    plan = m_faults.planFor(req.path);
     if (plan.delay)
         m_faults.wait(*plan.delay, arrival);
     if (plan.drop) {
@@ -106,41 +113,101 @@ bool Router::intercept(const httplib::Request& req, httplib::Response& res)
 Router::Handler Router::wrap(Handler handler)
 {
     return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        if (!intercept(req, res))
-            handler(req, res);
+        FaultPlan plan;
+        std::uint64_t arrival = 0;
+        if (!intercept(req, res, plan, arrival)) {
+            if (m_writeHook && isWrite(req.method))
+                m_writeHook(req, res, handler);
+            else
+                handler(req, res);
+            if (plan.holdAfter)
+                m_faults.wait(*plan.holdAfter, arrival);
+            if (plan.dropAfter && !dropConnection(req))
+                std::fprintf(stderr, "kestravon-test-service: could not find the connection to drop for %s\n",
+                             req.path.c_str());
+        }
         acceptGzipOnly(req);
     };
 }
 
-void Router::remember(const std::string& pattern, const char* method) { m_methods[pattern].insert(method); }
+void Router::remember(const std::string& pattern, const char* method, const Handler& handler)
+{
+    m_methods[pattern].insert(method);
+    m_routes.push_back(Route{method, pattern, handler, nullptr});
+}
+
+void Router::setWriteHook(WriteHook hook) { m_writeHook = std::move(hook); }
+
+Router::InternalAnswer Router::dispatch(const std::string& method, const std::string& path, const std::string& body,
+                                        const httplib::Request& caller)
+{
+    httplib::Request req;
+    req.method = method;
+    req.path = path;
+    req.body = body;
+    for (const auto& [name, value] : caller.headers)
+        if (name == "Authorization" || name == "Accept-Language" || name.rfind("X-", 0) == 0)
+            req.headers.emplace(name, value);
+    // The caller's own client mutation id names the caller's request, not this one.
+    req.headers.erase("X-Client-Mutation-Id");
+    if (!body.empty())
+        req.headers.emplace("Content-Type", "application/json");
+    req.remote_addr = caller.remote_addr;
+
+    const Handler* found = nullptr;
+    bool otherMethod = false;
+    {
+        std::lock_guard lock(m_routesMutex);
+        for (Route& route : m_routes) {
+            if (!route.compiled)
+                route.compiled = std::make_unique<std::regex>(route.pattern);
+            if (!std::regex_match(req.path, req.matches, *route.compiled))
+                continue;
+            if (route.method != method) {
+                otherMethod = true;
+                continue;
+            }
+            found = &route.handler;
+            break;
+        }
+    }
+    httplib::Response res;
+    if (found)
+        (*found)(req, res);
+    else
+        sendError(res, otherMethod ? 405 : 404);
+    if (res.status == -1)
+        res.status = 200; // the library's default for a handler that set no status
+    return InternalAnswer{res.status, res.body, res.get_header_value("Content-Type")};
+}
 
 void Router::get(const std::string& pattern, Handler handler)
 {
-    remember(pattern, "GET");
+    remember(pattern, "GET", handler);
     m_server.Get(pattern, wrap(std::move(handler)));
 }
 
 void Router::post(const std::string& pattern, Handler handler)
 {
-    remember(pattern, "POST");
+    remember(pattern, "POST", handler);
     m_server.Post(pattern, wrap(std::move(handler)));
 }
 
 void Router::put(const std::string& pattern, Handler handler)
 {
-    remember(pattern, "PUT");
+    remember(pattern, "PUT", handler);
     m_server.Put(pattern, wrap(std::move(handler)));
 }
 
 void Router::patch(const std::string& pattern, Handler handler)
 {
-    remember(pattern, "PATCH");
+    remember(pattern, "PATCH", handler);
     m_server.Patch(pattern, wrap(std::move(handler)));
 }
 
 void Router::del(const std::string& pattern, Handler handler)
 {
-    remember(pattern, "DELETE");
+    remember(pattern, "DELETE", handler);
     m_server.Delete(pattern, wrap(std::move(handler)));
 }
 

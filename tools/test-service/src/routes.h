@@ -14,6 +14,7 @@ class DataStore;
 class FaultTable;
 class RequestLog;
 class Router;
+class SyncHub;
 struct SeedOptions;
 
 struct RouteContext {
@@ -37,8 +38,12 @@ void registerWorkspaceRoutes(Router& router, RouteContext& context);
 void registerAccountRoutes(Router& router, RouteContext& context);
 void registerAppConfigRoutes(Router& router, RouteContext& context);
 
-// The test controls under "/__control/": fault switches and the request log. They are
-// registered on the server directly, so they are neither logged nor faulted.
-void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log);
+// The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
+void registerSyncRoutes(Router& router, SyncHub& hub);
+
+// The test controls under "/__control/": fault switches, the request log and the sync
+// switches. They are registered on the server directly, so they are neither logged nor faulted.
+void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log, SyncHub& sync);
+void registerSyncControlRoutes(httplib::Server& server, SyncHub& hub);
 
 } // namespace kvts

@@ -18,6 +18,8 @@
 //                                        (id 700000 + the journal's), then those created (workspace items)
 // GET    documents/series                {"data": [...]}
 // GET    accounts                        the chart (every account can be posted to)
+// POST   accounts {"number", "label", "default_vat_code_id"?} -> 201 account; PATCH accounts/{id}
+//                                        {"label", "default_vat_code_id"} -> the account (the number stays)
 // GET    vat-codes                       {"data": [...]}
 // GET    recurring-entries, PATCH / DELETE recurring-entries/{id}, POST recurring-entries[/{id}]/generate
 //                                        two canned models (ids 901 and 902), then those created
@@ -608,6 +610,71 @@ void deleteJournal(Database& db, const DossierContext& dossier, const httplib::R
     res.status = 204;
 }
 
+// The default VAT code of an account: absent, null (none), or a code of the dossier.
+void readDefaultVatCode(Database& db, const DossierContext& dossier, const Json& body, FieldErrors& errors,
+                        std::optional<std::int64_t>& vatCode)
+{
+    const auto it = body.find("default_vat_code_id");
+    if (it == body.end() || it->is_null())
+        return;
+    vatCode = idField(body, "default_vat_code_id");
+    if (!vatCode
+        || !db.prepare("SELECT 1 FROM vat_codes WHERE id = ? AND company_id = ?;")
+                .with(*vatCode, dossier.companyId)
+                .step())
+        errors.add("default_vat_code_id", "Choose a VAT code of this dossier.");
+}
+
+void createAccount(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    FieldErrors errors;
+    const auto number = stringField(*body, "number", errors);
+    const auto label = stringField(*body, "label", errors);
+    if (!number || number->empty() || number->size() > 10
+        || number->find_first_not_of("0123456789") != std::string::npos)
+        errors.add("number", "The number is required: up to ten digits.");
+    else if (db.prepare("SELECT 1 FROM accounts WHERE company_id = ? AND number = ?;")
+                 .with(dossier.companyId, *number)
+                 .step())
+        errors.add("number", "This number is already taken.");
+    if (!label || label->empty())
+        errors.add("label", "The label is required.");
+    std::optional<std::int64_t> vatCode;
+    readDefaultVatCode(db, dossier, *body, errors, vatCode);
+    if (!errors.empty())
+        return errors.send(res);
+    db.prepare("INSERT INTO accounts (company_id, number, label, default_vat_code_id) VALUES (?, ?, ?, ?);")
+        .with(dossier.companyId, *number, *label, vatCode)
+        .run();
+    sendJson(res, 201, accountJson(db, db.lastInsertId()));
+}
+
+void updateAccount(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const std::int64_t id = captureId(req, 2);
+    if (!accountOf(db, id, dossier.companyId))
+        return sendError(res, 404);
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    FieldErrors errors;
+    const auto label = stringField(*body, "label", errors);
+    if (body->contains("label") && (!label || label->empty()))
+        errors.add("label", "The label is required.");
+    std::optional<std::int64_t> vatCode;
+    readDefaultVatCode(db, dossier, *body, errors, vatCode);
+    if (!errors.empty())
+        return errors.send(res);
+    if (label)
+        db.prepare("UPDATE accounts SET label = ? WHERE id = ?;").with(*label, id).run();
+    if (body->contains("default_vat_code_id"))
+        db.prepare("UPDATE accounts SET default_vat_code_id = ? WHERE id = ?;").with(vatCode, id).run();
+    sendJson(res, 200, accountJson(db, id));
+}
+
 Json seriesJson(Database& db, std::int64_t companyId, const char* direction, const char* prefix)
 {
     auto journal = db.prepare(R"sql(
@@ -711,6 +778,8 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                       list.push_back(accountJson(db, id));
                   sendJson(res, 200, list);
               });
+    onDossier(router, context, "POST", "/accounts", createAccount);
+    onDossier(router, context, "PATCH", "/accounts/(\\d+)", updateAccount);
     onDossier(router, context, "GET", "/vat-codes",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare("SELECT id FROM vat_codes WHERE company_id = ? ORDER BY id;");

@@ -1,10 +1,14 @@
 // The test controls, for runs where the service is a separate process. JSON in, JSON out:
 //
-// POST   /__control/delay   {"path": pattern, "ms": n, "times": n?}
+// POST   /__control/delay   {"path": pattern, "ms": n, "times": n?, "after": bool?}
+//                            with "after" true the request is handled first and its answer then
+//                            waits (the change it asked for is made before the hold)
 // POST   /__control/status  {"path": pattern, "status": n, "times": n?, "retry_after": text or n?,
 //                            "code": text?, "message": text?, "body": any?, "content_type": text?}
-// POST   /__control/drop    {"path": pattern, "times": n?}
-// POST   /__control/clear   clears every fault switch
+// POST   /__control/drop    {"path": pattern, "times": n?, "after": bool?}
+//                            with "after" true the request is handled, then its connection closes
+// POST   /__control/release lets the held answers of the requests that have arrived go at once
+// POST   /__control/clear   clears every fault switch, the sync switches too
 // GET    /__control/requests  {"data": [logged requests]}
 // DELETE /__control/requests  empties the request log
 //
@@ -13,6 +17,7 @@
 #include "http_util.h"
 #include "request_log.h"
 #include "routes.h"
+#include "sync_hub.h"
 
 #include <httplib.h>
 
@@ -54,6 +59,19 @@ std::optional<CommonFields> readCommon(const Json& body, FieldErrors& errors)
 
 void ok(httplib::Response& res) { sendJson(res, 200, Json{{"status", "ok"}}); }
 
+// "after": whether the switch acts once the request has been handled.
+bool afterHandling(const Json& body, FieldErrors& errors)
+{
+    const auto it = body.find("after");
+    if (it == body.end() || it->is_null())
+        return false;
+    if (!it->is_boolean()) {
+        errors.add("after", "The after field must be true or false.");
+        return false;
+    }
+    return it->get<bool>();
+}
+
 template <class Apply>
 void withBody(const httplib::Request& req, httplib::Response& res, Apply apply)
 {
@@ -73,14 +91,17 @@ void withBody(const httplib::Request& req, httplib::Response& res, Apply apply)
 
 } // namespace
 
-void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log)
+void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log, SyncHub& sync)
 {
     server.Post("/__control/delay", [&faults](const httplib::Request& req, httplib::Response& res) {
         withBody(req, res, [&](const Json& body, const CommonFields& common, FieldErrors& errors) {
             const auto ms = positiveInt(body, "ms", errors, 0);
             if (!ms)
                 errors.add("ms", "The ms field is required.");
-            if (errors.empty())
+            const bool after = afterHandling(body, errors);
+            if (errors.empty() && after)
+                faults.addHoldAfter(common.pattern, std::chrono::milliseconds(*ms), common.times);
+            else if (errors.empty())
                 faults.addDelay(common.pattern, std::chrono::milliseconds(*ms), common.times);
         });
     });
@@ -113,13 +134,23 @@ void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestL
     });
 
     server.Post("/__control/drop", [&faults](const httplib::Request& req, httplib::Response& res) {
-        withBody(req, res, [&](const Json&, const CommonFields& common, FieldErrors&) {
-            faults.addDrop(common.pattern, common.times);
+        withBody(req, res, [&](const Json& body, const CommonFields& common, FieldErrors& errors) {
+            const bool after = afterHandling(body, errors);
+            if (errors.empty() && after)
+                faults.addDropAfter(common.pattern, common.times);
+            else if (errors.empty())
+                faults.addDrop(common.pattern, common.times);
         });
     });
 
-    server.Post("/__control/clear", [&faults](const httplib::Request&, httplib::Response& res) {
+    server.Post("/__control/release", [&faults](const httplib::Request&, httplib::Response& res) {
+        faults.releaseArrived();
+        ok(res);
+    });
+
+    server.Post("/__control/clear", [&faults, &sync](const httplib::Request&, httplib::Response& res) {
         faults.clear();
+        sync.clearSwitches();
         ok(res);
     });
 
@@ -134,6 +165,8 @@ void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestL
         log.clear();
         ok(res);
     });
+
+    registerSyncControlRoutes(server, sync);
 }
 
 } // namespace kvts

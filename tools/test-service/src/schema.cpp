@@ -309,6 +309,72 @@ CREATE TABLE sessions (
     last_used_at TEXT NOT NULL
 );
 
+-- Offline synchronisation (sync_hub.h). The version of every dossier record a sync-aware
+-- write touched (a record not listed is at version 1).
+CREATE TABLE sync_versions (
+    company   TEXT NOT NULL,
+    resource  TEXT NOT NULL,
+    record_id INTEGER NOT NULL,
+    version   INTEGER NOT NULL,
+    PRIMARY KEY (company, resource, record_id)
+);
+
+-- What became of each client mutation id; an applied one is answered again, never re-applied.
+CREATE TABLE sync_ledger (
+    company            TEXT NOT NULL,
+    client_mutation_id TEXT NOT NULL,
+    status             TEXT NOT NULL,
+    resource           TEXT,
+    record_id          INTEGER,
+    version            INTEGER,
+    data               TEXT,
+    http_status        INTEGER,
+    http_body          TEXT,
+    content_type       TEXT,
+    applied_count      INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (company, client_mutation_id)
+);
+
+-- The changes a pull hands out, in the order they were applied.
+CREATE TABLE sync_log (
+    seq       INTEGER PRIMARY KEY AUTOINCREMENT,
+    company   TEXT NOT NULL,
+    resource  TEXT NOT NULL,
+    record_id INTEGER,
+    op        TEXT NOT NULL,
+    data      TEXT,
+    version   INTEGER
+);
+CREATE INDEX sync_log_company ON sync_log(company, seq);
+
+-- Changes refused for a stale base version, until someone settles them.
+CREATE TABLE sync_conflicts (
+    id                 INTEGER PRIMARY KEY,
+    company            TEXT NOT NULL,
+    resource           TEXT NOT NULL,
+    record_id          INTEGER,
+    parent_id          INTEGER,
+    op                 TEXT NOT NULL,
+    action             TEXT,
+    method             TEXT NOT NULL,
+    path               TEXT NOT NULL,
+    client_mutation_id TEXT,
+    client_data        TEXT NOT NULL,
+    server_data        TEXT NOT NULL,
+    fields             TEXT NOT NULL,
+    server_version     INTEGER,
+    subject_label      TEXT,
+    status             TEXT NOT NULL,
+    resolution         TEXT,
+    created_at         TEXT NOT NULL,
+    resolved_at        TEXT
+);
+
+CREATE TABLE sync_counters (
+    name  TEXT PRIMARY KEY,
+    value INTEGER NOT NULL
+);
+
 -- Second-factor challenges handed out by a password sign-in ("mfa_token").
 CREATE TABLE mfa_challenges (
     token_digest TEXT PRIMARY KEY,

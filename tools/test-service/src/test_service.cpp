@@ -5,6 +5,7 @@
 #include "routes.h"
 #include "schema.h"
 #include "sessions.h"
+#include "sync_hub.h"
 
 #include <httplib.h>
 
@@ -84,10 +85,13 @@ struct TestService::Impl {
             sendError(res, 500);
         });
 
-        registerControlRoutes(server, faults, log);
+        registerControlRoutes(server, faults, log, sync);
         router = std::make_unique<Router>(server, log, faults);
+        // First, so that no broader dossier pattern of another family takes these paths.
+        registerSyncRoutes(*router, sync);
         registerServiceRoutes(*router, context);
         router->finish();
+        sync.attach(router.get());
     }
 
     Options options;
@@ -96,6 +100,7 @@ struct TestService::Impl {
     SeedFacts facts;
     FaultTable faults;
     RequestLog log;
+    SyncHub sync{store};
 
     mutable std::mutex lifecycle; // server, router, thread
     std::unique_ptr<httplib::Server> server;
@@ -154,6 +159,7 @@ void TestService::stop()
     m_impl->server->stop();
     m_impl->thread.join(); // the library joins its workers before listen returns
     m_impl->server.reset();
+    m_impl->sync.attach(nullptr);
     m_impl->router.reset();
     m_impl->port = 0;
 }
@@ -204,7 +210,21 @@ void TestService::dropConnections(std::string pattern, std::optional<int> times)
     m_impl->faults.addDrop(std::move(pattern), times);
 }
 
-void TestService::clearFaults() { m_impl->faults.clear(); }
+void TestService::holdAnswers(std::string pattern, std::chrono::milliseconds hold, std::optional<int> times)
+{
+    m_impl->faults.addHoldAfter(std::move(pattern), hold, times);
+}
+
+void TestService::dropAnswers(std::string pattern, std::optional<int> times)
+{
+    m_impl->faults.addDropAfter(std::move(pattern), times);
+}
+
+void TestService::clearFaults()
+{
+    m_impl->faults.clear();
+    m_impl->sync.clearSwitches();
+}
 
 void TestService::releaseDelays() { m_impl->faults.releaseArrived(); }
 
@@ -220,5 +240,24 @@ std::vector<LoggedRequest> TestService::requestsTo(std::string_view path) const
 }
 
 void TestService::clearRequests() { m_impl->log.clear(); }
+
+void TestService::omitPushResults(PushOmission omission) { m_impl->sync.omitPushResults(std::move(omission)); }
+
+void TestService::fullResyncOnNextPull(const std::string& dossierToken)
+{
+    m_impl->sync.fullResyncOnNextPull(dossierToken);
+}
+
+void TestService::wrapConflictList(bool wrapped) { m_impl->sync.wrapConflictList(wrapped); }
+
+void TestService::conflictOnReplay(std::optional<int> times) { m_impl->sync.conflictOnReplay(times); }
+
+SyncEdit TestService::editElsewhere(const std::string& dossierToken, const std::string& resource, std::int64_t id,
+                                    const Json& changes)
+{
+    return m_impl->sync.editElsewhere(dossierToken, resource, id, changes);
+}
+
+SyncState TestService::syncState() { return m_impl->sync.state(); }
 
 } // namespace kvts

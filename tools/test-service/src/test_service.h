@@ -28,8 +28,18 @@
 //     service.addDelay("/v1/companies", std::chrono::milliseconds(300));
 //     service.forceAnswer("/v1/companies", {.status = 429, .retryAfter = "2"}, 1);  // next request only
 //     service.dropConnections("/v1/auth/*", 2);   // next two requests under /v1/auth/
-//     service.clearFaults();
-//     service.releaseDelays();               // delayed requests that arrived answer at once
+//     service.holdAnswers("/v1/companies/t/sync/push", std::chrono::minutes(1), 1);  // handled, then held
+//     service.dropAnswers("/v1/companies/t/sync/push", 1);  // handled, then the connection closes
+//     service.clearFaults();                 // the sync switches below too
+//     service.releaseDelays();               // delayed and held requests that arrived answer at once
+//
+//     // The dossiers' offline synchronisation (sync_hub.h): switches, and what it holds.
+//     service.omitPushResults({.clientMutationIds = {"m-2"}, .times = 1});
+//     service.fullResyncOnNextPull(token);
+//     service.wrapConflictList(true);
+//     service.conflictOnReplay(1);
+//     service.editElsewhere(token, "third_parties", 12, {{"name", "Changed"}});
+//     service.syncState().negativeKeysSeen;
 //
 //     // What the service received (control requests excluded):
 //     for (const auto& r : service.requests()) { r.method; r.path; r.query; r.header("Authorization"); r.body; }
@@ -64,6 +74,7 @@
 #include "request_log.h"
 #include "seed.h"
 #include "seed_books.h"
+#include "sync_hub.h"
 
 namespace kvts {
 
@@ -117,6 +128,11 @@ public:
     // Shorthand for forceAnswer with the generated error body of `status`.
     void forceStatus(std::string pattern, int status, std::optional<int> times = std::nullopt);
     void dropConnections(std::string pattern, std::optional<int> times = std::nullopt);
+    // Acting once the request has been handled (the change it asks for is made): its answer
+    // waits `hold` (or until releaseDelays()), or its connection closes without an answer.
+    void holdAnswers(std::string pattern, std::chrono::milliseconds hold, std::optional<int> times = std::nullopt);
+    void dropAnswers(std::string pattern, std::optional<int> times = std::nullopt);
+    // Also ends the sync switches.
     void clearFaults();
     // Lets the delayed requests that have arrived (those in the log) answer at once; later ones
     // still wait. A test holds an answer back with a long delay and releases it once it has done
@@ -128,6 +144,18 @@ public:
     // The logged requests to exactly this path, in arrival order.
     std::vector<LoggedRequest> requestsTo(std::string_view path) const;
     void clearRequests();
+
+    // ---- offline synchronisation (sync_hub.h) ----
+    void omitPushResults(PushOmission omission);
+    // The next pull of that dossier (of any dossier when empty) answers "full_resync" true.
+    void fullResyncOnNextPull(const std::string& dossierToken = {});
+    void wrapConflictList(bool wrapped);
+    void conflictOnReplay(std::optional<int> times = std::nullopt);
+    // A change made by someone else: fields of a record changed through its update route, its
+    // version raised and the change logged for pulls. Throws std::invalid_argument when it cannot.
+    SyncEdit editElsewhere(const std::string& dossierToken, const std::string& resource, std::int64_t id,
+                           const Json& changes);
+    SyncState syncState();
 
 private:
     DataStore& store();
