@@ -216,6 +216,8 @@ HttpResponse OfflineInterceptor::cached(const HttpRequest& request, Json body, c
     response.extra.storedAt = storedAt.toUTC();
     response.extra.offline = offline;
     response.request = request;
+    if (const HttpClient* client = m_hub.client())
+        response.request.url = client->resolve(request);
     return response;
 }
 
@@ -253,6 +255,8 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::storedFile(HttpRequ
     } else {
         response.body = hookBodyFromBytes(*bytes, request.responseType);
     }
+    if (const HttpClient* client = m_hub.client())
+        request.url = client->resolve(request);
     response.request = std::move(request);
     co_return response;
 }
@@ -275,6 +279,8 @@ QCoro::Task<HttpResponse> OfflineInterceptor::queue(HttpRequest request, OutboxR
     response.extra.queued = true;
     response.extra.clientMutationId =
         queued.change ? std::optional<QString>(queued.change->clientMutationId) : request.extra.clientMutationId;
+    if (const HttpClient* client = m_hub.client())
+        request.url = client->resolve(request);
     response.request = std::move(request);
     co_return response;
 }

@@ -377,6 +377,17 @@ TEST_F(OfflineHookTest, ALostConnectionMarksTheServiceUnreachableAndQueuesARoute
     auto refused = fetch(requestOf(u"GET"_s, kAccounts));
     EXPECT_TRUE(refused.error);
     EXPECT_TRUE(hub->isOnline());
+
+    // The service's own list shows the queued journal on top; the cache keeps what it said.
+    service().forceAnswer("/v1/companies/AB/journals", answerWith(Json::array({{{"id", 1}}})), 1);
+    auto list = fetch(requestOf(u"GET"_s, u"/companies/AB/journals"_s));
+    ASSERT_TRUE(list.value);
+    EXPECT_FALSE(list.value->extra.fromCache);
+    ASSERT_EQ(list.value->body.json.size(), 2u);
+    EXPECT_EQ(list.value->body.json[0], out.value->body.json);
+    const auto kept = cachedIn(hub->userScope(), u"/companies/AB/journals"_s);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body, Json::array({{{"id", 1}}}));
 }
 
 TEST_F(OfflineHookTest, SignInSwitchesTheScopeBeforeItsAnswerIsKept)
