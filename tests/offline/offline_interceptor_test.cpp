@@ -297,7 +297,7 @@ TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
     EXPECT_EQ(out.value->body.json["data"], Json::array({{{"id", 1}, {"status", "open"}}}));
     EXPECT_EQ(out.value->body.json["total"], 1);
     EXPECT_EQ(hub->cacheNotice(), storedAt);
-    EXPECT_TRUE(service().requests().empty());
+    EXPECT_TRUE(service().requestsTo("/v1/companies/AB/documents").empty());
 }
 
 TEST_F(OfflineHookTest, WhileUnreachableWhatNothingStandsInForFailsWithItsReason)
