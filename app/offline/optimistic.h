@@ -34,6 +34,15 @@ public:
                                       std::optional<QString> clientMutationId);
 
 private:
+    // A record of the dossier: a record made offline (negative id) from its creation's
+    // optimistic record, any other from the response cache. A copy, or none.
+    QCoro::Task<std::optional<Json>> find(QString company, QString segment, std::optional<std::int64_t> id);
+    // The records data points at ("journal_id" gives "journal", ...), found or none.
+    QCoro::Task<Json> references(QString company, Json data);
+    QCoro::Task<Json> genericRecord(QString company, QString resource, Json data);
+    // The optimistic journal entry of the kind "entry" or "invoice".
+    QCoro::Task<Json> entryRecord(QString company, QString kind, Json data);
+
     OfflineHub& m_hub;
 };
 

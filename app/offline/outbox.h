@@ -6,6 +6,7 @@
 // Every write reaches the disk before the call completes, and a failed write fails the call:
 // a change the user was told is queued is on disk, and no counter (sequence, temporary id,
 // provisional number) is ever handed out twice.
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -77,6 +78,14 @@ public:
     QCoro::Task<QString> nextProvisionalNumber(QString company);
 
     static bool dependsOnTempId(const PendingMutation& change);
+
+    // A read's answer with the scope's pending and conflicted changes of its dossier laid over
+    // it, in queue order: lists show records made offline at their head, edits, deletions and
+    // new statuses, their "total" kept in step; records show the same. Path and query are
+    // those of the read below the service root; `answer` is none when nothing was cached (a
+    // record made offline still answers its own path). Changes and cache are only read.
+    std::optional<Json> overlay(const QString& scope, const QString& path, const QMap<QString, QString>& query,
+                                std::optional<Json> answer) const;
 
 Q_SIGNALS:
     void changed();

@@ -160,4 +160,12 @@ Decimal Decimal::operator/(Decimal o) const
     return fromMicros(checked(divRound(n, d)));
 }
 
+Decimal lineVat(Decimal base, Decimal ratePercent)
+{
+    // base × rate / 100 counted in cents is base × rate: the product of the micros over 10^12.
+    const i128 cents =
+        divRound(static_cast<i128>(base.micros()) * ratePercent.micros(), Decimal::kScale * Decimal::kScale);
+    return Decimal::fromMicros(checked(cents * (Decimal::kScale / 100)));
+}
+
 } // namespace kv

@@ -61,4 +61,8 @@ private:
     std::int64_t m_micros = 0;
 };
 
+// The VAT of one line: base × rate / 100 (the rate a percentage), rounded to the cent with
+// halves away from zero in one step, as the books round each line's VAT.
+Decimal lineVat(Decimal base, Decimal ratePercent);
+
 } // namespace kv

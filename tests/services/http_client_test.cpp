@@ -218,3 +218,32 @@ TEST_F(HttpClientTest, AHeaderSetEmptyIsSentEmptyAndARemovedOneNotAtAll)
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_FALSE(logged[0].header("X-Client-Mutation-Id").has_value());
 }
+
+namespace {
+
+// A handshake is a bad certificate only when the certificate was refused: a network that
+// drops mid-handshake is a connection that broke, which the offline layer takes as the
+// service being out of reach.
+TEST(HttpErrorKind, ABrokenHandshakeIsABadCertificateOnlyWhenTheCertificateWasRefused)
+{
+    using Kind = HttpError::Kind;
+    struct Case {
+        QNetworkReply::NetworkError error;
+        bool certificateRefused;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {QNetworkReply::SslHandshakeFailedError, true, Kind::BadCertificate},
+        {QNetworkReply::SslHandshakeFailedError, false, Kind::ConnectionError},
+        {QNetworkReply::RemoteHostClosedError, true, Kind::ConnectionError},
+        {QNetworkReply::HostNotFoundError, false, Kind::ConnectionError},
+        {QNetworkReply::TimeoutError, false, Kind::ConnectionTimeout},
+        {QNetworkReply::OperationCanceledError, false, Kind::Cancelled},
+        {QNetworkReply::ContentAccessDenied, false, Kind::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpError::kindOf(c.error, c.certificateRefused), c.kind)
+            << "error " << int(c.error) << " refused " << c.certificateRefused;
+}
+
+} // namespace

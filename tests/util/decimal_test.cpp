@@ -71,6 +71,23 @@ TEST(Decimal, MultipliesAndDividesWithRounding)
     EXPECT_THROW(d("1") / Decimal(), std::domain_error);
 }
 
+TEST(Decimal, LineVatRoundsToTheCentInOneStep)
+{
+    struct C {
+        const char* base;
+        const char* rate;
+        const char* vat;
+    } cases[] = {
+        {"100", "21", "21.00"},   {"19.99", "21", "4.20"}, // 4.1979
+        {"0.50", "5", "0.03"},                             // 0.025: half away from zero
+        {"-0.50", "5", "-0.03"},                           // a credit note's line
+        {"0.999999", "0.5", "0"},                          // 0.004999995: no rounding at the micro before the cent
+        {"100", "0", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::lineVat(d(c.base), d(c.rate)), d(c.vat)) << c.base << " at " << c.rate;
+}
+
 TEST(Decimal, RefusesToOverflow)
 {
     const Decimal big = Decimal::fromMicros(std::numeric_limits<std::int64_t>::max());

@@ -7,6 +7,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#if QT_CONFIG(ssl)
+#include <QSslError>
+#endif
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -265,7 +268,9 @@ private:
     Expired m_expired = Expired::None;
 };
 
-HttpError::Kind kindOf(QNetworkReply::NetworkError error)
+} // namespace
+
+HttpError::Kind HttpError::kindOf(QNetworkReply::NetworkError error, bool certificateRefused)
 {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
@@ -282,7 +287,7 @@ HttpError::Kind kindOf(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyTimeoutError:
         return HttpError::Kind::ConnectionTimeout;
     case QNetworkReply::SslHandshakeFailedError:
-        return HttpError::Kind::BadCertificate;
+        return certificateRefused ? HttpError::Kind::BadCertificate : HttpError::Kind::ConnectionError;
     case QNetworkReply::OperationCanceledError:
         return HttpError::Kind::Cancelled;
     case QNetworkReply::InsecureRedirectError:
@@ -293,6 +298,8 @@ HttpError::Kind kindOf(QNetworkReply::NetworkError error)
         return HttpError::Kind::Unknown;
     }
 }
+
+namespace {
 
 HttpBody decodeBody(const QByteArray& data, ResponseType type)
 {
@@ -430,6 +437,17 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (request.onReceiveProgress)
         connect(reply, &QNetworkReply::downloadProgress, reply, request.onReceiveProgress);
 
+    // Set when the TLS handshake refused the certificate (see HttpError::kindOf).
+    bool certificateRefused = false;
+    QMetaObject::Connection certificateWatch;
+#if QT_CONFIG(ssl)
+    certificateWatch =
+        connect(reply, &QNetworkReply::sslErrors, reply, [&certificateRefused](const QList<QSslError>& errors) {
+            if (!errors.isEmpty())
+                certificateRefused = true;
+        });
+#endif
+
     bool success2xx = false;
     auto statusOf = [&]() { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
     QMetaObject::Connection writer;
@@ -447,6 +465,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     co_await qCoro(reply).waitForFinished();
     QObject::disconnect(writer);
+    QObject::disconnect(certificateWatch);
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     const int status = statusOf();
@@ -491,7 +510,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
             throw HttpError(HttpError::Kind::BadResponse, request,
                             u"The service answered with HTTP status "_s + QString::number(status) + u'.', response);
     }
-    throw HttpError(kindOf(reply->error()), request, reply->errorString());
+    throw HttpError(HttpError::kindOf(reply->error(), certificateRefused), request, reply->errorString());
 }
 
 } // namespace kv

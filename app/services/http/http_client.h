@@ -4,7 +4,9 @@
 // in each phase (request, answer, failure). Query strings and JSON bodies are built here, not
 // by Qt, so that "+" is always encoded, a null value is written as the bare key and JSON
 // bodies keep the order their keys were written in.
+#include <QDateTime>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -58,7 +60,11 @@ struct RequestExtras {
 
 // Flags an answer carries besides its body.
 struct ResponseExtras {
-    bool fromCache = false; // "from_cache": served from the local file store
+    bool fromCache = false;                  // "from_cache": served from the local store
+    std::optional<QDateTime> storedAt;       // "stored_at": when the cached answer was stored
+    bool offline = false;                    // "offline": answered because the service is unreachable
+    bool queued = false;                     // "queued": a write kept for later (status 202)
+    std::optional<QString> clientMutationId; // "client_mutation_id" of the queued write
 };
 
 struct MultipartFile {
@@ -145,6 +151,11 @@ public:
     QString description;      // the layer's own wording, may be empty
 
     const char* what() const noexcept override { return m_what.c_str(); }
+
+    // The kind of a transport failure of Qt's network layer. A broken TLS handshake is a bad
+    // certificate only when the certificate was refused (the reply reported SSL errors);
+    // otherwise the connection broke off, as when a network drops mid-handshake.
+    static Kind kindOf(QNetworkReply::NetworkError error, bool certificateRefused);
 
 private:
     std::string m_what;

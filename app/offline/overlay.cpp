@@ -1,0 +1,228 @@
+// Laying the outbox's pending changes over the answers the views read.
+#include <QStringList>
+
+#include "models/json_tools.h"
+#include "offline/mutation_routing.h"
+#include "offline/outbox.h"
+
+namespace kv {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using OverlayQuery = QMap<QString, QString>;
+
+// A with B laid over it, top level only (members of B replace those of A in place).
+void overlayLay(Json& target, const std::optional<Json>& over)
+{
+    if (!over || !over->is_object())
+        return;
+    for (auto it = over->begin(); it != over->end(); ++it)
+        target[it.key()] = it.value();
+}
+
+bool overlayHasId(const Json& item, std::optional<std::int64_t> id)
+{
+    return id && item.is_object() && jsonId(json::at(item, "id")) == id;
+}
+
+// A list answer that gained or lost items keeps its "total" in step, when it has a number.
+void overlayBumpTotal(Json& answer, std::int64_t delta)
+{
+    if (!answer.is_object())
+        return;
+    const auto total = answer.find("total");
+    if (total == answer.end() || !total->is_number())
+        return;
+    *total = jsonId(*total).value_or(0) + delta;
+}
+
+// The members whose values are neither objects nor lists: what a row of the dossier list shows.
+Json overlayFlatFields(const Json& data)
+{
+    Json flat = Json::object();
+    if (!data.is_object())
+        return flat;
+    for (auto it = data.begin(); it != data.end(); ++it)
+        if (!it->is_object() && !it->is_array())
+            flat[it.key()] = it.value();
+    return flat;
+}
+
+void overlayCompanySettings(const PendingMutation& m, const QString& subPath, std::optional<Json>& answer)
+{
+    if (!answer || !answer->is_object())
+        return;
+    if (subPath.isEmpty()) {
+        Json merged = deepMerge(*answer, m.data);
+        merged["pending_sync"] = true;
+        answer = std::move(merged);
+        return;
+    }
+    if (subPath != u"/settings"_s)
+        return;
+    const Json* settings = json::at(*answer, "settings");
+    const Json* changed = json::at(m.data, "settings");
+    if (!settings || !settings->is_object() || !changed || !changed->is_object())
+        return;
+    Json copy = *answer;
+    copy["settings"] = deepMerge(*settings, *changed);
+    answer = std::move(copy);
+}
+
+void overlayDocumentLine(const PendingMutation& m, const QString& subPath, std::optional<Json>& answer)
+{
+    if (subPath != u"/documents"_s || !answer)
+        return;
+    Json* list = listOf(*answer);
+    if (!list)
+        return;
+    for (Json& document : *list) {
+        if (!overlayHasId(document, m.parentId))
+            continue;
+        const auto lines = document.find("lines");
+        if (lines == document.end() || !lines->is_array())
+            continue;
+        for (Json& line : *lines) {
+            if (!overlayHasId(line, m.id))
+                continue;
+            Json copy = line;
+            overlayLay(copy, m.optimistic);
+            copy["pending_sync"] = true;
+            line = std::move(copy);
+            break;
+        }
+    }
+}
+
+void overlayRecord(const PendingMutation& m, const QString& subPath, const QString& segment,
+                   std::optional<Json>& answer)
+{
+    const bool creation = m.op == u"create"_s;
+    const std::optional<qint64> key = creation ? m.tempId : m.id;
+    if (!key || subPath != u"/"_s + segment + u"/"_s + QString::number(*key))
+        return;
+    if (creation) {
+        if (m.optimistic)
+            answer = jsonClone(*m.optimistic);
+        return;
+    }
+    if ((m.op != u"update"_s && m.op != u"action"_s) || !answer || !answer->is_object())
+        return;
+    Json copy = *answer;
+    if (m.op == u"update"_s)
+        overlayLay(copy, m.data);
+    overlayLay(copy, m.optimistic);
+    copy["pending_sync"] = true;
+    answer = std::move(copy);
+}
+
+void overlayCollection(const PendingMutation& m, const OverlayQuery& query, Json& answer)
+{
+    Json* list = listOf(answer);
+    if (!list)
+        return;
+    if (m.op == u"create"_s) {
+        const auto page = query.constFind(u"page"_s);
+        if (!m.optimistic || (page != query.constEnd() && *page != u"1"_s) || !matchesQuery(*m.optimistic, query))
+            return;
+        for (const Json& item : *list)
+            if (overlayHasId(item, m.tempId))
+                return;
+        list->insert(list->begin(), jsonClone(*m.optimistic));
+        overlayBumpTotal(answer, 1);
+        return;
+    }
+    if (m.op == u"delete"_s) {
+        const auto before = static_cast<std::int64_t>(list->size());
+        for (auto it = list->begin(); it != list->end();)
+            it = overlayHasId(*it, m.id) ? list->erase(it) : it + 1;
+        overlayBumpTotal(answer, static_cast<std::int64_t>(list->size()) - before);
+        return;
+    }
+    if (m.op != u"update"_s && m.op != u"action"_s)
+        return;
+    for (auto it = list->begin(); it != list->end(); ++it) {
+        if (!overlayHasId(*it, m.id))
+            continue;
+        Json copy = *it;
+        if (m.op == u"update"_s)
+            overlayLay(copy, m.data);
+        overlayLay(copy, m.optimistic);
+        copy["pending_sync"] = true;
+        const auto status = query.constFind(u"status"_s);
+        if (m.op == u"action"_s && status != query.constEnd()) {
+            // A booked or ignored item leaves a list filtered on the status it had.
+            const OverlayQuery statusOnly{{u"status"_s, *status}};
+            if (!matchesQuery(copy, statusOnly)) {
+                list->erase(it);
+                overlayBumpTotal(answer, -1);
+                return;
+            }
+        }
+        *it = std::move(copy);
+        return;
+    }
+}
+
+std::optional<Json> overlayApply(const PendingMutation& m, const QString& subPath, const OverlayQuery& query,
+                                 std::optional<Json> answer)
+{
+    if (m.resource == u"company_settings"_s) {
+        overlayCompanySettings(m, subPath, answer);
+        return answer;
+    }
+    if (m.resource == u"document_lines"_s) {
+        overlayDocumentLine(m, subPath, answer);
+        return answer;
+    }
+    const QString segment = segmentOfResource(m.resource);
+    if (subPath != u"/"_s + segment) {
+        overlayRecord(m, subPath, segment, answer);
+        return answer;
+    }
+    if (answer)
+        overlayCollection(m, query, *answer);
+    return answer;
+}
+
+} // namespace
+
+std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, const QMap<QString, QString>& query,
+                                    std::optional<Json> answer) const
+{
+    if (m_changes.empty())
+        return answer;
+    if (path == u"/companies"_s) {
+        Json* list = answer ? listOf(*answer) : nullptr;
+        if (!list)
+            return answer;
+        for (const Change& m : m_changes) {
+            if (m->userScope != scope || m->resource != u"company_settings"_s || m->isRejected())
+                continue;
+            for (Json& row : *list) {
+                const Json* token = json::at(row, "public_token");
+                if (!token || json::textOf(token) != m->company)
+                    continue;
+                Json copy = row;
+                overlayLay(copy, overlayFlatFields(m->data));
+                copy["pending_sync"] = true;
+                row = std::move(copy);
+                break;
+            }
+        }
+        return answer;
+    }
+    const std::optional<QString> company = companyOfPath(path);
+    if (!company)
+        return answer;
+    const QString subPath = subPathOf(path);
+    for (const Change& m : m_changes) {
+        if (m->userScope != scope || m->company != *company || m->isRejected())
+            continue;
+        answer = overlayApply(*m, subPath, query, std::move(answer));
+    }
+    return answer;
+}
+
+} // namespace kv

@@ -1,0 +1,538 @@
+// The offline request hook on the real HTTP client against the test service: the headers it
+// stamps, the operation window, fresh and stale cache families, reads and writes while the
+// service is out of reach, a write whose answer was lost, the sign-in's scope, another host,
+// and a store that could not be opened.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "offline/local_store.h"
+#include "offline/offline_cache.h"
+#include "offline/offline_hub.h"
+#include "offline/offline_interceptor.h"
+#include "offline/outbox.h"
+#include "offline/sync_engine.h"
+#include "services/offline_access.h"
+#include "support/manual_time.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using kv::HttpClient;
+using kv::HttpError;
+using kv::HttpRequest;
+using kv::HttpResponse;
+using kv::Json;
+using kv::OfflineHub;
+using kv::OfflineInterceptor;
+
+namespace {
+
+const QString kAccounts = u"/companies/AB/accounts"_s;
+const std::string kAccountsOnWire = "/v1/companies/AB/accounts";
+
+HttpRequest requestOf(const QString& method, const QString& path, std::optional<Json> body = std::nullopt)
+{
+    HttpRequest r;
+    r.method = method;
+    r.path = path;
+    r.json = std::move(body);
+    return r;
+}
+
+kvts::ForcedAnswer answerWith(Json body, int status = 200)
+{
+    kvts::ForcedAnswer a;
+    a.status = status;
+    a.body = std::move(body);
+    return a;
+}
+
+// The offline layer's refusal carried by a failure, if any.
+std::optional<kv::OfflineException> refusalOf(const kvtest::Outcome<HttpResponse>& out)
+{
+    const auto failure = out.errorAs<HttpError>();
+    if (!failure || !failure->cause)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure->cause);
+    } catch (const kv::OfflineException& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+class OfflineHookTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        kv::LocalStoreOptions options;
+        options.folder = dir.filePath(u"kestravon_offline"_s);
+        options.secrets = &secrets;
+        options.now = time.clock();
+        auto opened = kvtest::run(kv::LocalStore::bootstrap(options));
+        ASSERT_TRUE(opened.value && (*opened.value)->available());
+        start(*opened.value);
+    }
+
+    void start(std::shared_ptr<kv::LocalStore> store)
+    {
+        stop();
+        hub = std::make_unique<OfflineHub>(std::move(store), u"device-id"_s,
+                                           kv::OfflineTime{time.clock(), time.sleeper()});
+        http = std::make_unique<HttpClient>(baseUrl());
+        http->headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());
+        hub->attach(*http);
+    }
+
+    void stop()
+    {
+        if (http) {
+            service().releaseDelays();
+            kvtest::runUntil([this] { return http->inFlight() == 0; });
+        }
+        if (hub)
+            kvtest::run(hub->store().flush());
+        http.reset();
+        hub.reset();
+    }
+
+    void TearDown() override
+    {
+        service().clearFaults();
+        stop();
+    }
+
+    kvtest::Outcome<HttpResponse> fetch(HttpRequest request) { return kvtest::run(http->fetch(std::move(request))); }
+
+    // The service cannot be reached: the sync engine knows, and any request that still goes
+    // out loses its connection.
+    void goOffline()
+    {
+        hub->engine().reportUnreachable();
+        service().dropConnections("/v1/*");
+    }
+
+    std::optional<kv::CacheHit> cachedIn(const QString& scope, const QString& path)
+    {
+        auto entry = kvtest::run(hub->store().readCache(kv::LocalStore::cacheKey(scope, path, {})));
+        if (!entry.value || !*entry.value)
+            return std::nullopt;
+        return kv::CacheHit{(*entry.value)->body, (*entry.value)->storedAt};
+    }
+
+    kvtest::ManualTime time;
+    QTemporaryDir dir;
+    kvtest::MemorySecretStore secrets;
+    std::unique_ptr<OfflineHub> hub;
+    std::unique_ptr<HttpClient> http;
+};
+
+TEST_F(OfflineHookTest, StampsIdentityHeadersKeepingTheCallersOperationAndMutationIds)
+{
+    service().forceAnswer("/v1/*", answerWith(Json::object()));
+    struct Case {
+        const char* name;
+        QString method;
+        std::optional<QString> operation; // the caller's X-Operation-Id
+        std::optional<QString> mutation;  // the caller's X-Client-Mutation-Id
+        std::optional<QString> givenId;   // the caller's client mutation id option
+    };
+    const Case cases[] = {
+        {"read", u"GET"_s, std::nullopt, std::nullopt, std::nullopt},
+        {"write", u"POST"_s, std::nullopt, std::nullopt, std::nullopt},
+        {"write with empty ids", u"PATCH"_s, QString(), QString(), std::nullopt},
+        {"write with its own ids", u"PUT"_s, u"op-1"_s, u"cm-1"_s, std::nullopt},
+        {"write with an option", u"DELETE"_s, std::nullopt, std::nullopt, u"cm-2"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearRequests();
+        HttpRequest r = requestOf(c.method, u"/firms/1/notes"_s);
+        r.headers.set(u"X-Device-Id"_s, u"someone-else"_s);
+        if (c.operation)
+            r.headers.set(u"X-Operation-Id"_s, *c.operation);
+        if (c.mutation)
+            r.headers.set(u"X-Client-Mutation-Id"_s, *c.mutation);
+        r.extra.clientMutationId = c.givenId;
+        auto out = fetch(r);
+        ASSERT_TRUE(out.value);
+        const auto logged = service().requestsTo("/v1/firms/1/notes");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].header("X-Device-Id"), "device-id");
+        EXPECT_EQ(logged[0].header("X-Device-Name"), OfflineInterceptor::headerSafe(hub->deviceName()).toStdString());
+        // What went out (an empty header is sent empty; the service's log may not show it).
+        const kv::HttpHeaders& sent = out.value->request.sentHeaders;
+        if (c.operation)
+            EXPECT_EQ(sent.value(u"X-Operation-Id"_s), c.operation);
+        else
+            EXPECT_EQ(sent.value(u"X-Operation-Id"_s).value_or(QString()).size(), 36);
+        const std::optional<QString> mutation = sent.value(u"X-Client-Mutation-Id"_s);
+        const std::optional<QString> recorded = out.value->request.extra.clientMutationId;
+        if (c.method == u"GET"_s) {
+            EXPECT_FALSE(mutation);
+            EXPECT_FALSE(recorded);
+            continue;
+        }
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(mutation, c.mutation ? c.mutation : recorded);
+        if (c.givenId)
+            EXPECT_EQ(*recorded, *c.givenId);
+        else if (c.mutation && !c.mutation->isEmpty())
+            EXPECT_EQ(*recorded, *c.mutation); // the id the service saw is the one a queued copy carries
+        else
+            EXPECT_EQ(recorded->size(), 36); // a new one, even beside an empty header
+    }
+}
+
+TEST_F(OfflineHookTest, HeaderSafeTextPercentEncodesWhatHeadersCannotCarry)
+{
+    EXPECT_EQ(OfflineInterceptor::headerSafe(u"Café"_s), u"Caf%C3%A9"_s);
+    EXPECT_EQ(OfflineInterceptor::headerSafe(u"Studio Mac 2 ~"_s), u"Studio Mac 2 ~"_s);
+    EXPECT_EQ(OfflineInterceptor::headerSafe(u"a\tb\u00ffc\U0001F600"_s), u"a%09b%C3%BFc%F0%9F%98%80"_s);
+}
+
+TEST_F(OfflineHookTest, WritesAtMostTwoSecondsApartShareAnOperationAndReadsDoNotExtendIt)
+{
+    service().forceAnswer("/v1/*", answerWith(Json::object()));
+    const auto operationOf = [this](const QString& method, bool bypass = false) {
+        service().clearRequests();
+        HttpRequest r = requestOf(method, u"/firms/1/notes"_s);
+        r.extra.offlineBypass = bypass;
+        EXPECT_TRUE(fetch(r).value);
+        const auto logged = service().requestsTo("/v1/firms/1/notes");
+        return logged.empty() ? std::string() : logged[0].header("X-Operation-Id").value_or("");
+    };
+    const std::string first = operationOf(u"POST"_s);
+    time.advance(1900ms);
+    EXPECT_EQ(operationOf(u"POST"_s), first);
+    time.advance(1500ms);
+    EXPECT_EQ(operationOf(u"GET"_s), first); // a read carries it without moving the window
+    time.advance(600ms);                     // 2.1 s after the last write
+    const std::string second = operationOf(u"POST"_s);
+    EXPECT_NE(second, first);
+
+    // A write that bypasses the offline layer carries the id but does not move the window.
+    time.advance(1500ms);
+    EXPECT_EQ(operationOf(u"POST"_s, true), second);
+    time.advance(1500ms);
+    EXPECT_NE(operationOf(u"POST"_s), second);
+}
+
+TEST_F(OfflineHookTest, AFreshFamilyIsServedFromTheCacheAndRefreshedOnceInTheBackground)
+{
+    service().forceAnswer(kAccountsOnWire, answerWith(Json::array({{{"id", 1}, {"label", "Bank"}}})), 1);
+    auto first = fetch(requestOf(u"GET"_s, kAccounts));
+    ASSERT_TRUE(first.value);
+    EXPECT_FALSE(first.value->extra.fromCache);
+
+    // 20 minutes on (lifetime 15): answered here, refreshed behind, once however many reads.
+    time.advance(20min);
+    service().addDelay(kAccountsOnWire, 60s);
+    service().forceAnswer(kAccountsOnWire, answerWith(Json::array({{{"id", 1}, {"label", "Bank 2"}}})), 1);
+    for (int i = 0; i < 3; ++i) {
+        auto out = fetch(requestOf(u"GET"_s, kAccounts));
+        ASSERT_TRUE(out.value);
+        EXPECT_TRUE(out.value->extra.fromCache);
+        EXPECT_FALSE(out.value->extra.offline);
+        EXPECT_EQ(out.value->body.json[0]["label"], "Bank");
+    }
+    ASSERT_TRUE(kvtest::runUntil([this] { return service().requestsTo(kAccountsOnWire).size() == 2; }));
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil([this] { return http->inFlight() == 0; }));
+    EXPECT_EQ(service().requestsTo(kAccountsOnWire).size(), 2u);
+    // The refresh's answer is what the next read gets, still without asking the service.
+    auto refreshed = fetch(requestOf(u"GET"_s, kAccounts));
+    ASSERT_TRUE(refreshed.value);
+    EXPECT_TRUE(refreshed.value->extra.fromCache);
+    EXPECT_EQ(refreshed.value->body.json[0]["label"], "Bank 2");
+    EXPECT_EQ(service().requestsTo(kAccountsOnWire).size(), 2u);
+}
+
+TEST_F(OfflineHookTest, AStaleFamilyOrOneWrittenSinceGoesToTheService)
+{
+    service().forceAnswer("/v1/*", answerWith(Json::array()));
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds age;
+        bool writeSince;
+    };
+    const Case cases[] = {{"five hours old", 5h, false}, {"written to since", 1min, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fetch(requestOf(u"GET"_s, kAccounts)).value);
+        time.advance(c.age);
+        if (c.writeSince)
+            ASSERT_TRUE(fetch(requestOf(u"POST"_s, u"/companies/AB/journals"_s, Json{{"name", "X"}})).value);
+        service().clearRequests();
+        auto out = fetch(requestOf(u"GET"_s, kAccounts));
+        ASSERT_TRUE(out.value);
+        EXPECT_FALSE(out.value->extra.fromCache);
+        EXPECT_EQ(service().requestsTo(kAccountsOnWire).size(), 1u);
+    }
+}
+
+TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
+{
+    const Json page = {{"data", Json::array({{{"id", 1}, {"status", "open"}}, {{"id", 2}, {"status", "paid"}}})},
+                       {"total", 2},
+                       {"per_page", 50}};
+    service().forceAnswer("/v1/companies/AB/documents", answerWith(page), 1);
+    ASSERT_TRUE(fetch(requestOf(u"GET"_s, u"/companies/AB/documents"_s)).value);
+    const QDateTime storedAt = time.now;
+    time.advance(1h);
+    goOffline();
+    service().clearRequests();
+
+    HttpRequest filtered = requestOf(u"GET"_s, u"/companies/AB/documents"_s);
+    filtered.query = Json{{"status", "open"}};
+    auto out = fetch(filtered);
+    ASSERT_TRUE(out.value);
+    EXPECT_TRUE(out.value->extra.fromCache);
+    EXPECT_TRUE(out.value->extra.offline);
+    EXPECT_EQ(out.value->extra.storedAt, storedAt);
+    EXPECT_EQ(out.value->body.json["data"], Json::array({{{"id", 1}, {"status", "open"}}}));
+    EXPECT_EQ(out.value->body.json["total"], 1);
+    EXPECT_EQ(hub->cacheNotice(), storedAt);
+    EXPECT_TRUE(service().requestsTo("/v1/companies/AB/documents").empty());
+}
+
+TEST_F(OfflineHookTest, WhileUnreachableWhatNothingStandsInForFailsWithItsReason)
+{
+    goOffline();
+    auto read = fetch(requestOf(u"GET"_s, u"/companies/AB/reports/balance"_s));
+    auto refusal = refusalOf(read);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->messageKey, u"offline.not_available"_s);
+    EXPECT_FALSE(refusal->requiresConnection);
+    EXPECT_EQ(read.errorAs<HttpError>()->kind, HttpError::Kind::ConnectionError);
+
+    HttpRequest pdf = requestOf(u"GET"_s, u"/companies/AB/documents/7/file"_s);
+    pdf.responseType = kv::ResponseType::Bytes;
+    pdf.extra.cacheFile = u"preview|doc-7"_s;
+    refusal = refusalOf(fetch(pdf));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->messageKey, u"offline.requires_connection"_s);
+    EXPECT_TRUE(refusal->requiresConnection);
+
+    // A write the routing table does not know needs the service.
+    refusal = refusalOf(fetch(requestOf(u"POST"_s, u"/companies/AB/entries/reverse"_s, Json::object())));
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->requiresConnection);
+
+    // Once the file is stored, it stands in for the download.
+    kvtest::run(hub->store().writeFile(u"preview|doc-7"_s, QByteArray("%PDF-1.7")));
+    auto file = fetch(pdf);
+    ASSERT_TRUE(file.value);
+    EXPECT_TRUE(file.value->extra.fromCache);
+    EXPECT_EQ(file.value->body.bytes, QByteArray("%PDF-1.7"));
+}
+
+TEST_F(OfflineHookTest, AWriteWhoseAnswerTimedOutIsQueuedUnderTheIdItWasSentWith)
+{
+    service().addDelay("/v1/companies/AB/journals", 60s);
+    HttpRequest create = requestOf(u"POST"_s, u"/companies/AB/journals"_s, Json{{"name", "Sales"}, {"type", "sale"}});
+    create.receiveTimeout = 100ms;
+    auto out = fetch(create);
+    ASSERT_TRUE(out.value) << "the write was not queued";
+    EXPECT_EQ(out.value->status, 202);
+    EXPECT_TRUE(out.value->extra.queued);
+    const auto logged = service().requestsTo("/v1/companies/AB/journals");
+    ASSERT_EQ(logged.size(), 1u);
+    const std::string sentId = logged[0].header("X-Client-Mutation-Id").value_or("");
+    EXPECT_EQ(out.value->extra.clientMutationId.value_or(QString()).toStdString(), sentId);
+    ASSERT_EQ(hub->outbox().all().size(), 1u);
+    EXPECT_EQ(hub->outbox().all()[0]->clientMutationId.toStdString(), sentId);
+    EXPECT_EQ(out.value->body.json["name"], "Sales");
+    EXPECT_EQ(out.value->body.json["pending_sync"], true);
+    // A slow service is still a reachable one.
+    EXPECT_TRUE(hub->isOnline());
+
+    // A write the routing table refuses keeps its own failure after a time-out.
+    HttpRequest reverse = requestOf(u"POST"_s, u"/companies/AB/entries/reverse"_s, Json::object());
+    reverse.receiveTimeout = 100ms;
+    service().addDelay("/v1/companies/AB/entries/reverse", 60s);
+    auto refused = fetch(reverse);
+    const auto failure = refused.errorAs<HttpError>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, HttpError::Kind::ReceiveTimeout);
+    EXPECT_FALSE(failure->cause);
+    EXPECT_EQ(hub->outbox().all().size(), 1u);
+    EXPECT_TRUE(hub->isOnline());
+}
+
+TEST_F(OfflineHookTest, ALostConnectionMarksTheServiceUnreachableAndQueuesARoutedWrite)
+{
+    service().dropConnections("/v1/*");
+    auto out = fetch(requestOf(u"POST"_s, u"/companies/AB/journals"_s, Json{{"name", "Sales"}}));
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(out.value->status, 202);
+    EXPECT_FALSE(hub->isOnline());
+    // Any answer of the service, even a refusal, says it is back.
+    service().clearFaults();
+    service().forceStatus("/v1/companies/AB/accounts", 422);
+    auto refused = fetch(requestOf(u"GET"_s, kAccounts));
+    EXPECT_TRUE(refused.error);
+    EXPECT_TRUE(hub->isOnline());
+
+    // The service's own list shows the queued journal on top; the cache keeps what it said.
+    service().forceAnswer("/v1/companies/AB/journals", answerWith(Json::array({{{"id", 1}}})), 1);
+    auto list = fetch(requestOf(u"GET"_s, u"/companies/AB/journals"_s));
+    ASSERT_TRUE(list.value);
+    EXPECT_FALSE(list.value->extra.fromCache);
+    ASSERT_EQ(list.value->body.json.size(), 2u);
+    EXPECT_EQ(list.value->body.json[0], out.value->body.json);
+    const auto kept = cachedIn(hub->userScope(), u"/companies/AB/journals"_s);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body, Json::array({{{"id", 1}}}));
+}
+
+TEST_F(OfflineHookTest, SignInSwitchesTheScopeBeforeItsAnswerIsKept)
+{
+    // The previous user's own profile stays theirs.
+    kvtest::run(hub->setSessionUser(u"7"_s));
+    service().forceAnswer("/v1/auth/me", answerWith(Json{{"id", 7}, {"name", "Bea"}}), 1);
+    ASSERT_TRUE(fetch(requestOf(u"GET"_s, u"/auth/me"_s)).value);
+
+    service().forceAnswer("/v1/auth/login", answerWith(Json{{"token", "t"}, {"user", {{"id", 42}, {"name", "Ann"}}}}),
+                          1);
+    ASSERT_TRUE(fetch(requestOf(u"POST"_s, u"/auth/login"_s, Json{{"email", "ann@example.com"}})).value);
+    EXPECT_EQ(hub->userScope(), u"42"_s);
+    const auto mine = cachedIn(u"42"_s, u"/auth/me"_s);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->body, (Json{{"id", 42}, {"name", "Ann"}}));
+    const auto theirs = cachedIn(u"7"_s, u"/auth/me"_s);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->body["name"], "Bea");
+}
+
+TEST_F(OfflineHookTest, AnotherHostGetsNoIdentityNoCacheAndSaysNothingOfTheService)
+{
+    kvtest::TestServiceRunner other;
+    const QString elsewhere = other.baseUrl() + u"/companies/AB/accounts"_s;
+    other.service().forceAnswer(kAccountsOnWire, answerWith(Json::array({{{"id", 1}}})));
+    auto out = fetch(requestOf(u"GET"_s, elsewhere));
+    ASSERT_TRUE(out.value);
+    const auto logged = other.service().requestsTo(kAccountsOnWire);
+    ASSERT_EQ(logged.size(), 1u);
+    for (const char* header : {"X-Device-Id", "X-Device-Name", "X-Operation-Id"})
+        EXPECT_FALSE(logged[0].header(header)) << header;
+    EXPECT_FALSE(cachedIn(hub->userScope(), kAccounts));
+
+    // Its writes carry no mutation id and its failures never mark the service unreachable.
+    other.service().dropConnections("/v1/*");
+    auto write = fetch(requestOf(u"POST"_s, other.baseUrl() + u"/companies/AB/journals"_s, Json::object()));
+    EXPECT_TRUE(write.error);
+    EXPECT_FALSE(refusalOf(write));
+    EXPECT_TRUE(hub->isOnline());
+    EXPECT_TRUE(hub->outbox().all().empty());
+
+    // A signed file address elsewhere keeps its bytes for when the service is out of reach.
+    other.service().clearFaults();
+    other.service().forceAnswer("/v1/files/7", answerWith(Json("%PDF")));
+    HttpRequest file = requestOf(u"GET"_s, other.baseUrl() + u"/files/7?signature=abc"_s);
+    file.responseType = kv::ResponseType::Bytes;
+    file.extra.cacheFile = u"preview|file-7"_s;
+    ASSERT_TRUE(fetch(file).value);
+    other.service().dropConnections("/v1/*");
+    hub->engine().reportUnreachable();
+    auto stored = fetch(file);
+    ASSERT_TRUE(stored.value);
+    EXPECT_TRUE(stored.value->extra.fromCache);
+    EXPECT_EQ(stored.value->body.bytes, QByteArray("%PDF"));
+    http.reset(); // before `other` goes
+    kvtest::run(hub->store().flush());
+}
+
+TEST_F(OfflineHookTest, AStoreThatCouldNotOpenLetsEverythingThrough)
+{
+    start(kv::LocalStore::unavailable());
+    service().forceAnswer(kAccountsOnWire, answerWith(Json::array({{{"id", 1}}})), 2);
+    auto read = fetch(requestOf(u"GET"_s, kAccounts));
+    ASSERT_TRUE(read.value);
+    EXPECT_FALSE(read.value->extra.fromCache);
+    EXPECT_EQ(service().requestsTo(kAccountsOnWire)[0].header("X-Device-Id"), "device-id");
+
+    service().dropConnections("/v1/*");
+    auto write = fetch(requestOf(u"POST"_s, u"/companies/AB/journals"_s, Json{{"name", "Sales"}}));
+    const auto failure = write.errorAs<HttpError>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, HttpError::Kind::ConnectionError);
+    EXPECT_FALSE(failure->cause);
+    EXPECT_FALSE(hub->isOnline()); // the reachability report still goes out
+    auto again = fetch(requestOf(u"GET"_s, kAccounts));
+    ASSERT_TRUE(again.error);
+    EXPECT_FALSE(refusalOf(again));
+}
+
+TEST(OfflineHookRules, NetworkFailuresAreTheOnesThatSayTheServiceIsOutOfReach)
+{
+    using Kind = HttpError::Kind;
+    const auto answer = [](int status, Json body) {
+        HttpResponse r;
+        r.status = status;
+        r.body.kind = body.is_null() ? kv::HttpBody::Kind::None : kv::HttpBody::Kind::Json;
+        r.body.json = std::move(body);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::optional<HttpResponse> response;
+        bool network;
+    };
+    const Case cases[] = {
+        {"connection error", Kind::ConnectionError, std::nullopt, true},
+        {"connect time-out", Kind::ConnectionTimeout, std::nullopt, true},
+        {"send time-out", Kind::SendTimeout, std::nullopt, true},
+        {"receive time-out", Kind::ReceiveTimeout, std::nullopt, true},
+        {"bad certificate", Kind::BadCertificate, std::nullopt, false},
+        {"cancelled", Kind::Cancelled, std::nullopt, false},
+        {"unknown", Kind::Unknown, std::nullopt, false},
+        {"503 empty", Kind::BadResponse, answer(503, Json()), true},
+        {"502 gateway page", Kind::BadResponse, answer(502, Json("<html>")), true},
+        {"504 code not text", Kind::BadResponse, answer(504, Json{{"code", 5}}), true},
+        {"503 of the service", Kind::BadResponse, answer(503, Json{{"code", "maintenance"}}), false},
+        {"500", Kind::BadResponse, answer(500, Json()), false},
+        {"404", Kind::BadResponse, answer(404, Json()), false},
+    };
+    for (const Case& c : cases) {
+        const HttpError error(c.kind, HttpRequest{}, QString(), c.response);
+        EXPECT_EQ(OfflineInterceptor::isNetworkFailure(error), c.network) << c.name;
+    }
+}
+
+TEST(OfflineHookRules, PathsAreTakenBelowTheServiceRoot)
+{
+    struct Case {
+        const char* base;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"http://h/v1", "/companies/AB/accounts", "/companies/AB/accounts"},
+        {"http://h/v1", "", "/"},
+        {"http://h", "/companies", "/companies"},
+        {"http://h/v1", "http://h/v1/auth/me", "/auth/me"},
+        {"http://h/v1", "/companies/A%2FB/journals", "/companies/A%2FB/journals"},
+        {"http://h/v1", "http://h/v10/x", "/v10/x"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest r;
+        r.path = QString::fromUtf8(c.path);
+        EXPECT_EQ(OfflineInterceptor::pathOf(r, QString::fromUtf8(c.base)), QString::fromUtf8(c.expected)) << c.path;
+    }
+    HttpRequest r;
+    r.query = Json{{"status", "open"}, {"page", 2}, {"all", true}, {"q", nullptr}, {"ids", {1, 2}}};
+    const OfflineInterceptor::Query expected{{u"status"_s, u"open"_s},
+                                             {u"page"_s, u"2"_s},
+                                             {u"all"_s, u"true"_s},
+                                             {u"q"_s, QString()},
+                                             {u"ids"_s, u"1,2"_s}};
+    EXPECT_EQ(OfflineInterceptor::queryOf(r), expected);
+}
+
+} // namespace
