@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QNetworkInformation>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUuid>
@@ -79,6 +80,7 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
     }
     // Lives for the run, beside the application object.
     auto* hub = new OfflineHub(std::move(store), deviceId, {}, QCoreApplication::instance());
+    hub->followSystemReachability();
     g_instance = hub;
     co_return hub;
 }
@@ -137,6 +139,30 @@ void OfflineHub::attachClient(ApiClient& client)
         launch(setSessionUser(QString::number(client.user()->id)), u"offline scope"_s);
     if (client.httpClient())
         attach(*client.httpClient());
+}
+
+void OfflineHub::followSystemReachability()
+{
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info)
+        return;
+    applyReachability(info->reachability() == QNetworkInformation::Reachability::Disconnected, true);
+    connect(info, &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+                applyReachability(reachability == QNetworkInformation::Reachability::Disconnected, false);
+            });
+}
+
+void OfflineHub::applyReachability(bool noNetwork, bool firstCheck)
+{
+    if (noNetwork) {
+        m_engine->reportUnreachable();
+        return;
+    }
+    if (!firstCheck)
+        launch(m_engine->probe(), u"offline probe"_s);
 }
 
 QCoro::Task<void> OfflineHub::setSessionUser(std::optional<QString> userId)
