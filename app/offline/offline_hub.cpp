@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QNetworkInformation>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -73,16 +74,25 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
     options.preferences = &preferences;
     std::shared_ptr<LocalStore> store = co_await LocalStore::bootstrap(options);
 
-    QString deviceId = preferences.string(kDeviceIdKey).value_or(QString());
-    if (deviceId.isEmpty()) {
-        deviceId = newId();
-        preferences.setString(kDeviceIdKey, deviceId);
-    }
+    const QString deviceId = deviceIdOf(preferences);
     // Lives for the run, beside the application object.
     auto* hub = new OfflineHub(std::move(store), deviceId, {}, QCoreApplication::instance());
     hub->followSystemReachability();
     g_instance = hub;
     co_return hub;
+}
+
+QString OfflineHub::deviceIdOf(Preferences& preferences)
+{
+    QString deviceId = preferences.string(kDeviceIdKey).value_or(QString());
+    if (deviceId.isEmpty()) {
+        std::array<std::uint8_t, 16> bytes{};
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(QRandomGenerator::system()->bounded(256));
+        deviceId = generateId(bytes);
+        preferences.setString(kDeviceIdKey, deviceId);
+    }
+    return deviceId;
 }
 
 OfflineHub* OfflineHub::instance() { return g_instance.data(); }

@@ -67,6 +67,8 @@ public:
     static OfflineHub* instance();
     // "kestravon_offline" in the XDG data folder.
     static QString storeFolder();
+    // This installation's device id: the stored one, else a new one, stored for good.
+    static QString deviceIdOf(Preferences& preferences);
 
     OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineTime time = {}, QObject* parent = nullptr);
     ~OfflineHub() override;
