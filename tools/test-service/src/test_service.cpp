@@ -5,6 +5,7 @@
 #include "routes.h"
 #include "schema.h"
 #include "sessions.h"
+#include "signed_file_host.h"
 
 #include <httplib.h>
 
@@ -40,7 +41,8 @@ void ignoreSigpipeByDefault()
 } // namespace
 
 struct TestService::Impl {
-    explicit Impl(Options opts) : options(std::move(opts)), store(options.databasePath), context{store, options.seed}
+    explicit Impl(Options opts)
+        : options(std::move(opts)), store(options.databasePath), context{store, options.seed, &signedFiles}
     {
         facts = store.run([this](Database& db) {
             prepareDatabase(db);
@@ -92,6 +94,7 @@ struct TestService::Impl {
 
     Options options;
     DataStore store;
+    SignedFileHost signedFiles;
     RouteContext context;
     SeedFacts facts;
     FaultTable faults;
@@ -143,6 +146,7 @@ void TestService::start(int port)
     }
     m_impl->server = std::move(server);
     m_impl->port = bound;
+    m_impl->signedFiles.start();
 }
 
 void TestService::stop()
@@ -156,6 +160,7 @@ void TestService::stop()
     m_impl->server.reset();
     m_impl->router.reset();
     m_impl->port = 0;
+    m_impl->signedFiles.stop();
 }
 
 bool TestService::isRunning() const { return m_impl->port.load() != 0; }
@@ -220,5 +225,9 @@ std::vector<LoggedRequest> TestService::requestsTo(std::string_view path) const
 }
 
 void TestService::clearRequests() { m_impl->log.clear(); }
+
+std::string TestService::signedFileHostUrl() const { return m_impl->signedFiles.rootUrl(); }
+
+std::vector<LoggedRequest> TestService::signedFileRequests() const { return m_impl->signedFiles.requests(); }
 
 } // namespace kvts
