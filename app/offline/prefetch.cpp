@@ -66,6 +66,21 @@ void collectAddresses(const Json& row, QStringList& found)
                 take(json::at(file, "file_url"));
 }
 
+// The rows of a list answer; the returns of a year of VAT periods ({"periods": [{"declaration"}]}),
+// which is how the service answers the list of VAT returns.
+std::vector<Json> rowsOf(const Json& answer)
+{
+    std::vector<Json> rows;
+    if (const Json* list = listOf(answer)) {
+        rows.assign(list->begin(), list->end());
+    } else if (const Json* periods = json::at(answer, "periods"); periods && periods->is_array()) {
+        for (const Json& period : *periods)
+            if (const Json* declaration = json::at(period, "declaration"); declaration && declaration->is_object())
+                rows.push_back(*declaration);
+    }
+    return rows;
+}
+
 } // namespace
 
 // The state of one download, shared by its workers between their awaits.
@@ -230,10 +245,7 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(QStri
         const QStringList keys = co_await store.cacheKeys(scope + u"|GET|"_s + path + u'|');
         const std::vector<std::pair<QString, CacheEntry>> answers = co_await store.readCacheMany(keys);
         for (const auto& [key, entry] : answers) {
-            const Json* rows = listOf(entry.body);
-            if (!rows)
-                continue;
-            for (const Json& row : *rows) {
+            for (const Json& row : rowsOf(entry.body)) {
                 const Json* id = json::at(row, "id");
                 if (!id || !id->is_number_integer())
                     continue;

@@ -299,8 +299,10 @@ TEST_F(PrefetchTest, ACompleteDownloadRecordsWhatItAchieved)
             return FakeAnswer{500};
         if (r.path == u"/companies/AB/coda-files"_s)
             return FakeAnswer{200, page(Json::array({Json{{"id", 4}}, Json{{"id", "5"}}}), 1)};
-        if (r.path == u"/companies/AB/vat-declarations"_s)
-            return FakeAnswer{200, Json::array({Json{{"id", 8}}})};
+        if (r.path == u"/companies/AB/vat-declarations"_s) // a year of periods, one with its return
+            return FakeAnswer{200, Json{{"year", 2026},
+                                        {"periods", Json::array({Json{{"period", 1}, {"declaration", {{"id", 8}}}},
+                                                                 Json{{"period", 2}, {"declaration", nullptr}}})}}};
         if (r.path == u"/companies/AB/exports"_s)
             return FakeAnswer{200, Json{{"catalog", Json::array({Json{{"code", "ledger"}}})}}};
         return std::nullopt;
