@@ -144,8 +144,10 @@ TEST_F(PrefetchServiceTest, ADossierDownloadsWithItsFilesAndForeignFilesThroughS
     const QStringList exports = hub->store().fileKeys(u"download|/companies/"_s + token + u"/exports/"_s);
     EXPECT_FALSE(exports.isEmpty());
     for (const auto& r : service().requests()) {
-        if (r.path.find("/coda-files/") != std::string::npos || r.path.find("/document-imports/") != std::string::npos)
+        if (r.path.find("/coda-files/") != std::string::npos
+            || r.path.find("/document-imports/") != std::string::npos) {
             EXPECT_TRUE(r.header("Authorization")) << r.path;
+        }
     }
 
     // Again within minutes: nothing of the files is fetched twice.
