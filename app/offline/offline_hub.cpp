@@ -280,7 +280,8 @@ QCoro::Task<void> OfflineHub::saveCompanyMeta(QString dossier, Json fields)
         for (auto it = fields.begin(); it != fields.end(); ++it)
             record[it.key()] = it.value();
     m_store->writeMeta(companyKey(dossier), record);
-    co_return;
+    // Done once it is written: a caller that ends with the record saved leaves no write behind.
+    co_await m_store->flush();
 }
 
 QStringList OfflineHub::offlineCompanies() const

@@ -266,11 +266,13 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::exportJobs(QString
     if (!fiscalYearId)
         co_return downloads;
     const QString base = dossierPath(token);
-    const std::optional<CacheHit> hit = co_await m_hub.cache().exact(base + u"/exports"_s, OfflineCache::Query{});
-    const Json* catalogue = hit ? json::at(hit->body, "catalog") : nullptr;
-    if (!catalogue || !catalogue->is_array())
+    const QString catalogue = base + u"/exports"_s;
+    const OfflineCache::Query noQuery;
+    const std::optional<CacheHit> hit = co_await m_hub.cache().exact(catalogue, noQuery);
+    const Json* rows = hit ? json::at(hit->body, "catalog") : nullptr;
+    if (!rows || !rows->is_array())
         co_return downloads;
-    for (const Json& row : *catalogue) {
+    for (const Json& row : *rows) {
         if (!row.is_object())
             continue;
         const Json* code = json::at(row, "code");

@@ -130,6 +130,8 @@ protected:
                          [this] { progress.push_back(*hub->prefetcher().progress()); });
     }
 
+    void TearDown() override { ASSERT_FALSE(kvtest::run(hub->store().flush()).error); }
+
     // Runs a download to its end, moving time whenever every worker waits for it.
     void download(const QString& token, std::optional<qint64> fiscalYearId = 3, bool manual = false)
     {
