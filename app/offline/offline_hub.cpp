@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QNetworkInformation>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -72,15 +74,25 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
     options.preferences = &preferences;
     std::shared_ptr<LocalStore> store = co_await LocalStore::bootstrap(options);
 
-    QString deviceId = preferences.string(kDeviceIdKey).value_or(QString());
-    if (deviceId.isEmpty()) {
-        deviceId = newId();
-        preferences.setString(kDeviceIdKey, deviceId);
-    }
+    const QString deviceId = deviceIdOf(preferences);
     // Lives for the run, beside the application object.
     auto* hub = new OfflineHub(std::move(store), deviceId, {}, QCoreApplication::instance());
+    hub->followSystemReachability();
     g_instance = hub;
     co_return hub;
+}
+
+QString OfflineHub::deviceIdOf(Preferences& preferences)
+{
+    QString deviceId = preferences.string(kDeviceIdKey).value_or(QString());
+    if (deviceId.isEmpty()) {
+        std::array<std::uint8_t, 16> bytes{};
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(QRandomGenerator::system()->bounded(256));
+        deviceId = generateId(bytes);
+        preferences.setString(kDeviceIdKey, deviceId);
+    }
+    return deviceId;
 }
 
 OfflineHub* OfflineHub::instance() { return g_instance.data(); }
@@ -137,6 +149,30 @@ void OfflineHub::attachClient(ApiClient& client)
         launch(setSessionUser(QString::number(client.user()->id)), u"offline scope"_s);
     if (client.httpClient())
         attach(*client.httpClient());
+}
+
+void OfflineHub::followSystemReachability()
+{
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info)
+        return;
+    applyReachability(info->reachability() == QNetworkInformation::Reachability::Disconnected, true);
+    connect(info, &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+                applyReachability(reachability == QNetworkInformation::Reachability::Disconnected, false);
+            });
+}
+
+void OfflineHub::applyReachability(bool noNetwork, bool firstCheck)
+{
+    if (noNetwork) {
+        m_engine->reportUnreachable();
+        return;
+    }
+    if (!firstCheck)
+        launch(m_engine->probe(), u"offline probe"_s);
 }
 
 QCoro::Task<void> OfflineHub::setSessionUser(std::optional<QString> userId)
@@ -244,7 +280,8 @@ QCoro::Task<void> OfflineHub::saveCompanyMeta(QString dossier, Json fields)
         for (auto it = fields.begin(); it != fields.end(); ++it)
             record[it.key()] = it.value();
     m_store->writeMeta(companyKey(dossier), record);
-    co_return;
+    // Done once it is written: a caller that ends with the record saved leaves no write behind.
+    co_await m_store->flush();
 }
 
 QStringList OfflineHub::offlineCompanies() const

@@ -67,6 +67,8 @@ public:
     static OfflineHub* instance();
     // "kestravon_offline" in the XDG data folder.
     static QString storeFolder();
+    // This installation's device id: the stored one, else a new one, stored for good.
+    static QString deviceIdOf(Preferences& preferences);
 
     OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineTime time = {}, QObject* parent = nullptr);
     ~OfflineHub() override;
@@ -96,6 +98,19 @@ public:
     // Lets the client's calls keep their download names here, follows its signed-in user
     // and attaches the hook to its HTTP client.
     void attachClient(ApiClient& client);
+    // The client background work (downloads, the engine) goes through, without installing
+    // the request hook or starting the engine: for tests that drive one component alone.
+    void useClientForTesting(HttpClient* client) { m_client = client; }
+
+    // --- reachability
+    // Follows the system's reachability notifier for the rest of the run when a backend of
+    // it loads; without one (a container, a desktop without a network manager) the sync
+    // engine's own probe alone decides whether the service can be reached.
+    void followSystemReachability();
+    // What the notifier reported. At the first check only "no network" counts; later, a
+    // change to no network marks the service unreachable at once, and any other change asks
+    // the engine to probe (a network that came back does not mean the service answers).
+    void applyReachability(bool noNetwork, bool firstCheck);
 
     // --- scope
     // After a sign-in or a loaded session user: that user's data comes into use (none:

@@ -9,8 +9,11 @@
 #include "offline/offline_cache.h"
 #include "offline/offline_hub.h"
 #include "offline/outbox.h"
+#include "offline/sync_engine.h"
+#include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -99,6 +102,111 @@ TEST_F(OfflineHubTest, AnotherUserSeesNoneOfTheFirstUsersData)
     signIn(u"7"_s);
     EXPECT_TRUE(*kvtest::run(hub->cache().resolve(u"/companies/AB/journals"_s, query)).value);
     EXPECT_EQ(hub->outbox().forUser(hub->userScope()).size(), 1u);
+}
+
+TEST_F(OfflineHubTest, TheCacheNoticeKeepsTheOldestTimeUntilReset)
+{
+    int notices = 0;
+    QObject::connect(hub.get(), &OfflineHub::cacheNoticeChanged, hub.get(), [&] { ++notices; });
+    const QDateTime noon(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
+    hub->noteServedFromCache(noon);
+    hub->noteServedFromCache(noon.addSecs(3600)); // a later answer does not move it
+    EXPECT_EQ(hub->cacheNotice(), noon);
+    EXPECT_EQ(notices, 1);
+    hub->noteServedFromCache(noon.addSecs(-60));
+    EXPECT_EQ(hub->cacheNotice(), noon.addSecs(-60));
+    hub->resetCacheNotice();
+    EXPECT_FALSE(hub->cacheNotice());
+    EXPECT_EQ(notices, 3);
+    // A change of scope forgets it too, since its data is no longer on screen.
+    hub->noteServedFromCache(noon);
+    hub->enterDemoScope();
+    EXPECT_FALSE(hub->cacheNotice());
+}
+
+TEST_F(OfflineHubTest, NoNetworkMarksTheServiceUnreachableOtherChangesLeaveItToTheProbe)
+{
+    struct Step {
+        bool noNetwork;
+        bool firstCheck;
+        bool onlineAfter;
+    };
+    // A first check that finds a network says nothing about the service; a later network
+    // only starts a probe, which decides (here the service is still taken as unreachable).
+    const std::vector<Step> steps = {
+        {false, true, true}, {true, true, false}, {false, false, false}, {true, false, false}};
+    for (const Step& step : steps) {
+        hub->applyReachability(step.noNetwork, step.firstCheck);
+        EXPECT_EQ(hub->isOnline(), step.onlineAfter);
+        EXPECT_EQ(hub->status().online, step.onlineAfter);
+    }
+}
+
+TEST(OfflineHubStore, AnUnavailableStoreIsReportedAndCountsNothing)
+{
+    OfflineHub hub(kv::LocalStore::unavailable(), u"device"_s);
+    EXPECT_FALSE(hub.status().storeAvailable);
+    EXPECT_EQ(hub.status().pending, 0);
+    EXPECT_EQ(hub.status().rejected, 0);
+    EXPECT_TRUE(hub.offlineCompanies().isEmpty());
+    EXPECT_TRUE(hub.companyMeta(u"AB"_s).empty());
+    EXPECT_FALSE(kvtest::run(hub.setSessionUser(u"7"_s)).error);
+    EXPECT_EQ(hub.userScope(), u"7"_s);
+}
+
+TEST_F(OfflineHubTest, WritesCloseTogetherShareAnOperationId)
+{
+    kvtest::ManualTime time;
+    kv::LocalStoreOptions options;
+    options.folder = dir.filePath(u"timed"_s);
+    options.secrets = &secrets;
+    auto store = kvtest::run(kv::LocalStore::bootstrap(options));
+    ASSERT_TRUE(store.value);
+    OfflineHub timed(*store.value, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+
+    const QString first = timed.currentOperationId(true);
+    time.now = time.now.addMSecs(1900);
+    EXPECT_EQ(timed.currentOperationId(true), first);
+    time.now = time.now.addMSecs(1500);
+    EXPECT_EQ(timed.currentOperationId(false), first); // a read carries it without extending it
+    time.now = time.now.addMSecs(600);
+    EXPECT_NE(timed.currentOperationId(true), first); // 2.1 s after the last write
+}
+
+TEST_F(OfflineHubTest, DossierRecordsBelongToTheScope)
+{
+    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"BB"_s, Json{{"name", "B"}, {"total", 3}})).error);
+    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"AA"_s, Json{{"prefetched_at", "2026-03-02T09:00:00.000Z"}})).error);
+    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"BB"_s, Json{{"total", 5}, {"failed", 0}})).error);
+    EXPECT_EQ(hub->companyMeta(u"BB"_s), (Json{{"name", "B"}, {"total", 5}, {"failed", 0}}));
+    EXPECT_EQ(hub->offlineCompanies(), (QStringList{u"AA"_s, u"BB"_s}));
+    EXPECT_EQ(hub->prefetchedAt(u"AA"_s), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    EXPECT_FALSE(hub->prefetchedAt(u"BB"_s));
+    signIn(u"7"_s);
+    EXPECT_TRUE(hub->offlineCompanies().isEmpty());
+    EXPECT_TRUE(hub->companyMeta(u"BB"_s).empty());
+}
+
+TEST(OfflineHubIds, TheDeviceIdIsMadeOnceAndKept)
+{
+    kv::Preferences preferences{QString()};
+    const QString id = OfflineHub::deviceIdOf(preferences);
+    ASSERT_EQ(id.size(), 36);
+    EXPECT_EQ(id.at(14), u'4');
+    EXPECT_TRUE(QStringLiteral("89ab").contains(id.at(19)));
+    EXPECT_EQ(preferences.string(OfflineHub::kDeviceIdKey), id);
+    EXPECT_EQ(OfflineHub::deviceIdOf(preferences), id);
+}
+
+TEST(OfflineHubIds, TheUuidLayoutOfSixteenBytes)
+{
+    std::array<std::uint8_t, 16> counting{};
+    for (std::size_t i = 0; i < counting.size(); ++i)
+        counting[i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(OfflineHub::generateId(counting), u"00010203-0405-4607-8809-0a0b0c0d0e0f"_s);
+    std::array<std::uint8_t, 16> full{};
+    full.fill(0xFF);
+    EXPECT_EQ(OfflineHub::generateId(full), u"ffffffff-ffff-4fff-bfff-ffffffffffff"_s);
 }
 
 TEST(OfflineHubIds, IdsAreVersionFourUuids)

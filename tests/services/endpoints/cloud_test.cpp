@@ -261,7 +261,10 @@ TEST_F(ApiClientCloudTest, EveryCall)
              "another address costs one relay request",
              [](CallContext& c) -> QCoro::Task<void> {
                  const QString url = co_await c.api.previewUrl(c.company(), u"https://files.example/doc.pdf"_s);
-                 EXPECT_EQ(url, u"https://files.example/doc.pdf?relayed=1"_s);
+                 // A signed link on the storage host beside the service.
+                 EXPECT_TRUE(url.startsWith(QString::fromStdString(c.service.signedFileHostUrl()) + u"/signed/"_s))
+                     << url.toStdString();
+                 EXPECT_TRUE(url.contains(u"signature="_s));
              },
              {.method = "GET", .path = company + "/files/preview-url", .query = {"url"}}},
             {"previewUrl",

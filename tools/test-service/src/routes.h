@@ -20,6 +20,7 @@ struct SeedOptions;
 struct RouteContext {
     DataStore& store;
     const SeedOptions& secrets;
+    class SignedFileHost* signedFiles = nullptr; // the second host signed links point to
 };
 
 // Every group of /v1 routes.

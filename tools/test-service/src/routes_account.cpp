@@ -29,7 +29,8 @@
 // GET    /v1/companies/{c}/cloud/items/{id}/download      the bytes, with Content-Disposition
 // GET    /v1/companies/{c}/cloud/items/{id}/url           {"url": a signed address on /signed-files/}
 // GET    /signed-files/{id}?signature=...                 the bytes; no session, the signature is the key
-// GET    /v1/companies/{c}/files/preview-url?url          {"url": the address, relayed}
+// GET    /v1/companies/{c}/files/preview-url?url          {"url": a signed link to the address's file
+//                                                         on the second host (signed_file_host.h)}
 // GET|PUT /v1/firms/{firm}/cloud-sync                      the firm's mirror settings
 #include "database.h"
 #include "http_util.h"
@@ -40,6 +41,7 @@
 #include "secrets.h"
 #include "seed.h"
 #include "sessions.h"
+#include "signed_file_host.h"
 
 #include <httplib.h>
 
@@ -582,17 +584,19 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
         res.set_header("Content-Disposition", disposition(d->name));
         res.set_content(d->bytes, "application/pdf");
     });
-    router.get(
-        "/v1/companies/([^/]+)/files/preview-url",
-        withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-            const std::string url = param(req, "url");
-            if (url.empty()) {
-                FieldErrors errors;
-                errors.add("url", "The url field is required.");
-                return errors.send(res);
-            }
-            sendJson(res, 200, Json{{"url", url + (url.find('?') == std::string::npos ? "?" : "&") + "relayed=1"}});
-        }));
+    router.get("/v1/companies/([^/]+)/files/preview-url",
+               withDossier(context.store, [&context](Database&, const DossierContext&, const Req& req, Res& res) {
+                   const std::string url = param(req, "url");
+                   if (url.empty()) {
+                       FieldErrors errors;
+                       errors.add("url", "The url field is required.");
+                       return errors.send(res);
+                   }
+                   SignedFileHost* host = context.signedFiles;
+                   if (!host || !host->isRunning())
+                       return sendError(res, 503);
+                   sendJson(res, 200, Json{{"url", host->sign(url)}, {"expires_in", 300}});
+               }));
     router.get("/v1/firms/([^/]+)/cloud-sync", [&context, state](const Req& req, Res& res) {
         context.store.run([&](Database& db) {
             if (const auto m = requireFirmMembership(db, req, res, req.matches[1].str())) {

@@ -6,6 +6,7 @@
 #include "schema.h"
 #include "sessions.h"
 #include "sync_hub.h"
+#include "signed_file_host.h"
 
 #include <httplib.h>
 
@@ -41,7 +42,8 @@ void ignoreSigpipeByDefault()
 } // namespace
 
 struct TestService::Impl {
-    explicit Impl(Options opts) : options(std::move(opts)), store(options.databasePath), context{store, options.seed}
+    explicit Impl(Options opts)
+        : options(std::move(opts)), store(options.databasePath), context{store, options.seed, &signedFiles}
     {
         facts = store.run([this](Database& db) {
             prepareDatabase(db);
@@ -96,6 +98,7 @@ struct TestService::Impl {
 
     Options options;
     DataStore store;
+    SignedFileHost signedFiles;
     RouteContext context;
     SeedFacts facts;
     FaultTable faults;
@@ -148,6 +151,7 @@ void TestService::start(int port)
     }
     m_impl->server = std::move(server);
     m_impl->port = bound;
+    m_impl->signedFiles.start();
 }
 
 void TestService::stop()
@@ -162,6 +166,7 @@ void TestService::stop()
     m_impl->sync.attach(nullptr);
     m_impl->router.reset();
     m_impl->port = 0;
+    m_impl->signedFiles.stop();
 }
 
 bool TestService::isRunning() const { return m_impl->port.load() != 0; }
@@ -259,5 +264,9 @@ SyncEdit TestService::editElsewhere(const std::string& dossierToken, const std::
 }
 
 SyncState TestService::syncState() { return m_impl->sync.state(); }
+
+std::string TestService::signedFileHostUrl() const { return m_impl->signedFiles.rootUrl(); }
+
+std::vector<LoggedRequest> TestService::signedFileRequests() const { return m_impl->signedFiles.requests(); }
 
 } // namespace kvts

@@ -12,6 +12,8 @@
 //   GET  /v1/auth/me              the signed-in user
 //   POST /v1/auth/logout          ends the session of the bearer token
 //   GET  /v1/companies            the dossiers the signed-in user may open (a JSON array)
+// A second loopback host (signed_file_host.h) serves the signed download links the service
+// hands out, so that they lie outside the service's origin as real ones do.
 // Failures answer the service's JSON error body: {"message"} with "code" when the failure
 // has one and "errors" (field -> messages) on a 422; 401 for a missing or unknown token.
 //
@@ -156,6 +158,12 @@ public:
     SyncEdit editElsewhere(const std::string& dossierToken, const std::string& resource, std::int64_t id,
                            const Json& changes);
     SyncState syncState();
+
+    // ---- the second host, where signed download links point ----
+    // "http://127.0.0.1:<another port>"; files/preview-url signs addresses there.
+    std::string signedFileHostUrl() const;
+    // What that host received, headers included, in arrival order.
+    std::vector<LoggedRequest> signedFileRequests() const;
 
 private:
     DataStore& store();

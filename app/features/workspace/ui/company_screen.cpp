@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
 #include "features/workspace/ui/workspace_views.h"
@@ -27,6 +28,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "offline/offline_hub.h"
 #include "security/screen_tracker.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
@@ -195,6 +197,8 @@ CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<
     m_draftsAllowed = initialTab == workspace::DraftsTab;
 
     buildFrame();
+    m_offline = new workspace::WorkspaceOffline(
+        OfflineHub::instance(), m_publicToken, [this] { onLocalDataChanged(); }, this);
 
     // The signed-in user's dock; the workspace of a user who signed out docks nothing more.
     m_dock = SheetDock::current(m_api);
@@ -248,6 +252,7 @@ CompanyScreen::~CompanyScreen()
 {
     // Late answers of requests started earlier find a stale ticket and are dropped.
     m_loads.invalidate();
+    m_offline->close();
     unregisterRestorers();
     if (m_dock)
         m_dock->clearCurrentCompanyToken(this);
@@ -651,6 +656,7 @@ void CompanyScreen::selectTab(int tab)
             },
             u"workspace drafts mandate"_s);
     m_tab = tab;
+    m_offline->tabChanged();
     rebuild();
 }
 
@@ -727,7 +733,8 @@ QCoro::Task<void> CompanyScreen::load()
     m_tab = applied->tab;
     m_error.reset();
     rebuild();
-    // The offline download is decided by the offline layer's hub; this build has none.
+    // A dossier kept offline whose copy is stale downloads in the background.
+    m_offline->afterLoad(*m_company, m_fiscalYear, demo, AppPreferences::instance().offlineEnabled(m_publicToken));
     restorePending();
     co_await refreshDraftMandate();
 }

@@ -31,6 +31,9 @@ namespace kv {
 
 class ApiClient;
 class ErrorMessage;
+namespace workspace {
+class WorkspaceOffline;
+}
 class WorkspaceBar;
 class WorkspaceViewStage;
 
@@ -134,6 +137,8 @@ private:
     std::optional<Json> m_former;
     workspace::LoadGeneration m_loads;
     Page m_page = Page::loading;
+    // The open dossier as the offline layer sees it.
+    workspace::WorkspaceOffline* m_offline = nullptr;
 
     // ---- the frame -----------------------------------------------------------------------
     Sidebar* m_sidebar = nullptr;
