@@ -38,7 +38,7 @@ constexpr int kPullPages = 100;
 QString logKey(const QString& scope) { return u"sync_log|"_s + scope; }
 QString lastSyncKey(const QString& scope) { return u"last_sync_at|"_s + scope; }
 QString isoText(const QDateTime& at) { return at.toUTC().toString(Qt::ISODateWithMs); }
-std::string utf8(const QString& text) { return json::toUtf8(text); }
+std::string syncUtf8(const QString& text) { return json::toUtf8(text); }
 
 // A dossier's path; the token is a public token, encoded anyway so that no value read
 // from the service or the store can step out of the dossier's path.
@@ -133,7 +133,7 @@ std::vector<ConflictField> conflictFields(const Json* list, const Json& server, 
 {
     std::vector<ConflictField> out;
     const auto valueIn = [](const Json& data, const QString& field) {
-        const Json* v = member(data, utf8(field).c_str());
+        const Json* v = member(data, syncUtf8(field).c_str());
         return v ? *v : Json();
     };
     if (list && list->is_array() && !list->empty()) {
@@ -228,14 +228,14 @@ using namespace syncwork;
 Json SyncLogEntry::toJson() const
 {
     Json j = Json::object();
-    j["at"] = utf8(isoText(at));
-    j["company"] = company ? Json(utf8(*company)) : Json();
+    j["at"] = syncUtf8(isoText(at));
+    j["company"] = company ? Json(syncUtf8(*company)) : Json();
     j["pushed"] = pushed;
     j["applied"] = applied;
     j["conflicts"] = conflicts;
     j["rejected"] = rejected;
     j["pulled"] = pulled;
-    j["error"] = error ? Json(utf8(*error)) : Json();
+    j["error"] = error ? Json(syncUtf8(*error)) : Json();
     return j;
 }
 
@@ -484,7 +484,7 @@ QCoro::Task<void> SyncEngine::runVisits(bool all)
     }
 
     m_lastSyncAt = m_hub.now();
-    m_hub.store().writeMeta(lastSyncKey(scope), Json(utf8(isoText(*m_lastSyncAt))));
+    m_hub.store().writeMeta(lastSyncKey(scope), Json(syncUtf8(isoText(*m_lastSyncAt))));
     m_failures = 0;
     if (changed)
         m_hub.bumpLocalDataVersion();
@@ -529,9 +529,9 @@ QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, QString token)
             for (const Outbox::Change& entry : batch)
                 mutations.push_back(entry->toPushJson());
             Json device = Json::object();
-            device["id"] = utf8(m_hub.deviceId());
-            device["name"] = utf8(m_hub.deviceName());
-            device["platform"] = utf8(m_hub.platform());
+            device["id"] = syncUtf8(m_hub.deviceId());
+            device["name"] = syncUtf8(m_hub.deviceName());
+            device["platform"] = syncUtf8(m_hub.platform());
             Json body = Json::object();
             body["device"] = std::move(device);
             body["mutations"] = std::move(mutations);
@@ -614,7 +614,7 @@ QCoro::Task<std::vector<Json>> SyncEngine::replay(std::vector<std::shared_ptr<Pe
         request.extra.clientMutationId = entry->clientMutationId;
         request.headers.set(u"X-Operation-Id"_s, entry->operationId);
         Json result = Json::object();
-        result["client_mutation_id"] = utf8(entry->clientMutationId);
+        result["client_mutation_id"] = syncUtf8(entry->clientMutationId);
         std::optional<HttpResponse> answer;
         std::optional<HttpResponse> refusal;
         try {
@@ -711,7 +711,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         if (answer) {
             if (const Json* placed = member(answer->body.value(), "cursor"); placed && !placed->is_null()) {
                 Json fields = Json::object();
-                fields["cursor"] = utf8(*textOrNone(placed));
+                fields["cursor"] = syncUtf8(*textOrNone(placed));
                 co_await m_hub.saveCompanyMeta(token, std::move(fields));
             }
         }
@@ -721,7 +721,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
     int count = 0;
     for (int page = 0; page < kPullPages; ++page) {
         HttpRequest request = bypassed(u"GET"_s, companyPath(token) + u"/sync/pull"_s);
-        request.query["since"] = utf8(*cursor);
+        request.query["since"] = syncUtf8(*cursor);
         request.query["limit"] = 500;
         std::optional<HttpResponse> answer;
         try {
@@ -742,7 +742,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
                 throw Gone{};
             const std::optional<QString> next = cursorOf(member(body, "cursor"));
             Json fields = Json::object();
-            fields["cursor"] = next ? Json(utf8(*next)) : Json();
+            fields["cursor"] = next ? Json(syncUtf8(*next)) : Json();
             fields["prefetched_at"] = Json();
             fields["needs_prefetch"] = true;
             co_await m_hub.saveCompanyMeta(token, std::move(fields));
@@ -780,7 +780,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         const Json before = m_hub.companyMeta(token);
         if (next) {
             Json moved = before;
-            moved["cursor"] = utf8(*next);
+            moved["cursor"] = syncUtf8(*next);
             with.metaWrites.emplace_back(key, moved);
         }
         std::exception_ptr failure;
@@ -927,7 +927,7 @@ QCoro::Task<void> SyncEngine::resolveConflict(SyncConflict conflict, QString cho
 
     if (conflict.conflictId) {
         Json body = Json::object();
-        body["choice"] = utf8(choice);
+        body["choice"] = syncUtf8(choice);
         if (data)
             body["data"] = *data;
         HttpRequest request = bypassed(u"POST"_s, companyPath(conflict.company)
