@@ -834,6 +834,7 @@ std::size_t bytesOf(const Answers& answers)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each round shows as it ends, even into a file
     const int changes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int entryPages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
     const std::string only = argc > 3 ? argv[3] : "all";
