@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "models/json_tools.h"
@@ -448,6 +449,12 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
         CacheEntry entry;
         bool changed = false;
         bool deleted = false;
+        // Of a list, made on first use: how many of its items carry each id, so that a change
+        // passes over the lists that do not hold its record instead of walking each of them
+        // (a pull page lays hundreds of changes over hundreds of cached pages) ...
+        std::optional<std::unordered_map<std::int64_t, int>> held;
+        // ... and the query of its key, none when hashed (read once, not once per change).
+        std::optional<std::optional<Query>> query;
     };
     std::map<QString, Slot> slots;
     {
@@ -468,12 +475,29 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
             if (!list)
                 continue;
             const auto before = static_cast<std::int64_t>(list->size());
-            if (!patch(*list, cached))
+            if (!patch(*list, cached, *slot))
                 continue;
             const auto after = static_cast<std::int64_t>(list->size());
             cacheShiftTotal(slot->entry.body, after - before);
             slot->changed = true;
         }
+    };
+
+    // The ids of a slot's list; kept in step by every patch that adds or takes out items.
+    const auto heldOf = [](Slot& slot, const Json& list) -> std::unordered_map<std::int64_t, int>& {
+        if (!slot.held) {
+            slot.held.emplace();
+            for (const Json& item : list)
+                if (item.is_object())
+                    if (const auto id = jsonId(json::at(item, "id")))
+                        ++(*slot.held)[*id];
+        }
+        return *slot.held;
+    };
+    const auto queryOf = [](Slot& slot, const QString& cached) -> const std::optional<Query>& {
+        if (!slot.query)
+            slot.query.emplace(cached.contains(u'#') ? std::nullopt : std::optional(LocalStore::queryOfKey(cached)));
+        return *slot.query;
     };
 
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -492,12 +516,14 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
         const std::int64_t id = *plan.id;
 
         if (change.kind == CacheChange::Kind::Remove) {
-            patchLists(plan.listPrefix, [&](Json& list, const QString&) {
-                const auto before = list.size();
+            patchLists(plan.listPrefix, [&](Json& list, const QString&, Slot& slot) {
+                auto& held = heldOf(slot, list);
+                if (!held.erase(id))
+                    return false;
                 list.erase(
                     std::remove_if(list.begin(), list.end(), [&](const Json& item) { return cacheHasId(item, id); }),
                     list.end());
-                return list.size() != before;
+                return true;
             });
             for (const QString& cached : keysOf[plan.recordPrefix])
                 if (Slot* slot = live(cached))
@@ -506,7 +532,7 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
         }
 
         if (plan.name == u"document_lines"_s) {
-            patchLists(plan.listPrefix, [&](Json& list, const QString&) {
+            patchLists(plan.listPrefix, [&](Json& list, const QString&, Slot&) {
                 bool changed = false;
                 for (Json& document : list) {
                     if (!document.is_object())
@@ -526,23 +552,28 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
             continue;
         }
 
-        patchLists(plan.listPrefix, [&](Json& list, const QString& cached) {
-            for (Json& item : list) {
-                if (cacheHasId(item, id)) {
-                    cacheOverlay(item, change.record);
-                    return true;
+        patchLists(plan.listPrefix, [&](Json& list, const QString& cached, Slot& slot) {
+            auto& held = heldOf(slot, list);
+            if (held.contains(id)) {
+                // The overlay keeps the item's id: the record's own reads as the same.
+                for (Json& item : list) {
+                    if (cacheHasId(item, id)) {
+                        cacheOverlay(item, change.record);
+                        return true;
+                    }
                 }
             }
             // A new record goes to the front of first pages whose filters it shows it passes.
-            if (cached.contains(u'#'))
+            const std::optional<Query>& listQuery = queryOf(slot, cached);
+            if (!listQuery)
                 return false;
-            const Query listQuery = LocalStore::queryOfKey(cached);
-            const auto page = listQuery.constFind(u"page"_s);
-            if (page != listQuery.constEnd() && *page != u"1"_s)
+            const auto page = listQuery->constFind(u"page"_s);
+            if (page != listQuery->constEnd() && *page != u"1"_s)
                 return false;
-            if (!matchesQuery(change.record, listQuery, true))
+            if (!matchesQuery(change.record, *listQuery, true))
                 return false;
             list.insert(list.begin(), change.record);
+            ++held[id];
             return true;
         });
         for (const QString& cached : keysOf[plan.recordPrefix]) {
