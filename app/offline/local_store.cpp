@@ -1278,6 +1278,8 @@ std::shared_ptr<LocalStore> LocalStore::unavailable()
 
 void LocalStore::failJobForTesting(int nth) { g_jobFault.store(std::max(0, nth)); }
 
+int LocalStore::pendingJobFaultForTesting() { return g_jobFault.load(); }
+
 namespace {
 
 // The store key from the keychain, from where an earlier version kept it, or a new one.

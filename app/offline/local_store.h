@@ -174,6 +174,8 @@ public:
     // --- testing only: the n-th job handed to any store from now on (1: the next one; the
     // opening of a store is one) fails as a failing disk would make it fail; 0 turns it off.
     static void failJobForTesting(int nth);
+    // How many jobs are still to go before that failure; 0 once it happened (or when off).
+    static int pendingJobFaultForTesting();
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include "models/json_tools.h"
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
+#include "util/crash_point.h"
 
 namespace kv {
 
@@ -153,6 +154,7 @@ QCoro::Task<Outbox::Change> Outbox::enqueue(PendingMutation change)
     StoreBatch batch;
     batch.metaWrites.emplace_back(kSequenceKey, Json(sequence));
     batch.outboxPuts.emplace_back(change.storeKey, change.toJson());
+    crashPoint("outbox.enqueue");
     co_await m_store->commit(std::move(batch));
     auto stored = std::make_shared<PendingMutation>(std::move(change));
     m_changes.push_back(stored);
