@@ -56,9 +56,14 @@ public:
     std::function<std::optional<FakeAnswer>(const HttpRequest&)> answer;
     // Off: files are answered without being kept, so a file request ends where it starts.
     bool keepFiles = true;
+    // On: the sync engine's reachability probe finds no service, so "offline" lasts.
+    bool unreachable = false;
 
     QCoro::Task<kv::HookOutcome> onRequest(HttpRequest& request) override
     {
+        if (unreachable && request.path == u"/ping"_s)
+            co_return kv::HookOutcome::reject(
+                kv::HttpError(kv::HttpError::Kind::ConnectionError, request, u"no route to the service"_s));
         seen.push_back(Seen{request, m_time.now});
         const std::optional<FakeAnswer> given = answer ? answer(request) : std::nullopt;
         const FakeAnswer a = given.value_or(FakeAnswer{});
@@ -384,8 +389,10 @@ TEST_F(PrefetchTest, GoingOfflineDuringTheDataPhaseLeavesTheDossierToDownloadAga
     const QString earlier = time.now.addDays(-1).toString(Qt::ISODateWithMs);
     ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"AB"_s, Json{{"prefetched_at", earlier.toStdString()}})).error);
     service->answer = [this](const HttpRequest&) -> std::optional<FakeAnswer> {
-        if (service->seen.size() == 10)
+        if (service->seen.size() == 10) {
+            service->unreachable = true;
             hub->engine().reportUnreachable();
+        }
         return std::nullopt;
     };
     download(u"AB"_s);
@@ -590,8 +597,10 @@ TEST_F(PrefetchTest, GoingOfflineDuringTheFilePhaseLeavesFilesMissing)
     service->answer = [this](const HttpRequest& r) -> std::optional<FakeAnswer> {
         if (r.path == u"/companies/AB/coda-files"_s)
             return FakeAnswer{200, Json::array({Json{{"id", 1}}, Json{{"id", 2}}, Json{{"id", 3}}, Json{{"id", 4}}})};
-        if (r.path.endsWith(u"/coda-files/1/download"_s))
+        if (r.path.endsWith(u"/coda-files/1/download"_s)) {
+            service->unreachable = true;
             hub->engine().reportUnreachable();
+        }
         return std::nullopt;
     };
     download(u"AB"_s);

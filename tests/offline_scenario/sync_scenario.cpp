@@ -188,6 +188,9 @@ QCoro::Task<Json> run(Setup setup)
             kv::HttpRequest request;
             request.path = dossierPath + list;
             co_await http.fetch(std::move(request));
+            // A cache write that failed is no error of the request: read it back.
+            if (!co_await hub.cache().exact(dossierPath + list, {}))
+                throw std::runtime_error("a list was not cached");
         }
         // Kept offline: the engine pulls the dossier from now on.
         Json record = Json::object();
