@@ -844,6 +844,7 @@ void SyncEngine::reportReachable()
         return;
     m_online = true;
     ++m_probeGeneration;
+    qCInfo(lcSync) << "service reachable";
     Q_EMIT onlineChanged(true);
     m_hub.refreshStatus();
     runSoon();
@@ -854,6 +855,7 @@ void SyncEngine::reportUnreachable()
     if (!m_online)
         return;
     m_online = false;
+    qCInfo(lcSync) << "service unreachable";
     Q_EMIT onlineChanged(false);
     m_hub.refreshStatus();
     startProbing();

@@ -56,6 +56,13 @@ void StartupView::start(StartupSteps steps)
         u"start-up"_s);
 }
 
+StartupView::~StartupView()
+{
+    // The views go before the client, which became a child first: a screen that closes may
+    // still call it (the dossier list reloads when the workspace above it ends).
+    delete m_root;
+}
+
 void StartupView::showRoot(ApiClient* client)
 {
     // The theme of the stored appearance is in force before the first frame of the root view.

@@ -14,6 +14,7 @@ class StartupView : public QWidget {
     Q_OBJECT
 public:
     explicit StartupView(QWidget* parent = nullptr);
+    ~StartupView() override;
 
     // Runs `steps` from the event loop; never throws.
     void start(StartupSteps steps);

@@ -189,7 +189,8 @@ bool TestService::saw(const std::string& method, const std::string& pattern) con
     return false;
 }
 
-std::vector<std::string> TestService::dossierTokens(const std::string& email, const std::string& password) const
+nlohmann::json TestService::getAs(const std::string& email, const std::string& password,
+                                  const std::string& path) const
 {
     httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(60, 0);
@@ -198,10 +199,25 @@ std::vector<std::string> TestService::dossierTokens(const std::string& email, co
     if (!login || login->status != 200)
         fail(QStringLiteral("the test account cannot sign in over HTTP"));
     const std::string token = nlohmann::json::parse(login->body).value("token", std::string());
-    const auto list = client.Get("/v1/companies", {{"Authorization", "Bearer " + token}});
-    if (!list || list->status != 200)
+    const auto answer = client.Get("/v1" + path, {{"Authorization", "Bearer " + token}});
+    if (!answer || answer->status != 200)
+        return nlohmann::json();
+    return nlohmann::json::parse(answer->body, nullptr, false);
+}
+
+int TestService::control(const std::string& path, const nlohmann::json& body) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(60, 0);
+    const auto answer = client.Post(path, body.dump(), "application/json");
+    return answer ? answer->status : 0;
+}
+
+std::vector<std::string> TestService::dossierTokens(const std::string& email, const std::string& password) const
+{
+    const nlohmann::json body = getAs(email, password, "/companies");
+    if (body.is_null())
         fail(QStringLiteral("the dossiers cannot be listed over HTTP"));
-    const nlohmann::json body = nlohmann::json::parse(list->body, nullptr, false);
     const nlohmann::json& rows = body.is_object() && body.contains("data") ? body["data"] : body;
     std::vector<std::string> tokens;
     if (rows.is_array())
@@ -343,7 +359,10 @@ Program::Program(const Desktop& desktop, const TestService& service, const QStri
     QProcessEnvironment environment = desktop.environment();
     environment.insert(QStringLiteral("KESTRAVON_API_URL"), service.address());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kv.startup.debug=true;kv.ui.debug=true"));
+    // More categories on demand, for a run that must be understood rather than checked.
+    const QString more = qEnvironmentVariable("KV_E2E_LOGGING_RULES");
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("kv.startup.debug=true;kv.ui.debug=true") + (more.isEmpty() ? QString() : u';' + more));
     environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("0"));
     // French is the language of a machine whose own is not offered.
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));

@@ -67,6 +67,10 @@ public:
     bool saw(const std::string& method, const std::string& pattern) const;
     // The public tokens of the dossiers an account sees, asked over HTTP as the program would.
     std::vector<std::string> dossierTokens(const std::string& email, const std::string& password) const;
+    // A GET of the service (path under "/v1") as that account; null when it fails.
+    nlohmann::json getAs(const std::string& email, const std::string& password, const std::string& path) const;
+    // Posts to one of the service's control paths ("/__control/..."); answers the status.
+    int control(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) const;
 
 private:
     Child m_process;

@@ -92,6 +92,32 @@ protected:
         return false;
     }
 
+    // Searches the dossier list and opens the first match with the keyboard; answers the
+    // dossier's token as the workspace logs it.
+    QString openFirstMatch(const Program& program, const QString& search)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+f"));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
+        desktop.type(search);
+        waitUntil([&] { return lastShownCount(program, before) > 0; });
+        desktop.key(QStringLiteral("Tab"));
+        desktop.key(QStringLiteral("Down"));
+        desktop.key(QStringLiteral("Return"));
+        static const QRegularExpression opened(QStringLiteral("kv\\.ui: workspace open (\\S+)"));
+        QString token;
+        waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (qsizetype i = before; i < lines.size(); ++i)
+                if (const auto match = opened.match(lines.at(i)); match.hasMatch())
+                    token = match.captured(1);
+            return !token.isEmpty();
+        });
+        EXPECT_FALSE(token.isEmpty()) << "no workspace opened";
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before)) << "the workspace showed no tab";
+        return token;
+    }
+
     // The dossier list shows rows; answers how many.
     int waitForDossierList(const Program& program, qsizetype after = 0)
     {
@@ -241,6 +267,72 @@ TEST_F(ProgramTest, TheOfflineStoreOnDiskIsSealed)
     ASSERT_TRUE(shell.waitForFinished(60000));
     EXPECT_NE(shell.exitCode(), 0) << "the sqlite3 shell read the store: "
                                    << shell.readAllStandardOutput().toStdString();
+}
+
+// With the service gone, the dossier list and the workspace still load from the offline copy,
+// also after a restart; once the service is back the program finds it within its 20 s probe,
+// and the open dossier shows what changed there meanwhile.
+TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComesBack)
+{
+    auto program = start({}, QStringLiteral("offline-first"));
+    expectSignInScreen(*program);
+    signIn(*program, kAdmin);
+    ASSERT_GT(waitForDossierList(*program), 0);
+    declineTheExportFolderQuestion(*program, 0);
+
+    const QString dossier = openFirstMatch(*program, QStringLiteral("Boulangerie"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+    // Opening a dossier downloads it in the background, its last list included.
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/sync/bootstrap$"); }))
+        << "no background download of the dossier";
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/activity$"); }));
+    const nlohmann::json journals =
+        service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/companies/" + dossier.toStdString() + "/journals");
+    const nlohmann::json* rows = journals.is_array() ? &journals : journals.contains("data") ? &journals["data"] : nullptr;
+    ASSERT_TRUE(rows && !rows->empty());
+    const std::int64_t journal = rows->front().value("id", std::int64_t(0));
+
+    // The service goes away: every connection to it is cut.
+    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+o"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace closed"), before));
+    EXPECT_GT(lastShownCount(*program, before), 0) << "the dossier list is gone without the service";
+    EXPECT_EQ(openFirstMatch(*program, QStringLiteral("Boulangerie")), dossier);
+    desktop.screenshot(QStringLiteral("offline-workspace"));
+
+    // Quit and start again, still without the service: the session and the dossier come back.
+    desktop.key(QStringLiteral("ctrl+q"));
+    ASSERT_EQ(program->child().waitForExit(), 0);
+    program = start({}, QStringLiteral("offline-second"));
+    EXPECT_GT(waitForDossierList(*program), 0) << "no dossier list after a restart without the service";
+    EXPECT_FALSE(program->logged(QStringLiteral("kv\\.ui: home login")));
+    program->focus();
+    EXPECT_EQ(openFirstMatch(*program, QStringLiteral("Boulangerie")), dossier);
+    // The journals' entries, where the renamed journal shows.
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+2"));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ entries"), before));
+    desktop.screenshot(QStringLiteral("offline-after-restart"));
+
+    // Meanwhile someone renames a journal on the service; then the service comes back.
+    ASSERT_EQ(service.control("/__control/sync/edit-elsewhere", {{"company", dossier.toStdString()},
+                                                                  {"resource", "journals"},
+                                                                  {"id", journal},
+                                                                  {"changes", {{"label", "Renamed on the service"}}}}),
+              200);
+    before = program->logCount();
+    service.clearRequests();
+    ASSERT_EQ(service.control("/__control/clear"), 200);
+    // The probe runs every 20 s while the service is away.
+    EXPECT_TRUE(waitUntil([&] { return service.saw("GET", "^/v1/ping$"); }, 60s)) << "the program never probed";
+    EXPECT_TRUE(waitUntil([&] { return service.saw("GET", base + "/sync/pull$"); }))
+        << "the open dossier was not brought up to date";
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.offline\\.sync: service reachable"), before));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ entries"), before))
+        << "the open view was not rebuilt on what the service sent";
+    desktop.screenshot(QStringLiteral("back-online"));
 }
 
 TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
