@@ -1,5 +1,7 @@
 #include "offline/sync_engine.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
@@ -398,9 +400,20 @@ QCoro::Task<HttpResponse> SyncEngine::send(HttpRequest request)
     co_return std::move(*answer);
 }
 
+QCoro::Task<void> SyncEngine::stop()
+{
+    m_stopped = true;
+    ++m_periodicGeneration;
+    ++m_retryGeneration;
+    ++m_probeGeneration;
+    m_rerun = false;
+    while (m_syncing)
+        co_await qCoro(this, &SyncEngine::runEnded);
+}
+
 QCoro::Task<void> SyncEngine::syncNow(bool all)
 {
-    if (!m_hub.client() || !m_hub.store().available())
+    if (m_stopped || !m_hub.client() || !m_hub.store().available())
         co_return;
     if (m_syncing) {
         m_rerun = true;
@@ -420,7 +433,7 @@ QCoro::Task<void> SyncEngine::syncNow(bool all)
     }
     if (!*alive)
         co_return;
-    if (failure)
+    if (failure && !m_stopped)
         failRun(failure);
     m_syncing = false;
     rebuildConflicts();
@@ -429,6 +442,7 @@ QCoro::Task<void> SyncEngine::syncNow(bool all)
         m_rerun = false;
         runSoon();
     }
+    Q_EMIT runEnded();
 }
 
 void SyncEngine::failRun(std::exception_ptr failure)

@@ -74,6 +74,9 @@ public:
     void start();
     // One run; never fails to the caller. A call during a run asks for one more full run.
     QCoro::Task<void> syncNow(bool all = true);
+    // Ends the engine's work before its hub goes: no run, timer or retry starts any more,
+    // and the run under way is awaited. The application's hub never stops; tests' hubs do.
+    QCoro::Task<void> stop();
     // Asks the service whether it answers; gives online() afterwards.
     QCoro::Task<bool> probe();
     void reportReachable();
@@ -110,6 +113,7 @@ public:
 
 Q_SIGNALS:
     void onlineChanged(bool online);
+    void runEnded();
     void conflictsChanged();
 
 private:
@@ -144,6 +148,7 @@ private:
     QSet<QString> m_inFlight;
     std::shared_ptr<Gate> m_inFlightGate;
     bool m_online = true;
+    bool m_stopped = false;
     bool m_syncing = false;
     bool m_rerun = false;
     int m_failures = 0;

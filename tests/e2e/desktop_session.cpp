@@ -189,8 +189,7 @@ bool TestService::saw(const std::string& method, const std::string& pattern) con
     return false;
 }
 
-nlohmann::json TestService::getAs(const std::string& email, const std::string& password,
-                                  const std::string& path) const
+nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
 {
     httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(60, 0);
@@ -311,7 +310,8 @@ QProcessEnvironment Desktop::environment() const
         environment.remove(QStringLiteral("DISPLAY"));
     // Without a bus of its own, none at all: with a display, D-Bus would otherwise start one
     // on the first call, and a keyring behind it that asks for a new password on screen.
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.isEmpty() ? QStringLiteral("disabled:") : m_bus);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       m_bus.isEmpty() ? QStringLiteral("disabled:") : m_bus);
     return environment;
 }
 
@@ -361,8 +361,8 @@ Program::Program(const Desktop& desktop, const TestService& service, const QStri
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // More categories on demand, for a run that must be understood rather than checked.
     const QString more = qEnvironmentVariable("KV_E2E_LOGGING_RULES");
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("kv.startup.debug=true;kv.ui.debug=true") + (more.isEmpty() ? QString() : u';' + more));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kv.startup.debug=true;kv.ui.debug=true")
+                                                               + (more.isEmpty() ? QString() : u';' + more));
     environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("0"));
     // French is the language of a machine whose own is not offered.
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));

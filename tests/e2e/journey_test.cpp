@@ -114,7 +114,8 @@ protected:
             return !token.isEmpty();
         });
         EXPECT_FALSE(token.isEmpty()) << "no workspace opened";
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before)) << "the workspace showed no tab";
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before))
+            << "the workspace showed no tab";
         return token;
     }
 
@@ -287,9 +288,11 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/sync/bootstrap$"); }))
         << "no background download of the dossier";
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/activity$"); }));
-    const nlohmann::json journals =
-        service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/companies/" + dossier.toStdString() + "/journals");
-    const nlohmann::json* rows = journals.is_array() ? &journals : journals.contains("data") ? &journals["data"] : nullptr;
+    const nlohmann::json journals = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                  "/companies/" + dossier.toStdString() + "/journals");
+    const nlohmann::json* rows = journals.is_array()         ? &journals
+                                 : journals.contains("data") ? &journals["data"]
+                                                             : nullptr;
     ASSERT_TRUE(rows && !rows->empty());
     const std::int64_t journal = rows->front().value("id", std::int64_t(0));
 
@@ -318,9 +321,9 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
 
     // Meanwhile someone renames a journal on the service; then the service comes back.
     ASSERT_EQ(service.control("/__control/sync/edit-elsewhere", {{"company", dossier.toStdString()},
-                                                                  {"resource", "journals"},
-                                                                  {"id", journal},
-                                                                  {"changes", {{"label", "Renamed on the service"}}}}),
+                                                                 {"resource", "journals"},
+                                                                 {"id", journal},
+                                                                 {"changes", {{"label", "Renamed on the service"}}}}),
               200);
     before = program->logCount();
     service.clearRequests();

@@ -224,7 +224,8 @@ TEST_F(SyncCrashTest, TheNthStoreJobFailingThenACleanSyncEndsTheSame)
         kv::LocalStore::failJobForTesting(0);
         const auto clean = kvtest::run(kvscenario::run(run.setup()));
         ASSERT_FALSE(clean.error) << "the clean run failed: "
-                                  << (clean.errorAs<std::runtime_error>() ? clean.errorAs<std::runtime_error>()->what() : "?");
+                                  << (clean.errorAs<std::runtime_error>() ? clean.errorAs<std::runtime_error>()->what()
+                                                                          : "?");
         ASSERT_TRUE(clean.value);
         EXPECT_EQ(*clean.value, *s_expected) << clean.value->dump(1);
         run.expectStoreWhole();

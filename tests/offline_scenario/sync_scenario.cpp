@@ -158,30 +158,13 @@ QCoro::Task<Json> finalState(kv::OfflineHub& hub, QString dossier)
     co_return state;
 }
 
-QCoro::Task<Json> run(Setup setup)
+namespace {
+
+// The steps after the start, from where an earlier run stopped.
+QCoro::Task<Json> steps(kv::OfflineHub& hub, std::shared_ptr<kv::LocalStore> store, kv::HttpClient& http, Setup setup,
+                        Json progress, QString unreachable)
 {
-    kvtest::MemorySecretStore keychain;
-    keychain.items.insert(kv::LocalStore::kKeyName, setup.storeKey);
-    kv::LocalStoreOptions options;
-    options.folder = storeFolder(setup.folder);
-    options.secrets = &keychain;
-    std::shared_ptr<kv::LocalStore> store = co_await kv::LocalStore::bootstrap(options);
-    if (!store->available())
-        throw std::runtime_error("the store did not open");
-    if (!store->openingNote().isEmpty())
-        throw std::runtime_error("the store was set aside: " + store->openingNote().toStdString());
-
-    kv::OfflineHub hub(store, u"scenario-device"_s);
-    Json progress = readProgress(setup.folder);
-    const QString unreachable = unreachableUrl();
     const QString dossierPath = u"/companies/"_s + setup.dossier;
-
-    // A program started again in the middle of its offline hour is still without a network.
-    kv::HttpClient http(done(progress, "cached") && !done(progress, "offline_done") ? unreachable : setup.serviceUrl);
-    http.headers().set(u"Authorization"_s, u"Bearer "_s + setup.token);
-    http.headers().set(u"Accept"_s, u"application/json"_s);
-    hub.engine().setActiveCompany(setup.dossier);
-    hub.attach(http);
 
     if (!done(progress, "cached")) {
         for (const QString& list : kCachedLists) {
@@ -250,6 +233,47 @@ QCoro::Task<Json> run(Setup setup)
     }
     co_await store->flush();
     co_return co_await finalState(hub, setup.dossier);
+}
+
+} // namespace
+
+QCoro::Task<Json> run(Setup setup)
+{
+    kvtest::MemorySecretStore keychain;
+    keychain.items.insert(kv::LocalStore::kKeyName, setup.storeKey);
+    kv::LocalStoreOptions options;
+    options.folder = storeFolder(setup.folder);
+    options.secrets = &keychain;
+    std::shared_ptr<kv::LocalStore> store = co_await kv::LocalStore::bootstrap(options);
+    if (!store->available())
+        throw std::runtime_error("the store did not open");
+    if (!store->openingNote().isEmpty())
+        throw std::runtime_error("the store was set aside: " + store->openingNote().toStdString());
+
+    kv::OfflineHub hub(store, u"scenario-device"_s);
+    Json progress = readProgress(setup.folder);
+    const QString unreachable = unreachableUrl();
+
+    // A program started again in the middle of its offline hour is still without a network.
+    kv::HttpClient http(done(progress, "cached") && !done(progress, "offline_done") ? unreachable : setup.serviceUrl);
+    http.headers().set(u"Authorization"_s, u"Bearer "_s + setup.token);
+    http.headers().set(u"Accept"_s, u"application/json"_s);
+    hub.engine().setActiveCompany(setup.dossier);
+    hub.attach(http);
+
+    // The engine stops before the hub goes, whichever way the steps end.
+    std::exception_ptr failure;
+    Json state;
+    try {
+        state = co_await steps(hub, store, http, setup, progress, unreachable);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await hub.engine().stop();
+    co_await store->flush();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return state;
 }
 
 } // namespace kvscenario
