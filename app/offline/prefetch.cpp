@@ -16,7 +16,6 @@
 #include "offline/sync_engine.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
-#include "util/crash_point.h"
 
 Q_LOGGING_CATEGORY(lcPrefetch, "kv.offline.prefetch")
 
@@ -592,9 +591,6 @@ QCoro::Task<void> OfflinePrefetcher::fetchDownload(PrefetchDownload download)
     // A refusal waits for the service's own delay here, once, paced with the other files.
     request.extra.rateLimitNoRetry = true;
     co_await client->fetch(std::move(request));
-    // The request hook has handed the bytes to the file store; a stop here must leave the
-    // file either whole or absent.
-    crashPoint("prefetch.file_rename");
 }
 
 QCoro::Task<void> OfflinePrefetcher::downloadFile(QString token, QString address)
@@ -627,7 +623,6 @@ QCoro::Task<void> OfflinePrefetcher::downloadFile(QString token, QString address
     request.extra.offlineRefresh = true;
     request.extra.rateLimitNoRetry = true;
     co_await client->fetch(std::move(request));
-    crashPoint("prefetch.file_rename");
 }
 
 void OfflinePrefetcher::publish(const Run& run)

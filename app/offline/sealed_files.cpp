@@ -1,5 +1,7 @@
 #include "offline/sealed_files.h"
 
+#include "util/crash_point.h"
+
 #include "offline/sealing.h"
 
 #include <QDir>
@@ -188,6 +190,9 @@ bool SealedFiles::write(const QString& storageKey, const QByteArray& bytes)
         return false;
     bool ok = writeAll(fd, content.constData(), content.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
+    // A downloaded file lands here: a stop before the rename leaves only a temporary file,
+    // which the next opening sweeps away.
+    crashPoint("prefetch.file_rename");
     ok = ok && ::rename(tempName.constData(), QFile::encodeName(pathFor(storageKey)).constData()) == 0;
     if (!ok) {
         ::unlink(tempName.constData());

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 
+#include "l10n/strings.h"
 #include "models/json_tools.h"
 #include "offline/local_store.h"
 #include "offline/offline_cache.h"
@@ -320,6 +321,14 @@ SyncEngine::~SyncEngine()
 
 void SyncEngine::start()
 {
+    // A store found damaged and set aside at this start is said once, where the user reads
+    // what synchronisation did.
+    if (const QString note = m_hub.store().openingNote(); !note.isEmpty()) {
+        SyncLogEntry line;
+        line.at = m_hub.now();
+        line.error = Strings::of(u"offline.store_set_aside"_s) + u" ("_s + note + u')';
+        addLog(line);
+    }
     rebuildConflicts();
     startPeriodic();
     runSoon();

@@ -187,6 +187,36 @@ TEST_F(SyncCrashTest, KilledAtANamedPlaceItEndsAsAnUninterruptedRun)
     }
 }
 
+TEST(FileCrashTest, KilledAsADownloadedFileLandsTheStoreKeepsNoHalfFile)
+{
+    QTemporaryDir dir;
+    const QString key = newStoreKey();
+    const auto runFile = [&](const QString& crashAt) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"KV_CRASH_AT"_s);
+        if (!crashAt.isEmpty())
+            env.insert(u"KV_CRASH_AT"_s, crashAt);
+        env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(KV_SCENARIO_CHILD), {dir.path(), u"--file"_s, key});
+        EXPECT_TRUE(child.waitForStarted());
+        kvtest::runUntil([&] { return child.state() == QProcess::NotRunning; });
+        child.waitForFinished();
+        return std::make_pair(child.exitStatus() == QProcess::CrashExit,
+                              std::make_pair(child.exitCode(), QString::fromUtf8(child.readAllStandardError())));
+    };
+    const auto killed = runFile(u"prefetch.file_rename"_s);
+    ASSERT_TRUE(killed.first) << killed.second.second.toStdString();
+    const auto again = runFile({});
+    ASSERT_FALSE(again.first);
+    EXPECT_EQ(again.second.first, 0) << again.second.second.toStdString();
+    kv::SealedVfs sealed(QByteArray::fromBase64(key.toLatin1()));
+    kvtest::SqliteDb db(kvscenario::storeFolder(dir.path()) + u"/store.db"_s, sealed.name());
+    ASSERT_EQ(kv::SealedVfs::prepareConnection(db.handle()), SQLITE_OK);
+    EXPECT_EQ(db.text("PRAGMA integrity_check"), u"ok"_s);
+}
+
 TEST_F(SyncCrashTest, KilledWhileThePushAnswerIsHeldTheServiceAppliesItOnce)
 {
     ScenarioRun run;

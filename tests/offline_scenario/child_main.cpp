@@ -2,6 +2,7 @@
 // can kill it anywhere (KV_CRASH_AT names the place) and start it again on the same store.
 //
 //     offline_scenario_child <folder> <service url> <token> <dossier> <store key>
+//     offline_scenario_child <folder> --file <store key>     (one downloaded file stored)
 //
 // Writes the final state to <folder>/final.json and exits 0; exits 1 with the reason on
 // standard error when the scenario cannot complete.
@@ -18,6 +19,22 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args[2] == QStringLiteral("--file")) {
+        int code = 1;
+        kv::launch(
+            [&]() -> QCoro::Task<void> {
+                try {
+                    co_await kvscenario::storeOneFile(args[1], args[3]);
+                    code = 0;
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "file scenario failed: %s\n", e.what());
+                }
+                QCoreApplication::exit(code);
+            },
+            QStringLiteral("offline file scenario"));
+        app.exec();
+        return code;
+    }
     if (args.size() != 6) {
         std::fputs("usage: offline_scenario_child <folder> <service url> <token> <dossier> <store key>\n", stderr);
         return 2;

@@ -237,6 +237,28 @@ QCoro::Task<Json> steps(kv::OfflineHub& hub, std::shared_ptr<kv::LocalStore> sto
 
 } // namespace
 
+QCoro::Task<void> storeOneFile(QString folder, QString storeKey)
+{
+    kvtest::MemorySecretStore keychain;
+    keychain.items.insert(kv::LocalStore::kKeyName, storeKey);
+    kv::LocalStoreOptions options;
+    options.folder = storeFolder(folder);
+    options.secrets = &keychain;
+    std::shared_ptr<kv::LocalStore> store = co_await kv::LocalStore::bootstrap(options);
+    if (!store->available() || !store->openingNote().isEmpty())
+        throw std::runtime_error("the store did not open cleanly");
+    QByteArray statement(300 * 1024, '\0');
+    for (qsizetype i = 0; i < statement.size(); ++i)
+        statement[i] = char('A' + i % 26);
+    const QString key = u"download|/companies/AB/coda-files/1/download"_s;
+    if (store->hasFile(key) && co_await store->readFile(key) != statement)
+        throw std::runtime_error("a file left by an interrupted run is not whole");
+    co_await store->writeFile(key, statement);
+    if (co_await store->readFile(key) != statement)
+        throw std::runtime_error("the file did not read back");
+    co_await store->flush();
+}
+
 QCoro::Task<Json> run(Setup setup)
 {
     kvtest::MemorySecretStore keychain;

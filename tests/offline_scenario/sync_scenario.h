@@ -39,6 +39,10 @@ QCoro::Task<kv::Json> run(Setup setup);
 // and the dossier's cached answers, without the times that differ from run to run.
 QCoro::Task<kv::Json> finalState(kv::OfflineHub& hub, QString dossier);
 
+// Stores one downloaded file as the prefetch does and reads it back; a file an earlier,
+// interrupted run left must be whole. Throws when it is not, or when the store fails.
+QCoro::Task<void> storeOneFile(QString folder, QString storeKey);
+
 // The folder of the store inside Setup::folder.
 QString storeFolder(const QString& folder);
 
