@@ -75,8 +75,10 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
     std::shared_ptr<LocalStore> store = co_await LocalStore::bootstrap(options);
 
     const QString deviceId = deviceIdOf(preferences);
-    // Lives for the run, beside the application object.
-    auto* hub = new OfflineHub(std::move(store), deviceId, {}, QCoreApplication::instance());
+    // Lives as long as the process and is never destroyed: the downloads, runs and requests
+    // of the offline layer still waiting when the program ends would otherwise resume inside
+    // its destructor. Every write has reached the disk when its call completed.
+    auto* hub = new OfflineHub(std::move(store), deviceId, {}, nullptr);
     hub->followSystemReachability();
     g_instance = hub;
     co_return hub;

@@ -12,6 +12,7 @@
 #include "kit/controls/message_bar.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "services/http/http_client.h"
 #include "shell/root_view.h"
 #include "theme/metrics.h"
 #include "theme/theme.h"
@@ -61,6 +62,11 @@ StartupView::~StartupView()
     // The views go before the client, which became a child first: a screen that closes may
     // still call it (the dossier list reloads when the workspace above it ends).
     delete m_root;
+    // Destroying the client aborts the requests still under way, and the coroutines that
+    // await them would resume inside its destructor. The window only goes as the program
+    // ends: the client is left to the process then.
+    if (m_client && m_client->httpClient() && m_client->httpClient()->inFlight() > 0)
+        m_client->setParent(nullptr);
 }
 
 void StartupView::showRoot(ApiClient* client)
@@ -69,6 +75,7 @@ void StartupView::showRoot(ApiClient* client)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         followAppearance(*app);
     client->setParent(this);
+    m_client = client;
     m_root = new RootView(*client, this);
     layout()->addWidget(m_root);
     if (client->storedSessionUnreadable()) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the host's window holds while the start-up runs: nothing at first, then the root
 // view, or a plain error page when a step failed.
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -30,6 +31,7 @@ private:
     void showFailure(const QString& step);
 
     RootView* m_root = nullptr;
+    QPointer<ApiClient> m_client;
     bool m_failed = false;
 };
 

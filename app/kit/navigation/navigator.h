@@ -104,6 +104,9 @@ class Navigator : public QWidget {
 public:
     explicit Navigator(QWidget* parent = nullptr);
     ~Navigator() override;
+    // True while the navigator is being destroyed: its routes then end without a result,
+    // and a caller that awaited one must not build anything more on it.
+    bool destroying() const { return m_destroying; }
 
     // The navigator that holds w (walks parents), or nullptr.
     static Navigator* of(const QWidget* w);

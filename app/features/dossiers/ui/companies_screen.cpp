@@ -435,8 +435,10 @@ QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<int> tab)
     arguments.company = company.publicToken;
     arguments.tab = tab;
     QWidget* workspace = FeatureRegistry::instance().screenOrPlaceholder(screen_names::company, m_api, arguments);
+    const QPointer<Navigator> navigator(nav);
     (void)co_await nav->pushPage(workspace, u"company"_s);
-    if (self)
+    // The workspace also ends when the window closes: nothing is reloaded then.
+    if (self && navigator && !navigator->destroying())
         self->reload();
 }
 
@@ -452,8 +454,10 @@ QCoro::Task<void> CompaniesScreen::openTokenNow(QString token)
     ScreenArguments arguments;
     arguments.company = token;
     QWidget* workspace = FeatureRegistry::instance().screenOrPlaceholder(screen_names::company, m_api, arguments);
+    const QPointer<Navigator> navigator(nav);
     (void)co_await nav->pushPage(workspace, u"company"_s);
-    if (self)
+    // The workspace also ends when the window closes: nothing is reloaded then.
+    if (self && navigator && !navigator->destroying())
         self->reload();
 }
 
