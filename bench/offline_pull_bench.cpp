@@ -45,65 +45,15 @@
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
 #include "offline/offline_cache.h"
-#include "security/secret_store.h"
+#include "support/store_driver.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A keychain that always holds the same key.
-class FixedSecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return m_value; }
-    QCoro::Task<bool> write(QString, QString value) override
-    {
-        m_value = value;
-        co_return true;
-    }
-    QCoro::Task<void> remove(QString) override
-    {
-        m_value.reset();
-        co_return;
-    }
-
-private:
-    std::optional<QString> m_value;
-};
-
-template <typename T>
-T drive(QCoro::Task<T> task)
-{
-    // A benchmark may block on its own loop: it measures the cache, not an interface.
-    std::optional<T> out;
-    std::exception_ptr failure;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            out = co_await std::move(task); // an lvalue task would hand back a copy
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*out);
-}
-
-void drive(QCoro::Task<void> task)
-{
-    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-        co_await t;
-        co_return true;
-    };
-    drive(wrapped(std::move(task)));
-}
+using kvbench::drive;
+using kvbench::FixedSecrets;
 
 double timed(const std::function<void()>& work)
 {
