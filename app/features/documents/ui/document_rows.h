@@ -1,0 +1,35 @@
+#pragma once
+// How one page of documents is drawn: the data grid's columns, row marks and row actions,
+// and the list layout's header (server-side sort), desktop row and compact row. The rows
+// act through the tab's state (selection, cursor, unfolded row) and its document actions.
+#include <QList>
+#include <QWidget>
+
+#include "features/documents/logic/documents_state.h"
+#include "kit/grid/data_grid.h"
+#include "kit/grid/grid_model.h"
+#include "models/document.h"
+
+namespace kv {
+
+class DocumentActions;
+
+// The fourteen grid columns of a documents page (grid id "documents").
+QList<GridColumn> documentGridColumns(DocumentsState& state, DocumentActions& actions);
+// The rows of a page for the grid (records, row keys "document:<id>", row marks).
+std::shared_ptr<const GridRows> documentGridRows(const std::vector<ImportedDocument>& documents, QDate today);
+// The grid with its columns, selection column, callbacks and row actions for one page;
+// `footer` is the pagination bar.
+DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, const DocumentsPage& page,
+                            QWidget* footer, QWidget* parent);
+
+// The list header with the server sort of the state.
+QWidget* makeDocumentListHeader(DocumentsState& state, QWidget* parent);
+// One desktop row, with its details under it when unfolded.
+QWidget* makeDocumentRow(DocumentsState& state, DocumentActions& actions, const ImportedDocument& document,
+                         bool highlighted, QWidget* parent);
+// One compact row (windows under 720 px), with its details when unfolded.
+QWidget* makeDocumentPhoneRow(DocumentsState& state, DocumentActions& actions, const ImportedDocument& document,
+                              QWidget* parent);
+
+} // namespace kv

@@ -1,0 +1,22 @@
+#pragma once
+// A control that needs the service: while the offline layer reports the service out of
+// reach, its child is drawn at 45 % with the tooltip "offline.requires_connection" and takes
+// no mouse or keyboard input; the child's own state is left alone. Without an offline layer
+// the service counts as reachable.
+#include <QWidget>
+
+namespace kv {
+
+class RequiresConnection : public QWidget {
+    Q_OBJECT
+public:
+    explicit RequiresConnection(QWidget* child, QWidget* parent = nullptr);
+    QWidget* child() const { return m_child; }
+    bool blocked() const { return m_blocked; }
+
+private:
+    QWidget* m_child;
+    bool m_blocked = false;
+};
+
+} // namespace kv
