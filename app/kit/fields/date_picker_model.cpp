@@ -131,7 +131,8 @@ QString bucketLabel(const PeriodBucket& b, const QString& language)
 
 DateRange bucketRange(const PeriodBucket& b)
 {
-    return b.quarter ? quarterRange(b.year, *b.quarter) : yearRange(b.year);
+    return b.quarter ? quarterRange(static_cast<int>(b.year), static_cast<int>(*b.quarter))
+                     : yearRange(static_cast<int>(b.year));
 }
 
 QStringList weekdayNames(const QString& language)

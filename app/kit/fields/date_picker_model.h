@@ -9,17 +9,12 @@
 
 #include <optional>
 
+#include "models/third_party_ledger.h" // PeriodBucket: the service's years and quarters
 #include "util/date_ranges.h"
 
 namespace kv {
 
 enum class DateShortcut { today, yesterday, endPreviousMonth, startOfMonth, fiscalYearStart };
-
-struct PeriodBucket {
-    int year = 0;
-    std::optional<int> quarter; // none for a whole year
-    int count = 0;
-};
 
 namespace dates {
 

@@ -269,7 +269,7 @@ void DateRangePickerDialog::setBuckets(QList<PeriodBucket> buckets)
     // The loaded periods follow the heading, before the final stretch.
     for (const PeriodBucket& b : buckets) {
         const DateRange r = dates::bucketRange(b);
-        auto* pill = addPill(dates::bucketLabel(b, m_model.language), r, b.count);
+        auto* pill = addPill(dates::bucketLabel(b, m_model.language), r, static_cast<int>(b.count));
         auto* box = static_cast<QBoxLayout*>(m_presets);
         box->removeWidget(pill);
         box->insertWidget(box->count() - 1, pill);
