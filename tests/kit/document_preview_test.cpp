@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
@@ -42,6 +43,8 @@
 #include "support/recording_desktop.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
@@ -308,6 +311,12 @@ TEST_F(DocumentPreviewTest, OutOfReachTheResolverIsNotAskedAndTheKeptCopyOrAMess
     EXPECT_EQ(missing->fallbackMessage(), Strings::of(u"offline.preview_missing"_s));
     EXPECT_FALSE(missing->spinnerShown());
     EXPECT_EQ(host.clientRequests + host.viewRequests, 0);
+    // Its texts follow the language.
+    AppLocale::instance().code.set(u"fr"_s);
+    EXPECT_EQ(missing->fallbackMessage(), Strings::in(u"fr"_s, u"offline.preview_missing"_s));
+    EXPECT_EQ(missing->findChild<QLabel*>(u"previewFallbackMessage"_s)->text(), missing->fallbackMessage());
+    EXPECT_EQ(missing->openButton()->text(), u"Ouvrir dans un nouvel onglet"_s);
+    AppLocale::instance().code.set(u"en"_s);
     nav->pop();
     kvtest::runUntil([this] { return nav->depth() == 1; });
 
@@ -507,6 +516,26 @@ TEST_F(DocumentPreviewTest, ANarrowWindowGetsTheWholeWindowAndAnIconAction)
         nav->pop();
         kvtest::runUntil([this] { return nav->depth() == 1; });
     }
+}
+
+TEST_F(DocumentPreviewTest, ItComesInWithTheGeneralDialogsMotionUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        AppPreferencesState state;
+        state.themeId = u"papier"_s;
+        state.reduceMotion = reduced;
+        applyTheme(*qApp, state, false);
+        launch(showDocumentPreviewBytes(page, *client, pdf, u"a.pdf"_s, u"A"_s), u"preview"_s);
+        ASSERT_TRUE(nav->topmost());
+        EXPECT_EQ(nav->topmost()->kind(), RouteKind::generalDialog);
+        EXPECT_EQ(nav->isAnimating(), !reduced);
+        ASSERT_TRUE(settle());
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::runUntil([this] { return nav->depth() == 1; });
+    }
+    useTheme(u"papier"_s);
 }
 
 // Pictures of the panel over a page in a light and a dark theme when KV_SHOT_DIR names a folder.

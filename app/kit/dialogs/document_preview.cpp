@@ -213,7 +213,10 @@ DocumentPreviewPanel::DocumentPreviewPanel(ApiClient& api, PreviewRequest reques
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     applyTexts();
-    AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
+    AppLocale::instance().code.listen(this, [this](const QString&) {
+        applyTexts();
+        Q_EMIT changed(); // the fallbacks follow
+    });
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
         m_shadowFor = QSize();
         update();
