@@ -8,3 +8,15 @@ namespace kv {
 DocumentsState::~DocumentsState() = default;
 
 } // namespace kv
+
+namespace kv {
+
+DocumentsQueryArgs DocumentsState::filterArgs(int page, int perPage) const
+{
+    DocumentsQueryArgs args;
+    args.page = page;
+    args.perPage = perPage;
+    return args;
+}
+
+} // namespace kv
