@@ -1,4 +1,7 @@
-// Stand-ins for the row selection until its own branch is merged here; removed then.
+// Stand-ins for the row selection until its own branch is merged here; removed then. They
+// step aside by themselves as soon as the real source sits beside this file, so a branch
+// that merges both links.
+#if !__has_include("doc_selection.cpp")
 #include "features/documents/logic/doc_selection.h"
 
 namespace kv {
@@ -126,3 +129,4 @@ std::vector<std::int64_t> selectedDocumentIds(const DocSelection& selection)
 }
 
 } // namespace kv
+#endif
