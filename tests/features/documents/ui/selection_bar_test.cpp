@@ -13,6 +13,8 @@
 #include "features/documents/logic/doc_selection.h"
 #include "features/documents/ui/document_selection_bar.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/reachability.h"
+#include "kit/controls/requires_connection.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -209,6 +211,26 @@ TEST_F(SelectionBarTest, EachItemActs)
     EXPECT_FALSE(selection.active());
     kvtest::drainEvents();
     EXPECT_EQ(bar->height(), 0);
+}
+
+TEST_F(SelectionBarTest, BatchButtonsAreInertWhileTheServiceIsOutOfReach)
+{
+    auto* bar = makeBar();
+    selection.toggle(documentKey(4));
+    Reachability::instance().setOverride(false);
+    kvtest::drainEvents();
+    for (const char* name : {"batch-zip", "batch-print"}) {
+        QPushButton* b = button(bar, name);
+        auto* guard = qobject_cast<RequiresConnection*>(b->parentWidget());
+        ASSERT_TRUE(guard) << name;
+        EXPECT_TRUE(guard->blocked());
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    Reachability::instance().setOverride(std::nullopt);
+    kvtest::drainEvents();
+    QTest::mouseClick(button(bar, "batch-print"), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(SelectionBarTest, HeightSlidesUnlessMotionIsReduced)
