@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "features/documents/logic/doc_selection.h"
+#include "features/documents/logic/documents_state.h"
 #include "features/documents/logic/select_whole_filter.h"
 #include "features/documents/ui/whole_filter_selection.h"
 #include "kit/controls/message_bar.h"
@@ -111,6 +112,45 @@ TEST_F(SelectFilterViewTest, SelectsUpToABatchAndSaysWhenThereWereMore)
         EXPECT_EQ(barText(),
                   c.limitMessage ? u"A batch holds at most 500 documents: the first 500 are selected."_s : QString());
     }
+}
+
+TEST_F(SelectFilterViewTest, TheViewsFiltersWithoutItsSortOrPage)
+{
+    addDocuments("ventetat", 700);
+    Company company;
+    company.publicToken = QString::fromStdString(seed().dossiers.at(0).publicToken);
+    FiscalYear year;
+    year.startsOn = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+    year.endsOn = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+    DocumentsState::Dependencies deps;
+    deps.loadReferenceLists = false;
+    DocumentsState state(*api, company, year, deps);
+    state.setFilter([](DocumentFilters& f) { f.type = u"sale"_s; });
+    state.searchFor(u"ventetat"_s);
+    state.toggleSort(u"amount"_s);
+    state.goToPage(2);
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+    service().clearRequests();
+
+    const auto out = kvtest::run(selectWholeFilter(view, state));
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(state.selection().count(), 500);
+    EXPECT_FALSE(barText().isEmpty());
+    std::vector<kvts::LoggedRequest> asked;
+    for (const auto& r : service().requestsTo(documentsPath()))
+        if (r.queryValue("per_page") == "200")
+            asked.push_back(r);
+    ASSERT_EQ(asked.size(), 3u);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(asked[i].queryValue("page"), std::to_string(i + 1));
+        EXPECT_EQ(asked[i].queryValue("q"), "ventetat");
+        EXPECT_EQ(asked[i].queryValue("direction"), "sale");
+        EXPECT_EQ(asked[i].queryValue("from"), "2026-01-01");
+        EXPECT_EQ(asked[i].queryValue("to"), "2026-12-31");
+        EXPECT_FALSE(asked[i].hasQueryKey("sort"));
+    }
+    state.dispose();
 }
 
 TEST_F(SelectFilterViewTest, ARefusalIsShownAndChangesNothing)
