@@ -64,6 +64,7 @@ namespace kv::icon {
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
     X(personOutline, "person_outline")                                                                                 \
+    X(pictureAsPdf, "picture_as_pdf")                                                                                  \
     X(place, "place")                                                                                                  \
     X(playArrow, "play_arrow")                                                                                         \
     X(pointOfSale, "point_of_sale")                                                                                    \
@@ -86,6 +87,7 @@ namespace kv::icon {
     X(tune, "tune")                                                                                                    \
     X(verifiedUser, "verified_user")                                                                                   \
     X(visibility, "visibility")                                                                                        \
+    X(warningAmber, "warning_amber")                                                                                   \
     X(webAsset, "web_asset")                                                                                           \
     X(web, "web")                                                                                                      \
     X(wifi, "wifi")
