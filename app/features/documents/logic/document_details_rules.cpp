@@ -1,16 +1,12 @@
 #include "features/documents/logic/document_details_rules.h"
 
+#include "features/documents/logic/import_files.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "util/app_preferences.h"
 #include "util/formats.h"
 
 using namespace Qt::StringLiterals;
-
-namespace kv {
-// The import's own formatting of file sizes (logic/import_files.h).
-QString formatFileSize(std::int64_t bytes);
-} // namespace kv
 
 namespace kv::docdetails {
 

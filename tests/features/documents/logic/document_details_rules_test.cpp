@@ -240,7 +240,7 @@ TEST_F(DetailsRulesTest, FileChips)
         {"main pdf by mime", R"({"name": "scan", "mime": "application/PDF", "size": 0, "url": "https://f/1"})",
          FileIcon::pdf, true, "Main document", true, true},
         {"pdf by name", R"({"kind": "attachment", "name": "Terms.PDF", "size": 2048, "file_url": "https://f/2"})",
-         FileIcon::pdf, false, "Attachment · 2048 B", true, true},
+         FileIcon::pdf, false, "Attachment · 2 KB", true, true},
         {"image", R"({"kind": "attachment", "name": "photo.jpg", "mime": "image/jpeg", "file_url": "https://f/3"})",
          FileIcon::image, false, "Attachment", true, false},
         {"xml", R"({"kind": "xml", "name": "invoice.xml", "mime": "text/xml", "size": 10, "file_url": "https://f/4"})",
