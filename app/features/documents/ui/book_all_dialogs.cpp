@@ -42,6 +42,18 @@ QLabel* bookAllLabel(const QString& text, const QFont& font, QWidget* parent, co
     return label;
 }
 
+// As tall as its list, up to the cap; then it scrolls.
+class BookAllSkippedScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int listHeight = widget() ? widget()->sizeHint().height() : 0;
+        return {QScrollArea::sizeHint().width(), std::min(kBookAllListMaxHeight, listHeight + 2 * frameWidth())};
+    }
+    QSize minimumSizeHint() const override { return {0, std::min(kBookAllListMaxHeight, sizeHint().height())}; }
+};
+
 } // namespace
 
 QCoro::Task<bool> confirmBookAll(Navigator* navigator, std::int64_t count)
@@ -89,18 +101,18 @@ QWidget* bookAllResultContent(const BookAllResult& result)
         first = false;
         rows->addWidget(bookAllLabel(docdetails::skippedLine(skipped), TextStyles::bodySmall(), list, "skippedRow"));
     }
-    rows->addStretch(1);
-    auto* scroll = new QScrollArea(content);
+    auto* scroll = new BookAllSkippedScroll(content);
     scroll->setObjectName(u"bookAllSkippedScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Long lists must be seen to scroll.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     scroll->setWidget(list);
-    scroll->setFixedHeight(std::min(kBookAllListMaxHeight, list->sizeHint().height() + 4));
+    // The scroll area fills what it holds with the window colour; the dialog's card shows through.
+    list->setAutoFillBackground(false);
     column->addWidget(scroll);
     return content;
 }

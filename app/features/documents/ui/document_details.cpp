@@ -142,6 +142,14 @@ QSize DetailsChip::sizeHint() const
     return {std::min(kDetailsChipMaxWidth, 8 + kDetailsSmallIcon + 6 + text + 10), kDetailsChipHeight};
 }
 
+void DetailsChip::changeEvent(QEvent* event)
+{
+    // The style sheet may give the chip its font after the layout measured it.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
+    QAbstractButton::changeEvent(event);
+}
+
 QSize DetailsChip::minimumSizeHint() const { return {8 + kDetailsSmallIcon + 6 + 24, kDetailsChipHeight}; }
 
 void DetailsChip::paintEvent(QPaintEvent*)
@@ -167,8 +175,10 @@ void DetailsChip::paintEvent(QPaintEvent*)
     p.setPen(pal.ink());
     p.setFont(font());
     const QRect textBox(8 + kDetailsSmallIcon + 6, 0, width() - (8 + kDetailsSmallIcon + 6) - 10, height());
-    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(m_label, Qt::ElideRight, textBox.width()));
+    // A label that fits is drawn whole: eliding measures more tightly than the layout did.
+    const bool fits = fontMetrics().horizontalAdvance(m_label) <= textBox.width();
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+               fits ? m_label : fontMetrics().elidedText(m_label, Qt::ElideRight, textBox.width()));
 }
 
 // ---- the panel -------------------------------------------------------------------------------
@@ -197,6 +207,8 @@ DocumentDetails::DocumentDetails(DocumentActions& actions, ImportedDocument docu
         column->addLayout(row);
     }
     column->addWidget(footer());
+    // In a taller place (the sheet) the sections stay together at the top.
+    column->addStretch(1);
 }
 
 QWidget* DocumentDetails::linesTable()

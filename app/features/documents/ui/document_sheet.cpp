@@ -159,6 +159,8 @@ void DocumentSheet::rebuild()
     auto* details = new DocumentDetails(m_actions, m_document);
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(details);
+    // The scroll area fills what it holds with the window colour; the sheet's card shows through.
+    details->setAutoFillBackground(false);
     m_details = details;
     delete old;
     m_scroll->verticalScrollBar()->setValue(scrolled);
