@@ -20,8 +20,8 @@ QList<GridColumn> documentGridColumns(DocumentsState& state, DocumentActions& ac
 std::shared_ptr<const GridRows> documentGridRows(const std::vector<ImportedDocument>& documents, QDate today);
 // The grid with its columns, selection column, callbacks and row actions for one page;
 // `footer` is the pagination bar.
-DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, const DocumentsPage& page,
-                            QWidget* footer, QWidget* parent);
+DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, const DocumentsPage& page, QWidget* footer,
+                            QWidget* parent);
 
 // The list header with the server sort of the state.
 QWidget* makeDocumentListHeader(DocumentsState& state, QWidget* parent);
