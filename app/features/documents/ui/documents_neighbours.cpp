@@ -42,14 +42,6 @@ QCoro::Task<void> exportSelectedDocumentsZip(QWidget* context, DocumentsState&)
     co_return;
 }
 
-void showDocumentBatchDialog(QWidget* context, const QString& action, const Company&, QStringList,
-                             std::function<void()> done)
-{
-    openNeighbourPlaceholder(context, u"document_batch:"_s + action);
-    if (done)
-        done();
-}
-
 QCoro::Task<QStringList> pickImportFiles(QWidget* context)
 {
     openNeighbourPlaceholder(context, u"import_picker"_s);

@@ -30,9 +30,6 @@ QCoro::Task<bool> showMailReportDialog(QWidget* context, Company company, QStrin
 QCoro::Task<void> exportFilteredDocuments(QWidget* context, DocumentsState& state);
 // ZIP of the selected documents in another format.
 QCoro::Task<void> exportSelectedDocumentsZip(QWidget* context, DocumentsState& state);
-// The batch dialog ("zip" or "print") over the given row keys; `done` runs when it closes.
-void showDocumentBatchDialog(QWidget* context, const QString& action, const Company& company, QStringList keys,
-                             std::function<void()> done);
 // The files the user picks for import (empty when cancelled).
 QCoro::Task<QStringList> pickImportFiles(QWidget* context);
 // Hands picked or dropped files to the uploads of the tab.

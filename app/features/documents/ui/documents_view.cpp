@@ -1,20 +1,27 @@
 #include "features/documents/ui/documents_view.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "features/documents/logic/doc_selection.h"
 #include "features/documents/ui/document_actions.h"
+#include "features/documents/ui/document_batch_dialog.h"
+#include "features/documents/ui/document_selection_bar.h"
 #include "features/documents/ui/documents_filters.h"
 #include "features/documents/ui/documents_header.h"
 #include "features/documents/ui/documents_metrics.h"
 #include "features/documents/ui/documents_neighbours.h"
 #include "features/documents/ui/documents_page.h"
+#include "features/documents/ui/whole_filter_selection.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/status_parts.h"
 #include "kit/grid/data_grid.h"
+#include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "util/app_preferences.h"
@@ -79,9 +86,8 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_importPanel->setObjectName(u"importPanelSlot"_s);
     m_importPanel->hide();
     m_column->addWidget(m_importPanel);
-    m_selectionBar = new QWidget(this);
-    m_selectionBar->setObjectName(u"selectionBarSlot"_s);
-    m_selectionBar->hide();
+    m_selectionBar = new DocumentSelectionBar(m_state->selection(), api, m_state->company(), this);
+    m_selectionBar->setObjectName(u"documentsSelectionBar"_s);
     m_column->addWidget(m_selectionBar);
 
     m_listArea = new QWidget(this);
@@ -179,6 +185,8 @@ void DocumentsView::sync()
         m_compactLine->sync();
     m_aiBanner->setVisible(!m_state->aiConfigured());
 
+    syncSelectionBar();
+
     const int mode = docsListMode(m_state->showPending(), m_compact, m_gridMode);
     if (mode != m_listMode || !m_list)
         rebuildList();
@@ -216,6 +224,57 @@ void DocumentsView::rebuildList()
     }
     m_list->setObjectName(u"documentsList"_s + QString::number(m_listMode));
     m_listColumn->addWidget(m_list);
+}
+
+void DocumentsView::syncSelectionBar()
+{
+    const bool pending = m_state->showPending();
+    m_selectionBar->setFilterTotal(pending ? std::nullopt : std::optional<std::int64_t>(m_state->total()));
+    if (pending) {
+        m_selectionBar->setOnSelectFilter({});
+    } else {
+        QPointer<DocumentsView> self(this);
+        m_selectionBar->setOnSelectFilter([self] {
+            if (self)
+                launch(selectWholeFilter(self, self->state()), u"documents: whole filter"_s);
+        });
+    }
+    // The bar's own actions, only while documents are selected; remade when that or the ZIP
+    // in progress changes.
+    const bool selected = !m_state->selectedDocIds().empty();
+    const int wanted = selected ? (m_state->zipping() ? 2 : 1) : 0;
+    if (wanted == m_extraActionsFor)
+        return;
+    m_extraActionsFor = wanted;
+    QList<QWidget*> extras;
+    if (selected) {
+        QPointer<DocumentsView> self(this);
+        QPushButton* formats = makeButton(u"otherFormats"_s, ButtonVariant::Text, nullptr);
+        formats->setText(Strings::of(u"batch.other_formats"_s));
+        formats->setIcon(makeIcon(u"more_horiz", PaletteRole::accent));
+        formats->setEnabled(!m_state->zipping());
+        if (m_state->zipping()) {
+            auto* ring = new ProgressRing(dm::progressRing, formats);
+            ring->move(4, (formats->sizeHint().height() - dm::progressRing) / 2);
+        }
+        connect(formats, &QPushButton::clicked, this, [self] {
+            if (self)
+                launch(exportSelectedDocumentsZip(self, self->state()), u"documents: other formats"_s);
+        });
+        QPushButton* mail = makeButton(u"mailDocuments"_s, ButtonVariant::Text, nullptr);
+        mail->setText(Strings::of(u"mailrep.entry_documents"_s));
+        mail->setIcon(makeIcon(u"outgoing_mail", PaletteRole::accent));
+        connect(mail, &QPushButton::clicked, this, [self] {
+            if (!self)
+                return;
+            std::vector<std::int64_t> ids = self->state().selectedDocIds();
+            if (ids.size() > 25)
+                ids.resize(25);
+            launch(showMailReportDialog(self, self->state().company(), u"documents"_s, ids), u"documents: mail"_s);
+        });
+        extras = {formats, mail};
+    }
+    m_selectionBar->setExtraActions(extras);
 }
 
 // ---- operations -----------------------------------------------------------------------------
@@ -301,8 +360,13 @@ ShortcutHandlers DocumentsView::shortcutActions()
     when(u"create"_s, [this] { pickFiles(); });
     when(u"create_alt"_s, [this] { newCustomerInvoice(); });
     when(u"export"_s, [this, state] {
-        showDocumentBatchDialog(this, u"zip"_s, state->company(), state->selection().selectedKeys(),
-                                [state] { state->selection().clear(); });
+        QPointer<DocSelection> selection(&state->selection());
+        launch(showDocumentBatchDialog(this, state->api(), u"zip"_s, state->company(), selection->selectedKeys(),
+                                       [selection] {
+                                           if (selection)
+                                               selection->clear();
+                                       }),
+               u"documents: batch"_s);
     });
     when(u"select_all"_s, [state] { state->selection().selectAll(); });
     when(u"close"_s, [state] { state->selection().clear(); });

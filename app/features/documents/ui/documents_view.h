@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace kv {
 
 class DocumentActions;
+class DocumentSelectionBar;
 class DocumentsActiveLine;
 class DocumentsFilterBar;
 class DocumentsHeader;
@@ -49,6 +50,7 @@ public:
     // The page on screen (none while loading, failing, or in "to_validate").
     DocumentsPageView* pageView() const;
     QWidget* listArea() const { return m_listArea; }
+    DocumentSelectionBar* selectionBar() const { return m_selectionBar; }
     // The search field of the layout in force.
     QLineEdit* searchField() const;
     // The shortcut table's handlers as they stand (an absent id is unavailable).
@@ -70,6 +72,7 @@ private:
     void rebuildList();
     void applyCompact();
     void openCurrent();
+    void syncSelectionBar();
 
     std::unique_ptr<DocumentsState> m_state;
     DocumentActions* m_actions = nullptr;
@@ -86,7 +89,9 @@ private:
     DocumentsActiveLine* m_compactLine = nullptr;
     QWidget* m_aiBanner = nullptr;
     QWidget* m_importPanel = nullptr;
-    QWidget* m_selectionBar = nullptr;
+    DocumentSelectionBar* m_selectionBar = nullptr;
+    // What the selection bar's own actions were last made for.
+    int m_extraActionsFor = -1;
     QWidget* m_listArea = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
     QPointer<QWidget> m_list;
