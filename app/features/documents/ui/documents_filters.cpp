@@ -58,6 +58,16 @@ std::optional<QString> filterOf(const QVariant& value)
     return value.toString();
 }
 
+// The control elides a label that gets exactly its natural width (its label room is one pixel
+// short of it, and bold glyphs measure a fraction wider than their rounded advance), so each
+// segment is given a few pixels more.
+void fitSegments(SegmentedControl* control)
+{
+    constexpr int slack = 4;
+    control->setFixedWidth(control->sizeHint().width() + slack * static_cast<int>(control->segments().size()));
+    control->setFixedHeight(control->sizeHint().height());
+}
+
 QString docsDate(QDate date) { return dateFormat().format(date); }
 
 } // namespace
@@ -201,7 +211,7 @@ void DocumentsFilterControls::sync()
     m_type->setSegments(types);
     m_type->setGroupLabel(Strings::of(u"flt.type"_s));
     m_type->setValue(filterValue(m_state.filters().type));
-    m_type->adjustSize();
+    fitSegments(m_type);
 
     QList<Segment> statuses;
     statuses.append(segment(std::nullopt, u"common.all"_s, statusSegmentCount(counts, pendingImports, std::nullopt)));
@@ -210,7 +220,7 @@ void DocumentsFilterControls::sync()
     m_status->setSegments(statuses);
     m_status->setGroupLabel(Strings::of(u"flt.status"_s));
     m_status->setValue(filterValue(m_state.filters().status));
-    m_status->adjustSize();
+    fitSegments(m_status);
 
     const FiscalYear& year = m_state.fiscalYear();
     m_period->setRange(m_state.filters().period);
