@@ -230,14 +230,7 @@ void DocumentsState::announce()
 
 void DocumentsState::onQueryChanged()
 {
-    // The page last answered is also the page the lists show; the widgets write the same
-    // values again when they build it.
-    if (const auto& page = m_query->value(); page && !showPending()) {
-        m_visibleDocs = page->data;
-        m_total = page->total;
-        if (m_cursor >= static_cast<int>(m_visibleDocs.size()))
-            m_cursor = -1;
-    }
+    // The lists write what they show (setVisibleDocs) when they build the answer.
     announce();
 }
 
@@ -559,6 +552,10 @@ void DocumentsState::replaceDocument(const ImportedDocument& updated)
             m_query->set(std::move(copy));
         }
     }
+    // The record shown is swapped for the fresh copy, never edited.
+    for (ImportedDocument& shown : m_visibleDocs)
+        if (shown.id == updated.id)
+            shown = updated;
     Q_EMIT documentReplaced(updated);
 }
 

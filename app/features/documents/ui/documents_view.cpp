@@ -113,8 +113,12 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
 
 DocumentsView::~DocumentsView()
 {
-    // Answers still on their way must find nothing to change.
+    // Answers still on their way must find nothing to change, and the widgets and actions
+    // that read the state go before it does.
     m_state->dispose();
+    delete m_shortcuts;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete m_actions;
 }
 
 DocumentsPageView* DocumentsView::pageView() const

@@ -728,6 +728,7 @@ TEST_F(DocsStateFixture, ShortcutsOfTheImportsMode)
 TEST_F(DocsStateFixture, AChangedDocumentIsSwappedIntoThePage)
 {
     auto state = make();
+    state->setVisibleDocs(page.data, page.total);
     ImportedDocument fresh = docsDoc(2, u"booked"_s);
     fresh.number = u"F-2"_s;
     std::optional<std::int64_t> announced;
