@@ -263,6 +263,28 @@ TEST_F(DocsViewFixture, RowShortcutsWalkAndUnfold)
     EXPECT_FALSE(ShortcutDispatcher::instance().isAvailable(u"export"_s));
 }
 
+TEST_F(DocsViewFixture, ThePhoneSheetFiltersTheListBehindIt)
+{
+    window->resize(719, 900);
+    DocumentsView* view = open();
+    ASSERT_TRUE(view->compact());
+    EXPECT_FALSE(view->phoneHeader()->filtersBadge()->isVisible());
+    QTest::mouseClick(view->phoneHeader()->filtersButton(), Qt::LeftButton);
+    nav->finishAnimations();
+    ASSERT_TRUE(nav->topmost());
+    EXPECT_EQ(nav->topmost()->name(), u"documentsFilters"_s);
+    auto* sheet = nav->topmost()->content();
+    auto* type = sheet->findChild<SegmentedControl*>(u"typeFilter"_s);
+    ASSERT_TRUE(type);
+    type->changeRequested(u"sale"_s);
+    settle(view);
+    EXPECT_EQ(lastSent("direction"), "sale");
+    EXPECT_EQ(type->value(), QVariant(u"sale"_s)) << "the open sheet shows the new value";
+    EXPECT_TRUE(view->phoneHeader()->filtersBadge()->isVisible());
+    EXPECT_EQ(view->phoneHeader()->filtersBadge()->text(), u"1"_s);
+    EXPECT_TRUE(view->compactActiveLine()->isVisible());
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 TEST_F(DocsViewFixture, Pictures)
@@ -292,6 +314,10 @@ TEST_F(DocsViewFixture, Pictures)
         view->state().setSearchText(u"a"_s);
         settle(view);
         window->grab().save(dir + u"/documents_filters_"_s + theme + u".png"_s);
+        window->resize(719, 900);
+        settle(view);
+        window->grab().save(dir + u"/documents_compact_"_s + theme + u".png"_s);
+        window->resize(1400, 900);
         nav->pop();
         kvtest::drainEvents();
     }
