@@ -151,6 +151,7 @@ DocumentsHeader::DocumentsHeader(DocumentsState& state, DocumentActions& actions
     m_more = headerIconButton(u"moreButton"_s, this);
     m_more->setIcon(makeIcon(u"more_vert", PaletteRole::inkMuted));
     m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     m_moreMenu = new QMenu(m_more);
     m_moreMenu->setObjectName(u"documentsMoreMenu"_s);
     QAction* invoice = m_moreMenu->addAction(makeIcon(u"request_quote", PaletteRole::ink), QString());
@@ -322,6 +323,7 @@ DocumentsPhoneHeader::DocumentsPhoneHeader(DocumentsState& state, DocumentAction
     m_menuButton = headerIconButton(u"phoneMenuButton"_s, this);
     m_menuButton->setIcon(makeIcon(u"more_vert", PaletteRole::inkMuted));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(u"documentsPhoneMenu"_s);
     m_menuButton->setMenu(m_menu);
