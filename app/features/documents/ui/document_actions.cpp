@@ -48,6 +48,13 @@ void DocumentActions::snack(const QString& text, const QColor& colour)
         MessageBar::show(m_view, text, colour, kSnackTime);
 }
 
+std::optional<QString> DocumentActions::runningAction(std::int64_t documentId) const
+{
+    if (m_running && m_running->first == documentId && m_state.busyId() == documentId)
+        return m_running->second;
+    return std::nullopt;
+}
+
 // ---- widgets ------------------------------------------------------------------------------------
 
 QWidget* DocumentActions::details(const ImportedDocument& document, QWidget* parent)
@@ -140,6 +147,7 @@ void DocumentActions::searchLinked(const QString& number)
 QCoro::Task<void> DocumentActions::book(ImportedDocument document)
 {
     QPointer<DocumentActions> self(this);
+    m_running = std::pair{document.id, u"book"_s};
     m_state.setBusyId(document.id);
     std::optional<QString> reference;
     std::optional<QString> refusal;
@@ -218,6 +226,7 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
 QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restore)
 {
     QPointer<DocumentActions> self(this);
+    m_running = std::pair{document.id, u"ignore"_s};
     m_state.setBusyId(document.id);
     std::optional<ImportedDocument> answered;
     std::optional<QString> refusal;
