@@ -11,18 +11,13 @@
 #include "features/documents/logic/document_details_rules.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_details.h"
+#include "kit/controls/journal_chip.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 
-#if __has_include("kit/controls/journal_chip.h")
-#include "kit/controls/journal_chip.h"
-#define KV_SHEET_JOURNAL_CHIP 1
-#else
-#include "kit/controls/small_controls.h"
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -136,11 +131,7 @@ void DocumentSheet::rebuild()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     const QString typeLabel = docdetails::typeLabel(m_document.type);
-#ifdef KV_SHEET_JOURNAL_CHIP
     auto* chip = new JournalChip(typeLabel, m_document.journalType(), std::nullopt, std::nullopt, m_header);
-#else
-    auto* chip = new StatusBadge(typeLabel, ThemeHub::instance().palette().accent(), {}, false, m_header);
-#endif
     chip->setObjectName(u"journalChip"_s);
     row->addWidget(chip);
     row->addWidget(new SheetTitle(docdetails::sheetTitle(m_document), m_header), 1);
