@@ -18,7 +18,6 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace kv {
@@ -72,7 +71,7 @@ DocumentSheet::DocumentSheet(DocumentActions& actions, ImportedDocument document
     column->addWidget(m_scroll, 1);
 
     DocumentsState& state = m_actions.state();
-    connect(&state, &DocumentsState::changed, this, &DocumentSheet::scheduleRebuild);
+    connect(&state, &DocumentsState::changed, this, &DocumentSheet::onStateChanged);
     connect(&state, &DocumentsState::documentReplaced, this, [this](const ImportedDocument& updated) {
         // Only a fresh copy of this very document; the sheet never follows another record.
         if (updated.id != m_document.id)
@@ -108,6 +107,23 @@ void DocumentSheet::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+DocumentSheet::Inputs DocumentSheet::currentInputs() const
+{
+    Inputs inputs;
+    inputs.busy = m_actions.state().busyId() == m_document.id;
+    inputs.running = m_actions.runningAction(m_document.id);
+    for (const Account& account : m_actions.state().accounts())
+        inputs.accountIds.push_back(account.id);
+    return inputs;
+}
+
+void DocumentSheet::onStateChanged()
+{
+    if (currentInputs() == m_inputs)
+        return;
+    scheduleRebuild();
+}
+
 void DocumentSheet::scheduleRebuild()
 {
     // Several changes of one turn of the event loop make one rebuild, after the click or the
@@ -123,6 +139,7 @@ void DocumentSheet::scheduleRebuild()
 
 void DocumentSheet::rebuild()
 {
+    m_inputs = currentInputs();
     // The header.
     delete m_header->layout();
     for (QWidget* child : m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -508,6 +508,25 @@ TEST_F(DocActionsTest, SheetFollowsOnlyFreshCopiesOfItsOwnDocument)
     EXPECT_TRUE(named(sheet, u"lineAccount"_s));
 }
 
+TEST_F(DocActionsTest, SheetKeepsAHalfTypedAccountAcrossARefresh)
+{
+    start();
+    DocumentSheet* sheet = openSheet(listed(books().pendingPurchase));
+    ASSERT_TRUE(sheet);
+    QPointer<AccountPicker> picker = named<AccountPicker>(sheet, u"accountPicker"_s);
+    ASSERT_TRUE(picker);
+    picker->field()->setText(u"61"_s);
+    state->reload();
+    ASSERT_TRUE(kvtest::runUntil([&] { return listRequests() >= 1 && !state->documentsQuery().loading(); }));
+    kvtest::drainEvents();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->field()->text(), u"61"_s);
+    // A busy mark on this document does rebuild it.
+    state->setBusyId(listed(books().pendingPurchase).id);
+    ASSERT_TRUE(kvtest::runUntil([&] { return picker.isNull(); }));
+    state->setBusyId(std::nullopt);
+}
+
 TEST_F(DocActionsTest, LinkChipSearchesForItsNumberAndKeepsTheSheet)
 {
     start();
