@@ -55,6 +55,12 @@ std::optional<QString> DocumentActions::runningAction(std::int64_t documentId) c
     return std::nullopt;
 }
 
+void DocumentActions::clearBusy()
+{
+    m_running.reset();
+    m_state.setBusyId(std::nullopt);
+}
+
 // ---- widgets ------------------------------------------------------------------------------------
 
 QWidget* DocumentActions::details(const ImportedDocument& document, QWidget* parent)
@@ -164,7 +170,7 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
         refusal = e.message;
     } catch (...) {
         if (self && self->shown())
-            self->m_state.setBusyId(std::nullopt);
+            self->clearBusy();
         throw;
     }
     if (!self || !self->shown())
@@ -175,14 +181,14 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
     } else if (refusal) {
         snack(*refusal, kNeutralBarColour);
     }
-    m_state.setBusyId(std::nullopt);
+    clearBusy();
 }
 
 QCoro::Task<void> DocumentActions::bookAll()
 {
     QPointer<DocumentActions> self(this);
-    // The busy mark rebuilds the rows, and with them the button whose click started this: it
-    // is set once that click has been handled.
+    // The running flag rebuilds the header, and with it the button whose click started this:
+    // it is set once that click has been handled.
     co_await yieldToEventLoop();
     if (!self || !self->shown())
         co_return;
@@ -253,7 +259,7 @@ QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restor
         refusal = e.message;
     } catch (...) {
         if (self && self->shown())
-            self->m_state.setBusyId(std::nullopt);
+            self->clearBusy();
         throw;
     }
     if (!self || !self->shown())
@@ -263,7 +269,7 @@ QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restor
         m_state.replaceDocument(docdetails::withStatus(document, answered->status));
     else if (refusal)
         snack(*refusal, kNeutralBarColour);
-    m_state.setBusyId(std::nullopt);
+    clearBusy();
 }
 
 QCoro::Task<void> DocumentActions::correct(ImportedDocument document, ImportedDocumentLine line, Account account)

@@ -81,6 +81,7 @@ public:
 
 private:
     bool shown() const { return !m_view.isNull(); }
+    void clearBusy();
     QCoro::Task<void> bookAllSteps(std::optional<QString> direction, std::optional<QString> type);
 
     DocumentsState& m_state;
