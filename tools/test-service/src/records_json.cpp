@@ -360,14 +360,19 @@ namespace {
 // The lines' columns that documentLineJson reads from its first column on.
 #define KV_DOCUMENT_LINE_COLUMNS                                                                                       \
     "l.id, l.description, l.quantity, l.unit_price_cents, l.tax_rate, l.amount_net_cents, a.id, a.number, "            \
-    "a.label FROM document_lines l LEFT JOIN accounts a ON a.id = l.account_id "
+    "a.label, b.id, b.number, b.label, l.corrected_at FROM document_lines l "                                          \
+    "LEFT JOIN accounts a ON a.id = l.account_id LEFT JOIN accounts b ON b.id = l.actual_account_id "
 
 Json documentLineJson(const Statement& row, int first)
 {
-    const Json ref =
-        row.isNull(first + 6)
-            ? Json(nullptr)
-            : Json{{"id", row.integer(first + 6)}, {"number", row.text(first + 7)}, {"label", row.text(first + 8)}};
+    auto refAt = [&](int column) {
+        return row.isNull(column) ? Json(nullptr)
+                                  : Json{{"id", row.integer(column)},
+                                         {"number", row.text(column + 1)},
+                                         {"label", row.text(column + 2)}};
+    };
+    // A corrected line keeps its recorded account and names the actual one beside it.
+    const Json recorded = refAt(first + 6);
     return Json{{"id", row.integer(first)},
                 {"description", textOrNull(row, first + 1)},
                 {"quantity", number(row.real(first + 2))},
@@ -375,9 +380,9 @@ Json documentLineJson(const Statement& row, int first)
                 {"tax_rate", number(row.real(first + 4))},
                 {"amount_net", amount(row.integer(first + 5))},
                 {"recorded_account_number", textOrNull(row, first + 7)},
-                {"recorded_account", ref},
-                {"actual_account", ref},
-                {"corrected_at", nullptr}};
+                {"recorded_account", recorded},
+                {"actual_account", row.isNull(first + 9) ? recorded : refAt(first + 9)},
+                {"corrected_at", textOrNull(row, first + 12)}};
 }
 
 Json documentRowJson(const Statement& q, Json lines)

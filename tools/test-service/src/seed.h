@@ -51,6 +51,8 @@ struct SeedDocumentsInbox {
     std::int64_t sourceDeletedSupplier = 0; // its documents carry a "source_deleted" warning
     std::int64_t vatInvalidSupplier = 0;    // its documents carry a "vat_invalid_zero_rated" warning
     std::int64_t receiptsSupplier = 0;      // the fuel station whose tickets are the "receipts"
+    // Another dossier (Dr Dubois' practice) none of whose reading engines is configured.
+    std::string dossierWithoutEngines;
     static constexpr int kYearDocuments = 1200;
     static constexpr int kPending = 500;
     static constexpr int kBooked = 560;

@@ -642,6 +642,16 @@ void seedDocumentsInbox(Database& db, SeedFacts& facts)
         insertLine.reset();
     }
 
+    // ---- a dossier without any configured reading engine: Dr Dubois' practice ----
+    for (const auto& other : facts.dossiers)
+        if (other.name == "Cabinet Dr Anne Dubois") {
+            keepRecord(db, "import_engines", other.id, std::nullopt,
+                       Json{{"engines", Json::array({Json{{"id", "builtin"}, {"configured", false}},
+                                                     Json{{"id", "ai"}, {"configured", false}}})}},
+                       std::to_string(other.id));
+            facts.inbox.dossierWithoutEngines = other.publicToken;
+        }
+
     // ---- imports waiting for validation: ready, needs review, duplicates; two without a time ----
     struct ImportPlan {
         const char* name;

@@ -48,6 +48,19 @@ void DocumentActions::snack(const QString& text, const QColor& colour)
         MessageBar::show(m_view, text, colour, kSnackTime);
 }
 
+std::optional<QString> DocumentActions::runningAction(std::int64_t documentId) const
+{
+    if (m_running && m_running->first == documentId && m_state.busyId() == documentId)
+        return m_running->second;
+    return std::nullopt;
+}
+
+void DocumentActions::clearBusy()
+{
+    m_running.reset();
+    m_state.setBusyId(std::nullopt);
+}
+
 // ---- widgets ------------------------------------------------------------------------------------
 
 QWidget* DocumentActions::details(const ImportedDocument& document, QWidget* parent)
@@ -140,6 +153,12 @@ void DocumentActions::searchLinked(const QString& number)
 QCoro::Task<void> DocumentActions::book(ImportedDocument document)
 {
     QPointer<DocumentActions> self(this);
+    // The busy mark rebuilds the rows, and with them the button whose click started this: it
+    // is set once that click has been handled.
+    co_await yieldToEventLoop();
+    if (!self || !self->shown())
+        co_return;
+    m_running = std::pair{document.id, u"book"_s};
     m_state.setBusyId(document.id);
     std::optional<QString> reference;
     std::optional<QString> refusal;
@@ -151,7 +170,7 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
         refusal = e.message;
     } catch (...) {
         if (self && self->shown())
-            self->m_state.setBusyId(std::nullopt);
+            self->clearBusy();
         throw;
     }
     if (!self || !self->shown())
@@ -162,12 +181,17 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
     } else if (refusal) {
         snack(*refusal, kNeutralBarColour);
     }
-    m_state.setBusyId(std::nullopt);
+    clearBusy();
 }
 
 QCoro::Task<void> DocumentActions::bookAll()
 {
     QPointer<DocumentActions> self(this);
+    // The running flag rebuilds the header, and with it the button whose click started this:
+    // it is set once that click has been handled.
+    co_await yieldToEventLoop();
+    if (!self || !self->shown())
+        co_return;
     if (m_state.bookingAll())
         co_return;
     const std::optional<QString> direction = m_state.apiDirection();
@@ -218,6 +242,12 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
 QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restore)
 {
     QPointer<DocumentActions> self(this);
+    // The busy mark rebuilds the rows, and with them the button whose click started this: it
+    // is set once that click has been handled.
+    co_await yieldToEventLoop();
+    if (!self || !self->shown())
+        co_return;
+    m_running = std::pair{document.id, u"ignore"_s};
     m_state.setBusyId(document.id);
     std::optional<ImportedDocument> answered;
     std::optional<QString> refusal;
@@ -229,7 +259,7 @@ QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restor
         refusal = e.message;
     } catch (...) {
         if (self && self->shown())
-            self->m_state.setBusyId(std::nullopt);
+            self->clearBusy();
         throw;
     }
     if (!self || !self->shown())
@@ -239,7 +269,7 @@ QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restor
         m_state.replaceDocument(docdetails::withStatus(document, answered->status));
     else if (refusal)
         snack(*refusal, kNeutralBarColour);
-    m_state.setBusyId(std::nullopt);
+    clearBusy();
 }
 
 QCoro::Task<void> DocumentActions::correct(ImportedDocument document, ImportedDocumentLine line, Account account)

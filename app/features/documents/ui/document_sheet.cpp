@@ -11,18 +11,12 @@
 #include "features/documents/logic/document_details_rules.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_details.h"
+#include "kit/controls/journal_chip.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-
-#if __has_include("kit/controls/journal_chip.h")
-#include "kit/controls/journal_chip.h"
-#define KV_SHEET_JOURNAL_CHIP 1
-#else
-#include "kit/controls/small_controls.h"
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +71,7 @@ DocumentSheet::DocumentSheet(DocumentActions& actions, ImportedDocument document
     column->addWidget(m_scroll, 1);
 
     DocumentsState& state = m_actions.state();
-    connect(&state, &DocumentsState::changed, this, &DocumentSheet::scheduleRebuild);
+    connect(&state, &DocumentsState::changed, this, &DocumentSheet::onStateChanged);
     connect(&state, &DocumentsState::documentReplaced, this, [this](const ImportedDocument& updated) {
         // Only a fresh copy of this very document; the sheet never follows another record.
         if (updated.id != m_document.id)
@@ -93,6 +87,10 @@ QSize DocumentSheet::sizeHint() const { return {kMaxWidth, kMaxHeight}; }
 
 QRect DocumentSheet::placeIn(const QRect& area)
 {
+    // Narrow windows give the sheet the whole window.
+    m_fullWindow = Responsive::isPhoneWidth(area.width());
+    if (m_fullWindow)
+        return area;
     const int width = std::min(kMaxWidth, area.width() - 2 * Insets::dialogH);
     const int height = std::min(kMaxHeight, area.height() - 2 * Insets::dialogV);
     return QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
@@ -105,7 +103,25 @@ void DocumentSheet::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::dialog, Radii::dialog);
+    const double radius = m_fullWindow ? 0 : Radii::dialog;
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+DocumentSheet::Inputs DocumentSheet::currentInputs() const
+{
+    Inputs inputs;
+    inputs.busy = m_actions.state().busyId() == m_document.id;
+    inputs.running = m_actions.runningAction(m_document.id);
+    for (const Account& account : m_actions.state().accounts())
+        inputs.accountIds.push_back(account.id);
+    return inputs;
+}
+
+void DocumentSheet::onStateChanged()
+{
+    if (currentInputs() == m_inputs)
+        return;
+    scheduleRebuild();
 }
 
 void DocumentSheet::scheduleRebuild()
@@ -123,6 +139,7 @@ void DocumentSheet::scheduleRebuild()
 
 void DocumentSheet::rebuild()
 {
+    m_inputs = currentInputs();
     // The header.
     delete m_header->layout();
     for (QWidget* child : m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -131,11 +148,7 @@ void DocumentSheet::rebuild()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     const QString typeLabel = docdetails::typeLabel(m_document.type);
-#ifdef KV_SHEET_JOURNAL_CHIP
     auto* chip = new JournalChip(typeLabel, m_document.journalType(), std::nullopt, std::nullopt, m_header);
-#else
-    auto* chip = new StatusBadge(typeLabel, ThemeHub::instance().palette().accent(), {}, false, m_header);
-#endif
     chip->setObjectName(u"journalChip"_s);
     row->addWidget(chip);
     row->addWidget(new SheetTitle(docdetails::sheetTitle(m_document), m_header), 1);

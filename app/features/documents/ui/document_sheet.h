@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 #include "kit/navigation/navigator.h"
 #include "models/document.h"
 
@@ -28,13 +31,25 @@ public:
 
     const ImportedDocument& document() const { return m_document; }
     DocumentDetails* details() const { return m_details; }
+    // At most 1100 by 700, 40 and 24 from the window's edges; the whole window under 720.
     QRect placeIn(const QRect& area) override;
+    bool fillsWindow() const { return m_fullWindow; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the body shows besides the record: a change of the tab's state that leaves these
+    // alone (a refresh, the search) does not rebuild it, so a half-typed account stays.
+    struct Inputs {
+        bool busy = false;
+        std::optional<QString> running;
+        std::vector<std::int64_t> accountIds;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs currentInputs() const;
+    void onStateChanged();
     void scheduleRebuild();
     void rebuild();
 
@@ -43,7 +58,9 @@ private:
     QWidget* m_header = nullptr;
     QScrollArea* m_scroll = nullptr;
     QPointer<DocumentDetails> m_details;
+    Inputs m_inputs;
     bool m_rebuildPending = false;
+    bool m_fullWindow = false;
 };
 
 } // namespace kv
