@@ -58,7 +58,8 @@ public:
     {
         m_rows.reserve(documents.size());
         for (const ImportedDocument& d : documents) {
-            Row r{d};
+            Row r;
+            r.document = d;
             r.mark = rowMark(d, today);
             r.overdue = isOverdue(d, today);
             r.subject = rowSubject(d);
