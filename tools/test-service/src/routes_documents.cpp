@@ -26,10 +26,12 @@
 #include "router.h"
 #include "routes.h"
 #include "sessions.h"
+#include "signed_file_host.h"
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace kvts {
@@ -58,18 +60,7 @@ std::optional<std::int64_t> pathDocument(Database& db, const httplib::Request& r
     return id;
 }
 
-std::vector<Json> companyDocuments(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY document_date DESC, id DESC;");
-    q.with(companyId);
-    std::vector<std::int64_t> ids;
-    while (q.step())
-        ids.push_back(q.integer(0));
-    std::vector<Json> out;
-    for (const auto id : ids)
-        out.push_back(documentJson(db, id));
-    return out;
-}
+std::vector<Json> companyDocuments(Database& db, std::int64_t companyId) { return companyDocumentsJson(db, companyId); }
 
 // A member of an object the routes wrote themselves; null when missing.
 double documentNumber(const Json& object, const char* key)
@@ -288,11 +279,92 @@ Json editorContent(Database& db, std::int64_t documentId)
                   {"gross", jsonMember(d, "amount_gross")}}}};
 }
 
+// The document whose file a signed address names ("/signed-files/documents/{id}?..."), when
+// the address is one.
+std::optional<std::int64_t> signedDocumentOf(const std::string& address)
+{
+    static const std::string marker = "/signed-files/documents/";
+    const auto at = address.find(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto start = at + marker.size();
+    auto end = start;
+    while (end < address.size() && std::isdigit(static_cast<unsigned char>(address[end])))
+        ++end;
+    return wholeNumber(std::string_view(address).substr(start, end - start));
+}
+
+std::string documentXml(const Json& d)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice><ID>" + memberText(d, "number") + "</ID><IssueDate>"
+           + memberText(d, "document_date") + "</IssueDate><PayableAmount currencyID=\"" + memberText(d, "currency")
+           + "\">" + dumpJson(jsonMember(d, "amount_gross")) + "</PayableAmount></Invoice>\n";
+}
+
 } // namespace
+
+std::string documentPdfBytes(const Json& d)
+{
+    const std::int64_t id = jsonMember(d, "id").is_number_integer() ? jsonMember(d, "id").get<std::int64_t>() : 0;
+    const std::string number = memberText(d, "number");
+    const bool sale = memberText(d, "direction") == "sale";
+    std::vector<std::string> lines = {"Date: " + memberText(d, "document_date"),
+                                      std::string(sale ? "Client: " : "Fournisseur: ")
+                                          + memberText(d, "third_party_name"),
+                                      "Objet: " + memberText(d, "subject"), ""};
+    for (const auto& line : jsonMember(d, "lines"))
+        lines.push_back("- " + memberText(line, "description") + "   " + dumpJson(jsonMember(line, "amount_net")) + " "
+                        + memberText(d, "currency"));
+    lines.push_back("");
+    lines.push_back("Total HTVA: " + dumpJson(jsonMember(d, "amount_net")) + " " + memberText(d, "currency"));
+    lines.push_back("TVA: " + dumpJson(jsonMember(d, "amount_vat")) + " " + memberText(d, "currency"));
+    lines.push_back("Total TVAC: " + dumpJson(jsonMember(d, "amount_gross")) + " " + memberText(d, "currency"));
+    const std::string kind = jsonMember(d, "is_credit_note") == true ? "Note de crédit "
+                             : memberText(d, "type") == "receipts"   ? "Ticket "
+                                                                     : "Facture ";
+    return multiPagePdf(kind + (number.empty() ? "#" + std::to_string(id) : number), lines,
+                        2 + static_cast<int>(id % 3));
+}
 
 void registerDocumentRoutes(Router& router, RouteContext& context)
 {
     DataStore& store = context.store;
+
+    // A document's file through its signed address: no session, the signature is the key.
+    router.get("/signed-files/documents/(\\d+)", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto id = wholeNumber(req.matches[1].str());
+        if (!id || req.get_param_value("signature") != documentFileSignature(*id)) {
+            sendError(res, 403);
+            return;
+        }
+        const auto document = store.run([&](Database& db) -> std::optional<Json> {
+            if (!db.prepare("SELECT 1 FROM documents WHERE id = ?;").with(*id).step())
+                return std::nullopt;
+            return documentJson(db, *id);
+        });
+        if (!document) {
+            sendError(res, 404, "Document not found.");
+            return;
+        }
+        if (req.get_param_value("format") == "xml") {
+            std::string name = documentFileName(*document);
+            name.replace(name.size() - 4, 4, ".xml");
+            sendFile(res, documentXml(*document), "application/xml", name);
+        } else
+            sendFile(res, documentPdfBytes(*document), "application/pdf");
+    });
+    // The second host serves the same files when the service signs a document's address there.
+    if (context.signedFiles)
+        context.signedFiles->setResolver([&store](const std::string& address) -> std::optional<std::string> {
+            const auto id = signedDocumentOf(address);
+            if (!id)
+                return std::nullopt;
+            return store.run([&](Database& db) -> std::optional<std::string> {
+                if (!db.prepare("SELECT 1 FROM documents WHERE id = ?;").with(*id).step())
+                    return std::nullopt;
+                return documentPdfBytes(documentJson(db, *id));
+            });
+        });
 
     router.get(kDocs, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
                                             httplib::Response& res) {

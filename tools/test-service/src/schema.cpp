@@ -278,7 +278,10 @@ CREATE TABLE documents (
     status             TEXT NOT NULL DEFAULT 'pending',
     journal_entry_id   INTEGER REFERENCES journal_entries(id),
     origin             TEXT NOT NULL DEFAULT 'brevalund',
-    created_at         TEXT NOT NULL
+    created_at         TEXT NOT NULL,
+    -- A JSON object whose members stand over the document's answer (files, payload, warnings,
+    -- merge target, locks): the few fields no column holds.
+    extras             TEXT
 );
 CREATE INDEX documents_company ON documents(company_id);
 

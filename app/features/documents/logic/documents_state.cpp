@@ -8,6 +8,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/documents.h"
+#include "services/endpoints/reports.h"
 #include "services/endpoints/third_parties.h"
 #include "util/async.h"
 
@@ -74,6 +75,26 @@ QCoro::Task<std::vector<DocumentImport>> pendingImports(
 }
 
 } // namespace
+
+QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, QString companyToken)
+{
+    std::vector<DocumentsPeriodBucket> buckets;
+    try {
+        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(companyToken, u"documents"_s);
+        for (const PeriodBucket& b : answer) {
+            DocumentsPeriodBucket bucket;
+            bucket.year = static_cast<int>(b.year);
+            if (b.quarter)
+                bucket.quarter = static_cast<int>(*b.quarter);
+            bucket.count = static_cast<int>(b.count);
+            buckets.push_back(bucket);
+        }
+    } catch (const std::exception&) {
+        // The picker simply offers no buckets.
+        buckets.clear();
+    }
+    co_return buckets;
+}
 
 // ---- the panel link ---------------------------------------------------------------------
 
