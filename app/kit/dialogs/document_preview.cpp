@@ -515,6 +515,8 @@ void DocumentPreviewPanel::applyTexts()
     m_close->setToolTip(close);
     m_close->setAccessibleName(close);
     setAccessibleName(m_request.title);
+    // What a press beside the card does, for assistive tools.
+    setAccessibleDescription(close);
 }
 
 void DocumentPreviewPanel::relayout()

@@ -48,6 +48,13 @@ void DocumentActions::snack(const QString& text, const QColor& colour)
         MessageBar::show(m_view, text, colour, kSnackTime);
 }
 
+std::optional<QString> DocumentActions::runningAction(std::int64_t documentId) const
+{
+    if (m_running && m_running->first == documentId && m_state.busyId() == documentId)
+        return m_running->second;
+    return std::nullopt;
+}
+
 // ---- widgets ------------------------------------------------------------------------------------
 
 QWidget* DocumentActions::details(const ImportedDocument& document, QWidget* parent)
@@ -140,6 +147,12 @@ void DocumentActions::searchLinked(const QString& number)
 QCoro::Task<void> DocumentActions::book(ImportedDocument document)
 {
     QPointer<DocumentActions> self(this);
+    // The busy mark rebuilds the rows, and with them the button whose click started this: it
+    // is set once that click has been handled.
+    co_await yieldToEventLoop();
+    if (!self || !self->shown())
+        co_return;
+    m_running = std::pair{document.id, u"book"_s};
     m_state.setBusyId(document.id);
     std::optional<QString> reference;
     std::optional<QString> refusal;
@@ -168,6 +181,11 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
 QCoro::Task<void> DocumentActions::bookAll()
 {
     QPointer<DocumentActions> self(this);
+    // The busy mark rebuilds the rows, and with them the button whose click started this: it
+    // is set once that click has been handled.
+    co_await yieldToEventLoop();
+    if (!self || !self->shown())
+        co_return;
     if (m_state.bookingAll())
         co_return;
     const std::optional<QString> direction = m_state.apiDirection();
@@ -218,6 +236,12 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
 QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restore)
 {
     QPointer<DocumentActions> self(this);
+    // The busy mark rebuilds the rows, and with them the button whose click started this: it
+    // is set once that click has been handled.
+    co_await yieldToEventLoop();
+    if (!self || !self->shown())
+        co_return;
+    m_running = std::pair{document.id, u"ignore"_s};
     m_state.setBusyId(document.id);
     std::optional<ImportedDocument> answered;
     std::optional<QString> refusal;

@@ -75,12 +75,17 @@ public:
     // The window's snack bar over the view.
     void snack(const QString& text, const QColor& colour);
 
+    // Which of the document's actions runs under its busy mark ("book", "ignore"), so that its
+    // button shows the progress; none when nothing of this document runs here.
+    std::optional<QString> runningAction(std::int64_t documentId) const;
+
 private:
     bool shown() const { return !m_view.isNull(); }
     QCoro::Task<void> bookAllSteps(std::optional<QString> direction, std::optional<QString> type);
 
     DocumentsState& m_state;
     QPointer<QWidget> m_view;
+    std::optional<std::pair<std::int64_t, QString>> m_running;
 };
 
 } // namespace kv

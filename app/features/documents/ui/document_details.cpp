@@ -411,10 +411,11 @@ QWidget* DocumentDetails::warningLine()
     font.setWeight(QFont::DemiBold);
     QLabel* text = detailsLabel(thirdPartyWarningMessage(*m_document.thirdPartyWarning), font, box, "warningText");
     text->setWordWrap(true);
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, ThemeHub::instance().palette().warning());
-    text->setPalette(pal);
-    text->setStyleSheet(u"color: %1;"_s.arg(ThemeHub::instance().palette().warning().name()));
+    auto applyColour = [text] {
+        text->setStyleSheet(u"color: %1;"_s.arg(ThemeHub::instance().palette().warning().name()));
+    };
+    applyColour();
+    connect(&ThemeHub::instance(), &ThemeHub::changed, text, applyColour);
     row->addWidget(text, 1);
     return box;
 }
@@ -512,6 +513,8 @@ QWidget* DocumentDetails::footer()
             "ignoreButton", Strings::of(plan.ignoreRestores ? u"documents.restore"_s : u"documents.ignore"_s),
             makeIcon(plan.ignoreRestores ? u"restore" : u"block", PaletteRole::accent), buttons);
         b->setEnabled(plan.ignoreEnabled);
+        if (m_actions.runningAction(m_document.id) == u"ignore"_s)
+            wrap->addWidget(new ProgressRing(14, buttons));
         const bool restore = plan.ignoreRestores;
         connect(b, &QPushButton::clicked, b, [actions, document, restore] {
             actions->later([actions, document, restore] { return actions->ignore(document, restore); });
@@ -522,6 +525,8 @@ QWidget* DocumentDetails::footer()
         auto* book =
             new PrimaryButton(Strings::of(u"documents.book"_s), {}, makeIcon(u"check", PaletteRole::onAccent), buttons);
         book->setObjectName(u"bookButton"_s);
+        if (m_actions.runningAction(m_document.id) == u"book"_s)
+            wrap->addWidget(new ProgressRing(14, buttons));
         if (plan.bookEnabled)
             book->setAction(
                 [actions, document] { actions->later([actions, document] { return actions->book(document); }); });

@@ -93,6 +93,10 @@ QSize DocumentSheet::sizeHint() const { return {kMaxWidth, kMaxHeight}; }
 
 QRect DocumentSheet::placeIn(const QRect& area)
 {
+    // Narrow windows give the sheet the whole window.
+    m_fullWindow = Responsive::isPhoneWidth(area.width());
+    if (m_fullWindow)
+        return area;
     const int width = std::min(kMaxWidth, area.width() - 2 * Insets::dialogH);
     const int height = std::min(kMaxHeight, area.height() - 2 * Insets::dialogV);
     return QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
@@ -105,7 +109,8 @@ void DocumentSheet::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::dialog, Radii::dialog);
+    const double radius = m_fullWindow ? 0 : Radii::dialog;
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 void DocumentSheet::scheduleRebuild()

@@ -28,7 +28,9 @@ public:
 
     const ImportedDocument& document() const { return m_document; }
     DocumentDetails* details() const { return m_details; }
+    // At most 1100 by 700, 40 and 24 from the window's edges; the whole window under 720.
     QRect placeIn(const QRect& area) override;
+    bool fillsWindow() const { return m_fullWindow; }
     QSize sizeHint() const override;
 
 protected:
@@ -44,6 +46,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QPointer<DocumentDetails> m_details;
     bool m_rebuildPending = false;
+    bool m_fullWindow = false;
 };
 
 } // namespace kv

@@ -22,6 +22,7 @@
 #include "features/documents/ui/documents_doors.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/account_picker.h"
 #include "kit/navigation/navigator.h"
@@ -32,11 +33,13 @@
 #include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "util/file_saver.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -531,6 +534,86 @@ TEST_F(DocActionsTest, LinkChipSearchesForItsNumberAndKeepsTheSheet)
     EXPECT_EQ(topRouteName(), u"documentSheet"_s);
 }
 
+TEST_F(DocActionsTest, FileChipsPreviewPdfsAndHandOtherFilesToTheSystem)
+{
+    start();
+    kvtest::RecordingDesktop desktop;
+    FileSaver::instance().setSystem(&desktop);
+    ImportedDocument document = listed(books().pendingPurchase);
+    document.files = {DocumentFile::fromJson(Json::parse(R"({"kind": "xml", "name": "invoice.xml",
+                                                             "file_url": "https://files.test/i.xml"})")),
+                      DocumentFile::fromJson(Json::parse(R"({"kind": "attachment", "name": "no-address.png"})"))};
+    DocumentSheet* sheet = openSheet(document);
+    ASSERT_TRUE(sheet);
+    const QList<DetailsChip*> chips = sheet->findChildren<DetailsChip*>(u"fileChip"_s);
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_FALSE(chips[1]->isPressable());
+
+    // The desktop opens it: nothing to say.
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    EXPECT_EQ(desktop.opened, QStringList{u"https://files.test/i.xml"_s});
+    EXPECT_EQ(barText(), QString());
+    // It cannot: the address is on the clipboard and the bar says so.
+    desktop.urlsOpen = false;
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    EXPECT_EQ(desktop.clipboard, u"https://files.test/i.xml"_s);
+    EXPECT_EQ(barText(), u"The link could not be opened; it was copied: https://files.test/i.xml"_s);
+    // An inert chip hands nothing over.
+    QTest::mouseClick(chips[1], Qt::LeftButton);
+    EXPECT_EQ(desktop.opened.size(), 2);
+    FileSaver::instance().setSystem(nullptr);
+}
+
+TEST_F(DocActionsTest, BusyDocumentShowsItsRunningActionAndBlocksBoth)
+{
+    start();
+    const ImportedDocument pending = listed(books().pendingPurchase);
+    DocumentSheet* sheet = openSheet(pending);
+    ASSERT_TRUE(sheet);
+    // The service holds its answer until the test lets it go.
+    service().addDelay(documentsPath() + "/" + std::to_string(pending.id) + "/book", std::chrono::minutes(1), 1);
+    QTest::mouseClick(named<QPushButton>(sheet, u"bookButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return state->busyId() == pending.id && sheet->findChild<ProgressRing*>(); }));
+    EXPECT_FALSE(named<QPushButton>(sheet, u"bookButton"_s)->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(sheet, u"ignoreButton"_s)->isEnabled());
+    EXPECT_EQ(actions->runningAction(pending.id), u"book"_s);
+    const std::string bookPath = documentsPath() + "/" + std::to_string(pending.id) + "/book";
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(bookPath).size() == 1; }));
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !state->busyId(); }));
+    EXPECT_TRUE(barText().startsWith(u"Document booked: "_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !sheet->findChild<ProgressRing*>(); }));
+    EXPECT_FALSE(actions->runningAction(pending.id));
+}
+
+TEST_F(DocActionsTest, SheetTakesTheWholeNarrowWindow)
+{
+    start();
+    const ImportedDocument pending = listed(books().pendingPurchase);
+    for (const int width : {1400, 719}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        kvtest::drainEvents();
+        DocumentSheet* sheet = openSheet(pending);
+        ASSERT_TRUE(sheet);
+        kvtest::drainEvents();
+        if (width < 720) {
+            EXPECT_TRUE(sheet->fillsWindow());
+            EXPECT_EQ(sheet->width(), nav->width());
+        } else {
+            EXPECT_FALSE(sheet->fillsWindow());
+            EXPECT_EQ(sheet->width(), DocumentSheet::kMaxWidth);
+            EXPECT_EQ(sheet->height(), DocumentSheet::kMaxHeight);
+        }
+        // The footer's buttons wrap inside the sheet rather than widen it.
+        auto* book = named<QPushButton>(sheet, u"bookButton"_s);
+        ASSERT_TRUE(book);
+        EXPECT_LE(book->mapTo(sheet, QPoint(book->width(), 0)).x(), sheet->width());
+        nav->pop();
+        kvtest::runUntil([&] { return nav->depth() == 1; });
+    }
+}
+
 // ---- pictures --------------------------------------------------------------------------------------
 
 TEST_F(DocActionsTest, Pictures)
@@ -582,6 +665,13 @@ TEST_F(DocActionsTest, Pictures)
         shoot(window.get(), u"sheet-"_s + theme);
         nav->pop();
         kvtest::runUntil([&] { return nav->depth() == 1; });
+
+        window->resize(719, 900);
+        ASSERT_TRUE(openSheet(document));
+        shoot(window.get(), u"sheet-narrow-"_s + theme);
+        nav->pop();
+        kvtest::runUntil([&] { return nav->depth() == 1; });
+        window->resize(1400, 900);
 
         BookAllResult result;
         result.booked = 14;
