@@ -303,11 +303,6 @@ QList<GridRowAction> documentGridActions(DocumentsState& state, DocumentActions&
 
 } // namespace
 
-QString documentTypeLabel(const ImportedDocument& document)
-{
-    return Strings::of(u"documents.type."_s + document.type);
-}
-
 QList<GridColumn> documentGridColumns(DocumentsState&, DocumentActions&)
 {
     QList<GridColumn> c;
