@@ -188,6 +188,17 @@ TEST_F(DataGridTest, CellTapCarriesTheColumnAndTheClickModifiers)
     EXPECT_EQ(taps[1].column, 0);
     EXPECT_EQ(taps[1].modifiers, Qt::KeyboardModifiers(Qt::NoModifier));
     EXPECT_EQ(grid.cursor(), 5);
+
+    // A shift-click on a row's selection circle says so too.
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> checks;
+    grid.setSelection(QSet<QString>{});
+    grid.callbacks().onCheck = [&](int row, Qt::KeyboardModifiers modifiers) { checks.emplace_back(row, modifiers); };
+    kvtest::drainEvents();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(16, grid.rowRect(2).center().y()));
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].first, 2);
+    EXPECT_EQ(checks[0].second, Qt::KeyboardModifiers(Qt::ShiftModifier));
+    EXPECT_EQ(taps.size(), 2u); // the circle is no tap on the row
 }
 
 TEST_F(DataGridTest, LongPressReportsTheRowUnlessReleasedOrMovedFirst)

@@ -1101,6 +1101,11 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
     p.drawLine(0, y, w, y);
     const QString language = AppLocale::instance().code.value();
     const int labelAt = gridTotalsLabelColumn(m_columns, m_visible);
+    // The label runs on over the columns without a total that follow its own, so that a
+    // narrow first column (an icon column) does not cut it short.
+    int labelEnd = labelAt;
+    while (labelAt >= 0 && labelEnd + 1 < int(m_widths.size()) && !m_columns.at(m_visible.at(labelEnd + 1)).total)
+        ++labelEnd;
     for (int i = 0; i < int(m_widths.size()); ++i) {
         const int c = m_visible.at(i);
         const GridColumn& col = m_columns.at(c);
@@ -1114,17 +1119,24 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
                                          : (col.kind == GridColumnKind::amount || col.kind == GridColumnKind::number);
             p.drawText(content, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                        formatGridValue(sum, col.kind, language));
-        } else if (i == labelAt) {
-            const QString label =
-                Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
-                + Strings::of(QStringLiteral("grid.rows"), {{QStringLiteral("n"), QString::number(m_order.size())}});
-            p.setFont(f.bodyBold);
-            p.setPen(pal.ink());
-            p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(f.bodyBold).elidedText(label, Qt::ElideRight, content.width()));
         }
-        p.setPen(pal.border());
-        p.drawLine(cell.right(), y + 1, cell.right(), y + h - 1);
+        if (i < labelAt || i >= labelEnd) {
+            p.setPen(pal.border());
+            p.drawLine(cell.right(), y + 1, cell.right(), y + h - 1);
+        }
+    }
+    if (labelAt >= 0) {
+        const QRect first = headerCellRect(labelAt).translated(0, y).adjusted(0, 0, 0, h - headerHeight());
+        const QRect last = headerCellRect(labelEnd).translated(0, y);
+        const QRect content = QRect(QPoint(first.left(), first.top()), QPoint(last.right(), first.bottom()))
+                                  .adjusted(kCellPadding, 1, -kCellPadding - 1, 0);
+        const QString label =
+            Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
+            + Strings::of(QStringLiteral("grid.rows"), {{QStringLiteral("n"), QString::number(m_order.size())}});
+        p.setFont(f.bodyBold);
+        p.setPen(pal.ink());
+        p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(f.bodyBold).elidedText(label, Qt::ElideRight, content.width()));
     }
 }
 

@@ -238,6 +238,10 @@ public:
         setText(Strings::of(m_labelKey).toUpper());
         connect(this, &QAbstractButton::clicked, this, [this] { m_state.toggleSort(m_sortKey); });
         connect(&m_state, &DocumentsState::changed, this, qOverload<>(&QWidget::update));
+        connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this] {
+            setText(Strings::of(m_labelKey).toUpper());
+            updateGeometry();
+        });
         connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
     }
     bool active() const { return m_state.sortKey() == m_sortKey; }
@@ -320,6 +324,8 @@ QLabel* headerLabel(const QString& key, QWidget* parent)
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     auto* l = plainLabel(Strings::of(key).toUpper(), f, parent);
     setMuted(l);
+    QObject::connect(&AppLocale::instance().code, &NotifierBase::changed, l,
+                     [l, key] { l->setText(Strings::of(key).toUpper()); });
     return l;
 }
 

@@ -5,7 +5,10 @@
 #include <QToolButton>
 
 #include "features/documents/logic/doc_selection.h"
+#include "features/documents/ui/select_all_header.h"
+#include "features/documents/ui/selection_check.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/third_party_warning.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
@@ -46,85 +49,6 @@ private:
     QString m_name;
     std::function<QColor()> m_colour;
     int m_size;
-};
-
-// Stand-in for the row selection's own check box until it joins this branch: the same look and
-// the same call (handleCheck with the click's modifiers).
-class RowPartsCheck : public QWidget {
-public:
-    RowPartsCheck(DocSelection& selection, QString key, int size, QWidget* parent)
-        : QWidget(parent), m_selection(selection), m_key(std::move(key)), m_size(size)
-    {
-        setObjectName(u"selectionCheck"_s);
-        setFixedSize(size + kRowPartsCheckGap, size);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(Strings::of(u"batch.select_row"_s));
-        connect(&selection, &DocSelection::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const bool on = m_selection.contains(m_key);
-        drawIcon(p, QRectF(0, 0, m_size, m_size), on ? icon::checkBox : icon::checkBoxOutlineBlank,
-                 on ? PaletteRole::accent : PaletteRole::inkMuted);
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            m_selection.handleCheck(m_key, e->modifiers());
-        e->accept();
-    }
-
-private:
-    static constexpr int kRowPartsCheckGap = 10;
-    DocSelection& m_selection;
-    QString m_key;
-    int m_size;
-};
-
-// Stand-in for the grid's select-all cell until the row selection's own joins this branch.
-class RowPartsSelectAll : public QWidget {
-public:
-    RowPartsSelectAll(DocSelection& selection, QWidget* parent) : QWidget(parent), m_selection(selection)
-    {
-        setObjectName(u"selectAllHeader"_s);
-        setCursor(Qt::PointingHandCursor);
-        connect(&selection, &DocSelection::changed, this, [this] {
-            applyTip();
-            update();
-        });
-        applyTip();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const int size = std::min({kRowPartsSelectAllIcon, width(), height()});
-        const QRectF box((width() - size) / 2.0, (height() - size) / 2.0, size, size);
-        const QStringView name = m_selection.allVisibleSelected() ? icon::checkBox
-                                 : m_selection.count() == 0       ? icon::checkBoxOutlineBlank
-                                                                  : icon::indeterminateCheckBox;
-        drawIcon(p, box, name, PaletteRole::inkMuted);
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_selection.toggleAllVisible();
-        e->accept();
-    }
-
-private:
-    static constexpr int kRowPartsSelectAllIcon = 16;
-    void applyTip()
-    {
-        setToolTip(Strings::of(m_selection.allVisibleSelected() ? u"batch.unselect_all"_s : u"batch.select_all"_s));
-    }
-    DocSelection& m_selection;
 };
 
 } // namespace
@@ -176,20 +100,18 @@ QWidget* makeRowGlyph(QStringView iconName, std::function<QColor()> colour, int 
 
 QWidget* makeRowSelectionCheck(DocSelection& selection, const QString& key, int size, QWidget* parent)
 {
-    return new RowPartsCheck(selection, key, size, parent);
+    return new SelectionCheck(selection, key, size, parent);
 }
 
 QWidget* makeGridSelectAllHeader(DocSelection& selection, QWidget* parent)
 {
-    return new RowPartsSelectAll(selection, parent);
+    return new SelectAllHeader(selection, parent);
 }
 
 QWidget* makeThirdPartyWarningMark(const ThirdPartyWarning& warning, int size, QWidget* parent)
 {
-    auto* mark = new RowPartsGlyph(
-        icon::warningAmber, [] { return Palette::current().warning(); }, size, parent);
+    auto* mark = new ThirdPartyWarningIcon(warning, size, parent);
     mark->setObjectName(u"thirdPartyWarning"_s);
-    mark->setToolTip(Strings::of(u"documents.warning."_s + warning.code));
     return mark;
 }
 

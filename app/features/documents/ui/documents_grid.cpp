@@ -58,7 +58,8 @@ public:
     {
         m_rows.reserve(documents.size());
         for (const ImportedDocument& d : documents) {
-            Row r{d};
+            Row r;
+            r.document = d;
             r.mark = rowMark(d, today);
             r.overdue = isOverdue(d, today);
             r.subject = rowSubject(d);
@@ -301,11 +302,6 @@ QList<GridRowAction> documentGridActions(DocumentsState& state, DocumentActions&
 }
 
 } // namespace
-
-QString documentTypeLabel(const ImportedDocument& document)
-{
-    return Strings::of(u"documents.type."_s + document.type);
-}
 
 QList<GridColumn> documentGridColumns(DocumentsState&, DocumentActions&)
 {

@@ -104,6 +104,11 @@ protected:
         DocumentsState::Dependencies deps;
         deps.loadReferenceLists = false;
         deps.now = [] { return QDateTime(kRowsUiToday, QTime(10, 0)); };
+        // The lists answer with the page the case shows, never with the service's.
+        deps.fetchPage = [this](DocumentsQueryArgs) -> QCoro::Task<DocumentsPage> { co_return DocumentsPage(shown); };
+        deps.fetchImports = [](QString) -> QCoro::Task<std::vector<DocumentImport>> {
+            co_return std::vector<DocumentImport>{};
+        };
         state = std::make_unique<DocumentsState>(*api, company, rowsUiYear(), deps);
         host = std::make_unique<QWidget>();
         actions = new DocumentActions(*state, host.get());
@@ -111,6 +116,8 @@ protected:
     void TearDown() override
     {
         host.reset();
+        state->dispose();
+        kvtest::drainEvents();
         state.reset();
         kvtest::drainEvents();
         GridLayoutStore::instance().setBackend(nullptr);
@@ -123,6 +130,7 @@ protected:
         p.total = std::int64_t(docs.size());
         p.currentPage = 1;
         p.lastPage = 1;
+        shown = p;
         state->setVisibleDocs(docs, p.total);
         return p;
     }
@@ -179,6 +187,7 @@ protected:
     Preferences prefs;
     DeviceIdentity identity{store, prefs};
     std::unique_ptr<ApiClient> api;
+    DocumentsPage shown;
     std::unique_ptr<DocumentsState> state;
     std::unique_ptr<QWidget> host;
     DocumentActions* actions = nullptr;
