@@ -5,18 +5,31 @@
 // the service counts as reachable.
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
+
 namespace kv {
 
 class RequiresConnection : public QWidget {
     Q_OBJECT
 public:
+    // The opacity of the child while the service is out of reach.
+    static constexpr double kBlockedOpacity = 0.45;
+
     explicit RequiresConnection(QWidget* child, QWidget* parent = nullptr);
     QWidget* child() const { return m_child; }
     bool blocked() const { return m_blocked; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void setBlocked(bool blocked);
+    void watch(QWidget* widget);
+    void applyTexts();
+
     QWidget* m_child;
     bool m_blocked = false;
+    QGraphicsOpacityEffect* m_dim = nullptr;
 };
 
 } // namespace kv

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -52,10 +53,16 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Adds or removes one key without announcing it; each answers whether anything changed.
+    bool insert(const QString& key);
+    bool remove(const QString& key);
+    void compactIfSparse();
+
     // Selected keys in selection order, with an index for cheap look-ups on 10,000 rows.
     // Removal leaves a hole (std::nullopt) that `selectedKeys` skips and compaction reclaims.
     std::vector<std::optional<QString>> m_order;
     QHash<QString, qsizetype> m_index;
+    qsizetype m_holes = 0;
     QStringList m_visibleKeys;
     QHash<QString, qsizetype> m_visibleIndex;
     bool m_selectionMode = false;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/documents/logic/documents_rules.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/document.h"
@@ -55,8 +56,8 @@ struct DocumentsQueryArgs {
 
 // The filter values; every control changes them through `DocumentsState::setFilter`.
 struct DocumentFilters {
-    std::optional<QString> type;   // "sale", "purchase", "credit", "receipts"
-    std::optional<QString> status; // "to_validate", "pending", "booked", "ignored"
+    std::optional<QString> type;     // "sale", "purchase", "credit", "receipts"
+    std::optional<QString> status;   // "to_validate", "pending", "booked", "ignored"
     std::optional<DateRange> period; // nothing: the fiscal year
     std::optional<std::int64_t> thirdPartyId;
     std::optional<Decimal> amountMin;
@@ -66,15 +67,31 @@ struct DocumentFilters {
 
 using DocumentsPage = PagedResult<ImportedDocument>;
 
+// A year, or one quarter of it, that holds documents (offered by the period button).
+struct DocumentsPeriodBucket {
+    int year = 0;
+    std::optional<int> quarter;
+    int count = 0;
+};
+// The dossier's buckets of source "documents"; an empty list when the call fails.
+QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, QString companyToken);
+
+// What the state waits with and asks through; tests put fakes here.
+struct DocumentsStateDependencies {
+    SleepFor sleep{};               // the 250 ms debounce; empty: a real timer
+    TickerFactory refreshTicker{};  // the 20 s refresh; empty: a QtTicker
+    Now now{};                      // "today" for overdue rows; empty: the system clock
+    bool loadReferenceLists = true; // accounts, VAT codes, engines and third parties
+    // The documents page for given arguments; empty: the service's documents list.
+    std::function<QCoro::Task<DocumentsPage>(DocumentsQueryArgs)> fetchPage{};
+    // The first page (at most 100) of the imports of one status; empty: the service.
+    std::function<QCoro::Task<std::vector<DocumentImport>>(QString status)> fetchImports{};
+};
+
 class DocumentsState : public QObject {
     Q_OBJECT
 public:
-    struct Dependencies {
-        SleepFor sleep{};                  // the 250 ms debounce; empty: a real timer
-        TickerFactory refreshTicker{};     // the 20 s refresh; empty: a QtTicker
-        Now now{};                         // "today" for overdue rows; empty: the system clock
-        bool loadReferenceLists = true;    // accounts, VAT codes, engines and third parties
-    };
+    using Dependencies = DocumentsStateDependencies;
 
     // Starts both queries and the side loads at once (with the panel link's search, when the
     // frame left one: see `takePendingSearch`).
@@ -87,11 +104,16 @@ public:
     // Read once: the first state made afterwards takes and clears them.
     static std::optional<QString> takePendingSearch();
     static std::optional<QString> takePendingBrevalundDocumentId();
+    // The sibling product's document id this state took from the link at its start (its
+    // import's review opens after the first frame), or none.
+    const std::optional<QString>& linkedBrevalundDocumentId() const { return m_linkedBrevalundId; }
 
     ApiClient& api() const { return m_api; }
     const Company& company() const { return m_company; }
     const FiscalYear& fiscalYear() const { return m_fiscalYear; }
     QString token() const { return m_company.publicToken; }
+    // Today's local date by the injected clock (overdue rows).
+    QDate today() const { return nowFrom(m_deps.now).date(); }
 
     // ---- lists ------------------------------------------------------------------------
     LiveQuery<DocumentsPage>& documentsQuery() { return *m_query; }
@@ -131,6 +153,15 @@ public:
     std::optional<DocumentImport> currentImport() const;
     bool canExport() const { return !m_exporting && !showPending(); }
     std::vector<std::int64_t> selectedDocIds() const;
+    bool selecting() const;
+    // The labels of the active filters (see activeFilterSummary in documents_rules.h).
+    std::vector<FilterSummaryItem> activeFilterSummary(bool withPeriod = true, bool withSearch = true) const;
+    // The counts map of the last documents answer; none before one arrived.
+    std::optional<QMap<QString, std::int64_t>> lastCounts() const;
+    // The number of imports of the last imports answer; none before one arrived.
+    std::optional<std::int64_t> pendingImportCount() const;
+    // The shortcut ids that have a handler now.
+    QSet<QString> availableShortcuts() const;
     // The page's arguments, and the same filters for the other callers (no sort, the given
     // page and page size).
     DocumentsQueryArgs documentsArgs() const;
@@ -157,6 +188,8 @@ public:
     void move(int step);
     std::optional<std::int64_t> expandedId() const { return m_expandedId; }
     void setExpandedId(std::optional<std::int64_t> id);
+    // Unfolds the document's details, or folds them when they are already unfolded.
+    void toggleExpanded(std::int64_t id);
 
     // ---- busy marks --------------------------------------------------------------------
     std::optional<std::int64_t> busyId() const { return m_busyId; }
@@ -220,6 +253,10 @@ private:
     std::optional<QString> m_sort;
     bool m_ascending = false;
     bool m_disposed = false;
+    std::optional<QString> m_linkedBrevalundId;
+
+    void onQueryChanged();
+    void announce();
 };
 
 } // namespace kv

@@ -1,0 +1,124 @@
+#include "kit/controls/requires_connection.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "kit/controls/reachability.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+// What a user does to a control; all of it is swallowed while the service is out of reach.
+// Focus is not among them: Tab may still land on the control, it just does nothing there.
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+RequiresConnection::RequiresConnection(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_child);
+    setSizePolicy(m_child->sizePolicy());
+    // The effect sits on the wrapper, so a child that carries an effect of its own keeps it.
+    m_dim = new QGraphicsOpacityEffect(this);
+    m_dim->setOpacity(kBlockedOpacity);
+    m_dim->setEnabled(false);
+    setGraphicsEffect(m_dim);
+    watch(m_child);
+
+    Reachability& reachability = Reachability::instance();
+    connect(&reachability, &Reachability::changed, this, [this](bool reachable) { setBlocked(!reachable); });
+    AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
+    setBlocked(!reachability.serviceReachable());
+}
+
+void RequiresConnection::watch(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget* inner : widget->findChildren<QWidget*>())
+        inner->installEventFilter(this);
+}
+
+void RequiresConnection::setBlocked(bool blocked)
+{
+    const bool changed = blocked != m_blocked;
+    m_blocked = blocked;
+    m_dim->setEnabled(blocked);
+    applyTexts();
+    if (!changed || !blocked)
+        return;
+    // A press that started before the service went away must not stay held down.
+    if (auto* button = qobject_cast<QAbstractButton*>(m_child))
+        button->setDown(false);
+    for (QAbstractButton* button : m_child->findChildren<QAbstractButton*>())
+        button->setDown(false);
+}
+
+void RequiresConnection::applyTexts()
+{
+    setToolTip(m_blocked ? Strings::of(u"offline.requires_connection"_s) : QString());
+}
+
+bool RequiresConnection::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* added = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            watch(added);
+        return false;
+    }
+    if (!m_blocked)
+        return false;
+    if (event->type() == QEvent::ToolTip) {
+        // The explanation wins over the child's own tooltip.
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
+        return true;
+    }
+    (void)watched;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+        || event->type() == QEvent::ShortcutOverride) {
+        // Moving on (Tab) and leaving (Escape) stay possible; only acting on the control is not.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape)
+            return false;
+    }
+    return isInput(event->type());
+}
+
+} // namespace kv

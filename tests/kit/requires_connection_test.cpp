@@ -1,0 +1,220 @@
+// The guard of controls that need the service, the reachability it follows, and the texts and
+// mark of a document's warning about its third party.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "kit/controls/reachability.h"
+#include "kit/controls/requires_connection.h"
+#include "kit/controls/third_party_warning.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "offline/local_store.h"
+#include "offline/offline_hub.h"
+#include "offline/sync_engine.h"
+#include "support/manual_time.h"
+#include "support/wait.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RequiresConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"en"_s);
+        window.resize(300, 120);
+        auto* row = new QHBoxLayout(&window);
+        button = new QPushButton(u"Book"_s);
+        button->setToolTip(u"Book the document"_s);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        guard = new RequiresConnection(button);
+        other = new QLineEdit;
+        row->addWidget(other);
+        row->addWidget(guard);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        Reachability::instance().setOverride(std::nullopt);
+        Reachability::instance().follow(nullptr);
+    }
+
+    // Whether a click and a key press on the button reached it.
+    int pokes()
+    {
+        const int before = clicks;
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        return clicks - before;
+    }
+    double shownOpacity() const
+    {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(guard->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    }
+
+    QWidget window;
+    QPushButton* button = nullptr;
+    QLineEdit* other = nullptr;
+    RequiresConnection* guard = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(RequiresConnectionTest, WithoutAnOfflineLayerTheChildIsUntouched)
+{
+    ASSERT_EQ(OfflineHub::instance(), nullptr);
+    EXPECT_TRUE(serviceReachable());
+    EXPECT_FALSE(Reachability::instance().hasOfflineLayer());
+    EXPECT_FALSE(guard->blocked());
+    EXPECT_EQ(pokes(), 2);
+    EXPECT_DOUBLE_EQ(shownOpacity(), 1.0);
+    EXPECT_TRUE(guard->toolTip().isEmpty());
+}
+
+TEST_F(RequiresConnectionTest, UnreachableDimsAndSilencesTheChildButLeavesItEnabled)
+{
+    Reachability::instance().setOverride(false);
+    ASSERT_TRUE(guard->blocked());
+    EXPECT_TRUE(button->isEnabled()) << "the child's own state is not the guard's to change";
+    EXPECT_DOUBLE_EQ(shownOpacity(), RequiresConnection::kBlockedOpacity);
+    EXPECT_EQ(guard->toolTip(), u"Requires a connection"_s);
+    EXPECT_EQ(pokes(), 0);
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::mouseDClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+
+    // Tab still moves through it, and on from it.
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), button);
+
+    // A widget the child gains later is silenced as well.
+    auto* inner = new QPushButton(u"x"_s, button);
+    int innerClicks = 0;
+    QObject::connect(inner, &QPushButton::clicked, [&] { ++innerClicks; });
+    inner->show();
+    QTest::mouseClick(inner, Qt::LeftButton);
+    EXPECT_EQ(innerClicks, 0);
+
+    // Back in reach: everything as before, the child's own tooltip too.
+    Reachability::instance().setOverride(true);
+    EXPECT_FALSE(guard->blocked());
+    EXPECT_EQ(pokes(), 2);
+    QTest::mouseClick(inner, Qt::LeftButton);
+    EXPECT_EQ(innerClicks, 1);
+    EXPECT_DOUBLE_EQ(shownOpacity(), 1.0);
+    EXPECT_TRUE(guard->toolTip().isEmpty());
+    EXPECT_EQ(button->toolTip(), u"Book the document"_s);
+}
+
+TEST_F(RequiresConnectionTest, TheExplanationFollowsTheLanguage)
+{
+    Reachability::instance().setOverride(false);
+    AppLocale::instance().code.set(u"fr"_s);
+    EXPECT_EQ(guard->toolTip(), Strings::of(u"offline.requires_connection"_s));
+    EXPECT_EQ(guard->toolTip(), u"Nécessite une connexion"_s);
+    AppLocale::instance().code.set(u"en"_s);
+}
+
+TEST_F(RequiresConnectionTest, FollowsTheOfflineLayersReachability)
+{
+    kvtest::ManualTime time;
+    auto hub =
+        std::make_unique<OfflineHub>(LocalStore::unavailable(), u"device"_s, OfflineTime{time.clock(), time.sleeper()});
+    Reachability::instance().follow(hub.get());
+    EXPECT_TRUE(Reachability::instance().hasOfflineLayer());
+    EXPECT_FALSE(guard->blocked());
+
+    hub->engine().reportUnreachable();
+    EXPECT_TRUE(guard->blocked());
+    EXPECT_FALSE(serviceReachable());
+    EXPECT_EQ(pokes(), 0);
+
+    hub->engine().reportReachable();
+    EXPECT_FALSE(guard->blocked());
+    EXPECT_EQ(pokes(), 2);
+
+    // A hub that goes away leaves the service reachable.
+    hub->engine().reportUnreachable();
+    ASSERT_TRUE(guard->blocked());
+    hub.reset();
+    EXPECT_FALSE(guard->blocked());
+}
+
+// ---- The third party's warning -----------------------------------------------------------------
+
+TEST(ThirdPartyWarningText, ByCodeAndDate)
+{
+    AppLocale::instance().code.set(u"en"_s);
+    // A late hour in UTC stays the day the service sent, whatever the user's zone.
+    const QDateTime lateInMay(QDate(2025, 5, 31), QTime(23, 30), Qt::UTC);
+    struct Case {
+        QString language;
+        ThirdPartyWarning warning;
+        QString want;
+    } cases[] = {
+        {u"en"_s,
+         {u"source_deleted"_s, lateInMay},
+         u"Deleted in Brevalund on 31/05/2025: the entry is kept, it is up to you to decide whether to reverse it"_s},
+        {u"en"_s,
+         {u"vat_invalid_zero_rated"_s, lateInMay},
+         u"Sale at 0 % VAT: the customer's VAT number is no longer valid at VIES (31/05/2025)"_s},
+        {u"en"_s,
+         {u"third_party_inactive"_s, lateInMay},
+         u"Company inactive since 31/05/2025: check the invoicing (exempt VAT, intra-EU…)"_s},
+        // Any other code speaks of an inactive party.
+        {u"en"_s,
+         {u"something_new"_s, std::nullopt},
+         u"Company inactive since unknown date: check the invoicing (exempt VAT, intra-EU…)"_s},
+        {u"fr"_s,
+         {u"third_party_inactive"_s, std::nullopt},
+         u"Entreprise inactive depuis le date inconnue : vérifiez la facturation (TVA exonérée, intracom…)"_s},
+        {u"nl"_s,
+         {u"source_deleted"_s, lateInMay},
+         u"Verwijderd in Brevalund op 31-05-2025: de boeking blijft bewaard, u beslist zelf of ze tegengeboekt moet worden"_s},
+        {u"de"_s,
+         {u"vat_invalid_zero_rated"_s, lateInMay},
+         u"Verkauf mit 0 % MwSt.: die USt-IdNr. des Kunden ist im MIAS nicht mehr gültig (31.05.2025)"_s},
+    };
+    for (const Case& c : cases) {
+        AppLocale::instance().code.set(c.language);
+        EXPECT_EQ(thirdPartyWarningMessage(c.warning), c.want) << c.warning.code.toStdString();
+    }
+    AppLocale::instance().code.set(u"en"_s);
+}
+
+TEST(ThirdPartyWarningMark, AmberIconWithTheMessageAsTooltip)
+{
+    AppLocale::instance().code.set(u"en"_s);
+    const ThirdPartyWarning warning{u"source_deleted"_s, QDateTime(QDate(2025, 1, 2), QTime(0, 0))};
+    ThirdPartyWarningIcon icon(warning);
+    EXPECT_EQ(icon.size(), QSize(16, 16));
+    EXPECT_EQ(icon.toolTip(), thirdPartyWarningMessage(warning));
+    AppLocale::instance().code.set(u"fr"_s);
+    EXPECT_EQ(icon.toolTip(), thirdPartyWarningMessage(warning));
+    EXPECT_TRUE(icon.toolTip().startsWith(u"Supprimé dans Brevalund le 02/01/2025"_s));
+    AppLocale::instance().code.set(u"en"_s);
+
+    ThirdPartyWarningIcon large(warning, 20);
+    EXPECT_EQ(large.sizeHint(), QSize(20, 20));
+    const QImage drawn = large.grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = qAlpha(drawn.pixel(x, y)) > 0 && drawn.pixelColor(x, y) != large.palette().window().color();
+    EXPECT_TRUE(inked) << "the mark draws something";
+}
+
+} // namespace
