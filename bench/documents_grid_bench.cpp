@@ -1,11 +1,12 @@
 // The documents grid at 1,000 and at 10,000 documents in one page answer: the time from the
-// answer's text to the first painted viewport (parse into the page of documents, build the grid's
-// rows and columns, paint the grid offscreen), and selecting every row with its repaint; beside
+// answer's text to the first painted viewport (parse into the page of documents, build the
+// documents grid with its rows and columns as the tab does, paint it offscreen), and selecting
+// every row through the tab's selection with the grid's repaint; beside
 // them the bare JSON parse of the same text. After the runs it prints the ratios 10,000 / 1,000
 // (ten times the documents: at most 12 for linear growth) and first paint / parse only (at most
 // 2.5: the page must cost little more than reading the text).
 #include <QApplication>
-#include <QSet>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "features/documents/logic/doc_selection.h"
+#include "features/documents/logic/documents_state.h"
+#include "features/documents/ui/document_actions.h"
+#include "features/documents/ui/document_rows.h"
 #include "kit/grid/data_grid.h"
 #include "kit/grid/grid_layout_store.h"
 #include "models/document.h"
 #include "models/paged_result.h"
+#include "security/device_identity.h"
+#include "security/secret_store.h"
+#include "services/api_client.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
@@ -30,9 +38,9 @@ namespace {
 
 // ---- the answer ------------------------------------------------------------------------------
 
-const char* const kParties[] = {"Domaine des Tilleuls SA", "Quincaillerie Centrale SRL", "Aciers du Hainaut SA",
+const char* const kParties[] = {"Domaine des Tilleuls SA",  "Quincaillerie Centrale SRL", "Aciers du Hainaut SA",
                                 "Collège Saint-Louis ASBL", "Menuiserie Hansen SRL",      "Électricité Gilson SRL",
-                                "Office Plus SA",          "Imprimerie Delcourt SRL",    "Station Jambes SA"};
+                                "Office Plus SA",           "Imprimerie Delcourt SRL",    "Station Jambes SA"};
 const char* const kStatuses[] = {"pending", "booked", "booked", "ignored", "pending", "booked", "merged"};
 
 // A page answer the way the service writes it: every document with its lines, files and
@@ -60,12 +68,16 @@ std::string makeAnswer(int n)
         if (i % 7 == 0)
             payload["links"] = {{{"relation", "credit_note"}, {"number", "NC-" + number}, {"amount_ttc", 12.1}}};
         if (i % 13 == 0)
-            payload["accounting_software"] = {{"software", "winauditor"}, {"ref", "WA-" + std::to_string(i)},
-                                              {"status", "applied"}, {"synced_at", date}};
+            payload["accounting_software"] = {{"software", "winauditor"},
+                                              {"ref", "WA-" + std::to_string(i)},
+                                              {"status", "applied"},
+                                              {"synced_at", date}};
         data.push_back({
             {"id", i + 1},
             {"external_id", "ext-8-" + std::to_string(i + 1)},
-            {"type", credit ? "credit-notes" : sale ? "invoices" : "purchases"},
+            {"type", credit ? "credit-notes"
+                     : sale ? "invoices"
+                            : "purchases"},
             {"direction", sale ? "sale" : "purchase"},
             {"is_credit_note", credit},
             {"number", number},
@@ -98,132 +110,71 @@ std::string makeAnswer(int n)
             {"origin", sale ? "kestravon" : "peppol"},
             {"accountant_locked", i % 9 == 0},
             {"files",
-             {{{"kind", "main"}, {"name", number + ".pdf"}, {"mime", "application/pdf"}, {"size", 21000},
+             {{{"kind", "main"},
+               {"name", number + ".pdf"},
+               {"mime", "application/pdf"},
+               {"size", 21000},
                {"file_url", file}}}},
             {"has_probable_duplicate", i % 50 == 3},
             {"merged_into_document_id", nullptr},
             {"payload", payload},
-            {"third_party_warning", i % 40 == 5 ? nlohmann::ordered_json{{"code", "source_deleted"}}
-                                                : nlohmann::ordered_json(nullptr)},
+            {"third_party_warning",
+             i % 40 == 5 ? nlohmann::ordered_json{{"code", "source_deleted"}} : nlohmann::ordered_json(nullptr)},
         });
     }
     const nlohmann::ordered_json page = {
-        {"data", data},
-        {"current_page", 1},
-        {"last_page", 1},
-        {"per_page", n},
-        {"total", n},
-        {"counts", {{"pending", n / 3}, {"booked", n / 2}, {"ignored", n / 7}, {"merged", n / 7}}}};
+        {"data", data},   {"current_page", 1},
+        {"last_page", 1}, {"per_page", n},
+        {"total", n},     {"counts", {{"pending", n / 3}, {"booked", n / 2}, {"ignored", n / 7}, {"merged", n / 7}}}};
     return page.dump();
-}
-
-// ---- the grid's rows and columns ------------------------------------------------------------
-// Stand-in for the documents feature's grid rows and columns (the fourteen columns of the
-// documents grid, row keys "document:<id>", the row marks), until they are built.
-
-QList<GridColumn> benchColumns()
-{
-    auto column = [](const char* key, GridColumnKind kind, double width, bool total = false) {
-        GridColumn c;
-        c.key = QString::fromLatin1(key);
-        c.label = c.key;
-        c.kind = kind;
-        c.width = width;
-        c.total = total;
-        return c;
-    };
-    return {column("preview", GridColumnKind::text, 40),     column("date", GridColumnKind::date, 92),
-            column("type", GridColumnKind::text, 96),        column("number", GridColumnKind::text, 110),
-            column("third_party", GridColumnKind::text, 220), column("subject", GridColumnKind::text, 220),
-            column("net", GridColumnKind::amount, 105, true), column("vat", GridColumnKind::amount, 95, true),
-            column("gross", GridColumnKind::amount, 110, true), column("due", GridColumnKind::date, 92),
-            column("paid", GridColumnKind::boolean, 60),      column("status", GridColumnKind::status, 110),
-            column("direction", GridColumnKind::text, 80),   column("origin", GridColumnKind::text, 90)};
-}
-
-class BenchDocumentRows : public GridRows {
-public:
-    BenchDocumentRows(std::vector<ImportedDocument> documents, QDate today)
-        : m_documents(std::move(documents)), m_today(today)
-    {
-    }
-    int count() const override { return int(m_documents.size()); }
-    GridValue value(int row, int column) const override
-    {
-        const ImportedDocument& d = m_documents[std::size_t(row)];
-        switch (column) {
-        case 1:
-            return d.documentDate ? GridValue(d.documentDate->date()) : GridValue();
-        case 2:
-            return d.type;
-        case 3:
-            return d.number.value_or(QString());
-        case 4:
-            return d.thirdPartyName.value_or(QString());
-        case 5:
-            return d.subject.value_or(QString());
-        case 6:
-            return d.amountNet.toDecimal();
-        case 7:
-            return d.amountVat.toDecimal();
-        case 8:
-            return d.amountGross.toDecimal();
-        case 9:
-            return d.dueDate ? GridValue(d.dueDate->date()) : GridValue();
-        case 10:
-            return d.isPaid;
-        case 11:
-            return d.status;
-        case 12:
-            return d.direction;
-        case 13:
-            return d.origin;
-        default:
-            return {};
-        }
-    }
-    QString key(int row) const override { return u"document:"_s + QString::number(m_documents[std::size_t(row)].id); }
-    std::optional<GridRowStyle> style(int row) const override
-    {
-        const ImportedDocument& d = m_documents[std::size_t(row)];
-        GridRowStyle s;
-        if (d.status == u"merged" || d.status == u"ignored") {
-            s.muted = true;
-            s.strike = true;
-        } else if (d.status == u"pending" && !d.isPaid && d.dueDate && d.dueDate->date() < m_today) {
-            s.foreground = QColor(0xB9, 0x1C, 0x1C);
-        } else if (d.hasProbableDuplicate) {
-            s.background = QColor(180, 83, 9, 20);
-        } else if (d.status == u"pending") {
-            s.background = QColor(180, 83, 9, 13);
-        } else {
-            return std::nullopt;
-        }
-        return s;
-    }
-
-private:
-    std::vector<ImportedDocument> m_documents;
-    QDate m_today;
-};
-
-std::shared_ptr<const GridRows> benchRows(const std::vector<ImportedDocument>& documents, QDate today)
-{
-    return std::make_shared<BenchDocumentRows>(documents, today);
 }
 
 // ---- the window -------------------------------------------------------------------------------
 
+// A keychain that keeps nothing: the benchmark never signs in.
+class BenchNoSecrets : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> write(QString, QString) override { co_return false; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+// The documents tab's state for one dossier, with a client that reaches no service: the grid
+// reads the state's selection and clock, and its queries fail at once without disturbing it.
 struct Env {
     Preferences prefs;
+    BenchNoSecrets secrets;
+    DeviceIdentity device{secrets, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> view;
+    std::unique_ptr<DocumentsState> state;
+    DocumentActions* actions = nullptr;
+
     Env()
     {
+        api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
         AppPreferences::instance().init(&prefs);
-        AppPreferencesState state;
-        state.themeId = u"papier"_s;
-        state.reduceMotion = true;
-        applyTheme(*qApp, state, false);
+        AppPreferencesState look;
+        look.themeId = u"papier"_s;
+        look.reduceMotion = true;
+        applyTheme(*qApp, look, false);
         GridLayoutStore::instance().setBackend(std::make_shared<PreferencesGridStateBackend>(prefs));
+
+        Company company;
+        company.id = 8;
+        company.publicToken = u"bench"_s;
+        company.name = u"Vandamme Ateliers SRL"_s;
+        FiscalYear year;
+        year.id = 1;
+        year.code = u"2025"_s;
+        year.startsOn = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        year.endsOn = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
+        DocumentsState::Dependencies deps;
+        deps.now = [] { return QDateTime(QDate(2025, 12, 15), QTime(10, 0)); };
+        deps.loadReferenceLists = false;
+        state = std::make_unique<DocumentsState>(*api, company, year, deps);
+        view = std::make_unique<QWidget>();
+        actions = new DocumentActions(*state, view.get());
     }
 };
 
@@ -253,14 +204,11 @@ const std::string& answerOf(int n)
 // The text to the first painted viewport: what the documents tab does with a page answer.
 std::unique_ptr<DataGrid> firstPaint(const std::string& text)
 {
+    Env& e = env();
     const Json json = Json::parse(text);
     const auto page = PagedResult<ImportedDocument>::fromJson(json);
-    auto grid = std::make_unique<DataGrid>();
+    std::unique_ptr<DataGrid> grid(makeDocumentsGrid(*e.state, *e.actions, page, nullptr, nullptr));
     grid->resize(1400, 800);
-    grid->setGridId(u"documents"_s);
-    grid->setColumns(benchColumns());
-    grid->setSelection(QSet<QString>());
-    grid->setRows(benchRows(page.data, kToday));
     grid->show();
     QImage frame = grid->viewport()->grab().toImage();
     benchmark::DoNotOptimize(frame);
@@ -296,18 +244,24 @@ void BM_SelectAllRepaint(benchmark::State& state)
     env();
     const int n = int(state.range(0));
     auto grid = firstPaint(answerOf(n));
-    QSet<QString> all;
+    DocSelection& selection = env().state->selection();
+    QStringList all;
     all.reserve(n);
     for (int i = 1; i <= n; ++i)
-        all.insert(u"document:"_s + QString::number(i));
+        all << u"document:"_s + QString::number(i);
     bool selected = false;
     for (auto _ : state) {
-        // Every row and back to none in turn: each step changes every row's mark.
+        // Every row and back to none in turn: each step changes every row's mark; the grid
+        // follows the selection by itself.
         selected = !selected;
-        grid->setSelection(selected ? all : QSet<QString>());
+        if (selected)
+            selection.selectAll(all);
+        else
+            selection.clear();
         QImage frame = grid->viewport()->grab().toImage();
         benchmark::DoNotOptimize(frame);
     }
+    selection.clear();
     state.SetLabel(std::to_string(n) + " documents");
 }
 

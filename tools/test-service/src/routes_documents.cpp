@@ -703,10 +703,6 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                          errors.send(res);
                          return;
                      }
-                     if (memberText(documentJson(db, *id), "status") == "booked") {
-                         sendError(res, 422, "The lines of a booked document cannot be corrected.", "booked");
-                         return;
-                     }
                      db.prepare("UPDATE document_lines SET actual_account_id = ?, corrected_at = ? "
                                 "WHERE id = ? AND document_id = ?;")
                          .with(account->get<std::int64_t>(), nowIso(), lineId.value_or(0), *id)
