@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "features/books/ui/books_feature.h"
+#include "features/documents/ui/documents_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
 #include "features/signin/ui/signin_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
@@ -38,6 +39,7 @@ void registerFeatures()
     registerDossiersFeature(registry);
     registerWorkspaceFeature(registry);
     registerBooksFeature(registry);
+    registerDocumentsFeature(registry);
     // The shell's own start animation, placed in front of the first home screen.
     registry.addScreen(screen_names::splash, [](ApiClient&, const ScreenArguments&) -> QWidget* {
         auto* splash = new SplashScreen(nullptr);

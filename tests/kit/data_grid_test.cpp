@@ -158,6 +158,49 @@ TEST_F(DataGridTest, SecondClickWithin350MsOpens)
     EXPECT_EQ(grid.cursor(), 4);
 }
 
+TEST_F(DataGridTest, CellTapCarriesTheColumnAndTheClickModifiers)
+{
+    struct Tap {
+        int row;
+        int column;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::vector<Tap> taps;
+    bool consume = true;
+    grid.callbacks().interceptCellTap = [&](int row, int column, Qt::KeyboardModifiers modifiers) {
+        taps.push_back({row, column, modifiers});
+        return consume;
+    };
+    const QRect amountCell = grid.headerCellRect(2);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(amountCell.center().x(), grid.rowRect(3).center().y()));
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0].row, 3);
+    EXPECT_EQ(taps[0].column, 2);
+    EXPECT_EQ(taps[0].modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
+    EXPECT_EQ(grid.cursor(), -1); // consumed: the highlighted row stays
+
+    // Not consumed: the grid moves its highlighted row as for any click.
+    consume = false;
+    now += 1000;
+    click(grid.viewport(), rowPoint(5));
+    ASSERT_EQ(taps.size(), 2u);
+    EXPECT_EQ(taps[1].column, 0);
+    EXPECT_EQ(taps[1].modifiers, Qt::KeyboardModifiers(Qt::NoModifier));
+    EXPECT_EQ(grid.cursor(), 5);
+
+    // A shift-click on a row's selection circle says so too.
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> checks;
+    grid.setSelection(QSet<QString>{});
+    grid.callbacks().onCheck = [&](int row, Qt::KeyboardModifiers modifiers) { checks.emplace_back(row, modifiers); };
+    kvtest::drainEvents();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(16, grid.rowRect(2).center().y()));
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].first, 2);
+    EXPECT_EQ(checks[0].second, Qt::KeyboardModifiers(Qt::ShiftModifier));
+    EXPECT_EQ(taps.size(), 2u); // the circle is no tap on the row
+}
+
 TEST_F(DataGridTest, LongPressReportsTheRowUnlessReleasedOrMovedFirst)
 {
     std::vector<int> held;

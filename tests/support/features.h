@@ -2,6 +2,7 @@
 // The features as the application registers them, for tests that show the shell with real
 // screens. Header only: a program that includes it links the features' ui libraries.
 #include "features/books/ui/books_feature.h"
+#include "features/documents/ui/documents_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
 #include "features/signin/ui/signin_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
@@ -18,6 +19,7 @@ inline void registerFeatures()
     kv::registerDossiersFeature(registry);
     kv::registerWorkspaceFeature(registry);
     kv::registerBooksFeature(registry);
+    kv::registerDocumentsFeature(registry);
 }
 
 } // namespace kvtest

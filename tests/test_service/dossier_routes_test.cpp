@@ -42,12 +42,12 @@ TEST_F(DossierRoutes, TheAdminSeesEveryDossierOfTheFirm)
 {
     const Json list = dossiersOf(seed().admin.email);
     ASSERT_TRUE(list.is_array());
-    ASSERT_EQ(list.size(), 7u);
+    ASSERT_EQ(list.size(), 8u);
 
     std::map<std::string, int> packs;
     for (const auto& company : list)
         ++packs[company.at("country_pack").get<std::string>()];
-    EXPECT_EQ(packs, (std::map<std::string, int>{{"BE", 5}, {"FR", 1}, {"LU", 1}}));
+    EXPECT_EQ(packs, (std::map<std::string, int>{{"BE", 6}, {"FR", 1}, {"LU", 1}}));
 
     std::vector<std::string> names;
     for (const auto& company : list)
@@ -218,5 +218,5 @@ TEST_F(DossierRoutes, ANewDossierOpensOnTheYearItsFormChose)
     const auto refused = client->Post("/v1/companies", headers, broken.dump(), "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 422);
-    EXPECT_EQ(dossiersOf(seed().admin.email).size(), 9u) << "the refused dossier was not kept";
+    EXPECT_EQ(dossiersOf(seed().admin.email).size(), 10u) << "the refused dossier was not kept";
 }

@@ -159,14 +159,25 @@ void PartyAvatar::paintEvent(QPaintEvent*)
         detail::paintCover(p, box, m_image);
         return;
     }
+    paintInitialsAvatar(p, box, m_name);
+}
+
+void PartyAvatar::paintInitialsAvatar(QPainter& p, const QRectF& box, const QString& name)
+{
+    const double radius = box.width() * 0.32;
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
     const Palette& palette = Palette::current();
     const bool dark = palette.roles.dark;
-    const QColor base = colorOf(m_name);
+    const QColor base = colorOf(name);
     QColor fill = base;
     fill.setAlphaF(dark ? 0.22f : 0.14f);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(clip, fill);
     const QColor ink = mix(base, dark ? QColor(Qt::white) : QColor(Qt::black), dark ? 0.35 : 0.20);
-    detail::paintInitials(p, box, initials(m_name), m_size, ink);
+    detail::paintInitials(p, box, initials(name), box.width(), ink);
+    p.restore();
 }
 
 } // namespace kv

@@ -16,6 +16,8 @@
 #include "models/json_read.h"
 #include "util/notifier.h"
 
+class QPainter;
+
 namespace kv {
 
 class PartyLogos;
@@ -29,6 +31,8 @@ public:
 
     static QString initials(const std::optional<QString>& name);
     static QColor colorOf(const std::optional<QString>& name);
+    // The initials look drawn into `box` where no widget fits (a cell of the data grid).
+    static void paintInitialsAvatar(QPainter& p, const QRectF& box, const QString& name);
 
     QSize sizeHint() const override { return {m_size, m_size}; }
     bool showsLogo() const { return !m_image.isNull(); }

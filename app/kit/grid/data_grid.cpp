@@ -635,12 +635,13 @@ int DataGrid::rowAt(int y) const
 
 // ---------------------------------------------------------------- mouse
 
-void DataGrid::tapRow(int index)
+void DataGrid::tapRow(int index, int column, Qt::KeyboardModifiers modifiers)
 {
     if (index < 0 || index >= int(m_order.size()))
         return;
     const int row = m_order[std::size_t(index)];
-    if (m_callbacks.interceptTap && m_callbacks.interceptTap(row)) {
+    if ((m_callbacks.interceptCellTap && m_callbacks.interceptCellTap(row, column, modifiers))
+        || (m_callbacks.interceptTap && m_callbacks.interceptTap(row))) {
         m_taps.clear();
         return;
     }
@@ -683,7 +684,9 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
     const int row = m_order[std::size_t(index)];
     const double x = pos.x();
     if (m_selected && x >= -xOffset() && x < kSelectionWidth - xOffset()) {
-        if (m_callbacks.onToggleSelect)
+        if (m_callbacks.onCheck)
+            m_callbacks.onCheck(row, event->modifiers());
+        else if (m_callbacks.onToggleSelect)
             m_callbacks.onToggleSelect(row);
         return;
     }
@@ -705,7 +708,8 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
         m_pressPos = pos;
         m_longPress->start();
     }
-    tapRow(index);
+    const int c = headerColumnAt(pos.x());
+    tapRow(index, c >= 0 ? m_visible.at(c) : -1, event->modifiers());
 }
 
 void DataGrid::mouseMoveEvent(QMouseEvent* event)
@@ -1016,26 +1020,26 @@ void DataGrid::paintRow(QPainter& p, const Fonts& f, int displayIndex, int y)
         }
         p.save();
         p.setClipRect(cell.adjusted(0, 0, -1, 0), Qt::IntersectClip);
+        const bool mono = col.kind == GridColumnKind::amount || col.kind == GridColumnKind::number;
+        QFont font = mono ? f.mono : f.body;
+        QColor pen = pal.ink();
+        if (style) {
+            if (style->foreground)
+                pen = *style->foreground;
+            else if (style->muted)
+                pen = pal.inkMuted();
+            if (style->bold)
+                font.setWeight(QFont::DemiBold);
+            font.setStrikeOut(style->strike);
+        }
+        p.setFont(font);
+        p.setPen(pen);
         if (!m_rows->paintCell(&p, content, row, c)) {
-            const bool mono = col.kind == GridColumnKind::amount || col.kind == GridColumnKind::number;
-            QFont font = mono ? f.mono : f.body;
-            QColor pen = pal.ink();
             const GridValue value = m_rows->value(row, c);
             const auto custom = m_rows->text(row, c);
             const QString text = custom ? *custom : formatGridValue(value, col.kind, language);
-            if (style) {
-                if (style->foreground)
-                    pen = *style->foreground;
-                else if (style->muted)
-                    pen = pal.inkMuted();
-                if (style->bold)
-                    font.setWeight(QFont::DemiBold);
-                font.setStrikeOut(style->strike);
-            }
             if (col.kind == GridColumnKind::amount && isNegative(value))
-                pen = pal.error();
-            p.setFont(font);
-            p.setPen(pen);
+                p.setPen(pal.error());
             const QFontMetrics fm(font);
             p.drawText(content, qtAlign(col.effectiveAlign()), fm.elidedText(text, Qt::ElideRight, content.width()));
         }
@@ -1097,6 +1101,11 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
     p.drawLine(0, y, w, y);
     const QString language = AppLocale::instance().code.value();
     const int labelAt = gridTotalsLabelColumn(m_columns, m_visible);
+    // The label runs on over the columns without a total that follow its own, so that a
+    // narrow first column (an icon column) does not cut it short.
+    int labelEnd = labelAt;
+    while (labelAt >= 0 && labelEnd + 1 < int(m_widths.size()) && !m_columns.at(m_visible.at(labelEnd + 1)).total)
+        ++labelEnd;
     for (int i = 0; i < int(m_widths.size()); ++i) {
         const int c = m_visible.at(i);
         const GridColumn& col = m_columns.at(c);
@@ -1110,17 +1119,24 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
                                          : (col.kind == GridColumnKind::amount || col.kind == GridColumnKind::number);
             p.drawText(content, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                        formatGridValue(sum, col.kind, language));
-        } else if (i == labelAt) {
-            const QString label =
-                Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
-                + Strings::of(QStringLiteral("grid.rows"), {{QStringLiteral("n"), QString::number(m_order.size())}});
-            p.setFont(f.bodyBold);
-            p.setPen(pal.ink());
-            p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(f.bodyBold).elidedText(label, Qt::ElideRight, content.width()));
         }
-        p.setPen(pal.border());
-        p.drawLine(cell.right(), y + 1, cell.right(), y + h - 1);
+        if (i < labelAt || i >= labelEnd) {
+            p.setPen(pal.border());
+            p.drawLine(cell.right(), y + 1, cell.right(), y + h - 1);
+        }
+    }
+    if (labelAt >= 0) {
+        const QRect first = headerCellRect(labelAt).translated(0, y).adjusted(0, 0, 0, h - headerHeight());
+        const QRect last = headerCellRect(labelEnd).translated(0, y);
+        const QRect content = QRect(QPoint(first.left(), first.top()), QPoint(last.right(), first.bottom()))
+                                  .adjusted(kCellPadding, 1, -kCellPadding - 1, 0);
+        const QString label =
+            Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
+            + Strings::of(QStringLiteral("grid.rows"), {{QStringLiteral("n"), QString::number(m_order.size())}});
+        p.setFont(f.bodyBold);
+        p.setPen(pal.ink());
+        p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(f.bodyBold).elidedText(label, Qt::ElideRight, content.width()));
     }
 }
 

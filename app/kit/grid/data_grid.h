@@ -57,7 +57,8 @@ public:
     virtual QString key(int row) const { return QString::number(row); }
     virtual std::optional<GridRowStyle> style(int /*row*/) const { return std::nullopt; }
     virtual QString tooltip(int /*row*/, int /*column*/) const { return {}; }
-    // Paints custom content in place of the text; answers false to fall back to the text.
+    // Paints custom content in place of the text; answers false to fall back to the text. The
+    // painter comes with the font and pen the text would have (row style included).
     virtual bool paintCell(QPainter* /*painter*/, const QRect& /*rect*/, int /*row*/, int /*column*/) const
     {
         return false;
@@ -92,8 +93,15 @@ public:
         std::function<void(int row)> onPreview;
         std::function<bool(int row)> canPreview;
         std::function<void(int row)> onToggleSelect;
+        // A click on a row's selection circle with the click's modifiers (shift: a range);
+        // used instead of onToggleSelect when set.
+        std::function<void(int row, Qt::KeyboardModifiers modifiers)> onCheck;
         std::function<void(std::optional<int> row)> onCurrentChanged;
         std::function<bool(int row)> interceptTap; // true: the view took the click
+        // Asked before interceptTap, with the clicked column (index into columns()) and the
+        // click's modifiers: for cells that act by themselves and for selections that read
+        // shift and control.
+        std::function<bool(int row, int column, Qt::KeyboardModifiers modifiers)> interceptCellTap;
         std::function<void(const std::vector<int>& displayed)> onRowsSorted;
         std::function<QList<GridRowAction>(int row)> actions;
         std::function<void(int row)> onLongPress;
@@ -180,7 +188,7 @@ private:
     void setCursorTo(int index, bool notify);
     void placeFooter();
     void ensureVisible(int index);
-    void tapRow(int index);
+    void tapRow(int index, int column, Qt::KeyboardModifiers modifiers);
     void setColumnVisible(int column, bool visible);
     void endResize();
 

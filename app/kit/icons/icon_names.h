@@ -12,6 +12,8 @@ namespace kv::icon {
     X(add, "add")                                                                                                      \
     X(addCircleOutline, "add_circle_outline")                                                                          \
     X(arrowBack, "arrow_back")                                                                                         \
+    X(arrowDownward, "arrow_downward")                                                                                 \
+    X(arrowUpward, "arrow_upward")                                                                                     \
     X(balance, "balance")                                                                                              \
     X(bolt, "bolt")                                                                                                    \
     X(book, "book")                                                                                                    \
@@ -19,6 +21,9 @@ namespace kv::icon {
     X(businessCenter, "business_center")                                                                               \
     X(calendarToday, "calendar_today")                                                                                 \
     X(check, "check")                                                                                                  \
+    X(checkBox, "check_box")                                                                                           \
+    X(checkBoxOutlineBlank, "check_box_outline_blank")                                                                 \
+    X(checkCircle, "check_circle")                                                                                     \
     X(checkCircleOutline, "check_circle_outline")                                                                      \
     X(checklist, "checklist")                                                                                          \
     X(chevronRight, "chevron_right")                                                                                   \
@@ -30,21 +35,26 @@ namespace kv::icon {
     X(deleteOutline, "delete_outline")                                                                                 \
     X(description, "description")                                                                                      \
     X(desktopWindows, "desktop_windows")                                                                               \
+    X(difference, "difference")                                                                                        \
     X(domain, "domain")                                                                                                \
     X(doneAll, "done_all")                                                                                             \
     X(download, "download")                                                                                            \
     X(edit, "edit")                                                                                                    \
     X(editCalendar, "edit_calendar")                                                                                   \
     X(editNote, "edit_note")                                                                                           \
+    X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \
     X(folder, "folder")                                                                                                \
     X(folderOpen, "folder_open")                                                                                       \
+    X(forwardToInbox, "forward_to_inbox")                                                                              \
     X(gppBad, "gpp_bad")                                                                                               \
     X(gridOn, "grid_on")                                                                                               \
     X(group, "group")                                                                                                  \
     X(helpOutline, "help_outline")                                                                                     \
     X(hourglassEmpty, "hourglass_empty")                                                                               \
+    X(hub, "hub")                                                                                                      \
+    X(indeterminateCheckBox, "indeterminate_check_box")                                                                \
     X(inventory2, "inventory_2")                                                                                       \
     X(keyboard, "keyboard")                                                                                            \
     X(keyboardControl, "keyboard_control")                                                                             \
@@ -55,12 +65,15 @@ namespace kv::icon {
     X(lock, "lock")                                                                                                    \
     X(lockOpen, "lock_open")                                                                                           \
     X(lockOutline, "lock_outline")                                                                                     \
+    X(lockPerson, "lock_person")                                                                                       \
     X(logout, "logout")                                                                                                \
+    X(menuBook, "menu_book")                                                                                           \
     X(minimize, "minimize")                                                                                            \
     X(moreHoriz, "more_horiz")                                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
+    X(pendingActions, "pending_actions")                                                                               \
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
     X(personOutline, "person_outline")                                                                                 \
@@ -70,6 +83,7 @@ namespace kv::icon {
     X(pointOfSale, "point_of_sale")                                                                                    \
     X(power, "power")                                                                                                  \
     X(qrCode, "qr_code")                                                                                               \
+    X(radioButtonUnchecked, "radio_button_unchecked")                                                                  \
     X(receipt, "receipt")                                                                                              \
     X(refresh, "refresh")                                                                                              \
     X(remove, "remove")                                                                                                \
@@ -85,6 +99,7 @@ namespace kv::icon {
     X(sync, "sync")                                                                                                    \
     X(taskAlt, "task_alt")                                                                                             \
     X(tune, "tune")                                                                                                    \
+    X(unfoldMore, "unfold_more")                                                                                       \
     X(verifiedUser, "verified_user")                                                                                   \
     X(visibility, "visibility")                                                                                        \
     X(warningAmber, "warning_amber")                                                                                   \

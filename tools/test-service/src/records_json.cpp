@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -91,16 +92,6 @@ Json listOf(Database& db, Statement& ids, Writer write)
     for (auto id : found)
         list.push_back(write(db, id));
     return list;
-}
-
-Json accountRefJson(Database& db, std::optional<std::int64_t> accountId)
-{
-    if (!accountId)
-        return nullptr;
-    auto q = db.prepare("SELECT id, number, label FROM accounts WHERE id = ?;");
-    if (!q.with(*accountId).step())
-        return nullptr;
-    return Json{{"id", q.integer(0)}, {"number", q.text(1)}, {"label", q.text(2)}};
 }
 
 Json partyRef(Database& db, std::optional<std::int64_t> partyId)
@@ -357,18 +348,45 @@ Json thirdPartyJson(Database& db, std::int64_t thirdPartyId)
     };
 }
 
-Json documentJson(Database& db, std::int64_t documentId)
-{
-    auto q = db.prepare(R"sql(
-        SELECT d.id, d.external_id, d.type, d.direction, d.is_credit_note, d.number, d.document_date, d.due_date,
-               d.subject, d.communication, d.currency, d.amount_net_cents, d.amount_vat_cents,
-               d.amount_gross_cents, d.is_paid, d.third_party_id, t.name, t.vat_number, d.status,
-               d.journal_entry_id, d.origin
-        FROM documents d LEFT JOIN third_parties t ON t.id = d.third_party_id
-        WHERE d.id = ?;)sql");
-    if (!q.with(documentId).step())
-        missing("document", documentId);
+namespace {
 
+// The columns documentRowJson reads, in its order.
+#define KV_DOCUMENT_COLUMNS                                                                                            \
+    "d.id, d.external_id, d.type, d.direction, d.is_credit_note, d.number, d.document_date, d.due_date, "              \
+    "d.subject, d.communication, d.currency, d.amount_net_cents, d.amount_vat_cents, d.amount_gross_cents, "           \
+    "d.is_paid, d.third_party_id, t.name, t.vat_number, d.status, d.journal_entry_id, d.origin, d.extras "             \
+    "FROM documents d LEFT JOIN third_parties t ON t.id = d.third_party_id "
+
+// The lines' columns that documentLineJson reads from its first column on.
+#define KV_DOCUMENT_LINE_COLUMNS                                                                                       \
+    "l.id, l.description, l.quantity, l.unit_price_cents, l.tax_rate, l.amount_net_cents, a.id, a.number, "            \
+    "a.label, b.id, b.number, b.label, l.corrected_at FROM document_lines l "                                          \
+    "LEFT JOIN accounts a ON a.id = l.account_id LEFT JOIN accounts b ON b.id = l.actual_account_id "
+
+Json documentLineJson(const Statement& row, int first)
+{
+    auto refAt = [&](int column) {
+        return row.isNull(column) ? Json(nullptr)
+                                  : Json{{"id", row.integer(column)},
+                                         {"number", row.text(column + 1)},
+                                         {"label", row.text(column + 2)}};
+    };
+    // A corrected line keeps its recorded account and names the actual one beside it.
+    const Json recorded = refAt(first + 6);
+    return Json{{"id", row.integer(first)},
+                {"description", textOrNull(row, first + 1)},
+                {"quantity", number(row.real(first + 2))},
+                {"unit_price", amount(row.integer(first + 3))},
+                {"tax_rate", number(row.real(first + 4))},
+                {"amount_net", amount(row.integer(first + 5))},
+                {"recorded_account_number", textOrNull(row, first + 7)},
+                {"recorded_account", recorded},
+                {"actual_account", row.isNull(first + 9) ? recorded : refAt(first + 9)},
+                {"corrected_at", textOrNull(row, first + 12)}};
+}
+
+Json documentRowJson(const Statement& q, Json lines)
+{
     Json document = {
         {"id", q.integer(0)},
         {"external_id", q.text(1)},
@@ -396,29 +414,7 @@ Json documentJson(Database& db, std::int64_t documentId)
         {"status", q.text(18)},
         {"journal_entry_id", idOrNull(q, 19)},
     };
-
-    auto lines = db.prepare(R"sql(
-        SELECT l.id, l.description, l.quantity, l.unit_price_cents, l.tax_rate, l.amount_net_cents, a.number,
-               l.account_id
-        FROM document_lines l LEFT JOIN accounts a ON a.id = l.account_id
-        WHERE l.document_id = ? ORDER BY l.position, l.id;)sql");
-    lines.with(documentId);
-    Json lineList = Json::array();
-    while (lines.step()) {
-        const auto accountId = lines.integerOrNull(7);
-        const Json ref = accountRefJson(db, accountId);
-        lineList.push_back(Json{{"id", lines.integer(0)},
-                                {"description", textOrNull(lines, 1)},
-                                {"quantity", number(lines.real(2))},
-                                {"unit_price", amount(lines.integer(3))},
-                                {"tax_rate", number(lines.real(4))},
-                                {"amount_net", amount(lines.integer(5))},
-                                {"recorded_account_number", textOrNull(lines, 6)},
-                                {"recorded_account", ref},
-                                {"actual_account", ref},
-                                {"corrected_at", nullptr}});
-    }
-    document["lines"] = std::move(lineList);
+    document["lines"] = std::move(lines);
     document["origin"] = q.text(20);
     document["accountant_locked"] = false;
     document["brevalund_push_status"] = nullptr;
@@ -427,8 +423,58 @@ Json documentJson(Database& db, std::int64_t documentId)
     document["merged_into_document_id"] = nullptr;
     document["payload"] = Json::object();
     document["third_party_warning"] = nullptr;
+    if (const auto extras = q.textOrNull(21)) {
+        const Json over = Json::parse(*extras, nullptr, false);
+        if (over.is_object())
+            for (auto it = over.begin(); it != over.end(); ++it)
+                document[it.key()] = it.value();
+    }
     return document;
 }
+
+} // namespace
+
+Json documentJson(Database& db, std::int64_t documentId)
+{
+    auto lines = db.prepare("SELECT " KV_DOCUMENT_LINE_COLUMNS "WHERE l.document_id = ? ORDER BY l.position, l.id;");
+    lines.with(documentId);
+    Json lineList = Json::array();
+    while (lines.step())
+        lineList.push_back(documentLineJson(lines, 0));
+
+    auto q = db.prepare("SELECT " KV_DOCUMENT_COLUMNS "WHERE d.id = ?;");
+    if (!q.with(documentId).step())
+        missing("document", documentId);
+    return documentRowJson(q, std::move(lineList));
+}
+
+std::vector<Json> companyDocumentsJson(Database& db, std::int64_t companyId)
+{
+    // Two queries for the whole dossier: a list of a thousand documents stays quick.
+    std::map<std::int64_t, Json> lines;
+    auto l = db.prepare("SELECT l.document_id, " KV_DOCUMENT_LINE_COLUMNS
+                        "JOIN documents d ON d.id = l.document_id WHERE d.company_id = ? "
+                        "ORDER BY l.document_id, l.position, l.id;");
+    l.with(companyId);
+    while (l.step()) {
+        Json& list = lines[l.integer(0)];
+        if (list.is_null())
+            list = Json::array();
+        list.push_back(documentLineJson(l, 1));
+    }
+    auto q =
+        db.prepare("SELECT " KV_DOCUMENT_COLUMNS "WHERE d.company_id = ? ORDER BY d.document_date DESC, d.id DESC;");
+    q.with(companyId);
+    std::vector<Json> out;
+    while (q.step()) {
+        auto it = lines.find(q.integer(0));
+        out.push_back(documentRowJson(q, it != lines.end() ? std::move(it->second) : Json::array()));
+    }
+    return out;
+}
+
+#undef KV_DOCUMENT_COLUMNS
+#undef KV_DOCUMENT_LINE_COLUMNS
 
 Json journalEntryJson(Database& db, std::int64_t entryId)
 {

@@ -28,6 +28,8 @@ Json accountJson(Database& db, std::int64_t accountId);
 Json vatCodeJson(Database& db, std::int64_t vatCodeId);
 Json thirdPartyJson(Database& db, std::int64_t thirdPartyId);
 Json documentJson(Database& db, std::int64_t documentId);
+// Every document of the dossier as documentJson writes it, newest document date first.
+std::vector<Json> companyDocumentsJson(Database& db, std::int64_t companyId);
 Json journalEntryJson(Database& db, std::int64_t entryId);
 
 // A firm as its administration screens see it; `viewerId` decides "can_manage" and the

@@ -3,7 +3,8 @@
 // GET    /v1/companies/{c}/document-imports ?batch_id&status&brevalund_document_id&page&per_page
 // POST   /v1/companies/{c}/document-imports   multipart "batch_id" (optional), "files[]" ...
 //        -> {"batch_id", "imports"}; every file starts "queued"
-// GET    /v1/companies/{c}/document-imports/engines -> {"engines": [{"id", "configured"}]}
+// GET    /v1/companies/{c}/document-imports/engines -> {"engines": [{"id", "configured"}]}, the dossier's
+//        own list when it keeps one (kept record "import_engines")
 // GET    /v1/companies/{c}/document-imports/{id}    -> {"data": import}
 // PATCH  /v1/companies/{c}/document-imports/{id}    {"extracted": {...}} -> {"data": import}
 // DELETE /v1/companies/{c}/document-imports/{id}
@@ -268,8 +269,14 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
 
     router.get(route("/engines"), [&store](const httplib::Request& req, httplib::Response& res) {
         store.run([&](Database& db) {
-            if (!openDossier(db, req, res, req.matches[1]))
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
                 return;
+            // A dossier may keep engines of its own (the seed gives one none that is configured).
+            if (const auto own = findKeptByKey(db, "import_engines", std::to_string(access->companyId))) {
+                sendJson(res, 200, Json{{"engines", jsonMember(own->body, "engines")}});
+                return;
+            }
             sendJson(res, 200,
                      Json{{"engines", Json::array({{{"id", "builtin"}, {"configured", true}},
                                                    {{"id", "ai"}, {"configured", false}}})}});

@@ -26,11 +26,14 @@
 #include "router.h"
 #include "routes.h"
 #include "sessions.h"
+#include "signed_file_host.h"
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
 
 namespace kvts {
 
@@ -58,18 +61,7 @@ std::optional<std::int64_t> pathDocument(Database& db, const httplib::Request& r
     return id;
 }
 
-std::vector<Json> companyDocuments(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY document_date DESC, id DESC;");
-    q.with(companyId);
-    std::vector<std::int64_t> ids;
-    while (q.step())
-        ids.push_back(q.integer(0));
-    std::vector<Json> out;
-    for (const auto id : ids)
-        out.push_back(documentJson(db, id));
-    return out;
-}
+std::vector<Json> companyDocuments(Database& db, std::int64_t companyId) { return companyDocumentsJson(db, companyId); }
 
 // A member of an object the routes wrote themselves; null when missing.
 double documentNumber(const Json& object, const char* key)
@@ -122,6 +114,58 @@ struct DocumentFilter {
         return true;
     }
 };
+
+// The list's sort keys: those of the list header ("date", "number", "third_party", "total",
+// "status"), "due", and the grid's other columns. Documents without the value come last
+// either way; ties keep the service's order (newest first).
+void sortDocuments(std::vector<Json>& documents, const std::string& key, bool ascending)
+{
+    static const std::map<std::string, std::string> numeric = {{"total", "amount_gross"},
+                                                               {"amount", "amount_gross"},
+                                                               {"gross", "amount_gross"},
+                                                               {"net", "amount_net"},
+                                                               {"vat", "amount_vat"}};
+    static const std::map<std::string, std::string> text = {
+        {"date", "document_date"},  {"number", "number"}, {"third_party", "third_party_name"},
+        {"status", "status"},       {"due", "due_date"},  {"type", "type"},
+        {"direction", "direction"}, {"origin", "origin"}, {"subject", "subject"}};
+    if (const auto it = numeric.find(key); it != numeric.end()) {
+        const char* member = it->second.c_str();
+        std::stable_sort(documents.begin(), documents.end(), [&](const Json& a, const Json& b) {
+            const double x = documentNumber(a, member);
+            const double y = documentNumber(b, member);
+            return ascending ? x < y : y < x;
+        });
+        return;
+    }
+    if (key == "paid") {
+        std::stable_sort(documents.begin(), documents.end(), [&](const Json& a, const Json& b) {
+            const bool x = jsonMember(a, "is_paid") == true;
+            const bool y = jsonMember(b, "is_paid") == true;
+            return ascending ? x < y : y < x;
+        });
+        return;
+    }
+    const auto it = text.find(key);
+    const std::string member = it != text.end() ? it->second : "document_date";
+    const bool caseless = member == "third_party_name" || member == "subject";
+    std::vector<std::pair<std::string, Json>> keyed;
+    keyed.reserve(documents.size());
+    for (auto& d : documents) {
+        std::string value = memberText(d, member.c_str());
+        if (caseless)
+            value = lowerText(std::move(value));
+        keyed.emplace_back(std::move(value), std::move(d));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first.empty() != b.first.empty())
+            return b.first.empty();
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    documents.clear();
+    for (auto& [value, d] : keyed)
+        documents.push_back(std::move(d));
+}
 
 std::optional<double> decimalText(const std::optional<std::string>& text)
 {
@@ -219,23 +263,27 @@ std::string documentFileName(const Json& d)
     return name + ".pdf";
 }
 
-// The journal that books a document of this direction, with the entry number it would take.
-Json entryFor(Database& db, std::int64_t companyId, const std::string& direction)
+// Why the date of a document keeps it from being booked: no fiscal year holds it, its year is
+// closed or its period locked. Empty when it can be booked.
+std::string closedPeriodRefusal(Database& db, std::int64_t companyId, const std::string& date)
 {
-    auto q = db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = ? ORDER BY id LIMIT 1;");
-    if (!q.with(companyId, direction == "purchase" ? "purchase" : "sale").step())
-        return nullptr;
-    const Json journal = journalJson(db, q.integer(0));
-    return Json{{"id", nullptr},
-                {"number", jsonMember(journal, "next_number")},
-                {"journal",
-                 {{"id", jsonMember(journal, "id")},
-                  {"code", jsonMember(journal, "code")},
-                  {"label", jsonMember(journal, "label")}}}};
+    auto year = db.prepare(R"sql(
+        SELECT id, is_closed FROM fiscal_years WHERE company_id = ? AND starts_on <= ? AND ends_on >= ?
+        ORDER BY starts_on DESC LIMIT 1;)sql");
+    if (date.empty() || !year.with(companyId, date, date).step())
+        return "No fiscal year holds the date of this document.";
+    if (year.flag(1))
+        return "The fiscal year of this document is closed.";
+    auto period = db.prepare(R"sql(
+        SELECT is_locked FROM periods WHERE fiscal_year_id = ? AND starts_on <= ? AND ends_on >= ?
+        ORDER BY starts_on LIMIT 1;)sql");
+    if (period.with(year.integer(0), date, date).step() && period.flag(0))
+        return "The period of this document is locked.";
+    return {};
 }
 
 // Why booking this document cannot proceed; empty when it can.
-std::string bookingRefusal(const Json& d)
+std::string bookingRefusal(Database& db, std::int64_t companyId, const Json& d)
 {
     if (memberText(d, "status") != "pending")
         return "Only a pending document can be booked.";
@@ -244,7 +292,111 @@ std::string bookingRefusal(const Json& d)
     for (const auto& line : jsonMember(d, "lines"))
         if (!jsonMember(line, "actual_account").is_object())
             return "A line has no account.";
-    return {};
+    return closedPeriodRefusal(db, companyId, memberText(d, "document_date"));
+}
+
+std::int64_t documentCents(const Json& amount)
+{
+    return amount.is_number() ? static_cast<std::int64_t>(std::llround(amount.get<double>() * 100.0)) : 0;
+}
+
+// The first account of the dossier whose number starts with one of the prefixes.
+std::optional<std::int64_t> accountByPrefix(Database& db, std::int64_t companyId,
+                                            std::initializer_list<const char*> prefixes)
+{
+    for (const char* prefix : prefixes) {
+        auto q = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE ? || '%' ORDER BY number "
+                            "LIMIT 1;");
+        if (q.with(companyId, prefix).step())
+            return q.integer(0);
+    }
+    return std::nullopt;
+}
+
+// Books a document that bookingRefusal let through: the entry in the journal of its kind
+// (sales, purchases or their credit notes), numbered after the journal's last one, with the
+// party's gross on the journal's control account, the lines' net on their accounts and the
+// VAT on the dossier's VAT account. Gives the entry as the booking answers it.
+Json bookDocumentEntry(Database& db, std::int64_t companyId, std::optional<std::int64_t> userId, const Json& d)
+{
+    const bool sale = memberText(d, "direction") == "sale";
+    const bool creditNote = jsonMember(d, "is_credit_note") == true;
+    const char* type =
+        sale ? (creditNote ? "sale_credit_note" : "sale") : (creditNote ? "purchase_credit_note" : "purchase");
+    auto journalQuery = db.prepare(R"sql(
+        SELECT id, control_account_id FROM journals WHERE company_id = ? AND type IN (?, ?)
+        ORDER BY type = ? DESC, id LIMIT 1;)sql");
+    if (!journalQuery.with(companyId, type, sale ? "sale" : "purchase", type).step())
+        return nullptr;
+    const std::int64_t journalId = journalQuery.integer(0);
+    const auto control = journalQuery.integerOrNull(1);
+    const std::string date = memberText(d, "document_date");
+    auto year = db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND starts_on <= ? AND ends_on >= ? "
+                           "ORDER BY starts_on DESC LIMIT 1;");
+    year.with(companyId, date, date).step();
+    auto next = db.prepare("SELECT COALESCE(MAX(number), 0) + 1 FROM journal_entries WHERE journal_id = ?;");
+    next.with(journalId).step();
+    const std::int64_t number = next.integer(0);
+    const std::string reference = memberText(d, "number");
+    const std::string label =
+        (sale ? "Facture " : "Achat ") + (reference.empty() ? "#" + dumpJson(d["id"]) : reference);
+    const auto party = jsonMember(d, "third_party_id").get<std::int64_t>();
+    const auto due = memberText(d, "due_date");
+    db.prepare(R"sql(
+        INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, due_date, label,
+                                     reference, third_party_id, status, posted_at, created_by, document_id)
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'posted', ?, ?, ?);)sql")
+        .with(companyId, journalId, year.integer(0), number, date,
+              due.empty() ? std::nullopt : std::optional<std::string>(due), label,
+              reference.empty() ? std::nullopt : std::optional<std::string>(reference), party, nowIso(), userId,
+              jsonMember(d, "id").get<std::int64_t>())
+        .run();
+    const std::int64_t entryId = db.lastInsertId();
+
+    // The party's side is debited for a sale and credited for a purchase; a credit note turns it round.
+    const bool partyDebit = sale != creditNote;
+    int position = 0;
+    auto line = [&](std::int64_t account, std::int64_t amount, bool debit, std::optional<std::int64_t> lineParty) {
+        if (amount == 0)
+            return;
+        if (amount < 0) {
+            amount = -amount;
+            debit = !debit;
+        }
+        db.prepare(R"sql(
+            INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label, third_party_id)
+            VALUES (?, ?, ?, ?, ?, ?, ?);)sql")
+            .with(entryId, ++position, account, debit ? amount : 0, debit ? 0 : amount, label, lineParty)
+            .run();
+    };
+    const auto vatAccount = sale ? accountByPrefix(db, companyId, {"451", "4457", "4614"})
+                                 : accountByPrefix(db, companyId, {"411", "4456", "4216"});
+    const std::int64_t gross = documentCents(jsonMember(d, "amount_gross"));
+    const std::int64_t vat = documentCents(jsonMember(d, "amount_vat"));
+    std::int64_t netLeft = gross - vat;
+    std::optional<std::int64_t> firstAccount;
+    const auto& lines = jsonMember(d, "lines");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto account = jsonMember(jsonMember(lines[i], "actual_account"), "id").get<std::int64_t>();
+        firstAccount = firstAccount.value_or(account);
+        // The last line takes what rounding left, so the entry balances.
+        const std::int64_t amount = i + 1 == lines.size() ? netLeft : documentCents(jsonMember(lines[i], "amount_net"));
+        netLeft -= amount;
+        line(account, amount, !partyDebit, std::nullopt);
+    }
+    line(vatAccount.value_or(firstAccount.value_or(0)), vat, !partyDebit, std::nullopt);
+    line(control.value_or(firstAccount.value_or(0)), gross, partyDebit, party);
+
+    db.prepare("UPDATE documents SET status = 'booked', journal_entry_id = ? WHERE id = ?;")
+        .with(entryId, jsonMember(d, "id").get<std::int64_t>())
+        .run();
+    const Json journal = journalJson(db, journalId);
+    return Json{{"id", entryId},
+                {"number", number},
+                {"journal",
+                 {{"id", jsonMember(journal, "id")},
+                  {"code", jsonMember(journal, "code")},
+                  {"label", jsonMember(journal, "label")}}}};
 }
 
 void setStatus(Database& db, std::int64_t documentId, const char* status)
@@ -288,42 +440,136 @@ Json editorContent(Database& db, std::int64_t documentId)
                   {"gross", jsonMember(d, "amount_gross")}}}};
 }
 
+// The document whose file a signed address names ("/signed-files/documents/{id}?..."), when
+// the address is one.
+std::optional<std::int64_t> signedDocumentOf(const std::string& address)
+{
+    static const std::string marker = "/signed-files/documents/";
+    const auto at = address.find(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto start = at + marker.size();
+    auto end = start;
+    while (end < address.size() && std::isdigit(static_cast<unsigned char>(address[end])))
+        ++end;
+    return wholeNumber(std::string_view(address).substr(start, end - start));
+}
+
+std::string documentXml(const Json& d)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice><ID>" + memberText(d, "number") + "</ID><IssueDate>"
+           + memberText(d, "document_date") + "</IssueDate><PayableAmount currencyID=\"" + memberText(d, "currency")
+           + "\">" + dumpJson(jsonMember(d, "amount_gross")) + "</PayableAmount></Invoice>\n";
+}
+
 } // namespace
+
+std::string documentPdfBytes(const Json& d)
+{
+    const std::int64_t id = jsonMember(d, "id").is_number_integer() ? jsonMember(d, "id").get<std::int64_t>() : 0;
+    const std::string number = memberText(d, "number");
+    const bool sale = memberText(d, "direction") == "sale";
+    std::vector<std::string> lines = {"Date: " + memberText(d, "document_date"),
+                                      std::string(sale ? "Client: " : "Fournisseur: ")
+                                          + memberText(d, "third_party_name"),
+                                      "Objet: " + memberText(d, "subject"), ""};
+    for (const auto& line : jsonMember(d, "lines"))
+        lines.push_back("- " + memberText(line, "description") + "   " + dumpJson(jsonMember(line, "amount_net")) + " "
+                        + memberText(d, "currency"));
+    lines.push_back("");
+    lines.push_back("Total HTVA: " + dumpJson(jsonMember(d, "amount_net")) + " " + memberText(d, "currency"));
+    lines.push_back("TVA: " + dumpJson(jsonMember(d, "amount_vat")) + " " + memberText(d, "currency"));
+    lines.push_back("Total TVAC: " + dumpJson(jsonMember(d, "amount_gross")) + " " + memberText(d, "currency"));
+    const std::string kind = jsonMember(d, "is_credit_note") == true ? "Note de crédit "
+                             : memberText(d, "type") == "receipts"   ? "Ticket "
+                                                                     : "Facture ";
+    return multiPagePdf(kind + (number.empty() ? "#" + std::to_string(id) : number), lines,
+                        2 + static_cast<int>(id % 3));
+}
 
 void registerDocumentRoutes(Router& router, RouteContext& context)
 {
     DataStore& store = context.store;
 
+    // A document's file through its signed address: no session, the signature is the key.
+    router.get("/signed-files/documents/(\\d+)", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto id = wholeNumber(req.matches[1].str());
+        if (!id || req.get_param_value("signature") != documentFileSignature(*id)) {
+            sendError(res, 403);
+            return;
+        }
+        const auto document = store.run([&](Database& db) -> std::optional<Json> {
+            if (!db.prepare("SELECT 1 FROM documents WHERE id = ?;").with(*id).step())
+                return std::nullopt;
+            return documentJson(db, *id);
+        });
+        if (!document) {
+            sendError(res, 404, "Document not found.");
+            return;
+        }
+        if (req.get_param_value("format") == "xml") {
+            std::string name = documentFileName(*document);
+            name.replace(name.size() - 4, 4, ".xml");
+            sendFile(res, documentXml(*document), "application/xml", name);
+        } else
+            sendFile(res, documentPdfBytes(*document), "application/pdf");
+    });
+    // The second host serves the same files when the service signs a document's address there.
+    if (context.signedFiles)
+        context.signedFiles->setResolver([&store](const std::string& address) -> std::optional<std::string> {
+            const auto id = signedDocumentOf(address);
+            if (!id)
+                return std::nullopt;
+            return store.run([&](Database& db) -> std::optional<std::string> {
+                if (!db.prepare("SELECT 1 FROM documents WHERE id = ?;").with(*id).step())
+                    return std::nullopt;
+                return documentPdfBytes(documentJson(db, *id));
+            });
+        });
+
     router.get(kDocs, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
                                             httplib::Response& res) {
                    const DocumentFilter filter = filterFromQuery(req);
-                   std::vector<Json> all = companyDocuments(db, access.companyId);
-                   Json counts = {{"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
+                   // The counts of the status segments hold every filter but the status, those of
+                   // the type segments every filter but the type and the direction.
+                   DocumentFilter anyStatus = filter;
+                   anyStatus.status.reset();
+                   DocumentFilter anyType = filter;
+                   anyType.type.reset();
+                   anyType.direction.reset();
+                   std::map<std::string, std::int64_t> statusCounts{
+                       {"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
+                   std::int64_t sales = 0, purchases = 0, creditNotes = 0, receipts = 0, allTypes = 0;
                    std::vector<Json> found;
-                   for (auto& d : all) {
-                       if (!filter.matches(d))
-                           continue;
-                       const std::string status = memberText(d, "status");
-                       counts[status] = counts.value(status, 0) + 1;
-                       found.push_back(std::move(d));
+                   for (auto& d : companyDocuments(db, access.companyId)) {
+                       if (anyStatus.matches(d))
+                           ++statusCounts[memberText(d, "status")];
+                       if (anyType.matches(d)) {
+                           ++allTypes;
+                           const std::string type = memberText(d, "type");
+                           sales += memberText(d, "direction") == "sale";
+                           purchases += memberText(d, "direction") == "purchase";
+                           creditNotes += type == "credit-notes";
+                           receipts += type == "receipts";
+                       }
+                       if (filter.matches(d))
+                           found.push_back(std::move(d));
                    }
-                   if (const auto sort = queryText(req, "sort")) {
-                       const bool ascending = req.get_param_value("dir") == "asc";
-                       const std::string key = *sort == "amount"   ? "amount_gross"
-                                               : *sort == "number" ? "number"
-                                                                   : "document_date";
-                       std::stable_sort(found.begin(), found.end(), [&](const Json& a, const Json& b) {
-                           const bool less = key == "amount_gross"
-                                                 ? documentNumber(a, "amount_gross") < documentNumber(b, "amount_gross")
-                                                 : memberText(a, key.c_str()) < memberText(b, key.c_str());
-                           const bool greater =
-                               key == "amount_gross"
-                                   ? documentNumber(b, "amount_gross") < documentNumber(a, "amount_gross")
-                                   : memberText(b, key.c_str()) < memberText(a, key.c_str());
-                           return ascending ? less : greater;
-                       });
-                   }
-                   sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts));
+                   Json counts = Json::object();
+                   for (const auto& [status, count] : statusCounts)
+                       counts[status] = count;
+                   counts["all_types"] = allTypes;
+                   counts["types_total"] = allTypes;
+                   counts["sale"] = sales;
+                   counts["purchase"] = purchases;
+                   counts["credit_notes"] = creditNotes;
+                   counts["receipts"] = receipts;
+                   if (const auto sort = queryText(req, "sort"))
+                       sortDocuments(found, *sort, req.get_param_value("dir") == "asc");
+                   Json page = pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts);
+                   for (auto& d : page["data"])
+                       absoluteDocumentUrls(d, req);
+                   sendJson(res, 200, page);
                }));
 
     router.post(
@@ -338,14 +584,14 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             for (const auto& d : companyDocuments(db, access.companyId)) {
                 if (!filter.matches(d))
                     continue;
-                if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
+                if (const std::string refusal = bookingRefusal(db, access.companyId, d); !refusal.empty()) {
                     skipped.push_back(Json{{"id", jsonMember(d, "id")},
                                            {"number", jsonMember(d, "number")},
                                            {"third_party", jsonMember(d, "third_party_name")},
                                            {"reason", refusal}});
                     continue;
                 }
-                setStatus(db, jsonMember(d, "id").get<std::int64_t>(), "booked");
+                bookDocumentEntry(db, access.companyId, access.userId, d);
                 ++booked;
             }
             const auto skippedCount = static_cast<std::int64_t>(skipped.size());
@@ -408,13 +654,14 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                     if (!id)
                         return;
                     const Json d = documentJson(db, *id);
-                    if (const std::string refusal = bookingRefusal(d); !refusal.empty()) {
+                    if (const std::string refusal = bookingRefusal(db, access.companyId, d); !refusal.empty()) {
                         sendError(res, 422, refusal, "not_bookable");
                         return;
                     }
-                    const Json entry = entryFor(db, access.companyId, memberText(d, "direction"));
-                    setStatus(db, *id, "booked");
-                    sendJson(res, 200, Json{{"document", documentJson(db, *id)}, {"journal_entry", entry}});
+                    const Json entry = bookDocumentEntry(db, access.companyId, access.userId, d);
+                    Json document = documentJson(db, *id);
+                    absoluteDocumentUrls(document, req);
+                    sendJson(res, 200, Json{{"document", std::move(document)}, {"journal_entry", entry}});
                 }));
 
     router.post(documentRoute("/(\\d+)/ignore"),
@@ -456,8 +703,9 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                          errors.send(res);
                          return;
                      }
-                     db.prepare("UPDATE document_lines SET account_id = ? WHERE id = ? AND document_id = ?;")
-                         .with(account->get<std::int64_t>(), lineId.value_or(0), *id)
+                     db.prepare("UPDATE document_lines SET actual_account_id = ?, corrected_at = ? "
+                                "WHERE id = ? AND document_id = ?;")
+                         .with(account->get<std::int64_t>(), nowIso(), lineId.value_or(0), *id)
                          .run();
                      if (db.changes() == 0) {
                          sendError(res, 404, "Line not found.");
@@ -466,9 +714,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                      const Json document = documentJson(db, *id);
                      for (const auto& line : jsonMember(document, "lines")) {
                          if (jsonMember(line, "id") == *lineId) {
-                             Json corrected = line;
-                             corrected["corrected_at"] = nowIso();
-                             sendJson(res, 200, corrected);
+                             sendJson(res, 200, line);
                              return;
                          }
                      }

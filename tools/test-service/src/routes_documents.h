@@ -80,6 +80,18 @@ void sendFile(httplib::Response& res, std::string bytes, const std::string& cont
 std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& files);
 // A one-page PDF that shows the given lines of text.
 std::string simplePdf(const std::vector<std::string>& lines);
+// A real PDF of several A4 pages in standard Helvetica (libharu): each page shows the title,
+// the given lines and "Page n / count". The same input gives the same bytes.
+std::string multiPagePdf(const std::string& title, const std::vector<std::string>& lines, int pages);
+
+// The signature of a document's file address "/signed-files/documents/{id}?signature=...":
+// the address needs no session, the signature is its only key.
+std::string documentFileSignature(std::int64_t documentId);
+// The PDF of a document as its signed address serves it (two to four pages; routes_documents.cpp).
+std::string documentPdfBytes(const Json& document);
+// Document addresses that the seed writes relative ("/signed-files/...") made absolute
+// for the request's host: "pdf_url", "xml_url" and the files' "file_url".
+void absoluteDocumentUrls(Json& document, const httplib::Request& req);
 
 // "http://<host>" of the request, for the absolute addresses the service hands out.
 std::string originOf(const httplib::Request& req);

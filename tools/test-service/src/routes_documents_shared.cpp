@@ -6,6 +6,7 @@
 #include "http_util.h"
 #include "route_access.h"
 
+#include <hpdf.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -71,6 +72,28 @@ std::string pdfText(std::string_view text)
             out.push_back('\\');
         // The standard font has no glyphs beyond ASCII: other bytes become "?".
         out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+    }
+    return out;
+}
+
+// The standard fonts' WinAnsi encoding covers Latin-1: UTF-8 letters of that range become
+// their byte, anything else "?".
+std::string winAnsiText(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if ((c & 0xe0) == 0xc0 && i + 1 < text.size()) {
+            const unsigned code = ((c & 0x1fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3fu);
+            out.push_back(code < 0x100 ? static_cast<char>(code) : '?');
+            ++i;
+        } else {
+            while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xc0) == 0x80)
+                ++i;
+            out.push_back('?');
+        }
     }
     return out;
 }
@@ -306,6 +329,75 @@ std::string simplePdf(const std::vector<std::string>& lines)
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
            + std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+
+std::string multiPagePdf(const std::string& title, const std::vector<std::string>& lines, int pages)
+{
+    pages = std::clamp(pages, 1, 50);
+    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    if (!pdf)
+        return simplePdf(lines);
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_NONE);
+    HPDF_Font font = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+    HPDF_Font bold = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
+    for (int n = 1; n <= pages; ++n) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetFontAndSize(page, bold, 16);
+        HPDF_Page_TextOut(page, 56, 780, winAnsiText(title).c_str());
+        HPDF_Page_SetFontAndSize(page, font, 11);
+        float y = 750;
+        for (const auto& line : lines) {
+            HPDF_Page_TextOut(page, 56, y, winAnsiText(line).c_str());
+            y -= 16;
+        }
+        // Something to see on the further pages too: the conditions, one paragraph per page.
+        if (n > 1)
+            HPDF_Page_TextOut(page, 56, y - 20,
+                              winAnsiText("Conditions générales, suite " + std::to_string(n - 1)).c_str());
+        HPDF_Page_TextOut(page, 480, 40, ("Page " + std::to_string(n) + " / " + std::to_string(pages)).c_str());
+        HPDF_Page_EndText(page);
+        // A frame, so that the page shows even where the text is short.
+        HPDF_Page_SetLineWidth(page, 0.8f);
+        HPDF_Page_Rectangle(page, 40, 30, 515, 782);
+        HPDF_Page_Stroke(page);
+    }
+    std::string out;
+    if (HPDF_SaveToStream(pdf) == HPDF_OK) {
+        HPDF_ResetStream(pdf);
+        HPDF_BYTE buffer[8192];
+        for (;;) {
+            HPDF_UINT32 size = sizeof buffer;
+            const HPDF_STATUS status = HPDF_ReadFromStream(pdf, buffer, &size);
+            out.append(reinterpret_cast<const char*>(buffer), size);
+            if (status != HPDF_OK || size == 0)
+                break;
+        }
+    }
+    HPDF_Free(pdf);
+    return out.empty() ? simplePdf(lines) : out;
+}
+
+std::string documentFileSignature(std::int64_t documentId) { return "doc" + std::to_string(documentId * 6151 + 29); }
+
+void absoluteDocumentUrls(Json& document, const httplib::Request& req)
+{
+    const std::string origin = originOf(req);
+    auto fix = [&](Json& value) {
+        if (value.is_string() && value.get_ref<const std::string&>().starts_with("/"))
+            value = origin + value.get<std::string>();
+    };
+    if (!document.is_object())
+        return;
+    if (auto it = document.find("pdf_url"); it != document.end())
+        fix(*it);
+    if (auto it = document.find("xml_url"); it != document.end())
+        fix(*it);
+    if (auto files = document.find("files"); files != document.end() && files->is_array())
+        for (auto& file : *files)
+            if (auto it = file.find("file_url"); it != file.end())
+                fix(*it);
 }
 
 std::string originOf(const httplib::Request& req)

@@ -278,7 +278,10 @@ CREATE TABLE documents (
     status             TEXT NOT NULL DEFAULT 'pending',
     journal_entry_id   INTEGER REFERENCES journal_entries(id),
     origin             TEXT NOT NULL DEFAULT 'brevalund',
-    created_at         TEXT NOT NULL
+    created_at         TEXT NOT NULL,
+    -- A JSON object whose members stand over the document's answer (files, payload, warnings,
+    -- merge target, locks): the few fields no column holds.
+    extras             TEXT
 );
 CREATE INDEX documents_company ON documents(company_id);
 
@@ -291,7 +294,10 @@ CREATE TABLE document_lines (
     unit_price_cents INTEGER NOT NULL DEFAULT 0,
     tax_rate         REAL NOT NULL DEFAULT 0,
     amount_net_cents INTEGER NOT NULL DEFAULT 0,
-    account_id       INTEGER REFERENCES accounts(id)
+    account_id       INTEGER REFERENCES accounts(id),
+    -- A correction keeps the recorded account and sets the one the line actually goes to.
+    actual_account_id INTEGER REFERENCES accounts(id),
+    corrected_at     TEXT
 );
 CREATE INDEX document_lines_document ON document_lines(document_id);
 

@@ -342,6 +342,27 @@ const std::vector<DossierSpec>& dossierSpecs()
           {"Immo Trier GmbH", "DE", "Trier", "54290", "intra_eu", false}},
          {{"Construction Weber SARL", "LU", "Esch-sur-Alzette", "4001", "subject", false},
           {"Enovos Services SA", "LU", "Strassen", "8009", "subject", false}}},
+        // The documents inbox at a realistic size (seed_documents_inbox.cpp adds its 1,200
+        // documents). Its name sorts last, after the dossiers that lists show first.
+        {"Vandamme Ateliers SRL",
+         "VDAM",
+         "SRL",
+         "610",
+         "BE",
+         "fr",
+         "quarterly",
+         "Rue des Ateliers",
+         "9",
+         "1080",
+         "Molenbeek-Saint-Jean",
+         "25620",
+         "Mécanique générale",
+         5318264,
+         1,
+         {{"Domaine des Tilleuls SA", "BE", "Wavre", "1300", "subject", false},
+          {"Rheinwerk Maschinen GmbH", "DE", "Aachen", "52062", "intra_eu", false}},
+         {{"Quincaillerie Centrale SRL", "BE", "Anderlecht", "1070", "subject", false},
+          {"Aciers du Hainaut SA", "BE", "La Louvière", "7100", "subject", false}}},
     };
     return table;
 }
@@ -513,7 +534,7 @@ SeedFacts Seeder::run()
     for (std::size_t i = 0; i < plans.size(); ++i)
         facts.dossiers.push_back(insertDossier(facts.firmId, plans[i], static_cast<int>(i)));
 
-    // Index in the table above: 0-4 Belgian, 5 French, 6 Luxembourg.
+    // Index in the table above: 0-4 Belgian, 5 French, 6 Luxembourg, 7 the large documents inbox.
     auto assign = [&](std::vector<std::string>& into, std::int64_t userId, const char* role,
                       std::initializer_list<int> indexes) {
         for (int index : indexes) {
@@ -536,6 +557,7 @@ SeedFacts Seeder::run()
     }
 
     seedDocumentFlows(m_db);
+    seedDocumentsInbox(m_db, facts);
     seedWorkspaceItems(m_db, facts);
     seedDossierList(m_db, facts);
     transaction.commit();

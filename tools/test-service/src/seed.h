@@ -2,8 +2,8 @@
 // The demo data every test service starts with, and the facts tests need about it.
 //
 // One firm with two members (an admin who works on every dossier and a collaborator
-// assigned to three), seven dossiers (five of the Belgian pack, one French, one
-// Luxembourg), each with two fiscal years and their monthly periods, a chart of a few
+// assigned to three), eight dossiers (five of the Belgian pack, one French, one
+// Luxembourg, then a Belgian one whose documents inbox holds 1,200 documents), each with two fiscal years and their monthly periods, a chart of a few
 // accounts, VAT codes, journals, customers and suppliers, documents and entries; a
 // company user of one dossier who signs in with an authenticator second factor; and
 // the demo account that /auth/demo signs in.
@@ -40,6 +40,26 @@ struct SeedDossier {
     std::string countryPack;
 };
 
+// The documents inbox at a realistic size: "Vandamme Ateliers SRL", which the firm's admin
+// works on. Fiscal year 2025 (open, January locked) holds exactly 1,200 documents; 2024 is
+// closed and holds a few booked ones. Counts of the seed, for tests that filter it:
+struct SeedDocumentsInbox {
+    std::int64_t companyId = 0;
+    std::string token;
+    std::int64_t customerWith500 = 0;       // a third party with exactly 500 documents in 2025
+    std::int64_t supplierWith450 = 0;       // a third party with exactly 450 documents in 2025
+    std::int64_t sourceDeletedSupplier = 0; // its documents carry a "source_deleted" warning
+    std::int64_t vatInvalidSupplier = 0;    // its documents carry a "vat_invalid_zero_rated" warning
+    std::int64_t receiptsSupplier = 0;      // the fuel station whose tickets are the "receipts"
+    // Another dossier (Dr Dubois' practice) none of whose reading engines is configured.
+    std::string dossierWithoutEngines;
+    static constexpr int kYearDocuments = 1200;
+    static constexpr int kPending = 500;
+    static constexpr int kBooked = 560;
+    static constexpr int kIgnored = 100;
+    static constexpr int kMerged = 40;
+};
+
 struct SeedFacts {
     std::int64_t firmId = 0;
     std::string firmToken;
@@ -50,7 +70,7 @@ struct SeedFacts {
     SeedUser totpUser;     // company user of one dossier, authenticator second factor
     SeedUser demoUser;     // the demo account; it has no password
 
-    std::vector<SeedDossier> dossiers;             // in seeding order: BE x5, FR, LU
+    std::vector<SeedDossier> dossiers;             // in seeding order: BE x5, FR, LU, the inbox (BE)
     std::vector<std::string> collaboratorDossiers; // public tokens
     std::vector<std::string> totpUserDossiers;
     std::vector<std::string> demoDossiers;
@@ -60,6 +80,9 @@ struct SeedFacts {
     std::vector<std::string> listFirmTokens; // the firm he manages, then the other
     std::vector<std::string> listDossiers;   // public tokens, in seeding order
 
+    // The dossier of the large documents inbox (seed_documents_inbox.cpp), the last of `dossiers`.
+    SeedDocumentsInbox inbox;
+
     const SeedDossier* dossier(const std::string& publicToken) const;
 };
 
@@ -67,6 +90,8 @@ struct SeedFacts {
 SeedFacts seedDemoData(Database& db, const SeedOptions& options);
 // The imports, bank lines, statement files, card statements and drafts of every dossier.
 void seedDocumentFlows(Database& db);
+// The 1,200 documents, extra third parties and imports of the inbox dossier (the last one).
+void seedDocumentsInbox(Database& db, SeedFacts& facts);
 // The fiduciary workspace, messenger, agenda and notification items (workspace_items.h).
 void seedWorkspaceItems(Database& db, const SeedFacts& facts);
 // Two more firms and an accountant of both with 300 dossiers (seed_dossier_list.cpp).

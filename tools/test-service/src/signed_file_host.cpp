@@ -1,6 +1,7 @@
 #include "signed_file_host.h"
 
 #include "http_util.h"
+#include "routes_documents.h"
 
 #include <httplib.h>
 
@@ -36,8 +37,10 @@ void SignedFileHost::start()
     server->Get("/signed/(\\d+)", [this](const httplib::Request& req, httplib::Response& res) {
         m_log.record(req);
         Link link;
+        Resolver resolve;
         {
             std::lock_guard links(m_mutex);
+            resolve = m_resolver;
             const auto it = m_links.find(std::stoll(req.matches[1].str()));
             if (it == m_links.end() || req.get_param_value("signature") != it->second.signature) {
                 sendError(res, 403);
@@ -45,7 +48,10 @@ void SignedFileHost::start()
             }
             link = it->second;
         }
-        res.set_content(bytesOf(link.address), "application/pdf");
+        std::optional<std::string> bytes;
+        if (resolve)
+            bytes = resolve(link.address);
+        res.set_content(bytes ? std::move(*bytes) : bytesOf(link.address), "application/pdf");
     });
     server->set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404)
@@ -95,6 +101,15 @@ std::string SignedFileHost::sign(const std::string& address)
     return rootUrl() + "/signed/" + std::to_string(id) + "?signature=" + signature + "&expires=300";
 }
 
-std::string SignedFileHost::bytesOf(const std::string& address) { return "%PDF-1.4 stored copy of " + address; }
+std::string SignedFileHost::bytesOf(const std::string& address)
+{
+    return multiPagePdf("Stored copy", {"Address: " + address}, 2);
+}
+
+void SignedFileHost::setResolver(Resolver resolver)
+{
+    std::lock_guard lock(m_mutex);
+    m_resolver = std::move(resolver);
+}
 
 } // namespace kvts

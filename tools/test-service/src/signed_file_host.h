@@ -5,9 +5,11 @@
 // to anyone who holds it, without a session. Every request it receives is logged with its
 // headers, so a test can check that no bearer token or device identity reached it.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +39,12 @@ public:
     // A signed link to the file at `address`; signing the same address again gives another
     // link (another signature) to the same bytes.
     std::string sign(const std::string& address);
-    // The bytes a link to `address` answers.
+    // The bytes a link to `address` answers unless the resolver knows the address: a real
+    // PDF of two pages that names the address.
     static std::string bytesOf(const std::string& address);
+    // Gives the bytes of the addresses it knows (the service's own files), none for others.
+    using Resolver = std::function<std::optional<std::string>(const std::string& address)>;
+    void setResolver(Resolver resolver);
 
     std::vector<LoggedRequest> requests() const { return m_log.entries(); }
     void clearRequests() { m_log.clear(); }
@@ -49,7 +55,8 @@ private:
         std::string signature;
     };
 
-    mutable std::mutex m_mutex; // m_links, m_signed
+    mutable std::mutex m_mutex; // m_links, m_signed, m_resolver
+    Resolver m_resolver;
     std::map<long long, Link> m_links;
     long long m_signed = 0;
     RequestLog m_log;

@@ -8,6 +8,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/documents.h"
+#include "services/endpoints/reports.h"
 #include "services/endpoints/third_parties.h"
 #include "util/async.h"
 
@@ -74,6 +75,26 @@ QCoro::Task<std::vector<DocumentImport>> pendingImports(
 }
 
 } // namespace
+
+QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, QString companyToken)
+{
+    std::vector<DocumentsPeriodBucket> buckets;
+    try {
+        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(companyToken, u"documents"_s);
+        for (const PeriodBucket& b : answer) {
+            DocumentsPeriodBucket bucket;
+            bucket.year = static_cast<int>(b.year);
+            if (b.quarter)
+                bucket.quarter = static_cast<int>(*b.quarter);
+            bucket.count = static_cast<int>(b.count);
+            buckets.push_back(bucket);
+        }
+    } catch (const std::exception&) {
+        // The picker simply offers no buckets.
+        buckets.clear();
+    }
+    co_return buckets;
+}
 
 // ---- the panel link ---------------------------------------------------------------------
 
@@ -209,14 +230,7 @@ void DocumentsState::announce()
 
 void DocumentsState::onQueryChanged()
 {
-    // The page last answered is also the page the lists show; the widgets write the same
-    // values again when they build it.
-    if (const auto& page = m_query->value(); page && !showPending()) {
-        m_visibleDocs = page->data;
-        m_total = page->total;
-        if (m_cursor >= static_cast<int>(m_visibleDocs.size()))
-            m_cursor = -1;
-    }
+    // The lists write what they show (setVisibleDocs) when they build the answer.
     announce();
 }
 
@@ -538,6 +552,10 @@ void DocumentsState::replaceDocument(const ImportedDocument& updated)
             m_query->set(std::move(copy));
         }
     }
+    // The record shown is swapped for the fresh copy, never edited.
+    for (ImportedDocument& shown : m_visibleDocs)
+        if (shown.id == updated.id)
+            shown = updated;
     Q_EMIT documentReplaced(updated);
 }
 

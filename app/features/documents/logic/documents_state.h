@@ -67,6 +67,15 @@ struct DocumentFilters {
 
 using DocumentsPage = PagedResult<ImportedDocument>;
 
+// A year, or one quarter of it, that holds documents (offered by the period button).
+struct DocumentsPeriodBucket {
+    int year = 0;
+    std::optional<int> quarter;
+    int count = 0;
+};
+// The dossier's buckets of source "documents"; an empty list when the call fails.
+QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, QString companyToken);
+
 // What the state waits with and asks through; tests put fakes here.
 struct DocumentsStateDependencies {
     SleepFor sleep{};               // the 250 ms debounce; empty: a real timer

@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "features/books/ui/journal_chip.h"
 #include "features/books/ui/kpi_card.h"
+#include "kit/controls/journal_chip.h"
 #include "kit/controls/small_controls.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"

@@ -69,6 +69,8 @@ DocumentImport docsImport(std::int64_t id, const QString& status, std::optional<
 class DocsStateFixture : public ::testing::Test {
 protected:
     void SetUp() override { AppLocale::instance().code.set(u"en"_s); }
+    // Calls still waiting on the fake time end now, so none is left suspended.
+    void TearDown() override { settle(); }
 
     std::unique_ptr<DocumentsState> make()
     {
@@ -85,7 +87,8 @@ protected:
         };
         deps.fetchImports = [this](QString status) -> QCoro::Task<std::vector<DocumentImport>> {
             importCalls.push_back(status);
-            co_await time.sleeper()(std::chrono::milliseconds(importDelay));
+            if (importDelay > 0)
+                co_await time.sleeper()(std::chrono::milliseconds(importDelay));
             if (failingStatus == status)
                 throw std::runtime_error("refused");
             co_return std::vector<DocumentImport>(imports[status]);
@@ -728,6 +731,7 @@ TEST_F(DocsStateFixture, ShortcutsOfTheImportsMode)
 TEST_F(DocsStateFixture, AChangedDocumentIsSwappedIntoThePage)
 {
     auto state = make();
+    state->setVisibleDocs(page.data, page.total);
     ImportedDocument fresh = docsDoc(2, u"booked"_s);
     fresh.number = u"F-2"_s;
     std::optional<std::int64_t> announced;

@@ -1,6 +1,7 @@
 #pragma once
 // The coloured chip that names a journal: its colour follows the journal's type, and a
-// financial journal whose bank account is known shows the bank's badge and colour.
+// financial journal whose bank account is known shows the bank's badge and colour. The books
+// and the documents inbox both show it.
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -8,6 +9,8 @@
 #include <optional>
 
 #include "util/bank_branding.h"
+
+class QPainter;
 
 namespace kv {
 
@@ -27,6 +30,11 @@ public:
                         const std::optional<QString>& accountLabel);
     const Look& look() const { return m_look; }
     QSize sizeHint() const override;
+
+    // The chip drawn where no widget fits (a cell of the data grid): `chipSize` is what it needs,
+    // `paint` draws it at the top left of `at`.
+    static QSize chipSize(const QString& label, const Look& look);
+    static void paint(QPainter& p, const QPoint& at, const QString& label, const Look& look);
 
 protected:
     void paintEvent(QPaintEvent*) override;

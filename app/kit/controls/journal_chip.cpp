@@ -1,4 +1,4 @@
-#include "features/books/ui/journal_chip.h"
+#include "kit/controls/journal_chip.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -62,32 +62,42 @@ JournalChip::JournalChip(const QString& label, const QString& journalType, const
     });
 }
 
-QSize JournalChip::sizeHint() const
+QSize JournalChip::chipSize(const QString& label, const Look& look)
 {
     const QFontMetrics fm(chipFont());
-    const int hPad = m_look.brand ? 6 : 8;
-    const int badge = m_look.brand ? 16 + 5 : 0;
-    return {hPad + badge + fm.horizontalAdvance(m_label) + hPad, 3 + std::max(fm.height(), m_look.brand ? 16 : 0) + 3};
+    const int hPad = look.brand ? 6 : 8;
+    const int badge = look.brand ? 16 + 5 : 0;
+    return {hPad + badge + fm.horizontalAdvance(label) + hPad, 3 + std::max(fm.height(), look.brand ? 16 : 0) + 3};
 }
+
+QSize JournalChip::sizeHint() const { return chipSize(m_label, m_look); }
 
 QRectF JournalChip::badgeRect() const { return QRectF(6, (height() - 16) / 2.0, 16, 16); }
 
-void JournalChip::paintEvent(QPaintEvent*)
+void JournalChip::paint(QPainter& p, const QPoint& at, const QString& label, const Look& look)
 {
-    const QColor colour = QColor::fromRgba(m_look.argb);
-    QPainter p(this);
+    const QColor colour = QColor::fromRgba(look.argb);
+    const QRect box(at, chipSize(label, look));
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(kit::withAlpha(colour, 0.12));
-    p.drawRoundedRect(QRectF(rect()), Radii::badge, Radii::badge);
-    int x = 8;
-    if (m_look.brand) {
-        BankBadge::paint(p, badgeRect(), *m_look.brand, 4.0);
-        x = 6 + 16 + 5;
+    p.drawRoundedRect(QRectF(box), Radii::badge, Radii::badge);
+    int x = box.left() + 8;
+    if (look.brand) {
+        BankBadge::paint(p, QRectF(box.left() + 6, box.top() + (box.height() - 16) / 2.0, 16, 16), *look.brand, 4.0);
+        x = box.left() + 6 + 16 + 5;
     }
     p.setFont(chipFont());
     p.setPen(colour);
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    p.drawText(QRect(x, box.top(), box.right() + 1 - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    p.restore();
+}
+
+void JournalChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint(p, QPoint(0, 0), m_label, m_look);
 }
 
 bool JournalChip::event(QEvent* e)

@@ -1,0 +1,74 @@
+#include "features/documents/ui/documents_doors.h"
+
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/quick_open.h"
+#include "shell/feature_registry.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+// The plain page naming a view not yet available, in a dialog over `context`'s window;
+// completes when it is closed.
+QCoro::Task<void> standIn(QWidget* context, QStringView view)
+{
+    Navigator* nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        co_return;
+    const QString name = view.toString();
+    DialogOptions options;
+    options.name = name;
+    co_await nav->showDialog(FeatureRegistry::placeholder(name), options);
+}
+
+} // namespace
+
+QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient&, std::vector<Account>, Company, ImportedDocument)
+{
+    co_await standIn(context, doors::kDocumentEditor);
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient&, Company)
+{
+    co_await standIn(context, doors::kCustomerInvoice);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient&, Company, QStringList, std::optional<QString>,
+                                          std::vector<std::int64_t>)
+{
+    co_await standIn(context, doors::kSendDocuments);
+    co_return false;
+}
+
+QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient&, QString, std::int64_t, QString, QString)
+{
+    co_await standIn(context, doors::kSubjectHistory);
+}
+
+QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient&, QString, std::int64_t, QString)
+{
+    co_await standIn(context, doors::kSiblingHistory);
+}
+
+QCoro::Task<void> openGraphFocus(QWidget* context, Company, QString) { co_await standIn(context, doors::kGraphFocus); }
+
+QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId)
+{
+    // The third parties' feature registers its sheet with the kit; it reads the party itself.
+    if (QuickOpenViews::instance().thirdPartySheet) {
+        co_await openThirdPartyById(context, api, std::move(company), thirdPartyId);
+        co_return;
+    }
+    co_await standIn(context, doors::kThirdPartySheet);
+}
+
+QCoro::Task<void> showDocumentDuplicates(QWidget* context, ApiClient&, Company, ImportedDocument)
+{
+    co_await standIn(context, doors::kDocumentDuplicates);
+}
+
+} // namespace kv

@@ -1,0 +1,81 @@
+#include "features/documents/ui/documents_flow_layout.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace kv {
+
+DocumentsFlowLayout::DocumentsFlowLayout(int spacing, QWidget* parent) : QLayout(parent), m_gap(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+DocumentsFlowLayout::~DocumentsFlowLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void DocumentsFlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+
+QLayoutItem* DocumentsFlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items.takeAt(index);
+}
+
+QSize DocumentsFlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem* item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void DocumentsFlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int DocumentsFlowLayout::arrange(const QRect& rect, bool apply) const
+{
+    const QMargins m = contentsMargins();
+    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    // Items of one row are centred vertically on the row's tallest item.
+    QList<QList<QLayoutItem*>> rows{{}};
+    QList<int> rowHeights{0};
+    int x = area.x();
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            rows.append(QList<QLayoutItem*>());
+            rowHeights.append(0);
+            x = area.x();
+        }
+        rows.last().append(item);
+        rowHeights.last() = std::max(rowHeights.last(), hint.height());
+        x += hint.width() + m_gap;
+    }
+    int y = area.y();
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].isEmpty())
+            continue;
+        int rowX = area.x();
+        for (QLayoutItem* item : rows[r]) {
+            const QSize hint = item->sizeHint();
+            if (apply)
+                item->setGeometry(QRect(QPoint(rowX, y + (rowHeights[r] - hint.height()) / 2), hint));
+            rowX += hint.width() + m_gap;
+        }
+        y += rowHeights[r] + m_gap;
+    }
+    return std::max(0, y - m_gap - rect.y() + m.bottom());
+}
+
+} // namespace kv

@@ -1,0 +1,107 @@
+#include "features/documents/ui/documents_neighbours.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "features/documents/logic/documents_state.h"
+#include "kit/controls/kit_style.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "shell/feature_registry.h"
+#include "theme/theme.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+void openNeighbourPlaceholder(QWidget* context, const QString& viewName)
+{
+    Navigator* nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        return;
+    DialogOptions options;
+    options.name = viewName;
+    nav->open(RouteKind::page, FeatureRegistry::placeholder(viewName), options);
+}
+
+QCoro::Task<bool> showMailReportDialog(QWidget* context, Company, QString, std::vector<std::int64_t>)
+{
+    openNeighbourPlaceholder(context, u"mail_report"_s);
+    co_return false;
+}
+
+QCoro::Task<void> exportFilteredDocuments(QWidget* context, DocumentsState&)
+{
+    openNeighbourPlaceholder(context, u"documents_export"_s);
+    co_return;
+}
+
+QCoro::Task<void> exportSelectedDocumentsZip(QWidget* context, DocumentsState&)
+{
+    openNeighbourPlaceholder(context, u"documents_zip"_s);
+    co_return;
+}
+
+QCoro::Task<QStringList> pickImportFiles(QWidget* context)
+{
+    openNeighbourPlaceholder(context, u"import_picker"_s);
+    co_return QStringList();
+}
+
+void importDocumentFiles(QWidget* context, DocumentsState&, const QStringList& files)
+{
+    // An empty pick adds nothing.
+    if (files.isEmpty())
+        return;
+    openNeighbourPlaceholder(context, u"import_batch"_s);
+}
+
+QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState&, QString)
+{
+    openNeighbourPlaceholder(context, u"import_review"_s);
+    co_return;
+}
+
+void openImport(QWidget* context, DocumentsState&, std::int64_t, bool duplicate)
+{
+    openNeighbourPlaceholder(context, duplicate ? u"duplicate_resolver"_s : u"import_review"_s);
+}
+
+void deleteImport(QWidget* context, DocumentsState&, std::int64_t)
+{
+    openNeighbourPlaceholder(context, u"import_delete"_s);
+}
+
+namespace {
+
+QLabel* neighbourNotice(const QString& objectName, const QString& viewName, QWidget* parent)
+{
+    auto* label = new QLabel(Strings::of(u"frame.screen_unavailable"_s, {{u"name"_s, viewName}}), parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(TextStyles::bodyMedium());
+    setTextTone(label, TextTone::muted);
+    return label;
+}
+
+} // namespace
+
+QWidget* makeAiBanner(std::function<void()>, QWidget* parent)
+{
+    return neighbourNotice(u"aiBanner"_s, u"ai_banner"_s, parent);
+}
+
+QWidget* makeImportsToValidateList(DocumentsState&, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(u"importsToValidate"_s);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(neighbourNotice(u"importsToValidateText"_s, u"imports_to_validate"_s, box));
+    column->addStretch(1);
+    return box;
+}
+
+} // namespace kv

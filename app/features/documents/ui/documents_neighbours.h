@@ -1,0 +1,48 @@
+#pragma once
+// The doors of the documents tab to views that other parts of the program build: mailing a
+// report, the export of the filtered list, the file picker, the batch dialog, the import
+// panel, the reading-engine banner, the imports waiting for validation and the review of a
+// linked import. Until those views exist each door opens a page naming the view it stands
+// for, so the tab can be used and tested end to end meanwhile.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/company.h"
+
+namespace kv {
+
+class DocumentsState;
+
+// The page that stands for a view not available yet, opened over `context`'s window.
+void openNeighbourPlaceholder(QWidget* context, const QString& viewName);
+
+// Mails a report of template "documents" for the given documents; true when a mail left.
+QCoro::Task<bool> showMailReportDialog(QWidget* context, Company company, QString reportTemplate,
+                                       std::vector<std::int64_t> documentIds);
+// Exports the documents of the state's filters.
+QCoro::Task<void> exportFilteredDocuments(QWidget* context, DocumentsState& state);
+// ZIP of the selected documents in another format.
+QCoro::Task<void> exportSelectedDocumentsZip(QWidget* context, DocumentsState& state);
+// The files the user picks for import (empty when cancelled).
+QCoro::Task<QStringList> pickImportFiles(QWidget* context);
+// Hands picked or dropped files to the uploads of the tab.
+void importDocumentFiles(QWidget* context, DocumentsState& state, const QStringList& files);
+// The review of the import of a linked document of the sibling product.
+QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState& state, QString brevalundDocumentId);
+// Opens an import of the to-validate list: its review, or the comparison of a duplicate.
+void openImport(QWidget* context, DocumentsState& state, std::int64_t importId, bool duplicate);
+void deleteImport(QWidget* context, DocumentsState& state, std::int64_t importId);
+
+// The banner asking to set up document reading (`openSettings` opens the settings tab).
+QWidget* makeAiBanner(std::function<void()> openSettings, QWidget* parent);
+// The list of imports waiting for validation (shown while the status is "to_validate").
+QWidget* makeImportsToValidateList(DocumentsState& state, QWidget* parent);
+
+} // namespace kv

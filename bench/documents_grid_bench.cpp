@@ -1,0 +1,314 @@
+// The documents grid at 1,000 and at 10,000 documents in one page answer: the time from the
+// answer's text to the first painted viewport (parse into the page of documents, build the
+// documents grid with its rows and columns as the tab does, paint it offscreen), and selecting
+// every row through the tab's selection with the grid's repaint; beside
+// them the bare JSON parse of the same text. After the runs it prints the ratios 10,000 / 1,000
+// (ten times the documents: at most 12 for linear growth) and first paint / parse only (at most
+// 2.5: the page must cost little more than reading the text).
+#include <QApplication>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/documents/logic/doc_selection.h"
+#include "features/documents/logic/documents_state.h"
+#include "features/documents/ui/document_actions.h"
+#include "features/documents/ui/document_rows.h"
+#include "kit/grid/data_grid.h"
+#include "kit/grid/grid_layout_store.h"
+#include "models/document.h"
+#include "models/paged_result.h"
+#include "security/device_identity.h"
+#include "security/secret_store.h"
+#include "services/api_client.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "util/preferences.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// ---- the answer ------------------------------------------------------------------------------
+
+const char* const kParties[] = {"Domaine des Tilleuls SA",  "Quincaillerie Centrale SRL", "Aciers du Hainaut SA",
+                                "Collège Saint-Louis ASBL", "Menuiserie Hansen SRL",      "Électricité Gilson SRL",
+                                "Office Plus SA",           "Imprimerie Delcourt SRL",    "Station Jambes SA"};
+const char* const kStatuses[] = {"pending", "booked", "booked", "ignored", "pending", "booked", "merged"};
+
+// A page answer the way the service writes it: every document with its lines, files and
+// payload, and the counts.
+std::string makeAnswer(int n)
+{
+    nlohmann::ordered_json data = nlohmann::ordered_json::array();
+    std::uint32_t seed = 20250101u;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < n; ++i) {
+        const bool sale = i % 3 == 0;
+        const bool credit = i % 11 == 10;
+        const long long net = 1500 + next() % 480000;
+        const long long vat = net * 21 / 100;
+        const int party = int(next() % 9);
+        const int month = 1 + int(next() % 12);
+        const int day = 1 + int(next() % 28);
+        char date[16];
+        std::snprintf(date, sizeof date, "2025-%02d-%02d", month, day);
+        char due[16];
+        std::snprintf(due, sizeof due, "2025-%02d-%02d", month == 12 ? 12 : month + 1, day);
+        const std::string number = (sale ? "VDAM-2025-" : "QC-0") + std::to_string(10000 + i);
+        const std::string file = "http://127.0.0.1:1/signed-files/documents/" + std::to_string(i + 1) + "?signature=s";
+        nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+        if (i % 7 == 0)
+            payload["links"] = {{{"relation", "credit_note"}, {"number", "NC-" + number}, {"amount_ttc", 12.1}}};
+        if (i % 13 == 0)
+            payload["accounting_software"] = {{"software", "winauditor"},
+                                              {"ref", "WA-" + std::to_string(i)},
+                                              {"status", "applied"},
+                                              {"synced_at", date}};
+        data.push_back({
+            {"id", i + 1},
+            {"external_id", "ext-8-" + std::to_string(i + 1)},
+            {"type", credit ? "credit-notes"
+                     : sale ? "invoices"
+                            : "purchases"},
+            {"direction", sale ? "sale" : "purchase"},
+            {"is_credit_note", credit},
+            {"number", number},
+            {"document_date", date},
+            {"due_date", due},
+            {"subject", sale ? "Usinage de pièces" : "Tôles d'acier"},
+            {"communication", nullptr},
+            {"currency", "EUR"},
+            {"amount_net", double(net) / 100.0},
+            {"amount_vat", double(vat) / 100.0},
+            {"amount_gross", double(net + vat) / 100.0},
+            {"is_paid", i % 4 != 0},
+            {"third_party_id", 29 + party},
+            {"third_party", {{"id", 29 + party}, {"name", kParties[party]}}},
+            {"third_party_name", kParties[party]},
+            {"pdf_url", file},
+            {"xml_url", nullptr},
+            {"status", kStatuses[i % 7]},
+            {"lines",
+             {{{"id", 2 * i + 1},
+               {"description", sale ? "Usinage de pièces" : "Tôles d'acier"},
+               {"quantity", 1},
+               {"unit_price", double(net) / 100.0},
+               {"tax_rate", 21},
+               {"amount_net", double(net) / 100.0},
+               {"recorded_account_number", sale ? "700000" : "604000"},
+               {"recorded_account", {{"id", 86}, {"number", sale ? "700000" : "604000"}, {"label", "Ventes"}}},
+               {"actual_account", {{"id", 86}, {"number", sale ? "700000" : "604000"}, {"label", "Ventes"}}},
+               {"corrected_at", nullptr}}}},
+            {"origin", sale ? "kestravon" : "peppol"},
+            {"accountant_locked", i % 9 == 0},
+            {"files",
+             {{{"kind", "main"},
+               {"name", number + ".pdf"},
+               {"mime", "application/pdf"},
+               {"size", 21000},
+               {"file_url", file}}}},
+            {"has_probable_duplicate", i % 50 == 3},
+            {"merged_into_document_id", nullptr},
+            {"payload", payload},
+            {"third_party_warning",
+             i % 40 == 5 ? nlohmann::ordered_json{{"code", "source_deleted"}} : nlohmann::ordered_json(nullptr)},
+        });
+    }
+    const nlohmann::ordered_json page = {
+        {"data", data},   {"current_page", 1},
+        {"last_page", 1}, {"per_page", n},
+        {"total", n},     {"counts", {{"pending", n / 3}, {"booked", n / 2}, {"ignored", n / 7}, {"merged", n / 7}}}};
+    return page.dump();
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+// A keychain that keeps nothing: the benchmark never signs in.
+class BenchNoSecrets : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> write(QString, QString) override { co_return false; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+// The documents tab's state for one dossier, with a client that reaches no service: the grid
+// reads the state's selection and clock, and its queries fail at once without disturbing it.
+struct Env {
+    Preferences prefs;
+    BenchNoSecrets secrets;
+    DeviceIdentity device{secrets, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> view;
+    std::unique_ptr<DocumentsState> state;
+    DocumentActions* actions = nullptr;
+
+    Env()
+    {
+        api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
+        AppPreferences::instance().init(&prefs);
+        AppPreferencesState look;
+        look.themeId = u"papier"_s;
+        look.reduceMotion = true;
+        applyTheme(*qApp, look, false);
+        GridLayoutStore::instance().setBackend(std::make_shared<PreferencesGridStateBackend>(prefs));
+
+        Company company;
+        company.id = 8;
+        company.publicToken = u"bench"_s;
+        company.name = u"Vandamme Ateliers SRL"_s;
+        FiscalYear year;
+        year.id = 1;
+        year.code = u"2025"_s;
+        year.startsOn = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        year.endsOn = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
+        DocumentsState::Dependencies deps;
+        deps.now = [] { return QDateTime(QDate(2025, 12, 15), QTime(10, 0)); };
+        deps.loadReferenceLists = false;
+        state = std::make_unique<DocumentsState>(*api, company, year, deps);
+        view = std::make_unique<QWidget>();
+        actions = new DocumentActions(*state, view.get());
+    }
+};
+
+Env& env()
+{
+    static Env e;
+    return e;
+}
+
+const QDate kToday(2025, 12, 15);
+
+std::map<int, std::string>& answers()
+{
+    static std::map<int, std::string> texts;
+    return texts;
+}
+
+const std::string& answerOf(int n)
+{
+    auto& texts = answers();
+    auto it = texts.find(n);
+    if (it == texts.end())
+        it = texts.emplace(n, makeAnswer(n)).first;
+    return it->second;
+}
+
+// The text to the first painted viewport: what the documents tab does with a page answer.
+std::unique_ptr<DataGrid> firstPaint(const std::string& text)
+{
+    Env& e = env();
+    const Json json = Json::parse(text);
+    const auto page = PagedResult<ImportedDocument>::fromJson(json);
+    std::unique_ptr<DataGrid> grid(makeDocumentsGrid(*e.state, *e.actions, page, nullptr, nullptr));
+    grid->resize(1400, 800);
+    grid->show();
+    QImage frame = grid->viewport()->grab().toImage();
+    benchmark::DoNotOptimize(frame);
+    return grid;
+}
+
+void BM_ParseOnly(benchmark::State& state)
+{
+    const std::string& text = answerOf(int(state.range(0)));
+    for (auto _ : state) {
+        Json json = Json::parse(text);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " documents");
+}
+
+void BM_AnswerToFirstPaint(benchmark::State& state)
+{
+    env();
+    const std::string& text = answerOf(int(state.range(0)));
+    for (auto _ : state) {
+        auto grid = firstPaint(text);
+        state.PauseTiming();
+        grid.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " documents");
+}
+
+void BM_SelectAllRepaint(benchmark::State& state)
+{
+    env();
+    const int n = int(state.range(0));
+    auto grid = firstPaint(answerOf(n));
+    DocSelection& selection = env().state->selection();
+    QStringList all;
+    all.reserve(n);
+    for (int i = 1; i <= n; ++i)
+        all << u"document:"_s + QString::number(i);
+    bool selected = false;
+    for (auto _ : state) {
+        // Every row and back to none in turn: each step changes every row's mark; the grid
+        // follows the selection by itself.
+        selected = !selected;
+        if (selected)
+            selection.selectAll(all);
+        else
+            selection.clear();
+        QImage frame = grid->viewport()->grab().toImage();
+        benchmark::DoNotOptimize(frame);
+    }
+    selection.clear();
+    state.SetLabel(std::to_string(n) + " documents");
+}
+
+BENCHMARK(BM_ParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AnswerToFirstPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SelectAllRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps each run's time so that the ratios can be printed at the end.
+class DocumentsRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    double time(const char* name, int n) const
+    {
+        const auto it = times.find(std::string(name) + "/" + std::to_string(n) + "/min_time:1.000");
+        return it == times.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    DocumentsRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"BM_AnswerToFirstPaint", "BM_SelectAllRepaint", "BM_ParseOnly"}) {
+        const double small = reporter.time(name, 1000);
+        const double large = reporter.time(name, 10000);
+        if (small > 0 && large > 0)
+            std::printf("%s: 10000 / 1000 = %.2f (at most 12 for linear growth)\n", name, large / small);
+    }
+    for (const int n : {1000, 10000}) {
+        const double parse = reporter.time("BM_ParseOnly", n);
+        const double paint = reporter.time("BM_AnswerToFirstPaint", n);
+        if (parse > 0 && paint > 0)
+            std::printf("first paint / parse only at %d documents = %.2f (at most 2.5)\n", n, paint / parse);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
