@@ -22,6 +22,7 @@ void FeatureRegistry::clear()
     m_screens.clear();
     m_tabViews.clear();
     m_paletteCommands.clear();
+    m_companyLinkListeners.clear();
     QuickOpenViews::instance() = {};
 }
 
@@ -76,6 +77,17 @@ QWidget* FeatureRegistry::makeTabView(ApiClient& api, const TabViewInputs& input
     if (found == m_tabViews.end() || !found->second)
         return nullptr;
     return found->second(api, inputs);
+}
+
+void FeatureRegistry::addCompanyLinkListener(CompanyLinkListener listener)
+{
+    m_companyLinkListeners.push_back(std::move(listener));
+}
+
+void FeatureRegistry::notifyCompanyLink(const QxPanelTarget& target) const
+{
+    for (const CompanyLinkListener& listener : m_companyLinkListeners)
+        listener(target);
 }
 
 void FeatureRegistry::addPaletteCommand(PaletteCommand command)

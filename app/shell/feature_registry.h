@@ -15,6 +15,7 @@
 #include "kit/navigation/quick_open.h"
 #include "models/company.h"
 #include "models/json_read.h"
+#include "security/signin_links.h"
 
 namespace kv {
 
@@ -99,6 +100,12 @@ public:
     // The view of `inputs.tab`, or nullptr when no feature shows that tab.
     QWidget* makeTabView(ApiClient& api, const TabViewInputs& inputs) const;
 
+    // Told of every followed dossier link before its workspace opens, so that a view can take
+    // the link's start values (a search, a document to open) when it is made.
+    using CompanyLinkListener = std::function<void(const QxPanelTarget&)>;
+    void addCompanyLinkListener(CompanyLinkListener listener);
+    void notifyCompanyLink(const QxPanelTarget& target) const;
+
     void addPaletteCommand(PaletteCommand command);
     const std::vector<PaletteCommand>& paletteCommands() const { return m_paletteCommands; }
 
@@ -111,6 +118,7 @@ private:
     std::map<QString, ScreenFactory> m_screens;
     std::map<int, TabViewFactory> m_tabViews;
     std::vector<PaletteCommand> m_paletteCommands;
+    std::vector<CompanyLinkListener> m_companyLinkListeners;
 };
 
 } // namespace kv

@@ -422,13 +422,24 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
         {1, u"facture"_s, QVariant(1), QVariant()},
         {0, u"facture"_s, QVariant(0), QVariant()},
     };
+    // Views that take their own start values from a link hear of it before the workspace is made.
+    std::vector<QxPanelTarget> heard;
+    bool heardBeforeScreen = true;
+    RootView* shownRoot = nullptr;
+    FeatureRegistry::instance().addCompanyLinkListener([&](const QxPanelTarget& target) {
+        heard.push_back(target);
+        heardBeforeScreen = heardBeforeScreen && shownRoot && topName(*shownRoot) != u"fakeCompany"_s;
+    });
     auto root = makeRoot();
+    shownRoot = root.get();
     kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     kvtest::drainEvents();
     for (const Case& c : cases) {
-        SignInLinkHub::instance().panelPending.set(
-            QxPanelTarget{u"company"_s, u"tokA"_s, c.tab, c.query, std::nullopt});
+        const QxPanelTarget target{u"company"_s, u"tokA"_s, c.tab, c.query, u"42"_s};
+        SignInLinkHub::instance().panelPending.set(target);
         ASSERT_TRUE(kvtest::runUntil([&] { return topName(*root) == u"fakeCompany"_s; }));
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), target);
         QWidget* shown = root->navigator()->topmost()->content();
         EXPECT_EQ(shown->property("tab"), c.expectedTab) << c.tab.value_or(-1);
         EXPECT_EQ(shown->property("search"), c.expectedSearch) << c.tab.value_or(-1);
@@ -436,4 +447,6 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
         root->navigator()->finishAnimations();
         kvtest::drainEvents();
     }
+    EXPECT_EQ(heard.size(), std::size(cases));
+    EXPECT_TRUE(heardBeforeScreen);
 }
