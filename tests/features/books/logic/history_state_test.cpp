@@ -89,39 +89,50 @@ TEST_F(HistoryStateTest, FiltersRunAtOnceAndTheSearchAfterThePause)
 
 TEST_F(HistoryStateTest, LaterPagesStayUntilPageOneIsAnsweredAgain)
 {
-    // Enough postings for a second page.
+    const std::string history = "/v1/companies/" + dossier().toStdString() + "/history";
+    auto page = [](std::int64_t id, int current, int last) {
+        return Json{{"data", Json::array({Json{{"id", id}}})},
+                    {"meta", {{"current_page", current}, {"last_page", last}}}};
+    };
     HistoryTabState state(*api, dossier());
+    service().forceAnswer(history, {.status = 200, .body = page(1, 1, 3)}, 1);
     state.refresh();
     ASSERT_TRUE(settled(state));
-    if (!state.hasMore())
-        GTEST_SKIP() << "the seeded dossier holds a single page of history";
-    const std::size_t first = state.revisions().size();
+    EXPECT_TRUE(state.hasMore());
+
+    service().forceAnswer(history, {.status = 200, .body = page(2, 2, 3)}, 1);
     auto more = kvtest::run(state.loadMore());
     ASSERT_TRUE(more.value);
     EXPECT_FALSE(more.value->has_value());
     EXPECT_EQ(state.page(), 2);
-    EXPECT_GT(state.revisions().size(), first);
+    EXPECT_TRUE(state.hasMore());
+    ASSERT_EQ(state.revisions().size(), 2u);
+    EXPECT_EQ(state.revisions().back().id, 2);
     EXPECT_EQ(lastHistoryRequest().queryValue("page"), "2");
 
     // A refused next page changes nothing and says why.
-    const std::size_t withTwo = state.revisions().size();
-    service().forceAnswer("/v1/companies/" + dossier().toStdString() + "/history",
-                          {.status = 500, .body = Json{{"message", "Indisponible."}}}, 1);
-    if (state.hasMore()) {
-        auto refused = kvtest::run(state.loadMore());
-        ASSERT_TRUE(refused.value && refused.value->has_value());
-        EXPECT_EQ(**refused.value, u"Indisponible."_s);
-        EXPECT_EQ(state.revisions().size(), withTwo);
-        EXPECT_FALSE(state.loadingMore());
-    }
-    service().clearFaults();
+    service().forceAnswer(history, {.status = 500, .body = Json{{"message", "Indisponible."}}}, 1);
+    auto refused = kvtest::run(state.loadMore());
+    ASSERT_TRUE(refused.value && refused.value->has_value());
+    EXPECT_EQ(**refused.value, u"Indisponible."_s);
+    EXPECT_EQ(state.page(), 2);
+    EXPECT_EQ(state.revisions().size(), 2u);
+    EXPECT_TRUE(state.hasMore());
+    EXPECT_FALSE(state.loadingMore());
 
+    // A new filter: the later pages stay until page 1 answers, then go.
+    service().holdAnswers(history, std::chrono::minutes(1), 1);
+    const std::size_t asked = service().requestsTo(history).size();
     state.setUser(seed().admin.id);
-    // Until page 1 answers, the later pages stay on screen.
-    EXPECT_EQ(state.revisions().size(), withTwo);
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(history).size() > asked; }));
+    EXPECT_EQ(state.revisions().size(), 2u);
+    service().releaseDelays();
     ASSERT_TRUE(settled(state));
     EXPECT_EQ(state.page(), 1);
+    EXPECT_FALSE(state.hasMore());
+    EXPECT_GE(state.revisions().size(), 8u);
     EXPECT_EQ(lastHistoryRequest().queryValue("user_id"), std::to_string(seed().admin.id));
+    EXPECT_EQ(lastHistoryRequest().queryValue("page"), "1");
 }
 
 TEST_F(HistoryStateTest, AnAnswerWithoutPagingIsOnePage)
