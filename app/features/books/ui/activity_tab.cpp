@@ -133,9 +133,23 @@ QWidget* ActivityTab::row(const ActivityItem& item)
     userRow->addWidget(user, 1);
     line->addWidget(userBox);
 
-    auto* what = new ElidedLabel(text.subject.isEmpty() ? text.action : text.action + u"  "_s + text.subject);
+    auto* whatBox = new QWidget;
+    auto* whatRow = new QHBoxLayout(whatBox);
+    whatRow->setContentsMargins(0, 0, 0, 0);
+    whatRow->setSpacing(0);
+    auto* what = new ElidedLabel(text.action);
     what->setObjectName(u"activityWhat"_s);
-    line->addWidget(what, 1);
+    what->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    whatRow->addWidget(what);
+    if (!text.subject.isEmpty()) {
+        auto* subject = new ElidedLabel(u"  "_s + text.subject);
+        subject->setObjectName(u"activitySubject"_s);
+        subject->setStyleSheet(u"color: %1;"_s.arg(mutedInk().name()));
+        whatRow->addWidget(subject, 1);
+    } else {
+        whatRow->addStretch(1);
+    }
+    line->addWidget(whatBox, 1);
 
     if (!text.badge.isEmpty()) {
         auto* badge = new StatusBadge(text.badge, text.offlineBadge ? kit::warningTone() : mutedInk(),

@@ -81,6 +81,8 @@ public:
         m_query->run();
     }
     ~SubjectHistory() override { m_query->dispose(); }
+    // The navigator centres a dialog at its preferred size.
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent*) override

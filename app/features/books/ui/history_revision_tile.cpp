@@ -104,9 +104,7 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, QString com
         auto* fields = new ElidedLabel(tileChangedFields(m_revision));
         fields->setObjectName(u"changedFields"_s);
         fields->setFont(TextStyles::font(TextStyle::bodySmall));
-        QPalette pal = fields->palette();
-        pal.setColor(QPalette::WindowText, mutedInk());
-        fields->setPalette(pal);
+        fields->setStyleSheet(u"color: %1;"_s.arg(mutedInk().name()));
         texts->addWidget(fields);
         m_changes = fields; // hidden while unfolded
     }

@@ -325,7 +325,10 @@ QCoro::Task<void> HistoryTab::exportCsv()
     if (!self)
         co_return;
     if (result.file) {
-        co_await saveFileWithFeedback(this, result.file->fileName, result.file->bytes);
+        if (m_saveFile)
+            co_await m_saveFile(this, result.file->fileName, result.file->bytes);
+        else
+            co_await saveFileWithFeedback(this, result.file->fileName, result.file->bytes);
         co_return;
     }
     MessageBar::show(this, result.failure, kErrorBarColour, kSaveMessageTime);

@@ -2,10 +2,13 @@
 // The dossier's history view: the change history with its filters, grouped by day and by user
 // operation, with the revert of an operation and the CSV export; beside it the trash and the
 // users' activity. Each tab keeps its filters and pages while another is shown.
+#include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 
 #include "models/company.h"
 
@@ -40,6 +43,9 @@ public:
     FilterDropdown* actionFilter() const { return m_action; }
     PeriodButton* periodButton() const { return m_period; }
     QPushButton* exportButton() const { return m_export; }
+    // Where the exported file goes: saveFileWithFeedback unless a test hands in its own.
+    using SaveFile = std::function<QCoro::Task<bool>(QWidget*, QString, QByteArray)>;
+    void setSaveFile(SaveFile save) { m_saveFile = std::move(save); }
 
 private:
     QWidget* buildList();
@@ -61,6 +67,7 @@ private:
     QPushButton* m_export = nullptr;
     ProgressRing* m_exportRing = nullptr;
     QPointer<QScrollArea> m_scroll;
+    SaveFile m_saveFile;
 };
 
 class HistoryView : public QWidget {

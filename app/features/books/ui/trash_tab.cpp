@@ -286,15 +286,15 @@ QCoro::Task<void> TrashTab::purge(TrashItem item)
     QPointer<TrashTab> self(this);
     const StringArgs label{{u"label"_s, item.label}};
     const QString firstText = Strings::of(u"trash.purge_confirm"_s, label);
-    const bool first = co_await trashQuestion(this, DialogTone::neutral, icon::helpOutline,
-                                              Strings::of(u"trash.purge"_s), firstText,
-                                              Strings::of(u"common.continue"_s), true, u"trashPurgeConfirm"_s);
+    const bool first =
+        co_await trashQuestion(this, DialogTone::neutral, icon::helpOutline, Strings::of(u"trash.purge"_s), firstText,
+                               Strings::of(u"common.continue"_s), true, u"trashPurgeConfirm"_s);
     if (!first || !self)
         co_return;
     const QString finalText = Strings::of(u"trash.purge_final_body"_s, label);
-    const bool second = co_await trashQuestion(this, DialogTone::neutral, icon::helpOutline,
-                                               Strings::of(u"trash.purge_final_title"_s), finalText,
-                                               Strings::of(u"trash.purge"_s), true, u"trashPurgeFinal"_s);
+    const bool second =
+        co_await trashQuestion(this, DialogTone::neutral, icon::helpOutline, Strings::of(u"trash.purge_final_title"_s),
+                               finalText, Strings::of(u"trash.purge"_s), true, u"trashPurgeFinal"_s);
     if (!second || !self)
         co_return;
     const TrashOutcome outcome = co_await m_state->purge(item);
