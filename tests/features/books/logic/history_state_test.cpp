@@ -33,15 +33,20 @@ TEST(HistoryRequestFilter, BlankFiltersAreLeftOut)
         HistoryFilters filters;
         Json query;
     };
+    HistoryFilters blanks;
+    blanks.type = u""_s;
+    blanks.action = u""_s;
+    blanks.search = u"   "_s;
+    HistoryFilters every;
+    every.userId = 7;
+    every.type = u"journals"_s;
+    every.action = u"deleted"_s;
+    every.period = DateRange{QDate(2025, 7, 1), QDate(2025, 7, 31)};
+    every.search = u"  Caisse "_s;
     const std::vector<Case> cases = {
         {"nothing", {}, Json::object()},
-        {"blanks only", {.type = u""_s, .action = u""_s, .search = u"   "_s}, Json::object()},
-        {"every filter",
-         {.userId = 7,
-          .type = u"journals"_s,
-          .action = u"deleted"_s,
-          .period = DateRange{QDate(2025, 7, 1), QDate(2025, 7, 31)},
-          .search = u"  Caisse "_s},
+        {"blanks only", blanks, Json::object()},
+        {"every filter", every,
          Json{{"subject_type", "journals"},
               {"user_id", 7},
               {"action", "deleted"},
@@ -75,6 +80,7 @@ TEST_F(HistoryStateTest, FiltersRunAtOnceAndTheSearchAfterThePause)
     EXPECT_EQ(state.revisions().front().subjectLabel, u"Ancien client SA"_s);
 
     state.setAction(std::nullopt);
+    ASSERT_TRUE(settled(state));
     const std::size_t before = service().requestsTo("/v1/companies/" + dossier().toStdString() + "/history").size();
     state.setSearch(u"  Règle "_s);
     kvtest::drainEvents();

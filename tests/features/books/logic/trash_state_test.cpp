@@ -69,10 +69,15 @@ TEST(TrashCanPurge, AdministratorsAndManagersOfTheDossiersFirm)
     CurrentUser plain;
     CurrentUser admin;
     admin.isPlatformAdmin = true;
+    auto firm = [](QString token) {
+        FirmRef ref;
+        ref.publicToken = std::move(token);
+        return ref;
+    };
     CurrentUser manager;
-    manager.managedFirms.push_back(FirmRef{u"FIRM"_s, u"Fiduciaire"_s});
+    manager.managedFirms.push_back(firm(u"FIRM"_s));
     CurrentUser otherManager;
-    otherManager.managedFirms.push_back(FirmRef{u"OTHER"_s, u"Autre"_s});
+    otherManager.managedFirms.push_back(firm(u"OTHER"_s));
     EXPECT_FALSE(canPurgeTrash(std::nullopt, u"FIRM"_s));
     EXPECT_FALSE(canPurgeTrash(plain, u"FIRM"_s));
     EXPECT_TRUE(canPurgeTrash(admin, std::nullopt));
@@ -147,6 +152,8 @@ TEST_F(TrashStateTest, RestoreAndPurgeOutcomes)
     EXPECT_EQ(purged.value->tone, TrashOutcome::Tone::notice);
     EXPECT_EQ(purged.value->message, u"Élément supprimé définitivement."_s);
     EXPECT_EQ(service().requestsTo("/v1/companies/" + dossier().toStdString() + "/trash/documents/9005").size(), 1u);
+    // The reload the purge started ends before the case does.
+    ASSERT_TRUE(kvtest::runUntil([&] { return !state.query().loading(); }));
 }
 
 TEST_F(TrashStateTest, APurgeRefusedToSomeoneWhoDoesNotManageTheFirm)
