@@ -91,6 +91,14 @@ TEST_F(TrashSnackTest, TheUndoRestoresThenRefreshesOrSaysWhyNot)
     }
 }
 
+TEST_F(TrashSnackTest, ThePendingBadgeExplainsItself)
+{
+    PendingSyncBadge badge;
+    EXPECT_EQ(badge.label(), Strings::of(u"offline.pending_badge"_s));
+    EXPECT_EQ(badge.toolTip(), Strings::of(u"offline.pending_badge_hint"_s));
+    EXPECT_NE(badge.label(), u"offline.pending_badge"_s) << "the catalogue holds the text";
+}
+
 TEST_F(TrashSnackTest, NothingWithoutAWindow)
 {
     EXPECT_EQ(showTrashSnack(nullptr, {}, []() -> QCoro::Task<void> { co_return; }), nullptr);
