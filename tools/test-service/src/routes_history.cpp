@@ -128,95 +128,127 @@ std::vector<Revision> seededRevisions(Database& db, std::int64_t companyId)
     const std::optional<std::int64_t> userId = author ? std::optional(author->first) : std::nullopt;
     std::vector<Revision> out;
     auto add = [&](Revision r) { out.push_back(std::move(r)); };
-    add({.id = 70001,
-         .action = "updated",
-         .subjectType = "third_parties",
-         .subjectId = 301,
-         .label = "Brasserie du Quai",
-         .actorName = "Brevalund",
-         .at = "2025-07-15T23:30:00Z",
-         .operation = "op-night",
-         .origin = "bridge",
-         .changes = Json::array({change("IBAN", "BE71 0961 2345 6769", "BE68 5390 0754 7034")}),
-         .version = 4});
-    add({.id = 70002,
-         .action = "created",
-         .subjectType = "journals",
-         .subjectId = 41,
-         .label = "Journal Ventes 2",
-         .userName = name,
-         .userId = userId,
-         .at = "2025-07-15T14:05:00Z",
-         .operation = "op-a1",
-         .origin = "offline_sync",
-         .device = "MacBook Air de Sophie",
-         .changes = Json::array({change("Code", nullptr, "VEN2"), change("Actif", false, true)})});
-    add({.id = 70003,
-         .action = "updated",
-         .subjectType = "journal_rules",
-         .subjectId = 52,
-         .label = "Règle Amazon",
-         .userName = name,
-         .userId = userId,
-         .at = "2025-07-15T14:05:00Z",
-         .operation = "op-a1",
-         .origin = "offline_sync",
-         .device = "MacBook Air de Sophie",
-         .changes = Json::array({change("Priorité", 100, 20), change("Valeur", "", "AMZ-")}),
-         .version = 3});
-    add({.id = 70004,
-         .action = "updated",
-         .subjectType = "accounts",
-         .subjectId = 604000,
-         .label = "604000 Achats",
-         .actorName = "Système",
-         .at = "2025-07-15T14:00:00Z",
-         .operation = "op-b1",
-         .origin = "system",
-         .changes = Json::array({change("Libellé", "Achats", "Achats de marchandises")}),
-         .version = 2});
-    add({.id = 70005,
-         .action = "deleted",
-         .subjectType = "third_parties",
-         .subjectId = 302,
-         .label = "Ancien client SA",
-         .userName = name,
-         .userId = userId,
-         .at = "2025-07-14T09:12:00Z",
-         .operation = "op-c",
-         .changes = Json::array()});
-    add({.id = 70006,
-         .action = "updated",
-         .subjectType = "vat_codes",
-         .subjectId = 21,
-         .label = "TVA 21 %",
-         .userName = name,
-         .userId = userId,
-         .at = "2025-07-14T09:11:00Z",
-         .operation = "op-d",
-         .changes = Json::array({change("Taux", 20.5, 21)})});
-    add({.id = 70007,
-         .action = "updated",
-         .subjectType = "third_parties",
-         .subjectId = 302,
-         .label = "Ancien client SA",
-         .userName = name,
-         .userId = userId,
-         .at = "2025-07-14T09:10:00Z",
-         .operation = "op-c",
-         .changes = Json::array({change("Ville", "Namur", "Liège")}),
-         .version = 7});
-    add({.id = 70008,
-         .action = "updated",
-         .subjectType = "company_settings",
-         .subjectId = companyId,
-         .label = "Paramètres",
-         .userName = name,
-         .userId = userId,
-         .at = "2025-07-14T09:00:00Z",
-         .canRevert = false,
-         .blockedReason = "Les paramètres d'un exercice clôturé ne changent plus.",
-         .changes = Json::array({change("Régime TVA", "monthly", "quarterly")})});
+    {
+        Revision r;
+        r.id = 70001;
+        r.action = "updated";
+        r.subjectType = "third_parties";
+        r.subjectId = 301;
+        r.label = "Brasserie du Quai";
+        r.actorName = "Brevalund";
+        r.at = "2025-07-15T23:30:00Z";
+        r.operation = "op-night";
+        r.origin = "bridge";
+        r.changes = Json::array({change("IBAN", "BE71 0961 2345 6769", "BE68 5390 0754 7034")});
+        r.version = 4;
+        add(std::move(r));
+    }
+    {
+        Revision r;
+        r.id = 70002;
+        r.action = "created";
+        r.subjectType = "journals";
+        r.subjectId = 41;
+        r.label = "Journal Ventes 2";
+        r.userName = name;
+        r.userId = userId;
+        r.at = "2025-07-15T14:05:00Z";
+        r.operation = "op-a1";
+        r.origin = "offline_sync";
+        r.device = "MacBook Air de Sophie";
+        r.changes = Json::array({change("Code", nullptr, "VEN2"), change("Actif", false, true)});
+        add(std::move(r));
+    }
+    {
+        Revision r;
+        r.id = 70003;
+        r.action = "updated";
+        r.subjectType = "journal_rules";
+        r.subjectId = 52;
+        r.label = "Règle Amazon";
+        r.userName = name;
+        r.userId = userId;
+        r.at = "2025-07-15T14:05:00Z";
+        r.operation = "op-a1";
+        r.origin = "offline_sync";
+        r.device = "MacBook Air de Sophie";
+        r.changes = Json::array({change("Priorité", 100, 20), change("Valeur", "", "AMZ-")});
+        r.version = 3;
+        add(std::move(r));
+    }
+    {
+        Revision r;
+        r.id = 70004;
+        r.action = "updated";
+        r.subjectType = "accounts";
+        r.subjectId = 604000;
+        r.label = "604000 Achats";
+        r.actorName = "Système";
+        r.at = "2025-07-15T14:00:00Z";
+        r.operation = "op-b1";
+        r.origin = "system";
+        r.changes = Json::array({change("Libellé", "Achats", "Achats de marchandises")});
+        r.version = 2;
+        add(std::move(r));
+    }
+    {
+        Revision r;
+        r.id = 70005;
+        r.action = "deleted";
+        r.subjectType = "third_parties";
+        r.subjectId = 302;
+        r.label = "Ancien client SA";
+        r.userName = name;
+        r.userId = userId;
+        r.at = "2025-07-14T09:12:00Z";
+        r.operation = "op-c";
+        r.changes = Json::array();
+        add(std::move(r));
+    }
+    {
+        Revision r;
+        r.id = 70006;
+        r.action = "updated";
+        r.subjectType = "vat_codes";
+        r.subjectId = 21;
+        r.label = "TVA 21 %";
+        r.userName = name;
+        r.userId = userId;
+        r.at = "2025-07-14T09:11:00Z";
+        r.operation = "op-d";
+        r.changes = Json::array({change("Taux", 20.5, 21)});
+        add(std::move(r));
+    }
+    {
+        Revision r;
+        r.id = 70007;
+        r.action = "updated";
+        r.subjectType = "third_parties";
+        r.subjectId = 302;
+        r.label = "Ancien client SA";
+        r.userName = name;
+        r.userId = userId;
+        r.at = "2025-07-14T09:10:00Z";
+        r.operation = "op-c";
+        r.changes = Json::array({change("Ville", "Namur", "Liège")});
+        r.version = 7;
+        add(std::move(r));
+    }
+    {
+        Revision r;
+        r.id = 70008;
+        r.action = "updated";
+        r.subjectType = "company_settings";
+        r.subjectId = companyId;
+        r.label = "Paramètres";
+        r.userName = name;
+        r.userId = userId;
+        r.at = "2025-07-14T09:00:00Z";
+        r.canRevert = false;
+        r.blockedReason = "Les paramètres d'un exercice clôturé ne changent plus.";
+        r.changes = Json::array({change("Régime TVA", "monthly", "quarterly")});
+        add(std::move(r));
+    }
     return out;
 }
 
