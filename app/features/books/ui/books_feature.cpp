@@ -1,12 +1,21 @@
 #include "features/books/ui/books_feature.h"
 
+#include "features/books/ui/history_view.h"
+
 namespace kv {
+
+namespace {
+
+// The workspace's tab of the dossier's history (its tab map names "HistoryView" there).
+constexpr int kHistoryTabIndex = 13;
+
+} // namespace
 
 void registerBooksFeature(FeatureRegistry& registry)
 {
-    // The bookkeeping feature holds its widgets so far (the key-figure card and the journal
-    // chip) and has no screen, tab view or command of its own to hand the shell yet.
-    (void)registry;
+    registry.addTabView(kHistoryTabIndex, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
+        return new HistoryView(api, inputs.company);
+    });
 }
 
 } // namespace kv
