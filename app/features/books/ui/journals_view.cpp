@@ -787,6 +787,7 @@ QWidget* JournalsView::seriesSection(const JournalsData& data)
         direction->setFont(small);
         direction->setStyleSheet(u"color: %1;"_s.arg((sale ? kSaleInk : kPurchaseInk).name()));
         direction->setFixedWidth(90);
+        direction->setWordWrap(true); // "Notes de crédit ventes" takes two lines rather than being cut
         auto* numbers = jvText(series.numberSeries.isEmpty() ? u"-"_s : series.numberSeries, TextStyle::amount, 110);
         auto* provider = jvText(journals::providerName(series.paymentProvider), TextStyle::bodyMedium, 130);
         auto* documents = jvText(QString::number(series.documents), TextStyle::amount, 90);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "features/books/ui/journal_editor.h"
@@ -320,6 +321,12 @@ TEST_F(JournalsViewTest, Pictures)
         ASSERT_TRUE(reloadedUntil([] { return true; }));
         kvtest::drainEvents();
         window->grab().save(dir + u"/journals-view-"_s + theme + u".png"_s);
+        if (auto* scroll = view->findChild<QScrollArea*>(u"journalsScroll"_s)) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/journals-view-sections-"_s + theme + u".png"_s);
+            scroll->verticalScrollBar()->setValue(0);
+        }
 
         launch(view->assignSeries(stripe), u"picture assign"_s);
         auto* choice = dialog<SeriesAssignDialog>();
