@@ -19,8 +19,10 @@
 #include "features/books/ui/journals_view.h"
 #include "features/books/ui/series_assign_dialog.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -30,6 +32,7 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/preferences.h"
 
@@ -303,6 +306,36 @@ TEST_F(JournalsViewTest, ASevenCharacterProposalReachesTheCodeFieldWhole)
     QTest::keyClick(editor.codeField(), Qt::Key_Backspace);
     EXPECT_EQ(editor.codeField()->text(), u"VFACT1"_s);
     EXPECT_EQ(editor.model().body().value_or(Json()).value("code", ""), "VFACT1");
+}
+
+TEST_F(JournalsViewTest, GridModeListsEveryJournalInTypeThenCodeOrder)
+{
+    const AppPreferencesState before = AppPreferences::instance().current();
+    AppPreferencesState grid = before;
+    grid.gridMode = true;
+    auto* results = view->findChild<LiveResultsBase*>(u"journalsResults"_s);
+    ASSERT_NE(results, nullptr);
+    AppPreferences::instance().state.set(grid);
+    DataGrid* table = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        table = results->bodyWidget() ? results->bodyWidget()->findChild<DataGrid*>(u"journalsGrid"_s) : nullptr;
+        return table != nullptr;
+    })) << "the preference is read at every build";
+    EXPECT_TRUE(results->bodyWidget()->findChildren<QWidget*>(u"journalRow"_s).isEmpty());
+    EXPECT_EQ(table->height(), table->naturalHeight(int(journals().size())));
+    const auto& shown = table->displayedRows();
+    ASSERT_EQ(shown.size(), journals().size());
+    int lastPosition = -2;
+    for (int row : shown) {
+        const int position = journals::typePosition(journals::gridOrder(journals())[size_t(row)].type);
+        EXPECT_GE(position, lastPosition);
+        lastPosition = position;
+    }
+    AppPreferences::instance().state.set(before);
+    EXPECT_TRUE(kvtest::runUntil([&] {
+        return results->bodyWidget() && results->bodyWidget()->findChild<DataGrid*>(u"journalsGrid"_s) == nullptr;
+    }));
+    EXPECT_FALSE(results->bodyWidget()->findChildren<QWidget*>(u"journalRow"_s).isEmpty());
 }
 
 TEST_F(JournalsViewTest, Pictures)
