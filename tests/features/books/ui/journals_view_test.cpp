@@ -172,6 +172,35 @@ TEST_F(JournalsViewTest, CreateEditSwitchOffAndDeleteWithUndo)
     EXPECT_EQ(service().requestsTo(path("/trash/journals/" + std::to_string(journal.id) + "/restore")).size(), 1u);
 }
 
+TEST_F(JournalsViewTest, RuleSwitchedOffThenDeletedAndBroughtBack)
+{
+    const auto& rules = view->query().value()->rules;
+    ASSERT_FALSE(rules.empty());
+    const JournalRule rule = journals::ruleOrder(rules).front();
+    auto ruleOf = [&]() -> std::optional<JournalRule> {
+        for (const JournalRule& r : view->query().value()->rules)
+            if (r.id == rule.id)
+                return r;
+        return std::nullopt;
+    };
+    launch(view->toggleRule(rule, false), u"test rule toggle"_s);
+    EXPECT_TRUE(view->busy().rowBusy(rule.id));
+    ASSERT_TRUE(reloadedUntil([&] { return ruleOf() && !ruleOf()->isActive; }));
+    EXPECT_EQ(lastBody("PATCH", "/journal-rules/" + std::to_string(rule.id)), (kv::Json{{"is_active", false}}));
+
+    launch(view->deleteRule(rule), u"test rule delete"_s);
+    auto* question = dialog<AlertDialog>();
+    ASSERT_NE(question, nullptr);
+    answer(question, u"confirm"_s);
+    ASSERT_TRUE(reloadedUntil([&] { return !ruleOf().has_value(); }));
+    MessageBar* bar = MessageBar::current(view);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->actionButton(), nullptr);
+    bar->actionButton()->click();
+    ASSERT_TRUE(reloadedUntil([&] { return ruleOf().has_value(); }));
+    EXPECT_EQ(service().requestsTo(path("/trash/journal_rules/" + std::to_string(rule.id) + "/restore")).size(), 1u);
+}
+
 TEST_F(JournalsViewTest, RefusedDeleteOffersToDeactivateTheJournal)
 {
     std::optional<Journal> busy;
