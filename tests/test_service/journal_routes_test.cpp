@@ -67,6 +67,8 @@ TEST_F(JournalRoutes, DeletedJournalComesBackFromTheTrashWithItsId)
 
     ASSERT_EQ(send("DELETE", "/journals/" + std::to_string(id)), 204);
     EXPECT_TRUE(find(get("/journals"), "id", id).is_null());
+    ASSERT_EQ(send("POST", "/journals", Json{{"code", "NEXT"}, {"label", "Suivant"}, {"type", "sale"}}), 201);
+    EXPECT_GT(Json::parse(lastBody)["id"].get<std::int64_t>(), id) << "the trashed journal's id stays free";
     ASSERT_EQ(send("POST", "/trash/journals/" + std::to_string(id) + "/restore"), 200);
     const Json back = find(get("/journals"), "id", id);
     ASSERT_FALSE(back.is_null());

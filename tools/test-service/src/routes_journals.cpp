@@ -190,12 +190,20 @@ void createJournal(Database& db, const DossierContext& dossier, const httplib::R
         errors.add("control_account_id", "Choose an account of this dossier.");
     if (!errors.empty())
         return errors.send(res);
+    // A new journal never takes the id of one waiting in the trash (SQLite would reuse the
+    // highest id once its row is gone), so a restore always finds its id free.
+    std::int64_t id = 1;
+    if (auto q = db.prepare("SELECT COALESCE(MAX(id), 0) + 1 FROM journals;"); q.step())
+        id = q.integer(0);
+    for (const Json& item : workspace::listItems(db, dossier.token, kTrashedJournal))
+        if (const auto trashed = journalIdField(item, "journal_id"))
+            id = std::max(id, *trashed + 1);
     db.prepare(R"sql(
-        INSERT INTO journals (company_id, code, label, type, control_account_id, iban, description)
-        VALUES (?, ?, ?, ?, ?, ?, ?);)sql")
-        .with(dossier.companyId, *code, *label, *type, control, iban, description)
+        INSERT INTO journals (id, company_id, code, label, type, control_account_id, iban, description)
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?);)sql")
+        .with(id, dossier.companyId, *code, *label, *type, control, iban, description)
         .run();
-    sendJson(res, 201, journalJson(db, db.lastInsertId()));
+    sendJson(res, 201, journalJson(db, id));
 }
 
 void updateJournal(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
@@ -280,7 +288,8 @@ void restoreJournal(Database& db, const DossierContext& dossier, const httplib::
     for (const Json& item : workspace::listItems(db, dossier.token, kTrashedJournal)) {
         if (jsonMember(item, "journal_id") != id)
             continue;
-        if (codeTaken(db, dossier.companyId, memberText(item, "code")))
+        if (codeTaken(db, dossier.companyId, memberText(item, "code"))
+            || db.prepare("SELECT 1 FROM journals WHERE id = ?;").with(id).step())
             return sendError(res, 409, "Un autre journal porte déjà ce code.", "conflict");
         const Json& control = jsonMember(item, "control_account_id");
         const Json& iban = jsonMember(item, "iban");
