@@ -141,6 +141,65 @@ TEST_F(PickersTest, AccountPickerOffersChoosesAndShowsTheChoice)
     EXPECT_EQ(chosen.back().id, 3);
 }
 
+TEST_F(PickersTest, AccountPickerLeftWithoutAPickShowsTheAccountThatCounts)
+{
+    AccountRef current;
+    current.id = 1;
+    current.number = u"400000"_s;
+    current.label = u"Clients"_s;
+    std::vector<Account> chosen;
+    auto* picker = new AccountPicker(
+        chart(), [&](const Account& a) { chosen.push_back(a); }, current);
+    auto* blank = new AccountPicker(chart(), [&](const Account& a) { chosen.push_back(a); });
+    auto* elsewhere = new QLineEdit;
+    column->addWidget(picker);
+    column->addWidget(blank);
+    column->addWidget(elsewhere);
+    column->addStretch();
+    kvtest::drainEvents();
+
+    struct Case {
+        AccountPicker* picker;
+        QString typed;
+        bool pickFirst; // choose the first proposal before typing what is left behind
+        QString shownAfter;
+    } cases[] = {
+        {picker, u"61"_s, false, u"400000  Clients"_s},   // typed, never chosen: the given value again
+        {picker, QString(), false, u"400000  Clients"_s}, // cleared: still the given value
+        {blank, u"achats"_s, false, QString()},           // nothing chosen yet: empty again
+        {blank, u"xyz"_s, true, u"400000  Clients"_s},    // the last choice counts, not the typing
+        {picker, u"612"_s, true, u"612000  Énergie"_s},   // a choice made by typing stays
+    };
+    for (const auto& c : cases) {
+        c.picker->field()->setFocus();
+        kvtest::drainEvents();
+        if (c.pickFirst) {
+            c.picker->field()->clear();
+            if (c.typed == u"612"_s)
+                QTest::keyClicks(c.picker->field(), c.typed);
+            else
+                c.picker->openOptions();
+            ASSERT_TRUE(c.picker->isOpen());
+            key(c.picker->field(), Qt::Key_Return);
+            if (c.typed != u"612"_s) {
+                c.picker->field()->clear();
+                QTest::keyClicks(c.picker->field(), c.typed);
+            }
+        } else {
+            c.picker->field()->clear();
+            QTest::keyClicks(c.picker->field(), c.typed);
+        }
+        elsewhere->setFocus();
+        kvtest::drainEvents();
+        EXPECT_FALSE(c.picker->isOpen());
+        EXPECT_EQ(c.picker->field()->text(), c.shownAfter) << c.typed.toStdString();
+        EXPECT_EQ(c.picker->chosenText(), c.shownAfter);
+    }
+    ASSERT_EQ(chosen.size(), 2u) << "leaving the field chooses nothing";
+    EXPECT_EQ(chosen[0].id, 1);
+    EXPECT_EQ(chosen[1].id, 5);
+}
+
 TEST_F(PickersTest, BalanceLineStatesAndTheirChanges)
 {
     auto* line = new BalanceLine(BalanceState::difference, 0.04);

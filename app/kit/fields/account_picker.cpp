@@ -1,6 +1,7 @@
 #include "kit/fields/account_picker.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
@@ -205,7 +206,8 @@ void AccountPicker::setAccounts(std::vector<Account> accounts)
 
 void AccountPicker::setValue(const std::optional<AccountRef>& value)
 {
-    m_field->setText(value ? value->toString() : QString());
+    m_chosenText = value ? value->toString() : QString();
+    m_field->setText(m_chosenText);
 }
 
 void AccountPicker::openOptions()
@@ -239,7 +241,8 @@ void AccountPicker::choose(int index)
     if (!m_panel || index < 0 || index >= int(m_panel->options().size()))
         return;
     const Account account = m_panel->options()[size_t(index)];
-    m_field->setText(accountFieldText(account));
+    m_chosenText = accountFieldText(account);
+    m_field->setText(m_chosenText);
     closeOptions();
     if (m_onChosen)
         m_onChosen(account);
@@ -255,6 +258,10 @@ bool AccountPicker::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::FocusOut:
         closeOptions();
+        // A text typed and never chosen is not what the form sends: the field shows again the
+        // account that counts. A popup (a context menu) takes focus only for a moment.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            m_field->setText(m_chosenText);
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -60,6 +60,9 @@ public:
     void setAccounts(std::vector<Account> accounts);
     // Shows the value's text (number, two spaces, label), or an empty field.
     void setValue(const std::optional<AccountRef>& value);
+    // The text of the account that counts now (the value given or the last one chosen), which
+    // the field shows again when it is left with a typed text that was never chosen.
+    QString chosenText() const { return m_chosenText; }
 
     QLineEdit* field() const { return m_field; }
     AccountOptionsPanel* panel() const { return m_panel; }
@@ -81,6 +84,7 @@ private:
     int m_panelWidth;
     QLineEdit* m_field = nullptr;
     QPointer<AccountOptionsPanel> m_panel;
+    QString m_chosenText;
 };
 
 } // namespace kv

@@ -269,7 +269,8 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "the list under \"data\"",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto series = co_await c.api.bookkeeping().documentSeries(c.company());
-                 CO_ASSERT_EQ(series.size(), 2u);
+                 CO_ASSERT_EQ(series.size(),
+                              8u); // plain, Stripe, PayPal, Mollie, purchases twice, two credit-note series
                  EXPECT_EQ(series.front().numberSeries, u"F"_s);
              },
              {.method = "GET", .path = b.path + "/documents/series"}},
@@ -432,25 +433,21 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
               .body = std::vector<std::string>{"is_locked"}}},
             {"closeFiscalYear",
              "closing posts {}",
-             [b](CallContext& c) -> QCoro::
-                                     Task<void> {
-                                         const auto year = co_await c.api.bookkeeping().closeFiscalYear(
-                                             c.company(), b.openYear, false);
-                                         EXPECT_TRUE(year.isClosed);
-                                         EXPECT_EQ(c.service.requests().front().body, "{}");
-                                     },
+             [b](CallContext& c) -> QCoro::Task<void> {
+                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.company(), b.openYear, false);
+                 EXPECT_TRUE(year.isClosed);
+                 EXPECT_EQ(c.service.requests().front().body, "{}");
+             },
              {.method = "POST",
               .path = b.path + "/fiscal-years/" + std::to_string(b.openYear) + "/close",
               .body = std::vector<std::string>{}}},
             {"closeFiscalYear",
              "reopening posts {\"reopen\": true}",
-             [b](CallContext& c) -> QCoro::
-                                     Task<void> {
-                                         const auto year = co_await c.api.bookkeeping().closeFiscalYear(
-                                             c.company(), b.openYear, true);
-                                         EXPECT_FALSE(year.isClosed);
-                                         EXPECT_EQ(sentBody(c), (Json{{"reopen", true}}));
-                                     },
+             [b](CallContext& c) -> QCoro::Task<void> {
+                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.company(), b.openYear, true);
+                 EXPECT_FALSE(year.isClosed);
+                 EXPECT_EQ(sentBody(c), (Json{{"reopen", true}}));
+             },
              {.method = "POST",
               .path = b.path + "/fiscal-years/" + std::to_string(b.openYear) + "/close",
               .body = std::vector<std::string>{"reopen"}}},

@@ -66,6 +66,7 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
 void registerAccountingRoutes(Router& router, RouteContext& context);
 
 void registerBookkeepingRoutes(Router& router, RouteContext& context);
+void registerJournalRoutes(Router& router, RouteContext& context);
 void registerHistoryRoutes(Router& router, RouteContext& context);
 void registerReportRoutes(Router& router, RouteContext& context);
 void registerVatRoutes(Router& router, RouteContext& context);

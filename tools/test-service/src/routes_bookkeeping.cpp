@@ -13,10 +13,7 @@
 //                                        "entry_date", "lines": [{"account_id", "amount", "vat_code_id",
 //                                        "label"}]) booked with its VAT and the party's total -> 201 entry
 // POST   entries/{id}/reverse            the reversing entry -> 201; an entry already reversed -> 422
-// GET    journals / POST / PATCH {id} / DELETE {id} (refused while the journal holds entries)
-// GET    journal-rules, PATCH / DELETE journal-rules/{id}   one canned rule per sale and purchase journal
-//                                        (id 700000 + the journal's), then those created (workspace items)
-// GET    documents/series                {"data": [...]}
+// (journals, journal rules and document series: routes_journals.cpp)
 // GET    accounts                        the chart (every account can be posted to)
 // POST   accounts {"number", "label", "default_vat_code_id"?} -> 201 account; PATCH accounts/{id}
 //                                        {"label", "default_vat_code_id"} -> the account (the number stays)
@@ -173,54 +170,6 @@ bool placeEntry(Database& db, const DossierContext& dossier, NewEntry& entry, Fi
     }
     entry.fiscalYearId = *year;
     return true;
-}
-
-// Canned rules have ids of their own range, apart from the rules that were created (kept
-// as workspace items under "journal_rule").
-constexpr std::int64_t kRuleIds = 700000;
-
-Json journalRuleJson(Database& db, std::int64_t journalId, const Json& changes = Json::object())
-{
-    auto q = db.prepare("SELECT type FROM journals WHERE id = ?;");
-    q.with(journalId).step();
-    const std::string direction = q.text(0) == "sale" ? "sale" : "purchase";
-    Json rule = {{"id", kRuleIds + journalId},
-                 {"journal", journalJson(db, journalId)},
-                 {"direction", direction},
-                 {"match_field", "number_series"},
-                 {"match_value", direction == "sale" ? "F" : "A"},
-                 {"priority", 100},
-                 {"is_active", true}};
-    for (const char* key : {"match_field", "match_value", "priority", "is_active"})
-        if (changes.contains(key))
-            rule[key] = changes.at(key);
-    return rule;
-}
-
-// The sale and purchase journals, each with one canned rule.
-std::vector<std::int64_t> ruleJournals(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare(R"sql(
-        SELECT id FROM journals WHERE company_id = ? AND type IN ('sale', 'purchase') ORDER BY id;)sql");
-    q.with(companyId);
-    std::vector<std::int64_t> ids;
-    while (q.step())
-        ids.push_back(q.integer(0));
-    return ids;
-}
-
-bool isCannedRule(Database& db, std::int64_t companyId, std::int64_t ruleId)
-{
-    const auto ids = ruleJournals(db, companyId);
-    return std::find(ids.begin(), ids.end(), ruleId - kRuleIds) != ids.end();
-}
-
-// A created rule as the service answers it: with its journal.
-Json withJournal(Database& db, Json rule)
-{
-    if (rule.contains("journal_id") && rule.at("journal_id").is_number_integer())
-        rule["journal"] = journalJson(db, rule.at("journal_id").get<std::int64_t>());
-    return rule;
 }
 
 // Merges the editable keys of `changes` into a created item and stores it.
@@ -521,95 +470,6 @@ void reverseEntry(Database& db, const DossierContext& dossier, const httplib::Re
     sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
 }
 
-void createJournal(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
-{
-    const auto body = readJsonObject(req, res);
-    if (!body)
-        return;
-    FieldErrors errors;
-    const auto code = stringField(*body, "code", errors);
-    const auto label = stringField(*body, "label", errors);
-    const auto type = stringField(*body, "type", errors);
-    const auto iban = stringField(*body, "iban", errors);
-    const auto description = stringField(*body, "description", errors);
-    if (!code || code->empty())
-        errors.add("code", "The code is required.");
-    else if (db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ?;")
-                 .with(dossier.companyId, *code)
-                 .step())
-        errors.add("code", "This code is already taken.");
-    if (!label || label->empty())
-        errors.add("label", "The label is required.");
-    static const std::vector<std::string> kTypes = {
-        "sale", "purchase", "sale_credit_note", "purchase_credit_note", "financial", "miscellaneous"};
-    if (!type || std::find(kTypes.begin(), kTypes.end(), *type) == kTypes.end())
-        errors.add("type", "Choose a journal type.");
-    const auto control = idField(*body, "control_account_id");
-    if (control && !accountOf(db, *control, dossier.companyId))
-        errors.add("control_account_id", "Choose an account of this dossier.");
-    if (!errors.empty()) {
-        errors.send(res);
-        return;
-    }
-    db.prepare(R"sql(
-        INSERT INTO journals (company_id, code, label, type, control_account_id, iban, description)
-        VALUES (?, ?, ?, ?, ?, ?, ?);)sql")
-        .with(dossier.companyId, *code, *label, *type, control, iban, description)
-        .run();
-    sendJson(res, 201, journalJson(db, db.lastInsertId()));
-}
-
-void updateJournal(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
-{
-    const std::int64_t id = captureId(req, 2);
-    if (!journalOf(db, id, dossier.companyId)) {
-        sendError(res, 404);
-        return;
-    }
-    const auto body = readJsonObject(req, res);
-    if (!body)
-        return;
-    FieldErrors errors;
-    const auto label = stringField(*body, "label", errors);
-    const auto code = stringField(*body, "code", errors);
-    const auto description = stringField(*body, "description", errors);
-    if (body->contains("is_active") && !body->at("is_active").is_boolean())
-        errors.add("is_active", "The is_active field must be true or false.");
-    if (code
-        && db.prepare("SELECT 1 FROM journals WHERE company_id = ? AND code = ? AND id <> ?;")
-               .with(dossier.companyId, *code, id)
-               .step())
-        errors.add("code", "This code is already taken.");
-    if (!errors.empty()) {
-        errors.send(res);
-        return;
-    }
-    if (label)
-        db.prepare("UPDATE journals SET label = ? WHERE id = ?;").with(*label, id).run();
-    if (code)
-        db.prepare("UPDATE journals SET code = ? WHERE id = ?;").with(*code, id).run();
-    if (description)
-        db.prepare("UPDATE journals SET description = ? WHERE id = ?;").with(*description, id).run();
-    if (body->contains("is_active"))
-        db.prepare("UPDATE journals SET is_active = ? WHERE id = ?;").with(body->at("is_active").get<bool>(), id).run();
-    sendJson(res, 200, journalJson(db, id));
-}
-
-void deleteJournal(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
-{
-    const std::int64_t id = captureId(req, 2);
-    if (!journalOf(db, id, dossier.companyId)) {
-        sendError(res, 404);
-        return;
-    }
-    if (db.prepare("SELECT 1 FROM journal_entries WHERE journal_id = ?;").with(id).step()) {
-        sendError(res, 422, "This journal holds entries and cannot be deleted.", "journal_in_use");
-        return;
-    }
-    db.prepare("DELETE FROM journals WHERE id = ?;").with(id).run();
-    res.status = 204;
-}
-
 // The default VAT code of an account: absent, null (none), or a code of the dossier.
 void readDefaultVatCode(Database& db, const DossierContext& dossier, const Json& body, FieldErrors& errors,
                         std::optional<std::int64_t>& vatCode)
@@ -675,25 +535,6 @@ void updateAccount(Database& db, const DossierContext& dossier, const httplib::R
     sendJson(res, 200, accountJson(db, id));
 }
 
-Json seriesJson(Database& db, std::int64_t companyId, const char* direction, const char* prefix)
-{
-    auto journal = db.prepare(R"sql(
-        SELECT id FROM journals WHERE company_id = ? AND type = ? ORDER BY is_default DESC, id LIMIT 1;)sql");
-    const bool hasJournal = journal.with(companyId, direction).step();
-    auto counts = db.prepare(R"sql(
-        SELECT COUNT(*), COALESCE(SUM(status = 'pending'), 0) FROM documents
-        WHERE company_id = ? AND direction = ? AND is_credit_note = 0;)sql");
-    counts.with(companyId, direction).step();
-    return Json{{"direction", direction},
-                {"is_credit_note", false},
-                {"number_series", prefix},
-                {"payment_provider", nullptr},
-                {"documents", counts.integer(0)},
-                {"pending", counts.integer(1)},
-                {"sample_number", std::string(prefix) + "-2025-0001"},
-                {"journal", hasJournal ? journalJson(db, journal.integer(0)) : Json(nullptr)}};
-}
-
 } // namespace
 
 void registerBookkeepingRoutes(Router& router, RouteContext& context)
@@ -710,62 +551,6 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
               });
     onDossier(router, context, "POST", "/entries/(\\d+)/reverse", reverseEntry);
 
-    onDossier(router, context, "GET", "/journals",
-              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  auto q = db.prepare("SELECT id FROM journals WHERE company_id = ? ORDER BY id;");
-                  q.with(dossier.companyId);
-                  std::vector<std::int64_t> ids;
-                  while (q.step())
-                      ids.push_back(q.integer(0));
-                  Json list = Json::array();
-                  for (const auto id : ids)
-                      list.push_back(journalJson(db, id));
-                  sendJson(res, 200, list);
-              });
-    onDossier(router, context, "POST", "/journals", createJournal);
-    onDossier(router, context, "PATCH", "/journals/(\\d+)", updateJournal);
-    onDossier(router, context, "DELETE", "/journals/(\\d+)", deleteJournal);
-
-    onDossier(router, context, "GET", "/journal-rules",
-              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  Json list = Json::array();
-                  for (const auto id : ruleJournals(db, dossier.companyId))
-                      list.push_back(journalRuleJson(db, id));
-                  for (Json& rule : workspace::listItems(db, dossier.token, "journal_rule"))
-                      list.push_back(withJournal(db, std::move(rule)));
-                  sendJson(res, 200, list);
-              });
-    onDossier(router, context, "PATCH", "/journal-rules/(\\d+)",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const std::int64_t id = captureId(req, 2);
-                  const auto created = workspace::findItem(db, dossier.token, "journal_rule", id);
-                  if (!created && !isCannedRule(db, dossier.companyId, id))
-                      return sendError(res, 404);
-                  const auto body = readJsonObject(req, res);
-                  if (!body)
-                      return;
-                  if (created)
-                      return sendJson(
-                          res, 200,
-                          withJournal(db, changeItem(db, *created, *body,
-                                                     {"match_field", "match_value", "priority", "is_active"})));
-                  sendJson(res, 200, journalRuleJson(db, id - kRuleIds, *body));
-              });
-    onDossier(router, context, "DELETE", "/journal-rules/(\\d+)",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const std::int64_t id = captureId(req, 2);
-                  if (!workspace::removeItem(db, dossier.token, "journal_rule", id)
-                      && !isCannedRule(db, dossier.companyId, id))
-                      return sendError(res, 404);
-                  res.status = 204;
-              });
-
-    onDossier(router, context, "GET", "/documents/series",
-              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200,
-                           Json{{"data", Json::array({seriesJson(db, dossier.companyId, "sale", "F"),
-                                                      seriesJson(db, dossier.companyId, "purchase", "A")})}});
-              });
     onDossier(router, context, "GET", "/accounts",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   auto q = db.prepare("SELECT id FROM accounts WHERE company_id = ? ORDER BY number;");

@@ -1,6 +1,8 @@
 #include "features/books/ui/books_feature.h"
 
 #include "features/books/ui/history_view.h"
+#include "features/books/ui/journals_view.h"
+#include "features/workspace/logic/workspace_rules.h"
 
 namespace kv {
 
@@ -15,6 +17,9 @@ void registerBooksFeature(FeatureRegistry& registry)
 {
     registry.addTabView(kHistoryTabIndex, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         return new HistoryView(api, inputs.company);
+    });
+    registry.addTabView(workspace::JournalsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
+        return new JournalsView(api, inputs.company);
     });
 }
 
