@@ -111,4 +111,9 @@ void FeatureRegistry::setEntryZoom(QuickOpenViews::EntryZoom zoom)
     QuickOpenViews::instance().entryZoom = std::move(zoom);
 }
 
+void FeatureRegistry::setSubjectHistory(QuickOpenViews::SubjectHistory history)
+{
+    QuickOpenViews::instance().subjectHistory = std::move(history);
+}
+
 } // namespace kv

@@ -113,6 +113,7 @@ public:
     // feature that owns those views.
     void setThirdPartySheet(QuickOpenViews::ThirdPartySheet sheet);
     void setEntryZoom(QuickOpenViews::EntryZoom zoom);
+    void setSubjectHistory(QuickOpenViews::SubjectHistory history);
 
 private:
     std::map<QString, ScreenFactory> m_screens;

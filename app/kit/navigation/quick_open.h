@@ -29,8 +29,14 @@ struct QuickOpenViews {
     // The zoom dialog's content for one entry of the dossier.
     using EntryZoom = std::function<QWidget*(QString companyToken, JournalEntry entry)>;
 
+    // The history dialog of one record of a collection ("entries", "documents", "third-parties");
+    // completes when it closes.
+    using SubjectHistory = std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, QString companyToken,
+                                                           std::int64_t recordId, QString collection, QString label)>;
+
     ThirdPartySheet thirdPartySheet;
     EntryZoom entryZoom;
+    SubjectHistory subjectHistory;
 
     static QuickOpenViews& instance();
 };

@@ -1,5 +1,6 @@
 #include "features/books/ui/books_feature.h"
 
+#include "features/books/ui/history_dialog.h"
 #include "features/books/ui/history_view.h"
 #include "features/books/ui/journals_view.h"
 #include "features/workspace/logic/workspace_rules.h"
@@ -18,6 +19,7 @@ void registerBooksFeature(FeatureRegistry& registry)
     registry.addTabView(kHistoryTabIndex, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         return new HistoryView(api, inputs.company);
     });
+    registry.setSubjectHistory(&showSubjectHistory);
     registry.addTabView(workspace::JournalsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         return new JournalsView(api, inputs.company);
     });

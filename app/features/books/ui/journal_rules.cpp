@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "features/books/logic/journals_model.h"
-#include "features/books/ui/journal_chip.h"
+#include "kit/controls/journal_chip.h"
 #include "features/books/ui/journals_view.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/requires_connection.h"

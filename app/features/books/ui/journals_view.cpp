@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "features/books/ui/journal_chip.h"
+#include "kit/controls/journal_chip.h"
 #include "features/books/ui/journal_editor.h"
 #include "features/books/ui/journal_rules.h"
 #include "features/books/ui/series_assign_dialog.h"

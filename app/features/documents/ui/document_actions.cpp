@@ -382,7 +382,7 @@ QCoro::Task<void> DocumentActions::showHistory(ImportedDocument document)
 {
     if (!m_view)
         co_return;
-    co_await showSubjectHistory(m_view, m_state.api(), m_state.token(), document.id, u"documents"_s,
+    co_await openSubjectHistory(m_view, m_state.api(), m_state.token(), document.id, u"documents"_s,
                                 docdetails::historyLabel(document));
 }
 

@@ -44,8 +44,14 @@ QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient&, Company,
     co_return false;
 }
 
-QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient&, QString, std::int64_t, QString, QString)
+QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+                                     QString collection, QString label)
 {
+    // The history dialog belongs to the registers; the registry hands it over when they are built in.
+    if (const auto& history = QuickOpenViews::instance().subjectHistory) {
+        co_await history(context, api, std::move(companyToken), recordId, std::move(collection), std::move(label));
+        co_return;
+    }
     co_await standIn(context, doors::kSubjectHistory);
 }
 

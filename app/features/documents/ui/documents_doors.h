@@ -45,7 +45,7 @@ QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, 
 QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Company company, QStringList items,
                                           std::optional<QString> subject, std::vector<std::int64_t> documentIds);
 // The history of one record of a collection ("documents").
-QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
                                      QString collection, QString label);
 // The document's history on the sibling product's side.
 QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
