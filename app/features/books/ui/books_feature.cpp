@@ -1,12 +1,15 @@
 #include "features/books/ui/books_feature.h"
 
+#include "features/books/ui/entries_view.h"
+#include "features/workspace/logic/workspace_rules.h"
+
 namespace kv {
 
 void registerBooksFeature(FeatureRegistry& registry)
 {
-    // The bookkeeping feature holds its widgets so far (the key-figure card and the journal
-    // chip) and has no screen, tab view or command of its own to hand the shell yet.
-    (void)registry;
+    registry.addTabView(workspace::EntriesTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
+        return in.fiscalYear ? new EntriesView(api, in.company, *in.fiscalYear) : nullptr;
+    });
 }
 
 } // namespace kv
