@@ -97,6 +97,7 @@ QLabel* entriesBadge(const QString& text, const QColor& colour)
     badge->setStyleSheet(
         u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 1px 6px; font-weight: 600; }"_s.arg(
             colour.name(), tint.name(QColor::HexArgb)));
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return badge;
 }
 
@@ -311,14 +312,11 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
         f.journalId = value.isValid() ? std::optional<std::int64_t>(value.toLongLong()) : std::nullopt;
         m_state->setFilters(f);
     });
-    auto* journalScroll = new QScrollArea;
-    journalScroll->setWidget(m_journals);
-    journalScroll->setWidgetResizable(false);
-    journalScroll->setFrameShape(QFrame::NoFrame);
-    journalScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    journalScroll->setMaximumHeight(m_journals->sizeHint().height() + 4);
-    journalScroll->setMaximumWidth(m_journals->sizeHint().width() + 4);
-    bar->addWidget(journalScroll, 1);
+    // The segments keep their full labels; the bar wraps nothing, so the journals come first.
+    m_journals->ensurePolished();
+    m_journals->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_journals->setMinimumWidth(std::max(m_journals->sizeHint().width(), 64 * int(segments.size())));
+    bar->addWidget(m_journals);
 
     m_period = new DateRangeButton;
     m_period->setObjectName(u"entriesPeriod"_s);
@@ -558,9 +556,11 @@ QWidget* EntriesView::buildList()
         b->setIcon(sorted
                        ? makeIcon(m_state->sort().ascending ? u"arrow_upward" : u"arrow_downward", PaletteRole::accent)
                        : makeIcon(u"unfold_more", PaletteRole::border));
+        b->setIconSize(QSize(12, 12));
         QFont f = b->font();
         f.setBold(true);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        f.setPixelSize(11);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         b->setFont(f);
         if (sorted)
             b->setStyleSheet(u"color: %1;"_s.arg(Palette::current().accent().name()));
@@ -621,7 +621,8 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
         row->setStyleSheet(u"QFrame#entryLine { background: %1; }"_s.arg(tint.name(QColor::HexArgb)));
     }
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(12, 6, 12, 6);
+    h->setContentsMargins(12, 4, 12, 4);
+    row->setMinimumHeight(40);
 
     auto* check = new QCheckBox;
     check->setObjectName(u"entryCheck"_s);
