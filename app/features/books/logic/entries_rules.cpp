@@ -9,30 +9,30 @@ namespace kv::entries {
 namespace {
 
 // Letters and digits a party name is compared on: A to Z, 0 to 9 and the Latin-1 capitals.
-bool isNameChar(QChar c)
+bool entriesIsNameChar(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || (u >= 0x00C0 && u <= 0x00DD);
 }
 
-QString normalisedName(const QString& text)
+QString entriesNormalisedName(const QString& text)
 {
     const QString upper = text.toUpper();
     QString out;
     out.reserve(upper.size());
     for (const QChar c : upper)
-        if (isNameChar(c))
+        if (entriesIsNameChar(c))
             out.append(c);
     return out;
 }
 
-QString nameInitials(const QString& name)
+QString entriesNameInitials(const QString& name)
 {
     const QString upper = name.toUpper();
     QString initials;
     bool inPiece = false;
     for (const QChar c : upper) {
-        if (isNameChar(c)) {
+        if (entriesIsNameChar(c)) {
             if (!inPiece)
                 initials.append(c);
             inPiece = true;
@@ -43,7 +43,7 @@ QString nameInitials(const QString& name)
     return initials;
 }
 
-qsizetype commonPrefix(const QString& a, const QString& b)
+qsizetype entriesCommonPrefix(const QString& a, const QString& b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     qsizetype i = 0;
@@ -52,12 +52,12 @@ qsizetype commonPrefix(const QString& a, const QString& b)
     return i;
 }
 
-bool pieceIsParty(const QString& piece, const QString& normName, const QString& initials)
+bool entriesPieceIsParty(const QString& piece, const QString& normName, const QString& initials)
 {
-    const QString n = normalisedName(piece);
+    const QString n = entriesNormalisedName(piece);
     if (n.isEmpty() || normName.startsWith(n) || n.startsWith(normName))
         return true;
-    const qsizetype common = commonPrefix(n, normName);
+    const qsizetype common = entriesCommonPrefix(n, normName);
     if (common >= 5)
         return true;
     if (n.size() >= 3 && common >= 3 && common >= n.size() - 1)
@@ -65,30 +65,30 @@ bool pieceIsParty(const QString& piece, const QString& normName, const QString& 
     return n.size() >= 2 && n.size() <= 5 && initials.startsWith(n);
 }
 
-bool isFirstAscending(const QString& key) { return key != u"date" && key != u"amount"; }
+bool entriesFirstAscending(const QString& key) { return key != u"date" && key != u"amount"; }
 
 } // namespace
 
 bool isParty(const QString& piece, const QString& partyName)
 {
-    const QString normName = normalisedName(partyName);
+    const QString normName = entriesNormalisedName(partyName);
     if (normName.isEmpty())
         return false;
-    return pieceIsParty(piece, normName, nameInitials(partyName));
+    return entriesPieceIsParty(piece, normName, entriesNameInitials(partyName));
 }
 
 std::optional<QString> labelWithoutParty(const QString& label, const std::optional<QString>& partyName)
 {
     if (!partyName || partyName->trimmed().isEmpty())
         return label;
-    const QString normName = normalisedName(*partyName);
+    const QString normName = entriesNormalisedName(*partyName);
     if (normName.isEmpty())
         return label;
-    const QString initials = nameInitials(*partyName);
+    const QString initials = entriesNameInitials(*partyName);
     static const QRegularExpression separator(QStringLiteral("\\s+/\\s+"));
     QStringList kept;
     for (const QString& piece : label.split(separator))
-        if (!pieceIsParty(piece, normName, initials))
+        if (!entriesPieceIsParty(piece, normName, initials))
             kept.append(piece);
     if (kept.isEmpty())
         return std::nullopt;
@@ -110,7 +110,7 @@ bool periodLocked(const FiscalYear& year, const QDateTime& entryDate)
 
 EntrySort toggleEntrySort(const EntrySort& sort, const QString& key)
 {
-    const bool first = isFirstAscending(key);
+    const bool first = entriesFirstAscending(key);
     if (sort.key != key)
         return {key, first};
     if (sort.ascending == !first)
