@@ -576,19 +576,27 @@ void exportEntries(Database& db, const DossierContext& dossier, const httplib::R
         return;
     }
     const std::vector<std::int64_t> ids = filteredEntryIds(db, dossier.companyId, entryFilterOfBody(*body));
+    // (the rows below read the same filter again for the account prefix)
     if (ids.empty()) {
         sendError(res, 404, "No entries match this export.");
         return;
     }
     std::vector<std::vector<std::string>> rows{
         {"entry", "journal", "number", "date", "label", "account", "debit", "credit"}};
+    // With an account prefix only the lines on those accounts are written, as the list
+    // finds the entries by them.
+    const EntryListFilter filter = entryFilterOfBody(*body);
+    const std::string prefix = filter.account.value_or(std::string());
     for (const std::int64_t id : ids) {
         const Json e = journalEntryJson(db, id);
-        for (const Json& line : e["lines"])
+        for (const Json& line : e["lines"]) {
+            if (!prefix.empty() && line["account"].value("number", std::string()).rfind(prefix, 0) != 0)
+                continue;
             rows.push_back({std::to_string(id), e["journal"].value("code", std::string()),
                             std::to_string(e.value("number", 0)), e.value("entry_date", std::string()),
                             e.value("label", std::string()), line["account"].value("number", std::string()),
                             line["debit"].dump(), line["credit"].dump()});
+        }
     }
     if (format == "xlsx") {
         sendFile(res, entriesXlsx(rows), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
