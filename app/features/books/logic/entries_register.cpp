@@ -126,17 +126,24 @@ void EntriesRegister::refreshVisible()
 {
     m_visible.clear();
     const QString needle = entries::searchNeedle(m_search);
-    const auto take = [&](const std::vector<JournalEntry>& rows) {
-        for (const JournalEntry& entry : rows)
-            if (entries::matchesSearch(entry, needle))
-                m_visible.push_back(&entry);
-    };
     m_visible.reserve(m_firstPage.size() + (m_gridMode ? m_extraPages.size() : 0));
-    take(m_firstPage);
+    for (const JournalEntry& entry : m_firstPage)
+        if (entries::matchesSearch(entry, needle))
+            m_visible.push_back(&entry);
     if (m_gridMode)
-        take(m_extraPages);
+        appendVisible(0);
     if (m_cursor >= int(m_visible.size()))
         m_cursor = m_visible.empty() ? -1 : int(m_visible.size()) - 1;
+}
+
+void EntriesRegister::appendVisible(std::size_t first)
+{
+    if (!m_gridMode)
+        return;
+    const QString needle = entries::searchNeedle(m_search);
+    for (std::size_t i = first; i < m_extraPages.size(); ++i)
+        if (entries::matchesSearch(m_extraPages[i], needle))
+            m_visible.push_back(&m_extraPages[i]);
 }
 
 void EntriesRegister::setFirstPage(std::vector<JournalEntry> rows)
@@ -167,10 +174,12 @@ void EntriesRegister::setSearch(const QString& text)
 
 const JournalEntry* EntriesRegister::findEntry(std::int64_t id) const
 {
-    for (const auto* rows : {&m_firstPage, &m_extraPages})
-        for (const JournalEntry& entry : *rows)
-            if (entry.id == id)
-                return &entry;
+    for (const JournalEntry& entry : m_firstPage)
+        if (entry.id == id)
+            return &entry;
+    for (const JournalEntry& entry : m_extraPages)
+        if (entry.id == id)
+            return &entry;
     return nullptr;
 }
 
@@ -364,6 +373,7 @@ QCoro::Task<LoadAllOutcome> EntriesRegister::loadAllPages(PageFetch fetch)
             }
             if (!replaced) {
                 m_extraPages.clear();
+                refreshVisible();
                 replaced = true;
             }
             // A service that ignores the page number answers page 1 again and again: a page
@@ -376,12 +386,13 @@ QCoro::Task<LoadAllOutcome> EntriesRegister::loadAllPages(PageFetch fetch)
                 break;
             }
             lastCount = rows.size();
-            m_extraPages.reserve(m_extraPages.size() + rows.size());
+            const std::size_t first = m_extraPages.size();
             for (JournalEntry& entry : rows) {
                 held.insert(entry.id);
                 m_extraPages.push_back(std::move(entry));
             }
-            refreshVisible();
+            // Only the new page is searched: the rows held already keep their places.
+            appendVisible(first);
             Q_EMIT changed();
             ++page;
         }

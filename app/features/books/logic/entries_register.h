@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -103,7 +104,9 @@ public:
     // ---- rows ----
     void setFirstPage(std::vector<JournalEntry> rows);
     const std::vector<JournalEntry>& firstPage() const { return m_firstPage; }
-    const std::vector<JournalEntry>& extraPages() const { return m_extraPages; }
+    // A deque: appending a page moves none of the rows already held, so the visible rows
+    // can point into it while pages come in.
+    const std::deque<JournalEntry>& extraPages() const { return m_extraPages; }
     // The grid shows the further pages; the list shows page 1 only.
     void setGridMode(bool on);
     bool gridMode() const { return m_gridMode; }
@@ -159,6 +162,8 @@ Q_SIGNALS:
 
 private:
     void refreshVisible();
+    // Adds the rows from `first` on of the further pages to the visible ones.
+    void appendVisible(std::size_t first);
     void applyFilters(const EntryFilters& filters, const entries::EntrySort& sort);
 
     std::int64_t m_fiscalYearId;
@@ -168,7 +173,7 @@ private:
     std::int64_t m_generation = 0;
 
     std::vector<JournalEntry> m_firstPage;
-    std::vector<JournalEntry> m_extraPages;
+    std::deque<JournalEntry> m_extraPages;
     std::vector<const JournalEntry*> m_visible;
     bool m_gridMode = false;
     QString m_search;
