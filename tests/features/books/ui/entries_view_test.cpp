@@ -319,6 +319,50 @@ TEST_F(EntriesViewTest, GridLoadsEveryPage)
     EXPECT_FALSE(view->findChild<QWidget*>(u"entriesFooter"_s));
 }
 
+TEST_F(EntriesViewTest, ServiceSortsOnEachKeyAndPages)
+{
+    kv::ApiClientBookkeeping& books = api->bookkeeping();
+    const auto page = [&](const QString& key, bool ascending, int number) {
+        kv::EntryFilter filter;
+        filter.page = number;
+        return *kvtest::run(books.entries(token, ascending, facts.openYear, key, filter)).value;
+    };
+    const auto text = [](const kv::JournalEntry& e, const QString& key) -> QString {
+        if (key == u"journal")
+            return e.journal.code;
+        if (key == u"label")
+            return e.label.toLower();
+        if (key == u"third_party")
+            return e.thirdPartyName.value_or(QString()).toLower();
+        return {};
+    };
+    for (const QString& key : {u"date"_s, u"journal"_s, u"number"_s, u"label"_s, u"third_party"_s, u"amount"_s}) {
+        SCOPED_TRACE(key.toStdString());
+        for (const bool ascending : {true, false}) {
+            const std::vector<kv::JournalEntry> rows = page(key, ascending, 1);
+            ASSERT_EQ(rows.size(), 100u);
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                const kv::JournalEntry& a = rows[i - 1];
+                const kv::JournalEntry& b = rows[i];
+                int c = 0;
+                if (key == u"date")
+                    c = a.entryDate < b.entryDate ? -1 : (b.entryDate < a.entryDate ? 1 : 0);
+                else if (key == u"number")
+                    c = a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+                else if (key == u"amount")
+                    c = a.total() < b.total() ? -1 : (b.total() < a.total() ? 1 : 0);
+                else
+                    c = text(a, key).compare(text(b, key));
+                EXPECT_TRUE(ascending ? c <= 0 : c >= 0) << i;
+            }
+        }
+    }
+    // 250 entries: two full pages and one of 50, then nothing.
+    EXPECT_EQ(page(u"date"_s, true, 2).size(), 100u);
+    EXPECT_EQ(page(u"date"_s, true, 3).size(), 50u);
+    EXPECT_TRUE(page(u"date"_s, true, 4).empty());
+}
+
 TEST_F(EntriesViewTest, Pictures)
 {
     if (shotDir().isEmpty())
