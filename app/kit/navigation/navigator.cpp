@@ -311,6 +311,11 @@ protected:
             fade = 1.0;
             break;
         case RouteKind::generalDialog:
+            // Fades in while growing from 96 % along the kit's curve.
+            v = Motion::standardCurve().valueForProgress(m_t);
+            fade = v;
+            scale = 0.96 + 0.04 * v;
+            break;
         case RouteKind::popup:
         case RouteKind::page:
             break;
