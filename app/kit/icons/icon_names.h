@@ -12,6 +12,7 @@ namespace kv::icon {
     X(add, "add")                                                                                                      \
     X(addCircleOutline, "add_circle_outline")                                                                          \
     X(arrowBack, "arrow_back")                                                                                         \
+    X(arrowForward, "arrow_forward")                                                                                   \
     X(balance, "balance")                                                                                              \
     X(bolt, "bolt")                                                                                                    \
     X(book, "book")                                                                                                    \
@@ -24,18 +25,25 @@ namespace kv::icon {
     X(chevronRight, "chevron_right")                                                                                   \
     X(clear, "clear")                                                                                                  \
     X(close, "close")                                                                                                  \
+    X(cloudSync, "cloud_sync")                                                                                         \
+    X(cloudUpload, "cloud_upload")                                                                                     \
     X(contentCopy, "content_copy")                                                                                     \
     X(createNewFolder, "create_new_folder")                                                                            \
     X(dashboard, "dashboard")                                                                                          \
+    X(dateRange, "date_range")                                                                                         \
+    X(deleteForever, "delete_forever")                                                                                 \
     X(deleteOutline, "delete_outline")                                                                                 \
     X(description, "description")                                                                                      \
     X(desktopWindows, "desktop_windows")                                                                               \
+    X(devices, "devices")                                                                                              \
     X(domain, "domain")                                                                                                \
     X(doneAll, "done_all")                                                                                             \
     X(download, "download")                                                                                            \
     X(edit, "edit")                                                                                                    \
     X(editCalendar, "edit_calendar")                                                                                   \
     X(editNote, "edit_note")                                                                                           \
+    X(errorOutline, "error_outline")                                                                                   \
+    X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \
     X(folder, "folder")                                                                                                \
@@ -44,6 +52,7 @@ namespace kv::icon {
     X(gridOn, "grid_on")                                                                                               \
     X(group, "group")                                                                                                  \
     X(helpOutline, "help_outline")                                                                                     \
+    X(history, "history")                                                                                              \
     X(hourglassEmpty, "hourglass_empty")                                                                               \
     X(inventory2, "inventory_2")                                                                                       \
     X(keyboard, "keyboard")                                                                                            \
@@ -63,6 +72,7 @@ namespace kv::icon {
     X(outgoingMail, "outgoing_mail")                                                                                   \
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
+    X(person, "person")                                                                                                \
     X(personOutline, "person_outline")                                                                                 \
     X(pictureAsPdf, "picture_as_pdf")                                                                                  \
     X(place, "place")                                                                                                  \
@@ -73,6 +83,8 @@ namespace kv::icon {
     X(receipt, "receipt")                                                                                              \
     X(refresh, "refresh")                                                                                              \
     X(remove, "remove")                                                                                                \
+    X(restore, "restore")                                                                                              \
+    X(restoreFromTrash, "restore_from_trash")                                                                          \
     X(save, "save")                                                                                                    \
     X(schedule, "schedule")                                                                                            \
     X(science, "science")                                                                                              \
@@ -85,6 +97,7 @@ namespace kv::icon {
     X(sync, "sync")                                                                                                    \
     X(taskAlt, "task_alt")                                                                                             \
     X(tune, "tune")                                                                                                    \
+    X(undo, "undo")                                                                                                    \
     X(verifiedUser, "verified_user")                                                                                   \
     X(visibility, "visibility")                                                                                        \
     X(warningAmber, "warning_amber")                                                                                   \

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "features/books/ui/history_dialog.h"
 #include "kit/controls/buttons.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -82,12 +83,7 @@ QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalE
 QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
                                    QString displayName)
 {
-    // The history dialog of one record (resource "entries") opens here once its view exists.
-    Q_UNUSED(api);
-    Q_UNUSED(companyToken);
-    Q_UNUSED(entryId);
-    Q_UNUSED(displayName);
-    co_await showEntriesPlaceholder(context, u"showSubjectHistory"_s);
+    co_await showSubjectHistory(context, api, std::move(companyToken), entryId, u"entries"_s, std::move(displayName));
 }
 
 QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company)

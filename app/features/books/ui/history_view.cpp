@@ -1,0 +1,377 @@
+#include "features/books/ui/history_view.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/books/logic/history_grouping.h"
+#include "features/books/logic/history_labels.h"
+#include "features/books/logic/history_state.h"
+#include "features/books/ui/activity_tab.h"
+#include "features/books/ui/history_revert.h"
+#include "features/books/ui/history_revision_tile.h"
+#include "features/books/ui/history_widgets.h"
+#include "features/books/ui/trash_tab.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/live_results.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/requires_connection.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/small_controls.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/metrics.h"
+#include "util/async.h"
+#include "util/formats.h"
+#include "util/user_time.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+QString historyZone(ApiClient& api) { return api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone(); }
+
+// A small icon as a label.
+QLabel* historyIconLabel(QStringView name, PaletteRole role, int size = 16)
+{
+    auto* label = new QLabel;
+    label->setPixmap(makeIcon(name, role).pixmap(size, size));
+    return label;
+}
+
+// The wrapping row of a toolbar.
+QWidget* historyToolbar(ActionsWrapLayout** layoutOut)
+{
+    auto* bar = new QWidget;
+    auto* layout = new ActionsWrapLayout(bar, 8);
+    layout->setLineAlignment(Qt::AlignLeft);
+    *layoutOut = layout;
+    return bar;
+}
+
+} // namespace
+
+// ---- history tab ------------------------------------------------------------------------------
+
+HistoryTab::HistoryTab(ApiClient& api, Company company, QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(company))
+{
+    setObjectName(u"historyTab"_s);
+    m_state = new HistoryTabState(api, m_company.publicToken, {}, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Spacing::gap());
+
+    ActionsWrapLayout* bar = nullptr;
+    QWidget* toolbar = historyToolbar(&bar);
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"historySearch"_s);
+    m_search->setPlaceholderText(Strings::of(u"history.search_hint"_s));
+    m_search->addAction(makeIcon(icon::search, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    m_search->setFixedWidth(HistoryWidths::search);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state->setSearch(text); });
+    bar->addWidget(m_search);
+
+    m_user = new FilterDropdown(Strings::of(u"history.filter_user"_s), HistoryWidths::userFilter);
+    m_user->setObjectName(u"historyUserFilter"_s);
+    connect(m_user, &FilterDropdown::changed, this, [this](std::optional<QVariant> v) {
+        m_state->setUser(v ? std::optional<std::int64_t>(v->toLongLong()) : std::nullopt);
+    });
+    bar->addWidget(m_user);
+
+    m_type = new FilterDropdown(Strings::of(u"history.filter_type"_s), HistoryWidths::typeFilter);
+    m_type->setObjectName(u"historyTypeFilter"_s);
+    FilterDropdown::Options types;
+    for (const QString& type : historyResourceTypes())
+        types.emplace_back(type, resourceLabel(type));
+    m_type->setOptions(types);
+    connect(m_type, &FilterDropdown::changed, this, [this](std::optional<QVariant> v) {
+        m_state->setType(v ? std::optional<QString>(v->toString()) : std::nullopt);
+    });
+    bar->addWidget(m_type);
+
+    m_action = new FilterDropdown(Strings::of(u"history.filter_action"_s), HistoryWidths::actionFilter);
+    m_action->setObjectName(u"historyActionFilter"_s);
+    FilterDropdown::Options actions;
+    for (const QString& action : historyActions())
+        actions.emplace_back(action, actionLabel(action));
+    m_action->setOptions(actions);
+    connect(m_action, &FilterDropdown::changed, this, [this](std::optional<QVariant> v) {
+        m_state->setAction(v ? std::optional<QString>(v->toString()) : std::nullopt);
+    });
+    bar->addWidget(m_action);
+
+    m_period = new PeriodButton;
+    m_period->setObjectName(u"historyPeriod"_s);
+    m_period->setVatRegime(m_company.vatRegime);
+    connect(m_period, &PeriodButton::changed, this, [this](std::optional<DateRange> range) {
+        m_state->setPeriod(range);
+        m_period->setRange(range);
+    });
+    bar->addWidget(m_period);
+
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(u"historyRefresh"_s);
+    refresh->setAutoRaise(true);
+    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
+    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    connect(refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
+    bar->addWidget(refresh);
+
+    m_export = makeButton(u"historyExport"_s, ButtonVariant::Outlined);
+    m_export->setText(Strings::of(u"history.export_csv"_s));
+    m_export->setIcon(makeIcon(icon::download, PaletteRole::accent));
+    m_exportRing = new ProgressRing(14, m_export);
+    m_exportRing->hide();
+    connect(m_export, &QPushButton::clicked, this, [this] { launch(exportCsv(), u"history export"_s); });
+    bar->addWidget(new RequiresConnection(m_export));
+    column->addWidget(toolbar);
+
+    auto* results = new LiveResults<HistoryPage>(
+        &m_state->query(), [this](const HistoryPage&) { return buildList(); }, [this] { m_state->refresh(); });
+    column->addWidget(results, 1);
+
+    connect(m_state, &HistoryTabState::changed, this, &HistoryTab::syncControls);
+    m_state->refresh();
+    launch(m_state->loadUsers(), u"history users"_s);
+}
+
+HistoryTab::~HistoryTab() = default;
+
+void HistoryTab::syncControls()
+{
+    FilterDropdown::Options users;
+    for (const HistoryUser& user : m_state->users())
+        users.emplace_back(QVariant::fromValue<qlonglong>(user.id), user.name);
+    m_user->setOptions(users);
+    const auto& filters = m_state->filters();
+    m_user->setCurrent(filters.userId ? QVariant::fromValue<qlonglong>(*filters.userId) : QVariant());
+    m_type->setCurrent(filters.type ? QVariant(*filters.type) : QVariant());
+    m_action->setCurrent(filters.action ? QVariant(*filters.action) : QVariant());
+    m_period->setRange(filters.period);
+    const bool exporting = m_state->exporting();
+    m_export->setEnabled(!exporting);
+    m_export->setIcon(exporting ? QIcon() : makeIcon(icon::download, PaletteRole::accent));
+    m_exportRing->setVisible(exporting);
+    if (exporting)
+        m_exportRing->move(12, (m_export->height() - m_exportRing->height()) / 2);
+    // The later pages changed without a new answer of page 1: the list is laid out again.
+    if (m_scroll && m_scroll->widget()) {
+        QWidget* host = m_scroll->widget();
+        if (host->property("revisionCount").toInt() != static_cast<int>(m_state->revisions().size())
+            || host->property("hasMore").toBool() != m_state->hasMore()
+            || host->property("loadingMore").toBool() != m_state->loadingMore()) {
+            const int at = m_scroll->verticalScrollBar()->value();
+            m_scroll->takeWidget()->deleteLater();
+            m_scroll->setWidget(buildHost());
+            m_scroll->verticalScrollBar()->setValue(at);
+        }
+    }
+}
+
+QWidget* HistoryTab::buildList()
+{
+    if (m_state->revisions().empty()) {
+        auto* empty = mutedLabel(Strings::of(u"history.empty"_s), u"historyEmpty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        return empty;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"historyScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(buildHost());
+    m_scroll = scroll;
+    return scroll;
+}
+
+QWidget* HistoryTab::buildHost()
+{
+    const std::vector<HistoryRevision> revisions = m_state->revisions();
+    auto* host = new QWidget;
+    host->setObjectName(u"historyList"_s);
+    host->setProperty("revisionCount", static_cast<int>(revisions.size()));
+    host->setProperty("hasMore", m_state->hasMore());
+    host->setProperty("loadingMore", m_state->loadingMore());
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 8, 8);
+    column->setSpacing(8);
+    const QString language = AppLocale::instance().code.value();
+    for (const HistoryDay& day : groupHistory(revisions, historyZone(m_api))) {
+        auto* header = new QWidget;
+        header->setObjectName(u"historyDay"_s);
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 8, 0, 0);
+        auto* title = mutedLabel(historyDayTitle(day.date, language), u"historyDayTitle"_s);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        headerRow->addWidget(title);
+        auto* rule = new Hairline;
+        rule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        headerRow->addWidget(rule, 1, Qt::AlignVCenter);
+        column->addWidget(header);
+        for (const HistoryOperation& operation : day.operations)
+            column->addWidget(operationCard(operation));
+    }
+    if (m_state->hasMore()) {
+        auto* more = makeButton(u"historyLoadMore"_s, ButtonVariant::Outlined);
+        more->setText(Strings::of(u"history.load_more"_s));
+        more->setIcon(makeIcon(icon::expandMore, PaletteRole::accent));
+        more->setEnabled(!m_state->loadingMore());
+        if (m_state->loadingMore()) {
+            more->setIcon(QIcon());
+            auto* ring = new ProgressRing(14, more);
+            ring->move(12, 10);
+        }
+        connect(more, &QPushButton::clicked, this, [this] { launch(loadMore(), u"history more"_s); });
+        column->addWidget(more, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return host;
+}
+
+QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
+{
+    auto* card = new HistoryCard;
+    card->setObjectName(u"operationCard"_s);
+    const HistoryRevision& first = operation.first();
+
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(8);
+    if (const auto at = revisionTime(first)) {
+        QFont font = TextStyles::font(TextStyle::amount);
+        font.setPixelSize(12);
+        auto* time = mutedLabel(timeFormat(historyZone(m_api)).format(*at), u"operationTime"_s);
+        time->setFont(font);
+        row->addWidget(time);
+    }
+    row->addWidget(historyIconLabel(icon::person, PaletteRole::inkMuted));
+    auto* actor = new ElidedLabel(revisionActor(first));
+    actor->setObjectName(u"operationActor"_s);
+    QFont bold = TextStyles::font(TextStyle::bodySmall);
+    bold.setBold(true);
+    actor->setFont(bold);
+    actor->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(actor);
+    if (first.deviceName) {
+        row->addWidget(historyIconLabel(icon::devices, PaletteRole::inkMuted));
+        row->addWidget(mutedLabel(*first.deviceName, u"operationDevice"_s, TextStyle::bodySmall));
+    }
+    if (const QString origin = originLabel(first.origin); !origin.isEmpty()) {
+        const bool offline = first.origin == u"offline_sync";
+        auto* badge = new StatusBadge(origin, offline ? kit::warningTone() : mutedInk(),
+                                      offline ? makeIcon(icon::cloudSync, kit::warningTone()) : QIcon());
+        badge->setObjectName(u"originBadge"_s);
+        row->addWidget(badge);
+    }
+    row->addStretch(1);
+    if (operation.offersRevert()) {
+        auto* revert = makeButton(u"revertOperation"_s, ButtonVariant::Text);
+        revert->setText(Strings::of(u"history.revert_operation"_s));
+        revert->setIcon(makeIcon(icon::undo, PaletteRole::warning));
+        const QString id = *first.operationId;
+        const int size = static_cast<int>(operation.revisions.size());
+        connect(revert, &QPushButton::clicked, this,
+                [this, id, size] { launch(revertOperation(id, size), u"history operation revert"_s); });
+        row->addWidget(new RequiresConnection(revert));
+    }
+    card->addRow(header);
+    const auto rerun = [state = QPointer(m_state)] {
+        if (state)
+            state->refresh();
+    };
+    for (const HistoryRevision& revision : operation.revisions)
+        card->addRow(new RevisionTile(revision, m_api, m_company.publicToken, rerun, false));
+    return card;
+}
+
+QCoro::Task<void> HistoryTab::revertOperation(QString operationId, int size)
+{
+    QPointer<HistoryTab> self(this);
+    const bool done =
+        co_await confirmAndRevert(this, m_api, m_company.publicToken, RevertTarget::ofOperation(operationId, size));
+    if (done && self)
+        m_state->refresh();
+}
+
+QCoro::Task<void> HistoryTab::loadMore()
+{
+    QPointer<HistoryTab> self(this);
+    const std::optional<QString> failure = co_await m_state->loadMore();
+    if (self && failure)
+        MessageBar::show(this, *failure, kErrorBarColour, kSaveMessageTime);
+}
+
+QCoro::Task<void> HistoryTab::exportCsv()
+{
+    QPointer<HistoryTab> self(this);
+    const HistoryTabState::ExportResult result = co_await m_state->exportCsv();
+    if (!self)
+        co_return;
+    if (result.file) {
+        if (m_saveFile)
+            co_await m_saveFile(this, result.file->fileName, result.file->bytes);
+        else
+            co_await saveFileWithFeedback(this, result.file->fileName, result.file->bytes);
+        co_return;
+    }
+    MessageBar::show(this, result.failure, kErrorBarColour, kSaveMessageTime);
+}
+
+// ---- the view ---------------------------------------------------------------------------------
+
+HistoryView::HistoryView(ApiClient& api, Company company, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"historyView"_s);
+    auto* column = new QVBoxLayout(this);
+    const int margin = Spacing::page();
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(Spacing::gap());
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(16);
+    auto* title = plainLabel(Strings::of(u"history.title"_s), u"historyTitle"_s);
+    title->setFont(TextStyles::font(TextStyle::titleLarge));
+    header->addWidget(title);
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(u"historyTabs"_s);
+    m_tabs->setExpanding(false);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->addTab(makeIcon(icon::history, PaletteRole::inkMuted), Strings::of(u"history.tab_history"_s));
+    m_tabs->addTab(makeIcon(icon::deleteOutline, PaletteRole::inkMuted), Strings::of(u"history.tab_trash"_s));
+    m_tabs->addTab(makeIcon(icon::group, PaletteRole::inkMuted), Strings::of(u"history.tab_activity"_s));
+    header->addWidget(m_tabs, 1, Qt::AlignLeft);
+    column->addLayout(header);
+
+    m_stack = new QStackedWidget;
+    m_history = new HistoryTab(api, company);
+    m_trash = new TrashTab(api, company);
+    m_activity = new ActivityTab(api, company);
+    m_stack->addWidget(m_history);
+    m_stack->addWidget(m_trash);
+    m_stack->addWidget(m_activity);
+    column->addWidget(m_stack, 1);
+    connect(m_tabs, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+    m_tabs->setCurrentIndex(0);
+}
+
+void HistoryView::showTab(int index) { m_tabs->setCurrentIndex(index); }
+
+} // namespace kv

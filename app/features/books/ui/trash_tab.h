@@ -1,0 +1,51 @@
+#pragma once
+// The dossier's trash: the deleted records by type and text, their restore one by one or all at
+// once, and, for those who manage the dossier's firm, their permanent deletion.
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "models/company.h"
+#include "models/history.h"
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kv {
+
+class ActionsWrapLayout;
+class ApiClient;
+class TrashTabState;
+
+class TrashTab : public QWidget {
+    Q_OBJECT
+public:
+    TrashTab(ApiClient& api, Company company, QWidget* parent = nullptr);
+
+    TrashTabState& state() const { return *m_state; }
+    QLineEdit* searchField() const { return m_search; }
+    QPushButton* restoreAllButton() const { return m_restoreAll; }
+    bool canPurge() const { return m_canPurge; }
+
+private:
+    QWidget* buildList(const TrashList& list);
+    QWidget* row(const TrashItem& item);
+    void syncToolbar();
+    QCoro::Task<void> restore(TrashItem item);
+    QCoro::Task<void> purge(TrashItem item);
+    QCoro::Task<void> restoreAll();
+
+    ApiClient& m_api;
+    Company m_company;
+    TrashTabState* m_state = nullptr;
+    bool m_canPurge = false;
+    QWidget* m_toolbar = nullptr;
+    QWidget* m_chips = nullptr;
+    ActionsWrapLayout* m_chipLayout = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_restoreAll = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,463 @@
+// The history view against the test service: the grouped history and its filters, the revert of
+// an operation and a refused revert, the export under the served name, the trash's restore and
+// purge (and a refused purge), the activity feed and the history dialog of one record. Pictures
+// of the three tabs and the dialog in a light and a dark theme go to KV_SHOT_DIR when it is set.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "features/books/logic/history_state.h"
+#include "features/books/logic/trash_state.h"
+#include "features/books/ui/activity_tab.h"
+#include "features/books/ui/books_feature.h"
+#include "features/books/ui/history_dialog.h"
+#include "features/books/ui/history_revision_tile.h"
+#include "features/books/ui/history_view.h"
+#include "features/books/ui/history_widgets.h"
+#include "features/books/ui/trash_tab.h"
+#include "features/workspace/logic/workspace_rules.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/fields/select_field.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "shell/feature_registry.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/file_saver.h"
+#include "util/preferences.h"
+#include "util/user_time.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+using kvtest::runUntil;
+
+namespace {
+
+class HistoryViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        useTheme(u"papier"_s);
+        AppLocale::instance().code.set(u"fr"_s);
+        userTime.configure(u"Europe/Brussels"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        api->setUserTime(&userTime);
+        ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
+        auto company = kvtest::run(api->companies().company(token()));
+        ASSERT_TRUE(company.value.has_value());
+        dossier = *company.value;
+        nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
+        kvtest::drainEvents();
+    }
+    void TearDown() override
+    {
+        MessageBar::hideCurrent(window.get());
+        window.reset();
+        kvtest::drainEvents();
+    }
+
+    QString token() const { return QString::fromStdString(seed().dossiers.at(1).publicToken); }
+    std::string path(const std::string& tail) const { return "/v1/companies/" + token().toStdString() + tail; }
+
+    HistoryView* openView()
+    {
+        auto* view = new HistoryView(*api, dossier);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        return view;
+    }
+
+    // The operation cards the history tab shows once its answer is in.
+    QList<QWidget*> cards(HistoryView* view)
+    {
+        QList<QWidget*> found;
+        kvtest::runUntil([&] {
+            found = view->historyTab()->findChildren<QWidget*>(u"operationCard"_s);
+            return !found.isEmpty() && !view->historyTab()->state().query().loading();
+        });
+        return view->historyTab()->findChildren<QWidget*>(u"operationCard"_s);
+    }
+
+    template <typename T>
+    T* topDialog()
+    {
+        return kvtest::topmostOf<T>(window.get(), nav);
+    }
+
+    QString barText()
+    {
+        kvtest::runUntil([&] { return MessageBar::current(window.get()) != nullptr; });
+        MessageBar* bar = MessageBar::current(window.get());
+        return bar ? bar->text() : QString();
+    }
+
+    void shoot(const QString& name)
+    {
+        if (shotDir().isEmpty())
+            return;
+        QDir().mkpath(shotDir());
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        window->grab().save(shotDir() + u"/"_s + name + u".png"_s);
+    }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    UserTime userTime;
+    std::unique_ptr<ApiClient> api;
+    Company dossier;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+};
+
+TEST_F(HistoryViewTest, TheWorkspaceTabOfTheHistoryShowsThisView)
+{
+    FeatureRegistry registry;
+    registerBooksFeature(registry);
+    int historyTab = -1;
+    for (int tab = 0; tab < workspace::kTabCount; ++tab)
+        if (QString::fromLatin1(workspace::tabEntry(tab).viewName) == u"HistoryView")
+            historyTab = tab;
+    ASSERT_GE(historyTab, 0);
+    TabViewInputs inputs;
+    inputs.tab = historyTab;
+    inputs.company = dossier;
+    std::unique_ptr<QWidget> view(registry.makeTabView(*api, inputs));
+    EXPECT_TRUE(qobject_cast<HistoryView*>(view.get()));
+}
+
+TEST_F(HistoryViewTest, TheGroupedHistoryFollowsItsFilters)
+{
+    HistoryView* view = openView();
+    const QList<QWidget*> all = cards(view);
+    // 16 July (23:30 UTC in summer), then the 15th (A, A then B), then the 14th (C, D, C, and one
+    // without operation): only the operation of two revisions offers its whole revert.
+    QStringList days;
+    for (QLabel* title : view->historyTab()->findChildren<QLabel*>(u"historyDayTitle"_s))
+        days << title->text();
+    ASSERT_GE(days.size(), 3);
+    EXPECT_EQ(days.mid(0, 3),
+              (QStringList{u"mercredi 16 juillet 2025"_s, u"mardi 15 juillet 2025"_s, u"lundi 14 juillet 2025"_s}));
+    ASSERT_GE(all.size(), 7);
+    const auto revertsIn = [](QWidget* card) { return card->findChildren<QPushButton*>(u"revertOperation"_s).size(); };
+    const auto tilesIn = [](QWidget* card) { return card->findChildren<RevisionTile*>().size(); };
+    EXPECT_EQ(tilesIn(all[1]), 2);
+    EXPECT_EQ(revertsIn(all[1]), 1);
+    for (int i : {0, 2, 3, 4, 5, 6}) {
+        EXPECT_EQ(tilesIn(all[i]), 1) << i;
+        EXPECT_EQ(revertsIn(all[i]), 0) << i;
+    }
+    EXPECT_EQ(all[0]->findChild<QLabel*>(u"operationTime"_s)->text(), u"01:30"_s);
+    shoot(u"history-light"_s);
+
+    view->historyTab()->typeFilter()->field()->changeRequested(QVariant(u"third_parties"_s));
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return service().requestsTo(path("/history")).back().queryValue("subject_type") == "third_parties"; }));
+    // Without the vat code between them, the two changes of operation C are neighbours now.
+    ASSERT_TRUE(kvtest::runUntil([&] { return cards(view).size() == 2; }));
+    const QList<QWidget*> parties = cards(view);
+    EXPECT_EQ(tilesIn(parties[1]), 2);
+    EXPECT_EQ(revertsIn(parties[1]), 1);
+    // The all-entry takes the key away again.
+    view->historyTab()->typeFilter()->field()->changeRequested(QVariant());
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        const auto last = service().requestsTo(path("/history")).back();
+        return !last.hasQueryKey("subject_type");
+    }));
+}
+
+TEST_F(HistoryViewTest, RevertingAnOperationSendsABlankReasonAsNothing)
+{
+    HistoryView* view = openView();
+    const QList<QWidget*> all = cards(view);
+    ASSERT_GE(all.size(), 2);
+    auto* revert = all[1]->findChild<QPushButton*>(u"revertOperation"_s);
+    ASSERT_TRUE(revert);
+    const std::size_t runs = service().requestsTo(path("/history")).size();
+    revert->click();
+    auto* dialog = topDialog<AlertDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->objectName(), u"historyRevertDialog"_s);
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"revertExplanation"_s)->text(),
+              u"Les 2 changements de cette opération seront annulés ensemble. Pour une écriture validée, une "
+              u"extourne sera créée."_s);
+    QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"revertReason"_s), u"   "_s);
+    dialog->findChild<QPushButton*>(u"confirm"_s)->click();
+    EXPECT_EQ(barText(), u"Retour arrière effectué."_s);
+    const auto sent = service().requestsTo(path("/history/operations/op-a1/revert"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().body, "{}");
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(path("/history")).size() > runs; }));
+}
+
+TEST_F(HistoryViewTest, ARefusedRevertIsExplained)
+{
+    struct Case {
+        std::int64_t revision;
+        QString reason;
+        std::string body;
+        QString explanation;
+    };
+    const std::vector<Case> cases = {
+        {70003, u"  Doublon "_s, R"({"reason":"Doublon"})",
+         u"L'élément a été modifié depuis ce changement : le retour arrière écraserait des données plus récentes.\n"
+         u"Une modification plus récente existe."_s},
+        {70006, QString(), "{}",
+         u"La période comptable concernée est verrouillée ou clôturée.\nLa période 2025-07 est clôturée."_s},
+    };
+    HistoryView* view = openView();
+    cards(view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revision);
+        RevisionTile* tile = nullptr;
+        for (RevisionTile* t : view->historyTab()->findChildren<RevisionTile*>())
+            if (t->revision().id == c.revision)
+                tile = t;
+        ASSERT_TRUE(tile);
+        const std::size_t runs = service().requestsTo(path("/history")).size();
+        tile->revertButton()->click();
+        auto* dialog = topDialog<AlertDialog>();
+        ASSERT_TRUE(dialog);
+        if (!c.reason.isEmpty())
+            QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"revertReason"_s), c.reason);
+        dialog->findChild<QPushButton*>(u"confirm"_s)->click();
+        AlertDialog* refusal = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            refusal = topDialog<AlertDialog>();
+            return refusal && refusal->objectName() == u"historyRevertFailed"_s;
+        }));
+        QStringList texts;
+        for (QLabel* label : refusal->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(c.explanation)) << texts.join(u" | "_s).toStdString();
+        if (c.revision == 70003)
+            shoot(u"history-revert-refused"_s);
+        refusal->findChild<QPushButton*>(u"close"_s)->click();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        const auto sent = service().requestsTo(path("/history/" + std::to_string(c.revision) + "/revert"));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.front().body, c.body);
+        // A refusal does not reload the history.
+        EXPECT_EQ(service().requestsTo(path("/history")).size(), runs);
+    }
+}
+
+TEST_F(HistoryViewTest, TheExportKeepsTheServedName)
+{
+    HistoryView* view = openView();
+    cards(view);
+    QString savedName;
+    QByteArray savedBytes;
+    view->historyTab()->setSaveFile([&](QWidget*, QString name, QByteArray bytes) -> QCoro::Task<bool> {
+        savedName = name;
+        savedBytes = bytes;
+        co_return true;
+    });
+    view->historyTab()->actionFilter()->field()->changeRequested(QVariant(u"updated"_s));
+    view->historyTab()->exportButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !savedName.isEmpty(); }));
+    EXPECT_EQ(savedName, u"historique-"_s + token() + u".csv"_s);
+    EXPECT_TRUE(savedBytes.startsWith("id;action"));
+    EXPECT_EQ(service().requestsTo(path("/history/export")).back().queryValue("action"), "updated");
+    EXPECT_TRUE(kvtest::runUntil([&] { return view->historyTab()->exportButton()->isEnabled(); }));
+}
+
+TEST_F(HistoryViewTest, TheTrashRestoresAndPurges)
+{
+    HistoryView* view = openView();
+    view->showTab(1);
+    TrashTab* trash = view->trashTab();
+    ASSERT_TRUE(kvtest::runUntil([&] { return trash->findChildren<QWidget*>(u"trashRow"_s).size() == 5; }));
+    EXPECT_TRUE(trash->canPurge());
+    // The blocked rule: disabled, its reason as tooltip.
+    QPushButton* blocked = nullptr;
+    QPushButton* journal = nullptr;
+    for (QWidget* row : trash->findChildren<QWidget*>(u"trashRow"_s)) {
+        if (row->property("itemKey") == u"journal_rules-9004"_s)
+            blocked = row->findChild<QPushButton*>(u"trashRestore"_s);
+        if (row->property("itemKey") == u"journals-9001"_s)
+            journal = row->findChild<QPushButton*>(u"trashRestore"_s);
+    }
+    ASSERT_TRUE(blocked && journal);
+    EXPECT_FALSE(blocked->isEnabled());
+    EXPECT_EQ(blocked->toolTip(), u"Le journal de cette règle a été supprimé."_s);
+    shoot(u"trash-light"_s);
+
+    journal->click();
+    EXPECT_EQ(barText(), u"« Journal Caisse 2 » restauré."_s);
+    EXPECT_EQ(MessageBar::current(window.get())->colour(), QColor(0x15, 0x80, 0x3D));
+    ASSERT_TRUE(kvtest::runUntil([&] { return trash->findChildren<QWidget*>(u"trashRow"_s).size() == 4; }));
+
+    // Purging asks twice.
+    QToolButton* purge = nullptr;
+    for (QWidget* row : trash->findChildren<QWidget*>(u"trashRow"_s))
+        if (row->property("itemKey") == u"documents-9005"_s)
+            purge = row->findChild<QToolButton*>(u"trashPurge"_s);
+    ASSERT_TRUE(purge);
+    MessageBar::hideCurrent(window.get());
+    purge->click();
+    auto* first = topDialog<AlertDialog>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName(), u"trashPurgeConfirm"_s);
+    first->findChild<QPushButton*>(u"confirm"_s)->click();
+    AlertDialog* second = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        second = topDialog<AlertDialog>();
+        return second && second->objectName() == u"trashPurgeFinal"_s;
+    }));
+    second->findChild<QPushButton*>(u"confirm"_s)->click();
+    EXPECT_EQ(barText(), u"Élément supprimé définitivement."_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return trash->findChildren<QWidget*>(u"trashRow"_s).size() == 3; }));
+
+    // Restoring the rest: the recurring entry is refused, the others come back.
+    MessageBar::hideCurrent(window.get());
+    ASSERT_TRUE(trash->restoreAllButton()->isEnabled());
+    trash->restoreAllButton()->click();
+    auto* ask = topDialog<AlertDialog>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->objectName(), u"trashRestoreAllConfirm"_s);
+    ask->findChild<QPushButton*>(u"confirm"_s)->click();
+    EXPECT_TRUE(kvtest::runUntil([&] {
+        MessageBar* bar = MessageBar::current(window.get());
+        return bar && bar->text() == u"1 élément(s) restauré(s), 1 échec(s)."_s;
+    }));
+}
+
+TEST_F(HistoryViewTest, APurgeIsRefusedToWhoDoesNotManageTheFirm)
+{
+    // The collaborator sees no purge button; the service refuses him anyway.
+    auto collaborator = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                                                    tokenFor(seed().collaborator.email));
+    ASSERT_TRUE(kvtest::run(collaborator->me()).value.has_value());
+    auto* view = new HistoryView(*collaborator, dossier);
+    nav->open(RouteKind::page, view, {});
+    view->showTab(1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->trashTab()->findChildren<QWidget*>(u"trashRow"_s).isEmpty(); }));
+    EXPECT_FALSE(view->trashTab()->canPurge());
+    EXPECT_TRUE(view->trashTab()->findChildren<QToolButton*>(u"trashPurge"_s).isEmpty());
+    TrashItem item;
+    item.type = u"journals"_s;
+    item.id = 9001;
+    item.label = u"Journal Caisse 2"_s;
+    auto refused = kvtest::run(view->trashTab()->state().purge(item));
+    ASSERT_TRUE(refused.value);
+    EXPECT_EQ(refused.value->message, u"Seul un gestionnaire du cabinet peut purger la corbeille."_s);
+    EXPECT_EQ(refused.value->tone, TrashOutcome::Tone::failure);
+}
+
+TEST_F(HistoryViewTest, TheActivityFeed)
+{
+    HistoryView* view = openView();
+    view->showTab(2);
+    ActivityTab* activity = view->activityTab();
+    ASSERT_TRUE(kvtest::runUntil([&] { return activity->findChildren<QWidget*>(u"activityRow"_s).size() >= 5; }));
+    const QList<QWidget*> rows = activity->findChildren<QWidget*>(u"activityRow"_s);
+    EXPECT_EQ(rows[0]->findChild<QLabel*>(u"activityTime"_s)->text(), u"16/07/2025 01:30"_s);
+    EXPECT_EQ(rows[0]->findChild<ElidedLabel*>(u"activityUser"_s)->fullText(), u"Utilisateur inconnu"_s);
+    EXPECT_EQ(rows[0]->findChild<StatusBadge*>(u"activityOrigin"_s)->label(), u"Pont Brevalund"_s);
+    EXPECT_EQ(rows[1]->findChild<StatusBadge*>(u"activityOrigin"_s)->label(), u"Saisi hors ligne puis synchronisé"_s);
+    EXPECT_EQ(rows[1]->findChild<ElidedLabel*>(u"activityDeviceName"_s)->fullText(), u"MacBook Air de Sophie"_s);
+    EXPECT_FALSE(rows[3]->findChild<StatusBadge*>(u"activityOrigin"_s));
+    EXPECT_EQ(rows[4]->findChild<QLabel*>(u"activityTime"_s)->text(), u"-"_s);
+    shoot(u"activity-light"_s);
+}
+
+TEST_F(HistoryViewTest, TheHistoryOfOneRecord)
+{
+    auto* host = new QWidget;
+    nav->open(RouteKind::page, host, {});
+    bool closed = false;
+    auto running = [&]() -> QCoro::Task<void> {
+        co_await showSubjectHistory(host, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s);
+        closed = true;
+    }();
+    RevisionTile* tile = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        const auto tiles = window->findChildren<RevisionTile*>();
+        tile = tiles.isEmpty() ? nullptr : tiles.front();
+        return tiles.size() == 2;
+    }));
+    EXPECT_EQ(service().requestsTo(path("/third-parties/302/history")).size(), 1u);
+    EXPECT_EQ(window->findChild<ElidedLabel*>(u"subjectHistoryTitle"_s)->fullText(),
+              u"Historique de Ancien client SA"_s);
+    // The deletion has no changes: nothing unfolds; the city change does.
+    RevisionTile* city = nullptr;
+    for (RevisionTile* t : window->findChildren<RevisionTile*>())
+        if (t->expandable())
+            city = t;
+    ASSERT_TRUE(city);
+    QTest::mouseClick(city, Qt::LeftButton, {}, QPoint(200, 12));
+    EXPECT_TRUE(city->expanded());
+    kvtest::drainEvents();
+    EXPECT_EQ(city->findChild<QLabel*>(u"newValue"_s)->text(), u"Liège"_s);
+    EXPECT_TRUE(city->findChild<QLabel*>(u"oldValue"_s)->font().strikeOut());
+    EXPECT_EQ(city->findChild<QLabel*>(u"version"_s)->text(), u"Version 7"_s);
+    shoot(u"history-dialog-light"_s);
+    window->findChild<QToolButton*>(u"closeHistory"_s)->click();
+    EXPECT_TRUE(kvtest::runUntil([&] { return closed; }));
+}
+
+TEST_F(HistoryViewTest, Pictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR is not set";
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        const QString suffix = theme == u"papier" ? u"light"_s : u"dark"_s;
+        auto* view = new HistoryView(*api, dossier);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        cards(view);
+        shoot(u"history-"_s + suffix);
+        view->showTab(1);
+        kvtest::runUntil([&] { return !view->trashTab()->findChildren<QWidget*>(u"trashRow"_s).isEmpty(); });
+        shoot(u"trash-"_s + suffix);
+        view->showTab(2);
+        kvtest::runUntil([&] { return !view->activityTab()->findChildren<QWidget*>(u"activityRow"_s).isEmpty(); });
+        shoot(u"activity-"_s + suffix);
+        bool closed = false;
+        auto running = [&]() -> QCoro::Task<void> {
+            co_await showSubjectHistory(view, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s);
+            closed = true;
+        }();
+        QWidget* dialog = nullptr;
+        kvtest::runUntil([&] {
+            dialog = window->findChild<QWidget*>(u"subjectHistory"_s);
+            return dialog && dialog->findChildren<RevisionTile*>().size() == 2;
+        });
+        ASSERT_TRUE(dialog);
+        for (RevisionTile* t : dialog->findChildren<RevisionTile*>())
+            t->setExpanded(true);
+        shoot(u"history-dialog-"_s + suffix);
+        window->findChild<QToolButton*>(u"closeHistory"_s)->click();
+        kvtest::runUntil([&] { return closed; });
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
+} // namespace
