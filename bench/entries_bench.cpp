@@ -134,6 +134,22 @@ Times runOnce(int entries)
     if (outcome.kind != LoadAllOutcome::Kind::done || out.entries != std::size_t(entries))
         std::printf("load ended early: %zu of %d rows\n", out.entries, entries);
 
+    // Every step below reads the same rows; one untimed pass first, so that none of them is
+    // the one that pays for bringing 50,000 entries back into the caches.
+    const auto bareMatches = [](const std::vector<const JournalEntry*>& rows, const QString& needle) {
+        std::size_t n = 0;
+        for (const JournalEntry* e : rows) {
+            if (e->label.contains(needle, Qt::CaseInsensitive)
+                || (e->thirdPartyName && e->thirdPartyName->contains(needle, Qt::CaseInsensitive))
+                || (e->reference && e->reference->contains(needle, Qt::CaseInsensitive))
+                || e->formattedNumber().contains(needle) || e->journal.code.contains(needle, Qt::CaseInsensitive))
+                ++n;
+        }
+        return n;
+    };
+    std::vector<const JournalEntry*> all = reg.visibleRows();
+    bareMatches(all, u"zq"_s);
+
     // One keystroke that matches nothing, so every row is looked at through all five texts.
     QElapsedTimer t;
     t.start();
@@ -142,17 +158,8 @@ Times runOnce(int entries)
     const std::size_t kept = reg.visibleRows().size();
     reg.setSearch(QString());
 
-    std::vector<const JournalEntry*> all = reg.visibleRows();
     t.restart();
-    std::size_t bare = 0;
-    const QString needle = u"zq"_s;
-    for (const JournalEntry* e : all) {
-        if (e->label.contains(needle, Qt::CaseInsensitive)
-            || (e->thirdPartyName && e->thirdPartyName->contains(needle, Qt::CaseInsensitive))
-            || (e->reference && e->reference->contains(needle, Qt::CaseInsensitive))
-            || e->formattedNumber().contains(needle) || e->journal.code.contains(needle, Qt::CaseInsensitive))
-            ++bare;
-    }
+    const std::size_t bare = bareMatches(all, u"zq"_s);
     out.bareSearch = double(t.nsecsElapsed()) / 1e6;
     if (bare != kept)
         std::printf("search and bare loop disagree: %zu against %zu\n", kept, bare);
