@@ -114,6 +114,34 @@ TEST_F(FilesWidgets, SavedFileBarNamesThePathAndShowsTheFile)
     EXPECT_FALSE(MessageBar::current(view));
 }
 
+TEST_F(FilesWidgets, SaveWithInfoAddsItsLineAndStaysTenSeconds)
+{
+    FilesFixture files;
+    const QString target = dir.filePath(u"export.csv"_s);
+    files.answers[u"saveDialog"_s] = ChannelResult::success(target);
+    auto* view = new QWidget(&window);
+    auto out = kvtest::run(saveWithInfo(view, u"export.csv"_s, "a;b", u"Made on this device"_s, files.saver));
+    ASSERT_TRUE(out.value);
+    EXPECT_TRUE(*out.value);
+    MessageBar* bar = MessageBar::current(view);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), u"File saved: "_s + target + u"\nMade on this device"_s);
+    EXPECT_EQ(bar->colour(), QColor(0x15, 0x80, 0x3D));
+    EXPECT_EQ(bar->timer().interval(), 10000);
+    ASSERT_TRUE(bar->actionButton());
+    bar->dismiss();
+
+    // Without a line it is the plain saved bar; a cancelled dialog shows nothing.
+    out = kvtest::run(saveWithInfo(view, u"export.csv"_s, "a;b", std::nullopt, files.saver));
+    ASSERT_TRUE(MessageBar::current(view));
+    EXPECT_EQ(MessageBar::current(view)->timer().interval(), 8000);
+    MessageBar::current(view)->dismiss();
+    files.answers[u"saveDialog"_s] = ChannelResult::success();
+    out = kvtest::run(saveWithInfo(view, u"export.csv"_s, "a;b", u"line"_s, files.saver));
+    EXPECT_FALSE(*out.value);
+    EXPECT_FALSE(MessageBar::current(view));
+}
+
 TEST_F(FilesWidgets, CancelShowsNothingAndFailuresShowTheirText)
 {
     FilesFixture files;

@@ -66,4 +66,51 @@ QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByte
     co_return true;
 }
 
+QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine)
+{
+    const bool saved = co_await saveWithInfo(context, std::move(fileName), std::move(bytes), std::move(infoLine),
+                                             FileSaver::instance());
+    co_return saved;
+}
+
+QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine,
+                               FileSaver& saver)
+{
+    if (!infoLine) {
+        const bool saved = co_await saveFileWithFeedback(context, std::move(fileName), std::move(bytes), saver);
+        co_return saved;
+    }
+    QPointer<QWidget> view(context);
+    std::exception_ptr failure;
+    SaveResult result;
+    try {
+        result =
+            co_await saver.saveFile(std::move(fileName), std::move(bytes), Strings::of(u"exports.save_dialog_title"_s));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (view)
+            showSaveError(view, failure);
+        co_return false;
+    }
+    if (result.cancelled)
+        co_return false;
+    if (view) {
+        const QString path = result.path.value_or(QString());
+        const QString head =
+            path.isEmpty() ? Strings::of(u"exports.done"_s) : Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}});
+        std::optional<MessageBar::Action> reveal;
+        if (!path.isEmpty()) {
+            QPointer<FileSaver> owner(&saver);
+            reveal = MessageBar::Action{Strings::of(u"exports.reveal"_s), [owner, path] {
+                                            if (owner)
+                                                launch(owner->revealFile(path), u"reveal saved file"_s);
+                                        }};
+        }
+        MessageBar::show(view, head + u'\n' + *infoLine, kSavedBarColour, kSaveInfoMessageTime, std::move(reveal));
+    }
+    co_return true;
+}
+
 } // namespace kv

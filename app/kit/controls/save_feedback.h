@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 
 namespace kv {
 
@@ -29,5 +30,13 @@ void showSaveError(QWidget* context, std::exception_ptr failure);
 // error shown). Never raises.
 QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes);
 QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver);
+
+// Saves like saveFileWithFeedback; with an information line, the green bar says the file was
+// saved, then that line below, for 10 s. Same answers: false when cancelled or failed.
+inline constexpr std::chrono::seconds kSaveInfoMessageTime{10};
+QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes,
+                               std::optional<QString> infoLine = std::nullopt);
+QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine,
+                               FileSaver& saver);
 
 } // namespace kv

@@ -12,6 +12,11 @@
 // POST   entries/invoice                 the invoice form's map ("journal_id", "third_party_id",
 //                                        "entry_date", "lines": [{"account_id", "amount", "vat_code_id",
 //                                        "label"}]) booked with its VAT and the party's total -> 201 entry
+// POST   entries/export                  {"format": "xlsx" | "csv" | "pdf", "fiscal_year_id", the list's filters,
+//                                        "ids", "q", "sort", "dir"} -> the file; nothing to export -> 404
+//                                        (the list takes "sort" among date, journal, number, label,
+//                                        third_party, amount, and "q" too)
+// POST   /__control/entries-register     {"company", "open_year_entries", "closed_year_entries", "lines"}
 // POST   entries/{id}/reverse            the reversing entry -> 201; an entry already reversed -> 422
 // (journals, journal rules and document series: routes_journals.cpp)
 // GET    accounts                        the chart (every account can be posted to)
@@ -30,6 +35,8 @@
 #include "records_json.h"
 #include "router.h"
 #include "routes.h"
+#include "routes_documents.h"
+#include "seed_books.h"
 #include "sessions.h"
 #include "workspace_items.h"
 
@@ -255,19 +262,81 @@ std::optional<Json> cannedModel(Database& db, std::int64_t companyId, std::int64
 
 constexpr const char* kModelKeys[] = {"label", "reference", "frequency", "next_date", "end_date", "is_active"};
 
-void listEntries(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+// The filters of the entry list and of its export, read from the query or from the body.
+struct EntryListFilter {
+    std::optional<std::int64_t> fiscalYear, journal, party, amountMin, amountMax;
+    std::optional<std::string> from, to, account, q, sort;
+    bool descending = false;
+    std::vector<std::int64_t> ids;
+};
+
+EntryListFilter entryFilterOfQuery(const httplib::Request& req)
 {
-    const std::int64_t perPage = std::clamp<std::int64_t>(intParam(req, "per_page").value_or(100), 1, 500);
-    const std::int64_t page = std::max<std::int64_t>(intParam(req, "page").value_or(1), 1);
-    const auto centsParam = [&](const char* key) -> std::optional<std::int64_t> {
+    const auto cents = [&](const char* key) -> std::optional<std::int64_t> {
         const auto text = queryParam(req, key);
         if (!text)
             return std::nullopt;
         const Json value = *text;
         return centsOf(&value);
     };
+    EntryListFilter f;
+    f.fiscalYear = intParam(req, "fiscal_year_id");
+    f.journal = intParam(req, "journal_id");
+    f.party = intParam(req, "third_party_id");
+    f.from = queryParam(req, "from");
+    f.to = queryParam(req, "to");
+    f.account = queryParam(req, "account");
+    f.amountMin = cents("amount_min");
+    f.amountMax = cents("amount_max");
+    f.q = queryParam(req, "q");
+    f.sort = queryParam(req, "sort");
+    f.descending = queryParam(req, "dir") == std::optional<std::string>("desc");
+    return f;
+}
+
+EntryListFilter entryFilterOfBody(const Json& body)
+{
+    const auto whole = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto it = body.find(key);
+        if (it == body.end() || !it->is_number_integer())
+            return std::nullopt;
+        return it->get<std::int64_t>();
+    };
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = body.find(key);
+        if (it == body.end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
+    };
+    EntryListFilter f;
+    f.fiscalYear = whole("fiscal_year_id");
+    f.journal = whole("journal_id");
+    f.party = whole("third_party_id");
+    f.from = text("from");
+    f.to = text("to");
+    f.account = text("account");
+    f.amountMin = centsOf(member(body, "amount_min"));
+    f.amountMax = centsOf(member(body, "amount_max"));
+    f.q = text("q");
+    f.sort = text("sort");
+    f.descending = text("dir") == std::optional<std::string>("desc");
+    if (const auto ids = body.find("ids"); ids != body.end() && ids->is_array())
+        for (const Json& id : *ids)
+            if (id.is_number_integer())
+                f.ids.push_back(id.get<std::int64_t>());
+    return f;
+}
+
+// The ids of the dossier's entries that pass the filter, in the asked order: by date and
+// number, else by one of the six sort keys (an unknown key keeps the date order).
+std::vector<std::int64_t> filteredEntryIds(Database& db, std::int64_t companyId, const EntryListFilter& f)
+{
     auto q = db.prepare(R"sql(
-        SELECT e.id FROM journal_entries e
+        SELECT e.id, e.entry_date, j.code, e.number, lower(e.label), lower(COALESCE(t.name, '')),
+               (SELECT COALESCE(SUM(debit_cents), 0) FROM entry_lines WHERE entry_id = e.id)
+        FROM journal_entries e
+        JOIN journals j ON j.id = e.journal_id
+        LEFT JOIN third_parties t ON t.id = e.third_party_id
         WHERE e.company_id = ?1
           AND (?2 IS NULL OR e.fiscal_year_id = ?2)
           AND (?3 IS NULL OR e.journal_id = ?3)
@@ -278,31 +347,222 @@ void listEntries(Database& db, const DossierContext& dossier, const httplib::Req
                                      WHERE l.entry_id = e.id AND a.number LIKE ?7 || '%'))
           AND (?8 IS NULL OR (SELECT SUM(debit_cents) FROM entry_lines WHERE entry_id = e.id) >= ?8)
           AND (?9 IS NULL OR (SELECT SUM(debit_cents) FROM entry_lines WHERE entry_id = e.id) <= ?9)
+          AND (?10 IS NULL OR instr(lower(e.label), lower(?10)) > 0
+               OR instr(lower(COALESCE(e.reference, '')), lower(?10)) > 0
+               OR instr(lower(COALESCE(t.name, '')), lower(?10)) > 0)
         ORDER BY e.entry_date, e.number, e.id;)sql");
-    q.bind(1, dossier.companyId)
-        .bind(2, intParam(req, "fiscal_year_id"))
-        .bind(3, intParam(req, "journal_id"))
-        .bind(4, intParam(req, "third_party_id"))
-        .bind(5, queryParam(req, "from"))
-        .bind(6, queryParam(req, "to"))
-        .bind(7, queryParam(req, "account"))
-        .bind(8, centsParam("amount_min"))
-        .bind(9, centsParam("amount_max"));
+    q.bind(1, companyId)
+        .bind(2, f.fiscalYear)
+        .bind(3, f.journal)
+        .bind(4, f.party)
+        .bind(5, f.from)
+        .bind(6, f.to)
+        .bind(7, f.account)
+        .bind(8, f.amountMin)
+        .bind(9, f.amountMax)
+        .bind(10, f.q && !f.q->empty() ? f.q : std::nullopt);
+    struct Row {
+        std::int64_t id;
+        std::string date, journal;
+        std::int64_t number;
+        std::string label, party;
+        std::int64_t amount;
+    };
+    std::vector<Row> rows;
+    while (q.step()) {
+        Row r{q.integer(0), q.text(1), q.text(2), q.integer(3), q.text(4), q.text(5), q.integer(6)};
+        if (f.ids.empty() || std::find(f.ids.begin(), f.ids.end(), r.id) != f.ids.end())
+            rows.push_back(std::move(r));
+    }
+    const std::string key = f.sort.value_or(std::string());
+    const auto compare = [&](const Row& a, const Row& b) -> int {
+        const auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+        if (key == "journal")
+            return cmp(a.journal, b.journal);
+        if (key == "number")
+            return cmp(a.number, b.number);
+        if (key == "label")
+            return cmp(a.label, b.label);
+        if (key == "third_party")
+            return cmp(a.party, b.party);
+        if (key == "amount")
+            return cmp(a.amount, b.amount);
+        return cmp(a.date, b.date);
+    };
+    if (key.empty()) {
+        // Without a key "dir" = "desc" turns the date order round.
+        if (f.descending)
+            std::reverse(rows.begin(), rows.end());
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+            const int c = compare(a, b);
+            return f.descending ? c > 0 : c < 0;
+        });
+    }
     std::vector<std::int64_t> ids;
-    while (q.step())
-        ids.push_back(q.integer(0));
-    if (queryParam(req, "dir") == std::optional<std::string>("desc"))
-        std::reverse(ids.begin(), ids.end());
+    ids.reserve(rows.size());
+    for (const Row& r : rows)
+        ids.push_back(r.id);
+    return ids;
+}
+
+// An entry as listed: what the tables hold, with the seeded differences laid over it.
+Json listedEntryJson(Database& db, std::int64_t entryId, bool patched)
+{
+    Json entry = journalEntryJson(db, entryId);
+    if (!patched)
+        return entry;
+    auto p = db.prepare("SELECT patch FROM entry_json_patches WHERE entry_id = ?;");
+    if (!p.with(entryId).step())
+        return entry;
+    Json patch = Json::parse(p.text(0));
+    if (const auto add = patch.find("first_debit_add"); add != patch.end()) {
+        if (entry["lines"].is_array() && !entry["lines"].empty()) {
+            Json& debit = entry["lines"][0]["debit"];
+            // The shortest text of the sum, as the service would send a sub-cent amount.
+            const double sum = std::round((debit.get<double>() + add->get<double>()) * 1e6) / 1e6;
+            debit = sum;
+        }
+        patch.erase("first_debit_add");
+    }
+    if (patch.contains("document") && entry["document"].is_object())
+        entry["document"].merge_patch(patch["document"]);
+    patch.erase("document");
+    entry.merge_patch(patch);
+    return entry;
+}
+
+bool hasEntryPatches(Database& db)
+{
+    return db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entry_json_patches';").step();
+}
+
+void listEntries(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const std::int64_t perPage = std::clamp<std::int64_t>(intParam(req, "per_page").value_or(100), 1, 500);
+    const std::int64_t page = std::max<std::int64_t>(intParam(req, "page").value_or(1), 1);
+    const std::vector<std::int64_t> ids = filteredEntryIds(db, dossier.companyId, entryFilterOfQuery(req));
+    const bool patched = hasEntryPatches(db);
     const auto total = static_cast<std::int64_t>(ids.size());
     Json data = Json::array();
     for (std::int64_t i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
-        data.push_back(journalEntryJson(db, ids[static_cast<std::size_t>(i)]));
+        data.push_back(listedEntryJson(db, ids[static_cast<std::size_t>(i)], patched));
     sendJson(res, 200,
              Json{{"data", data},
                   {"current_page", page},
                   {"last_page", std::max<std::int64_t>(1, (total + perPage - 1) / perPage)},
                   {"per_page", perPage},
                   {"total", total}});
+}
+
+std::string xmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A small workbook with one sheet of inline strings: what a spreadsheet program opens.
+std::string entriesXlsx(const std::vector<std::vector<std::string>>& rows)
+{
+    std::string sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        sheet += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (const std::string& cell : rows[r])
+            sheet += "<c t=\"inlineStr\"><is><t>" + xmlEscaped(cell) + "</t></is></c>";
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    return zipArchive({
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Ecritures" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    });
+}
+
+void exportEntries(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    const auto body = readJsonObject(req, res);
+    if (!body)
+        return;
+    const std::string format = body->value("format", std::string());
+    FieldErrors errors;
+    if (format != "csv" && format != "xlsx" && format != "pdf")
+        errors.add("format", "The entries are exported as XLSX, CSV or PDF.");
+    const Json* year = member(*body, "fiscal_year_id");
+    if (!year || !year->is_number_integer() || !fiscalYearOf(db, year->get<std::int64_t>(), dossier.companyId))
+        errors.add("fiscal_year_id", "Choose a fiscal year of this dossier.");
+    if (!errors.empty()) {
+        errors.send(res);
+        return;
+    }
+    const std::vector<std::int64_t> ids = filteredEntryIds(db, dossier.companyId, entryFilterOfBody(*body));
+    // (the rows below read the same filter again for the account prefix)
+    if (ids.empty()) {
+        sendError(res, 404, "No entries match this export.");
+        return;
+    }
+    std::vector<std::vector<std::string>> rows{
+        {"entry", "journal", "number", "date", "label", "account", "debit", "credit"}};
+    // With an account prefix only the lines on those accounts are written, as the list
+    // finds the entries by them.
+    const EntryListFilter filter = entryFilterOfBody(*body);
+    const std::string prefix = filter.account.value_or(std::string());
+    for (const std::int64_t id : ids) {
+        const Json e = journalEntryJson(db, id);
+        for (const Json& line : e["lines"]) {
+            if (!prefix.empty() && line["account"].value("number", std::string()).rfind(prefix, 0) != 0)
+                continue;
+            rows.push_back({std::to_string(id), e["journal"].value("code", std::string()),
+                            std::to_string(e.value("number", 0)), e.value("entry_date", std::string()),
+                            e.value("label", std::string()), line["account"].value("number", std::string()),
+                            line["debit"].dump(), line["credit"].dump()});
+        }
+    }
+    if (format == "xlsx") {
+        sendFile(res, entriesXlsx(rows), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                 "entries.xlsx");
+        return;
+    }
+    std::string csv;
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            csv += (i ? ";" : "") + row[i];
+        csv += "\n";
+    }
+    if (format == "csv")
+        sendFile(res, csv, "text/csv; charset=utf-8", "entries.csv");
+    else
+        sendFile(res, simplePdf({"Ecritures", std::to_string(rows.size() - 1) + " lignes"}), "application/pdf",
+                 "entries.pdf");
 }
 
 void recordEntry(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
@@ -443,7 +703,9 @@ void reverseEntry(Database& db, const DossierContext& dossier, const httplib::Re
         sendError(res, 404);
         return;
     }
-    if (db.prepare("SELECT 1 FROM journal_entries WHERE reversed_entry_id = ?;").with(id).step()) {
+    if (db.prepare("SELECT 1 FROM journal_entries WHERE reversed_entry_id = ?1 OR (id = ?1 AND status = 'reversed');")
+            .with(id)
+            .step()) {
         sendError(res, 422, "This entry has already been reversed.", "already_reversed");
         return;
     }
@@ -467,7 +729,11 @@ void reverseEntry(Database& db, const DossierContext& dossier, const httplib::Re
     FieldErrors errors;
     if (!placeEntry(db, dossier, entry, errors, res))
         return;
-    sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
+    const std::int64_t reversal = insertEntry(db, dossier, entry);
+    // The original keeps its place with the status "reversed"; the reversal names it.
+    db.prepare("UPDATE journal_entries SET status = 'reversed' WHERE id = ?;").with(id).run();
+    db.prepare("UPDATE journal_entries SET reversed_entry_id = ? WHERE id = ?;").with(id, reversal).run();
+    sendJson(res, 201, journalEntryJson(db, reversal));
 }
 
 // The default VAT code of an account: absent, null (none), or a code of the dossier.
@@ -539,8 +805,22 @@ void updateAccount(Database& db, const DossierContext& dossier, const httplib::R
 
 void registerBookkeepingRoutes(Router& router, RouteContext& context)
 {
+    // The benchmark's switch: lays out a dossier's entries register with that many entries.
+    router.post("/__control/entries-register",
+                [&store = context.store](const httplib::Request& req, httplib::Response& res) {
+                    const Json body = Json::parse(req.body, nullptr, false);
+                    if (!body.is_object() || !body.contains("company") || !body["company"].is_string()) {
+                        sendError(res, 422, "Name the dossier in \"company\".");
+                        return;
+                    }
+                    const EntriesRegisterSeed seed = SeedData(store).seedEntriesRegister(
+                        body["company"].get<std::string>(), body.value("open_year_entries", 250),
+                        body.value("closed_year_entries", 100), body.value("lines", 2));
+                    sendJson(res, 200, Json{{"open_year", seed.openYear}, {"closed_year", seed.closedYear}});
+                });
     onDossier(router, context, "GET", "/entries", listEntries);
     onDossier(router, context, "POST", "/entries", recordEntry);
+    onDossier(router, context, "POST", "/entries/export", exportEntries);
     onDossier(router, context, "POST", "/entries/invoice", recordInvoice);
     onDossier(router, context, "GET", "/entries/(\\d+)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,7 @@
 #include "seed_books.h"
 
 #include "database.h"
+#include "records_json.h"
 #include "signin_service.h"
 #include "workspace_items.h"
 
@@ -174,6 +175,132 @@ void SeedData::reopenFiscalYear(std::int64_t fiscalYearId)
 {
     m_store.run([&](Database& db) {
         db.prepare("UPDATE fiscal_years SET is_closed = 0 WHERE id = ?;").with(fiscalYearId).run();
+    });
+}
+
+namespace {
+
+std::int64_t entriesSeedYear(Database& db, std::int64_t companyId, int year, bool closed)
+{
+    const std::string y = std::to_string(year);
+    db.prepare("INSERT INTO fiscal_years (company_id, code, starts_on, ends_on, is_closed) VALUES (?, ?, ?, ?, ?);")
+        .with(companyId, y, y + "-01-01", y + "-12-31", closed ? 1 : 0)
+        .run();
+    const std::int64_t id = db.lastInsertId();
+    const char* starts[] = {"-01-01", "-04-01", "-07-01", "-10-01"};
+    const char* ends[] = {"-03-31", "-06-30", "-09-30", "-12-31"};
+    for (int q = 0; q < 4; ++q)
+        db.prepare("INSERT INTO periods (fiscal_year_id, number, label, starts_on, ends_on, is_locked) "
+                   "VALUES (?, ?, ?, ?, ?, ?);")
+            .with(id, q + 1, "T" + std::to_string(q + 1) + " " + y, y + starts[q], y + ends[q], q == 0 ? 1 : 0)
+            .run();
+    return id;
+}
+
+} // namespace
+
+EntriesRegisterSeed SeedData::seedEntriesRegister(const std::string& dossierToken, int openYearEntries,
+                                                  int closedYearEntries, int lines)
+{
+    const DossierBooks b = books(dossierToken);
+    return m_store.run([&](Database& db) {
+        Transaction transaction(db);
+        EntriesRegisterSeed seed;
+        // Sub-cent amounts and the offline marks have no column: what a row sends differently
+        // is kept as a JSON merge patch applied when the entry is listed.
+        db.execScript(
+            "CREATE TABLE IF NOT EXISTS entry_json_patches (entry_id INTEGER PRIMARY KEY, patch TEXT NOT NULL);");
+        seed.closedYear = entriesSeedYear(db, b.companyId, 2021, true);
+        seed.openYear = entriesSeedYear(db, b.companyId, 2022, false);
+        const std::int64_t journals[] = {b.saleJournal, b.purchaseJournal, b.financialJournal};
+        const char* words[] = {"Loyer", "Facture", "Electricite", "Abonnement", "Honoraires", "Carburant"};
+        auto insertEntry = db.prepare(R"sql(
+            INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label, reference,
+                                         third_party_id, status, reversed_entry_id, posted_at, created_by)
+            VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'posted', NULL, ?, NULL);)sql");
+        auto insertLine = db.prepare(R"sql(
+            INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label, third_party_id)
+            VALUES (?, ?, ?, ?, ?, ?, ?);)sql");
+        std::int64_t number = 900000;
+        const auto add = [&](std::int64_t year, int yearNumber, int index) {
+            const std::int64_t journal = journals[index % 3];
+            const int dayOfYear = index % 360;
+            const std::string date = std::to_string(yearNumber) + "-" + (dayOfYear / 30 + 1 < 10 ? "0" : "")
+                                     + std::to_string(dayOfYear / 30 + 1) + "-" + (dayOfYear % 28 + 1 < 10 ? "0" : "")
+                                     + std::to_string(dayOfYear % 28 + 1);
+            const std::int64_t party = index % 2 == 0 ? b.firstSupplier : b.firstCustomer;
+            const std::string label = std::string(words[index % 6]) + " " + std::to_string(index);
+            insertEntry
+                .with(b.companyId, journal, year, ++number, date, label, "R-" + std::to_string(index), party,
+                      date + "T10:00:00Z")
+                .run();
+            insertEntry.reset();
+            const std::int64_t entry = db.lastInsertId();
+            const long long cents = 1000 + (index * 7919) % 500000;
+            const int n = std::max(2, lines);
+            for (int l = 0; l < n; ++l) {
+                const bool debit = l < n - 1;
+                const long long part = debit ? cents / (n - 1) + (l == 0 ? cents % (n - 1) : 0) : cents;
+                insertLine
+                    .with(entry, l + 1, debit ? b.chargeAccount : b.payableAccount, debit ? part : 0, debit ? 0 : part,
+                          label, party)
+                    .run();
+                insertLine.reset();
+            }
+            return entry;
+        };
+        std::vector<std::int64_t> open;
+        for (int i = 0; i < openYearEntries; ++i)
+            open.push_back(add(seed.openYear, 2022, i));
+        for (int i = 0; i < closedYearEntries; ++i)
+            add(seed.closedYear, 2021, i);
+        if (open.size() < 12)
+            return seed;
+
+        const auto patch = [&](std::int64_t entry, const Json& p) {
+            db.prepare("INSERT OR REPLACE INTO entry_json_patches (entry_id, patch) VALUES (?, ?);")
+                .with(entry, p.dump())
+                .run();
+        };
+        seed.reversed = open[5];
+        seed.reversal = open[6];
+        db.prepare("UPDATE journal_entries SET status = 'reversed' WHERE id = ?;").with(seed.reversed).run();
+        db.prepare("UPDATE journal_entries SET reversed_entry_id = ? WHERE id = ?;")
+            .with(seed.reversed, seed.reversal)
+            .run();
+        seed.pending = open[7];
+        patch(seed.pending, Json{{"pending_sync", true}, {"provisional_number", "P-7"}});
+        seed.unbalancedCent = open[8];
+        db.prepare("UPDATE entry_lines SET debit_cents = debit_cents + 1 WHERE entry_id = ? AND position = 1;")
+            .with(seed.unbalancedCent)
+            .run();
+        seed.unbalancedFraction = open[9];
+        patch(seed.unbalancedFraction, Json{{"first_debit_add", 0.004}});
+        seed.locked = open[10];
+        db.prepare("UPDATE journal_entries SET entry_date = '2022-02-14' WHERE id = ?;").with(seed.locked).run();
+        seed.outOfYear = open[11];
+        db.prepare("UPDATE journal_entries SET entry_date = '2023-01-15' WHERE id = ?;").with(seed.outOfYear).run();
+        // Two entries with a document carrying both files, a third sharing the first one's.
+        for (int k = 0; k < 2; ++k) {
+            db.prepare(R"sql(
+                INSERT INTO documents (company_id, external_id, type, direction, number, document_date, currency,
+                                       amount_gross_cents, third_party_id, status, origin, created_at)
+                VALUES (?, ?, 'purchases', 'purchase', ?, '2022-05-02', 'EUR', 12100, ?, 'booked', 'brevalund',
+                        '2022-05-02T08:00:00Z');)sql")
+                .with(b.companyId, "reg-" + std::to_string(k), "ACH-2022-00" + std::to_string(k + 1), b.firstSupplier)
+                .run();
+            seed.documents.push_back(db.lastInsertId());
+        }
+        for (int k = 0; k < 3; ++k) {
+            const std::int64_t entry = open[std::size_t(12 + k)];
+            const std::int64_t document = seed.documents[std::size_t(k == 2 ? 0 : k)];
+            db.prepare("UPDATE journal_entries SET document_id = ? WHERE id = ?;").with(document, entry).run();
+            seed.withDocument.push_back(entry);
+            const std::string base = "/v1/companies/" + dossierToken + "/documents/" + std::to_string(document);
+            patch(entry, Json{{"document", {{"pdf_url", base + "/pdf"}, {"xml_url", base + "/xml"}}}});
+        }
+        transaction.commit();
+        return seed;
     });
 }
 

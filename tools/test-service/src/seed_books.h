@@ -76,6 +76,23 @@ struct DossierBooks {
     std::vector<std::string> draftKeys;
 };
 
+// A dossier's entries register laid out for its tests: two fiscal years of their own (2021
+// closed, 2022 open with its first quarter locked) holding the given numbers of entries, and
+// the particular rows the register draws apart.
+struct EntriesRegisterSeed {
+    std::int64_t openYear = 0;   // 2022
+    std::int64_t closedYear = 0; // 2021
+    std::int64_t reversed = 0;   // reversed by `reversal`
+    std::int64_t reversal = 0;
+    std::int64_t pending = 0;               // waiting for synchronisation
+    std::int64_t unbalancedCent = 0;        // debits 0.01 above the credits
+    std::int64_t unbalancedFraction = 0;    // debits 0.004 above the credits
+    std::int64_t locked = 0;                // dated in the locked first quarter
+    std::int64_t outOfYear = 0;             // booked in 2022, dated in 2023
+    std::vector<std::int64_t> withDocument; // entries whose document has a PDF and an XML
+    std::vector<std::int64_t> documents;    // those documents, same order
+};
+
 class SeedData {
 public:
     explicit SeedData(DataStore& store) : m_store(store) {}
@@ -93,6 +110,10 @@ public:
     // Where the dossier comes from ("manual", "brevalund", ...).
     void setDossierSource(const std::string& dossierToken, std::string_view source);
     void reopenFiscalYear(std::int64_t fiscalYearId);
+    // Lays out the entries register (see EntriesRegisterSeed); `lines` lines per plain entry.
+    // The particular rows count among the open year's entries.
+    EntriesRegisterSeed seedEntriesRegister(const std::string& dossierToken, int openYearEntries = 250,
+                                            int closedYearEntries = 100, int lines = 2);
     // Books a bank payment of what the first supplier is owed (entry number 50 of the open
     // year's financial journal, 21 March 2025), so that his purchase is settled. Gives the entry.
     std::int64_t payFirstSupplier(const std::string& dossierToken);

@@ -1,5 +1,6 @@
 #include "features/books/ui/books_feature.h"
 
+#include "features/books/ui/entries_view.h"
 #include "features/books/ui/history_dialog.h"
 #include "features/books/ui/history_view.h"
 #include "features/books/ui/journals_view.h"
@@ -16,6 +17,9 @@ constexpr int kHistoryTabIndex = 13;
 
 void registerBooksFeature(FeatureRegistry& registry)
 {
+    registry.addTabView(workspace::EntriesTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
+        return in.fiscalYear ? new EntriesView(api, in.company, *in.fiscalYear) : nullptr;
+    });
     registry.addTabView(kHistoryTabIndex, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         return new HistoryView(api, inputs.company);
     });
