@@ -17,7 +17,7 @@
 #include "features/books/logic/entries_buckets.h"
 #include "features/books/ui/entries_actions.h"
 #include "features/books/ui/entries_grid.h"
-#include "features/books/ui/journal_chip.h"
+#include "kit/controls/journal_chip.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
