@@ -69,6 +69,23 @@ TEST(Catalogues, EveryLanguageHasTheSameKeysAndPlaceholders)
     }
 }
 
+// A key defined in two files would take whichever file loads last: one home per key.
+TEST(Catalogues, EveryKeyLivesInOneFile)
+{
+    for (const QString& language : kv::Strings::languages()) {
+        QMap<QString, QString> home;
+        for (const QString& feature : kv::Strings::features(language)) {
+            const auto texts = load(language, feature);
+            for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+                EXPECT_FALSE(home.contains(it.key()))
+                    << it.key().toStdString() << " in " << feature.toStdString() << " and "
+                    << home.value(it.key()).toStdString() << " (" << language.toStdString() << ")";
+                home.insert(it.key(), feature);
+            }
+        }
+    }
+}
+
 TEST(Strings, LooksUpFillsAndFallsBack)
 {
     EXPECT_EQ(kv::Strings::in(u"en"_s, u"error.too_many_requests"_s, {{u"s"_s, u"30"_s}}),
