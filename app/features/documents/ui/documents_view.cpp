@@ -1,5 +1,6 @@
 #include "features/documents/ui/documents_view.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -100,6 +101,9 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_shortcuts = new ShortcutScope(this, shortcutActions());
 
     connect(m_state.get(), &DocumentsState::changed, this, &DocumentsView::scheduleSync);
+    // The periodic refresh rebuilds the page: it waits while the keyboard is in the list.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { m_state->setRefreshHeld(now && m_listArea->isAncestorOf(now)); });
     // An answer is on screen once the list has built its page from it.
     connect(&m_state->documentsQuery(), &LiveQueryBase::changed, this,
             [this] { QTimer::singleShot(0, this, [this] { traceShown(); }); });
