@@ -222,8 +222,12 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
 
     // Then to "Book", Space.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bookButton"), 400)) << "Tab never reached Book";
+    before = program->logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", row + "/book$"); })) << "no booking request";
+    // Booked, it leaves the pending list, which is asked again.
+    EXPECT_EQ(waitForDocs(*program, before, [&](const DocsShown& s) { return s.total == unfolded.total - 1; }).total,
+              unfolded.total - 1);
     desktop.screenshot(QStringLiteral("08-booked"));
 
     // Tab on to the next page button, Space: page 2.
