@@ -102,7 +102,6 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
     const QString dossier = openFirstMatch(*program, QStringLiteral("Vandamme"));
     ASSERT_FALSE(dossier.isEmpty());
     m_documents = "^/v1/companies/" + dossier.toStdString() + "/documents$";
-    const std::string documentPath = "^/v1/companies/" + dossier.toStdString() + "/documents/(\\d+)";
 
     // Ctrl+3: the documents tab with its first page.
     qsizetype before = program->logCount();
@@ -113,7 +112,7 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
     ASSERT_GT(first.total, first.rows) << "one page holds the whole dossier: nothing to page through";
     desktop.screenshot(QStringLiteral("01-documents"));
 
-    // Ctrl+F, then typing: one request, once the typing pauses, carries the search.
+    // Ctrl+F, then typing: the request made once the typing pauses carries the search.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+f"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*documentsSearch"), before));
