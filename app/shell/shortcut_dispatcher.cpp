@@ -1,5 +1,6 @@
 #include "shell/shortcut_dispatcher.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -167,11 +168,17 @@ bool ShortcutDispatcher::handleKey(const QKeyEvent& event)
         return false;
     }
     const bool typing = isTyping();
+    // Space presses the focused button, as everywhere on this desktop: a list's Space (the
+    // preview) must not take it from a button reached with Tab.
+    const bool onButton = event.key() == Qt::Key_Space && !(event.modifiers() & Qt::ControlModifier)
+                          && qobject_cast<const QAbstractButton*>(m_focus ? m_focus() : QApplication::focusWidget());
     for (const auto* rows : {&Shortcuts::table(), &Shortcuts::systemRows()})
         for (const Shortcut& row : *rows) {
             if (!row.matches(event))
                 continue;
             if (typing && (row.notWhileTyping || row.id == QStringLiteral("close")))
+                continue;
+            if (onButton && row.notWhileTyping)
                 continue;
             if (runRow(row))
                 return true; // a matching row without a handler lets later rows try

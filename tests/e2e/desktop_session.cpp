@@ -189,6 +189,18 @@ bool TestService::saw(const std::string& method, const std::string& pattern) con
     return false;
 }
 
+int TestService::count(const std::string& method, const std::string& pattern, const std::string& queryPattern) const
+{
+    const QRegularExpression path(QString::fromStdString(pattern));
+    const QRegularExpression query(QString::fromStdString(queryPattern));
+    int found = 0;
+    for (const LoggedRequest& request : requests())
+        if (request.method == method && path.match(QString::fromStdString(request.path)).hasMatch()
+            && query.match(QString::fromStdString(request.raw.value("raw_query", std::string()))).hasMatch())
+            ++found;
+    return found;
+}
+
 nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
 {
     httplib::Client client("127.0.0.1", m_port);

@@ -65,6 +65,9 @@ public:
     void clearRequests() const;
     // Whether a request with this method has a path that matches `pattern` (a regular expression).
     bool saw(const std::string& method, const std::string& pattern) const;
+    // How many requests with this method have a path matching `pattern` and a query string
+    // (without its "?", as sent) matching `queryPattern`.
+    int count(const std::string& method, const std::string& pattern, const std::string& queryPattern = {}) const;
     // The public tokens of the dossiers an account sees, asked over HTTP as the program would.
     std::vector<std::string> dossierTokens(const std::string& email, const std::string& password) const;
     // A GET of the service (path under "/v1") as that account; null when it fails.

@@ -1,7 +1,7 @@
 // What a person does with the shipped program, through its real window: keys and clicks
 // from xdotool, the program's answers read from the service's request log, its debug lines
 // and screenshots.
-#include "desktop_session.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -14,136 +14,6 @@
 
 namespace kv::e2e {
 namespace {
-
-const QString kPassword = QStringLiteral("kestravon-test");
-const QString kAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
-const QString kAuthenticatorUser = QStringLiteral("sophie.martin@boulangerie-martin.test");
-
-class ProgramTest : public ::testing::Test {
-protected:
-    Desktop desktop;
-    TestService service{desktop.folder()};
-
-    std::unique_ptr<Program> start(const QStringList& arguments = {},
-                                   const QString& logName = QStringLiteral("kestravon"))
-    {
-        auto program = std::make_unique<Program>(desktop, service, arguments, logName);
-        EXPECT_FALSE(program->waitForWindow().isEmpty()) << "the main window never showed";
-        return program;
-    }
-
-    // The sign-in screen is up, with the keyboard in its e-mail field.
-    void expectSignInScreen(const Program& program, qsizetype after = 0)
-    {
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login"), after))
-            << "no sign-in screen; log in " << program.logFile().toStdString();
-        program.focus();
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email"), after))
-            << "the e-mail field never took the keyboard";
-    }
-
-    void signIn(Program& program, const QString& email)
-    {
-        desktop.type(email);
-        desktop.key(QStringLiteral("Tab"));
-        desktop.type(kPassword);
-        desktop.key(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1/auth/login$"); }))
-            << "the sign-in never reached the service";
-    }
-
-    // The first sign-in of a new user asks where exports go; the user declines, and the
-    // program keeps its own folder.
-    void declineTheExportFolderQuestion(Program& program, qsizetype after)
-    {
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog"), after))
-            << "no question about the export folder";
-        desktop.screenshot(QStringLiteral("export-folder-question"));
-        desktop.key(QStringLiteral("Escape"));
-        program.focus();
-    }
-
-    // A first run: the admin signs in, declines the export folder question and quits with
-    // the keyboard; `atStart` looks at the program before the sign-in.
-    void signInAndQuit(const QString& logName, const std::function<void(const Program&)>& atStart = {})
-    {
-        auto program = start({}, logName);
-        if (atStart)
-            atStart(*program);
-        expectSignInScreen(*program);
-        signIn(*program, kAdmin);
-        ASSERT_GT(waitForDossierList(*program), 0);
-        declineTheExportFolderQuestion(*program, 0);
-        program->focus();
-        desktop.key(QStringLiteral("ctrl+q"));
-        ASSERT_EQ(program->child().waitForExit(), 0);
-    }
-
-    // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most `presses` times.
-    bool tabUntilFocused(const Program& program, const QString& name, int presses)
-    {
-        for (int i = 0; i < presses; ++i) {
-            const qsizetype before = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-            if (program.logged(QStringLiteral("kv\\.ui: focus .*") + name, before))
-                return true;
-        }
-        return false;
-    }
-
-    // Searches the dossier list and opens the first match with the keyboard; answers the
-    // dossier's token as the workspace logs it.
-    QString openFirstMatch(const Program& program, const QString& search)
-    {
-        const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("ctrl+f"));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
-        desktop.type(search);
-        waitUntil([&] { return lastShownCount(program, before) > 0; });
-        desktop.key(QStringLiteral("Tab"));
-        desktop.key(QStringLiteral("Down"));
-        desktop.key(QStringLiteral("Return"));
-        static const QRegularExpression opened(QStringLiteral("kv\\.ui: workspace open (\\S+)"));
-        QString token;
-        waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (qsizetype i = before; i < lines.size(); ++i)
-                if (const auto match = opened.match(lines.at(i)); match.hasMatch())
-                    token = match.captured(1);
-            return !token.isEmpty();
-        });
-        EXPECT_FALSE(token.isEmpty()) << "no workspace opened";
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before))
-            << "the workspace showed no tab";
-        return token;
-    }
-
-    // The dossier list shows rows; answers how many.
-    int waitForDossierList(const Program& program, qsizetype after = 0)
-    {
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies"), after)) << "no dossier list";
-        int shown = -1;
-        waitUntil([&] {
-            shown = lastShownCount(program, after);
-            return shown > 0;
-        });
-        return shown;
-    }
-
-    static int lastShownCount(const Program& program, qsizetype after = 0)
-    {
-        static const QRegularExpression shown(QStringLiteral("kv\\.ui: dossiers shown (\\d+)"));
-        int count = -1;
-        const QStringList lines = program.logLines();
-        for (qsizetype i = after; i < lines.size(); ++i) {
-            const auto match = shown.match(lines.at(i));
-            if (match.hasMatch())
-                count = match.captured(1).toInt();
-        }
-        return count;
-    }
-};
 
 TEST_F(ProgramTest, ANewUserSignsInSearchesOpensADossierSwitchesTabsAndSignsOut)
 {

@@ -41,6 +41,11 @@ struct LiveResultsTest : ::testing::Test {
     void make()
     {
         query = std::make_unique<LiveQuery<int>>(rows.fetch());
+        makeView();
+    }
+    // A view of the query as it stands.
+    void makeView()
+    {
         view = std::make_unique<LiveResults<int>>(
             query.get(),
             [this](const int& n) -> QWidget* {
@@ -125,6 +130,21 @@ TEST_F(LiveResultsTest, DirectSetReplacesTheRowsAtOnceAndTheLateAnswerIsIgnored)
     EXPECT_EQ(shownRows(), QStringLiteral("7"));
     rows.answer(0, 99);
     EXPECT_EQ(shownRows(), QStringLiteral("7"));
+}
+
+// A list made again while its query is on its way (another filter's list went in between)
+// first shows the former answer, then the one it waits for.
+TEST_F(LiveResultsTest, AViewMadeDuringARunShowsThatRunsAnswer)
+{
+    make();
+    query->run();
+    rows.answer(0, 5);
+    query->run();
+    view.reset();
+    makeView();
+    EXPECT_EQ(shownRows(), QStringLiteral("5"));
+    rows.answer(1, 8);
+    EXPECT_EQ(shownRows(), QStringLiteral("8")) << "the answer of the run under way never showed";
 }
 
 TEST_F(LiveResultsTest, CrossFadeStacksBothBodiesThenDropsTheOutgoingOne)

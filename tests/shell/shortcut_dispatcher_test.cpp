@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QWidget>
 
@@ -76,6 +77,7 @@ TEST_F(DispatcherTest, KeyPressesResolveToTheRightRow)
     QWidget page;
     ShortcutScope scope(&page, recordingAll(), false, &dispatcher);
     QLineEdit field(&page);
+    QPushButton button(&page);
 
     const KeyCase cases[] = {
         {"ctrl K", Qt::Key_K, Ctrl, "k", 0, false, "palette"},
@@ -124,6 +126,12 @@ TEST_F(DispatcherTest, KeyPressesResolveToTheRightRow)
         EXPECT_EQ(fire(press(c.key, c.mods, QString::fromUtf8(c.text), c.scanCode)), QString::fromLatin1(c.expected))
             << c.name;
     }
+
+    // A button reached with Tab keeps Space (it presses it); the other list keys still fire.
+    focus = &button;
+    EXPECT_EQ(fire(press(Qt::Key_Space, {}, QStringLiteral(" "))), QString()) << "Space on a button";
+    EXPECT_EQ(fire(press(Qt::Key_Down)), QStringLiteral("next")) << "Down on a button";
+    EXPECT_EQ(fire(press(Qt::Key_A, Ctrl, QStringLiteral("a"))), QStringLiteral("select_all")) << "ctrl A on a button";
 }
 
 TEST_F(DispatcherTest, TypingIsSeenFromInsideAnEditAndNotInReadOnlyFields)

@@ -88,7 +88,9 @@ void LiveResultsBase::refresh()
     const bool accepted = !loading && !error;
     if (m_body == Body::rows && (!accepted || m_rowsGeneration == m_query->generation()))
         return;
-    m_rowsGeneration = m_query->generation();
+    // Rows built from an older value while a run is in flight (a view made mid-run) belong to
+    // no generation: that run's own answer must still replace them.
+    m_rowsGeneration = accepted ? m_query->generation() : -1;
     replaceBody(buildRows(), Body::rows);
 }
 

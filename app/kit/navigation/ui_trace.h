@@ -1,9 +1,9 @@
 #pragma once
 // The "kv.ui" debug lines: what the interface shows (home screen, routes, workspace and its
-// tab, how many dossiers the list shows) and where the keyboard focus goes. Off unless
-// QT_LOGGING_RULES turns the category on; end-to-end runs read them to follow the program
-// the way a person follows the screen. Lines name widgets, dossier identifiers and counts,
-// never what the user typed.
+// tab, how many dossiers the list shows, what the documents tab shows and where its list
+// header sits) and where the keyboard focus goes. Off unless QT_LOGGING_RULES turns the
+// category on; end-to-end runs read them to follow the program the way a person follows the
+// screen. Lines name widgets, identifiers and counts, never what the user typed.
 #include <QLoggingCategory>
 
 namespace kv {

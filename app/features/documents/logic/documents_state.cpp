@@ -526,7 +526,7 @@ void DocumentsState::reload()
 
 void DocumentsState::tick()
 {
-    if (m_disposed || showPending() || m_busyId || m_bookingAll || m_zipping || m_query->loading())
+    if (m_disposed || m_refreshHeld || showPending() || m_busyId || m_bookingAll || m_zipping || m_query->loading())
         return;
     m_query->run();
 }

@@ -208,6 +208,9 @@ public:
     void reload();
     // The 20-second refresh (also called by tests).
     void tick();
+    // While held the 20-second refresh skips its turns: the view holds it while the keyboard
+    // is inside the list, whose rebuild would throw the user's place away.
+    void setRefreshHeld(bool held) { m_refreshHeld = held; }
     // Imports finished by the batch: reruns the imports list, debounced, when the number
     // of finished files changed.
     void onFinishedImportsCount(int finished);
@@ -247,6 +250,7 @@ private:
     std::optional<std::int64_t> m_openingImportId;
     int m_finishedCount = 0;
     bool m_bookingAll = false;
+    bool m_refreshHeld = false;
     bool m_zipping = false;
     std::int64_t m_total = 0;
     bool m_exporting = false;

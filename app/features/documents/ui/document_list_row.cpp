@@ -31,6 +31,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/quick_open.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -262,6 +263,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Where the header shows, once it is laid out: end-to-end runs click it there.
+        if (!m_traced) {
+            m_traced = true;
+            const QPoint centre = mapToGlobal(rect().center());
+            qCDebug(lcUi).noquote() << "documents header" << objectName() << "at" << centre.x() << centre.y();
+        }
         const Palette& pal = Palette::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -314,6 +321,7 @@ private:
     DocumentsState& m_state;
     QString m_labelKey;
     QString m_sortKey;
+    bool m_traced = false;
     bool m_right;
 };
 

@@ -1,5 +1,6 @@
 #include "features/documents/ui/documents_view.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -22,6 +23,7 @@
 #include "kit/controls/status_parts.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "util/app_preferences.h"
@@ -99,6 +101,12 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_shortcuts = new ShortcutScope(this, shortcutActions());
 
     connect(m_state.get(), &DocumentsState::changed, this, &DocumentsView::scheduleSync);
+    // The periodic refresh rebuilds the page: it waits while the keyboard is in the list.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { m_state->setRefreshHeld(now && m_listArea->isAncestorOf(now)); });
+    // An answer is on screen once the list has built its page from it.
+    connect(&m_state->documentsQuery(), &LiveQueryBase::changed, this,
+            [this] { QTimer::singleShot(0, this, [this] { traceShown(); }); });
     AppPreferences::instance().state.listen(this, [this](const AppPreferencesState&) {
         const bool grid = AppPreferences::instance().current().gridMode;
         if (grid != m_gridMode) {
@@ -197,6 +205,35 @@ void DocumentsView::sync()
     else if (DocumentsPageView* page = pageView())
         page->syncRows();
     m_shortcuts->setHandlers(shortcutActions());
+    traceShown();
+}
+
+// What the tab shows, for end-to-end runs: counts, the page, the filter and sort in force,
+// the row under the cursor and the unfolded one, the selection, and whether the page on
+// screen is still waiting for the service's answer. Never the search text.
+void DocumentsView::traceShown()
+{
+    const bool pending = m_state->showPending();
+    if (!lcUi().isDebugEnabled() || (!pageView() && !pending))
+        return;
+    const auto idOr = [](std::optional<std::int64_t> id) { return id ? QString::number(*id) : u"none"_s; };
+    const std::optional<ImportedDocument> current = m_state->currentDoc();
+    const QString mode = m_compact ? u"compact"_s : (m_gridMode ? u"grid"_s : u"list"_s);
+    const QString line =
+        u"documents shown %1 page %2 total %3 status %4 sort %5 %6 current %7 %8 expanded %9 selected %10 bar %11 mode %12 %13"_s
+            .arg(pending ? m_state->visibleImports().size() : m_state->visibleDocs().size())
+            .arg(m_state->page())
+            .arg(m_state->total())
+            .arg(m_state->filters().status.value_or(u"all"_s), m_state->sortKey().value_or(u"none"_s),
+                 m_state->ascending() ? u"asc"_s : u"desc"_s, idOr(current ? std::optional(current->id) : std::nullopt),
+                 current ? current->status : u"none"_s, idOr(m_state->expandedId()))
+            .arg(m_state->selection().count())
+            .arg(m_selectionBar->box()->isVisibleTo(m_selectionBar) ? u"shown"_s : u"hidden"_s, mode,
+                 !pending && m_state->documentsQuery().loading() ? u"loading"_s : u"ready"_s);
+    if (line == m_lastTrace)
+        return;
+    m_lastTrace = line;
+    qCDebug(lcUi).noquote() << line;
 }
 
 void DocumentsView::rebuildList()

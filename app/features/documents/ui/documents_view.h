@@ -73,6 +73,7 @@ private:
     void applyCompact();
     void openCurrent();
     void syncSelectionBar();
+    void traceShown();
 
     std::unique_ptr<DocumentsState> m_state;
     DocumentActions* m_actions = nullptr;
@@ -98,6 +99,8 @@ private:
     ShortcutScope* m_shortcuts = nullptr;
     // What the list was last built for: a change rebuilds it.
     int m_listMode = -1;
+    // The last "documents shown" line, written again only when it changes.
+    QString m_lastTrace;
 };
 
 } // namespace kv

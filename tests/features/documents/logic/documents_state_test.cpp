@@ -257,6 +257,7 @@ TEST_F(DocsStateFixture, TheRefreshRunsOnlyWhenNothingElseDoes)
         {"booking all", [](DocumentsState& s) { s.setBookingAll(true); }, false},
         {"zipping", [](DocumentsState& s) { s.setZipping(true); }, false},
         {"an export does not stop it", [](DocumentsState& s) { s.setExporting(true); }, true},
+        {"the keyboard is in the list", [](DocumentsState& s) { s.setRefreshHeld(true); }, false},
         {"to_validate", [](DocumentsState& s) { s.setFilter([](DocumentFilters& f) { f.status = u"to_validate"_s; }); },
          false},
     };
