@@ -17,8 +17,8 @@
 #include "features/books/logic/entries_buckets.h"
 #include "features/books/ui/entries_actions.h"
 #include "features/books/ui/entries_grid.h"
-#include "kit/controls/journal_chip.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/journal_chip.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/party_avatar.h"
@@ -34,6 +34,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -453,6 +454,9 @@ void EntriesView::refreshBody()
 {
     if (!m_bodyHost)
         return;
+    qCDebug(lcUi).noquote() << "entries shown" << m_state->visibleRows().size();
+    if (const auto open = m_state->expanded())
+        qCDebug(lcUi).noquote() << "entries expanded" << *open;
     // The grid keeps its scroll position and sort while pages come in.
     if (m_state->gridMode() && m_grid && !m_state->visibleRows().empty()) {
         m_grid->setRows(std::make_shared<EntriesGridRows>(m_state->visibleRows()));

@@ -7,12 +7,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "kit/controls/journal_chip.h"
 #include "features/books/ui/journal_editor.h"
 #include "features/books/ui/journal_rules.h"
 #include "features/books/ui/series_assign_dialog.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
+#include "kit/controls/journal_chip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
@@ -26,6 +26,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -537,6 +538,7 @@ QCoro::Task<void> JournalsView::assignSeries(DocumentSeries series)
 
 QWidget* JournalsView::buildPage(const JournalsData& data)
 {
+    qCDebug(lcUi).noquote() << "journals shown" << data.journals.size();
     m_rowControls.clear();
     m_assignButtons.clear();
     auto* scroll = new QScrollArea;

@@ -1,0 +1,245 @@
+// The books of a dossier through the real window: the entries register (its list asked of
+// the service, its search narrowing the rows it holds, a row opened with the keyboard) and
+// the journals tab's list; only keys from xdotool, read from the service's request log and
+// the program's "kv.ui" lines.
+#include "desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+
+#include <QRegularExpression>
+
+namespace kv::e2e {
+namespace {
+
+const QString kBooksPassword = QStringLiteral("kestravon-test");
+const QString kBooksAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
+
+// The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
+int lastBooksCount(const Program& program, const QString& what, qsizetype after = 0)
+{
+    const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
+    int count = -1;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (const auto match = shown.match(lines.at(i)); match.hasMatch())
+            count = match.captured(1).toInt();
+    return count;
+}
+
+std::string booksLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+const nlohmann::json& booksRows(const nlohmann::json& body)
+{
+    static const nlohmann::json none = nlohmann::json::array();
+    if (body.is_array())
+        return body;
+    if (body.is_object() && body.contains("data") && body["data"].is_array())
+        return body["data"];
+    return none;
+}
+
+// A word of the entries' labels that some rows of this page hold and others do not, so that
+// searching it must narrow the page: at least one label holds it, and not every row holds it
+// anywhere in its data (a wider test than the register's own, which looks at fewer fields).
+std::string narrowingWord(const nlohmann::json& rows)
+{
+    std::set<std::string> words;
+    for (const auto& row : rows) {
+        const std::string label = row.value("label", std::string());
+        std::string word;
+        for (const char c : label + ' ') {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += c;
+                continue;
+            }
+            if (word.size() >= 4)
+                words.insert(booksLower(word));
+            word.clear();
+        }
+    }
+    for (const std::string& word : words) {
+        std::size_t inLabels = 0;
+        std::size_t anywhere = 0;
+        for (const auto& row : rows) {
+            if (booksLower(row.value("label", std::string())).find(word) != std::string::npos)
+                ++inLabels;
+            if (booksLower(row.dump()).find(word) != std::string::npos)
+                ++anywhere;
+        }
+        if (inLabels > 0 && anywhere < rows.size())
+            return word;
+    }
+    return {};
+}
+
+class BooksJourney : public ::testing::Test {
+protected:
+    Desktop desktop;
+    TestService service{desktop.folder()};
+
+    // Signs the admin in from the first start and answers the dossier list's row count.
+    int signInToTheDossierList(Program& program)
+    {
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")))
+            << "no sign-in screen; log in " << program.logFile().toStdString();
+        program.focus();
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
+        desktop.type(kBooksAdmin);
+        desktop.key(QStringLiteral("Tab"));
+        desktop.type(kBooksPassword);
+        desktop.key(QStringLiteral("Return"));
+        EXPECT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1/auth/login$"); }));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies"))) << "no dossier list";
+        int shown = -1;
+        waitUntil([&] {
+            shown = lastBooksCount(program, QStringLiteral("dossiers"));
+            return shown > 0;
+        });
+        // The first sign-in asks where exports go; the user declines.
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog")));
+        desktop.key(QStringLiteral("Escape"));
+        program.focus();
+        return shown;
+    }
+
+    // Searches the dossier list and opens the first match; answers the dossier's token.
+    QString openDossier(const Program& program, const QString& search)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+f"));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
+        desktop.type(search);
+        waitUntil([&] { return lastBooksCount(program, QStringLiteral("dossiers"), before) > 0; });
+        desktop.key(QStringLiteral("Tab"));
+        desktop.key(QStringLiteral("Down"));
+        desktop.key(QStringLiteral("Return"));
+        static const QRegularExpression opened(QStringLiteral("kv\\.ui: workspace open (\\S+)"));
+        QString token;
+        waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (qsizetype i = before; i < lines.size(); ++i)
+                if (const auto match = opened.match(lines.at(i)); match.hasMatch())
+                    token = match.captured(1);
+            return !token.isEmpty();
+        });
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
+        return token;
+    }
+
+    // The index of the tab the workspace last showed; -1 before any.
+    static int lastWorkspaceTab(const Program& program)
+    {
+        static const QRegularExpression tab(QStringLiteral("kv\\.ui: workspace tab (\\d+) "));
+        int last = -1;
+        for (const QString& line : program.logLines())
+            if (const auto match = tab.match(line); match.hasMatch())
+                last = match.captured(1).toInt();
+        return last;
+    }
+
+    // The last request of the log for `method` whose path matches `pattern`.
+    std::optional<LoggedRequest> lastRequest(const std::string& method, const std::string& pattern) const
+    {
+        const std::regex matcher(pattern);
+        std::optional<LoggedRequest> found;
+        for (const LoggedRequest& request : service.requests())
+            if (request.method == method && std::regex_search(request.path, matcher))
+                found = request;
+        return found;
+    }
+};
+
+TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
+{
+    Program program(desktop, service, {}, QStringLiteral("books"));
+    ASSERT_FALSE(program.waitForWindow().isEmpty()) << "the main window never showed";
+    ASSERT_GT(signInToTheDossierList(program), 0);
+
+    service.clearRequests();
+    const QString dossier = openDossier(program, QStringLiteral("Boulangerie"));
+    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+
+    // The entries tab asks the service for its first page and shows its rows.
+    qsizetype before = program.logCount();
+    if (lastWorkspaceTab(program) != 0) {
+        desktop.key(QStringLiteral("ctrl+2"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before))
+            << "Ctrl+2 did not show the entries";
+    }
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/entries$"); }))
+        << "the entries tab never asked for its entries";
+    int all = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        all = lastBooksCount(program, QStringLiteral("entries"));
+        return all > 1;
+    })) << "the entries tab shows no rows";
+    desktop.screenshot(QStringLiteral("books-01-entries"));
+
+    // A word that some of the held rows carry, taken from the page the program was sent.
+    const std::optional<LoggedRequest> page = lastRequest("GET", base + "/entries$");
+    ASSERT_TRUE(page);
+    std::string path = page->path.substr(std::string("/v1").size());
+    if (const std::string query = page->raw.value("raw_query", std::string()); !query.empty())
+        path += (query.front() == '?' ? "" : "?") + query;
+    const nlohmann::json answer = service.getAs(kBooksAdmin.toStdString(), kBooksPassword.toStdString(), path);
+    const nlohmann::json& rows = booksRows(answer);
+    ASSERT_EQ(rows.size(), std::size_t(all)) << "the program holds another page than the service sends";
+    const std::string word = narrowingWord(rows);
+    ASSERT_FALSE(word.empty()) << "no label word narrows this page";
+
+    // Ctrl+F reaches the search field; typing narrows the rows it holds.
+    before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus entriesSearch"), before))
+        << "Ctrl+F did not reach the entries' search";
+    desktop.type(QString::fromStdString(word));
+    ASSERT_TRUE(waitUntil([&] {
+        const int shown = lastBooksCount(program, QStringLiteral("entries"), before);
+        return shown > 0 && shown < all;
+    })) << "the search for '"
+        << word << "' did not narrow the " << all << " rows";
+    desktop.screenshot(QStringLiteral("books-02-entries-search"));
+
+    // Out of the field, down to the first row, and Enter opens it.
+    before = program.logCount();
+    desktop.key(QStringLiteral("Tab"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus (?!entriesSearch)"), before))
+        << "Tab did not leave the search field";
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForLog(
+        QStringLiteral("kv\\.ui: (entries expanded \\d+|route opened (entry_zoom|EntryZoomDialog))"), before))
+        << "Enter did not open the entry's row";
+    desktop.screenshot(QStringLiteral("books-03-entry-open"));
+
+    // The journals were asked of the service when the dossier opened; for five minutes the
+    // program answers them from its copy, so Ctrl+7 shows that list without asking again.
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/journals$"); }))
+        << "the journals were never asked of the service";
+    const nlohmann::json journals = service.getAs(kBooksAdmin.toStdString(), kBooksPassword.toStdString(),
+                                                  "/companies/" + dossier.toStdString() + "/journals");
+    const std::size_t held = booksRows(journals).size();
+    ASSERT_GT(held, 0u);
+    before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+7"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 5 journals"), before))
+        << "Ctrl+7 did not show the journals";
+    ASSERT_TRUE(waitUntil([&] { return lastBooksCount(program, QStringLiteral("journals"), before) == int(held); }))
+        << "the journals tab does not show the service's " << held << " journals";
+    desktop.screenshot(QStringLiteral("books-04-journals"));
+}
+
+} // namespace
+} // namespace kv::e2e
