@@ -238,6 +238,8 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
         << "Ctrl+7 did not show the journals";
     ASSERT_TRUE(waitUntil([&] { return lastBooksCount(program, QStringLiteral("journals"), before) == int(held); }))
         << "the journals tab does not show the service's " << held << " journals";
+    // The keyboard leaves the entries view once it is gone; only the picture waits for that.
+    program.waitForLog(QStringLiteral("kv\\.ui: focus .*journalsView"), before, 10s);
     desktop.screenshot(QStringLiteral("books-04-journals"));
 }
 
