@@ -49,11 +49,7 @@ ActivityTab::ActivityTab(ApiClient& api, Company company, QWidget* parent)
         m_period->setRange(range);
     });
     bar->addWidget(m_period);
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(u"activityRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
-    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    auto* refresh = refreshButton(u"activityRefresh"_s);
     connect(refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
     bar->addWidget(refresh);
     column->addWidget(toolbar);

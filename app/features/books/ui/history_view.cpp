@@ -123,11 +123,7 @@ HistoryTab::HistoryTab(ApiClient& api, Company company, QWidget* parent)
     });
     bar->addWidget(m_period);
 
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(u"historyRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
-    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    auto* refresh = refreshButton(u"historyRefresh"_s);
     connect(refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
     bar->addWidget(refresh);
 

@@ -24,6 +24,16 @@ using namespace Qt::StringLiterals;
 
 namespace kv {
 
+QToolButton* refreshButton(const QString& objectName)
+{
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(objectName);
+    refresh->setAutoRaise(true);
+    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
+    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    return refresh;
+}
+
 QLabel* plainLabel(const QString& text, const QString& objectName)
 {
     auto* label = new QLabel(text);

@@ -50,6 +50,8 @@ struct HistoryWidths {
 
 // A plain-text label (it may show the service's or the user's words).
 QLabel* plainLabel(const QString& text, const QString& objectName = {});
+// The toolbar's refresh button of the history, trash and activity tabs.
+QToolButton* refreshButton(const QString& objectName);
 // A plain-text label in the muted ink, in `style`.
 ToneLabel* mutedLabel(const QString& text, const QString& objectName = {}, TextStyle style = TextStyle::bodyMedium);
 // A label cut with an ellipsis at its width; the whole text in its tooltip.

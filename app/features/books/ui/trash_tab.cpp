@@ -105,11 +105,7 @@ TrashTab::TrashTab(ApiClient& api, Company company, QWidget* parent)
     m_search->setFixedWidth(HistoryWidths::trashSearch);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state->setSearch(text); });
     bar->addWidget(m_search);
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(u"trashRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
-    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    auto* refresh = refreshButton(u"trashRefresh"_s);
     connect(refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
     bar->addWidget(refresh);
     m_restoreAll = makeButton(u"trashRestoreAll"_s, ButtonVariant::Outlined);

@@ -307,20 +307,29 @@ QWidget* DocumentDetails::linesTable()
     return table;
 }
 
-QWidget* DocumentDetails::filesRow()
+DocumentDetails::ChipSection DocumentDetails::chipSection(const QString& objectName, const QString& titleKey)
 {
-    auto* section = new QWidget(this);
-    section->setObjectName(u"filesRow"_s);
-    auto* column = new QVBoxLayout(section);
+    ChipSection out;
+    out.section = new QWidget(this);
+    out.section->setObjectName(objectName);
+    auto* column = new QVBoxLayout(out.section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QLabel* title = detailsLabel(Strings::of(u"documents.duplicates.files"_s), TextStyles::labelSmall(), section);
+    QLabel* title = detailsLabel(Strings::of(titleKey), TextStyles::labelSmall(), out.section);
     setTextTone(title, TextTone::muted);
     column->addWidget(title);
-    auto* chips = new QWidget(section);
-    auto* wrap = new ActionsWrapLayout(chips, kDetailsChipSpacing);
-    wrap->setLineAlignment(Qt::AlignLeft);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    out.chips = new QWidget(out.section);
+    out.wrap = new ActionsWrapLayout(out.chips, kDetailsChipSpacing);
+    out.wrap->setLineAlignment(Qt::AlignLeft);
+    out.wrap->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(out.chips);
+    return out;
+}
+
+QWidget* DocumentDetails::filesRow()
+{
+    const ChipSection parts = chipSection(u"filesRow"_s, u"documents.duplicates.files"_s);
+    QWidget* chips = parts.chips;
     for (const DocumentFile& file : m_document.files) {
         const docdetails::FileChip look = docdetails::fileChip(file);
         auto* chip = new DetailsChip(
@@ -341,26 +350,15 @@ QWidget* DocumentDetails::filesRow()
                     actions->open(file.fileUrl.value_or(QString()));
             });
         }
-        wrap->addWidget(chip);
+        parts.wrap->addWidget(chip);
     }
-    column->addWidget(chips);
-    return section;
+    return parts.section;
 }
 
 QWidget* DocumentDetails::linksSection()
 {
-    auto* section = new QWidget(this);
-    section->setObjectName(u"linksSection"_s);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    QLabel* title = detailsLabel(Strings::of(u"documents.links_title"_s), TextStyles::labelSmall(), section);
-    setTextTone(title, TextTone::muted);
-    column->addWidget(title);
-    auto* chips = new QWidget(section);
-    auto* wrap = new ActionsWrapLayout(chips, kDetailsChipSpacing);
-    wrap->setLineAlignment(Qt::AlignLeft);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    const ChipSection parts = chipSection(u"linksSection"_s, u"documents.links_title"_s);
+    QWidget* chips = parts.chips;
     const docdetails::AmountFormat amounts = docdetails::AmountFormat::current();
     for (const DocumentLink& link : m_document.links) {
         const docdetails::LinkChip look = docdetails::linkChip(link, amounts);
@@ -373,10 +371,9 @@ QWidget* DocumentDetails::linksSection()
             const QString number = *look.searchFor;
             connect(chip, &QAbstractButton::clicked, chip, [actions, number] { actions->searchLinked(number); });
         }
-        wrap->addWidget(chip);
+        parts.wrap->addWidget(chip);
     }
-    column->addWidget(chips);
-    return section;
+    return parts.section;
 }
 
 QWidget* DocumentDetails::duplicatesSection()

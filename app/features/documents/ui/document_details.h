@@ -11,6 +11,7 @@
 
 namespace kv {
 
+class ActionsWrapLayout;
 class DocumentActions;
 
 class DocumentDetails : public QWidget {
@@ -21,6 +22,13 @@ public:
 
 private:
     QWidget* linesTable();
+    // A muted title over a wrapping row of chips, the frame of the files and the links.
+    struct ChipSection {
+        QWidget* section = nullptr;
+        QWidget* chips = nullptr;
+        ActionsWrapLayout* wrap = nullptr;
+    };
+    ChipSection chipSection(const QString& objectName, const QString& titleKey);
     QWidget* filesRow();
     QWidget* linksSection();
     QWidget* duplicatesSection();
