@@ -6,7 +6,6 @@
 //        -> the file; 404 for an unknown code, 422 for a format the export does not offer.
 //        "bank-statements" answers without a file name, as the service does for it.
 // GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings
-// POST   /v1/companies/{c}/entries/export {"format", "ids", "journal_id", "fiscal_year_id", ...} -> CSV or PDF
 // POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
 // GET    /v1/me/export-jobs                  -> {"data": the user's jobs, newest first}
 // GET    /v1/me/export-jobs/{id}             -> {"data": job}; each read moves a job one step
@@ -326,33 +325,6 @@ void registerExportRoutes(Router& router, RouteContext& context)
                             "application/zip",
                             "wings-" + companyCode(db, access.companyId).value_or("dossier") + ".zip");
                }));
-
-    router.post("/v1/companies/([^/]+)/entries/export",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
-                                      httplib::Response& res) {
-                    const auto body = readJsonObject(req, res);
-                    if (!body)
-                        return;
-                    const std::string format = memberText(*body, "format");
-                    const Json& year = jsonMember(*body, "fiscal_year_id");
-                    FieldErrors errors;
-                    if (format != "csv" && format != "pdf")
-                        errors.add("format", "The entries are exported as CSV or PDF here.");
-                    if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
-                        errors.add("fiscal_year_id", "Choose a fiscal year of this dossier.");
-                    if (!errors.empty()) {
-                        errors.send(res);
-                        return;
-                    }
-                    const std::string csv = entriesCsv(db, access.companyId, *body);
-                    if (format == "csv")
-                        sendFile(res, csv, "text/csv; charset=utf-8", "entries.csv");
-                    else
-                        sendFile(res,
-                                 simplePdf({"Ecritures",
-                                            std::to_string(std::count(csv.begin(), csv.end(), '\n') - 1) + " lignes"}),
-                                 "application/pdf", "entries.pdf");
-                }));
 
     router.post("/v1/companies/([^/]+)/export-jobs",
                 withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
