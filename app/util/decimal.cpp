@@ -63,7 +63,11 @@ std::optional<Decimal> Decimal::fromDouble(double value)
     return parse(QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf)));
 }
 
-std::optional<Decimal> Decimal::parse(const QString& text)
+std::optional<Decimal> Decimal::parse(const QString& text) { return parseDigits(text, false); }
+
+std::optional<Decimal> Decimal::parseExact(const QString& text) { return parseDigits(text, true); }
+
+std::optional<Decimal> Decimal::parseDigits(const QString& text, bool exact)
 {
     static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?$"));
     const auto m = re.match(text.trimmed());
@@ -97,6 +101,11 @@ std::optional<Decimal> Decimal::parse(const QString& text)
     for (int i = 0; i < kScaleDigits; ++i)
         micros +=
             static_cast<i128>(i < fracPart.size() ? fracPart[i].unicode() - u'0' : 0) * kPow10[kScaleDigits - 1 - i];
+    if (exact && fracPart.size() > kScaleDigits) {
+        for (qsizetype i = kScaleDigits; i < fracPart.size(); ++i)
+            if (fracPart[i] != u'0')
+                return std::nullopt;
+    }
     // Round on the first dropped digit; any later non-zero digit only matters for ties,
     // and half away from zero treats a tie the same as above half.
     if (fracPart.size() > kScaleDigits && fracPart[kScaleDigits].unicode() - u'0' >= 5)
@@ -166,6 +175,14 @@ Decimal lineVat(Decimal base, Decimal ratePercent)
     const i128 cents =
         divRound(static_cast<i128>(base.micros()) * ratePercent.micros(), Decimal::kScale * Decimal::kScale);
     return Decimal::fromMicros(checked(cents * (Decimal::kScale / 100)));
+}
+
+std::optional<Decimal> readAmount(const QString& text)
+{
+    QString t = text.trimmed();
+    t.remove(u' ');
+    t.replace(u',', u'.');
+    return Decimal::parseExact(t);
 }
 
 } // namespace kv

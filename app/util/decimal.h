@@ -32,6 +32,9 @@ public:
     // exponent; blanks around it allowed. Digits beyond six decimals are rounded
     // half away from zero. None on anything else or out of range.
     static std::optional<Decimal> parse(const QString& text);
+    // As parse, but a text with non-zero digits past the sixth decimal gives none instead of
+    // being rounded: what was typed is either held exactly or refused.
+    static std::optional<Decimal> parseExact(const QString& text);
 
     std::int64_t micros() const { return m_micros; }
     double toDouble() const { return static_cast<double>(m_micros) / static_cast<double>(kScale); }
@@ -58,11 +61,19 @@ public:
     auto operator<=>(const Decimal&) const = default;
 
 private:
+    static std::optional<Decimal> parseDigits(const QString& text, bool exact);
+
     std::int64_t m_micros = 0;
 };
 
 // The VAT of one line: base × rate / 100 (the rate a percentage), rounded to the cent with
 // halves away from zero in one step, as the books round each line's VAT.
 Decimal lineVat(Decimal base, Decimal ratePercent);
+
+// An amount as people type it in the entry forms: ordinary spaces anywhere are dropped
+// ("1 234,50"), a comma is the decimal point, blanks around are ignored, a sign and an
+// exponent are allowed. Grouping with points ("1.234,50"), a no-break space inside, "nan",
+// "inf", out-of-range values and more decimals than the type holds exactly give none.
+std::optional<Decimal> readAmount(const QString& text);
 
 } // namespace kv

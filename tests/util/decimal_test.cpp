@@ -104,4 +104,30 @@ TEST(Decimal, FromUnitsAndOrdering)
     EXPECT_EQ(d("-3.2").sign(), -1);
 }
 
+TEST(Decimal, ReadsAmountsAsTypedOrRefusesThem)
+{
+    struct C {
+        const char16_t* in;
+        const char* out; // nullptr: unreadable
+    } cases[] = {
+        {u"1 234,50", "1234.50"}, {u"  -10 ", "-10.00"},  {u".5", "0.50"},         {u"1e3", "1000.00"},
+        {u"+2,5E-1", "0.25"},     {u"0.0000010", "0.00"}, {u"1.234,50", nullptr},  {u"1\u00a0234,50", nullptr},
+        {u"1e400", nullptr},      {u"nan", nullptr},      {u"inf", nullptr},       {u"", nullptr},
+        {u"-", nullptr},          {u"12,", "12.00"},      {u"0.0000001", nullptr}, // more than the type holds exactly
+        {u"1,2,3", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto v = kv::readAmount(QString::fromUtf16(c.in));
+        if (!c.out) {
+            EXPECT_FALSE(v.has_value()) << QString::fromUtf16(c.in).toStdString();
+        } else {
+            ASSERT_TRUE(v.has_value()) << QString::fromUtf16(c.in).toStdString();
+            EXPECT_EQ(v->toString(2).toStdString(), c.out) << QString::fromUtf16(c.in).toStdString();
+        }
+    }
+    // Exact reading keeps the seventh decimal's refusal but not trailing zeros.
+    EXPECT_TRUE(Decimal::parseExact(QStringLiteral("1.1234560000")).has_value());
+    EXPECT_EQ(Decimal::parse(QStringLiteral("0.0000005"))->micros(), 1);
+}
+
 } // namespace
