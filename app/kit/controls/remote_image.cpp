@@ -1,8 +1,8 @@
 #include "kit/controls/remote_image.h"
 
-#include <QBuffer>
+#include "kit/controls/image_decode.h"
+
 #include <QHostAddress>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -41,25 +41,6 @@ bool RemoteImageLoader::isAllowed(const QUrl& url)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
-
-namespace {
-
-std::optional<QImage> decode(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > RemoteImageLoader::kMaxSide || size.height() > RemoteImageLoader::kMaxSide))
-        return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<QImage>> RemoteImageLoader::load(QUrl url, qint64 maxBytes)
 {
@@ -103,7 +84,7 @@ QCoro::Task<std::optional<QImage>> RemoteImageLoader::load(QUrl url, qint64 maxB
             const QByteArray bytes = reply->readAll();
             if (bytes.size() > maxBytes)
                 co_return std::nullopt;
-            auto image = decode(bytes);
+            auto image = decodeImageCapped(bytes, {kMaxSide, 64});
             if (image)
                 m_cache.insert(key, new QImage(*image), 1);
             co_return image;
