@@ -2,10 +2,14 @@
 //
 // POST   /v1/companies/{c}/document-batches {"action": "zip"|"print", "items": ["document:<id>", "import:<id>"]}
 //        -> 201 the batch {"token", "action", "status": "queued", "total", "done", ...}
-// GET    /v1/companies/{c}/document-batches/{token}  -> the batch; each poll moves it one step
-//        (queued, running, ready)
-// GET    /v1/companies/{c}/document-batches/{token}/download -> the ZIP or PDF once ready; 409 before
+// GET    /v1/companies/{c}/document-batches/{token}  -> the batch; each poll moves it one step:
+//        queued, then "running" for a few polls with "done" growing, then "ready" (or the outcome
+//        the switches of batch_switches.h ask for: "expired", "failed" with an "error_code")
+// GET    /v1/companies/{c}/document-batches/{token}/download -> once ready, the ZIP (made with
+//        libzip, one PDF per document) or the print PDF (libharu, one page per document); 409 before
 // DELETE /v1/companies/{c}/document-batches/{token}
+// POST   /__control/document-batches {"outcome", "error_code", "file_name", "running_polls"};
+// DELETE /__control/document-batches   how the next batches end (batch_switches.h)
 //
 // GET    /v1/companies/{c}/drafts ?page&per_page   -> {"mandate", "data", ...} one page of drafts
 // GET    /v1/companies/{c}/drafts/options          -> {"customers", "vat_rates", "units", "channels"}
@@ -30,6 +34,7 @@
 // POST   /v1/companies/{c}/mail-reports/send {"template", "params", "recipients", ...} -> {"sent", "failed"}
 #include "routes_documents.h"
 
+#include "batch_switches.h"
 #include "database.h"
 #include "http_util.h"
 #include "records_json.h"
@@ -39,10 +44,13 @@
 #include "sessions.h"
 
 #include <httplib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <set>
+#include <stdexcept>
 
 namespace kvts {
 
@@ -96,6 +104,91 @@ std::optional<BatchItem> batchItem(const Json& item)
     out.id = *id;
     return out;
 }
+
+// A ZIP archive of the files, deflated, as libzip writes it.
+std::string batchZip(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    if (!archive) {
+        if (buffer)
+            zip_source_free(buffer);
+        zip_error_fini(&error);
+        throw std::runtime_error("libzip could not start an archive");
+    }
+    // The archive reads its sources when it is closed: keep them alive until then.
+    zip_source_keep(buffer);
+    for (const auto& [name, data] : files) {
+        zip_source_t* entry = zip_source_buffer(archive, data.data(), data.size(), 0);
+        if (!entry || zip_file_add(archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (entry)
+                zip_source_free(entry);
+            zip_discard(archive);
+            zip_source_free(buffer);
+            throw std::runtime_error("libzip refused an entry");
+        }
+    }
+    if (zip_close(archive) < 0) {
+        zip_discard(archive);
+        zip_source_free(buffer);
+        throw std::runtime_error("libzip could not write the archive");
+    }
+    std::string out;
+    zip_stat_t stat;
+    if (zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
+        out.resize(static_cast<std::size_t>(stat.size));
+        const auto read = zip_source_read(buffer, out.data(), stat.size);
+        out.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    return out;
+}
+
+// Each document as a page of one PDF: what the service prints.
+std::string batchPrintPdf(const std::vector<std::string>& names)
+{
+    // multiPagePdf repeats its lines on each page and numbers the pages: one page per document.
+    return multiPagePdf("Documents", names, static_cast<int>(std::max<std::size_t>(names.size(), 1)));
+}
+
+constexpr const char* kBatchSwitchKind = "document_batch_switch";
+
+} // namespace
+
+void setBatchSwitches(Database& db, const BatchSwitches& switches)
+{
+    Json body{{"outcome", switches.outcome}, {"running_polls", switches.runningPolls}};
+    if (switches.errorCode)
+        body["error_code"] = *switches.errorCode;
+    if (switches.fileName)
+        body["file_name"] = *switches.fileName;
+    if (const auto kept = findKeptByKey(db, kBatchSwitchKind, "next"))
+        updateKept(db, kept->id, body);
+    else
+        keepRecord(db, kBatchSwitchKind, std::nullopt, std::nullopt, body, "next");
+}
+
+BatchSwitches batchSwitches(Database& db)
+{
+    BatchSwitches out;
+    const auto kept = findKeptByKey(db, kBatchSwitchKind, "next");
+    if (!kept)
+        return out;
+    if (const std::string outcome = memberText(kept->body, "outcome"); !outcome.empty())
+        out.outcome = outcome;
+    if (const std::string code = memberText(kept->body, "error_code"); !code.empty())
+        out.errorCode = code;
+    if (jsonMember(kept->body, "file_name").is_string())
+        out.fileName = memberText(kept->body, "file_name");
+    if (const Json& polls = jsonMember(kept->body, "running_polls"); polls.is_number_integer())
+        out.runningPolls = std::clamp(polls.get<int>(), 1, 50);
+    return out;
+}
+
+namespace {
 
 // ---- drafts ------------------------------------------------------------------------------
 
@@ -209,46 +302,96 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                     std::vector<std::pair<std::string, std::string>> files;
                     std::vector<std::string> pages;
                     Json skipped = Json::array();
+                    const bool printing = action == "print";
+                    std::set<std::string> seenItems;
+                    std::set<std::string> usedNames;
                     for (const auto& item : items) {
+                        const std::string key = item.is_string() ? item.get<std::string>() : item.dump();
+                        const auto skip = [&](const char* reason) {
+                            skipped.push_back(Json{{"item", item}, {"reason", reason}});
+                        };
+                        if (!seenItems.insert(key).second) {
+                            skip("duplicate");
+                            continue;
+                        }
                         const auto parsed = batchItem(item);
+                        if (!parsed) {
+                            // A row of another kind ("bank_transaction:", "cloud:", ...): nothing here to gather.
+                            skip(key.find(':') != std::string::npos ? "unavailable" : "not_found");
+                            continue;
+                        }
                         std::optional<std::string> name;
-                        if (parsed && parsed->kind == "document"
-                            && db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
-                                   .with(parsed->id, access.companyId)
-                                   .step()) {
+                        if (parsed->kind == "document") {
+                            auto owner = db.prepare("SELECT company_id FROM documents WHERE id = ?;");
+                            owner.with(parsed->id);
+                            if (!owner.step()) {
+                                skip("not_found");
+                                continue;
+                            }
+                            if (owner.integer(0) != access.companyId) {
+                                skip("not_allowed");
+                                continue;
+                            }
                             const Json d = documentJson(db, parsed->id);
                             name = memberText(d, "number").empty() ? "document-" + std::to_string(parsed->id)
                                                                    : memberText(d, "number");
-                        } else if (parsed && parsed->kind == "import") {
+                        } else {
                             const auto r = findKept(db, "document_import", parsed->id);
-                            if (r && r->companyId == access.companyId)
-                                name = memberText(r->body, "original_name");
+                            if (!r || r->companyId != access.companyId) {
+                                skip("not_found");
+                                continue;
+                            }
+                            name = memberText(r->body, "original_name");
+                            if (name->empty()) {
+                                skip("no_file");
+                                continue;
+                            }
+                            if (jsonMember(r->body, "merged_into_document_id").is_number_integer()) {
+                                skip("no_document");
+                                continue;
+                            }
+                            if (printing && memberText(r->body, "kind") != "pdf" && name->size() >= 4
+                                && name->substr(name->size() - 4) != ".pdf") {
+                                skip("not_printable");
+                                continue;
+                            }
                         }
-                        if (!name) {
-                            skipped.push_back(Json{{"item", item}, {"reason", "not_found"}});
-                            continue;
-                        }
-                        files.emplace_back(*name + ".pdf", simplePdf({*name}));
+                        // One entry per document, however its number repeats.
+                        std::string entry = *name;
+                        for (std::replace(entry.begin(), entry.end(), '/', '-'); !usedNames.insert(entry).second;)
+                            entry = *name + "-" + std::to_string(parsed->id) + "-" + std::to_string(usedNames.size());
+                        files.emplace_back(entry + ".pdf", simplePdf({*name}));
                         pages.push_back(*name);
                     }
                     const bool print = action == "print";
-                    std::string content = print ? simplePdf(pages) : zipArchive(files);
+                    const BatchSwitches switches = batchSwitches(db);
+                    std::string content = print ? batchPrintPdf(pages) : batchZip(files);
                     const std::string token = randomHex(16);
-                    const KeptRecord r = keepRecord(db, "document_batch", access.companyId, access.userId,
-                                                    Json{{"token", token},
-                                                         {"action", action},
-                                                         {"status", "queued"},
-                                                         {"total", items.size()},
-                                                         {"done", 0},
-                                                         {"added", files.size()},
-                                                         {"pages", print ? files.size() : 0},
-                                                         {"file_size", content.size()},
-                                                         {"file_name", print ? "print.pdf" : "documents.zip"},
-                                                         {"skipped", skipped},
-                                                         {"skipped_count", skipped.size()},
-                                                         {"created_at", nowIso()}},
-                                                    token, content);
-                    sendJson(res, 201, r.body);
+                    const std::string day = nowIso().substr(0, 10);
+                    const std::string fileName =
+                        switches.fileName.value_or(print ? "impression-" + day + ".pdf" : "documents-" + day + ".zip");
+                    const KeptRecord r = keepRecord(
+                        db, "document_batch", access.companyId, access.userId,
+                        Json{{"token", token},
+                             {"action", action},
+                             {"status", "queued"},
+                             {"total", items.size()},
+                             {"done", 0},
+                             {"added", files.size()},
+                             {"pages", print ? std::max<std::size_t>(pages.size(), 1) : 0},
+                             {"file_size", content.size()},
+                             {"file_name", fileName},
+                             {"skipped", skipped},
+                             {"skipped_count", skipped.size()},
+                             {"created_at", nowIso()},
+                             {"running_polls", switches.runningPolls},
+                             {"outcome", switches.outcome},
+                             {"outcome_code", switches.errorCode ? Json(*switches.errorCode) : Json(nullptr)}},
+                        token, content);
+                    Json answer = r.body;
+                    for (const char* hidden : {"running_polls", "outcome", "outcome_code", "polls"})
+                        answer.erase(hidden);
+                    sendJson(res, 201, answer);
                 }));
 
     router.get("/v1/companies/([^/]+)/document-batches/([^/]+)",
@@ -258,14 +401,31 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                    if (!r)
                        return;
                    const std::string status = memberText(r->body, "status");
+                   const std::int64_t total = jsonMember(r->body, "total").get<std::int64_t>();
+                   const std::int64_t runningPolls =
+                       std::max<std::int64_t>(1, jsonMember(r->body, "running_polls").is_number_integer()
+                                                     ? jsonMember(r->body, "running_polls").get<std::int64_t>()
+                                                     : 2);
                    if (status == "queued") {
                        r->body["status"] = "running";
+                       r->body["polls"] = 0;
                    } else if (status == "running") {
-                       r->body["status"] = "ready";
-                       r->body["done"] = r->body["total"];
+                       const std::int64_t polls = jsonMember(r->body, "polls").get<std::int64_t>() + 1;
+                       r->body["polls"] = polls;
+                       // "done" climbs evenly over the running polls, then the batch ends.
+                       r->body["done"] = std::min(total, total * polls / runningPolls);
+                       if (polls >= runningPolls) {
+                           const std::string outcome = memberText(r->body, "outcome");
+                           r->body["status"] = outcome.empty() ? "ready" : outcome;
+                           if (jsonMember(r->body, "outcome_code").is_string())
+                               r->body["error_code"] = r->body["outcome_code"];
+                       }
                    }
                    updateKept(db, r->id, r->body);
-                   sendJson(res, 200, r->body);
+                   Json answer = r->body;
+                   for (const char* hidden : {"running_polls", "outcome", "outcome_code", "polls"})
+                       answer.erase(hidden);
+                   sendJson(res, 200, answer);
                }));
 
     router.get("/v1/companies/([^/]+)/document-batches/([^/]+)/download",
@@ -291,6 +451,27 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                        res.status = 204;
                    }
                }));
+
+    router.post("/__control/document-batches", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        BatchSwitches switches;
+        if (const std::string outcome = memberText(*body, "outcome"); !outcome.empty())
+            switches.outcome = outcome;
+        if (jsonMember(*body, "error_code").is_string())
+            switches.errorCode = memberText(*body, "error_code");
+        if (jsonMember(*body, "file_name").is_string())
+            switches.fileName = memberText(*body, "file_name");
+        if (jsonMember(*body, "running_polls").is_number_integer())
+            switches.runningPolls = jsonMember(*body, "running_polls").get<int>();
+        store.run([&](Database& db) { setBatchSwitches(db, switches); });
+        res.status = 204;
+    });
+    router.del("/__control/document-batches", [&store](const httplib::Request&, httplib::Response& res) {
+        store.run([&](Database& db) { setBatchSwitches(db, BatchSwitches{}); });
+        res.status = 204;
+    });
 
     // ---- sales drafts ----
 

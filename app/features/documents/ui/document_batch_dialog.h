@@ -2,6 +2,10 @@
 // Gathering selected rows into one ZIP archive or one print file on the service. The bank,
 // cloud archive and sales drafts views open it with their own row keys, which go to the
 // service unchanged as the batch's items.
+//
+// The dialog follows the batch (DocumentBatchRun) and delivers its file: a ZIP is saved, a
+// print PDF goes to native printing. "Keep working" hands the batch to the session's registry
+// of background batches (BackgroundBatches), which offers the file in a message once ready.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -10,15 +14,31 @@
 
 #include <QCoro/QCoroTask>
 
+#include "features/documents/logic/batch_run.h"
 #include "models/company.h"
 
 namespace kv {
 
 class ApiClient;
+class BackgroundBatches;
+class FileSaver;
 
-// `action` is "zip" or "print"; `onDone` runs once the batch is finished (the callers clear
-// their selection there). Completes when the dialog closes.
+// `action` is "zip" or "print"; `onDone` runs once the batch is first seen ready (the callers
+// clear their selection there). Completes when the dialog closes; the batch may run on.
 QCoro::Task<void> showDocumentBatchDialog(QWidget* context, ApiClient& api, QString action, Company company,
                                           QStringList keys, std::function<void()> onDone);
+
+// The same dialog over any backend (tests give fakes). `saver` is the application's by default;
+// `userId` names who started it, for the background registry.
+struct DocumentBatchDialogSetup {
+    DocumentBatchBackend backend;
+    QString action;
+    QStringList items;
+    std::function<void()> onReady;
+    BackgroundBatches* background = nullptr;
+    FileSaver* saver = nullptr;
+    QString userId;
+};
+QCoro::Task<void> showDocumentBatchDialog(QWidget* context, DocumentBatchDialogSetup setup);
 
 } // namespace kv
