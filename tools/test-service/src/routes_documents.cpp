@@ -766,6 +766,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
 
     registerDocumentImportRoutes(router, context);
     registerDocumentFlowRoutes(router, context);
+    registerDocumentExportRoutes(router, context);
     registerBankRoutes(router, context);
     registerExportRoutes(router, context);
 }
