@@ -6,6 +6,7 @@
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "util/async.h"
+#include "util/file_names.h"
 #include "util/file_saver.h"
 
 using namespace Qt::StringLiterals;
@@ -35,14 +36,20 @@ QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByte
     co_return saved;
 }
 
-QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver)
+namespace {
+
+// Saves through `saver` and shows the outcome: the green bar (its text, its time, "exports.reveal"
+// when the path is known; "exports.done" naming the file when the host kept the path to itself),
+// or the red bar of a failure. A cancelled save shows nothing.
+QCoro::Task<bool> saveAndTell(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine,
+                              FileSaver& saver)
 {
     QPointer<QWidget> view(context);
+    const QString name = fileName;
     std::exception_ptr failure;
     SaveResult result;
     try {
-        result =
-            co_await saver.saveFile(std::move(fileName), std::move(bytes), Strings::of(u"exports.save_dialog_title"_s));
+        result = co_await saver.saveFile(name, std::move(bytes), Strings::of(u"exports.save_dialog_title"_s));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -51,19 +58,36 @@ QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByte
             showSaveError(view, failure);
         co_return false;
     }
-    if (result.cancelled || !result.path)
+    if (result.cancelled)
         co_return false;
-    if (view) {
-        const QString path = *result.path;
-        QPointer<FileSaver> owner(&saver);
-        MessageBar::show(view, Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}}), kSavedBarColour,
-                         kSaveMessageTime,
-                         MessageBar::Action{Strings::of(u"exports.reveal"_s), [owner, path] {
-                                                if (owner)
-                                                    launch(owner->revealFile(path), u"reveal saved file"_s);
-                                            }});
+    if (!view)
+        co_return true;
+    const QString path = result.path.value_or(QString());
+    QString text = path.isEmpty() ? Strings::of(u"exports.done"_s, {{u"file"_s, safeFilename(name)}})
+                                  : Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}});
+    std::chrono::milliseconds duration = path.isEmpty() ? kSaveDoneMessageTime : kSaveMessageTime;
+    if (infoLine) {
+        text += u'\n' + *infoLine;
+        duration = kSaveInfoMessageTime;
     }
+    std::optional<MessageBar::Action> reveal;
+    if (!path.isEmpty()) {
+        QPointer<FileSaver> owner(&saver);
+        reveal = MessageBar::Action{Strings::of(u"exports.reveal"_s), [owner, path] {
+                                        if (owner)
+                                            launch(owner->revealFile(path), u"reveal saved file"_s);
+                                    }};
+    }
+    MessageBar::show(view, text, kSavedBarColour, duration, std::move(reveal));
     co_return true;
+}
+
+} // namespace
+
+QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver)
+{
+    const bool saved = co_await saveAndTell(context, std::move(fileName), std::move(bytes), std::nullopt, saver);
+    co_return saved;
 }
 
 QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine)
@@ -76,41 +100,8 @@ QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray by
 QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine,
                                FileSaver& saver)
 {
-    if (!infoLine) {
-        const bool saved = co_await saveFileWithFeedback(context, std::move(fileName), std::move(bytes), saver);
-        co_return saved;
-    }
-    QPointer<QWidget> view(context);
-    std::exception_ptr failure;
-    SaveResult result;
-    try {
-        result =
-            co_await saver.saveFile(std::move(fileName), std::move(bytes), Strings::of(u"exports.save_dialog_title"_s));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (view)
-            showSaveError(view, failure);
-        co_return false;
-    }
-    if (result.cancelled)
-        co_return false;
-    if (view) {
-        const QString path = result.path.value_or(QString());
-        const QString head =
-            path.isEmpty() ? Strings::of(u"exports.done"_s) : Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}});
-        std::optional<MessageBar::Action> reveal;
-        if (!path.isEmpty()) {
-            QPointer<FileSaver> owner(&saver);
-            reveal = MessageBar::Action{Strings::of(u"exports.reveal"_s), [owner, path] {
-                                            if (owner)
-                                                launch(owner->revealFile(path), u"reveal saved file"_s);
-                                        }};
-        }
-        MessageBar::show(view, head + u'\n' + *infoLine, kSavedBarColour, kSaveInfoMessageTime, std::move(reveal));
-    }
-    co_return true;
+    const bool saved = co_await saveAndTell(context, std::move(fileName), std::move(bytes), std::move(infoLine), saver);
+    co_return saved;
 }
 
 } // namespace kv

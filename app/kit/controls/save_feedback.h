@@ -18,6 +18,8 @@ namespace kv {
 class FileSaver;
 
 inline constexpr std::chrono::seconds kSaveMessageTime{8};
+// A saved file whose path the host did not tell.
+inline constexpr std::chrono::seconds kSaveDoneMessageTime{4};
 inline const QColor kSavedBarColour{0x15, 0x80, 0x3D};
 inline const QColor kErrorBarColour{0xB9, 0x1C, 0x1C};
 

@@ -11,8 +11,6 @@
 // GET   /v1/companies/{c}/documents/{id}/editor       -> the editable content (as last saved)
 // PUT   /v1/companies/{c}/documents/{id}/editor       -> the stored content
 // POST  /v1/companies/{c}/documents/book-all ?type&direction -> {"booked", "skipped", "skipped_documents"}
-// POST  /v1/companies/{c}/documents/export-zip {"ids", "format"} -> a ZIP of one PDF per document
-// POST  /v1/companies/{c}/documents/export {"format", filters} -> CSV, or a ZIP holding it; other formats 422
 // POST  /v1/companies/{c}/mail/documents {"to", "cc", "subject", "message", "document_ids", "export",
 //                                          "as_link"} -> {"sent", "recipients", "documents"}
 //
@@ -195,61 +193,6 @@ DocumentFilter filterFromQuery(const httplib::Request& req)
     f.amountMin = decimalText(queryText(req, "amount_min"));
     f.amountMax = decimalText(queryText(req, "amount_max"));
     return f;
-}
-
-DocumentFilter filterFromBody(const Json& body)
-{
-    auto opt = [&](const char* key) -> std::optional<std::string> {
-        const std::string v = memberText(body, key);
-        return v.empty() ? std::nullopt : std::optional<std::string>(v);
-    };
-    DocumentFilter f;
-    f.type = opt("type");
-    f.direction = opt("direction");
-    f.status = opt("status");
-    f.q = opt("q");
-    f.from = opt("from");
-    f.to = opt("to");
-    if (const auto it = body.find("third_party_id"); it != body.end() && it->is_number_integer())
-        f.thirdPartyId = it->get<std::int64_t>();
-    f.amountMin = decimalText(opt("amount_min"));
-    f.amountMax = decimalText(opt("amount_max"));
-    return f;
-}
-
-std::string csvField(const std::string& value)
-{
-    if (value.find_first_of(";\"\n") == std::string::npos)
-        return value;
-    std::string out = "\"";
-    for (const char c : value) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
-    }
-    return out + "\"";
-}
-
-std::string documentsCsv(const std::vector<Json>& documents)
-{
-    std::string out = "id;type;direction;number;date;third_party;net;vat;gross;status\n";
-    for (const auto& d : documents) {
-        out += std::to_string(jsonMember(d, "id").get<std::int64_t>()) + ";" + memberText(d, "type") + ";"
-               + memberText(d, "direction") + ";" + csvField(memberText(d, "number")) + ";"
-               + memberText(d, "document_date") + ";" + csvField(memberText(d, "third_party_name")) + ";"
-               + dumpJson(jsonMember(d, "amount_net")) + ";" + dumpJson(jsonMember(d, "amount_vat")) + ";"
-               + dumpJson(jsonMember(d, "amount_gross")) + ";" + memberText(d, "status") + "\n";
-    }
-    return out;
-}
-
-std::string documentPdf(const Json& d)
-{
-    return simplePdf({memberText(d, "number").empty()
-                          ? "Document #" + std::to_string(jsonMember(d, "id").get<std::int64_t>())
-                          : "Document " + memberText(d, "number"),
-                      "Date: " + memberText(d, "document_date"), "Party: " + memberText(d, "third_party_name"),
-                      "Total: " + dumpJson(jsonMember(d, "amount_gross")) + " " + memberText(d, "currency")});
 }
 
 std::string documentFileName(const Json& d)
@@ -598,55 +541,6 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             sendJson(res, 200, Json{{"booked", booked}, {"skipped", skippedCount}, {"skipped_documents", skipped}});
         }));
 
-    router.post(
-        documentRoute("/export-zip"), withDossier(store, [](Database& db, const DossierContext& access,
-                                                            const httplib::Request& req, httplib::Response& res) {
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const auto ids = body->find("ids");
-            if (ids == body->end() || !ids->is_array() || ids->empty()) {
-                FieldErrors errors;
-                errors.add("ids", "Select at least one document.");
-                errors.send(res);
-                return;
-            }
-            std::vector<std::pair<std::string, std::string>> files;
-            for (const auto& id : *ids) {
-                if (!id.is_number_integer() || !documentOfCompany(db, access.companyId, id.get<std::int64_t>())) {
-                    sendError(res, 404, "Document not found.");
-                    return;
-                }
-                const Json d = documentJson(db, id.get<std::int64_t>());
-                files.emplace_back(documentFileName(d), documentPdf(d));
-            }
-            sendFile(res, zipArchive(files), "application/zip", "documents.zip");
-        }));
-
-    router.post(documentRoute("/export"), withDossier(store, [](Database& db, const DossierContext& access,
-                                                                const httplib::Request& req, httplib::Response& res) {
-                    const auto body = readJsonObject(req, res);
-                    if (!body)
-                        return;
-                    const std::string format = memberText(*body, "format");
-                    if (format != "csv" && format != "zip") {
-                        FieldErrors errors;
-                        errors.add("format", "This format is not available here.");
-                        errors.send(res);
-                        return;
-                    }
-                    const DocumentFilter filter = filterFromBody(*body);
-                    std::vector<Json> found;
-                    for (auto& d : companyDocuments(db, access.companyId))
-                        if (filter.matches(d))
-                            found.push_back(std::move(d));
-                    const std::string csv = documentsCsv(found);
-                    if (format == "csv")
-                        sendFile(res, csv, "text/csv; charset=utf-8", "documents.csv");
-                    else
-                        sendFile(res, zipArchive({{"documents.csv", csv}}), "application/zip", "documents.zip");
-                }));
-
     router.post(documentRoute("/(\\d+)/book"),
                 withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
                                       httplib::Response& res) {
@@ -872,6 +766,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
 
     registerDocumentImportRoutes(router, context);
     registerDocumentFlowRoutes(router, context);
+    registerDocumentExportRoutes(router, context);
     registerBankRoutes(router, context);
     registerExportRoutes(router, context);
 }

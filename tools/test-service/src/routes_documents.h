@@ -38,6 +38,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context);
 void registerDocumentFlowRoutes(Router& router, RouteContext& context);
 void registerBankRoutes(Router& router, RouteContext& context);
 void registerExportRoutes(Router& router, RouteContext& context);
+void registerDocumentExportRoutes(Router& router, RouteContext& context);
 
 // ---- kept records ----------------------------------------------------------------------------
 

@@ -30,18 +30,6 @@ QCoro::Task<bool> showMailReportDialog(QWidget* context, Company, QString, std::
     co_return false;
 }
 
-QCoro::Task<void> exportFilteredDocuments(QWidget* context, DocumentsState&)
-{
-    openNeighbourPlaceholder(context, u"documents_export"_s);
-    co_return;
-}
-
-QCoro::Task<void> exportSelectedDocumentsZip(QWidget* context, DocumentsState&)
-{
-    openNeighbourPlaceholder(context, u"documents_zip"_s);
-    co_return;
-}
-
 QCoro::Task<QStringList> pickImportFiles(QWidget* context)
 {
     openNeighbourPlaceholder(context, u"import_picker"_s);

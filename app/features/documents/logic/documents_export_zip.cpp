@@ -1,0 +1,49 @@
+#include "features/documents/logic/documents_export_zip.h"
+
+#include <exception>
+
+#include "features/documents/logic/documents_export_rules.h"
+#include "local_export/local_export.h"
+
+namespace kv {
+
+namespace {
+
+QCoro::Task<SelectedZip> zipOnDevice(QString companyToken, std::vector<std::int64_t> documentIds, QString format)
+{
+    const LocalZip zip = co_await localDocumentsZip(std::move(companyToken), std::move(documentIds), std::move(format));
+    SelectedZip out;
+    out.bytes = zip.bytes;
+    out.infoLine = docexport::localZipInfo(zip);
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<SelectedZip> selectedDocumentsZip(ServiceDocumentsZip service, QString companyToken,
+                                              std::vector<std::int64_t> documentIds, QString format)
+{
+    if (localExportAvailable() && !localServiceReachable()) {
+        SelectedZip local = co_await zipOnDevice(std::move(companyToken), std::move(documentIds), std::move(format));
+        co_return local;
+    }
+    std::exception_ptr failure;
+    QByteArray bytes;
+    try {
+        bytes = co_await service(documentIds, format);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        SelectedZip served;
+        served.bytes = bytes;
+        co_return served;
+    }
+    const bool fallBack = localExportAvailable() && isServerUnavailable(failure);
+    if (!fallBack)
+        std::rethrow_exception(failure);
+    SelectedZip local = co_await zipOnDevice(std::move(companyToken), std::move(documentIds), std::move(format));
+    co_return local;
+}
+
+} // namespace kv
