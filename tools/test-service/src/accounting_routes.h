@@ -68,6 +68,7 @@ void registerAccountingRoutes(Router& router, RouteContext& context);
 void registerBookkeepingRoutes(Router& router, RouteContext& context);
 void registerJournalRoutes(Router& router, RouteContext& context);
 void registerHistoryRoutes(Router& router, RouteContext& context);
+void registerRecurringRoutes(Router& router, RouteContext& context);
 void registerReportRoutes(Router& router, RouteContext& context);
 void registerVatRoutes(Router& router, RouteContext& context);
 void registerThirdPartyRoutes(Router& router, RouteContext& context);

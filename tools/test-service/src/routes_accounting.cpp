@@ -140,6 +140,7 @@ bool fiscalYearOf(Database& db, std::int64_t fiscalYearId, std::int64_t companyI
 void registerAccountingRoutes(Router& router, RouteContext& context)
 {
     registerJournalRoutes(router, context); // before the history routes: its trash restores come first
+    registerRecurringRoutes(router, context); // before the history routes: its trash restores come first
     registerBookkeepingRoutes(router, context);
     registerHistoryRoutes(router, context);
     registerReportRoutes(router, context);
