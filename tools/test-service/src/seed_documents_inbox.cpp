@@ -14,6 +14,7 @@
 #include "routes_documents.h"
 
 #include "database.h"
+#include "http_util.h"
 #include "seed.h"
 
 #include <algorithm>
