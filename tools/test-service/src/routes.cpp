@@ -15,6 +15,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerDeveloperRoutes(router, context);
     registerAccountingRoutes(router, context);
     registerDocumentRoutes(router, context);
+    registerDocumentMailRoutes(router, context);
     registerWorkspaceRoutes(router, context);
     registerAccountRoutes(router, context);
     registerAppConfigRoutes(router, context);

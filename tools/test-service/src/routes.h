@@ -35,6 +35,7 @@ void registerTransferRoutes(Router& router, RouteContext& context);
 void registerDeveloperRoutes(Router& router, RouteContext& context);
 void registerAccountingRoutes(Router& router, RouteContext& context);
 void registerDocumentRoutes(Router& router, RouteContext& context);
+void registerDocumentMailRoutes(Router& router, RouteContext& context); // routes_documents_mail.cpp
 void registerWorkspaceRoutes(Router& router, RouteContext& context);
 void registerAccountRoutes(Router& router, RouteContext& context);
 void registerAppConfigRoutes(Router& router, RouteContext& context);

@@ -11,8 +11,6 @@
 // GET   /v1/companies/{c}/documents/{id}/editor       -> the editable content (as last saved)
 // PUT   /v1/companies/{c}/documents/{id}/editor       -> the stored content
 // POST  /v1/companies/{c}/documents/book-all ?type&direction -> {"booked", "skipped", "skipped_documents"}
-// POST  /v1/companies/{c}/mail/documents {"to", "cc", "subject", "message", "document_ids", "export",
-//                                          "as_link"} -> {"sent", "recipients", "documents"}
 //
 // Booking marks the document booked and answers the entry it would get (its journal and the
 // journal's next number); the stand-in writes no entry lines.
@@ -729,40 +727,6 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                        keepRecord(db, "document_editor", access.companyId, access.userId, stored, key);
                    sendJson(res, 200, stored);
                }));
-
-    router.post("/v1/companies/([^/]+)/mail/documents",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
-                                      httplib::Response& res) {
-                    const auto body = readJsonObject(req, res);
-                    if (!body)
-                        return;
-                    FieldErrors errors;
-                    const auto to = body->find("to");
-                    if (to == body->end() || !to->is_array() || to->empty())
-                        errors.add("to", "Give at least one recipient.");
-                    else
-                        for (const auto& address : *to)
-                            if (!address.is_string() || address.get<std::string>().find('@') == std::string::npos)
-                                errors.add("to", "Each recipient must be an e-mail address.");
-                    std::int64_t documents = 0;
-                    if (const auto ids = body->find("document_ids"); ids != body->end() && ids->is_array()) {
-                        for (const auto& id : *ids) {
-                            if (!id.is_number_integer()
-                                || !documentOfCompany(db, access.companyId, id.get<std::int64_t>()))
-                                errors.add("document_ids", "A document does not belong to this dossier.");
-                            ++documents;
-                        }
-                    }
-                    if (!errors.empty()) {
-                        errors.send(res);
-                        return;
-                    }
-                    sendJson(res, 200,
-                             Json{{"sent", true},
-                                  {"recipients", to->size()},
-                                  {"documents", documents},
-                                  {"as_link", body->value("as_link", false)}});
-                }));
 
     registerDocumentImportRoutes(router, context);
     registerDocumentFlowRoutes(router, context);
