@@ -41,10 +41,23 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.read(size) : QByteArray();
     }
 
-    // From wherever the keyboard is: Tab to the export button, Space, the dialog opens.
+    // The widget the keyboard is in, as the last focus line names it.
+    static QString lastFocus(const Program& program)
+    {
+        static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
+        QString last;
+        for (const QString& line : program.logLines())
+            if (const auto m = focus.match(line); m.hasMatch())
+                last = m.captured(1);
+        return last;
+    }
+
+    // From wherever the keyboard is (back on the export button after a dialog, or elsewhere):
+    // Tab to the export button, Space, the dialog opens.
     void openExportDialog(const Program& program)
     {
-        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("exportButton"), 300)) << "Tab never reached Export";
+        if (!lastFocus(program).startsWith(QStringLiteral("exportButton/")))
+            ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("exportButton"), 300)) << "Tab never reached Export";
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("space"));
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened documentsExport"), before))
