@@ -317,7 +317,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "the list under \"data\"",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto codes = co_await c.api.bookkeeping().vatCodes(c.company());
-                 EXPECT_EQ(codes.size(), 8u);
+                 EXPECT_EQ(codes.size(), 9u); // 0, 6, 12 and 21 % each way, and intra-community sales
              },
              {.method = "GET", .path = b.path + "/vat-codes"}},
             {"vatCodes",

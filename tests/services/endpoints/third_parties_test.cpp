@@ -51,7 +51,8 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"thirdParties",
              "no filter, no query: every party",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_EQ((co_await c.api.thirdParties().thirdParties(c.company())).size(), 5u);
+                 // Four of the books, the two under retention and the one added above.
+                 EXPECT_EQ((co_await c.api.thirdParties().thirdParties(c.company())).size(), 7u);
              },
              {.method = "GET", .path = p.path + "/third-parties"}},
             {"thirdParties",
@@ -59,7 +60,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto parties =
                      co_await c.api.thirdParties().thirdParties(c.company(), {.type = u"supplier"_s, .q = QString()});
-                 EXPECT_EQ(parties.size(), 3u);
+                 EXPECT_EQ(parties.size(), 5u);
              },
              {.method = "GET", .path = p.path + "/third-parties", .query = {"type", "q"}}},
             {"thirdParties",
@@ -325,7 +326,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "stale parties only, 8 at most, 300 s both ways",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto result = co_await c.api.thirdParties().thirdPartiesPeppolCheckAll(c.company());
-                 EXPECT_EQ(result.checked, 4);
+                 EXPECT_EQ(result.checked, 6); // the parties with a VAT number
                  EXPECT_EQ(result.remaining, 0);
                  EXPECT_EQ(sentBody(c), (Json{{"only_stale", true}, {"limit", 8}}));
              },
