@@ -567,6 +567,7 @@ void InvoiceEntryView::syncRows()
     }
     while (m_rows.size() < lines.size()) {
         auto* row = makeRow();
+        row->vatCode->setItems(vatItems());
         m_rows.push_back(row);
         m_rowsLayout->addWidget(row);
         fillRow(static_cast<int>(m_rows.size()) - 1);
@@ -586,8 +587,10 @@ void InvoiceEntryView::fillRow(int index)
     std::optional<AccountRef> ref;
     if (line.account)
         ref = AccountRef{line.account->id, line.account->number, line.account->label};
-    if (row->account->chosenText() != (ref ? ref->toString() : QString()))
+    if (row->account->chosenText() != (ref ? ref->toString() : QString())) {
         row->account->setValue(ref);
+        row->account->field()->setCursorPosition(0); // the number first, not the label's end
+    }
     row->vatCode->setValue(line.vatCode ? QVariant::fromValue<qint64>(line.vatCode->id)
                                         : QVariant::fromValue<qint64>(kInvNoVat));
 }
@@ -600,15 +603,21 @@ QString InvoiceEntryView::amountText(Decimal value) const
                         AppLocale::instance().code.value());
 }
 
+QList<SelectItem> InvoiceEntryView::vatItems() const
+{
+    QList<SelectItem> codes{{QVariant::fromValue<qint64>(kInvNoVat), invTr(u"invoice.no_vat"_s), {}}};
+    for (const VatCode& code : m_model.vatCodesForDirection())
+        codes.append({QVariant::fromValue<qint64>(code.id), code.code + u" ("_s + invRateText(code) + u" %)"_s, {}});
+    return codes;
+}
+
 void InvoiceEntryView::applyDirection()
 {
     const bool purchase = m_model.isPurchase();
     m_partyLabel->setText(invTr(purchase ? u"invoice.supplier"_s : u"invoice.customer"_s));
     m_referenceLabel->setText(invTr(purchase ? u"invoice.supplier_invoice_number"_s : u"invoice.invoice_number"_s));
     m_autoNote->setText(invTr(purchase ? u"invoice.auto_note_supplier"_s : u"invoice.auto_note_customer"_s));
-    QList<SelectItem> codes{{QVariant::fromValue<qint64>(kInvNoVat), invTr(u"invoice.no_vat"_s), {}}};
-    for (const VatCode& code : m_model.vatCodesForDirection())
-        codes.append({QVariant::fromValue<qint64>(code.id), code.code + u" ("_s + invRateText(code) + u" %)"_s, {}});
+    const QList<SelectItem> codes = vatItems();
     const auto accounts = m_model.accountsForDirection();
     for (InvoiceLineRow* row : m_rows) {
         row->vatCode->setItems(codes);

@@ -16,6 +16,7 @@
 
 #include "features/books/logic/invoice_entry_model.h"
 #include "kit/dock/minimizable_editor.h"
+#include "kit/fields/select_field_model.h"
 #include "models/company.h"
 
 class QLabel;
@@ -123,6 +124,7 @@ private:
     void refreshShortcuts();
     void applyDirection();
     QString amountText(Decimal value) const;
+    QList<SelectItem> vatItems() const;
 
     ApiClient& m_api;
     InvoiceEntryModel m_model;

@@ -178,6 +178,9 @@ TEST_F(InvoiceEntryViewTest, APurchaseAtSixAndTwentyOneBalancesAgainstThePaperTo
     EXPECT_TRUE(view->remainingBox()->text().contains(u"0,00"_s)) << view->remainingBox()->text().toStdString();
     EXPECT_TRUE(view->summaryText().contains(u"Soldé"_s)) << view->summaryText().toStdString();
     EXPECT_TRUE(view->totalInclLabel()->text().contains(u"316,00"_s)) << view->totalInclLabel()->text().toStdString();
+    // A line added later offers the codes like the first one.
+    EXPECT_EQ(view->rows()[1]->vatCode->items().size(), view->rows()[0]->vatCode->items().size());
+    EXPECT_GT(view->rows()[1]->vatCode->items().size(), 1);
 
     view->saveButton()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return saved == 1 || view->saveButton()->isEnabled(); }));
