@@ -3,6 +3,7 @@
 #include "features/books/ui/entries_view.h"
 #include "features/books/ui/history_dialog.h"
 #include "features/books/ui/history_view.h"
+#include "features/books/ui/invoice_entry_view.h"
 #include "features/books/ui/journals_view.h"
 #include "features/workspace/logic/workspace_rules.h"
 
@@ -22,6 +23,9 @@ void registerBooksFeature(FeatureRegistry& registry)
     });
     registry.addTabView(kHistoryTabIndex, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         return new HistoryView(api, inputs.company);
+    });
+    registry.addTabView(workspace::InvoiceEntryTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
+        return new InvoiceEntryView(api, in.company, in.afterEntry, in.onMinimised);
     });
     registry.setSubjectHistory(&showSubjectHistory);
     registry.addTabView(workspace::JournalsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
