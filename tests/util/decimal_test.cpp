@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <stdexcept>
 
 #include "util/decimal.h"
@@ -86,6 +89,39 @@ TEST(Decimal, LineVatRoundsToTheCentInOneStep)
     };
     for (const auto& c : cases)
         EXPECT_EQ(kv::lineVat(d(c.base), d(c.rate)), d(c.vat)) << c.base << " at " << c.rate;
+}
+
+// The entry forms' own cases: each VAT below is a cent short when the product goes through
+// binary floats, and a rate received in JSON enters through its shortest text.
+TEST(Decimal, EntryFormVatAndRoundingCases)
+{
+    const auto jsonRate = [](const char* json) {
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json + "]");
+        return *Decimal::fromDouble(doc.array().at(0).toDouble());
+    };
+    struct C {
+        const char* base;
+        const char* rate; // as JSON sends it
+        const char* vat;
+    } cases[] = {
+        {"100", "21", "21.00"}, {"10.05", "6", "0.60"}, {"4.75", "6", "0.29"},   {"21.50", "21", "4.52"},
+        {"23", "5.5", "1.27"},  {"2.5", "21", "0.53"},  {"-2.5", "21", "-0.53"}, {"10", "2.1", "0.21"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::lineVat(d(c.base), jsonRate(c.rate)).toString(2).toStdString(), c.vat)
+            << c.base << " at " << c.rate;
+    struct R {
+        const char* in;
+        const char* out;
+    } rounding[] = {{"0.125", "0.13"},   {"-0.125", "-0.13"}, {"2.675", "2.68"},  {"1.005", "1.01"},
+                    {"-1.005", "-1.01"}, {"0.004", "0.00"},   {"-0.005", "-0.01"}};
+    for (const auto& r : rounding)
+        EXPECT_EQ(d(r.in).rounded(2).toString(2).toStdString(), r.out) << r.in;
+    // Three lines of 333.35 make 1000.05: summed in the type, the text sent is that sum.
+    Decimal sum;
+    for (int i = 0; i < 3; ++i)
+        sum += *kv::readAmount(QStringLiteral("333,35"));
+    EXPECT_EQ(sum.toString(2), QStringLiteral("1000.05"));
 }
 
 TEST(Decimal, RefusesToOverflow)

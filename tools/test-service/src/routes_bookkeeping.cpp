@@ -7,11 +7,17 @@
 // GET    entries/{id}                    one entry
 // POST   entries                         a balanced entry {"journal_id", "entry_date", "label", "reference",
 //                                        "lines": [{"account_id", "third_party_id", "label", "debit",
-//                                        "credit"}]} -> 201 entry; 422 with "errors"; a closed year or a
+//                                        "credit"}]} -> 201 entry; 422 with "errors" (fewer than two lines,
+//                                        unbalanced, an amount finer than a cent); a closed year or a
 //                                        locked period -> 422 "period_locked"
 // POST   entries/invoice                 the invoice form's map ("journal_id", "third_party_id",
-//                                        "entry_date", "lines": [{"account_id", "amount", "vat_code_id",
-//                                        "label"}]) booked with its VAT and the party's total -> 201 entry
+//                                        "entry_date", "due_date", "reference", "structured_communication",
+//                                        "label", "lines": [{"account_id", "amount", "vat_code_id", "label"}])
+//                                        booked with each line's VAT (base x rate / 100 to the cent, halves
+//                                        away from zero) and the party's total -> 201 entry with "total"
+// POST   /__control/provisional-numbers  {"company", "prefix"}: the dossier's new entries carry a
+//                                        provisional number (prefix and a four-digit count) until the
+//                                        switch is sent again with "prefix" null
 // POST   entries/export                  {"format": "xlsx" | "csv" | "pdf", "fiscal_year_id", the list's filters,
 //                                        "ids", "q", "sort", "dir"} -> the file; nothing to export -> 404
 //                                        (the list takes "sort" among date, journal, number, label,
@@ -19,7 +25,7 @@
 // POST   /__control/entries-register     {"company", "open_year_entries", "closed_year_entries", "lines"}
 // POST   entries/{id}/reverse            the reversing entry -> 201; an entry already reversed -> 422
 // (journals, journal rules and document series: routes_journals.cpp)
-// GET    accounts                        the chart (every account can be posted to)
+// GET    accounts?postable=1             the chart; with "postable" = 1 without its heading accounts
 // POST   accounts {"number", "label", "default_vat_code_id"?} -> 201 account; PATCH accounts/{id}
 //                                        {"label", "default_vat_code_id"} -> the account (the number stays)
 // GET    vat-codes                       {"data": [...]}
@@ -30,6 +36,8 @@
 // POST   fiscal-years/{id}/close         {} closes, {"reopen": true} reopens -> the fiscal year
 // PATCH  fiscal-years/{fy}/periods/{id}  {"is_locked": bool} -> the period
 #include "accounting_routes.h"
+
+#include "entry_amounts.h"
 
 #include "http_util.h"
 #include "records_json.h"
@@ -119,6 +127,40 @@ bool isIsoDate(const std::string& text)
         if (text[i] < '0' || text[i] > '9')
             return false;
     return true;
+}
+
+// The message of a line amount that does not read as whole cents.
+constexpr const char* kFinerThanCent = "Amounts are given to the cent: at most two decimals.";
+
+// Provisional numbering of a dossier's new entries, switched on by a control call: the
+// answer then carries the number a disconnected service would give, as the register lists it.
+void ensureProvisionalTables(Database& db)
+{
+    db.execScript(R"sql(
+        CREATE TABLE IF NOT EXISTS provisional_numbering (company_id INTEGER PRIMARY KEY, prefix TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS entry_json_patches (entry_id INTEGER PRIMARY KEY, patch TEXT NOT NULL);)sql");
+}
+
+// The new entry as answered: its JSON with the provisional number when the dossier uses them.
+Json newEntryAnswer(Database& db, std::int64_t companyId, std::int64_t entryId)
+{
+    Json entry = journalEntryJson(db, entryId);
+    ensureProvisionalTables(db);
+    auto mode = db.prepare("SELECT prefix FROM provisional_numbering WHERE company_id = ?;");
+    if (!mode.with(companyId).step())
+        return entry;
+    auto count = db.prepare(R"sql(
+        SELECT COUNT(*) FROM entry_json_patches p JOIN journal_entries e ON e.id = p.entry_id
+        WHERE e.company_id = ? AND p.patch LIKE '%provisional_number%';)sql");
+    count.with(companyId).step();
+    std::string sequence = std::to_string(count.integer(0) + 1);
+    sequence.insert(0, sequence.size() < 4 ? 4 - sequence.size() : 0, '0');
+    const Json patch{{"provisional_number", mode.text(0) + sequence}};
+    db.prepare("INSERT OR REPLACE INTO entry_json_patches (entry_id, patch) VALUES (?, ?);")
+        .with(entryId, patch.dump())
+        .run();
+    entry.merge_patch(patch);
+    return entry;
 }
 
 // The year must be open and the entry's period unlocked.
@@ -588,8 +630,14 @@ void recordEntry(Database& db, const DossierContext& dossier, const httplib::Req
         for (const Json& line : *lines) {
             Line l;
             const auto account = idField(line, "account_id");
-            const auto d = centsOf(member(line, "debit"));
-            const auto c = centsOf(member(line, "credit"));
+            const CentsReading debitRead = readCents(member(line, "debit"));
+            const CentsReading creditRead = readCents(member(line, "credit"));
+            if (debitRead.finerThanCent || creditRead.finerThanCent) {
+                errors.add("lines", kFinerThanCent);
+                break;
+            }
+            const auto d = debitRead.cents;
+            const auto c = creditRead.cents;
             if (!account || !accountOf(db, *account, dossier.companyId) || !d || !c || *d < 0 || *c < 0) {
                 errors.add("lines", "Every line needs an account of this dossier, a debit and a credit.");
                 break;
@@ -615,7 +663,20 @@ void recordEntry(Database& db, const DossierContext& dossier, const httplib::Req
     entry.date = textField(*body, "entry_date").value_or(std::string());
     if (!placeEntry(db, dossier, entry, errors, res))
         return;
-    sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
+    sendJson(res, 201, newEntryAnswer(db, dossier.companyId, insertEntry(db, dossier, entry)));
+}
+
+// The account that takes an invoice's VAT: deductible on a purchase, due on a sale, by the
+// chart's own numbering (French 44566 / 44571, else Belgian 411 / 451). The French prefixes
+// come first: 411 is the French customers' account.
+std::optional<std::int64_t> vatAccountFor(Database& db, std::int64_t companyId, bool sale)
+{
+    static const char* const kSaleVat[] = {"44571", "451"};
+    static const char* const kPurchaseVat[] = {"44566", "411"};
+    for (const char* prefix : sale ? kSaleVat : kPurchaseVat)
+        if (const auto found = accountLike(db, companyId, prefix))
+            return found;
+    return std::nullopt;
 }
 
 void recordInvoice(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
@@ -640,7 +701,7 @@ void recordInvoice(Database& db, const DossierContext& dossier, const httplib::R
     const auto partyId = idField(*body, "third_party_id");
     if (!partyId || !thirdPartyOf(db, *partyId, dossier.companyId))
         errors.add("third_party_id", "Choose a customer or supplier of this dossier.");
-    const auto vatAccount = accountLike(db, dossier.companyId, sale ? "451" : "411");
+    const auto vatAccount = vatAccountFor(db, dossier.companyId, sale);
     const auto lines = body->find("lines");
     NewEntry entry;
     std::int64_t total = 0;
@@ -649,18 +710,31 @@ void recordInvoice(Database& db, const DossierContext& dossier, const httplib::R
     } else if (errors.empty()) {
         for (const Json& line : *lines) {
             const auto account = idField(line, "account_id");
-            const auto base = centsOf(member(line, "amount"));
+            const CentsReading baseRead = readCents(member(line, "amount"));
+            if (baseRead.finerThanCent) {
+                errors.add("lines", kFinerThanCent);
+                break;
+            }
+            const auto base = baseRead.cents;
             if (!account || !accountOf(db, *account, dossier.companyId) || !base) {
                 errors.add("lines", "Every line needs an account of this dossier and an amount.");
                 break;
             }
-            double rate = 0;
-            if (const auto vatCode = idField(line, "vat_code_id")) {
+            ExactDecimal rate;
+            const Json* vatCode = member(line, "vat_code_id");
+            if (vatCode && !vatCode->is_null()) {
                 auto q = db.prepare("SELECT rate FROM vat_codes WHERE id = ? AND company_id = ?;");
-                if (q.with(*vatCode, dossier.companyId).step())
-                    rate = q.real(0);
+                const auto read =
+                    vatCode->is_number_integer() && q.with(vatCode->get<std::int64_t>(), dossier.companyId).step()
+                        ? rateOf(q.real(0))
+                        : std::nullopt;
+                if (!read) {
+                    errors.add("lines", "A line's VAT code must be one of this dossier.");
+                    break;
+                }
+                rate = *read;
             }
-            const auto vat = static_cast<std::int64_t>(std::llround(static_cast<double>(*base) * rate / 100.0));
+            const std::int64_t vat = lineVatCents(*base, rate);
             const auto label = textField(line, "label");
             // A sale credits its base and VAT; a purchase debits them. Negative bases swap sides.
             const auto put = [&](std::int64_t accountId, std::int64_t cents) {
@@ -693,7 +767,10 @@ void recordInvoice(Database& db, const DossierContext& dossier, const httplib::R
     entry.date = textField(*body, "entry_date").value_or(std::string());
     if (!placeEntry(db, dossier, entry, errors, res))
         return;
-    sendJson(res, 201, journalEntryJson(db, insertEntry(db, dossier, entry)));
+    Json answer = newEntryAnswer(db, dossier.companyId, insertEntry(db, dossier, entry));
+    // What the party owes or is owed, VAT included, as the counterpart line books it.
+    answer["total"] = centsText(total);
+    sendJson(res, 201, answer);
 }
 
 void reverseEntry(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
@@ -818,6 +895,32 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                         body.value("closed_year_entries", 100), body.value("lines", 2));
                     sendJson(res, 200, Json{{"open_year", seed.openYear}, {"closed_year", seed.closedYear}});
                 });
+    router.post("/__control/provisional-numbers", [&store = context.store](const httplib::Request& req,
+                                                                           httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (!body.is_object() || !body.contains("company") || !body["company"].is_string()) {
+            sendError(res, 422, "Name the dossier in \"company\".");
+            return;
+        }
+        const std::optional<std::string> prefix = body.contains("prefix") && body["prefix"].is_string()
+                                                      ? std::optional<std::string>(body["prefix"].get<std::string>())
+                                                      : std::nullopt;
+        store.run([&](Database& db) {
+            ensureProvisionalTables(db);
+            const std::string token = body["company"].get<std::string>();
+            auto company = db.prepare("SELECT id FROM companies WHERE public_token = ?;");
+            if (!company.with(token).step())
+                return sendError(res, 404);
+            const std::int64_t id = company.integer(0);
+            if (prefix)
+                db.prepare("INSERT OR REPLACE INTO provisional_numbering (company_id, prefix) VALUES (?, ?);")
+                    .with(id, *prefix)
+                    .run();
+            else
+                db.prepare("DELETE FROM provisional_numbering WHERE company_id = ?;").with(id).run();
+            sendJson(res, 200, Json{{"prefix", prefix ? Json(*prefix) : Json(nullptr)}});
+        });
+    });
     onDossier(router, context, "GET", "/entries", listEntries);
     onDossier(router, context, "POST", "/entries", recordEntry);
     onDossier(router, context, "POST", "/entries/export", exportEntries);
@@ -832,9 +935,15 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "POST", "/entries/(\\d+)/reverse", reverseEntry);
 
     onDossier(router, context, "GET", "/accounts",
-              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  auto q = db.prepare("SELECT id FROM accounts WHERE company_id = ? ORDER BY number;");
-                  q.with(dossier.companyId);
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  // Heading accounts group others and take no line (seed_books.cpp lays them out).
+                  const bool postable = queryParam(req, "postable") == std::optional<std::string>("1");
+                  db.execScript("CREATE TABLE IF NOT EXISTS heading_accounts (account_id INTEGER PRIMARY KEY);");
+                  auto q = db.prepare(R"sql(
+                      SELECT id FROM accounts WHERE company_id = ?
+                        AND (? = 0 OR id NOT IN (SELECT account_id FROM heading_accounts))
+                      ORDER BY number;)sql");
+                  q.with(dossier.companyId, postable);
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));

@@ -3,7 +3,10 @@
 // of a party with lettering, and the register sheet.
 //
 // GET    third-parties?type&q                 every party, or those of a type / matching a name or code
+// (POST third-parties, the creation: routes_dossier_records.cpp)
 // GET    third-parties/{id}, PATCH (the editable fields), DELETE (refused while the books use it)
+//        A party under the 30bis retention rules carries "retainment_status", "retainment_fiscal_pct"
+//        and "retainment_social_pct" (seed_books.cpp seeds them)
 // GET    third-parties/categories             {"data": [{"name", "customers", "suppliers"}]}
 // POST   third-parties/categories/rename {"from", "to"}, .../delete {"name"} -> the new list
 // GET    third-party-logos                    {"data": [{"id", "name", "url"}]}
@@ -252,6 +255,27 @@ Json sheetJson(Database& db, std::int64_t partyId)
                 {"map", nullptr}};
 }
 
+// The parties' retention facts have no column of the shared table: they live beside it.
+void ensureRetainmentTable(Database& db)
+{
+    db.execScript(R"sql(
+        CREATE TABLE IF NOT EXISTS third_party_retainments (
+            third_party_id INTEGER PRIMARY KEY, status TEXT NOT NULL, fiscal_pct INTEGER, social_pct INTEGER);)sql");
+}
+
+// A party as these routes answer it: the shared record with its retention facts laid over.
+Json partyJson(Database& db, std::int64_t id)
+{
+    Json party = thirdPartyJson(db, id);
+    auto q = db.prepare("SELECT status, fiscal_pct, social_pct FROM third_party_retainments WHERE third_party_id = ?;");
+    if (q.with(id).step()) {
+        party["retainment_status"] = q.text(0);
+        party["retainment_fiscal_pct"] = q.integerOrNull(1) ? Json(*q.integerOrNull(1)) : Json(nullptr);
+        party["retainment_social_pct"] = q.integerOrNull(2) ? Json(*q.integerOrNull(2)) : Json(nullptr);
+    }
+    return party;
+}
+
 void updateParty(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireParty(db, dossier, req, res))
@@ -292,7 +316,8 @@ void updateParty(Database& db, const DossierContext& dossier, const httplib::Req
     set("vat_number", vat, db.prepare("UPDATE third_parties SET vat_number = ? WHERE id = ?;"));
     set("iban", iban, db.prepare("UPDATE third_parties SET iban = ? WHERE id = ?;"));
     set("notes", notes, db.prepare("UPDATE third_parties SET notes = ? WHERE id = ?;"));
-    sendJson(res, 200, thirdPartyJson(db, id));
+    ensureRetainmentTable(db);
+    sendJson(res, 200, partyJson(db, id));
 }
 
 } // namespace
@@ -309,9 +334,10 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   std::vector<std::int64_t> ids;
                   while (q.step())
                       ids.push_back(q.integer(0));
+                  ensureRetainmentTable(db);
                   Json list = Json::array();
                   for (const auto id : ids)
-                      list.push_back(thirdPartyJson(db, id));
+                      list.push_back(partyJson(db, id));
                   sendJson(res, 200, list);
               });
     onDossier(router, context, "GET", "/third-parties/categories",
@@ -387,8 +413,9 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  ensureRetainmentTable(db);
                   if (requireParty(db, dossier, req, res))
-                      sendJson(res, 200, thirdPartyJson(db, captureId(req, 2)));
+                      sendJson(res, 200, partyJson(db, captureId(req, 2)));
               });
     onDossier(router, context, "PATCH", "/third-parties/(\\d+)", updateParty);
     onDossier(router, context, "DELETE", "/third-parties/(\\d+)",

@@ -560,6 +560,7 @@ SeedFacts Seeder::run()
     seedDocumentsInbox(m_db, facts);
     seedWorkspaceItems(m_db, facts);
     seedDossierList(m_db, facts);
+    seedEntryForms(m_db, facts);
     transaction.commit();
     return facts;
 }

@@ -96,5 +96,7 @@ void seedDocumentsInbox(Database& db, SeedFacts& facts);
 void seedWorkspaceItems(Database& db, const SeedFacts& facts);
 // Two more firms and an accountant of both with 300 dossiers (seed_dossier_list.cpp).
 void seedDossierList(Database& db, SeedFacts& facts);
+// What the entry forms need beyond the books: every VAT rate both ways, parties under retention (seed_books.cpp).
+void seedEntryForms(Database& db, const SeedFacts& facts);
 
 } // namespace kvts

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "records_json.h"
+#include "seed.h"
 #include "signin_service.h"
 #include "workspace_items.h"
 
@@ -31,12 +32,117 @@ std::int64_t companyOf(Database& db, const std::string& dossierToken)
     return firstInteger(std::move(db.prepare("SELECT id FROM companies WHERE public_token = ?;").with(dossierToken)));
 }
 
+// The rates an invoice form offers both ways: the pack's seeded codes lack a few purchase ones.
+struct ExtraVatCode {
+    const char* pack;
+    const char* code;
+    const char* label;
+    double rate;
+    const char* nature;
+};
+
+constexpr ExtraVatCode kExtraVatCodes[] = {
+    {"BE", "A12", "Achats 12 %", 12, "reduced"},
+    {"FR", "A10", "Achats 10 %", 10, "reduced"},
+    {"FR", "A2.1", "Achats 2,1 %", 2.1, "super_reduced"},
+};
+
+// The two suppliers the invoice form's retention warning is about: a Belgian builder under
+// the 30bis obligation, and a German supplier with the same status whose country keeps the
+// warning off.
+struct RetainedSupplier {
+    const char* code;
+    const char* name;
+    const char* country;
+    const char* vatNumber;
+    const char* city;
+};
+
+constexpr RetainedSupplier kRetainedSuppliers[] = {
+    {"F0901", "Constructions Lambert SRL", "BE", "BE0458312906", "Namur"},
+    {"F0902", "Schmidt Bürotechnik GmbH", "DE", "DE811234567", "Aachen"},
+};
+
+// The retention facts and the heading marks have no column of the shared tables.
+void createEntryFormTables(Database& db)
+{
+    db.execScript(R"sql(
+        CREATE TABLE IF NOT EXISTS third_party_retainments (
+            third_party_id INTEGER PRIMARY KEY, status TEXT NOT NULL, fiscal_pct INTEGER, social_pct INTEGER);
+        CREATE TABLE IF NOT EXISTS heading_accounts (account_id INTEGER PRIMARY KEY);)sql");
+}
+
+std::int64_t vatCodeNamed(Database& db, std::int64_t companyId, std::string_view code)
+{
+    return firstInteger(
+        std::move(db.prepare("SELECT id FROM vat_codes WHERE company_id = ? AND code = ?;").with(companyId, code)));
+}
+
+std::int64_t firstAccountLike(Database& db, std::int64_t companyId, std::string_view prefix)
+{
+    return firstInteger(std::move(
+        db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE ? || '%' ORDER BY number LIMIT 1;")
+            .with(companyId, prefix)));
+}
+
 } // namespace
+
+void seedEntryForms(Database& db, const SeedFacts& facts)
+{
+    createEntryFormTables(db);
+    std::optional<std::size_t> firstOfPack[2];
+    for (std::size_t i = 0; i < facts.dossiers.size(); ++i) {
+        const SeedDossier& dossier = facts.dossiers[i];
+        for (const ExtraVatCode& extra : kExtraVatCodes) {
+            if (dossier.countryPack != extra.pack)
+                continue;
+            db.prepare(R"sql(INSERT INTO vat_codes (company_id, code, label, rate, direction, nature)
+                             VALUES (?, ?, ?, ?, 'purchase', ?);)sql")
+                .with(dossier.id, extra.code, extra.label, extra.rate, extra.nature)
+                .run();
+        }
+        if (dossier.countryPack == "BE" && !firstOfPack[0])
+            firstOfPack[0] = i;
+        if (dossier.countryPack == "FR" && !firstOfPack[1])
+            firstOfPack[1] = i;
+    }
+    // The suppliers and a heading account in the first Belgian and the first French dossier only,
+    // so the other dossiers' lists stay as their tests know them.
+    for (const auto& index : firstOfPack) {
+        if (!index)
+            continue;
+        const SeedDossier& dossier = facts.dossiers[*index];
+        const bool belgian = dossier.countryPack == "BE";
+        const std::int64_t vatCode = vatCodeNamed(db, dossier.id, belgian ? "A21" : "A20");
+        std::int64_t account = firstAccountLike(db, dossier.id, "61");
+        if (account == 0)
+            account = firstAccountLike(db, dossier.id, "62");
+        for (const RetainedSupplier& supplier : kRetainedSuppliers) {
+            db.prepare(R"sql(
+                INSERT INTO third_parties (company_id, type, code, name, vat_number, country, city, language,
+                                           payment_terms_days, default_vat_code_id, default_account_id)
+                VALUES (?, 'supplier', ?, ?, ?, ?, ?, ?, 30, ?, ?);)sql")
+                .with(dossier.id, supplier.code, supplier.name, supplier.vatNumber, supplier.country, supplier.city,
+                      std::string_view(supplier.country) == "DE" ? "de" : "fr",
+                      vatCode ? std::optional(vatCode) : std::nullopt, account ? std::optional(account) : std::nullopt)
+                .run();
+            db.prepare(R"sql(INSERT INTO third_party_retainments (third_party_id, status, fiscal_pct, social_pct)
+                             VALUES (?, 'obligation', 15, 35);)sql")
+                .with(db.lastInsertId())
+                .run();
+        }
+        db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, '60', ?);")
+            .with(dossier.id, belgian ? "Approvisionnements et marchandises" : "Achats")
+            .run();
+        db.prepare("INSERT INTO heading_accounts (account_id) VALUES (?);").with(db.lastInsertId()).run();
+    }
+}
 
 DossierBooks SeedData::books(const std::string& dossierToken)
 {
     return m_store.run([&](Database& db) {
         DossierBooks b;
+        createEntryFormTables(db);
         const std::int64_t c = companyOf(db, dossierToken);
         b.companyId = c;
         b.token = dossierToken;
@@ -57,6 +163,14 @@ DossierBooks SeedData::books(const std::string& dossierToken)
             std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'financial';").with(c)));
         b.purchaseJournal = firstInteger(
             std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'purchase';").with(c)));
+        const auto journalOfType = [&](const char* type) {
+            return firstInteger(
+                std::move(db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = ? ORDER BY id LIMIT 1;")
+                              .with(c, type)));
+        };
+        b.purchaseCreditNoteJournal = journalOfType("purchase_credit_note");
+        b.saleCreditNoteJournal = journalOfType("sale_credit_note");
+        b.miscJournal = journalOfType("miscellaneous");
         b.saleJournal = firstInteger(std::move(
             db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'sale' ORDER BY id LIMIT 1;").with(c)));
 
@@ -80,8 +194,25 @@ DossierBooks SeedData::books(const std::string& dossierToken)
             db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'customer';").with(c)));
         b.firstSupplier = firstInteger(std::move(
             db.prepare("SELECT MIN(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';").with(c)));
-        b.lastSupplier = firstInteger(std::move(
-            db.prepare("SELECT MAX(id) FROM third_parties WHERE company_id = ? AND type = 'supplier';").with(c)));
+        b.lastSupplier = firstInteger(std::move(db.prepare(R"sql(
+            SELECT MAX(id) FROM third_parties WHERE company_id = ? AND type = 'supplier'
+              AND id NOT IN (SELECT third_party_id FROM third_party_retainments);)sql")
+                                                    .with(c)));
+        b.retainedSupplier = firstInteger(std::move(db.prepare(R"sql(
+            SELECT t.id FROM third_parties t JOIN third_party_retainments r ON r.third_party_id = t.id
+            WHERE t.company_id = ? AND t.country = 'BE';)sql")
+                                                        .with(c)));
+        b.foreignSupplier = firstInteger(std::move(db.prepare(R"sql(
+            SELECT t.id FROM third_parties t JOIN third_party_retainments r ON r.third_party_id = t.id
+            WHERE t.company_id = ? AND t.country <> 'BE';)sql")
+                                                       .with(c)));
+        auto vatCodes = db.prepare("SELECT code, id FROM vat_codes WHERE company_id = ? ORDER BY id;");
+        vatCodes.with(c);
+        while (vatCodes.step())
+            b.vatCodes[vatCodes.text(0)] = vatCodes.integer(1);
+        b.headingAccount = firstInteger(std::move(db.prepare(R"sql(
+            SELECT a.id FROM accounts a JOIN heading_accounts h ON h.account_id = a.id WHERE a.company_id = ?;)sql")
+                                                      .with(c)));
         b.firstSupplierDue = firstInteger(std::move(
             db.prepare("SELECT credit_cents FROM entry_lines WHERE third_party_id = ?;").with(b.firstSupplier)));
 

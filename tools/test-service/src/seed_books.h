@@ -10,6 +10,7 @@
 //
 // An id a dossier does not have reads 0, which no record has.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct DossierBooks {
     std::int64_t financialJournal = 0;
     std::int64_t purchaseJournal = 0;
     std::int64_t saleJournal = 0; // the lowest id of its type
+    std::int64_t purchaseCreditNoteJournal = 0;
+    std::int64_t saleCreditNoteJournal = 0;
+    std::int64_t miscJournal = 0;
 
     // ---- chart of accounts, the first of a number prefix ----
     std::int64_t bankAccount = 0;          // 55
@@ -45,12 +49,22 @@ struct DossierBooks {
     std::int64_t chargeAccount = 0;        // 6
     std::int64_t highestChargeAccount = 0; // 6, the highest number
     std::int64_t purchaseVatCode = 0;      // "A21"
+    // Every VAT code by its code: "V0" "V6" "V12" "V21" "A0" "A6" "A12" "A21" in a Belgian
+    // dossier, "V20" "V10" "V5.5" "V2.1" "A20" "A10" "A5.5" "A2.1" in the French one.
+    std::map<std::string, std::int64_t> vatCodes;
+    // A heading account ("60") that the postable list leaves out; in the first Belgian and the
+    // first French dossier only, like the two suppliers below.
+    std::int64_t headingAccount = 0;
 
     // ---- third parties ----
     std::int64_t firstThirdParty = 0;
     std::int64_t firstCustomer = 0;
     std::int64_t firstSupplier = 0;
-    std::int64_t lastSupplier = 0;
+    std::int64_t lastSupplier = 0; // of the books' own suppliers (not the two below)
+    // "Constructions Lambert SRL" (BE), under the 30bis retention obligation (social 35 %,
+    // fiscal 15 %), and "Schmidt Bürotechnik GmbH" (DE, VAT DE811234567) with the same status.
+    std::int64_t retainedSupplier = 0;
+    std::int64_t foreignSupplier = 0;
     std::int64_t firstSupplierDue = 0; // cents of the first supplier's open purchase
 
     // ---- journal entries ----

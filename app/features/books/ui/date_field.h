@@ -24,11 +24,16 @@ public:
     // Opens the picker as a click does (keyboard: Enter or Space on the focused field).
     void openPicker();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString m_label;
     std::optional<QDate> m_value;
     std::function<void(QDate)> m_onPicked;
     class QLineEdit* m_edit = nullptr;
+    // A picker is open: a second click does not stack another one.
+    bool m_picking = false;
 };
 
 } // namespace kv
