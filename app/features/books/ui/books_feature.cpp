@@ -5,6 +5,7 @@
 #include "features/books/ui/history_view.h"
 #include "features/books/ui/invoice_entry_view.h"
 #include "features/books/ui/journals_view.h"
+#include "features/books/ui/misc_entry_view.h"
 #include "features/workspace/logic/workspace_rules.h"
 
 namespace kv {
@@ -30,6 +31,9 @@ void registerBooksFeature(FeatureRegistry& registry)
     registry.setSubjectHistory(&showSubjectHistory);
     registry.addTabView(workspace::JournalsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         return new JournalsView(api, inputs.company);
+    });
+    registry.addTabView(workspace::MiscEntryTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
+        return new MiscEntryView(api, in.company, in.afterEntry, in.onMinimised);
     });
 }
 
