@@ -22,6 +22,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -219,8 +220,11 @@ QCoro::Task<void> RecurringEntriesPanel::reload()
 void RecurringEntriesPanel::rebuild()
 {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of the layout but not yet deleted, an old row would still paint over the new ones.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     if (m_loading) {
@@ -581,7 +585,7 @@ QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, C
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return false;
-    auto* dialog = new AlertDialog;
+    auto* dialog = new WideAlertDialog;
     dialog->setObjectName(u"recurringEntriesDialog"_s);
     dialog->setTone(DialogTone::neutral);
     dialog->setTitle(Strings::of(u"recurring.title"_s));

@@ -17,6 +17,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/account_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -236,7 +237,7 @@ void RecurringTemplateEditor::buildForm()
     });
     *nextHolder = next;
     next->setObjectName(u"recurringEditorNextDate"_s);
-    second->addWidget(rteLabelled(Strings::of(u"recurring.next_date"_s), next, 160));
+    second->addWidget(next, 0, Qt::AlignBottom);
 
     auto* endBox = new QHBoxLayout;
     endBox->setSpacing(2);
@@ -262,7 +263,7 @@ void RecurringTemplateEditor::buildForm()
     auto* endWidget = new QWidget;
     endWidget->setLayout(endBox);
     endBox->setContentsMargins(0, 0, 0, 0);
-    second->addWidget(rteLabelled(Strings::of(u"recurring.end_date"_s), endWidget));
+    second->addWidget(endWidget, 0, Qt::AlignBottom);
 
     auto* party = new SelectField;
     party->setObjectName(u"recurringEditorThirdParty"_s);
@@ -527,7 +528,7 @@ QCoro::Task<std::optional<bool>> showRecurringTemplateEditor(QWidget* context, A
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return std::nullopt;
-    auto* dialog = new AlertDialog;
+    auto* dialog = new WideAlertDialog;
     dialog->setObjectName(u"recurringTemplateDialog"_s);
     dialog->setTone(DialogTone::neutral);
     dialog->setIcon(makeIcon(u"repeat", PaletteRole::accent));
