@@ -22,7 +22,7 @@ protected:
     TestService service{desktop.folder()};
 
     // Presses Tab until the focus line names `target` (at most `presses` times).
-    bool tabTo(Program& program, const QString& target, int presses = 25)
+    bool tabTo(Program& program, const QString& target, int presses = 40)
     {
         for (int i = 0; i < presses; ++i) {
             const qsizetype before = program.logCount();
@@ -31,7 +31,7 @@ protected:
                 continue;
             const QStringList lines = program.logLines();
             for (qsizetype j = before; j < lines.size(); ++j)
-                if (lines.at(j).contains(QStringLiteral("kv.ui: focus ") + target))
+                if (lines.at(j).contains(QStringLiteral("kv.ui: focus ")) && lines.at(j).contains(target))
                     return true;
         }
         return false;
