@@ -142,10 +142,20 @@ QCoro::Task<std::vector<VatCode>> ApiClientBookkeeping::vatCodes(QString company
     co_return vatCodeList(co_await send(request(u"GET"_s, companyPath(company, u"/vat-codes"_s))));
 }
 
-QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(QString company)
+QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(QString company, Now now)
 {
-    co_return answers::array<RecurringEntry>(
-        co_await send(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s))));
+    const HttpResponse answer = co_await send(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s)));
+    const Json& body = answer.body.value();
+    if (!body.is_array())
+        json::fail("answer", "a list");
+    const QDateTime readAt = nowFrom(now);
+    std::vector<RecurringEntry> entries;
+    for (const Json& one : body) {
+        if (!one.is_object())
+            json::fail("answer", "a list of objects");
+        entries.push_back(RecurringEntry::fromJson(one, readAt));
+    }
+    co_return entries;
 }
 
 // ---- writes ------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "models/fixed_asset.h"
 #include "models/recurring_entry.h"
 #include "services/api_group.h"
+#include "util/clock.h"
 #include "util/decimal.h"
 
 namespace kv {
@@ -49,7 +50,8 @@ public:
     // Only the accounts that can be posted to.
     QCoro::Task<std::vector<Account>> accounts(QString company);
     QCoro::Task<std::vector<VatCode>> vatCodes(QString company);
-    QCoro::Task<std::vector<RecurringEntry>> recurringEntries(QString company);
+    // A template sent without a next date takes `now` (the present when none is given).
+    QCoro::Task<std::vector<RecurringEntry>> recurringEntries(QString company, Now now = {});
 
     // ---- writes --------------------------------------------------------------------------
     QCoro::Task<FixedAsset> bookDepreciation(QString company, std::int64_t assetId, std::int64_t fiscalYearId);

@@ -1,4 +1,4 @@
-// Creating records in a dossier: fixed assets, journal rules, recurring entries, VAT
+// Creating records in a dossier: fixed assets, journal rules, VAT
 // returns, third parties and their categories, customer invoices. Third parties and
 // invoices go into the dossier's books; the others are workspace items.
 #include "database.h"
@@ -189,30 +189,6 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                  Json answer = *findItem(db, access.token, "journal_rule", id);
                  answer["journal"] = journalJson(db, *journalId);
                  sendJson(res, 201, answer);
-             });
-
-    creation(router, context, "/recurring-entries",
-             [](Database& db, const DossierContext& access, const Json& body, httplib::Response& res) {
-                 FieldErrors errors;
-                 const auto journalId = idIn(body, "journal_id");
-                 if (!journalOfDossier(db, access.companyId, journalId))
-                     errors.add("journal_id", "The journal does not belong to this dossier.");
-                 if (!nonEmptyText(body, "label"))
-                     errors.add("label", "The label is required.");
-                 if (!isDay(member(body, "next_date")))
-                     errors.add("next_date", "The next date is required (YYYY-MM-DD).");
-                 const Json lines = member(body, "lines");
-                 if (!lines.is_array() || lines.empty())
-                     errors.add("lines", "At least one line is required.");
-                 if (!errors.empty()) {
-                     errors.send(res);
-                     return;
-                 }
-                 Json entry = body;
-                 entry["generated_count"] = 0;
-                 entry["last_generated_on"] = nullptr;
-                 const auto id = addItem(db, access.token, "recurring_entry", entry);
-                 sendJson(res, 201, *findItem(db, access.token, "recurring_entry", id));
              });
 
     // Returns are quarterly and a return's id is year * 10 + quarter, as the VAT routes read them.

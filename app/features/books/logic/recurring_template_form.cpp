@@ -42,11 +42,11 @@ QString recurringRefusalText(RecurringRefusal refusal)
     case RecurringRefusal::journalAndLabel:
         return Strings::of(u"misc.journal_label_required"_s);
     case RecurringRefusal::unreadableAmount:
-        return Strings::of(u"recurring.amount_unreadable"_s);
+        return Strings::of(u"misc.amount_unreadable"_s);
     case RecurringRefusal::twoLines:
         return Strings::of(u"misc.two_lines_required"_s);
     case RecurringRefusal::sentUnbalanced:
-        return Strings::of(u"recurring.sent_lines_unbalanced"_s);
+        return Strings::of(u"misc.sent_lines_unbalanced"_s);
     }
     return {};
 }

@@ -45,9 +45,9 @@ struct RecurringLineDraft {
 enum class RecurringRefusal {
     none,
     journalAndLabel,  // "misc.journal_label_required"
-    unreadableAmount, // "recurring.amount_unreadable"
+    unreadableAmount, // "misc.amount_unreadable"
     twoLines,         // "misc.two_lines_required"
-    sentUnbalanced,   // "recurring.sent_lines_unbalanced"
+    sentUnbalanced,   // "misc.sent_lines_unbalanced"
 };
 
 QString recurringRefusalText(RecurringRefusal refusal);

@@ -86,12 +86,4 @@ QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, QString com
     co_await showSubjectHistory(context, api, std::move(companyToken), entryId, u"entries"_s, std::move(displayName));
 }
 
-QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company)
-{
-    Q_UNUSED(api);
-    Q_UNUSED(company);
-    co_await showEntriesPlaceholder(context, u"showRecurringEntriesDialog"_s);
-    co_return false;
-}
-
 } // namespace kv

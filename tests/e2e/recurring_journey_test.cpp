@@ -1,0 +1,129 @@
+// A monthly rent template created and its due entries generated, through the real window: the
+// entries tab's "Récurrentes" button, the template editor typed into with the keyboard, and
+// "Générer les échues"; read from the program's "kv.ui" lines and the service's request log.
+// The service's "today" is fixed two months after the program's, so the new template is due
+// three times.
+#include "desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace kv::e2e {
+namespace {
+
+const QString kRecurringPassword = QStringLiteral("kestravon-test");
+const QString kRecurringAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
+
+class RecurringJourney : public ::testing::Test {
+protected:
+    Desktop desktop;
+    TestService service{desktop.folder()};
+
+    // Presses Tab until the focus line names `target` (at most `presses` times).
+    bool tabTo(Program& program, const QString& target, int presses = 40)
+    {
+        for (int i = 0; i < presses; ++i) {
+            const qsizetype before = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            if (!program.waitForLog(QStringLiteral("kv\\.ui: focus "), before, 5s))
+                continue;
+            const QStringList lines = program.logLines();
+            for (qsizetype j = before; j < lines.size(); ++j)
+                if (lines.at(j).contains(QStringLiteral("kv.ui: focus ")) && lines.at(j).contains(target))
+                    return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(RecurringJourney, AMonthlyRentTemplateIsCreatedAndItsDueEntriesGenerated)
+{
+    const QDate later = QDate::currentDate().addMonths(2);
+    ASSERT_EQ(service.control("/__control/recurring-today",
+                              {{"today", later.toString(QStringLiteral("yyyy-MM-dd")).toStdString()}}),
+              200);
+    Program program(desktop, service, {}, QStringLiteral("recurring"));
+    ASSERT_FALSE(program.waitForWindow().isEmpty()) << "the main window never showed";
+
+    // Sign in, decline the export folder, open the bakery's dossier.
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")));
+    program.focus();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
+    desktop.type(kRecurringAdmin);
+    desktop.key(QStringLiteral("Tab"));
+    desktop.type(kRecurringPassword);
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies")));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog")));
+    desktop.key(QStringLiteral("Escape"));
+    program.focus();
+    qsizetype before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
+    desktop.type(QStringLiteral("Boulangerie"));
+    desktop.key(QStringLiteral("Tab"));
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace open "), before));
+
+    // The entries tab, then its "Récurrentes" button.
+    before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+2"));
+    program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before, 10s);
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: entries shown"), before));
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(tabTo(program, QStringLiteral("entriesRecurring"))) << "Tab never reached the recurring button";
+    before = program.logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring shown \\d+"), before))
+        << "the recurring entries dialog did not list its templates";
+    desktop.screenshot(QStringLiteral("recurring-01-dialog"));
+
+    // "Nouveau modèle": the label takes the focus; a rent of 850 from an expense to the bank.
+    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringNew")));
+    before = program.logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring editor shown"), before));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus recurringEditorLabel"), before));
+    desktop.type(QStringLiteral("Loyer mensuel"));
+    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorAccount")));
+    desktop.type(QStringLiteral("61"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorDebit")));
+    desktop.type(QStringLiteral("850"));
+    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorAccount")));
+    desktop.type(QStringLiteral("55"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorCredit")));
+    desktop.type(QStringLiteral("850,00"));
+    desktop.screenshot(QStringLiteral("recurring-02-editor"));
+    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorCreate"), 40));
+    before = program.logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring template created"), before))
+        << "the template was not created";
+    ASSERT_TRUE(service.saw("POST", "^/v1/companies/[^/]+/recurring-entries$"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring shown \\d+"), before));
+
+    // "Générer les échues": the new template is due three times (the dossier's own templates may
+    // add theirs).
+    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringGenerateAll")));
+    before = program.logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring generated \\d+"), before))
+        << "the generation never answered";
+    static const QRegularExpression generated(QStringLiteral("kv\\.ui: recurring generated (\\d+)"));
+    int created = -1;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = before; i < lines.size(); ++i)
+        if (const auto match = generated.match(lines.at(i)); match.hasMatch())
+            created = match.captured(1).toInt();
+    EXPECT_GE(created, 3) << "the rent's three due months were not generated";
+    ASSERT_TRUE(service.saw("POST", "^/v1/companies/[^/]+/recurring-entries/generate$"));
+    desktop.screenshot(QStringLiteral("recurring-03-generated"));
+}
+
+} // namespace
+} // namespace kv::e2e
