@@ -147,8 +147,7 @@ Decimal Decimal::rounded(int digits) const
     return fromMicros(checked(divRound(m_micros, step) * step));
 }
 
-Decimal Decimal::operator+(Decimal o) const { return fromMicros(checked(static_cast<i128>(m_micros) + o.m_micros)); }
-Decimal Decimal::operator-(Decimal o) const { return fromMicros(checked(static_cast<i128>(m_micros) - o.m_micros)); }
+void Decimal::throwOverflow() { throw std::overflow_error("decimal out of range"); }
 Decimal Decimal::operator-() const { return fromMicros(checked(-static_cast<i128>(m_micros))); }
 
 Decimal Decimal::operator*(Decimal o) const

@@ -47,9 +47,22 @@ public:
     int sign() const { return (m_micros > 0) - (m_micros < 0); }
     bool isZero() const { return m_micros == 0; }
 
-    // Arithmetic throws std::overflow_error past the range instead of wrapping.
-    Decimal operator+(Decimal o) const;
-    Decimal operator-(Decimal o) const;
+    // Arithmetic throws std::overflow_error past the range instead of wrapping. Sums and
+    // differences are inline: totals of long entries add them in tight loops.
+    Decimal operator+(Decimal o) const
+    {
+        Decimal r;
+        if (__builtin_add_overflow(m_micros, o.m_micros, &r.m_micros))
+            throwOverflow();
+        return r;
+    }
+    Decimal operator-(Decimal o) const
+    {
+        Decimal r;
+        if (__builtin_sub_overflow(m_micros, o.m_micros, &r.m_micros))
+            throwOverflow();
+        return r;
+    }
     Decimal operator-() const;
     // Products and quotients keep six decimals, rounded half away from zero.
     Decimal operator*(Decimal o) const;
@@ -61,6 +74,7 @@ public:
     auto operator<=>(const Decimal&) const = default;
 
 private:
+    [[noreturn]] static void throwOverflow();
     static std::optional<Decimal> parseDigits(const QString& text, bool exact);
 
     std::int64_t m_micros = 0;
