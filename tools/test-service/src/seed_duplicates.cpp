@@ -1,8 +1,8 @@
 // Suspected duplicates in the third dossier (its counts no other check relies on), for the duplicates of a document and the resolver:
-//   - "DUP-2025-0001" (31 Dec 2025): a pending purchase with three look-alikes of the same supplier
+//   - "DUP-2025-0001" (30 June 2025, in the calendar year and in a year ending in June): a pending purchase with three look-alikes of the same supplier
 //     and amount: a copy of the same number and day, "dup 2025/0001" written
 //     apart, and "DUP-2025-0001-B";
-//   - "DUP-PAIR-7" (30 Dec 2025): a pending purchase and its booked twin, which keeps its data;
+//   - "DUP-PAIR-7" (26 June 2025): a pending purchase and its booked twin, which keeps its data;
 //   - imports of each level ("exact", "probable", "possible") whose candidates are those documents.
 #include "routes_documents.h"
 
@@ -37,18 +37,18 @@ void seedDuplicates(Database& db, const SeedFacts& facts)
         return;
     const std::int64_t party = partyQuery.integer(0);
     static const DupSeedDoc kDocs[] = {
-        {"DUP-2025-0001", "2025-12-31", "pending", 120000, "+++090/9337/55493+++"},
-        {"DUP-2025-0001", "2025-12-31", "pending", 120000, "090933755493"},
-        {"dup 2025/0001", "2025-12-29", "pending", 120000, nullptr},
-        {"DUP-2025-0001-B", "2025-12-28", "pending", 120000, nullptr},
-        {"DUP-PAIR-7", "2025-12-30", "pending", 45000, nullptr},
-        {"DUP-PAIR-7", "2025-12-27", "booked", 45000, nullptr},
+        {"DUP-2025-0001", "2025-06-30", "pending", 120000, "+++090/9337/55493+++"},
+        {"DUP-2025-0001", "2025-06-30", "pending", 120000, "090933755493"},
+        {"dup 2025/0001", "2025-06-29", "pending", 120000, nullptr},
+        {"DUP-2025-0001-B", "2025-06-28", "pending", 120000, nullptr},
+        {"DUP-PAIR-7", "2025-06-26", "pending", 45000, nullptr},
+        {"DUP-PAIR-7", "2025-06-25", "booked", 45000, nullptr},
     };
     auto insert = db.prepare(R"sql(
         INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
                                communication, amount_net_cents, amount_vat_cents, amount_gross_cents,
                                third_party_id, status, origin, created_at, extras)
-        VALUES (?, ?, 'purchases', 'purchase', ?, ?, '2026-01-31', ?, ?, ?, ?, ?, ?, 'brevalund', ?, ?);)sql");
+        VALUES (?, ?, 'purchases', 'purchase', ?, ?, '2025-07-31', ?, ?, ?, ?, ?, ?, 'brevalund', ?, ?);)sql");
     auto line = db.prepare(R"sql(
         INSERT INTO document_lines (document_id, position, description, quantity, unit_price_cents, tax_rate,
                                     amount_net_cents)
@@ -60,7 +60,7 @@ void seedDuplicates(Database& db, const SeedFacts& facts)
         insert
             .with(companyId, "dup-" + std::to_string(++n), d.number, d.date,
                   d.communication ? std::optional<std::string>(d.communication) : std::nullopt, d.net, vat, d.net + vat,
-                  party, d.status, "2025-12-31T09:00:00Z", extras)
+                  party, d.status, "2025-06-30T09:00:00Z", extras)
             .run();
         insert.reset();
         line.with(db.lastInsertId(), d.net, d.net).run();
@@ -87,8 +87,8 @@ void seedDuplicates(Database& db, const SeedFacts& facts)
                           {"direction", "purchase"},
                           {"counterparty", {{"name", nullptr}}},
                           {"number", i.number},
-                          {"date", "2025-12-31"},
-                          {"due_date", "2026-01-31"},
+                          {"date", "2025-06-30"},
+                          {"due_date", "2025-07-31"},
                           {"currency", "EUR"},
                           {"lines", Json::array({{{"description", "Fournitures"},
                                                   {"quantity", 1},
@@ -117,7 +117,7 @@ void seedDuplicates(Database& db, const SeedFacts& facts)
                      {"suggested_direction", "purchase"},
                      {"imported_document_id", nullptr},
                      {"brevalund_document_id", nullptr},
-                     {"created_at", "2025-12-31T10:00:00Z"},
+                     {"created_at", "2025-07-01T10:00:00Z"},
                      {"duplicates", Json::array()},
                      {"duplicate_level", i.level}};
         keepRecord(db, "document_import", companyId, std::nullopt, std::move(body), {}, std::move(pdf));

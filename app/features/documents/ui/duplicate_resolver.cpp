@@ -569,6 +569,7 @@ QWidget* DuplicateResolverDialog::buildSettings()
             {Segment{u"existing"_s, Strings::of(u"imports.merge.keep_lines.existing"_s), {}, {}, {}},
              Segment{u"imported"_s, Strings::of(u"imports.merge.keep_lines.imported"_s), {}, {}, {}}});
         segments->setValue(m_keepLines);
+        segments->setMinimumWidth(segments->sizeHint().width() + 32);
         segments->setEnabled(!m_busy);
         connect(segments, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
             if (m_busy)

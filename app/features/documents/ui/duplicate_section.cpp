@@ -1,5 +1,7 @@
 #include "features/documents/ui/duplicate_section.h"
 
+#include <memory>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -410,6 +412,16 @@ QWidget* documentDuplicatesSection(DocumentActions& actions, const ImportedDocum
     };
     build();
     QObject::connect(&DocumentDuplicates::of(actions.state()), &DocumentDuplicates::changed, holder, build);
+    // The dismiss buttons and merge menus follow this document's busy mark.
+    auto busy = std::make_shared<bool>(actions.state().busyId() == document.id);
+    DocumentsState* state = &actions.state();
+    QObject::connect(state, &DocumentsState::changed, holder, [state, busy, build, id = document.id] {
+        const bool now = state->busyId() == id;
+        if (now != *busy) {
+            *busy = now;
+            build();
+        }
+    });
     return holder;
 }
 

@@ -139,7 +139,20 @@ QString dupStrategyIcon(const QString& strategy)
     return u"merge_type"_s;
 }
 
-// Writes the place of its widget once, at its first paint.
+// An entry of the merge menu: a button laid out with an icon and one or two lines of text,
+// as wide as those need (a plain button's size would ignore them).
+class DupMenuEntry : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        const QSize inner = layout() ? layout()->sizeHint() : QPushButton::sizeHint();
+        return {std::clamp(inner.width(), 280, kDupMenuWidth - 12), std::max(inner.height(), kDupMenuRow)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// Writes the place of its widget when it paints somewhere new.
 class DupPlaceTracer : public QObject {
 public:
     DupPlaceTracer(QWidget* widget, QString what) : QObject(widget), m_widget(widget), m_what(std::move(what))
@@ -150,10 +163,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_widget && event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
+        // Logged again whenever it moved (a dialog's entrance, a relayout): the last line holds.
+        if (watched == m_widget && event->type() == QEvent::Paint) {
             const QPoint centre = m_widget->mapToGlobal(m_widget->rect().center());
-            qCDebug(lcUi).noquote() << "duplicates place" << m_what << "at" << centre.x() << centre.y();
+            if (centre != m_last) {
+                m_last = centre;
+                qCDebug(lcUi).noquote() << "duplicates place" << m_what << "at" << centre.x() << centre.y();
+            }
         }
         return false;
     }
@@ -161,7 +177,7 @@ protected:
 private:
     QWidget* m_widget;
     QString m_what;
-    bool m_done = false;
+    QPoint m_last{-1, -1};
 };
 
 } // namespace
@@ -185,7 +201,7 @@ QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options)
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(0);
     for (const MergeOption& option : options) {
-        auto* entry = new QPushButton(panel);
+        auto* entry = new DupMenuEntry(panel);
         entry->setObjectName(u"merge-option-"_s + option.strategy);
         setButtonVariant(entry, ButtonVariant::Text);
         entry->setEnabled(option.available);

@@ -476,7 +476,8 @@ TEST_F(DupResolverTest, SectionSearchesMergesAndDismisses)
 {
     startTab();
     const ImportedDocument first = listedNumber(u"DUP-2025-0001"_s);
-    QWidget host;
+    // Inside the tab's page, so that its menu finds the window's overlay.
+    QWidget& host = *new QWidget(view);
     auto* column = new QVBoxLayout(&host);
     column->addWidget(documentDuplicatesSection(*actions, first, &host));
     host.show();
