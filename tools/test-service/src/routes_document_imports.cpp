@@ -15,7 +15,9 @@
 //        -> {"import", "entry", "brevalund"}; 409 "duplicate" with "duplicates" and "merge_options"
 //        when the dossier already holds that party's document of that number (unless "force")
 // POST   /v1/companies/{c}/document-imports/{id}/merge {"target_type", "target_id", "strategy",
-//        "keep_lines", "push_to_brevalund"} -> {"data": {"import", "document", "target_import", "brevalund"}}
+//        "keep_lines", "push_to_brevalund"} -> {"data": {"import", "document", "target_import", "brevalund"}};
+//        422 "document_booked" with "merge_options" when a strategy that changes data targets a booked
+//        document; 422 on an unknown strategy or "keep_lines" value
 // GET    /v1/companies/{c}/document-imports/{id}/file -> the uploaded bytes
 // GET    /v1/companies/{c}/invoice-inbox  -> the e-mail invoice inbox settings
 // PUT    /v1/companies/{c}/invoice-inbox  -> the settings after the change (the address is the service's)
@@ -133,6 +135,50 @@ Json mergeOptions()
                         {{"strategy", "replace_file"}, {"label", "Replace the file"}, {"available", true}}});
 }
 
+// A document as a duplicate candidate, with every fact the resolver compares.
+Json candidateOfDocument(const Json& d, int score, const Json& reasons)
+{
+    const std::string status = memberText(d, "status");
+    const Json& lines = jsonMember(d, "lines");
+    return Json{
+        {"type", "document"},
+        {"id", jsonMember(d, "id")},
+        {"score", score},
+        {"level", score >= 95   ? "exact"
+                  : score >= 75 ? "probable"
+                                : "possible"},
+        {"reasons", reasons},
+        {"number", jsonMember(d, "number")},
+        {"date", jsonMember(d, "document_date")},
+        {"due_date", jsonMember(d, "due_date")},
+        {"counterparty", {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
+        {"amount_net", jsonMember(d, "amount_net")},
+        {"amount_vat", jsonMember(d, "amount_vat")},
+        {"amount_gross", jsonMember(d, "amount_gross")},
+        {"currency", jsonMember(d, "currency")},
+        {"communication", jsonMember(d, "communication")},
+        {"lines_count", lines.is_array() ? Json(lines.size()) : Json(nullptr)},
+        {"origin", jsonMember(d, "origin")},
+        {"status", status},
+        {"booked", status == "booked"},
+        {"pdf_url", jsonMember(d, "pdf_url")}};
+}
+
+// What merging into a document leaves possible: a booked document keeps its data.
+Json mergeOptionsFor(bool booked)
+{
+    Json out = mergeOptions();
+    if (booked)
+        for (auto& option : out) {
+            const std::string strategy = option["strategy"].get<std::string>();
+            if (strategy == "fill_missing" || strategy == "replace_data") {
+                option["available"] = false;
+                option["reason"] = "document_booked";
+            }
+        }
+    return out;
+}
+
 // The documents of the dossier that an import's extraction may duplicate.
 Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted)
 {
@@ -156,20 +202,7 @@ Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted)
             reasons.push_back("same_number");
         if (sameAmount)
             reasons.push_back("same_amount");
-        out.push_back(Json{
-            {"type", "document"},
-            {"id", id},
-            {"score", score},
-            {"level", score >= 95   ? "exact"
-                      : score >= 75 ? "probable"
-                                    : "possible"},
-            {"reasons", reasons},
-            {"number", jsonMember(d, "number")},
-            {"date", jsonMember(d, "document_date")},
-            {"counterparty", {{"id", jsonMember(d, "third_party_id")}, {"name", jsonMember(d, "third_party_name")}}},
-            {"amount_gross", jsonMember(d, "amount_gross")},
-            {"status", jsonMember(d, "status")},
-            {"booked", memberText(d, "status") == "booked"}});
+        out.push_back(candidateOfDocument(d, score, reasons));
     }
     return out;
 }
@@ -438,60 +471,84 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                           {"brevalund", {{"status", "skipped"}, {"document_id", nullptr}, {"locked", false}}}});
         }));
 
-    router.post(route("/(\\d+)/merge"), withDossier(store, [](Database& db, const DossierContext& access,
-                                                              const httplib::Request& req, httplib::Response& res) {
-                    auto r = pathImport(db, req, res, access.companyId);
-                    if (!r)
-                        return;
-                    const auto body = readJsonObject(req, res);
-                    if (!body)
-                        return;
-                    const std::string type = memberText(*body, "target_type");
-                    const Json& target = jsonMember(*body, "target_id");
-                    FieldErrors errors;
-                    if (type != "document" && type != "import")
-                        errors.add("target_type", "Merge into a document or an import.");
-                    if (memberText(*body, "strategy").empty())
-                        errors.add("strategy", "Choose how to merge.");
-                    if (!target.is_number_integer())
-                        errors.add("target_id", "Choose the record to merge into.");
-                    if (!errors.empty()) {
-                        errors.send(res);
-                        return;
-                    }
-                    const std::int64_t targetId = target.get<std::int64_t>();
-                    Json document = nullptr;
-                    Json targetImport = nullptr;
-                    if (type == "document") {
-                        if (!db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
-                                 .with(targetId, access.companyId)
-                                 .step()) {
-                            sendError(res, 404, "Document not found.");
-                            return;
-                        }
-                        document = documentJson(db, targetId);
-                        r->body["merged_into_document_id"] = targetId;
-                    } else {
-                        const auto other = findKept(db, "document_import", targetId);
-                        if (!other || other->companyId != access.companyId || other->id == r->id) {
-                            sendError(res, 404, "Import not found.");
-                            return;
-                        }
-                        targetImport = answerOf(*other, req);
-                        r->body["merged_into_import_id"] = targetId;
-                    }
-                    r->body["status"] = "merged";
-                    updateKept(db, r->id, r->body);
-                    const Json& push = jsonMember(*body, "push_to_brevalund");
-                    const bool pushed = push.is_boolean() && push.get<bool>();
-                    sendJson(res, 200,
-                             Json{{"data",
-                                   {{"import", answerOf(*r, req)},
-                                    {"document", document},
-                                    {"target_import", targetImport},
-                                    {"brevalund",
-                                     {{"status", pushed ? Json("pushed") : Json(nullptr)}, {"error", nullptr}}}}}});
-                }));
+    router.post(
+        route("/(\\d+)/merge"), withDossier(store, [](Database& db, const DossierContext& access,
+                                                      const httplib::Request& req, httplib::Response& res) {
+            auto r = pathImport(db, req, res, access.companyId);
+            if (!r)
+                return;
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const std::string type = memberText(*body, "target_type");
+            const Json& target = jsonMember(*body, "target_id");
+            FieldErrors errors;
+            if (type != "document" && type != "import")
+                errors.add("target_type", "Merge into a document or an import.");
+            if (memberText(*body, "strategy").empty())
+                errors.add("strategy", "Choose how to merge.");
+            if (!target.is_number_integer())
+                errors.add("target_id", "Choose the record to merge into.");
+            if (!errors.empty()) {
+                errors.send(res);
+                return;
+            }
+            const std::int64_t targetId = target.get<std::int64_t>();
+            const std::string strategy = memberText(*body, "strategy");
+            static const std::vector<std::string> known{"attach_file", "fill_missing", "replace_data", "replace_file"};
+            if (std::find(known.begin(), known.end(), strategy) == known.end()) {
+                FieldErrors unknown;
+                unknown.add("strategy", "This way of merging is not offered.");
+                unknown.send(res);
+                return;
+            }
+            const bool touchesData = strategy == "fill_missing" || strategy == "replace_data";
+            const Json& keep = jsonMember(*body, "keep_lines");
+            if (touchesData && !keep.is_null() && keep != "existing" && keep != "imported") {
+                FieldErrors lines;
+                lines.add("keep_lines", "Keep the existing or the imported lines.");
+                lines.send(res);
+                return;
+            }
+            Json document = nullptr;
+            Json targetImport = nullptr;
+            if (type == "document") {
+                if (!db.prepare("SELECT 1 FROM documents WHERE id = ? AND company_id = ?;")
+                         .with(targetId, access.companyId)
+                         .step()) {
+                    sendError(res, 404, "Document not found.");
+                    return;
+                }
+                document = documentJson(db, targetId);
+                if (touchesData && memberText(document, "status") == "booked") {
+                    sendJson(res, 422,
+                             Json{{"message", "The document is booked: its data can no longer change."},
+                                  {"code", "document_booked"},
+                                  {"merge_options", mergeOptionsFor(true)}});
+                    return;
+                }
+                r->body["merged_into_document_id"] = targetId;
+            } else {
+                const auto other = findKept(db, "document_import", targetId);
+                if (!other || other->companyId != access.companyId || other->id == r->id) {
+                    sendError(res, 404, "Import not found.");
+                    return;
+                }
+                targetImport = answerOf(*other, req);
+                r->body["merged_into_import_id"] = targetId;
+            }
+            r->body["status"] = "merged";
+            updateKept(db, r->id, r->body);
+            const Json& push = jsonMember(*body, "push_to_brevalund");
+            const bool pushed = push.is_boolean() && push.get<bool>();
+            sendJson(
+                res, 200,
+                Json{{"data",
+                      {{"import", answerOf(*r, req)},
+                       {"document", document},
+                       {"target_import", targetImport},
+                       {"brevalund", {{"status", pushed ? Json("pushed") : Json(nullptr)}, {"error", nullptr}}}}}});
+        }));
 
     router.get(route("/(\\d+)/file"), withDossier(store, [](Database& db, const DossierContext& access,
                                                             const httplib::Request& req, httplib::Response& res) {

@@ -345,7 +345,7 @@ QCoro::Task<void> DocumentActions::openDuplicatesFromBadge(ImportedDocument docu
 {
     if (!m_view)
         co_return;
-    co_await showDocumentDuplicates(m_view, m_state.api(), m_state.company(), std::move(document));
+    co_await showDocumentDuplicates(*this, std::move(document));
 }
 
 void DocumentActions::openThirdParty(std::int64_t thirdPartyId)

@@ -9,6 +9,7 @@
 
 #include "features/documents/logic/document_details_rules.h"
 #include "features/documents/ui/document_actions.h"
+#include "features/documents/ui/duplicate_section.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/requires_connection.h"
@@ -376,25 +377,7 @@ QWidget* DocumentDetails::linksSection()
     return parts.section;
 }
 
-QWidget* DocumentDetails::duplicatesSection()
-{
-    // A merged document has no duplicates left to settle.
-    if (m_document.isMerged())
-        return nullptr;
-    // The suspected duplicates and their settling come with the duplicates feature; the
-    // section keeps its place and title meanwhile.
-    auto* section = new QWidget(this);
-    section->setObjectName(u"duplicatesSection"_s);
-    auto* row = new QHBoxLayout(section);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(detailsIcon(u"duplicatesIcon", makeIcon(u"difference", PaletteRole::inkMuted), {}, section));
-    QLabel* title = detailsLabel(Strings::of(u"documents.duplicates.section"_s), TextStyles::labelSmall(), section);
-    setTextTone(title, TextTone::muted);
-    row->addWidget(title);
-    row->addStretch(1);
-    return section;
-}
+QWidget* DocumentDetails::duplicatesSection() { return documentDuplicatesSection(m_actions, m_document, this); }
 
 QWidget* DocumentDetails::warningLine()
 {

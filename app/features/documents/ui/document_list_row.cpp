@@ -22,6 +22,7 @@
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_row_parts.h"
 #include "features/documents/ui/document_rows.h"
+#include "features/documents/ui/duplicate_section.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"
@@ -203,6 +204,7 @@ QWidget* duplicatesBadge(DocumentsState& state, DocumentActions& actions, const 
     }
     auto* button = new RowBadgeButton(badge, std::move(open), parent);
     button->setObjectName(u"duplicatesBadge"_s);
+    traceDuplicatesBadge(button, d);
     if (tooltip)
         button->setToolTip(Strings::of(u"documents.duplicates.badge_tooltip"_s));
     return button;

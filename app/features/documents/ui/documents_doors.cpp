@@ -72,9 +72,4 @@ QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company 
     co_await standIn(context, doors::kThirdPartySheet);
 }
 
-QCoro::Task<void> showDocumentDuplicates(QWidget* context, ApiClient&, Company, ImportedDocument)
-{
-    co_await standIn(context, doors::kDocumentDuplicates);
-}
-
 } // namespace kv

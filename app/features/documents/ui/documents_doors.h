@@ -54,7 +54,10 @@ QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api,
 QCoro::Task<void> openGraphFocus(QWidget* context, Company company, QString node);
 // A party's sheet: the registered quick-open sheet when there is one.
 QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId);
-// The suspected duplicates of a document, from its row badge.
-QCoro::Task<void> showDocumentDuplicates(QWidget* context, ApiClient& api, Company company, ImportedDocument document);
+class DocumentActions;
+// The suspected duplicates of a document, from its row badge: loads them, unfolds the row and
+// opens the comparison (after a choice when there are several). It works on the tab's busy
+// mark, unfolded row and lists, so it takes the tab's actions.
+QCoro::Task<void> showDocumentDuplicates(DocumentActions& actions, ImportedDocument document);
 
 } // namespace kv

@@ -1,0 +1,74 @@
+#pragma once
+// Small pieces the duplicate views share: the colour of a likeness level, the level's tile in
+// the resolver's header, and the file tile of a compared record with its thumbnail.
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+
+#include "features/documents/logic/duplicate_comparison.h"
+#include "features/documents/logic/duplicate_labels.h"
+
+namespace kv {
+
+class ApiClient;
+
+// The merge menu shown in the window's overlay under a merge button: one entry (48 high, at
+// most 360 wide) per option, named "merge-option-" and the strategy; an unavailable one is
+// greyed with its reason. A click closes the popup's route with the strategy.
+QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options);
+
+// Logs where `widget` shows when it paints at a new place ("kv.ui: duplicates place <what> at
+// x y", global coordinates of its centre): end-to-end runs click it there. Nothing while the
+// category is off.
+void traceDuplicatePlace(QWidget* widget, const QString& what);
+
+// The palette's error or warning colour in the theme in force.
+QColor duplicateToneColour(DuplicateLevelTone tone);
+
+// A square tile with the "difference" icon in the level's colour on a tint of it.
+class DuplicateLevelTile : public QWidget {
+    Q_OBJECT
+public:
+    DuplicateLevelTile(QColor colour, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor m_colour;
+};
+
+// The file tile of one compared record, 86 by 108: the thumbnail (or the picture itself) when
+// the preview calls give decodable bytes, else a placeholder by file kind. A tile with a file
+// it can address opens it on a click.
+class DuplicateThumbnail : public QWidget {
+    Q_OBJECT
+public:
+    DuplicateThumbnail(ApiClient& api, QString companyToken, DuplicateSide side, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {86, 108}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool opens() const;
+    bool loading() const { return m_loading; }
+    bool hasPicture() const { return m_image.has_value(); }
+    // Opens the file as the kind asks (picture, preview panel or the system).
+    void open();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void startLoad();
+
+    ApiClient& m_api;
+    QString m_token;
+    DuplicateSide m_side;
+    std::optional<QImage> m_image;
+    bool m_loading = false;
+};
+
+} // namespace kv

@@ -1,0 +1,123 @@
+// A new user settles suspected duplicate documents from their row badge: one pair is compared
+// side by side and merged through the merge menu; of a document with three look-alikes one is
+// picked, compared and declared distinct. Where the badges, buttons and menu entries show is
+// read from the program's "kv.ui: duplicates place" lines; what it asked, from the service's
+// request log.
+#include "program_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace kv::e2e {
+namespace {
+
+class DuplicatesJourney : public ProgramTest {
+protected:
+    // The place of the last "duplicates place <what>" line past `after` whose subject matches.
+    QPoint placeOf(const Program& program, const QString& what, qsizetype after)
+    {
+        const QRegularExpression line(QStringLiteral("kv\\.ui: duplicates place (%1) at (-?\\d+) (-?\\d+)").arg(what));
+        QPoint at;
+        waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (qsizetype i = after; i < lines.size(); ++i)
+                if (const auto m = line.match(lines.at(i)); m.hasMatch())
+                    at = QPoint(m.captured(2).toInt(), m.captured(3).toInt());
+            return !at.isNull();
+        });
+        return at;
+    }
+
+    // Types a search into the documents tab and waits for the list narrowed to `total` rows;
+    // answers the log position of that list, where its badges' places follow.
+    qsizetype search(const Program& program, const QString& text, int total)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+f"));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*documentsSearch"), before));
+        desktop.key(QStringLiteral("ctrl+a"));
+        desktop.type(text);
+        const QRegularExpression shown(
+            QStringLiteral("kv\\.ui: documents shown \\d+ page \\d+ total %1 .* ready$").arg(total));
+        qsizetype at = -1;
+        waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (qsizetype i = before; i < lines.size(); ++i)
+                if (shown.match(lines.at(i)).hasMatch())
+                    at = i;
+            return at >= 0;
+        });
+        return at;
+    }
+};
+
+TEST_F(DuplicatesJourney, ANewUserComparesAndMergesOnePairAndDeclaresAnotherDistinct)
+{
+    auto program = start();
+    expectSignInScreen(*program);
+    signIn(*program, kAdmin);
+    ASSERT_GT(waitForDossierList(*program), 0);
+    declineTheExportFolderQuestion(*program, 0);
+    const QString dossier = openFirstMatch(*program, QStringLiteral("Garage Lambert"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string company = "^/v1/companies/" + dossier.toStdString();
+
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+3"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+
+    // The pair: its pending document's badge opens the comparison at once (one candidate).
+    qsizetype listed = search(*program, QStringLiteral("DUP-PAIR-7"), 2);
+    ASSERT_GE(listed, 0) << "the search did not list the pair; log in " << program->logFile().toStdString();
+    const QPoint badge = placeOf(*program, QStringLiteral("badge \\d+ pending"), listed);
+    ASSERT_FALSE(badge.isNull()) << "no duplicates badge showed; log in " << program->logFile().toStdString();
+    before = program->logCount();
+    desktop.click(badge.x(), badge.y());
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened duplicateResolver"), before))
+        << "the badge opened no comparison";
+    EXPECT_TRUE(waitUntil([&] { return service.saw("GET", company + "/documents/\\d+/duplicates$"); }));
+    const QPoint merge = placeOf(*program, QStringLiteral("merge-button"), before);
+    ASSERT_FALSE(merge.isNull());
+    desktop.screenshot(QStringLiteral("dup-01-compare"));
+    before = program->logCount();
+    desktop.click(merge.x(), merge.y());
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened mergeMenu"), before));
+    const QPoint attach = placeOf(*program, QStringLiteral("merge-option-attach_file"), before);
+    ASSERT_FALSE(attach.isNull());
+    desktop.screenshot(QStringLiteral("dup-02-menu"));
+    before = program->logCount();
+    desktop.click(attach.x(), attach.y());
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", company + "/documents/\\d+/merge-into/\\d+$"); }))
+        << "no merge was asked";
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed duplicateResolver"), before));
+    desktop.screenshot(QStringLiteral("dup-03-merged"));
+
+    // Three look-alikes: the user picks one, compares it and declares the pair distinct.
+    listed = search(*program, QStringLiteral("DUP-2025-0001"), 3);
+    ASSERT_GE(listed, 0) << "the search did not list the look-alikes";
+    const QPoint second = placeOf(*program, QStringLiteral("badge \\d+ pending"), listed);
+    ASSERT_FALSE(second.isNull());
+    before = program->logCount();
+    desktop.click(second.x(), second.y());
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened chooseDuplicate"), before))
+        << "three candidates offered no choice";
+    const QPoint third = placeOf(*program, QStringLiteral("candidate-2"), before);
+    ASSERT_FALSE(third.isNull());
+    desktop.screenshot(QStringLiteral("dup-04-choose"));
+    before = program->logCount();
+    desktop.click(third.x(), third.y());
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened duplicateResolver"), before));
+    desktop.screenshot(QStringLiteral("dup-05-compare"));
+    const QPoint distinct = placeOf(*program, QStringLiteral("dismiss-pair"), before);
+    ASSERT_FALSE(distinct.isNull());
+    before = program->logCount();
+    desktop.click(distinct.x(), distinct.y());
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", company + "/documents/\\d+/duplicates/\\d+/dismiss$"); }))
+        << "the pair was not declared distinct";
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed duplicateResolver"), before));
+    desktop.screenshot(QStringLiteral("dup-06-distinct"));
+}
+
+} // namespace
+} // namespace kv::e2e
