@@ -101,7 +101,6 @@ void BackgroundBatches::announce(Entry* entry)
                                   kNeutralBarColour, kBatchOfferTime, action);
     if (!entry->bar)
         return;
-    entry->bar->setObjectName(u"batch-ready-message"_s);
     // Where the action sits, for end-to-end runs that click it as a user would.
     QPointer<MessageBar> bar = entry->bar;
     QMetaObject::invokeMethod(

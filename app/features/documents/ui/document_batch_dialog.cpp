@@ -276,7 +276,12 @@ private:
             auto* line = batchLabel(m_skippedList, "batch-skipped-line", TextStyles::bodySmall());
             line->setText(skip.label + u" · "_s + (reason == key ? skip.reason : reason));
             lines->addWidget(line);
+            // The list is already on screen: a line added now would otherwise stay hidden.
+            line->show();
         }
+        // The scroll area measures its list: lines added after the first layout must be seen.
+        m_skippedList->adjustSize();
+        m_skippedScroll->setFixedHeight(std::min(kBatchSkippedMaxHeight, m_skippedList->sizeHint().height()));
     }
 
     void onReady()
