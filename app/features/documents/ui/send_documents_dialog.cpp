@@ -64,7 +64,8 @@ SendDocumentsDialog::SendDocumentsDialog(ApiClient& api, SendDocumentsRequest re
     setTone(DialogTone::neutral);
     setIcon(makeIcon(icon::outgoingMail, PaletteRole::accent));
     setTitle(Strings::of(u"mail.dialog_title"_s));
-    setScrollable(true);
+    // The card grows with its messages and suggestions (placeAgain); it holds a short form only.
+    setScrollable(false);
 
     auto* body = new QWidget;
     body->setFixedWidth(kWidth - 48);
@@ -79,6 +80,7 @@ SendDocumentsDialog::SendDocumentsDialog(ApiClient& api, SendDocumentsRequest re
         if (m_ccField)
             m_ccField->refresh();
     });
+    connect(m_toField, &SendDocumentsRecipientsField::resized, this, [this] { placeAgain(); });
     m_column->addWidget(m_toField);
 
     m_addCc = makeButton(u"mailAddCc"_s, ButtonVariant::Text);
@@ -205,6 +207,7 @@ QCoro::Task<void> SendDocumentsDialog::loadContacts()
     m_toField->setContacts(m_contacts);
     if (m_ccField)
         m_ccField->setContacts(m_contacts);
+    connect(m_ccField, &SendDocumentsRecipientsField::resized, this, [this] { placeAgain(); });
     qCDebug(lcUi).noquote() << "mail contacts" << m_contacts.size();
 }
 
@@ -292,6 +295,7 @@ void SendDocumentsDialog::showCc()
     m_ccField = new SendDocumentsRecipientsField(u"mailCc"_s, Strings::of(u"mail.cc"_s), Strings::of(u"mail.cc_hint"_s),
                                                  m_cc, &m_to);
     m_ccField->setContacts(m_contacts);
+    connect(m_ccField, &SendDocumentsRecipientsField::resized, this, [this] { placeAgain(); });
     connect(m_ccField, &SendDocumentsRecipientsField::changed, this, [this] {
         clearFieldError(sendmail::kCc);
         m_toField->refresh();

@@ -233,6 +233,7 @@ void SendDocumentsRecipientsField::setContacts(std::vector<ThirdParty> contacts)
 {
     m_contacts = std::move(contacts);
     rebuildSuggestions();
+    Q_EMIT resized();
 }
 
 void SendDocumentsRecipientsField::setErrorText(const QString& text)
@@ -289,6 +290,7 @@ void SendDocumentsRecipientsField::sync()
     showMessage(m_error, shownError());
     rebuildSuggestions();
     applyBoxLook();
+    Q_EMIT resized();
 }
 
 void SendDocumentsRecipientsField::rebuildChips()

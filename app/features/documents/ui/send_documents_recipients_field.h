@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
     // After every change of the recipients.
     void changed();
+    // The field's height may have changed (chips, message, suggestions).
+    void resized();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
