@@ -37,13 +37,6 @@ QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, 
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient&, Company, QStringList, std::optional<QString>,
-                                          std::vector<std::int64_t>)
-{
-    co_await standIn(context, doors::kSendDocuments);
-    co_return false;
-}
-
 QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
                                      QString collection, QString label)
 {
