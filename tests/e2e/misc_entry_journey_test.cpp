@@ -1,8 +1,9 @@
-// A miscellaneous entry typed through the real window: the form of the workspace's tab, two
-// accounts picked by number, one amount, the last line balanced by its button, the save by its
-// shortcut, and the entry found again in the entries register; only keys from xdotool, read
-// from the service's request log and the program's "kv.ui" lines.
-#include "desktop_session.h"
+// A miscellaneous entry typed through the real window: the form of the workspace's tab, the
+// date from the date field's picker, two accounts picked by number, one amount, the last line
+// balanced by its button, the save by its shortcut, and the entry found again in the entries
+// register; only keys from xdotool, read from the service's request log and the program's
+// "kv.ui" lines.
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,10 @@
 namespace kv::e2e {
 namespace {
 
-const QString kMiscPassword = QStringLiteral("kestravon-test");
-const QString kMiscAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
-const QString kMiscLabel = QStringLiteral("Journey rent march");
+const QString kMiscJourneyLabel = QStringLiteral("Journey rent march");
 
-int lastMiscCount(const Program& program, const QString& what, qsizetype after = 0)
+// The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
+int lastMiscShown(const Program& program, const QString& what, qsizetype after)
 {
     const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
     int count = -1;
@@ -42,67 +42,85 @@ QString lastMiscFocus(const Program& program, qsizetype after)
     return last;
 }
 
-class MiscEntryJourney : public ::testing::Test {
+const nlohmann::json& miscRows(const nlohmann::json& body)
+{
+    static const nlohmann::json none = nlohmann::json::array();
+    if (body.is_array())
+        return body;
+    if (body.is_object() && body.contains("data") && body["data"].is_array())
+        return body["data"];
+    return none;
+}
+
+// A field the service may send as a number or as a text, as text.
+std::string miscText(const nlohmann::json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_integer())
+        return std::to_string(value.get<long long>());
+    return {};
+}
+
+// The row of `rows` whose `key` holds `wanted`; null when none does.
+nlohmann::json miscRowWhere(const nlohmann::json& rows, const std::string& key, const nlohmann::json& wanted)
+{
+    for (const auto& row : miscRows(rows))
+        if (row.is_object() && row.contains(key) && row[key] == wanted)
+            return row;
+    return nullptr;
+}
+
+class MiscEntryJourney : public ProgramTest {
 protected:
-    Desktop desktop;
-    TestService service{desktop.folder()};
-
-    void signIn(Program& program)
+    nlohmann::json asAdmin(const std::string& path) const
     {
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login"))) << "no sign-in screen";
-        program.focus();
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
-        desktop.type(kMiscAdmin);
-        desktop.key(QStringLiteral("Tab"));
-        desktop.type(kMiscPassword);
-        desktop.key(QStringLiteral("Return"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies"))) << "no dossier list";
-        ASSERT_TRUE(waitUntil([&] { return lastMiscCount(program, QStringLiteral("dossiers")) > 0; }));
-        // The first sign-in asks where exports go; the user declines.
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog")));
-        desktop.key(QStringLiteral("Escape"));
-        program.focus();
+        return service.getAs(kAdmin.toStdString(), kPassword.toStdString(), path);
     }
 
-    QString openDossier(const Program& program, const QString& search)
+    // The last request of the log for `method` whose path matches `pattern`.
+    std::optional<LoggedRequest> lastMiscRequest(const std::string& method, const std::string& pattern) const
     {
-        const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("ctrl+f"));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
-        desktop.type(search);
-        waitUntil([&] { return lastMiscCount(program, QStringLiteral("dossiers"), before) > 0; });
-        desktop.key(QStringLiteral("Tab"));
-        desktop.key(QStringLiteral("Down"));
-        desktop.key(QStringLiteral("Return"));
-        static const QRegularExpression opened(QStringLiteral("kv\\.ui: workspace open (\\S+)"));
-        QString token;
-        waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (qsizetype i = before; i < lines.size(); ++i)
-                if (const auto match = opened.match(lines.at(i)); match.hasMatch())
-                    token = match.captured(1);
-            return !token.isEmpty();
-        });
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
-        return token;
+        const std::regex matcher(pattern);
+        std::optional<LoggedRequest> found;
+        for (const LoggedRequest& request : service.requests())
+            if (request.method == method && std::regex_search(request.path, matcher))
+                found = request;
+        return found;
     }
 
-    // Presses Tab until the focus reaches a widget whose name chain starts with `name`.
-    bool tabTo(const Program& program, const QString& name, int most = 12)
+    // Opens the focused date field's picker, types `day` into its date box and confirms.
+    void pickDate(const Program& program, const QString& day)
     {
-        for (int i = 0; i < most; ++i) {
-            const qsizetype before = program.logCount();
+        qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened date_picker"), before))
+            << "the date picker never opened";
+        // The picker's quick choices come first; its date box is a line edit of neither the form
+        // nor the date field.
+        const auto inBox = [&](qsizetype after) {
+            const QString focus = lastMiscFocus(program, after);
+            return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
+                   && !focus.contains(QStringLiteral("dateField"));
+        };
+        bool reached = inBox(before);
+        for (int i = 0; i < 12 && !reached; ++i) {
+            const qsizetype pressed = program.logCount();
             desktop.key(QStringLiteral("Tab"));
-            if (!program.waitForLog(QStringLiteral("kv\\.ui: focus "), before))
-                return false;
-            if (lastMiscFocus(program, before).contains(name))
-                return true;
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
+            reached = inBox(pressed);
         }
-        return false;
+        ASSERT_TRUE(reached) << "the picker's date box never took the keyboard";
+        desktop.key(QStringLiteral("ctrl+a"));
+        desktop.type(day);
+        before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed date_picker"), before))
+            << "the picker stayed open";
     }
 
-    // Types into the focused account field and takes the first suggestion.
-    void pickAccount(const Program& program, const QString& typed)
+    // Types into the focused account field and takes the first suggestion with Enter.
+    void pickAccount(const QString& typed)
     {
         desktop.type(typed);
         desktop.key(QStringLiteral("Return"));
@@ -111,83 +129,125 @@ protected:
 
 TEST_F(MiscEntryJourney, TheAdminBalancesAndSavesAnEntryThenFindsItInTheRegister)
 {
-    Program program(desktop, service, {}, QStringLiteral("misc-entry"));
-    ASSERT_FALSE(program.waitForWindow().isEmpty()) << "the main window never showed";
-    signIn(program);
-    const QString dossier = openDossier(program, QStringLiteral("Boulangerie"));
-    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    auto program = start({}, QStringLiteral("misc-entry"));
+    expectSignInScreen(*program);
+    signIn(*program, kAdmin);
+    ASSERT_GT(waitForDossierList(*program), 0);
+    declineTheExportFolderQuestion(*program, 0);
+    const QString dossier = openFirstMatch(*program, QStringLiteral("Boulangerie"));
+    ASSERT_FALSE(dossier.isEmpty());
     const std::string base = "^/v1/companies/" + dossier.toStdString();
 
-    // Ctrl+Shift+D opens the miscellaneous entry tab; its form loads the accounts.
-    qsizetype before = program.logCount();
+    // Ctrl+Shift+D opens the miscellaneous entry tab; its form loads the accounts and starts
+    // in the entry's label.
+    qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+shift+d"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 4 "), before)) << "no misc entry tab";
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 4 "), before)) << "no misc entry tab";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
         << "the form never loaded";
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus miscLabel"), before))
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus miscLabel"), before))
         << "the form does not start in its label";
-    desktop.type(kMiscLabel);
+    desktop.type(kMiscJourneyLabel);
 
-    // The seeded dossier's open year is 2025: the date is picked in the date field's dialog,
-    // typed into its date box.
-    // The date field stands just before the label.
-    before = program.logCount();
+    // The seeded dossier's open year is 2025; the date field stands just before the label.
+    before = program->logCount();
     desktop.key(QStringLiteral("shift+Tab"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*dateField"), before))
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*dateField"), before))
         << "no date field before the label";
-    before = program.logCount();
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus "), before)) << "the date picker never opened";
-    bool inBox = false;
-    for (int i = 0; i < 12 && !inBox; ++i) {
-        const QString focus = lastMiscFocus(program, before);
-        inBox = focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
-                && !focus.contains(QStringLiteral("dateField"));
-        if (!inBox) {
-            before = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-        }
-    }
-    ASSERT_TRUE(inBox) << "the picker's date box never took the keyboard";
-    desktop.key(QStringLiteral("ctrl+a"));
-    desktop.type(QStringLiteral("14/03/2025"));
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*dateField"), before)) << "the picker stayed open";
+    pickDate(*program, QStringLiteral("14/03/2025"));
+    if (HasFatalFailure())
+        return;
 
     // First line: an expense account and its debit.
-    ASSERT_TRUE(tabTo(program, QStringLiteral("miscAccount"))) << "Tab never reached the first account";
-    pickAccount(program, QStringLiteral("6"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("miscDebit"))) << "Tab never reached the first debit";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscAccount"), 12)) << "Tab never reached the first account";
+    pickAccount(QStringLiteral("6"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscDebit"), 12)) << "Tab never reached the first debit";
     desktop.type(QStringLiteral("250,40"));
     // Second line: the bank account, its amount left to the balancing button.
-    ASSERT_TRUE(tabTo(program, QStringLiteral("miscAccount"))) << "Tab never reached the second account";
-    pickAccount(program, QStringLiteral("55"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("miscBalanceLast"), 16)) << "Tab never reached the balancing button";
-    before = program.logCount();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscAccount"), 12)) << "Tab never reached the second account";
+    pickAccount(QStringLiteral("55"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscBalanceLast"), 16))
+        << "Tab never reached the balancing button";
+    before = program->logCount();
     desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: misc entry balanced"), before))
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry balanced 0\\.00"), before))
         << "the last line did not balance the entry";
     desktop.screenshot(QStringLiteral("misc-01-balanced"));
 
-    // Ctrl+S saves: the service receives both lines with the same amount on either side.
-    before = program.logCount();
+    // Ctrl+S saves, and a fresh empty form takes the tab.
+    before = program->logCount();
     desktop.key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: misc entry saved "), before)) << "the save never ended";
-    ASSERT_TRUE(service.saw("POST", base + "/entries$"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry saved OD \\d+"), before))
+        << "the save never ended";
+    const qsizetype saved = program->logCount();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), saved))
+        << "no fresh form after the save";
     desktop.screenshot(QStringLiteral("misc-02-saved"));
 
-    // The entries register lists it: its search finds the label among the rows it holds.
-    before = program.logCount();
+    // The service received what was typed: the dossier's miscellaneous journal, the picked
+    // date, the label, and the two picked accounts with the same amount on either side.
+    ASSERT_EQ(service.count("POST", base + "/entries$"), 1);
+    const std::optional<LoggedRequest> posted = lastMiscRequest("POST", base + "/entries$");
+    ASSERT_TRUE(posted);
+    const nlohmann::json body = nlohmann::json::parse(posted->raw.value("body", std::string()), nullptr, false);
+    ASSERT_TRUE(body.is_object()) << posted->raw.dump();
+    const std::string company = "/companies/" + dossier.toStdString();
+    const nlohmann::json journal = miscRowWhere(asAdmin(company + "/journals"), "type", "miscellaneous");
+    ASSERT_TRUE(journal.is_object()) << "the dossier has no miscellaneous journal";
+    EXPECT_EQ(body.value("journal_id", nlohmann::json()), journal["id"]);
+    EXPECT_EQ(body.value("entry_date", std::string()), "2025-03-14");
+    EXPECT_EQ(body.value("label", std::string()), kMiscJourneyLabel.toStdString());
+    EXPECT_TRUE(body.value("reference", nlohmann::json(0)).is_null());
+    const nlohmann::json lines = body.value("lines", nlohmann::json::array());
+    ASSERT_EQ(lines.size(), 2u) << body.dump();
+    const nlohmann::json accounts = asAdmin(company + "/accounts?postable=1");
+    const auto accountNumber = [&](const nlohmann::json& line) {
+        return miscText(
+            miscRowWhere(accounts, "id", line.value("account_id", nlohmann::json())).value("number", nlohmann::json()));
+    };
+    EXPECT_EQ(accountNumber(lines[0]).rfind('6', 0), 0u) << lines[0].dump();
+    EXPECT_EQ(lines[0].value("debit", std::string()), "250.40");
+    EXPECT_EQ(lines[0].value("credit", std::string()), "0.00");
+    EXPECT_EQ(accountNumber(lines[1]).rfind("55", 0), 0u) << lines[1].dump();
+    EXPECT_EQ(lines[1].value("debit", std::string()), "0.00");
+    EXPECT_EQ(lines[1].value("credit", std::string()), "250.40");
+
+    // The entries register lists it: its search keeps that row alone, and Enter opens it.
+    before = program->logCount();
     desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
-    ASSERT_TRUE(waitUntil([&] { return lastMiscCount(program, QStringLiteral("entries"), before) > 0; }));
-    before = program.logCount();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+    ASSERT_TRUE(waitUntil([&] { return lastMiscShown(*program, QStringLiteral("entries"), before) > 1; }))
+        << "the register shows no rows";
+    before = program->logCount();
     desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus entriesSearch"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus entriesSearch"), before));
     desktop.type(QStringLiteral("Journey rent"));
-    ASSERT_TRUE(waitUntil([&] { return lastMiscCount(program, QStringLiteral("entries"), before) == 1; }))
+    // Leaving the field comes after every typed key, so the rows then answer the whole text.
+    desktop.key(QStringLiteral("Tab"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus (?!entriesSearch)"), before))
+        << "Tab did not leave the search field";
+    ASSERT_TRUE(waitUntil([&] { return lastMiscShown(*program, QStringLiteral("entries"), before) == 1; }))
         << "the register does not show the saved entry alone";
+    const nlohmann::json entry = miscRowWhere(asAdmin(company + "/entries"), "label", kMiscJourneyLabel.toStdString());
+    ASSERT_TRUE(entry.is_object()) << "the service does not list the saved entry";
+    before = program->logCount();
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("Return"));
+    static const QRegularExpression opened(
+        QStringLiteral("kv\\.ui: (entries expanded (\\d+)|route opened (entry_zoom|EntryZoomDialog))"));
+    QString openedId;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList lines = program->logLines();
+        for (qsizetype i = before; i < lines.size(); ++i)
+            if (const auto match = opened.match(lines.at(i)); match.hasMatch()) {
+                openedId = match.captured(2);
+                return true;
+            }
+        return false;
+    })) << "Enter did not open the row";
+    if (!openedId.isEmpty()) {
+        EXPECT_EQ(openedId.toStdString(), miscText(entry["id"])) << "another row than the saved entry opened";
+    }
     desktop.screenshot(QStringLiteral("misc-03-register"));
 }
 
