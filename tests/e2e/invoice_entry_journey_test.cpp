@@ -10,8 +10,10 @@
 
 #include <QRegularExpression>
 
-#include <optional>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kv::e2e {
 namespace {
