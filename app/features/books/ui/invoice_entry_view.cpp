@@ -408,10 +408,13 @@ void InvoiceEntryView::buildForm()
     m_addLine = makeButton(u"invoiceAddLine"_s, ButtonVariant::Text);
     m_addLine->setText(invTr(u"invoice.add_line"_s));
     m_addLine->setIcon(makeIcon(icon::add, PaletteRole::accent));
+    m_addLine->installEventFilter(this);
     connect(m_addLine, &QPushButton::clicked, this, [this] {
         m_model.addLine();
         syncRows();
         refresh();
+        // A line is added to be filled: the keyboard goes to its account.
+        m_rows.back()->account->field()->setFocus(Qt::OtherFocusReason);
     });
     totalsRow->addWidget(m_addLine);
     totalsRow->addStretch();
@@ -493,6 +496,7 @@ InvoiceLineRow* InvoiceEntryView::makeRow()
         [this, row](const Account& account) {
             const int index = rowIndex(row);
             m_model.pickAccount(index, account);
+            qCDebug(lcUi).noquote() << "invoice line" << index + 1 << "account" << account.number;
             fillRow(index);
             refresh();
         },
@@ -524,6 +528,7 @@ InvoiceLineRow* InvoiceEntryView::makeRow()
             if (code.id == value.toLongLong())
                 chosen = code;
         m_model.chooseVatCode(index, chosen);
+        qCDebug(lcUi).noquote() << "invoice line" << index + 1 << "vat" << (chosen ? chosen->code : u"none"_s);
         fillRow(index);
         refresh();
     });
@@ -718,6 +723,14 @@ void InvoiceEntryView::refreshSummary()
         delete item;
     }
     const auto groups = m_model.vatSummary();
+    QStringList codes;
+    for (const InvoiceVatGroup& group : groups)
+        codes << (group.vatCode ? group.vatCode->code : u"none"_s);
+    // What the card's last row shows: nothing, the balanced mark, or an amount left.
+    const auto left = groups.empty() ? std::nullopt : m_model.remaining();
+    traceSummary(codes.isEmpty() ? u"-"_s : codes.join(u','), !left            ? u"-"_s
+                                                              : left->isZero() ? invTr(u"invoice.balanced"_s)
+                                                                               : u"open"_s);
     if (groups.empty()) {
         auto* empty = invText(invTr(u"invoice.vat_summary_empty"_s), TextStyle::bodySmall);
         empty->setWordWrap(true);
@@ -774,6 +787,28 @@ void InvoiceEntryView::refreshSummary()
     m_summaryRows->addWidget(grid);
 }
 
+void InvoiceEntryView::traceSummary(const QString& codes, const QString& remaining)
+{
+    const QString trace = u"codes "_s + codes + u" to_allocate "_s + remaining;
+    if (trace == m_summaryTrace)
+        return;
+    m_summaryTrace = trace;
+    qCDebug(lcUi).noquote() << "invoice summary" << trace;
+}
+
+bool InvoiceEntryView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Where the add-line button shows once laid out, each time it moves: end-to-end runs click it.
+    if (watched == m_addLine && event->type() == QEvent::Paint) {
+        const QPoint centre = m_addLine->mapToGlobal(m_addLine->rect().center());
+        if (centre != m_addLineTrace) {
+            m_addLineTrace = centre;
+            qCDebug(lcUi).noquote() << "invoice addLine at" << centre.x() << centre.y();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QString InvoiceEntryView::summaryText() const
 {
     QStringList parts;
@@ -799,6 +834,7 @@ void InvoiceEntryView::refreshShortcuts()
 void InvoiceEntryView::pickParty(const ThirdParty& party)
 {
     m_model.chooseThirdParty(party);
+    qCDebug(lcUi).noquote() << "invoice party" << party.id;
     refreshPartyField();
     fillRow(0);
     refresh();

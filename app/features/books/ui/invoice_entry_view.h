@@ -108,8 +108,13 @@ Q_SIGNALS:
     // A save ended (saved or refused), for tests that wait on it.
     void saveEnded();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<void> load();
+    // The "kv.ui" line of what the summary shows, written when that changes.
+    void traceSummary(const QString& codes, const QString& remaining);
     QCoro::Task<void> runSave();
     QCoro::Task<void> createParty();
     void buildForm();
@@ -169,6 +174,8 @@ private:
     QLabel* m_autoNote = nullptr;
     MinimizeButton* m_minimize = nullptr;
     ShortcutScope* m_shortcuts = nullptr;
+    QString m_summaryTrace;
+    QPoint m_addLineTrace;
 };
 
 } // namespace kv

@@ -271,6 +271,12 @@ TEST_F(InvoiceEntryViewTest, TypingUpdatesTheRowsInPlace)
     ASSERT_EQ(view->rows().size(), 1u);
     EXPECT_EQ(view->rows()[0]->amount, second);
     EXPECT_FALSE(view->rows()[0]->remove->isEnabled());
+    // A line added is a line to fill: the keyboard goes to its account, the kept row stays.
+    view->addLineButton()->click();
+    kvtest::drainEvents();
+    ASSERT_EQ(view->rows().size(), 2u);
+    EXPECT_EQ(view->rows()[0]->amount, second);
+    EXPECT_TRUE(view->rows()[1]->account->field()->hasFocus());
 }
 
 TEST_F(InvoiceEntryViewTest, MinimisingDocksTheDraftAndTheNextFormTakesItBack)
