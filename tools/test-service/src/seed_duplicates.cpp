@@ -2,14 +2,17 @@
 //   - "DUP-2025-0001" (30 June 2025, in the calendar year and in a year ending in June): a pending purchase with three look-alikes of the same supplier
 //     and amount: a copy of the same number and day, "dup 2025/0001" written
 //     apart, and "DUP-2025-0001-B";
-//   - "DUP-PAIR-7" (26 June 2025): a pending purchase and its booked twin, which keeps its data;
+//   - "DUP-PAIR-7" (26 June 2025): a pending purchase and its booked twin (booked by an entry
+//     of the purchases journal, like every booked document), which keeps its data;
 //   - imports of each level ("exact", "probable", "possible") whose candidates are those documents.
 #include "routes_documents.h"
 
 #include "database.h"
 #include "seed.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvts {
@@ -53,6 +56,45 @@ void seedDuplicates(Database& db, const SeedFacts& facts)
         INSERT INTO document_lines (document_id, position, description, quantity, unit_price_cents, tax_rate,
                                     amount_net_cents)
         VALUES (?, 1, 'Fournitures', 1, ?, 21, ?);)sql");
+    // A booked twin has the entry that booked it, numbered on in the purchases journal.
+    auto account = [&](const char* number) {
+        auto q = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
+        q.with(companyId, std::string(number)).step();
+        return q.integer(0);
+    };
+    const std::int64_t charge = account("604000");
+    const std::int64_t vatDeductible = account("411000");
+    const std::int64_t payable = account("440000");
+    auto journalQuery =
+        db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'purchase' ORDER BY id LIMIT 1;");
+    journalQuery.with(companyId).step();
+    const std::int64_t journal = journalQuery.integer(0);
+    auto bookTwin = [&](std::int64_t documentId, const DupSeedDoc& d, long long vat) {
+        const std::string date = d.date;
+        const std::string label = std::string("Achat ") + d.number;
+        auto year = db.prepare("SELECT id FROM fiscal_years WHERE company_id = ? AND starts_on <= ? AND ends_on >= ? "
+                               "ORDER BY id LIMIT 1;");
+        year.with(companyId, date, date).step();
+        auto number = db.prepare("SELECT COALESCE(MAX(number), 0) + 1 FROM journal_entries WHERE journal_id = ?;");
+        number.with(journal).step();
+        db.prepare(R"sql(
+            INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, due_date, label,
+                                         reference, third_party_id, status, posted_at, created_by, document_id)
+            VALUES (?, ?, ?, ?, ?, '2025-07-31', ?, ?, ?, 'posted', ?, ?, ?);)sql")
+            .with(companyId, journal, year.integer(0), number.integer(0), date, label, std::string(d.number), party,
+                  date + "T09:00:00Z", facts.admin.id, documentId)
+            .run();
+        const std::int64_t entry = db.lastInsertId();
+        auto entryLine = db.prepare(R"sql(
+            INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label, third_party_id)
+            VALUES (?, ?, ?, ?, ?, ?, ?);)sql");
+        entryLine.with(entry, 1, charge, d.net, 0LL, label, std::optional<std::int64_t>()).run();
+        entryLine.reset();
+        entryLine.with(entry, 2, vatDeductible, vat, 0LL, label, std::optional<std::int64_t>()).run();
+        entryLine.reset();
+        entryLine.with(entry, 3, payable, 0LL, d.net + vat, label, std::optional<std::int64_t>(party)).run();
+        db.prepare("UPDATE documents SET journal_entry_id = ? WHERE id = ?;").with(entry, documentId).run();
+    };
     int n = 0;
     for (const DupSeedDoc& d : kDocs) {
         const long long vat = d.net * 21 / 100;
@@ -63,8 +105,11 @@ void seedDuplicates(Database& db, const SeedFacts& facts)
                   party, d.status, "2025-06-30T09:00:00Z", extras)
             .run();
         insert.reset();
-        line.with(db.lastInsertId(), d.net, d.net).run();
+        const std::int64_t documentId = db.lastInsertId();
+        line.with(documentId, d.net, d.net).run();
         line.reset();
+        if (std::string_view(d.status) == "booked")
+            bookTwin(documentId, d, vat);
     }
 
     // Imports waiting with a duplicate of each level; the service finds their candidates afresh.

@@ -29,6 +29,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/documents.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
@@ -40,7 +41,17 @@ namespace kv {
 namespace {
 
 constexpr int kDupSectionIndent = 22;
-constexpr int kDupChooserWidth = 560;
+
+// The chooser's list asks for the whole card, less the card's side paddings, and yields to a
+// narrower card: the titles elide, the "Compare" text keeps its width.
+class DupChooserContent : public QWidget {
+public:
+    explicit DupChooserContent(int wish) : m_wish(wish) {}
+    QSize sizeHint() const override { return {m_wish, QWidget::sizeHint().height()}; }
+
+private:
+    int m_wish;
+};
 
 // One line of text cut with an ellipsis to the width it is given.
 class DupElidedLabel : public QWidget {
@@ -121,8 +132,10 @@ QCoro::Task<std::optional<int>> chooseDocumentDuplicate(QWidget* view, ImportedD
     dialog->setTone(DialogTone::neutral);
     dialog->setIcon(makeIcon(u"description", PaletteRole::accent));
     dialog->setTitle(Strings::of(u"documents.duplicates.choose_title"_s, {{u"ref"_s, document.shortLabel()}}));
-    auto* content = new QWidget;
-    content->setFixedWidth(kDupChooserWidth);
+    const QMargins padding = dialog->contentPadding();
+    auto* content = new DupChooserContent(Widths::dialogMax - padding.left() - padding.right());
+    // The theme's button height would squeeze a tile's two lines together.
+    content->setStyleSheet(u"QPushButton#candidateTile { min-height: 52px; }"_s);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -132,7 +145,6 @@ QCoro::Task<std::optional<int>> chooseDocumentDuplicate(QWidget* view, ImportedD
         tile->setObjectName(u"candidateTile"_s);
         setButtonVariant(tile, ButtonVariant::Text);
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setMinimumHeight(52);
         auto* row = new QHBoxLayout(tile);
         row->setContentsMargins(8, 6, 8, 6);
         row->setSpacing(10);
@@ -153,6 +165,8 @@ QCoro::Task<std::optional<int>> chooseDocumentDuplicate(QWidget* view, ImportedD
         }
         row->addLayout(texts, 1);
         auto* compare = new QLabel(Strings::of(u"imports.duplicate.compare"_s), tile);
+        compare->setObjectName(u"candidateCompare"_s);
+        compare->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         QFont semi = TextStyles::labelLarge();
         semi.setWeight(QFont::DemiBold);
         compare->setFont(semi);

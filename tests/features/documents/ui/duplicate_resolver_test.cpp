@@ -459,6 +459,15 @@ TEST_F(DupResolverTest, BadgeWithThreeCandidatesAsksWhichOne)
     // The highest score first: the copy with the same number.
     EXPECT_TRUE(
         tiles[0]->findChildren<QWidget*>(u"candidateTitle"_s).at(0)->accessibleName().startsWith(u"DUP-2025-0001 ·"));
+    // Each tile's "Compare" shows whole, inside the card.
+    for (QPushButton* tile : tiles) {
+        const QLabel* compare = tile->findChild<QLabel*>(u"candidateCompare"_s);
+        ASSERT_TRUE(compare);
+        EXPECT_GE(compare->width(), compare->sizeHint().width());
+        EXPECT_LE(compare->mapTo(chooser, compare->rect().topRight()).x(), chooser->width());
+        // The title and the reasons below it keep apart.
+        EXPECT_GE(tile->height(), tile->layout()->minimumSize().height());
+    }
     // Closing opens nothing; the row stays unfolded with its list.
     chooser->findChild<QPushButton*>(u"close"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return nav->depth() == 1; }));
@@ -556,6 +565,22 @@ TEST_F(DupResolverTest, Pictures)
         ASSERT_TRUE(kvtest::runUntil([&] { return topRouteName() == u"duplicateResolver"; }));
         dialog->closeWith(std::nullopt);
         ASSERT_TRUE(kvtest::runUntil([&] { return answered; }));
+    }
+}
+
+TEST_F(DupResolverTest, ChooserPictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    startTab();
+    const ImportedDocument first = listedNumber(u"DUP-2025-0001"_s);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        launch(showDocumentDuplicates(*actions, first), u"test badge"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return topRouteName() == u"chooseDuplicate"; }));
+        shoot(window.get(), u"chooser-"_s + theme);
+        nav->topmost()->content()->findChild<QPushButton*>(u"close"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return nav->depth() == 1; }));
     }
 }
 
