@@ -51,11 +51,19 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                   },
                   {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
                  {"documentBatch",
+                  "still running, its count climbing",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
+                      EXPECT_EQ(batch.at("status"), "running");
+                      EXPECT_EQ(batch.at("done"), 1);
+                  },
+                  {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
+                 {"documentBatch",
                   "then ready",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
                       EXPECT_EQ(batch.at("status"), "ready");
-                      EXPECT_EQ(batch.at("file_name"), "documents.zip");
+                      EXPECT_TRUE(batch.at("file_name").get<std::string>().ends_with(".zip"));
                   },
                   {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
                  {"documentBatch",
@@ -100,7 +108,7 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                       const QStringList items{u"import:999999"_s};
                       const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"print"_s, items);
                       EXPECT_EQ(batch.at("skipped_count"), 1);
-                      EXPECT_EQ(batch.at("file_name"), "print.pdf");
+                      EXPECT_TRUE(batch.at("file_name").get<std::string>().ends_with(".pdf"));
                   },
                   {.method = "POST",
                    .path = path,

@@ -345,7 +345,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
             {"exportDocumentsFiltered",
              "every filter, in the service's order; amounts with two decimals",
              [from, to, b](CallContext& c) -> QCoro::Task<void> {
-                 const kv::DocumentExportFilter filter{.format = u"zip"_s,
+                 const kv::DocumentExportFilter filter{.format = u"accountant"_s,
                                                        .type = u"purchases"_s,
                                                        .direction = u"purchase"_s,
                                                        .status = u"pending"_s,
