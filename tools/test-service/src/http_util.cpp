@@ -201,6 +201,30 @@ std::string memberText(const Json& object, const char* key)
     return v.is_string() ? v.get<std::string>() : std::string();
 }
 
+std::string xmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string csvQuoted(const std::string& text)
 {
     std::string out = "\"";

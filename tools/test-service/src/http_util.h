@@ -68,6 +68,8 @@ const Json& jsonMember(const Json& object, const char* key);
 std::string memberText(const Json& object, const char* key);
 // `text` as one CSV field in double quotes, its quotes doubled.
 std::string csvQuoted(const std::string& text);
+// `text` safe inside XML text and double-quoted attributes (& < > " escaped).
+std::string xmlEscaped(const std::string& text);
 // Seconds since 1970 (UTC).
 std::int64_t unixNow();
 

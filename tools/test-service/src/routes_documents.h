@@ -79,6 +79,9 @@ void sendFile(httplib::Response& res, std::string bytes, const std::string& cont
 
 // A ZIP archive (stored, not compressed) of the given files.
 std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& files);
+// A minimal Office Open XML workbook of one sheet named `sheetName`, whose worksheet part is
+// `sheetXml` (a whole <worksheet> document): what a spreadsheet program opens.
+std::string xlsxWorkbook(const std::string& sheetName, const std::string& sheetXml);
 // A one-page PDF that shows the given lines of text.
 std::string simplePdf(const std::vector<std::string>& lines);
 // A real PDF of several A4 pages in standard Helvetica (libharu): each page shows the title,

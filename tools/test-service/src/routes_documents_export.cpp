@@ -176,30 +176,6 @@ std::string exportCsv(const std::vector<Json>& docs)
     return out;
 }
 
-std::string exportXmlText(const std::string& value)
-{
-    std::string out;
-    for (const char c : value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // The column letters of a cell reference (0 -> A, 25 -> Z, 26 -> AA).
 std::string exportColumnName(std::size_t index)
 {
@@ -228,7 +204,7 @@ std::string exportWorkbook(const std::vector<Json>& docs)
             if (number)
                 sheet += "<c r=\"" + ref + "\"><v>" + cells[i] + "</v></c>";
             else
-                sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + exportXmlText(cells[i]) + "</t></is></c>";
+                sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + xmlEscaped(cells[i]) + "</t></is></c>";
         }
         sheet += "</row>";
     };
@@ -236,37 +212,7 @@ std::string exportWorkbook(const std::vector<Json>& docs)
     for (const Json& d : docs)
         row(exportRow(d), false);
     sheet += "</sheetData></worksheet>";
-    const std::string types =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "</Types>";
-    const std::string rootRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" "
-        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-        "Target=\"xl/workbook.xml\"/></Relationships>";
-    const std::string workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                 "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                                 "<sheets><sheet name=\"Documents\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    const std::string workbookRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" "
-        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-        "Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    return zipArchive({{"[Content_Types].xml", types},
-                       {"_rels/.rels", rootRels},
-                       {"xl/workbook.xml", workbook},
-                       {"xl/_rels/workbook.xml.rels", workbookRels},
-                       {"xl/worksheets/sheet1.xml", sheet}});
+    return xlsxWorkbook("Documents", sheet);
 }
 
 // A small UBL-like invoice of one document.
@@ -276,10 +222,10 @@ std::string exportUbl(const Json& d)
     const std::string root = credit ? "CreditNote" : "Invoice";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root
            + " xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:" + root + "-2\">\n" + "  <ID>"
-           + exportXmlText(memberText(d, "number")) + "</ID>\n" + "  <IssueDate>"
-           + exportXmlText(memberText(d, "document_date")) + "</IssueDate>\n" + "  <DocumentCurrencyCode>"
-           + exportXmlText(memberText(d, "currency")) + "</DocumentCurrencyCode>\n" + "  <PartyName>"
-           + exportXmlText(memberText(d, "third_party_name")) + "</PartyName>\n" + "  <TaxExclusiveAmount>"
+           + xmlEscaped(memberText(d, "number")) + "</ID>\n" + "  <IssueDate>"
+           + xmlEscaped(memberText(d, "document_date")) + "</IssueDate>\n" + "  <DocumentCurrencyCode>"
+           + xmlEscaped(memberText(d, "currency")) + "</DocumentCurrencyCode>\n" + "  <PartyName>"
+           + xmlEscaped(memberText(d, "third_party_name")) + "</PartyName>\n" + "  <TaxExclusiveAmount>"
            + dumpJson(jsonMember(d, "amount_net")) + "</TaxExclusiveAmount>\n" + "  <TaxAmount>"
            + dumpJson(jsonMember(d, "amount_vat")) + "</TaxAmount>\n" + "  <PayableAmount>"
            + dumpJson(jsonMember(d, "amount_gross")) + "</PayableAmount>\n</" + root + ">\n";
