@@ -29,25 +29,6 @@ protected:
                 out = {m.captured(2).toInt(), m.captured(3) == QStringLiteral("shown")};
         return out;
     }
-
-    // Tabs on while the keyboard is in a text field (where Ctrl+A would select text).
-    void batchLeaveTextFields(const Program& program, qsizetype after)
-    {
-        static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
-        for (int i = 0; i < 10; ++i) {
-            QString last;
-            const QStringList lines = program.logLines();
-            for (qsizetype l = after; l < lines.size(); ++l)
-                if (const auto m = focus.match(lines.at(l)); m.hasMatch())
-                    last = m.captured(1);
-            if (!last.endsWith(QStringLiteral("QLineEdit")))
-                return;
-            const qsizetype before = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-            after = before;
-        }
-    }
 };
 
 TEST_F(BatchJourney, ANewUserZipsSelectedDocumentsKeepsWorkingAndSavesTheFileFromTheMessage)
@@ -66,7 +47,7 @@ TEST_F(BatchJourney, ANewUserZipsSelectedDocumentsKeepsWorkingAndSavesTheFileFro
     desktop.key(QStringLiteral("ctrl+3"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown [1-9]"), before))
         << "the documents tab showed no documents; log in " << program->logFile().toStdString();
-    batchLeaveTextFields(*program, before);
+    leaveTextFields(*program, before);
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+a"));
     std::pair<int, bool> selected;

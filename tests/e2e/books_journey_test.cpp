@@ -39,16 +39,6 @@ std::string booksLower(std::string text)
     return text;
 }
 
-const nlohmann::json& booksRows(const nlohmann::json& body)
-{
-    static const nlohmann::json none = nlohmann::json::array();
-    if (body.is_array())
-        return body;
-    if (body.is_object() && body.contains("data") && body["data"].is_array())
-        return body["data"];
-    return none;
-}
-
 // A word of the entries' labels that some rows of this page hold and others do not, so that
 // searching it must narrow the page: at least one label holds it, and not every row holds it
 // anywhere in its data (a wider test than the register's own, which looks at fewer fields).
@@ -194,7 +184,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
     if (const std::string query = page->raw.value("raw_query", std::string()); !query.empty())
         path += (query.front() == '?' ? "" : "?") + query;
     const nlohmann::json answer = service.getAs(kBooksAdmin.toStdString(), kBooksPassword.toStdString(), path);
-    const nlohmann::json& rows = booksRows(answer);
+    const nlohmann::json& rows = listRows(answer);
     ASSERT_EQ(rows.size(), std::size_t(all)) << "the program holds another page than the service sends";
     const std::string word = narrowingWord(rows);
     ASSERT_FALSE(word.empty()) << "no label word narrows this page";
@@ -230,7 +220,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
         << "the journals were never asked of the service";
     const nlohmann::json journals = service.getAs(kBooksAdmin.toStdString(), kBooksPassword.toStdString(),
                                                   "/companies/" + dossier.toStdString() + "/journals");
-    const std::size_t held = booksRows(journals).size();
+    const std::size_t held = listRows(journals).size();
     ASSERT_GT(held, 0u);
     before = program.logCount();
     desktop.key(QStringLiteral("ctrl+7"));

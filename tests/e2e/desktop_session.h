@@ -147,4 +147,15 @@ double changedShare(const QImage& a, const QImage& b, const QRect& area);
 // Where the end-to-end tests leave their screenshots and logs (printed by CI).
 QString artefactFolder();
 
+// The rows of a list answer, bare or wrapped in "data"; none for anything else.
+inline const nlohmann::json& listRows(const nlohmann::json& body)
+{
+    static const nlohmann::json none = nlohmann::json::array();
+    if (body.is_array())
+        return body;
+    if (body.is_object() && body.contains("data") && body["data"].is_array())
+        return body["data"];
+    return none;
+}
+
 } // namespace kv::e2e

@@ -30,16 +30,6 @@ QString lastInvoiceCapture(const Program& program, const QString& pattern, qsize
     return found;
 }
 
-const nlohmann::json& invoiceRows(const nlohmann::json& body)
-{
-    static const nlohmann::json none = nlohmann::json::array();
-    if (body.is_array())
-        return body;
-    if (body.is_object() && body.contains("data") && body["data"].is_array())
-        return body["data"];
-    return none;
-}
-
 // What the dossier offers for a purchase, as the service sends it to the form.
 struct PurchaseChoices {
     std::string supplierPrefix;        // typed into the party field
@@ -62,7 +52,7 @@ protected:
         const nlohmann::json codes = service.getAs(user, password, base + "/vat-codes");
         const nlohmann::json accounts = service.getAs(user, password, base + "/accounts?postable=1");
         const nlohmann::json parties = service.getAs(user, password, base + "/third-parties");
-        for (const auto& code : invoiceRows(codes)) {
+        for (const auto& code : listRows(codes)) {
             if (code.value("direction", std::string()) != "purchase")
                 continue;
             const std::int64_t id = code.value("id", std::int64_t(0));
@@ -74,7 +64,7 @@ protected:
             if (rate == "21" || rate.rfind("21.0", 0) == 0)
                 out.twentyOneId = id;
         }
-        for (const auto& account : invoiceRows(accounts)) {
+        for (const auto& account : listRows(accounts)) {
             const std::string number = account.value("number", std::string());
             const nlohmann::json& code = account.contains("default_vat_code") ? account["default_vat_code"] : account;
             const std::int64_t id = code.is_object() ? code.value("id", std::int64_t(0)) : 0;
@@ -83,7 +73,7 @@ protected:
             if (number == "610000")
                 out.defaultOf610 = id;
         }
-        for (const auto& party : invoiceRows(parties)) {
+        for (const auto& party : listRows(parties)) {
             if (party.value("type", std::string()) != "supplier")
                 continue;
             // The plain-letter start of the name: what xdotool types the same on every layout.

@@ -42,16 +42,6 @@ QString lastMiscFocus(const Program& program, qsizetype after)
     return last;
 }
 
-const nlohmann::json& miscRows(const nlohmann::json& body)
-{
-    static const nlohmann::json none = nlohmann::json::array();
-    if (body.is_array())
-        return body;
-    if (body.is_object() && body.contains("data") && body["data"].is_array())
-        return body["data"];
-    return none;
-}
-
 // A field the service may send as a number or as a text, as text.
 std::string miscText(const nlohmann::json& value)
 {
@@ -65,7 +55,7 @@ std::string miscText(const nlohmann::json& value)
 // The row of `rows` whose `key` holds `wanted`; null when none does.
 nlohmann::json miscRowWhere(const nlohmann::json& rows, const std::string& key, const nlohmann::json& wanted)
 {
-    for (const auto& row : miscRows(rows))
+    for (const auto& row : listRows(rows))
         if (row.is_object() && row.contains(key) && row[key] == wanted)
             return row;
     return nullptr;

@@ -40,6 +40,25 @@ protected:
             << "the e-mail field never took the keyboard";
     }
 
+    // Tabs on while the keyboard is in a text field (where Ctrl+A would select text).
+    void leaveTextFields(const Program& program, qsizetype after)
+    {
+        static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
+        for (int i = 0; i < 10; ++i) {
+            QString last;
+            const QStringList lines = program.logLines();
+            for (qsizetype l = after; l < lines.size(); ++l)
+                if (const auto m = focus.match(lines.at(l)); m.hasMatch())
+                    last = m.captured(1);
+            if (!last.endsWith(QStringLiteral("QLineEdit")))
+                return;
+            const qsizetype before = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
+            after = before;
+        }
+    }
+
     void signIn(Program& program, const QString& email)
     {
         desktop.type(email);
