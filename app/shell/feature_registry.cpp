@@ -21,6 +21,7 @@ void FeatureRegistry::clear()
 {
     m_screens.clear();
     m_tabViews.clear();
+    m_settingsSections.clear();
     m_paletteCommands.clear();
     m_companyLinkListeners.clear();
     QuickOpenViews::instance() = {};
@@ -77,6 +78,21 @@ QWidget* FeatureRegistry::makeTabView(ApiClient& api, const TabViewInputs& input
     if (found == m_tabViews.end() || !found->second)
         return nullptr;
     return found->second(api, inputs);
+}
+
+void FeatureRegistry::addSettingsSection(int order, TabViewFactory factory)
+{
+    m_settingsSections.emplace(order, std::move(factory));
+}
+
+std::vector<QWidget*> FeatureRegistry::makeSettingsSections(ApiClient& api, const TabViewInputs& inputs) const
+{
+    std::vector<QWidget*> made;
+    for (const auto& [order, factory] : m_settingsSections)
+        if (factory)
+            if (QWidget* section = factory(api, inputs))
+                made.push_back(section);
+    return made;
 }
 
 void FeatureRegistry::addCompanyLinkListener(CompanyLinkListener listener)

@@ -100,6 +100,13 @@ public:
     // The view of `inputs.tab`, or nullptr when no feature shows that tab.
     QWidget* makeTabView(ApiClient& api, const TabViewInputs& inputs) const;
 
+    // Sections of the dossier's settings tab, shown one under the other by rising order, for
+    // the features that keep a card there until the settings view exists as a whole.
+    void addSettingsSection(int order, TabViewFactory factory);
+    bool hasSettingsSections() const { return !m_settingsSections.empty(); }
+    // Every registered section made for `inputs`, by rising order (factories that made none skipped).
+    std::vector<QWidget*> makeSettingsSections(ApiClient& api, const TabViewInputs& inputs) const;
+
     // Told of every followed dossier link before its workspace opens, so that a view can take
     // the link's start values (a search, a document to open) when it is made.
     using CompanyLinkListener = std::function<void(const QxPanelTarget&)>;
@@ -118,6 +125,7 @@ public:
 private:
     std::map<QString, ScreenFactory> m_screens;
     std::map<int, TabViewFactory> m_tabViews;
+    std::multimap<int, TabViewFactory> m_settingsSections;
     std::vector<PaletteCommand> m_paletteCommands;
     std::vector<CompanyLinkListener> m_companyLinkListeners;
 };

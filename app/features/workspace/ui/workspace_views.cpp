@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "features/workspace/logic/workspace_rules.h"
@@ -74,9 +75,35 @@ QWidget* buildTabView(ApiClient& api, const TabViewInputs& inputs)
     // The feature owning a view registers it for its tab; until then its placeholder stands in.
     TabViewInputs shown = inputs;
     shown.tab = workspace::shownTab(inputs.tab);
-    if (QWidget* view = FeatureRegistry::instance().makeTabView(api, shown))
+    const FeatureRegistry& registry = FeatureRegistry::instance();
+    if (QWidget* view = registry.makeTabView(api, shown))
         return view;
+    if (shown.tab == workspace::SettingsTab && registry.hasSettingsSections()) {
+        const std::vector<QWidget*> sections = registry.makeSettingsSections(api, shown);
+        if (!sections.empty())
+            return settingsSectionsView(sections);
+    }
     return tabViewPlaceholder(shown.tab);
+}
+
+QWidget* settingsSectionsView(const std::vector<QWidget*>& sections)
+{
+    const workspace::TabEntry& entry = workspace::tabEntry(workspace::SettingsTab);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"view:"_s + QString::number(entry.index));
+    scroll->setProperty("kvViewName", QString::fromLatin1(entry.viewName));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget;
+    page->setObjectName(u"settingsSections"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
+    column->setSpacing(Spacing::page());
+    for (QWidget* section : sections)
+        column->addWidget(section);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QWidget* tabViewPlaceholder(int tab)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "models/company.h"
 #include "models/json_read.h"
@@ -27,6 +28,8 @@ QWidget* buildTabView(ApiClient& api, const TabViewInputs& inputs);
 // The page that stands for a view not available yet: its icon, its translated name and a line
 // saying so. Named "view:<tab>" for tests and tools.
 QWidget* tabViewPlaceholder(int tab);
+// The settings tab made of the sections features registered, one under the other.
+QWidget* settingsSectionsView(const std::vector<QWidget*>& sections);
 
 // What a tab shows while the dossier is reached through a firm the user has left.
 QWidget* formerAccessNotice();

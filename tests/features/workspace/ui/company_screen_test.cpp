@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -16,6 +18,7 @@
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
 #include "features/workspace/ui/workspace_bar.h"
+#include "features/workspace/ui/workspace_views.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
@@ -761,4 +764,34 @@ TEST_F(CompanyScreenTest, TheUsageLogFollowsTheTabs)
     closeTop();
     EXPECT_EQ(tracker.currentScreen(), u"getting-started/companies"_s);
     tracker.reset();
+}
+
+TEST_F(CompanyScreenTest, SettingsTabStacksRegisteredSectionsByOrderElseShowsItsPlaceholder)
+{
+    kv::FeatureRegistry& registry = kv::FeatureRegistry::instance();
+    registry.clear();
+    kv::TabViewInputs inputs;
+    inputs.tab = ws::SettingsTab;
+    std::unique_ptr<QWidget> placeholder(kv::buildTabView(*api, inputs));
+    EXPECT_EQ(qobject_cast<QScrollArea*>(placeholder.get()), nullptr);
+
+    const auto section = [](const QString& name) {
+        return [name](kv::ApiClient&, const kv::TabViewInputs&) -> QWidget* {
+            auto* label = new QLabel(name);
+            label->setObjectName(name);
+            return label;
+        };
+    };
+    registry.addSettingsSection(20, section(u"late"_s));
+    registry.addSettingsSection(10, section(u"early"_s));
+    registry.addSettingsSection(15, [](kv::ApiClient&, const kv::TabViewInputs&) -> QWidget* { return nullptr; });
+
+    std::unique_ptr<QWidget> view(kv::buildTabView(*api, inputs));
+    auto* scroll = qobject_cast<QScrollArea*>(view.get());
+    ASSERT_NE(scroll, nullptr);
+    const auto labels = scroll->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->objectName(), u"early"_s);
+    EXPECT_EQ(labels[1]->objectName(), u"late"_s);
+    registry.clear();
 }
