@@ -35,7 +35,8 @@ protected:
     {
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("ctrl+f"));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*documentsSearch"), before));
+        // The tab's narrow layout names its field apart; either one searches.
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*documents(Phone)?Search"), before));
         desktop.key(QStringLiteral("ctrl+a"));
         desktop.type(text);
         const QRegularExpression shown(
@@ -52,9 +53,7 @@ protected:
     }
 };
 
-// Off until it holds on a loaded machine: the documents tab can first show its narrow layout,
-// whose search field has another name, and a later step then misses its window.
-TEST_F(DuplicatesJourney, DISABLED_ANewUserComparesAndMergesOnePairAndDeclaresAnotherDistinct)
+TEST_F(DuplicatesJourney, ANewUserComparesAndMergesOnePairAndDeclaresAnotherDistinct)
 {
     auto program = start();
     expectSignInScreen(*program);
@@ -68,6 +67,9 @@ TEST_F(DuplicatesJourney, DISABLED_ANewUserComparesAndMergesOnePairAndDeclaresAn
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+    // The first page is in before the search: typing into a tab still laying itself out can miss.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown [1-9]\\d* .* ready$"), before))
+        << "the documents tab showed no documents; log in " << program->logFile().toStdString();
 
     // The pair: its pending document's badge opens the comparison at once (one candidate).
     qsizetype listed = search(*program, QStringLiteral("DUP-PAIR-7"), 2);
