@@ -1,6 +1,8 @@
 #include "kit/controls/motion.h"
 
 #include <QPointF>
+#include <QVariantAnimation>
+#include <QWidget>
 
 #include <cmath>
 
@@ -57,6 +59,25 @@ bool modalBlurAllowed(bool nested)
     in.platformReducesMotion = Motion::platformReducesAnimations();
     in.platformHighContrast = Motion::platformHighContrast();
     return BlurPolicy::instance().allowed(in);
+}
+
+void Motion::unfold(QWidget* area, int ms)
+{
+    const int duration = of(ms);
+    if (!area || duration <= 0)
+        return;
+    const int target = area->sizeHint().height();
+    area->setMaximumHeight(0);
+    auto* animation = new QVariantAnimation(area);
+    animation->setEasingCurve(standardCurve());
+    animation->setDuration(duration);
+    animation->setStartValue(0);
+    animation->setEndValue(target);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, area,
+                     [area](const QVariant& value) { area->setMaximumHeight(value.toInt()); });
+    QObject::connect(animation, &QVariantAnimation::finished, area,
+                     [area] { area->setMaximumHeight(QWIDGETSIZE_MAX); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace kv

@@ -4,6 +4,8 @@
 // user asked for reduced motion.
 #include <QEasingCurve>
 
+class QWidget;
+
 namespace kv {
 
 struct Motion {
@@ -33,6 +35,9 @@ struct Motion {
     static QEasingCurve standardCurve();
     // Position at t * 0.3 s of a spring from 0 to 1 (mass 1, stiffness 520, damping 36).
     static double springAt(double t);
+    // Grows a freshly shown `area` from no height to its natural one over `ms` on the usual
+    // curve (at once under reduced motion); its height is free again at the end.
+    static void unfold(QWidget* area, int ms);
 };
 
 // Whether a dialog or sheet may blur what lies behind it: the modal-blur preference, the run-wide

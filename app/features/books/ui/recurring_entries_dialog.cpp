@@ -16,6 +16,7 @@
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/offline_marks.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
@@ -46,6 +47,7 @@ namespace kv {
 namespace {
 
 const QColor kRecurringDueAmber{0xB4, 0x53, 0x09};
+constexpr int kRecurringUnfoldMs = 240;
 constexpr double kRecurringInactiveOpacity = 0.55;
 
 QColor recurringRole(PaletteRole role) { return roleColour(ThemeHub::instance().palette(), role); }
@@ -269,6 +271,7 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
 
     auto* header = new RecurringRowHeader([this, id] {
         m_state.toggleExpanded(id);
+        m_unfolding = m_state.expandedId() == id ? std::optional(id) : std::nullopt;
         rebuild();
     });
     header->setObjectName(u"recurringHeader"_s);
@@ -305,17 +308,18 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     next->setSpacing(0);
     next->addWidget(recurringMuted(Strings::of(u"recurring.next_date"_s), TextStyle::labelSmall, 130));
     const bool due = recurringIsDue(entry, nowFrom(m_now));
-    auto* date = recurringLabel(dateFormat().format(entry.nextDate), TextStyle::amount, 130);
+    // A due date is amber and bold; the tone label keeps its colour through theme changes,
+    // which a plain palette would lose to the theme's own text colour.
+    auto* date = new ToneLabel([due] { return due ? kRecurringDueAmber : recurringRole(PaletteRole::ink); });
+    date->setText(dateFormat().format(entry.nextDate));
+    date->setTextFormat(Qt::PlainText);
+    QFont dateFont = TextStyles::font(TextStyle::amount);
+    dateFont.setBold(due);
+    date->setFont(dateFont);
+    date->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    date->setFixedWidth(130);
     date->setObjectName(u"recurringNextDate"_s);
     date->setProperty("due", due);
-    if (due) {
-        QFont bold = date->font();
-        bold.setBold(true);
-        date->setFont(bold);
-        QPalette pal = date->palette();
-        pal.setColor(QPalette::WindowText, kRecurringDueAmber);
-        date->setPalette(pal);
-    }
     next->addWidget(date);
     line->addLayout(next);
 
@@ -362,8 +366,15 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
         header->setGraphicsEffect(dim);
     }
     column->addWidget(header);
-    if (expanded)
-        column->addWidget(details(entry));
+    if (expanded) {
+        QWidget* shown = details(entry);
+        column->addWidget(shown);
+        // Only the row the user just opened unfolds; a rebuild after a reload shows it at once.
+        if (m_unfolding == id) {
+            m_unfolding.reset();
+            Motion::unfold(shown, kRecurringUnfoldMs);
+        }
+    }
     return box;
 }
 

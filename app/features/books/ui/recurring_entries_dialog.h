@@ -64,6 +64,8 @@ private:
     Company m_company;
     Now m_now;
     RecurringEntriesState m_state;
+    // The row the user just opened, unfolded once when it is next built.
+    std::optional<std::int64_t> m_unfolding;
     std::uint64_t m_fetch = 0;
     bool m_loading = true;
     std::optional<std::vector<RecurringEntry>> m_templates;

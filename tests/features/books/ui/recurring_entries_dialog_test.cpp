@@ -242,6 +242,9 @@ TEST_F(RecurringDialogTest, DueTodayNotTomorrowInactiveDimmed)
         auto* date = inRow<QLabel>(c.id, u"recurringNextDate"_s);
         ASSERT_NE(date, nullptr);
         EXPECT_EQ(date->property("due").toBool(), c.due);
+        // Amber must survive the application's sheet, which colours every label.
+        EXPECT_EQ(date->styleSheet().contains(u"#ffb45309"_s), c.due) << date->styleSheet().toStdString();
+        EXPECT_EQ(date->font().bold(), c.due);
         auto* header = inRow<QWidget>(c.id, u"recurringHeader"_s);
         auto* dim = qobject_cast<QGraphicsOpacityEffect*>(header->graphicsEffect());
         EXPECT_EQ(dim != nullptr, c.dimmed);
