@@ -1,0 +1,170 @@
+// Working through a lost connection in the real window: with the service gone an entry saved
+// waits on the device, the workspace shows the offline strip, the register marks the entry and
+// dims the actions that need the service, and once the service answers again the entry is
+// sent and the strip leaves. Only keys from xdotool; read from the service's request log and
+// the program's "kv.ui" lines.
+#include "program_test.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include <QRegularExpression>
+
+namespace kv::e2e {
+namespace {
+
+const QString kOfflineJourneyLabel = QStringLiteral("Offline journey fuel");
+
+// The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
+int lastOfflineShown(const Program& program, const QString& what, qsizetype after)
+{
+    const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
+    int count = -1;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (const auto match = shown.match(lines.at(i)); match.hasMatch())
+            count = match.captured(1).toInt();
+    return count;
+}
+
+// The widget names of the last focus line past `after`, or empty.
+QString lastOfflineFocus(const Program& program, qsizetype after)
+{
+    static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
+    QString last;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (const auto match = focus.match(lines.at(i)); match.hasMatch())
+            last = match.captured(1);
+    return last;
+}
+
+class OfflineJourney : public ProgramTest {
+protected:
+    // The service stops answering: every connection is closed without an answer, as when
+    // the network is gone.
+    void stopTheService() { ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200); }
+    void startTheService() { ASSERT_EQ(service.control("/__control/clear"), 200); }
+
+    // Opens the focused date field's picker, types `day` into its date box and confirms.
+    void pickOfflineDate(const Program& program, const QString& day)
+    {
+        qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened date_picker"), before))
+            << "the date picker never opened";
+        const auto inBox = [&](qsizetype after) {
+            const QString focus = lastOfflineFocus(program, after);
+            return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
+                   && !focus.contains(QStringLiteral("dateField"));
+        };
+        bool reached = inBox(before);
+        for (int i = 0; i < 12 && !reached; ++i) {
+            const qsizetype pressed = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
+            reached = inBox(pressed);
+        }
+        ASSERT_TRUE(reached) << "the picker's date box never took the keyboard";
+        desktop.key(QStringLiteral("ctrl+a"));
+        desktop.type(day);
+        before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed date_picker"), before))
+            << "the picker stayed open";
+    }
+};
+
+TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
+{
+    auto program = start({}, QStringLiteral("offline"));
+    expectSignInScreen(*program);
+    signIn(*program, kAdmin);
+    ASSERT_GT(waitForDossierList(*program), 0);
+    declineTheExportFolderQuestion(*program, 0);
+    EXPECT_FALSE(program->logged(QStringLiteral("kv\\.ui: offline banner shown"))) << "a strip while online";
+    const QString dossier = openFirstMatch(*program, QStringLiteral("Boulangerie"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+
+    // Online, the register and the entry form load once, so the device keeps their answers.
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+2"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+    ASSERT_TRUE(waitUntil([&] { return lastOfflineShown(*program, QStringLiteral("entries"), before) > 0; }))
+        << "the register shows no rows";
+    const int rowsOnline = lastOfflineShown(*program, QStringLiteral("entries"), before);
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+shift+d"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
+        << "the form never loaded";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus miscLabel"), before));
+
+    // The service goes away while the entry is typed; the save finds out, the device keeps
+    // the entry and the strip says so.
+    stopTheService();
+    if (HasFatalFailure())
+        return;
+    desktop.type(kOfflineJourneyLabel);
+    before = program->logCount();
+    desktop.key(QStringLiteral("shift+Tab"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*dateField"), before));
+    pickOfflineDate(*program, QStringLiteral("17/03/2025"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscAccount"), 12));
+    desktop.type(QStringLiteral("6"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscDebit"), 12));
+    desktop.type(QStringLiteral("61,20"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscAccount"), 12));
+    desktop.type(QStringLiteral("55"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscBalanceLast"), 16));
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry balanced 0\\.00"), before));
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry saved"), before))
+        << "the save offline never ended; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: offline banner shown online 0 pending 1"), before))
+        << "no offline strip counting the waiting change";
+    desktop.screenshot(QStringLiteral("offline-01-banner"));
+    EXPECT_FALSE(service.saw("POST", base + "/sync/push$")) << "sent while the service was away";
+
+    // The register lists it among the rows kept on the device, marked as waiting; the
+    // actions that need the service are dimmed.
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+2"));
+    ASSERT_TRUE(waitUntil([&] {
+        return lastOfflineShown(*program, QStringLiteral("entries"), before) == rowsOnline + 1;
+    })) << "the waiting entry is not in the register";
+    // The register takes the keyboard once it is on screen; the picture waits for that.
+    program->waitForLog(QStringLiteral("kv\\.ui: focus .*entries"), before);
+    desktop.screenshot(QStringLiteral("offline-02-pending"));
+
+    // The service is back: the change is sent, and the strip leaves.
+    before = program->logCount();
+    startTheService();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", base + "/sync/push$"); }))
+        << "the waiting change was never sent";
+    // The strip keeps saying the rows came from the device until the next view is asked for.
+    desktop.key(QStringLiteral("ctrl+shift+d"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: offline banner hidden"), before))
+        << "the strip stayed after the service came back";
+    const nlohmann::json entries = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                 "/companies/" + dossier.toStdString() + "/entries");
+    bool found = false;
+    for (const auto& row : listRows(entries))
+        found = found || (row.is_object() && row.value("label", std::string()) == kOfflineJourneyLabel.toStdString());
+    EXPECT_TRUE(found) << "the service does not list the entry sent";
+    desktop.screenshot(QStringLiteral("offline-03-sent"));
+}
+
+} // namespace
+} // namespace kv::e2e
