@@ -45,17 +45,14 @@ QLabel* offlineCardText(const QString& text, const QColor& colour, const QFont& 
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    // The theme's style sheet colours labels: a colour of our own has to be a style too.
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
     return label;
 }
 
 void offlineCardRecolour(QLabel* label, const QColor& colour)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
 }
 
 bool offlineStoreOpen(const OfflineHub* hub) { return hub && hub->store().available(); }

@@ -69,9 +69,8 @@ QLabel* syncPanelText(const QString& text, const QColor& colour, const QFont& fo
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    // The theme's style sheet colours labels: a colour of our own has to be a style too.
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
     return label;
 }
 
@@ -101,7 +100,10 @@ void syncPanelEmpty(QWidget* box)
     QLayout* layout = box->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the panel at once (a lookup finds only the new rows), deleted once the
+            // event that may have come from one of its buttons is over.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
