@@ -17,6 +17,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
@@ -160,6 +161,13 @@ void OfflineAvailabilityTile::refresh()
     m_partial->setVisible(look.partial.has_value());
     m_partial->setText(look.partial.value_or(QString()));
     m_switch->setValue(AppPreferences::instance().offlineEnabled(m_company.publicToken));
+    const char* bar = look.bar == AvailabilityLook::Bar::None   ? "none"
+                      : look.bar == AvailabilityLook::Bar::Busy ? "busy"
+                                                                : "value";
+    qCDebug(lcUi).noquote() << "offline availability" << m_company.publicToken << "downloaded"
+                            << (look.downloaded ? 1 : 0) << "running" << (in.runningHere ? 1 : 0) << "bar" << bar
+                            << qRound(look.ratio * 1000) << "partial" << (look.partial ? 1 : 0) << "button"
+                            << (look.buttonEnabled ? "enabled" : "disabled");
 }
 
 QCoro::Task<void> OfflineAvailabilityTile::download()
@@ -216,6 +224,8 @@ void LocalDataTile::refresh()
     m_clear->setVisible(storeOpen() && !m_clearing);
     m_clear->setEnabled(storeOpen() && !m_clearing);
     m_spinner->setVisible(m_clearing);
+    qCDebug(lcUi).noquote() << "local data" << (storeOpen() ? "open" : "closed") << "size"
+                            << (m_size ? QString::number(*m_size) : u"-"_s) << "clearing" << (m_clearing ? 1 : 0);
 }
 
 void LocalDataTile::showEvent(QShowEvent* event)
@@ -285,6 +295,8 @@ QCoro::Task<void> LocalDataTile::clear()
         co_return;
     m_clearing = false;
     refresh();
+    qCDebug(lcUi).noquote() << "local data" << (failure.isEmpty() ? "cleared" : "clear failed") << "pending"
+                            << (hub ? hub->status().pending : 0);
     if (failure.isEmpty())
         MessageBar::show(this, Strings::of(u"offline.cleared"_s), Palette::current().success(), kOfflineCardSnack);
     else

@@ -18,6 +18,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "offline/offline_hub.h"
@@ -303,6 +304,8 @@ void ConflictCard::choose(const QString& field, bool local)
         s->setSelected(!local);
     if (ConflictCell* l = localCell(field))
         l->setSelected(local);
+    qCDebug(lcUi).noquote() << "sync conflict" << conflictKeyOf(m_conflict) << "field" << field << "keeps"
+                            << (local ? "local" : "server");
 }
 
 QCoro::Task<void> ConflictCard::resolve(QString choice)
@@ -329,6 +332,10 @@ QCoro::Task<void> ConflictCard::resolve(QString choice)
     }
     state->busy = false;
     state->error = failure;
+    if (failure.isEmpty())
+        qCDebug(lcUi).noquote() << "sync conflict" << conflictKeyOf(conflict) << "resolved" << choice;
+    else
+        qCDebug(lcUi).noquote() << "sync conflict" << conflictKeyOf(conflict) << "failed" << choice << failure;
     if (self && self->onChanged)
         self->onChanged();
 }
@@ -443,6 +450,10 @@ void SyncPanel::rebuild()
     buildConflicts();
     buildPending();
     buildLog();
+    const SyncSnapshot status = m_hub->status();
+    qCDebug(lcUi).noquote() << "sync panel" << (status.online ? "online" : "offline") << "syncing"
+                            << (status.syncing ? 1 : 0) << "pending" << status.pending << "conflicts"
+                            << m_hub->engine().conflicts().size() << "rejected" << status.rejected;
 }
 
 QString SyncPanel::zone() const
@@ -552,6 +563,11 @@ void SyncPanel::buildConflicts()
         kept[key] = state;
         auto* card = new ConflictCard(*m_hub, conflict, state, m_conflictsBox);
         card->setProperty("conflictKey", key);
+        QStringList fields;
+        for (const ConflictField& f : conflict.fields)
+            fields << f.field;
+        qCDebug(lcUi).noquote() << "sync conflict" << key << "card" << conflict.resource << "fields"
+                                << (fields.isEmpty() ? u"-"_s : fields.join(u',')) << "busy" << (state->busy ? 1 : 0);
         card->onChanged = [this] { scheduleRebuild(); };
         m_conflictsBox->layout()->addWidget(card);
     }
