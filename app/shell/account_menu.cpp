@@ -147,7 +147,7 @@ void AccountMenuEntry::keyPressEvent(QKeyEvent* e)
 
 // ---- AccountMenu -----------------------------------------------------------------------
 
-AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* parent)
+AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vector<AccountMenuRow> rows, QWidget* parent)
     : QWidget(parent), m_api(api), m_firm(std::move(firm))
 {
     setObjectName(u"accountMenu"_s);
@@ -201,6 +201,20 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* p
     m_column->addWidget(header);
 
     m_column->addWidget(divider(this));
+    for (AccountMenuRow& row : rows) {
+        const QString icon = row.icon;
+        auto* e = new AccountMenuEntry(
+            row.name, QString(),
+            [icon](QPainter& p, const QRectF& box, const QColor& colour) { drawIcon(p, box, icon, colour); }, this);
+        connect(e, &QAbstractButton::clicked, this, [this, row] {
+            if (onRow)
+                onRow(row);
+        });
+        m_featureEntries.push_back({e, row.labelKey});
+        m_column->addWidget(e);
+    }
+    if (!rows.empty())
+        m_column->addWidget(divider(this));
     m_language = new AccountMenuEntry(
         u"language"_s, QString(),
         [](QPainter& p, const QRectF& box, const QColor&) {
@@ -241,6 +255,8 @@ void AccountMenu::applyTexts()
     }
     m_language->setText(Strings::of(u"app.language"_s));
     m_logout->setText(Strings::of(u"companies.logout"_s));
+    for (const FeatureEntry& f : m_featureEntries)
+        f.entry->setText(Strings::of(f.labelKey));
     const Palette& pal = Palette::current();
     QPalette lp = m_name->palette();
     lp.setColor(QPalette::WindowText, pal.ink());
@@ -432,7 +448,12 @@ void AccountMenuButton::toggle()
     if (!nav)
         return;
     refreshAvatar();
-    auto* menu = new AccountMenu(m_api, m_firm);
+    auto* menu = new AccountMenu(m_api, m_firm, FeatureRegistry::instance().offeredAccountMenuRows());
+    menu->onRow = [this](const AccountMenuRow& row) {
+        closeAll();
+        if (row.open)
+            row.open(this, m_api, m_where);
+    };
     menu->onLogout = [this] {
         closeAll();
         // The client clears its sign-in even when the service cannot be reached; the root

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "models/company.h"
+#include "shell/feature_registry.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -50,7 +51,9 @@ private:
 class AccountMenu : public QWidget {
     Q_OBJECT
 public:
-    AccountMenu(ApiClient& api, std::optional<FirmRef> firm, QWidget* parent = nullptr);
+    // `rows`: what the features add, shown after the user's own rows.
+    AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vector<AccountMenuRow> rows = {},
+                QWidget* parent = nullptr);
 
     // The entry named `name` ("language", "logout"), or nullptr.
     AccountMenuEntry* entry(const QString& name) const;
@@ -62,12 +65,19 @@ public:
 
     std::function<void()> onLogout;
     std::function<void(AccountMenuEntry*)> onLanguage;
+    std::function<void(const AccountMenuRow&)> onRow;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     void applyTexts();
+
+    struct FeatureEntry {
+        AccountMenuEntry* entry;
+        QString labelKey;
+    };
+    std::vector<FeatureEntry> m_featureEntries;
 
     ApiClient& m_api;
     std::optional<FirmRef> m_firm;
@@ -127,6 +137,13 @@ public:
 
     void setFirm(std::optional<FirmRef> firm) { m_firm = std::move(firm); }
     const std::optional<FirmRef>& firm() const { return m_firm; }
+    // The dossier and fiscal year the features' rows open their pages for (none: the dossier list).
+    void setDossier(std::optional<Company> company, std::optional<FiscalYear> fiscalYear)
+    {
+        m_where.company = std::move(company);
+        m_where.fiscalYear = std::move(fiscalYear);
+    }
+    const AccountMenuContext& dossier() const { return m_where; }
 
     // Closes the menu when it is open, else opens it.
     void toggle();
@@ -148,6 +165,7 @@ private:
 
     ApiClient& m_api;
     std::optional<FirmRef> m_firm;
+    AccountMenuContext m_where;
     int m_size;
     UserAvatar* m_avatar = nullptr;
     QString m_avatarKey;

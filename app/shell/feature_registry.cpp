@@ -22,6 +22,7 @@ void FeatureRegistry::clear()
     m_screens.clear();
     m_tabViews.clear();
     m_settingsSections.clear();
+    m_accountMenuRows.clear();
     m_paletteCommands.clear();
     m_companyLinkListeners.clear();
     QuickOpenViews::instance() = {};
@@ -83,6 +84,20 @@ QWidget* FeatureRegistry::makeTabView(ApiClient& api, const TabViewInputs& input
 void FeatureRegistry::addSettingsSection(int order, TabViewFactory factory)
 {
     m_settingsSections.emplace(order, std::move(factory));
+}
+
+void FeatureRegistry::addAccountMenuRow(int order, AccountMenuRow row)
+{
+    m_accountMenuRows.emplace(order, std::move(row));
+}
+
+std::vector<AccountMenuRow> FeatureRegistry::offeredAccountMenuRows() const
+{
+    std::vector<AccountMenuRow> rows;
+    for (const auto& [order, row] : m_accountMenuRows)
+        if (!row.offered || row.offered())
+            rows.push_back(row);
+    return rows;
 }
 
 std::vector<QWidget*> FeatureRegistry::makeSettingsSections(ApiClient& api, const TabViewInputs& inputs) const

@@ -76,6 +76,24 @@ struct PaletteCommand {
     QString labelKey; // catalogue key of the row's text
 };
 
+// What the account menu is opened for: the dossier and fiscal year being worked on, none on
+// the dossier list.
+struct AccountMenuContext {
+    std::optional<Company> company;
+    std::optional<FiscalYear> fiscalYear;
+};
+
+// A row a feature adds to the account menu, between the fixed rows of the user and the
+// interface language. The row is offered only while `offered` answers true (none: always);
+// choosing it closes the menu, then calls `open` with a widget of the window it was chosen in.
+struct AccountMenuRow {
+    QString name;     // object name of the entry
+    QString labelKey; // catalogue key of its text
+    QString icon;     // Material icon name
+    std::function<bool()> offered;
+    std::function<void(QWidget* context, ApiClient& api, const AccountMenuContext& where)> open;
+};
+
 class FeatureRegistry {
 public:
     using ScreenFactory = std::function<QWidget*(ApiClient&, const ScreenArguments&)>;
@@ -113,6 +131,11 @@ public:
     void addCompanyLinkListener(CompanyLinkListener listener);
     void notifyCompanyLink(const QxPanelTarget& target) const;
 
+    // Account menu rows, shown by rising order.
+    void addAccountMenuRow(int order, AccountMenuRow row);
+    // The rows offered now, by rising order.
+    std::vector<AccountMenuRow> offeredAccountMenuRows() const;
+
     void addPaletteCommand(PaletteCommand command);
     const std::vector<PaletteCommand>& paletteCommands() const { return m_paletteCommands; }
 
@@ -126,6 +149,7 @@ private:
     std::map<QString, ScreenFactory> m_screens;
     std::map<int, TabViewFactory> m_tabViews;
     std::multimap<int, TabViewFactory> m_settingsSections;
+    std::multimap<int, AccountMenuRow> m_accountMenuRows;
     std::vector<PaletteCommand> m_paletteCommands;
     std::vector<CompanyLinkListener> m_companyLinkListeners;
 };

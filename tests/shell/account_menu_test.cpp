@@ -192,6 +192,63 @@ TEST_F(AccountMenuTest, SignOutEndsTheSession)
     EXPECT_FALSE(button->isMenuOpen());
 }
 
+TEST_F(AccountMenuTest, FeatureRowsShowWhileOfferedAndOpenForTheButtonsDossier)
+{
+    bool offered = true;
+    std::vector<QString> opened;
+    std::optional<kv::AccountMenuContext> openedFor;
+    auto row = [&](const QString& name, const QString& key, std::function<bool()> when) {
+        kv::AccountMenuRow r;
+        r.name = name;
+        r.labelKey = key;
+        r.icon = u"sync"_s;
+        r.offered = std::move(when);
+        r.open = [&opened, &openedFor, name](QWidget* context, kv::ApiClient&, const kv::AccountMenuContext& where) {
+            EXPECT_NE(context, nullptr);
+            opened.push_back(name);
+            openedFor = where;
+        };
+        return r;
+    };
+    // Registered out of order: the menu shows them by their order.
+    kv::FeatureRegistry::instance().addAccountMenuRow(20, row(u"second"_s, u"hdr.account"_s, nullptr));
+    kv::FeatureRegistry::instance().addAccountMenuRow(10, row(u"first"_s, u"app.language"_s, [&] { return offered; }));
+
+    AccountMenuButton* button = placeButton(std::nullopt);
+    kv::Company company;
+    company.publicToken = u"c-1"_s;
+    company.name = u"Atelier"_s;
+    button->setDossier(company, std::nullopt);
+
+    struct Case {
+        const char* what;
+        bool offered;
+        std::vector<QString> rows;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"offered", true, {u"first"_s, u"second"_s}}, {"withdrawn", false, {u"second"_s}}}) {
+        SCOPED_TRACE(c.what);
+        offered = c.offered;
+        kv::AccountMenu* menu = openMenu(button);
+        ASSERT_NE(menu, nullptr);
+        std::vector<QString> shown;
+        for (kv::AccountMenuEntry* e : menu->findChildren<kv::AccountMenuEntry*>())
+            if (e->objectName() == u"first" || e->objectName() == u"second")
+                shown.push_back(e->objectName());
+        EXPECT_EQ(shown, c.rows);
+        if (c.offered)
+            EXPECT_EQ(menu->entry(u"first"_s)->text(), kv::Strings::of(u"app.language"_s));
+        QTest::mouseClick(menu->entry(u"second"_s), Qt::LeftButton);
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        EXPECT_FALSE(button->isMenuOpen());
+    }
+    EXPECT_EQ(opened, (std::vector<QString>{u"second"_s, u"second"_s}));
+    ASSERT_TRUE(openedFor && openedFor->company);
+    EXPECT_EQ(openedFor->company->publicToken, u"c-1"_s);
+    EXPECT_FALSE(openedFor->fiscalYear.has_value());
+}
+
 TEST_F(AccountMenuTest, PicturesOfTheOpenMenu)
 {
     const QString dir = qEnvironmentVariable("KV_SHOT_DIR");

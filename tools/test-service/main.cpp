@@ -4,6 +4,7 @@
 // standard output is "listening on 127.0.0.1:<port>" (port 0 picks a free one), so a
 // script can start it and read where it went. The seeded password and second-factor
 // code are taken from KESTRAVON_TS_PASSWORD and KESTRAVON_TS_TOTP_CODE when set.
+#include "demo_conflict.h"
 #include "test_service.h"
 
 #include <csignal>
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     try {
         kvts::TestService service(options);
         service.start(port);
+        std::fprintf(stderr, "%s\n", kvts::editDemoRecordElsewhere(service).c_str());
         std::printf("listening on 127.0.0.1:%d\n", service.port());
         std::fflush(stdout);
 

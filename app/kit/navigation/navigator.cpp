@@ -293,6 +293,7 @@ protected:
         // Opacity of the content; for the dialog it also drives the veil and the blur.
         double fade = m_t;
         double v = m_t;
+        double offsetX = 0;
         double offsetY = 0;
         double scale = 1.0;
         switch (m_kind) {
@@ -311,10 +312,14 @@ protected:
             fade = 1.0;
             break;
         case RouteKind::generalDialog:
-            // Fades in while growing from 96 % along the kit's curve.
+            // Fades in while growing from 96 % along the kit's curve; a side panel slides in
+            // from the right instead.
             v = Motion::standardCurve().valueForProgress(m_t);
             fade = v;
-            scale = 0.96 + 0.04 * v;
+            if (const auto* side = dynamic_cast<const SideSlide*>(m_frame.data()))
+                offsetX = (1.0 - v) * side->slideDistance();
+            else
+                scale = 0.96 + 0.04 * v;
             break;
         case RouteKind::popup:
         case RouteKind::page:
@@ -335,7 +340,7 @@ protected:
             const QRectF target = contentRect();
             p.setOpacity(fade);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.translate(target.center() + QPointF(0, offsetY));
+            p.translate(target.center() + QPointF(offsetX, offsetY));
             p.scale(scale, scale);
             p.translate(-target.center());
             p.drawPixmap(target.topLeft(), m_shot);

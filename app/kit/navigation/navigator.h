@@ -80,6 +80,14 @@ public:
     virtual QRect placeIn(const QRect& area) = 0;
 };
 
+// Content of a general dialog that stands at the window's right edge (a side panel): it enters
+// and leaves by fading while sliding over `slideDistance()` from the right, instead of growing.
+class SideSlide {
+public:
+    virtual ~SideSlide() = default;
+    virtual double slideDistance() const = 0;
+};
+
 struct PopupOptions {
     QRect anchorInWindow;
     bool barrierDismissible = true;

@@ -1,11 +1,14 @@
 #include "features/sync/ui/sync_feature.h"
 
+#include "features/sync/ui/sync_panel_registration.h"
+
 namespace kv {
 
 void registerSyncFeature(FeatureRegistry& registry)
 {
     // One line per view this feature hands to the shell.
     (void)registry;
+    registerSyncPanel(registry);
 }
 
 } // namespace kv

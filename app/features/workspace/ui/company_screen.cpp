@@ -572,6 +572,7 @@ void CompanyScreen::rebuildBar()
                     break;
                 }
         account->setFirm(firm);
+        account->setDossier(m_company, m_fiscalYear);
     }
 }
 

@@ -1,0 +1,857 @@
+#include "features/sync/ui/sync_panel.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/sync/logic/sync_panel_rules.h"
+#include "features/sync/ui/offline_settings_card.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "offline/offline_hub.h"
+#include "offline/outbox.h"
+#include "offline/pending_mutation.h"
+#include "offline/prefetch.h"
+#include "services/api_client.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "util/formats.h"
+#include "util/user_time.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv::json;
+
+namespace kv {
+
+namespace {
+
+constexpr int kSyncPanelFieldColumn = 96;
+constexpr int kSyncPanelLogTimeColumn = 118;
+constexpr int kSyncPanelLogTimePx = 12;
+constexpr int kSyncPanelSmallIcon = 16;
+constexpr int kSyncPanelDot = 8;
+constexpr int kSyncPanelSpinner = 14;
+
+QColor syncPanelToneColour(SyncStatusTone tone)
+{
+    const Palette& pal = Palette::current();
+    switch (tone) {
+    case SyncStatusTone::Error:
+        return pal.error();
+    case SyncStatusTone::Accent:
+        return pal.accent();
+    case SyncStatusTone::Success:
+        return pal.success();
+    case SyncStatusTone::Warning:
+        return pal.warning();
+    }
+    return pal.inkMuted();
+}
+
+QLabel* syncPanelText(const QString& text, const QColor& colour, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // Names, labels and errors come from the service or the user: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    // The theme's style sheet colours labels: a colour of our own has to be a style too.
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
+    return label;
+}
+
+QLabel* syncPanelIcon(const QString& name, const QColor& colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(makeIcon(name, colour).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QToolButton* syncPanelIconButton(const QString& objectName, const QString& icon, const QString& tipKey, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setAutoRaise(true);
+    b->setIcon(makeIcon(icon, PaletteRole::inkMuted));
+    b->setIconSize(QSize(IconSizes::menu, IconSizes::menu));
+    b->setToolTip(Strings::of(tipKey));
+    b->setAccessibleName(b->toolTip());
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void syncPanelEmpty(QWidget* box)
+{
+    QLayout* layout = box->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the panel at once (a lookup finds only the new rows), deleted once the
+            // event that may have come from one of its buttons is over.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+class SyncPanelDot : public QWidget {
+public:
+    SyncPanelDot(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+    {
+        setFixedSize(kSyncPanelDot, kSyncPanelDot);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_colour;
+};
+
+// A card whose fill and border take the given colours.
+class SyncPanelFrame : public QWidget {
+public:
+    SyncPanelFrame(QColor fill, QColor border, QWidget* parent) : QWidget(parent), m_fill(fill), m_border(border) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_border, 1));
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::card, Radii::card);
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+};
+
+} // namespace
+
+// ---- ConflictCell --------------------------------------------------------------------------
+
+ConflictCell::ConflictCell(QString text, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(std::move(text));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(TextStyles::bodySmall());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAccessibleName(this->text());
+}
+
+void ConflictCell::setSelected(bool on)
+{
+    m_selected = on;
+    setAccessibleDescription(on ? u"selected"_s : QString());
+    update();
+}
+
+QSize ConflictCell::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 12};
+}
+
+void ConflictCell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    p.setPen(QPen(m_selected ? pal.accent() : pal.border(), 1));
+    p.setBrush(m_selected ? pal.accentSoft() : QColor(Qt::transparent));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::badge, Radii::badge);
+    p.setPen(pal.ink());
+    p.setFont(font());
+    const QRect box = rect().adjusted(8, 0, -8, 0);
+    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+}
+
+// ---- ConflictCard --------------------------------------------------------------------------
+
+ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_ptr<ConflictCardState> state,
+                           QWidget* parent)
+    : QWidget(parent), m_hub(&hub), m_conflict(std::move(conflict)), m_state(std::move(state))
+{
+    setObjectName(u"conflictCard"_s);
+    const Palette& pal = Palette::current();
+    auto* column = new QVBoxLayout(this);
+    const int pad = Spacing::card();
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(8);
+
+    QFont bold = TextStyles::bodyMedium();
+    bold.setBold(true);
+    auto* heading = syncPanelText(conflictHeadingOf(m_conflict), pal.ink(), bold, this);
+    heading->setObjectName(u"conflictHeading"_s);
+    column->addWidget(heading);
+
+    if (!m_conflict.fields.empty()) {
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(6);
+        grid->setColumnMinimumWidth(0, kSyncPanelFieldColumn);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(2, 1);
+        QFont head = TextStyles::labelSmall();
+        head.setBold(true);
+        grid->addWidget(syncPanelText(Strings::of(u"offline.conflict_field"_s), pal.inkMuted(), head, this), 0, 0);
+        grid->addWidget(syncPanelText(Strings::of(u"offline.conflict_server"_s), pal.inkMuted(), head, this), 0, 1);
+        grid->addWidget(syncPanelText(Strings::of(u"offline.conflict_local"_s), pal.inkMuted(), head, this), 0, 2);
+        int row = 1;
+        for (const ConflictField& f : m_conflict.fields) {
+            auto* label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(TextStyles::bodySmall());
+            label->setFixedWidth(kSyncPanelFieldColumn);
+            label->setText(label->fontMetrics().elidedText(f.label, Qt::ElideRight, kSyncPanelFieldColumn));
+            label->setToolTip(f.label);
+            grid->addWidget(label, row, 0);
+            auto* server = new ConflictCell(conflictCellTextOf(f.server), this);
+            server->setObjectName(u"serverCell_"_s + f.field);
+            auto* local = new ConflictCell(conflictCellTextOf(f.client), this);
+            local->setObjectName(u"localCell_"_s + f.field);
+            const QString field = f.field;
+            // The cells stay open while the card is busy: a choice only matters to the next merge.
+            connect(server, &QAbstractButton::clicked, this, [this, field] { choose(field, false); });
+            connect(local, &QAbstractButton::clicked, this, [this, field] { choose(field, true); });
+            grid->addWidget(server, row, 1);
+            grid->addWidget(local, row, 2);
+            ++row;
+        }
+        column->addLayout(grid);
+        for (const ConflictField& f : m_conflict.fields)
+            choose(f.field, m_state->keepLocal.contains(f.field));
+    } else {
+        column->addWidget(
+            syncPanelText(Strings::of(u"offline.conflict_no_fields"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
+    }
+
+    if (!m_state->error.isEmpty()) {
+        auto* error = syncPanelText(m_state->error, pal.error(), TextStyles::bodySmall(), this);
+        error->setObjectName(u"conflictError"_s);
+        column->addWidget(error);
+    }
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    auto addAction = [&](const QString& name, const QString& key, ButtonVariant look, const QString& choice) {
+        QPushButton* b = makeButton(name, look, this);
+        b->setText(Strings::of(key));
+        b->setEnabled(!m_state->busy);
+        connect(b, &QPushButton::clicked, this, [this, choice] {
+            launch(
+                [self = QPointer<ConflictCard>(this), choice]() -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->resolve(choice);
+                },
+                u"conflict resolution"_s);
+        });
+        actions->addWidget(b);
+    };
+    addAction(u"keepServer"_s, u"offline.keep_server"_s, ButtonVariant::Outlined, u"server"_s);
+    addAction(u"keepLocal"_s, u"offline.keep_local"_s, ButtonVariant::Outlined, u"client"_s);
+    if (offersMerge(m_conflict))
+        addAction(u"merge"_s, u"offline.merge"_s, ButtonVariant::Filled, u"merge"_s);
+    if (m_state->busy)
+        actions->addWidget(new Spinner(kSyncPanelSpinner, this));
+    actions->addStretch(1);
+    column->addLayout(actions);
+}
+
+ConflictCell* ConflictCard::serverCell(const QString& field) const
+{
+    return findChild<ConflictCell*>(u"serverCell_"_s + field);
+}
+
+ConflictCell* ConflictCard::localCell(const QString& field) const
+{
+    return findChild<ConflictCell*>(u"localCell_"_s + field);
+}
+
+void ConflictCard::choose(const QString& field, bool local)
+{
+    if (local)
+        m_state->keepLocal.insert(field);
+    else
+        m_state->keepLocal.remove(field);
+    if (ConflictCell* s = serverCell(field))
+        s->setSelected(!local);
+    if (ConflictCell* l = localCell(field))
+        l->setSelected(local);
+    qCDebug(lcUi).noquote() << "sync conflict" << conflictKeyOf(m_conflict) << "field" << field << "keeps"
+                            << (local ? "local" : "server");
+}
+
+QCoro::Task<void> ConflictCard::resolve(QString choice)
+{
+    QPointer<ConflictCard> self(this);
+    QPointer<OfflineHub> hub = m_hub;
+    // The card may go with the next rebuild: what the resolution needs is held here.
+    std::shared_ptr<ConflictCardState> state = m_state;
+    SyncConflict conflict = m_conflict;
+    if (!hub || state->busy)
+        co_return;
+    state->busy = true;
+    state->error.clear();
+    if (onChanged)
+        onChanged();
+    std::optional<Json> data;
+    if (choice == u"merge")
+        data = mergedDataOf(conflict, state->keepLocal);
+    QString failure;
+    try {
+        co_await hub->engine().resolveConflict(conflict, choice, data);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    state->busy = false;
+    state->error = failure;
+    if (failure.isEmpty())
+        qCDebug(lcUi).noquote() << "sync conflict" << conflictKeyOf(conflict) << "resolved" << choice;
+    else
+        qCDebug(lcUi).noquote() << "sync conflict" << conflictKeyOf(conflict) << "failed" << choice << failure;
+    if (self && self->onChanged)
+        self->onChanged();
+}
+
+void ConflictCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kit::withAlpha(Palette::current().error(), 0.35), 1));
+    p.setBrush(Palette::current().surface());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::card, Radii::card);
+}
+
+// ---- SyncPanel -----------------------------------------------------------------------------
+
+SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, std::optional<Company> company, std::optional<FiscalYear> year,
+                     QWidget* parent)
+    : QWidget(parent), m_hub(&hub), m_api(api), m_company(std::move(company)), m_year(std::move(year))
+{
+    setObjectName(u"syncPanel"_s);
+    const Palette& pal = Palette::current();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    const int pad = Spacing::card();
+    headerRow->setContentsMargins(pad, pad, pad / 2, pad);
+    auto* title = syncPanelText(Strings::of(u"offline.panel_title"_s), pal.ink(), TextStyles::titleMedium(), header);
+    title->setObjectName(u"syncPanelTitle"_s);
+    headerRow->addWidget(title, 1);
+    auto* close = syncPanelIconButton(u"syncPanelClose"_s, u"close"_s, u"common.close"_s, header);
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (onClose)
+            onClose();
+    });
+    headerRow->addWidget(close);
+    outer->addWidget(header);
+    auto* line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, pal.border());
+    line->setPalette(lp);
+    outer->addWidget(line);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"syncPanelScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(u"syncPanelBody"_s);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(Spacing::gap() + 4);
+    auto box = [&](const QString& name) {
+        auto* w = new QWidget(body);
+        w->setObjectName(name);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(8);
+        column->addWidget(w);
+        return w;
+    };
+    m_stateBox = box(u"syncStateBox"_s);
+    if (m_company) {
+        auto* section = box(u"syncDossierBox"_s);
+        section->layout()->addWidget(sectionTitle(u"folder"_s, m_company->name, std::nullopt, section));
+        section->layout()->addWidget(new OfflineAvailabilityTile(&hub, *m_company, m_year, zone(), section));
+    }
+    m_conflictsBox = box(u"syncConflictsBox"_s);
+    m_pendingBox = box(u"syncPendingBox"_s);
+    m_logBox = box(u"syncLogBox"_s);
+    auto* local = box(u"syncLocalBox"_s);
+    local->layout()->addWidget(
+        sectionTitle(u"storage"_s, Strings::of(u"offline.local_data_title"_s), std::nullopt, local));
+    local->layout()->addWidget(new LocalDataTile(&hub, local));
+    m_device = syncPanelText(Strings::of(u"offline.device"_s, {{u"name"_s, hub.deviceName()}}), pal.inkMuted(),
+                             TextStyles::bodySmall(), local);
+    m_device->setObjectName(u"syncDevice"_s);
+    local->layout()->addWidget(m_device);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    connect(&hub, &OfflineHub::statusChanged, this, &SyncPanel::scheduleRebuild);
+    connect(&hub, &OfflineHub::localDataVersionChanged, this, &SyncPanel::scheduleRebuild);
+    connect(&hub.outbox(), &Outbox::changed, this, &SyncPanel::scheduleRebuild);
+    connect(&hub.engine(), &SyncEngine::conflictsChanged, this, &SyncPanel::scheduleRebuild);
+    connect(&hub.engine(), &SyncEngine::runEnded, this, &SyncPanel::scheduleRebuild);
+    rebuild();
+}
+
+void SyncPanel::scheduleRebuild()
+{
+    // A notification may come from inside a button's own click: the widgets it would delete
+    // are replaced once the event loop is back.
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void SyncPanel::rebuild()
+{
+    m_rebuildQueued = false;
+    if (!m_hub)
+        return;
+    buildState();
+    buildConflicts();
+    buildPending();
+    buildLog();
+    const SyncSnapshot status = m_hub->status();
+    qCDebug(lcUi).noquote() << "sync panel" << (status.online ? "online" : "offline") << "syncing"
+                            << (status.syncing ? 1 : 0) << "pending" << status.pending << "conflicts"
+                            << m_hub->engine().conflicts().size() << "rejected" << status.rejected;
+}
+
+QString SyncPanel::zone() const
+{
+    return m_api && m_api->userTime() ? m_api->userTime()->zone.value() : UserTime::defaultZone();
+}
+
+std::optional<QString> SyncPanel::dossierName(const QString& token) const
+{
+    if (!m_hub)
+        return std::nullopt;
+    const Json record = m_hub->companyMeta(token);
+    const std::optional<QString> name = strOrNull_(at(record, "name"));
+    return name && !name->isEmpty() ? name : std::nullopt;
+}
+
+QWidget* SyncPanel::sectionTitle(const QString& icon, const QString& text, std::optional<int> count, QWidget* parent)
+{
+    const Palette& pal = Palette::current();
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(syncPanelIcon(icon, pal.inkMuted(), kSyncPanelSmallIcon, row));
+    QFont bold = TextStyles::bodyMedium();
+    bold.setBold(true);
+    auto* label = syncPanelText(text, pal.ink(), bold, row);
+    label->setWordWrap(false);
+    layout->addWidget(label);
+    if (count && *count > 0) {
+        auto* badge = new StatusBadge(QString::number(*count), pal.inkMuted(), {}, true, row);
+        badge->setObjectName(u"sectionBadge"_s);
+        layout->addWidget(badge);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+void SyncPanel::buildState()
+{
+    syncPanelEmpty(m_stateBox);
+    const SyncSnapshot status = m_hub->status();
+    const PanelStateLook look = panelStateLookOf(status);
+    const QColor colour = syncPanelToneColour(look.tone);
+    auto* card = new SyncPanelFrame(kit::withAlpha(colour, 0.08), kit::withAlpha(colour, 0.28), m_stateBox);
+    card->setObjectName(u"syncStateCard"_s);
+    auto* column = new QVBoxLayout(card);
+    const int pad = Spacing::card();
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(syncPanelIcon(look.icon, colour, IconSizes::menu, card));
+    QFont bold = TextStyles::bodyMedium();
+    bold.setBold(true);
+    auto* text = syncPanelText(look.text, colour, bold, card);
+    text->setObjectName(u"syncStateText"_s);
+    row->addWidget(text, 1);
+    auto* now = new PrimaryButton(Strings::of(u"offline.sync_now"_s), {}, {}, card);
+    now->setObjectName(u"syncNow"_s);
+    if (status.syncing) {
+        row->addWidget(new Spinner(kSyncPanelSpinner, card));
+        now->setEnabled(false);
+    } else {
+        now->setIcon(makeIcon(u"sync"_s, PaletteRole::onAccent));
+        now->setAction([this] {
+            launch(
+                [self = QPointer<SyncPanel>(this)]() -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->syncAll();
+                },
+                u"sync panel run"_s);
+        });
+    }
+    row->addWidget(now);
+    column->addLayout(row);
+    const Palette& pal = Palette::current();
+    for (const PanelNote& note : panelNotesOf(status, m_hub->now(), zone())) {
+        const QColor c = note.tone == PanelNote::Tone::Error     ? pal.error()
+                         : note.tone == PanelNote::Tone::Warning ? pal.warning()
+                                                                 : pal.inkMuted();
+        auto* line = syncPanelText(note.text, c, TextStyles::bodySmall(), card);
+        line->setObjectName(u"syncStateNote"_s);
+        column->addWidget(line);
+    }
+    m_stateBox->layout()->addWidget(card);
+}
+
+void SyncPanel::buildConflicts()
+{
+    syncPanelEmpty(m_conflictsBox);
+    const std::vector<SyncConflict>& conflicts = m_hub->engine().conflicts();
+    std::map<QString, std::shared_ptr<ConflictCardState>> kept;
+    if (!conflicts.empty()) {
+        m_conflictsBox->layout()->addWidget(sectionTitle(u"error_outline"_s, Strings::of(u"offline.conflicts_title"_s),
+                                                         static_cast<int>(conflicts.size()), m_conflictsBox));
+    }
+    for (const SyncConflict& conflict : conflicts) {
+        const QString key = conflictKeyOf(conflict);
+        std::shared_ptr<ConflictCardState> state;
+        if (auto it = m_cardStates.find(key); it != m_cardStates.end()) {
+            state = it->second;
+        } else {
+            state = std::make_shared<ConflictCardState>();
+            state->keepLocal = allConflictFields(conflict);
+        }
+        kept[key] = state;
+        auto* card = new ConflictCard(*m_hub, conflict, state, m_conflictsBox);
+        card->setProperty("conflictKey", key);
+        QStringList fields;
+        for (const ConflictField& f : conflict.fields)
+            fields << f.field;
+        qCDebug(lcUi).noquote() << "sync conflict" << key << "card" << conflict.resource << "fields"
+                                << (fields.isEmpty() ? u"-"_s : fields.join(u',')) << "busy" << (state->busy ? 1 : 0);
+        card->onChanged = [this] { scheduleRebuild(); };
+        m_conflictsBox->layout()->addWidget(card);
+    }
+    // A conflict that left the list takes its choices with it.
+    m_cardStates = std::move(kept);
+    m_conflictsBox->setVisible(!conflicts.empty());
+}
+
+ConflictCard* SyncPanel::conflictCard(const QString& key) const
+{
+    for (ConflictCard* card : m_conflictsBox->findChildren<ConflictCard*>())
+        if (card->property("conflictKey").toString() == key && !card->isHidden())
+            return card;
+    return nullptr;
+}
+
+void SyncPanel::buildPending()
+{
+    syncPanelEmpty(m_pendingBox);
+    const auto listed = pendingListOf(m_hub->outbox().forUser(m_hub->userScope()));
+    m_pendingBox->layout()->addWidget(sectionTitle(u"pending_actions"_s, Strings::of(u"offline.pending_title"_s),
+                                                   pendingBadgeOf(listed), m_pendingBox));
+    if (listed.empty()) {
+        auto* empty = syncPanelText(Strings::of(u"offline.pending_empty"_s), Palette::current().inkMuted(),
+                                    TextStyles::bodySmall(), m_pendingBox);
+        empty->setObjectName(u"pendingEmpty"_s);
+        m_pendingBox->layout()->addWidget(empty);
+        return;
+    }
+    for (const auto& change : listed)
+        m_pendingBox->layout()->addWidget(mutationTile(change, m_pendingBox));
+}
+
+QWidget* SyncPanel::mutationTile(const std::shared_ptr<PendingMutation>& change, QWidget* parent)
+{
+    const Palette& pal = Palette::current();
+    auto* tile = new QWidget(parent);
+    tile->setObjectName(u"pendingTile"_s);
+    tile->setProperty("clientMutationId", change->clientMutationId);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    row->addWidget(syncPanelIcon(mutationIconOf(*change), change->isRejected() ? pal.error() : pal.inkMuted(),
+                                 IconSizes::menu, tile),
+                   0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto* label = syncPanelText(mutationLabel(*change), pal.ink(), TextStyles::bodyMedium(), tile);
+    label->setObjectName(u"pendingLabel"_s);
+    lines->addWidget(label);
+    const std::optional<QString> panelDossier =
+        m_company ? std::optional<QString>(m_company->publicToken) : std::nullopt;
+    auto* when = syncPanelText(mutationWhenOf(
+                                   *change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone()),
+                               pal.inkMuted(), TextStyles::bodySmall(), tile);
+    when->setObjectName(u"pendingWhen"_s);
+    lines->addWidget(when);
+    if (change->isRejected()) {
+        auto* rejected = syncPanelText(rejectedTextOf(*change), pal.error(), TextStyles::bodySmall(), tile);
+        rejected->setObjectName(u"pendingRejected"_s);
+        lines->addWidget(rejected);
+    }
+    row->addLayout(lines, 1);
+    if (change->isRejected()) {
+        if (m_retrying && *m_retrying == change->clientMutationId) {
+            auto* spinner = new Spinner(kSyncPanelSpinner, tile);
+            spinner->setObjectName(u"retrySpinner"_s);
+            row->addWidget(spinner, 0, Qt::AlignTop);
+        } else {
+            auto* retry = syncPanelIconButton(u"retry"_s, u"refresh"_s, u"common.retry"_s, tile);
+            retry->setEnabled(!m_retrying);
+            connect(retry, &QToolButton::clicked, this, [this, change] {
+                launch(
+                    [self = QPointer<SyncPanel>(this), change]() -> QCoro::Task<void> {
+                        if (self)
+                            co_await self->retry(change);
+                    },
+                    u"sync panel retry"_s);
+            });
+            row->addWidget(retry, 0, Qt::AlignTop);
+        }
+    }
+    auto* discard = syncPanelIconButton(u"discard"_s, u"undo"_s, u"offline.discard"_s, tile);
+    connect(discard, &QToolButton::clicked, this, [this, change] {
+        launch(
+            [self = QPointer<SyncPanel>(this), change]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->discard(change);
+            },
+            u"sync panel discard"_s);
+    });
+    row->addWidget(discard, 0, Qt::AlignTop);
+    return tile;
+}
+
+void SyncPanel::buildLog()
+{
+    syncPanelEmpty(m_logBox);
+    m_logBox->layout()->addWidget(
+        sectionTitle(u"history"_s, Strings::of(u"offline.log_title"_s), std::nullopt, m_logBox));
+    const std::vector<SyncLogEntry> entries = panelLogOf(m_hub->engine().log());
+    if (entries.empty()) {
+        auto* empty = syncPanelText(Strings::of(u"offline.log_empty"_s), Palette::current().inkMuted(),
+                                    TextStyles::bodySmall(), m_logBox);
+        empty->setObjectName(u"logEmpty"_s);
+        m_logBox->layout()->addWidget(empty);
+        return;
+    }
+    for (const SyncLogEntry& entry : entries)
+        m_logBox->layout()->addWidget(logTile(entry, m_logBox));
+}
+
+QWidget* SyncPanel::logTile(const SyncLogEntry& entry, QWidget* parent)
+{
+    const Palette& pal = Palette::current();
+    auto* tile = new QWidget(parent);
+    tile->setObjectName(u"logTile"_s);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(8);
+    row->addWidget(new SyncPanelDot(syncPanelToneColour(logToneOf(entry)), tile), 0, Qt::AlignVCenter);
+    QFont amount = TextStyles::amount();
+    amount.setPixelSize(kSyncPanelLogTimePx);
+    auto* at = syncPanelText(dateTimeFormat(zone()).format(entry.at), pal.inkMuted(), amount, tile);
+    at->setWordWrap(false);
+    at->setFixedWidth(kSyncPanelLogTimeColumn);
+    row->addWidget(at);
+    auto* text = syncPanelText(logTextOf(entry, [this](const QString& t) { return dossierName(t); }), pal.ink(),
+                               TextStyles::bodySmall(), tile);
+    text->setObjectName(u"logText"_s);
+    row->addWidget(text, 1);
+    return tile;
+}
+
+QCoro::Task<void> SyncPanel::syncAll()
+{
+    QPointer<SyncPanel> self(this);
+    QPointer<OfflineHub> hub = m_hub;
+    // The download below belongs to the run even when the panel closes meanwhile.
+    const std::optional<Company> company = m_company;
+    const std::optional<FiscalYear> year = m_year;
+    if (!hub)
+        co_return;
+    if (!hub->engine().online()) {
+        const bool reached = co_await hub->engine().probe();
+        (void)reached;
+        if (!hub)
+            co_return;
+    }
+    co_await hub->engine().syncNow(true);
+    if (self)
+        self->scheduleRebuild();
+    if (!hub || !company || !hub->engine().online() || hub->prefetcher().isRunning(company->publicToken))
+        co_return;
+    co_await downloadCompanyForOffline(*hub, *company, year, true);
+    if (self)
+        self->scheduleRebuild();
+}
+
+QCoro::Task<void> SyncPanel::retry(std::shared_ptr<PendingMutation> change)
+{
+    QPointer<SyncPanel> self(this);
+    QPointer<OfflineHub> hub = m_hub;
+    if (!hub || m_retrying)
+        co_return;
+    m_retrying = change->clientMutationId;
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        co_await hub->engine().retry(change);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        self->m_retrying.reset();
+        self->scheduleRebuild();
+    }
+    // The engine publishes what went wrong in its last error; the log line is enough here.
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SyncPanel::discard(std::shared_ptr<PendingMutation> change)
+{
+    QPointer<SyncPanel> self(this);
+    QPointer<OfflineHub> hub = m_hub;
+    Navigator* nav = Navigator::of(this);
+    if (!hub || !nav)
+        co_return;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(u"discardConfirm"_s);
+    dialog->setTone(DialogTone::danger);
+    dialog->setIcon(makeIcon(u"delete_outline"_s, DialogIcon::foregroundFor(DialogTone::danger)));
+    dialog->setTitle(Strings::of(u"offline.discard_title"_s));
+    dialog->setContentText(Strings::of(u"offline.discard_body"_s, {{u"label"_s, mutationLabel(*change)}}));
+    dialog->addAnswer(Strings::of(u"common.close"_s), u"no"_s, false, QVariant(false));
+    dialog->addAnswer(Strings::of(u"offline.discard"_s), u"yes"_s, true, QVariant(true));
+    DialogOptions options;
+    options.name = u"discard-change"_s;
+    const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
+    if (!answer || !answer->toBool() || !hub)
+        co_return;
+    const SyncEngine::DiscardResult result = co_await hub->engine().discard(change);
+    (void)result;
+    if (self)
+        self->scheduleRebuild();
+}
+
+void SyncPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::current().surface());
+    p.setPen(Palette::current().border());
+    p.drawLine(rect().topLeft(), rect().bottomLeft());
+}
+
+// ---- SyncPanelPage -------------------------------------------------------------------------
+
+SyncPanelPage::SyncPanelPage(SyncPanel* panel, QWidget* parent) : QWidget(parent), m_panel(panel)
+{
+    setObjectName(u"syncPanelPage"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    m_panel->setParent(this);
+    m_panel->onClose = [this] { close(); };
+}
+
+void SyncPanelPage::close()
+{
+    Navigator* nav = Navigator::of(this);
+    Route* route = nav ? nav->routeOf(this) : nullptr;
+    if (route && !route->isDone())
+        route->close(std::nullopt);
+}
+
+void SyncPanelPage::resizeEvent(QResizeEvent*)
+{
+    const int w = SyncPanel::widthFor(width());
+    m_panel->setGeometry(width() - w, 0, w, height());
+}
+
+void SyncPanelPage::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    // The page covers the window: a press beside the panel is the press on the backdrop.
+    if (!m_panel->geometry().contains(event->position().toPoint())) {
+        Navigator* nav = Navigator::of(this);
+        Route* route = nav ? nav->routeOf(this) : nullptr;
+        if (route && route->barrierDismissible() && nav->topmost() == route)
+            close();
+    }
+}
+
+void SyncPanelPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<void> showSyncPanel(QWidget* context, OfflineHub& hub, ApiClient* api, std::optional<Company> company,
+                                std::optional<FiscalYear> year)
+{
+    Navigator* nav = Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto* panel = new SyncPanel(hub, api, std::move(company), std::move(year));
+    auto* page = new SyncPanelPage(panel);
+    DialogOptions options;
+    options.name = u"sync_panel"_s;
+    options.barrierDismissible = true;
+    const std::optional<QVariant> closed = co_await nav->showGeneralDialog(page, options);
+    (void)closed;
+}
+
+QCoro::Task<void> showSyncPanel(QWidget* context, ApiClient* api, std::optional<Company> company,
+                                std::optional<FiscalYear> year)
+{
+    OfflineHub* hub = OfflineHub::instance();
+    if (!hub)
+        co_return;
+    co_await showSyncPanel(context, *hub, api, std::move(company), std::move(year));
+}
+
+} // namespace kv

@@ -1,0 +1,391 @@
+// The sync panel and the offline settings card on a real local store, with a stand-in service
+// that answers every synchronisation request and keeps what it was asked.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/sync/ui/offline_settings_card.h"
+#include "features/sync/ui/sync_panel.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "offline/local_store.h"
+#include "offline/offline_hub.h"
+#include "offline/outbox.h"
+#include "offline/pending_mutation.h"
+#include "services/http/http_client.h"
+#include "support/manual_time.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/wait.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using kv::Json;
+using kv::OfflineHub;
+using kv::PendingMutation;
+
+namespace {
+
+// Answers every request with an empty success ("[]" for the lists of conflicts).
+class SyncPanelService : public kv::HttpInterceptor {
+public:
+    QCoro::Task<kv::HookOutcome> onRequest(kv::HttpRequest& request) override
+    {
+        seen.push_back(request);
+        kv::HttpResponse response;
+        response.status = 200;
+        response.body.kind = kv::HttpBody::Kind::Json;
+        response.body.json =
+            request.method == u"GET" && request.path.endsWith(u"/sync/conflicts"_s) ? Json::array() : Json::object();
+        response.request = request;
+        co_return kv::HookOutcome::resolve(std::move(response));
+    }
+    std::vector<kv::HttpRequest> seen;
+};
+
+class SyncPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kv::AppLocale::instance().code.set(u"en"_s);
+        kv::AppPreferences::instance().init(&prefs);
+        useTheme(u"papier"_s);
+        kv::LocalStoreOptions options;
+        options.folder = dir.filePath(u"kestravon_offline"_s);
+        options.secrets = &secrets;
+        options.now = time.clock();
+        auto store = kvtest::run(kv::LocalStore::bootstrap(options));
+        ASSERT_TRUE(store.value && (*store.value)->available());
+        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+        client = std::make_unique<kv::HttpClient>(u"http://service.invalid/v1"_s);
+        client->addInterceptor(service);
+        hub->useClientForTesting(client.get());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+        if (hub) {
+            kvtest::runUntil([&] { return !hub->engine().syncing(); });
+            kvtest::run(hub->store().flush());
+        }
+        hub.reset();
+        time.advance(std::chrono::hours(1));
+        client.reset();
+        kv::AppPreferences::instance().init(nullptr);
+    }
+
+    kv::Outbox::Change queue(const QString& id, const QString& status, std::optional<Json> conflict = std::nullopt)
+    {
+        PendingMutation m;
+        m.clientMutationId = id;
+        m.operationId = u"op-"_s + id;
+        m.userScope = hub->userScope();
+        m.company = u"c1"_s;
+        m.occurredAt = time.now;
+        m.resource = u"third_parties"_s;
+        m.id = 5;
+        m.method = u"PUT"_s;
+        m.path = u"/companies/c1/third-parties/5"_s;
+        m.data = Json{{"name", "Device SA"}, {"city", "Namur"}};
+        auto stored = kvtest::run(hub->outbox().enqueue(std::move(m)));
+        EXPECT_TRUE(stored.value);
+        if (!stored.value)
+            return nullptr;
+        kv::Outbox::Change change = *stored.value;
+        if (status != u"pending" || conflict) {
+            change->status = status;
+            change->error = status == u"rejected" ? std::optional<QString>(u"invalid"_s) : std::nullopt;
+            change->conflict = conflict;
+            EXPECT_TRUE(kvtest::run(hub->outbox().save(change)).done);
+        }
+        hub->refreshStatus();
+        return change;
+    }
+
+    kv::SyncPanel* openPanel(QSize windowSize, std::optional<kv::Company> company = std::nullopt)
+    {
+        nav = kvtest::showNavigatorWindow(window, windowSize);
+        kv::launch(kv::showSyncPanel(nav, *hub, nullptr, std::move(company), std::nullopt), u"panel"_s);
+        auto* page = kvtest::topmostOf<kv::SyncPanelPage>(window.get(), nav);
+        EXPECT_NE(page, nullptr);
+        kvtest::drainEvents();
+        return page ? page->panel() : nullptr;
+    }
+
+    std::vector<QWidget*> visible(QWidget* root, const QString& name) const
+    {
+        std::vector<QWidget*> out;
+        for (QWidget* w : root->findChildren<QWidget*>(name))
+            if (w->isVisibleTo(root))
+                out.push_back(w);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    kvtest::MemorySecretStore secrets;
+    kvtest::ManualTime time;
+    kv::Preferences prefs;
+    std::shared_ptr<SyncPanelService> service = std::make_shared<SyncPanelService>();
+    std::unique_ptr<kv::HttpClient> client;
+    std::unique_ptr<OfflineHub> hub;
+    std::unique_ptr<QWidget> window;
+    kv::Navigator* nav = nullptr;
+};
+
+TEST_F(SyncPanelTest, PanelTakesTheWholeOfANarrowWindowElse480)
+{
+    struct Case {
+        int window;
+        int panel;
+    };
+    for (const Case& c : std::vector<Case>{{500, 500}, {1200, 480}}) {
+        SCOPED_TRACE(c.window);
+        kv::SyncPanel* panel = openPanel(QSize(c.window, 700));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->width(), c.panel);
+        EXPECT_EQ(panel->height(), 700);
+        EXPECT_EQ(panel->geometry().right(), c.window - 1); // at the right edge
+        window.reset();
+        kvtest::drainEvents();
+    }
+}
+
+TEST_F(SyncPanelTest, PendingSectionListsPendingAndRejectedButNotConflicts)
+{
+    queue(u"p1"_s, u"pending"_s);
+    queue(u"r1"_s, u"rejected"_s);
+    queue(u"r2"_s, u"rejected"_s);
+    kv::SyncPanel* panel = openPanel(QSize(1200, 800));
+    ASSERT_NE(panel, nullptr);
+    auto* box = panel->findChild<QWidget*>(u"syncPendingBox"_s);
+    ASSERT_NE(box, nullptr);
+    auto badges = visible(box, u"sectionBadge"_s);
+    ASSERT_EQ(badges.size(), 1u);
+    EXPECT_EQ(static_cast<kv::StatusBadge*>(badges[0])->label(), u"3"_s);
+    EXPECT_EQ(visible(box, u"pendingTile"_s).size(), 3u);
+    EXPECT_EQ(visible(box, u"pendingRejected"_s).size(), 2u);
+    // No conflict: the state card shows reachability.
+    auto* state = panel->findChild<QLabel*>(u"syncStateText"_s);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), kv::Strings::of(u"offline.status.online"_s));
+}
+
+TEST_F(SyncPanelTest, LogListsOnlyTheNewestTwelveRuns)
+{
+    Json lines = Json::array();
+    for (int i = 0; i < 13; ++i) {
+        kv::SyncLogEntry entry;
+        entry.at = time.now.addSecs(-60 * i);
+        entry.applied = i;
+        lines.push_back(entry.toJson());
+    }
+    hub->writeMeta(u"sync_log|"_s + hub->userScope(), lines);
+    kv::SyncPanel* panel = openPanel(QSize(1200, 800));
+    ASSERT_NE(panel, nullptr);
+    const auto tiles = visible(panel, u"logTile"_s);
+    ASSERT_EQ(tiles.size(), 12u);
+    EXPECT_TRUE(tiles.front()->findChild<QLabel*>(u"logText"_s)->text().startsWith(u"0 sent"_s));
+    EXPECT_TRUE(tiles.back()->findChild<QLabel*>(u"logText"_s)->text().startsWith(u"11 sent"_s));
+}
+
+TEST_F(SyncPanelTest, MergeSendsThisDevicesValuesExceptTheTappedServerCells)
+{
+    struct Case {
+        const char* what;
+        std::vector<QString> tapServer;
+        Json sent;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", {}, Json{{"name", "Device SA"}, {"city", "Namur"}}},
+        {"one server cell tapped", {u"city"_s}, Json{{"name", "Device SA"}, {"city", "Liège"}}},
+    };
+    int conflictId = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json details = Json{{"id", conflictId},
+                                  {"fields", Json::array({Json{{"field", "name"}, {"label", "Name"}},
+                                                          Json{{"field", "city"}, {"label", "City"}}})},
+                                  {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
+        queue(u"m"_s + QString::number(conflictId), u"conflict"_s, details);
+        ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
+        kv::SyncPanel* panel = openPanel(QSize(1200, 800));
+        ASSERT_NE(panel, nullptr);
+        auto* card = panel->findChild<kv::ConflictCard*>(u"conflictCard"_s);
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(card->findChild<QPushButton*>(u"merge"_s), nullptr); // two fields: merge offered
+        for (const QString& field : c.tapServer) {
+            QTest::mouseClick(card->serverCell(field), Qt::LeftButton);
+            EXPECT_TRUE(card->serverCell(field)->isSelected());
+            EXPECT_FALSE(card->localCell(field)->isSelected());
+        }
+        service->seen.clear();
+        QTest::mouseClick(card->findChild<QPushButton*>(u"merge"_s), Qt::LeftButton);
+        const QString path = u"/sync/conflicts/%1/resolve"_s.arg(conflictId);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return std::any_of(service->seen.begin(), service->seen.end(),
+                               [&](const kv::HttpRequest& r) { return r.path.endsWith(path); });
+        }));
+        for (const kv::HttpRequest& r : service->seen)
+            if (r.path.endsWith(path)) {
+                ASSERT_TRUE(r.json.has_value());
+                EXPECT_EQ(r.json->at("choice"), "merge");
+                EXPECT_EQ(r.json->at("data"), c.sent);
+            }
+        // Settled: the card leaves the panel.
+        EXPECT_TRUE(kvtest::runUntil([&] { return visible(panel, u"conflictCard"_s).empty(); }));
+        window.reset();
+        kvtest::drainEvents();
+        ++conflictId;
+    }
+}
+
+TEST_F(SyncPanelTest, OneConflictFieldOffersNoMerge)
+{
+    const Json details = Json{{"id", 9}, {"fields", Json::array({Json{{"field", "name"}}})}};
+    queue(u"m9"_s, u"conflict"_s, details);
+    ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
+    kv::SyncPanel* panel = openPanel(QSize(1200, 800));
+    ASSERT_NE(panel, nullptr);
+    auto* card = panel->findChild<kv::ConflictCard*>(u"conflictCard"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QPushButton*>(u"merge"_s), nullptr);
+    EXPECT_NE(card->findChild<QPushButton*>(u"keepServer"_s), nullptr);
+    EXPECT_NE(card->findChild<QPushButton*>(u"keepLocal"_s), nullptr);
+    auto* state = panel->findChild<QLabel*>(u"syncStateText"_s);
+    EXPECT_EQ(state->text(), u"Conflicts (1)"_s);
+}
+
+TEST_F(SyncPanelTest, OnlyOneRetryRunsAtATime)
+{
+    hub->engine().reportUnreachable(); // the retry then only saves: no run follows
+    queue(u"r1"_s, u"rejected"_s);
+    queue(u"r2"_s, u"rejected"_s);
+    kv::SyncPanel* panel = openPanel(QSize(1200, 800));
+    ASSERT_NE(panel, nullptr);
+    auto retries = visible(panel, u"retry"_s);
+    ASSERT_EQ(retries.size(), 2u);
+    QTest::mouseClick(static_cast<QToolButton*>(retries[0]), Qt::LeftButton);
+    // While its change is being saved (the rows were just laid out again, not shown yet): one
+    // spinner, the other retry disabled.
+    EXPECT_TRUE(panel->runningRetry().has_value());
+    EXPECT_EQ(panel->findChildren<kv::Spinner*>(u"retrySpinner"_s).size(), 1);
+    const auto others = panel->findChildren<QToolButton*>(u"retry"_s);
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_FALSE(others[0]->isEnabled());
+    ASSERT_TRUE(kvtest::runUntil([&] { return !panel->runningRetry().has_value(); }));
+    kvtest::drainEvents();
+    retries = visible(panel, u"retry"_s);
+    ASSERT_EQ(retries.size(), 1u); // the retried change is pending again
+    EXPECT_TRUE(retries[0]->isEnabled());
+}
+
+TEST_F(SyncPanelTest, ClearingAsksByThePendingCountAndKeepsPendingChanges)
+{
+    struct Case {
+        const char* what;
+        int pending;
+        bool confirm;
+    };
+    for (const Case& c : std::vector<Case>{{"nothing pending, cancelled", 0, false}, {"two pending", 2, true}}) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.pending; ++i)
+            queue(u"p"_s + QString::number(i), u"pending"_s);
+        nav = kvtest::showNavigatorWindow(window, QSize(900, 700));
+        kv::Company company;
+        company.publicToken = u"c1"_s;
+        auto* card = new kv::OfflineSettingsCard(hub.get(), company, u"UTC"_s);
+        nav->open(kv::RouteKind::page, card, {});
+        nav->finishAnimations();
+        auto* tile = card->findChild<kv::LocalDataTile*>();
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return tile->measured().has_value(); }));
+        QTest::mouseClick(tile->clearButton(), Qt::LeftButton);
+        auto* dialog = kvtest::topmostOf<kv::AlertDialog>(window.get(), nav);
+        ASSERT_NE(dialog, nullptr);
+        const QString body = c.pending == 0 ? kv::Strings::of(u"offline.clear_body"_s)
+                                            : kv::Strings::of(u"offline.clear_body_pending"_s, {{u"count"_s, u"2"_s}});
+        bool found = false;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            found = found || l->text() == body;
+        EXPECT_TRUE(found);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(c.confirm ? u"yes"_s : u"no"_s), Qt::LeftButton);
+        if (c.confirm) {
+            ASSERT_TRUE(kvtest::runUntil([&] {
+                kv::MessageBar* bar = kv::MessageBar::current(card);
+                return bar && bar->text() == kv::Strings::of(u"offline.cleared"_s);
+            }));
+            EXPECT_FALSE(tile->clearing());
+        } else {
+            kvtest::drainEvents();
+            EXPECT_EQ(kv::MessageBar::current(card), nullptr);
+        }
+        EXPECT_EQ(static_cast<int>(hub->outbox().forUser(hub->userScope()).size()), c.pending);
+        window.reset();
+        kvtest::drainEvents();
+    }
+}
+
+TEST_F(SyncPanelTest, AutoDownloadSwitchIsOnUntilTurnedOff)
+{
+    nav = kvtest::showNavigatorWindow(window, QSize(900, 700));
+    kv::Company company;
+    company.publicToken = u"never-written"_s;
+    auto* card = new kv::OfflineSettingsCard(hub.get(), company, u"UTC"_s);
+    nav->open(kv::RouteKind::page, card, {});
+    auto* tile = card->findChild<kv::OfflineAvailabilityTile*>();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->autoDownloadSwitch()->value());
+    EXPECT_EQ(tile->stateText()->text(), kv::Strings::of(u"offline.not_available_yet"_s));
+    EXPECT_EQ(tile->downloadButton()->text(), kv::Strings::of(u"offline.make_available"_s));
+    Q_EMIT tile->autoDownloadSwitch()->toggleRequested(false);
+    EXPECT_FALSE(kv::AppPreferences::instance().offlineEnabled(u"never-written"_s));
+    EXPECT_FALSE(tile->autoDownloadSwitch()->value());
+}
+
+TEST_F(SyncPanelTest, PicturesOfThePanel)
+{
+    const QString shots = shotDir();
+    if (shots.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    queue(u"p1"_s, u"pending"_s);
+    queue(u"r1"_s, u"rejected"_s);
+    const Json details =
+        Json{{"id", 11},
+             {"fields",
+              Json::array({Json{{"field", "name"}, {"label", "Name"}}, Json{{"field", "city"}, {"label", "City"}}})},
+             {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
+    queue(u"m11"_s, u"conflict"_s, details);
+    ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
+    for (const QString& theme : {u"papier"_s, u"minuit"_s}) {
+        useTheme(theme);
+        kv::Company company;
+        company.publicToken = u"c1"_s;
+        company.name = u"Atelier Nord"_s;
+        kv::SyncPanel* panel = openPanel(QSize(1100, 900), company);
+        ASSERT_NE(panel, nullptr);
+        kvtest::drainEvents();
+        window->grab().save(QDir(shots).filePath(u"sync_panel_"_s + theme + u".png"_s));
+        window.reset();
+        kvtest::drainEvents();
+    }
+}
+
+} // namespace
