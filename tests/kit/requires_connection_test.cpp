@@ -218,3 +218,36 @@ TEST(ThirdPartyWarningMark, AmberIconWithTheMessageAsTooltip)
 }
 
 } // namespace
+
+namespace {
+
+// A view that hides a guarded control must not leave an empty slot with its spacing behind.
+TEST(RequiresConnectionVisibility, FollowsTheChildsVisibility)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* before = new QPushButton(u"A"_s);
+    auto* hiddenFirst = new QPushButton(u"B"_s);
+    hiddenFirst->hide();
+    auto* shown = new QPushButton(u"C"_s);
+    auto* wrappedHidden = new RequiresConnection(hiddenFirst);
+    auto* wrappedShown = new RequiresConnection(shown);
+    layout->addWidget(before);
+    layout->addWidget(wrappedHidden);
+    layout->addWidget(wrappedShown);
+    row.show();
+    kvtest::drainEvents();
+    EXPECT_FALSE(wrappedHidden->isVisible()) << "hidden before it was wrapped";
+    EXPECT_TRUE(wrappedShown->isVisible()) << "a fresh child is not a hidden one";
+
+    shown->hide();
+    EXPECT_FALSE(wrappedShown->isVisible());
+    hiddenFirst->show();
+    shown->show();
+    kvtest::drainEvents();
+    EXPECT_TRUE(wrappedHidden->isVisible());
+    EXPECT_TRUE(hiddenFirst->isVisible());
+    EXPECT_TRUE(wrappedShown->isVisible());
+}
+
+} // namespace

@@ -62,6 +62,9 @@ RequiresConnection::RequiresConnection(QWidget* child, QWidget* parent) : QWidge
     m_dim->setEnabled(false);
     setGraphicsEffect(m_dim);
     watch(m_child);
+    // A child the view hid before wrapping it (a fresh widget merely not shown yet does not count).
+    if (m_child->testAttribute(Qt::WA_WState_ExplicitShowHide) && m_child->isHidden())
+        setVisible(false);
 
     Reachability& reachability = Reachability::instance();
     connect(&reachability, &Reachability::changed, this, [this](bool reachable) { setBlocked(!reachable); });
@@ -103,6 +106,11 @@ bool RequiresConnection::eventFilter(QObject* watched, QEvent* event)
             watch(added);
         return false;
     }
+    // A child the view hides takes the wrapper with it, so no empty slot keeps its spacing.
+    if (watched == m_child && (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent)) {
+        setVisible(event->type() == QEvent::ShowToParent);
+        return false;
+    }
     if (!m_blocked)
         return false;
     if (event->type() == QEvent::ToolTip) {
@@ -110,7 +118,6 @@ bool RequiresConnection::eventFilter(QObject* watched, QEvent* event)
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
         return true;
     }
-    (void)watched;
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
         || event->type() == QEvent::ShortcutOverride) {
         // Moving on (Tab) and leaving (Escape) stay possible; only acting on the control is not.

@@ -30,6 +30,7 @@ namespace kv::icon {
     X(chevronRight, "chevron_right")                                                                                   \
     X(clear, "clear")                                                                                                  \
     X(close, "close")                                                                                                  \
+    X(cloudOff, "cloud_off")                                                                                           \
     X(cloudSync, "cloud_sync")                                                                                         \
     X(cloudUpload, "cloud_upload")                                                                                     \
     X(contentCopy, "content_copy")                                                                                     \

@@ -17,6 +17,7 @@
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/offline_marks.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/dock/sheet_dock.h"
@@ -162,6 +163,7 @@ void CompaniesScreen::buildFrame()
     m_bar->onSwitchFirm = [this](const QString& token) { switchFirm(token); };
     m_bar->setAccountButton(new AccountMenuButton(m_api));
     column->addWidget(m_bar);
+    column->addWidget(new OfflineBanner([api = &m_api] { return Session::zoneOf(*api); }, this));
 
     auto* body = new QWidget(this);
     body->setObjectName(u"companiesBody"_s);

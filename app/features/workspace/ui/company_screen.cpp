@@ -19,6 +19,7 @@
 #include "features/workspace/ui/workspace_views.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/offline_marks.h"
 #include "kit/controls/party_avatar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -316,6 +317,7 @@ void CompanyScreen::buildFrame()
     m_bar = new WorkspaceBar(std::move(actions), m_api, m_column);
     m_bar->setAccountButton(new AccountMenuButton(m_api));
     column->addWidget(m_bar);
+    column->addWidget(new OfflineBanner([api = &m_api] { return Session::zoneOf(*api); }, this));
 
     auto* body = new QWidget(m_column);
     body->setObjectName(u"workspaceBody"_s);
