@@ -1,11 +1,16 @@
 #include "features/sync/ui/sync_feature.h"
 
+#include "features/sync/ui/cloud_view.h"
+
 namespace kv {
 
 void registerSyncFeature(FeatureRegistry& registry)
 {
     // One line per view this feature hands to the shell.
     (void)registry;
+    registry.addTabView(20, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
+        return new CloudView(api, in.company, in.cloudQuery);
+    });
 }
 
 } // namespace kv
