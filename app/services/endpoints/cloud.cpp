@@ -180,11 +180,13 @@ QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t 
         co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
 }
 
-QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t documentId, QString filePath)
+QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t documentId, QString filePath,
+                                                  std::optional<qint64> maxBytes)
 {
     HttpRequest r = live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
     r.responseType = ResponseType::Bytes;
     r.saveTo = filePath;
+    r.maxBytes = maxBytes;
     co_await m_api.httpClient()->fetch(std::move(r));
 }
 

@@ -39,7 +39,9 @@ public:
     QCoro::Task<QByteArray> cloudFileBytes(QString company, std::int64_t documentId);
     QCoro::Task<QString> cloudFileUrl(QString company, std::int64_t documentId);
     // Straight into the file; failures are the HTTP layer's own (HttpError), not ApiException.
-    QCoro::Task<void> cloudDownloadTo(QString company, std::int64_t documentId, QString filePath);
+    // With `maxBytes`, a longer answer is cut off and nothing is written (HttpError::tooLarge).
+    QCoro::Task<void> cloudDownloadTo(QString company, std::int64_t documentId, QString filePath,
+                                      std::optional<qint64> maxBytes = std::nullopt);
     QCoro::Task<Json> cloudSyncSettings(QString firm);
     QCoro::Task<Json> saveCloudSyncSettings(QString firm, Json settings);
 

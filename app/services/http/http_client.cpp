@@ -424,6 +424,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     std::unique_ptr<QSaveFile> target;
     bool writeFailed = false;
+    // Counted as written, so that a service announcing less than it sends cannot fill the disk.
+    qint64 written = 0;
+    bool tooLarge = false;
     if (!request.saveTo.isEmpty()) {
         target = std::make_unique<QSaveFile>(request.saveTo);
         if (!target->open(QIODevice::WriteOnly)) {
@@ -454,8 +457,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (target) {
         writer = connect(reply, &QNetworkReply::readyRead, reply, [&, reply]() {
             const int s = statusOf();
-            if (s >= 200 && s < 300) {
-                if (target->write(reply->readAll()) < 0 && !writeFailed) {
+            if (s >= 200 && s < 300 && !writeFailed && !tooLarge) {
+                const QByteArray chunk = reply->readAll();
+                written += chunk.size();
+                if (request.maxBytes && written > *request.maxBytes) {
+                    tooLarge = true;
+                    reply->abort();
+                } else if (target->write(chunk) < 0) {
                     writeFailed = true;
                     reply->abort();
                 }
@@ -475,8 +483,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         response.headers.set(QString::fromLatin1(name), QString::fromUtf8(value));
     success2xx = status >= 200 && status < 300;
 
-    if (target && success2xx) {
-        target->write(reply->readAll());
+    if (target && success2xx && !tooLarge) {
+        const QByteArray rest = reply->readAll();
+        written += rest.size();
+        if (request.maxBytes && written > *request.maxBytes)
+            tooLarge = true;
+        else if (!writeFailed && target->write(rest) < 0)
+            writeFailed = true;
+    }
+    if (target && success2xx && !tooLarge) {
         if (reply->error() == QNetworkReply::NoError && !writeFailed && target->commit()) {
             response.request = request;
             co_return response;
@@ -502,6 +517,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     }
     if (writeFailed)
         throw HttpError(HttpError::Kind::Unknown, request, u"The download file cannot be written."_s);
+    if (tooLarge) {
+        HttpError error(HttpError::Kind::Cancelled, request, u"The download is larger than allowed."_s);
+        error.tooLarge = true;
+        throw error;
+    }
 
     if (status > 0) {
         if (success2xx && reply->error() == QNetworkReply::NoError)

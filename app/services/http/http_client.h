@@ -96,6 +96,9 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> sendTimeout;
     RequestExtras extra;
     QString saveTo; // when set, the answer's bytes go into this file instead of the body
+    // With `saveTo`: the most bytes the file may take. A longer answer (whatever its announced
+    // length) is cut off, nothing is kept and the request fails with `HttpError::tooLarge`.
+    std::optional<qint64> maxBytes;
     std::function<void(qint64 done, qint64 total)> onSendProgress;
     std::function<void(qint64 done, qint64 total)> onReceiveProgress;
 
@@ -149,6 +152,7 @@ public:
     std::optional<HttpResponse> response;
     std::exception_ptr cause; // e.g. the offline layer's own refusal
     QString description;      // the layer's own wording, may be empty
+    bool tooLarge = false;    // a download stopped at its request's `maxBytes`
 
     const char* what() const noexcept override { return m_what.c_str(); }
 

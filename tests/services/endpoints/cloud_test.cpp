@@ -1,8 +1,11 @@
 // The user's server-side settings, the dossier's audit trail and cloud archive, downloads
 // with their Content-Disposition names, previews and signed files, against the test service.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "routes_cloud.h"
 #include "services/call_table.h"
 #include "services/client_access.h"
 #include "services/endpoints/cloud.h"
@@ -23,6 +26,12 @@ namespace {
 class ApiClientCloudTest : public CallTableTest {};
 
 using Keys = std::vector<std::string>;
+
+QByteArray cloudBytes(std::int64_t id)
+{
+    const std::string& bytes = kvts::cloudDocument(id)->bytes;
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 } // namespace
 
@@ -134,8 +143,8 @@ TEST_F(ApiClientCloudTest, EveryCall)
                  kv::CloudFilter f;
                  f.year = 2024;
                  const Json page = co_await c.api.cloud().cloudItems(c.company(), f);
-                 CO_ASSERT_EQ(page.value("data", Json::array()).size(), 1u);
-                 EXPECT_EQ(page.at("data")[0].value("id", 0), 1);
+                 CO_ASSERT_EQ(page.value("items", Json::array()).size(), 2u);
+                 EXPECT_EQ(page.at("items")[0].value("id", 0), 1);
              },
              {.method = "GET", .path = company + "/cloud/items", .query = {"year", "page", "per_page"}, .live = true}},
             {"cloudItems",
@@ -156,20 +165,21 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"cloudTree",
              "the folders",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE((co_await c.api.cloud().cloudTree(c.company())).contains("folders"));
+                 EXPECT_TRUE((co_await c.api.cloud().cloudTree(c.company())).contains("tree"));
              },
              {.method = "GET", .path = company + "/cloud/tree", .live = true}},
             {"cloudManifest",
-             "the items",
+             "nobody chose to mirror yet: the settings and no item",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_EQ((co_await c.api.cloud().cloudManifest(c.company())).value("items", Json::array()).size(),
-                           2u);
+                 const Json manifest = co_await c.api.cloud().cloudManifest(c.company());
+                 EXPECT_TRUE(manifest.contains("settings"));
+                 EXPECT_EQ(manifest.value("items", Json::array()).size(), 0u);
              },
              {.method = "GET", .path = company + "/cloud/manifest", .live = true}},
             {"cloudFileBytes",
              "the document's bytes",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_EQ(co_await c.api.cloud().cloudFileBytes(c.company(), 2), QByteArray("%PDF-1.4 cloud two"));
+                 EXPECT_EQ(co_await c.api.cloud().cloudFileBytes(c.company(), 2), cloudBytes(2));
              },
              {.method = "GET",
               .path = company + "/cloud/items/2/download",
@@ -182,10 +192,41 @@ TEST_F(ApiClientCloudTest, EveryCall)
                  QFile file(target);
                  const bool opened = file.open(QIODevice::ReadOnly);
                  CO_ASSERT_TRUE(opened);
-                 EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4 cloud one"));
+                 EXPECT_EQ(file.readAll(), cloudBytes(1));
              },
              {.method = "GET",
               .path = company + "/cloud/items/1/download",
+              .live = true,
+              .responseType = kv::ResponseType::Bytes}},
+            {"cloudDownloadTo",
+             "a cap of exactly the size: the whole file",
+             [dir = dir.path()](CallContext& c) -> QCoro::Task<void> {
+                 const QString path = dir + u"/exact.pdf"_s;
+                 const qint64 size = cloudBytes(3).size();
+                 co_await c.api.cloud().cloudDownloadTo(c.company(), 3, path, size);
+                 EXPECT_EQ(QFileInfo(path).size(), size);
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items/3/download",
+              .live = true,
+              .responseType = kv::ResponseType::Bytes}},
+            {"cloudDownloadTo",
+             "one byte over the cap: refused and nothing written",
+             [dir = dir.path()](CallContext& c) -> QCoro::Task<void> {
+                 const QString path = dir + u"/over.pdf"_s;
+                 const qint64 cap = cloudBytes(3).size() - 1;
+                 bool tooLarge = false;
+                 try {
+                     co_await c.api.cloud().cloudDownloadTo(c.company(), 3, path, cap);
+                 } catch (const kv::HttpError& e) {
+                     tooLarge = e.tooLarge;
+                 }
+                 EXPECT_TRUE(tooLarge);
+                 EXPECT_FALSE(QFileInfo::exists(path));
+                 EXPECT_TRUE(QDir(dir).entryList({u"over*"_s}, QDir::Files | QDir::Hidden).isEmpty());
+             },
+             {.method = "GET",
+              .path = company + "/cloud/items/3/download",
               .live = true,
               .responseType = kv::ResponseType::Bytes}},
             {"cloudFileUrl",
@@ -201,7 +242,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  QString url = QString::fromStdString(c.saved["signed"].get<std::string>());
                  url.replace(u"127.0.0.1"_s, u"localhost"_s);
-                 EXPECT_EQ(co_await c.api.fetchSignedBytes(url), QByteArray("%PDF-1.4 cloud one"));
+                 EXPECT_EQ(co_await c.api.fetchSignedBytes(url), cloudBytes(1));
                  EXPECT_FALSE(c.service.requests().front().header("Authorization").has_value());
              },
              {.method = "GET",
@@ -216,7 +257,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
                      c.api, u"/companies/"_s + c.company() + u"/cloud/items/1/download"_s, u"default.bin"_s,
                      std::chrono::seconds(60));
                  EXPECT_EQ(file.fileName, u"résumé.pdf"_s);
-                 EXPECT_EQ(file.bytes, QByteArray("%PDF-1.4 cloud one"));
+                 EXPECT_EQ(file.bytes, cloudBytes(1));
                  EXPECT_FALSE(file.fromCache);
                  CO_ASSERT_EQ(c.hook.sent.size(), 1u);
                  EXPECT_EQ(
@@ -277,15 +318,23 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"saveCloudSyncSettings",
              "the settings object as the body",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json settings = Json::parse(R"({"enabled": true, "categories": ["sales"]})");
+                 const Json settings = Json::parse(
+                     R"({"scope": "user", "accounting_files": true, "messenger_files": false, "all_companies": true,
+                         "companies": [], "max_bytes": 1073741824, "keep_days": 30})");
                  const Json stored = co_await c.api.cloud().saveCloudSyncSettings(c.firm(), settings);
-                 EXPECT_EQ(stored.value("enabled", false), true);
+                 EXPECT_EQ(stored.value("effective", Json::object()).value("accounting_files", false), true);
              },
-             {.method = "PUT", .path = cloudSync, .body = Keys{"enabled", "categories"}, .live = true}},
+             {.method = "PUT",
+              .path = cloudSync,
+              .body = Keys{"scope", "accounting_files", "messenger_files", "all_companies", "companies", "max_bytes",
+                           "keep_days"},
+              .live = true}},
             {"cloudSyncSettings",
              "reads the stored settings",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_EQ((co_await c.api.cloud().cloudSyncSettings(c.firm())).value("enabled", false), true);
+                 const Json answer = co_await c.api.cloud().cloudSyncSettings(c.firm());
+                 EXPECT_EQ(answer.value("effective", Json::object()).value("keep_days", 0), 30);
+                 EXPECT_EQ(answer.value("can_edit_firm", false), true);
              },
              {.method = "GET", .path = cloudSync, .live = true}},
         });

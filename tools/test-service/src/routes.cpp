@@ -18,6 +18,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerDocumentMailRoutes(router, context);
     registerWorkspaceRoutes(router, context);
     registerAccountRoutes(router, context);
+    registerCloudRoutes(router, context);
     registerAppConfigRoutes(router, context);
 }
 

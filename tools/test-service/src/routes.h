@@ -38,6 +38,7 @@ void registerDocumentRoutes(Router& router, RouteContext& context);
 void registerDocumentMailRoutes(Router& router, RouteContext& context); // routes_documents_mail.cpp
 void registerWorkspaceRoutes(Router& router, RouteContext& context);
 void registerAccountRoutes(Router& router, RouteContext& context);
+void registerCloudRoutes(Router& router, RouteContext& context); // routes_cloud.cpp
 void registerAppConfigRoutes(Router& router, RouteContext& context);
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).

@@ -1,4 +1,5 @@
-// The account's own settings and security, and the dossier's cloud archive:
+// The account's own settings and security, and the dossier's audit trail (the cloud archive
+// and its mirror settings are in routes_cloud.cpp):
 //
 // POST   /v1/account/devices/register          device fields (+ push keys) -> {"registered", "device_id"}
 // GET    /v1/account/devices                   {"data": devices, "sessions": the user's sessions}
@@ -25,13 +26,8 @@
 // GET    /v1/mobile/overview                   counts of the home screen
 // POST   /v1/app/usage/screens                 {"views": list} -> {"stored"}
 // GET    /v1/companies/{c}/audit, /audit/export?format   a page of the trail; the trail as a file
-// GET    /v1/companies/{c}/cloud/items|tree|manifest      the cloud archive (a fixed pair of documents)
-// GET    /v1/companies/{c}/cloud/items/{id}/download      the bytes, with Content-Disposition
-// GET    /v1/companies/{c}/cloud/items/{id}/url           {"url": a signed address on /signed-files/}
-// GET    /signed-files/{id}?signature=...                 the bytes; no session, the signature is the key
 // GET    /v1/companies/{c}/files/preview-url?url          {"url": a signed link to the address's file
 //                                                         on the second host (signed_file_host.h)}
-// GET|PUT /v1/firms/{firm}/cloud-sync                      the firm's mirror settings
 #include "database.h"
 #include "http_util.h"
 #include "records_json.h"
@@ -68,67 +64,8 @@ struct AccountState {
     std::map<std::int64_t, Json> uiPreferences;
     std::map<std::int64_t, std::string> deletion;
     std::map<std::int64_t, bool> firmDeviceApproval;
-    std::map<std::int64_t, Json> firmCloudSync;
     std::set<std::int64_t> deviceSecurity;
 };
-
-struct CloudDocument {
-    std::int64_t id;
-    const char* name;
-    const char* category;
-    int year;
-    const char* bytes;
-};
-
-// Every dossier shows the same two documents: one name needs the extended form of the
-// Content-Disposition header, the other has a blank.
-const CloudDocument kCloud[] = {
-    {1, "r\xc3\xa9sum\xc3\xa9.pdf", "purchases", 2024, "%PDF-1.4 cloud one"},
-    {2, "facture 2023.pdf", "sales", 2023, "%PDF-1.4 cloud two"},
-};
-
-const CloudDocument* cloudDocument(std::int64_t id)
-{
-    for (const auto& d : kCloud)
-        if (d.id == id)
-            return &d;
-    return nullptr;
-}
-
-std::string signatureOf(std::int64_t id) { return "sig" + std::to_string(id * 7919 + 17); }
-
-Json cloudJson(const CloudDocument& d)
-{
-    return Json{{"id", d.id},
-                {"name", d.name},
-                {"category", d.category},
-                {"year", d.year},
-                {"size", std::string(d.bytes).size()}};
-}
-
-std::string percentEncode(const std::string& text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string disposition(const std::string& name)
-{
-    std::string plain;
-    for (unsigned char c : name)
-        plain += c < 0x80 ? static_cast<char>(c) : '_';
-    return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + percentEncode(name);
-}
 
 Json sessionsOf(Database& db, std::int64_t userId, std::int64_t currentSession)
 {
@@ -496,7 +433,7 @@ std::string param(const Req& req, const char* key)
     return req.has_param(key) ? req.get_param_value(key) : std::string();
 }
 
-void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<AccountState> state)
+void registerAuditRoutes(Router& router, RouteContext& context)
 {
     router.get("/v1/companies/([^/]+)/audit",
                withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
@@ -521,69 +458,6 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
                    res.set_header("Content-Disposition", "attachment; filename=\"audit." + format + "\"");
                    res.set_content("id;family;action\n1;entries;created\n", "text/csv");
                }));
-    router.get(
-        "/v1/companies/([^/]+)/cloud/items",
-        withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-            Json rows = Json::array();
-            const std::string category = param(req, "category");
-            const std::string year = param(req, "year");
-            const std::string q = param(req, "q");
-            for (const auto& d : kCloud) {
-                if (!category.empty() && category != d.category)
-                    continue;
-                if (!year.empty() && std::atoi(year.c_str()) != d.year)
-                    continue;
-                if (!q.empty() && std::string(d.name).find(q) == std::string::npos)
-                    continue;
-                rows.push_back(cloudJson(d));
-            }
-            sendJson(res, 200,
-                     Json{{"data", rows},
-                          {"current_page", std::atoi((param(req, "page").empty() ? "1" : param(req, "page")).c_str())},
-                          {"total", rows.size()}});
-        }));
-    router.get("/v1/companies/([^/]+)/cloud/tree",
-               withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
-                   Json folders = Json::array();
-                   for (const auto& d : kCloud)
-                       folders.push_back(Json{{"category", d.category}, {"year", d.year}, {"count", 1}});
-                   sendJson(res, 200, Json{{"folders", folders}});
-               }));
-    router.get("/v1/companies/([^/]+)/cloud/manifest",
-               withDossier(context.store, [](Database&, const DossierContext&, const Req&, Res& res) {
-                   Json items = Json::array();
-                   for (const auto& d : kCloud)
-                       items.push_back(cloudJson(d));
-                   sendJson(res, 200, Json{{"items", items}});
-               }));
-    router.get("/v1/companies/([^/]+)/cloud/items/(\\d+)/download",
-               withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-                   const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
-                   if (!d)
-                       return sendError(res, 404);
-                   res.set_header("Content-Disposition", disposition(d->name));
-                   res.set_content(d->bytes, "application/pdf");
-               }));
-    router.get(
-        "/v1/companies/([^/]+)/cloud/items/(\\d+)/url",
-        withDossier(context.store, [](Database&, const DossierContext&, const Req& req, Res& res) {
-            const auto* d = cloudDocument(std::stoll(req.matches[2].str()));
-            if (!d)
-                return sendError(res, 404);
-            const std::string root = "http://" + req.get_header_value("Host");
-            sendJson(res, 200,
-                     Json{{"url", root + "/signed-files/" + std::to_string(d->id) + "?signature=" + signatureOf(d->id)},
-                          {"expires_in", 300}});
-        }));
-    // A signed address needs no session: the signature is the only key to it.
-    router.get("/signed-files/(\\d+)", [](const Req& req, Res& res) {
-        const std::int64_t id = std::stoll(req.matches[1].str());
-        const auto* d = cloudDocument(id);
-        if (!d || param(req, "signature") != signatureOf(id))
-            return sendError(res, 403);
-        res.set_header("Content-Disposition", disposition(d->name));
-        res.set_content(d->bytes, "application/pdf");
-    });
     router.get("/v1/companies/([^/]+)/files/preview-url",
                withDossier(context.store, [&context](Database&, const DossierContext&, const Req& req, Res& res) {
                    const std::string url = param(req, "url");
@@ -597,39 +471,6 @@ void registerCloudRoutes(Router& router, RouteContext& context, std::shared_ptr<
                        return sendError(res, 503);
                    sendJson(res, 200, Json{{"url", host->sign(url)}, {"expires_in", 300}});
                }));
-    router.get("/v1/firms/([^/]+)/cloud-sync", [&context, state](const Req& req, Res& res) {
-        context.store.run([&](Database& db) {
-            if (const auto m = requireFirmMembership(db, req, res, req.matches[1].str())) {
-                const auto it = state->firmCloudSync.find(m->firmId);
-                sendJson(res, 200,
-                         it != state->firmCloudSync.end() ? it->second
-                                                          : Json{{"enabled", false}, {"categories", Json::array()}});
-            }
-        });
-    });
-    router.put("/v1/firms/([^/]+)/cloud-sync", [&context, state](const Req& req, Res& res) {
-        context.store.run([&](Database& db) {
-            const auto m = requireFirmManagement(db, req, res, req.matches[1].str());
-            if (!m)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const auto enabled = body->find("enabled");
-            if (enabled != body->end() && !enabled->is_boolean()) {
-                FieldErrors errors;
-                errors.add("enabled", "The enabled field must be true or false.");
-                return errors.send(res);
-            }
-            Json stored = state->firmCloudSync.count(m->firmId)
-                              ? state->firmCloudSync[m->firmId]
-                              : Json{{"enabled", false}, {"categories", Json::array()}};
-            for (auto it = body->begin(); it != body->end(); ++it)
-                stored[it.key()] = it.value();
-            state->firmCloudSync[m->firmId] = stored;
-            sendJson(res, 200, stored);
-        });
-    });
 }
 
 } // namespace
@@ -641,7 +482,7 @@ void registerAccountRoutes(Router& router, RouteContext& context)
     registerSessionRoutes(router, context, state);
     registerFirmSecurityRoutes(router, context, state);
     registerPreferenceRoutes(router, context, state);
-    registerCloudRoutes(router, context, state);
+    registerAuditRoutes(router, context);
 }
 
 } // namespace kvts

@@ -1,0 +1,707 @@
+#include "features/sync/ui/cloud_view.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/sync/logic/cloud_rules.h"
+#include "features/sync/ui/cloud_sync_dialog.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/document_preview.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/cloud.h"
+#include "theme/palette.h"
+#include "util/async.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint32 kCloudAmber = 0xFFB45309;
+
+QIcon cloudIcon(const QString& name, PaletteRole role)
+{
+    // An older icon font may lack a newer name: the folder stands in.
+    return makeIcon(iconCodepoint(name) ? QStringView(name) : QStringView(u"folder"), role);
+}
+
+QString cloudText(const Json& obj, const char* key)
+{
+    const Json* v = json::at(obj, key);
+    return v ? json::textOf(v) : QString();
+}
+
+// A line of text whose search matches are marked (amber at 28 %, semi-bold), cut at the width.
+class CloudHighlightedLine : public QWidget {
+public:
+    CloudHighlightedLine(QString text, QStringList tokens, bool bold, bool small, QWidget* parent = nullptr)
+        : QWidget(parent), m_text(std::move(text)), m_spans(cloud::highlightSpans(m_text, tokens))
+    {
+        QFont f = font();
+        if (small)
+            f.setPixelSize(std::max(10, f.pixelSize() > 0 ? f.pixelSize() - 2 : 12));
+        if (bold)
+            f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setAccessibleName(m_text);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_muted = small;
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height() + 2}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height() + 2}; }
+    const QString& text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const auto& palette = Palette::current();
+        const QColor ink = roleColour(palette, m_muted ? PaletteRole::inkMuted : PaletteRole::ink);
+        QColor mark = QColor::fromRgba(kCloudAmber);
+        mark.setAlphaF(0.28);
+        int x = 0;
+        const int available = width();
+        for (const auto& span : m_spans) {
+            QString part = m_text.mid(span.start, span.length);
+            QFont f = font();
+            if (span.marked)
+                f.setWeight(QFont::DemiBold);
+            p.setFont(f);
+            const QFontMetrics fm(f);
+            int w = fm.horizontalAdvance(part);
+            const bool cut = x + w > available;
+            if (cut) {
+                part = fm.elidedText(part, Qt::ElideRight, std::max(0, available - x));
+                w = fm.horizontalAdvance(part);
+            }
+            const QRect box(x, 0, w, height());
+            if (span.marked)
+                p.fillRect(box, mark);
+            p.setPen(ink);
+            p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, part);
+            x += w;
+            if (cut)
+                break;
+        }
+    }
+
+private:
+    QString m_text;
+    std::vector<cloud::TextSpan> m_spans;
+    bool m_muted = false;
+};
+
+// One document of the page; a click opens it.
+class CloudDocumentRow : public QFrame {
+public:
+    CloudDocumentRow(const Json& document, const QStringList& tokens, std::function<void()> onOpen,
+                     QWidget* parent = nullptr)
+        : QFrame(parent), m_onOpen(std::move(onOpen))
+    {
+        setObjectName(u"cloudRow"_s);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(12);
+        const QString category = cloudText(document, "category");
+        auto* icon = new QLabel;
+        icon->setPixmap(cloudIcon(cloud::categoryIcon(category), PaletteRole::inkMuted).pixmap(20, 20));
+        row->addWidget(icon, 0, Qt::AlignTop);
+
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto* titleLine = new QHBoxLayout;
+        const QString title = cloudText(document, "title");
+        auto* titleText = new CloudHighlightedLine(title, tokens, true, false);
+        titleText->setObjectName(u"cloudRowTitle"_s);
+        titleLine->addWidget(titleText, 1);
+        if (json::bool_(json::at(document, "is_draft"))) {
+            auto* draft = new QLabel(Strings::of(u"cloud.draft"_s));
+            draft->setTextFormat(Qt::PlainText);
+            draft->setStyleSheet(u"color: #B45309; font-weight: 600;"_s);
+            titleLine->addWidget(draft);
+        }
+        column->addLayout(titleLine);
+        QStringList meta{Strings::of(cloud::categoryLabelKey(category))};
+        if (json::at(document, "date"))
+            meta << cloud::dateOnly(cloudText(document, "date"));
+        if (const QString party = cloudText(document, "third_party"); !party.isEmpty())
+            meta << party;
+        column->addWidget(new CloudHighlightedLine(meta.join(u" · "_s), tokens, false, true));
+        if (const QString snippet = cloudText(document, "snippet"); !snippet.isEmpty())
+            column->addWidget(new CloudHighlightedLine(snippet, tokens, false, true));
+        row->addLayout(column, 1);
+
+        if (const Json* amount = json::at(document, "amount"); amount && amount->is_number()) {
+            auto* money = new QLabel(
+                QLocale(QLocale::French, QLocale::Belgium).toString(json::num_(amount).toDouble(), 'f', 2) + u" €"_s);
+            money->setTextFormat(Qt::PlainText);
+            money->setObjectName(u"cloudRowAmount"_s);
+            row->addWidget(money, 0, Qt::AlignVCenter);
+        }
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onOpen)
+            m_onOpen();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && m_onOpen)
+            m_onOpen();
+        else
+            QFrame::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> m_onOpen;
+};
+
+QLabel* cloudPlainLabel(const QString& text, QWidget* parent = nullptr)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, QWidget* parent)
+    : CloudView(api, std::move(company), std::move(initialSearch), Options{}, parent)
+{}
+
+CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Options options, QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(company)), m_options(std::move(options))
+{
+    setObjectName(u"cloudView"_s);
+    m_searchTimer = m_options.debounces ? m_options.debounces() : qtDebounces()();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget;
+    outer->addWidget(m_stack);
+
+    // 0: loading
+    auto* loading = new QWidget;
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(new Spinner(28), 0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_stack->addWidget(loading);
+
+    // 1: failure with a retry
+    auto* failure = new QWidget;
+    auto* failureLayout = new QVBoxLayout(failure);
+    failureLayout->addStretch();
+    m_errorText = cloudPlainLabel({});
+    m_errorText->setObjectName(u"cloudError"_s);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    failureLayout->addWidget(m_errorText);
+    auto* retry = new QPushButton(Strings::of(u"common.retry"_s));
+    retry->setObjectName(u"cloudRetry"_s);
+    setButtonVariant(retry, ButtonVariant::Outlined);
+    connect(retry, &QPushButton::clicked, this, [this] { launch(loadAll(), u"cloud archive"_s); });
+    failureLayout->addWidget(retry, 0, Qt::AlignCenter);
+    failureLayout->addStretch();
+    m_stack->addWidget(failure);
+
+    // 2: the mirrored files
+    auto* offline = new QWidget;
+    auto* offlineLayout = new QVBoxLayout(offline);
+    offlineLayout->setContentsMargins(24, 24, 24, 24);
+    auto* offlineTitle = cloudPlainLabel(Strings::of(u"cloud.offline_title"_s));
+    QFont big = offlineTitle->font();
+    big.setPixelSize(22);
+    big.setBold(true);
+    offlineTitle->setFont(big);
+    offlineLayout->addWidget(offlineTitle);
+    offlineLayout->addWidget(cloudPlainLabel(Strings::of(u"cloud.offline_subtitle"_s)));
+    m_offlineList = new QListWidget;
+    m_offlineList->setObjectName(u"cloudOfflineList"_s);
+    m_offlineList->setFrameShape(QFrame::NoFrame);
+    connect(m_offlineList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const int at = item->data(Qt::UserRole).toInt();
+        if (at >= 0 && at < static_cast<int>(m_localFiles.size()))
+            launch(openLocal(m_localFiles[static_cast<std::size_t>(at)]), u"mirrored file"_s);
+    });
+    connect(m_offlineList, &QListWidget::itemClicked, m_offlineList, &QListWidget::itemActivated);
+    offlineLayout->addWidget(m_offlineList, 1);
+    m_stack->addWidget(offline);
+
+    // 3: the archive
+    auto* archive = new QWidget;
+    auto* archiveLayout = new QHBoxLayout(archive);
+    archiveLayout->setContentsMargins(0, 0, 0, 0);
+    archiveLayout->setSpacing(0);
+    auto* treePanel = new QWidget;
+    treePanel->setFixedWidth(250);
+    auto* treeLayout = new QVBoxLayout(treePanel);
+    m_treeList = new QListWidget;
+    m_treeList->setObjectName(u"cloudTree"_s);
+    m_treeList->setFrameShape(QFrame::NoFrame);
+    connect(m_treeList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QVariant category = item->data(Qt::UserRole);
+        const QVariant year = item->data(Qt::UserRole + 1);
+        const bool isYear = item->data(Qt::UserRole + 2).toBool();
+        select(category.isValid() ? std::optional<QString>(category.toString()) : std::nullopt,
+               isYear && year.isValid() ? std::optional<int>(year.toInt()) : std::nullopt);
+    });
+    treeLayout->addWidget(m_treeList, 1);
+    auto* settings = new QPushButton(cloudIcon(u"sync"_s, PaletteRole::accent), Strings::of(u"cloud.sync.title"_s));
+    settings->setObjectName(u"cloudSyncSettings"_s);
+    setButtonVariant(settings, ButtonVariant::Text);
+    connect(settings, &QPushButton::clicked, this, [this] { openSyncSettings(); });
+    treeLayout->addWidget(settings, 0, Qt::AlignLeft);
+    m_limitLabel = cloudPlainLabel({});
+    m_limitLabel->setObjectName(u"cloudLimitNote"_s);
+    m_limitLabel->setStyleSheet(u"color: #B45309;"_s);
+    m_limitLabel->hide();
+    treeLayout->addWidget(m_limitLabel);
+    archiveLayout->addWidget(treePanel);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    archiveLayout->addWidget(divider);
+
+    auto* listColumn = new QWidget;
+    auto* listLayout = new QVBoxLayout(listColumn);
+    auto* toolbar = new QHBoxLayout;
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"cloudSearch"_s);
+    m_search->setPlaceholderText(Strings::of(u"cloud.search_hint"_s));
+    m_search->setFixedWidth(380);
+    m_search->addAction(cloudIcon(u"search"_s, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    m_search->setText(initialSearch);
+    connect(m_search, &QLineEdit::textEdited, this, [this] { onSearch(); });
+    toolbar->addWidget(m_search);
+    m_partySelect = new QComboBox;
+    m_partySelect->setObjectName(u"cloudParty"_s);
+    m_partySelect->setMaximumWidth(240);
+    connect(m_partySelect, &QComboBox::activated, this, [this](int index) {
+        m_party = index > 0 ? std::optional<QString>(m_partySelect->itemData(index).toString()) : std::nullopt;
+        reloadFirstPage();
+    });
+    toolbar->addWidget(m_partySelect);
+    m_tagSelect = new QComboBox;
+    m_tagSelect->setObjectName(u"cloudTag"_s);
+    connect(m_tagSelect, &QComboBox::activated, this, [this](int index) {
+        m_tag = index > 0 ? std::optional<QString>(m_tagSelect->itemData(index).toString()) : std::nullopt;
+        reloadFirstPage();
+    });
+    toolbar->addWidget(m_tagSelect);
+    m_count = cloudPlainLabel({});
+    m_count->setObjectName(u"cloudCount"_s);
+    m_count->setWordWrap(false);
+    toolbar->addWidget(m_count);
+    toolbar->addStretch();
+    listLayout->addLayout(toolbar);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    listLayout->addWidget(line);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_rows = new QWidget;
+    m_rows->setObjectName(u"cloudRows"_s);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    scroll->setWidget(m_rows);
+    listLayout->addWidget(scroll, 1);
+    m_pager = new QWidget;
+    auto* pagerLayout = new QHBoxLayout(m_pager);
+    pagerLayout->addStretch();
+    m_previous = new QToolButton;
+    m_previous->setObjectName(u"cloudPrevious"_s);
+    m_previous->setIcon(cloudIcon(u"chevron_left"_s, PaletteRole::ink));
+    m_previous->setToolTip(Strings::of(u"cloud.previous"_s));
+    connect(m_previous, &QToolButton::clicked, this, [this] {
+        --m_page;
+        launch(loadItems(), u"cloud page"_s);
+    });
+    pagerLayout->addWidget(m_previous);
+    m_pageText = cloudPlainLabel({});
+    m_pageText->setObjectName(u"cloudPage"_s);
+    m_pageText->setWordWrap(false);
+    pagerLayout->addWidget(m_pageText);
+    m_next = new QToolButton;
+    m_next->setObjectName(u"cloudNext"_s);
+    m_next->setIcon(cloudIcon(u"chevron_right"_s, PaletteRole::ink));
+    m_next->setToolTip(Strings::of(u"cloud.next"_s));
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        ++m_page;
+        launch(loadItems(), u"cloud page"_s);
+    });
+    pagerLayout->addWidget(m_next);
+    pagerLayout->addStretch();
+    listLayout->addWidget(m_pager);
+    archiveLayout->addWidget(listColumn, 1);
+    m_stack->addWidget(archive);
+
+    rebuild();
+    launch(loadAll(), u"cloud archive"_s);
+}
+
+CloudView::~CloudView()
+{
+    if (m_searchTimer)
+        m_searchTimer->cancel();
+}
+
+std::optional<std::int64_t> CloudView::userId() const
+{
+    if (const auto& user = m_api.user())
+        return user->id;
+    return std::nullopt;
+}
+
+QCoro::Task<void> CloudView::loadAll()
+{
+    QPointer<CloudView> self(this);
+    m_loading = true;
+    m_error.clear();
+    rebuild();
+    std::optional<QString> failure;
+    try {
+        const Json answer = co_await m_api.cloud().cloudTree(m_company.publicToken);
+        if (!self)
+            co_return;
+        m_offline = false;
+        const Json* tree = json::at(answer, "tree");
+        m_tree = tree && tree->is_array() ? *tree : Json::array();
+        const Json* facets = json::at(answer, "facets");
+        m_parties = facets ? json::stringList_(json::at(*facets, "third_parties")) : QStringList();
+        m_tags = facets ? json::stringList_(json::at(*facets, "tags")) : QStringList();
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    } catch (...) {
+        failure = Strings::of(u"cloud.failed"_s);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const QString text = *failure;
+        co_await fallbackOffline(text);
+        co_return;
+    }
+    co_await loadItems();
+    if (!self)
+        co_return;
+    launch(backgroundSync(), u"cloud mirror"_s);
+}
+
+QCoro::Task<void> CloudView::fallbackOffline(QString failure)
+{
+    QPointer<CloudView> self(this);
+    std::vector<LocalCloudFile> files;
+    if (const auto user = userId()) {
+        try {
+            files = cloudmirror::localFiles(*user, m_company.publicToken, m_options.mirrorRoot);
+        } catch (...) {
+        }
+    }
+    co_await yieldToEventLoop();
+    if (!self)
+        co_return;
+    m_loading = false;
+    if (!files.empty()) {
+        m_offline = true;
+        m_localFiles = std::move(files);
+    } else {
+        m_error = failure;
+    }
+    rebuild();
+}
+
+QCoro::Task<void> CloudView::loadItems()
+{
+    QPointer<CloudView> self(this);
+    const int request = ++m_requests;
+    CloudFilter filter;
+    filter.category = m_category;
+    filter.year = m_year;
+    filter.thirdParty = m_party;
+    filter.tag = m_tag;
+    filter.search = m_search->text().trimmed();
+    const int page = m_page;
+    try {
+        const Json answer = co_await m_api.cloud().cloudItems(m_company.publicToken, filter, page);
+        if (!self || request != m_requests)
+            co_return;
+        m_items.clear();
+        if (const Json* items = json::at(answer, "items"); items && items->is_array())
+            for (const Json& item : *items)
+                if (item.is_object())
+                    m_items.push_back(item);
+        m_tokens = json::stringList_(json::at(answer, "tokens"));
+        m_total = json::int_(json::at(answer, "total"));
+        const Json* took = json::at(answer, "took_ms");
+        m_took = took && took->is_number() ? std::optional<std::int64_t>(json::int_(took)) : std::nullopt;
+        m_loading = false;
+        m_error.clear();
+    } catch (const std::exception& e) {
+        if (!self || request != m_requests)
+            co_return;
+        m_loading = false;
+        m_error = failureText(e);
+    }
+    if (self)
+        rebuild();
+}
+
+QCoro::Task<void> CloudView::backgroundSync()
+{
+    const auto user = userId();
+    if (!user)
+        co_return;
+    QPointer<CloudView> self(this);
+    cloudmirror::Options options;
+    options.root = m_options.mirrorRoot;
+    try {
+        const CloudSyncReport report = co_await cloudmirror::syncCompany(m_api, *user, m_company.publicToken, options);
+        if (self && report.limitReached) {
+            m_limitNote = Strings::of(u"cloud.sync.limit"_s);
+            rebuild();
+        }
+        qCDebug(lcUi).noquote()
+            << u"cloud mirror synced downloaded=%1 failed=%2"_s.arg(report.downloaded).arg(report.failed);
+    } catch (...) {
+        // A mirror that could not be brought up to date changes nothing on screen.
+    }
+}
+
+void CloudView::select(std::optional<QString> category, std::optional<int> year)
+{
+    m_category = std::move(category);
+    m_year = year;
+    reloadFirstPage();
+}
+
+void CloudView::reloadFirstPage()
+{
+    m_page = 1;
+    launch(loadItems(), u"cloud page"_s);
+}
+
+void CloudView::onSearch()
+{
+    QPointer<CloudView> self(this);
+    m_searchTimer->start(std::chrono::milliseconds(120), [self] {
+        if (self)
+            self->reloadFirstPage();
+    });
+}
+
+void CloudView::openSyncSettings()
+{
+    launch(showCloudSyncDialog(this, m_api, m_company, m_options.mirrorRoot), u"mirroring settings"_s);
+}
+
+QCoro::Task<void> CloudView::open(Json document)
+{
+    QPointer<CloudView> self(this);
+    const std::int64_t id = json::int_(json::at(document, "id"));
+    const QString title = cloudText(document, "title");
+    const QString extension = cloudText(document, "extension").toLower();
+    const QString token = m_company.publicToken;
+    ApiClient* api = &m_api;
+    std::optional<QString> failure;
+    try {
+        static const QStringList kPreviewed{u"pdf"_s, u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s, u"gif"_s};
+        if (kPreviewed.contains(extension)) {
+            const QString url = co_await m_api.cloud().cloudFileUrl(token, id);
+            if (!self)
+                co_return;
+            const QString party = cloudText(document, "third_party");
+            PreviewUrlResolver again = [api, token, id]() { return api->cloud().cloudFileUrl(token, id); };
+            const std::optional<QString> subtitle = party.isEmpty() ? std::nullopt : std::optional<QString>(party);
+            qCDebug(lcUi).noquote() << u"cloud preview %1"_s.arg(id);
+            co_await showDocumentPreview(self, m_api, title, url, std::move(again), subtitle);
+        } else {
+            const QByteArray bytes = co_await m_api.cloud().cloudFileBytes(token, id);
+            if (!self)
+                co_return;
+            co_await saveFileWithFeedback(self, title, bytes);
+        }
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (self && failure)
+        MessageBar::show(self, *failure, kErrorBarColour, std::chrono::seconds(4));
+}
+
+QCoro::Task<void> CloudView::openLocal(LocalCloudFile file)
+{
+    QPointer<CloudView> self(this);
+    const auto bytes = cloudmirror::readLocal(file.path, m_options.mirrorRoot);
+    if (!bytes || !self)
+        co_return;
+    qCDebug(lcUi).noquote() << u"cloud local open %1.%2"_s.arg(file.id).arg(file.extension);
+    if (file.extension == u"pdf"_s) {
+        const QString fileName = QString::number(file.id) + u".pdf"_s;
+        co_await showDocumentPreviewBytes(self, m_api, *bytes, fileName, file.name);
+    } else {
+        co_await saveFileWithFeedback(self, file.name, *bytes);
+    }
+}
+
+void CloudView::rebuild()
+{
+    if (m_loading) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (!m_error.isEmpty() && m_items.empty() && m_tree.empty()) {
+        m_errorText->setText(m_error);
+        m_stack->setCurrentIndex(1);
+        qCDebug(lcUi).noquote() << u"cloud error"_s;
+        return;
+    }
+    if (m_offline) {
+        rebuildOffline();
+        m_stack->setCurrentIndex(2);
+        return;
+    }
+    rebuildTree();
+    rebuildList();
+    m_stack->setCurrentIndex(3);
+}
+
+void CloudView::rebuildTree()
+{
+    m_treeList->clear();
+    std::int64_t all = 0;
+    for (const Json& entry : m_tree)
+        all += json::int_(json::at(entry, "count"));
+    const auto addRow = [this](const QString& icon, const QString& label, std::int64_t count, bool selected,
+                               QVariant category, QVariant year, bool isYear) {
+        auto* item = new QListWidgetItem(label + u"  "_s + QString::number(count));
+        if (!icon.isEmpty())
+            item->setIcon(cloudIcon(icon, selected ? PaletteRole::accent : PaletteRole::inkMuted));
+        item->setData(Qt::UserRole, category);
+        item->setData(Qt::UserRole + 1, year);
+        item->setData(Qt::UserRole + 2, isYear);
+        if (selected) {
+            QFont f = item->font();
+            f.setWeight(QFont::DemiBold);
+            item->setFont(f);
+            item->setForeground(roleColour(Palette::current(), PaletteRole::accent));
+        }
+        m_treeList->addItem(item);
+    };
+    addRow(u"cloud"_s, Strings::of(u"cloud.all"_s), all, !m_category, QVariant(), QVariant(), false);
+    for (const auto& c : cloud::categories()) {
+        const QString code = QString::fromLatin1(c.code);
+        const Json* entry = nullptr;
+        for (const Json& e : m_tree)
+            if (cloudText(e, "category") == code)
+                entry = &e;
+        const std::int64_t count = entry ? json::int_(json::at(*entry, "count")) : 0;
+        addRow(QString::fromLatin1(c.icon), Strings::of(cloud::categoryLabelKey(code)), count,
+               m_category == code && !m_year, code, QVariant(), false);
+        if (m_category != code || !entry)
+            continue;
+        if (const Json* years = json::at(*entry, "years"); years && years->is_array())
+            for (const Json& y : *years) {
+                const Json* year = json::at(y, "year");
+                const QVariant yearValue = year ? QVariant(static_cast<int>(json::int_(year))) : QVariant();
+                const bool selected = year && m_year == static_cast<int>(json::int_(year));
+                addRow({}, u"    "_s + (year ? QString::number(json::int_(year)) : u"-"_s),
+                       json::int_(json::at(y, "count")), selected, code, yearValue, true);
+            }
+    }
+    m_limitLabel->setText(m_limitNote);
+    m_limitLabel->setVisible(!m_limitNote.isEmpty());
+}
+
+void CloudView::rebuildList()
+{
+    const auto fillSelect = [](QComboBox* select, const QString& allKey, const QStringList& values,
+                               const std::optional<QString>& current) {
+        select->clear();
+        select->addItem(Strings::of(allKey));
+        for (const QString& v : values)
+            select->addItem(v, v);
+        select->setCurrentIndex(current ? std::max(0, select->findData(*current)) : 0);
+        select->setVisible(!values.isEmpty());
+    };
+    fillSelect(m_partySelect, u"cloud.all_parties"_s, m_parties, m_party);
+    fillSelect(m_tagSelect, u"cloud.all_tags"_s, m_tags, m_tag);
+
+    QString count = Strings::of(u"cloud.count"_s, {{u"n"_s, QString::number(m_total)}});
+    if (m_took && !m_search->text().isEmpty())
+        count += u" · "_s + QString::number(*m_took) + u" ms"_s;
+    m_count->setText(count);
+
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (m_items.empty()) {
+        auto* empty =
+            cloudPlainLabel(Strings::of(m_search->text().isEmpty() ? u"cloud.empty"_s : u"cloud.no_result"_s));
+        empty->setObjectName(u"cloudEmpty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        m_rowsLayout->addWidget(empty);
+    } else {
+        for (const Json& document : m_items) {
+            QPointer<CloudView> self(this);
+            auto* row = new CloudDocumentRow(document, m_tokens, [self, document] {
+                if (self)
+                    launch(self->open(document), u"cloud document"_s);
+            });
+            m_rowsLayout->addWidget(row);
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            m_rowsLayout->addWidget(line);
+        }
+    }
+    m_rowsLayout->addStretch();
+
+    m_pager->setVisible(cloud::showsPager(m_total));
+    m_pageText->setText(QString::number(m_page) + u" / "_s + QString::number(cloud::pageCount(m_total)));
+    m_previous->setEnabled(m_page > 1);
+    m_next->setEnabled(static_cast<std::int64_t>(m_page) * cloud::kPageSize < m_total);
+    qCDebug(lcUi).noquote() << u"cloud items %1 total %2 page %3"_s.arg(m_items.size()).arg(m_total).arg(m_page);
+}
+
+void CloudView::rebuildOffline()
+{
+    m_offlineList->clear();
+    for (std::size_t i = 0; i < m_localFiles.size(); ++i) {
+        const auto& f = m_localFiles[i];
+        QString second = Strings::of(cloud::categoryLabelKey(f.category));
+        if (f.year)
+            second += u" · "_s + QString::number(*f.year);
+        auto* item = new QListWidgetItem(cloudIcon(cloud::categoryIcon(f.category), PaletteRole::inkMuted),
+                                         f.name + u'\n' + second);
+        item->setData(Qt::UserRole, static_cast<int>(i));
+        m_offlineList->addItem(item);
+    }
+    qCDebug(lcUi).noquote() << u"cloud offline %1"_s.arg(m_localFiles.size());
+}
+
+} // namespace kv

@@ -1,0 +1,242 @@
+// The cloud tab and its mirroring dialog against the test service: the search waits for the
+// typing to stop, an overtaken page never replaces a newer one, the pager, the fall-back to the
+// mirrored files, and what the dialog saves.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "features/sync/ui/cloud_sync_dialog.h"
+#include "features/sync/ui/cloud_view.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/cloud_sync_io.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class CloudViewFixture : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"en"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        ASSERT_TRUE(kvtest::run(api->me()).done);
+        // After the user's own language, which signing in applies.
+        AppLocale::instance().code.set(u"en"_s);
+        nav = kvtest::showNavigatorWindow(window, QSize(1200, 800));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        settle();
+    }
+    QString dossier() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
+    std::string path(const std::string& rest) const { return "/v1/companies/" + dossier().toStdString() + rest; }
+    Company company() const
+    {
+        Company c;
+        c.publicToken = dossier();
+        c.name = u"Dossier"_s;
+        c.firmPublicToken = QString::fromStdString(seed().firmToken);
+        return c;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (api)
+                kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+            kvtest::drainEvents();
+        }
+    }
+    CloudView* open()
+    {
+        CloudView::Options options;
+        options.mirrorRoot = root.path();
+        options.debounces = [this] {
+            auto timer = std::make_unique<kvtest::ManualDebounce>();
+            debounce = timer.get();
+            return timer;
+        };
+        auto* view = new CloudView(*api, company(), {}, options);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        settle();
+        return view;
+    }
+    std::vector<std::string> sentSearches()
+    {
+        std::vector<std::string> out;
+        for (const auto& r : service().requestsTo(path("/cloud/items")))
+            out.push_back(r.queryValue("q").value_or(""));
+        return out;
+    }
+    static int shownPage(CloudView* view) { return view->findChild<QStackedWidget*>()->currentIndex(); }
+
+    kv::Preferences prefs;
+    kvtest::MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    QTemporaryDir root;
+    kvtest::ManualDebounce* debounce = nullptr;
+};
+
+TEST_F(CloudViewFixture, ThreeLettersSendOneSearch)
+{
+    CloudView* view = open();
+    ASSERT_EQ(shownPage(view), 3);
+    EXPECT_EQ(view->items().size(), 8u);
+    service().clearRequests();
+    auto* search = view->findChild<QLineEdit*>(u"cloudSearch"_s);
+    QTest::keyClicks(search, u"fac"_s);
+    ASSERT_TRUE(debounce);
+    EXPECT_EQ(debounce->delays, (std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(120))));
+    settle();
+    EXPECT_TRUE(sentSearches().empty());
+    debounce->fire();
+    settle();
+    EXPECT_EQ(sentSearches(), std::vector<std::string>{"fac"});
+    // "Façade Lumière" (document 1) and "facture 2023" (document 2).
+    EXPECT_EQ(view->items().size(), 2u);
+    EXPECT_TRUE(view->findChild<QLabel*>(u"cloudCount"_s)->text().endsWith(u" ms"_s));
+}
+
+TEST_F(CloudViewFixture, AnOvertakenPageNeverReplacesANewerOne)
+{
+    CloudView* view = open();
+    auto* tree = view->findChild<QListWidget*>(u"cloudTree"_s);
+    const auto rowOf = [&](const QString& code) {
+        for (int i = 0; i < tree->count(); ++i)
+            if (tree->item(i)->data(Qt::UserRole).toString() == code)
+                return tree->item(i);
+        return static_cast<QListWidgetItem*>(nullptr);
+    };
+    // The first page request is held; the second answers at once.
+    service().holdAnswers(path("/cloud/items"), std::chrono::minutes(1), 1);
+    Q_EMIT tree->itemClicked(rowOf(u"purchase"_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(path("/cloud/items")).size() >= 2; }));
+    Q_EMIT tree->itemClicked(rowOf(u"bank"_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->items().size() == 1 && view->total() == 1; }));
+    EXPECT_EQ(view->items().front().value("category", ""), "bank");
+    service().releaseDelays();
+    settle();
+    ASSERT_EQ(view->items().size(), 1u);
+    EXPECT_EQ(view->items().front().value("category", ""), "bank");
+}
+
+TEST_F(CloudViewFixture, ThePagerFromFiftyOne)
+{
+    const struct {
+        int total;
+        bool pager;
+    } cases[] = {{50, false}, {51, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        service().forceAnswer(path("/cloud/items"),
+                              {200, Json{{"items", Json::array()}, {"tokens", Json::array()}, {"total", c.total}}}, 1);
+        CloudView* view = open();
+        auto* next = view->findChild<QToolButton*>(u"cloudNext"_s);
+        auto* previous = view->findChild<QToolButton*>(u"cloudPrevious"_s);
+        EXPECT_EQ(next->isVisibleTo(view), c.pager);
+        if (c.pager) {
+            EXPECT_EQ(view->findChild<QLabel*>(u"cloudPage"_s)->text(), u"1 / 2"_s);
+            EXPECT_FALSE(previous->isEnabled());
+            EXPECT_TRUE(next->isEnabled());
+        }
+        nav->pop();
+        settle();
+    }
+}
+
+TEST_F(CloudViewFixture, FallsBackToTheMirrorOnlyWhenItHoldsFiles)
+{
+    const std::int64_t user = api->user()->id;
+    const QString folder = cloudmirror::dossierFolder(user, dossier(), root.path());
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        if (mirrored) {
+            QDir().mkpath(folder);
+            QFile file(folder + u"/4.png"_s);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("png");
+            file.close();
+            QFile index(folder + u"/index.json"_s);
+            ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+            index.write(R"({"items": {"4": {"file": "4.png", "name": "Ticket", "category": "receipt", "year": 2025,
+                         "extension": "png"}}})");
+        }
+        service().forceStatus(path("/cloud/tree"), 503, 1);
+        CloudView* view = open();
+        EXPECT_EQ(view->isOffline(), mirrored);
+        EXPECT_EQ(shownPage(view), mirrored ? 2 : 1);
+        if (mirrored)
+            EXPECT_EQ(view->findChild<QListWidget*>(u"cloudOfflineList"_s)->count(), 1);
+        else {
+            // The retry asks the service again, which now answers.
+            view->findChild<QPushButton*>(u"cloudRetry"_s)->click();
+            settle();
+            EXPECT_EQ(shownPage(view), 3);
+        }
+        nav->pop();
+        settle();
+    }
+}
+
+TEST_F(CloudViewFixture, TheDialogKeepsWhatItCannotShowAndSyncsOnlyForTheUser)
+{
+    // 3 GiB and 45 days: the selects show 5 GiB and "never", yet a save sends them unchanged.
+    service().forceAnswer("/v1/firms/" + seed().firmToken + "/cloud-sync",
+                          {200, Json::parse(R"({"effective": {"accounting_files": true, "max_bytes": 3221225472,
+                                                 "keep_days": 45}, "can_edit_firm": true})")},
+                          1);
+    QWidget* form = makeCloudSyncDialog(*api, company(), root.path());
+    std::unique_ptr<QWidget> owner(form);
+    form->show();
+    settle();
+    EXPECT_EQ(form->findChild<QComboBox*>(u"cloudSyncSize"_s)->currentData().toInt(), 5);
+    EXPECT_EQ(form->findChild<QComboBox*>(u"cloudSyncKeep"_s)->currentData().toInt(), 0);
+    EXPECT_EQ(form->findChild<QLabel*>(u"cloudSyncUsed"_s)->text(), u"Used on this device: 0.0 Mo"_s);
+
+    service().clearRequests();
+    form->findChild<QPushButton*>(u"cloudSyncSaveFirm"_s)->click();
+    settle();
+    const auto puts = service().requestsTo("/v1/firms/" + seed().firmToken + "/cloud-sync");
+    ASSERT_EQ(puts.size(), 1u);
+    const Json body = Json::parse(puts.front().body);
+    EXPECT_EQ(body.value("scope", ""), "firm");
+    EXPECT_EQ(body.value("max_bytes", 0LL), 3221225472LL);
+    EXPECT_EQ(body.value("keep_days", 0), 45);
+    EXPECT_TRUE(service().requestsTo(path("/cloud/manifest")).empty());
+    EXPECT_EQ(form->findChild<QLabel*>(u"cloudSyncStatus"_s)->text(), u"Settings saved."_s);
+
+    // The user's own save mirrors the dossier at once and says what it did.
+    form->findChild<QPushButton*>(u"cloudSyncSave"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return form->findChild<QLabel*>(u"cloudSyncStatus"_s)->text().startsWith(u"Done:"_s); }));
+    EXPECT_EQ(form->findChild<QLabel*>(u"cloudSyncStatus"_s)->text(), u"Done: 8 downloaded, 0 removed, 0 failed."_s);
+    EXPECT_EQ(cloudmirror::localFiles(api->user()->id, dossier(), root.path()).size(), 8u);
+}
+
+} // namespace
