@@ -1,0 +1,54 @@
+#pragma once
+// What a review of one import ended with, and the door through which the documents tab (which
+// lists the imports waiting for validation) reaches the review without knowing its widgets.
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/company.h"
+#include "models/document_import.h"
+#include "models/duplicate.h"
+
+namespace kv {
+
+class ApiClient;
+
+// Exactly one member is set; a review closed or minimised gives no outcome at all.
+struct ImportReviewOutcome {
+    std::optional<ImportValidationResult> validated;
+    std::optional<DocumentImport> saved; // the import as the service stored the draft
+    std::optional<MergeResult> merged;
+    bool deleted = false;
+};
+
+// The doors between the documents tab and the imports feature, filled at registration. Each
+// is empty until its side registered; callers treat an empty door as "nothing happened".
+namespace ImportDoors {
+
+// Opens the review of one import (fetched afresh with the dossier's lists); `context` is a
+// widget of the window the review opens over.
+using Review = std::function<QCoro::Task<std::optional<ImportReviewOutcome>>(QObject* context, ApiClient& api,
+                                                                             Company company, std::int64_t importId)>;
+void setReview(Review review);
+const Review& review();
+
+// What the duplicate resolver answered in import mode (mirrors the documents tab's own answer).
+struct ResolverAnswer {
+    std::optional<MergeResult> result;
+    bool createAnyway = false;
+    bool deleted = false;
+    std::optional<DocumentImport> updatedImport;
+};
+using Resolver = std::function<QCoro::Task<std::optional<ResolverAnswer>>(
+    QObject* context, ApiClient& api, Company company, DocumentImport documentImport)>;
+void setResolver(Resolver resolver);
+const Resolver& resolver();
+
+} // namespace ImportDoors
+
+} // namespace kv
