@@ -13,6 +13,7 @@
 #include "models/company.h"
 #include "models/document_import.h"
 #include "models/duplicate.h"
+#include "models/json_read.h"
 
 namespace kv {
 
@@ -36,6 +37,13 @@ using Review = std::function<QCoro::Task<std::optional<ImportReviewOutcome>>(QOb
                                                                              Company company, std::int64_t importId)>;
 void setReview(Review review);
 const Review& review();
+
+// Reopens a docked review from its draft data (the sheet's "data"); the workspace's restorer
+// of "import_review" sheets goes through it.
+using Restore = std::function<QCoro::Task<std::optional<ImportReviewOutcome>>(QObject* context, ApiClient& api,
+                                                                              Company company, Json draftData)>;
+void setRestore(Restore restore);
+const Restore& restore();
 
 // What the duplicate resolver answered in import mode (mirrors the documents tab's own answer).
 struct ResolverAnswer {
