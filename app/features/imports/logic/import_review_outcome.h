@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,23 +28,35 @@ struct ImportReviewOutcome {
     bool deleted = false;
 };
 
-// The doors between the documents tab and the imports feature, filled at registration. Each
-// is empty until its side registered; callers treat an empty door as "nothing happened".
+// The doors between the imports feature and the tabs that open its review (the documents tab,
+// the workspace's dock) or that it asks (the documents tab's duplicate resolver), filled at
+// registration. Each is empty until its side registered; callers treat an empty door as
+// "nothing happened". Kept in this header alone so that no feature links another for them.
 namespace ImportDoors {
 
 // Opens the review of one import (fetched afresh with the dossier's lists); `context` is a
 // widget of the window the review opens over.
 using Review = std::function<QCoro::Task<std::optional<ImportReviewOutcome>>(QObject* context, ApiClient& api,
                                                                              Company company, std::int64_t importId)>;
-void setReview(Review review);
-const Review& review();
+inline Review& reviewSlot()
+{
+    static Review door;
+    return door;
+}
+inline void setReview(Review review) { reviewSlot() = std::move(review); }
+inline const Review& review() { return reviewSlot(); }
 
 // Reopens a docked review from its draft data (the sheet's "data"); the workspace's restorer
 // of "import_review" sheets goes through it.
 using Restore = std::function<QCoro::Task<std::optional<ImportReviewOutcome>>(QObject* context, ApiClient& api,
                                                                               Company company, Json draftData)>;
-void setRestore(Restore restore);
-const Restore& restore();
+inline Restore& restoreSlot()
+{
+    static Restore door;
+    return door;
+}
+inline void setRestore(Restore restore) { restoreSlot() = std::move(restore); }
+inline const Restore& restore() { return restoreSlot(); }
 
 // What the duplicate resolver answered in import mode (mirrors the documents tab's own answer).
 struct ResolverAnswer {
@@ -54,8 +67,13 @@ struct ResolverAnswer {
 };
 using Resolver = std::function<QCoro::Task<std::optional<ResolverAnswer>>(
     QObject* context, ApiClient& api, Company company, DocumentImport documentImport)>;
-void setResolver(Resolver resolver);
-const Resolver& resolver();
+inline Resolver& resolverSlot()
+{
+    static Resolver door;
+    return door;
+}
+inline void setResolver(Resolver resolver) { resolverSlot() = std::move(resolver); }
+inline const Resolver& resolver() { return resolverSlot(); }
 
 } // namespace ImportDoors
 
