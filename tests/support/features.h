@@ -4,6 +4,7 @@
 #include "features/books/ui/books_feature.h"
 #include "features/documents/ui/documents_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
+#include "features/imports/ui/imports_feature.h"
 #include "features/signin/ui/signin_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
 #include "shell/feature_registry.h"
@@ -20,6 +21,7 @@ inline void registerFeatures()
     kv::registerWorkspaceFeature(registry);
     kv::registerBooksFeature(registry);
     kv::registerDocumentsFeature(registry);
+    kv::registerImportsFeature(registry);
 }
 
 } // namespace kvtest
