@@ -50,8 +50,9 @@ bool isGapShown(Decimal gap);
 // decimals, from the exact quotient.
 Decimal rateFromTotals(Decimal net, Decimal vat);
 
-// A computed amount as JSON: the shortest decimal text (an integer when whole).
-Json toJsonNumber(Decimal value);
+// A computed amount for JSON: an integer when whole, else the fraction whose shortest text is
+// the decimal's own (0.13, never 0.13000000000000000444).
+JsonNumber toJsonNumber(Decimal value);
 
 // Whether two rates count as equal (they differ by less than 0.01).
 bool sameRate(Decimal a, Decimal b);
@@ -124,9 +125,10 @@ public:
     // ---- building the lines ------------------------------------------------------------
     // One draft per extracted line (its code from its rate, its account from its suggestion),
     // or, without lines, one draft from the read totals with the counterparty's name; then the
-    // sales accounts of a sale. The dialog runs its third party defaults afterwards
-    // (applyDefaultAccount) and then applySalesAccounts once more is harmless.
-    void buildFromExtraction(const ExtractedDocument& source);
+    // chosen third party's default account (when given) on lines without one, then the sales
+    // accounts of a sale, in that order.
+    void buildFromExtraction(const ExtractedDocument& source,
+                             std::optional<std::int64_t> defaultAccountId = std::nullopt);
     // The dock draft's "lines" (the texts as typed, "account_id", "vat_code_id",
     // "account_suggestion"): only a non-empty list replaces the lines. Returns whether it did.
     bool restoreDockLines(const Json& lines);
@@ -185,7 +187,7 @@ public:
     // Lines without an account take the one with this id (a chosen third party's default).
     void applyDefaultAccount(std::int64_t accountId);
 
-    // ---- totals --------------------------------------------------------------------------
+    // ---- totals (none of these throws: amounts beyond the decimal's range count as 0) ------
     LineTotals totals() const;
     // Grouped by the rate as read, in order of first appearance.
     std::vector<RateGroup> breakdown() const;
@@ -210,6 +212,7 @@ Q_SIGNALS:
 
 private:
     LineDraft* find(std::int64_t id);
+    void sumGroups(std::vector<RateGroup>& sums) const;
     void applyRate(LineDraft& line, Decimal rate);
 
     Setup m_setup;
