@@ -9,18 +9,86 @@
 // "importLine-<id>" (a line's editor), inside it "description", "quantity", "unitPrice",
 // "vatRate", "amountNet", "account" (the picker), "vatCode" (the select) and "removeLine";
 // "addLine"; "importTotals" with the cells "total-<net|vat|gross>-<computed|read|gap>".
-// A field whose text cannot be read carries the dynamic property "kvError" = true.
+// A number field whose text cannot be read carries the dynamic property "kvError" = true.
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <map>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
 namespace kv {
 
+class AccountPicker;
 class ImportLines;
-class ImportLineEditor;
-class ImportTotalsPanel;
+class SelectField;
+
+// The editor of one line; it writes every change into the model and shows what the model holds.
+class ImportLineEditor : public QWidget {
+    Q_OBJECT
+public:
+    ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWidget* parent = nullptr);
+
+    std::int64_t lineId() const { return m_id; }
+    QLineEdit* description() const { return m_description; }
+    QLineEdit* quantity() const { return m_quantity; }
+    QLineEdit* unitPrice() const { return m_unitPrice; }
+    QLineEdit* vatRate() const { return m_vatRate; }
+    QLineEdit* amountNet() const { return m_amountNet; }
+    AccountPicker* account() const { return m_account; }
+    SelectField* vatCode() const { return m_vatCode; }
+    QToolButton* removeButton() const { return m_remove; }
+
+    // Shows the model's line: texts that differ (the cursor stays in a field being typed in),
+    // the account, the code and its items, the error marks and whether it can be removed.
+    void showLine();
+    void retranslate();
+
+Q_SIGNALS:
+    void edited();
+
+private:
+    QLineEdit* numberField(const QString& name, int width);
+
+    ImportLines& m_lines;
+    std::int64_t m_id;
+    QString m_direction;
+    QLabel* m_descriptionLabel = nullptr;
+    QLabel* m_quantityLabel = nullptr;
+    QLabel* m_unitPriceLabel = nullptr;
+    QLabel* m_vatRateLabel = nullptr;
+    QLabel* m_amountNetLabel = nullptr;
+    QLabel* m_accountLabel = nullptr;
+    QLabel* m_vatCodeLabel = nullptr;
+    QLineEdit* m_description = nullptr;
+    QLineEdit* m_quantity = nullptr;
+    QLineEdit* m_unitPrice = nullptr;
+    QLineEdit* m_vatRate = nullptr;
+    QLineEdit* m_amountNet = nullptr;
+    AccountPicker* m_account = nullptr;
+    SelectField* m_vatCode = nullptr;
+    QToolButton* m_remove = nullptr;
+};
+
+// Computed totals, and when the analysis read totals, the read ones and the gaps.
+class ImportTotalsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImportTotalsPanel(ImportLines& lines, QWidget* parent = nullptr);
+    void refresh();
+    // The cell of a row ("net", "vat", "gross") and column ("computed", "read", "gap").
+    QLabel* cell(const QString& row, const QString& column) const;
+
+private:
+    ImportLines& m_lines;
+    std::map<QString, QLabel*> m_cells;
+    std::map<QString, QLabel*> m_titles;
+};
 
 class ImportLinesSection : public QWidget {
     Q_OBJECT
@@ -33,6 +101,7 @@ public:
     // The editor of a line, or nullptr.
     ImportLineEditor* editorOf(std::int64_t lineId) const;
     ImportTotalsPanel* totalsPanel() const { return m_totals; }
+    QPushButton* addButton() const { return m_add; }
     // Enables or disables every control (the dialog's busy state).
     void setBusy(bool busy);
 
@@ -40,18 +109,16 @@ Q_SIGNALS:
     // The user changed a line (typed, chose, added or removed): the dialog's draft is dirty.
     void edited();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void syncEditors();
+    void showNumbers();
     void retranslate();
 
     ImportLines& m_lines;
     std::map<std::int64_t, QPointer<ImportLineEditor>> m_editors;
-    class QVBoxLayout* m_editorsLayout = nullptr;
-    class QLabel* m_title = nullptr;
-    class QPushButton* m_add = nullptr;
+    QVBoxLayout* m_editorsLayout = nullptr;
+    QLabel* m_title = nullptr;
+    QPushButton* m_add = nullptr;
     ImportTotalsPanel* m_totals = nullptr;
     bool m_busy = false;
 };
