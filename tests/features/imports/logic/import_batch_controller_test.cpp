@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 #include "features/imports/logic/import_batch_controller.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
@@ -312,6 +314,31 @@ TEST_F(ImportBatchServiceTest, NothingMovesAfterDispose)
     EXPECT_EQ(notifications, before);
     EXPECT_TRUE(calls("/process").empty());
     EXPECT_FALSE(controller->isPolling());
+}
+
+TEST_F(ImportBatchServiceTest, AnArchiveBecomesOneRowPerFileItHolds)
+{
+    const QString path = dir.filePath(u"pieces.zip"_s);
+    int error = 0;
+    zip_t* archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_TRUE(archive);
+    static const char first[] = "%PDF-1.4 first";
+    static const char second[] = "%PDF-1.4 second";
+    zip_file_add(archive, "in/facture-21.pdf", zip_source_buffer(archive, first, sizeof first - 1, 0), 0);
+    zip_file_add(archive, "note-credit.pdf", zip_source_buffer(archive, second, sizeof second - 1, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    kvtest::run(controller->addFiles({path}));
+    ASSERT_TRUE(kvtest::runUntil([this] { return idle(); }));
+    const auto& items = controller->items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->phase(), u"expanded"_s);
+    EXPECT_EQ(items[1]->name, u"facture-21.pdf"_s);
+    EXPECT_EQ(items[2]->name, u"note-credit.pdf"_s);
+    EXPECT_TRUE(items[1]->file.isEmpty());
+    // The archive's own row is done at once; its files are analysed like any other.
+    EXPECT_EQ(calls("/process").size(), 2u);
+    EXPECT_EQ(items[1]->phase(), u"analyzing"_s);
 }
 
 TEST(ImportBatchItems, ProgressFractions)
