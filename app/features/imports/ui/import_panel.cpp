@@ -154,11 +154,12 @@ void ImportPanel::sync()
     QStringList phases;
     for (const auto& item : m_controller.items()) {
         m_rowColumn->addWidget(makeRow(item));
-        phases << item->name + u'=' + item->phase();
+        // A running file also names its step, so a reader of the log can follow the analysis.
+        phases << item->name + u'=' + item->phase() + (item->isRunning() ? u'/' + item->step() : QString());
     }
     qCDebug(lcUi).noquote() << "imports panel" << count << "done" << m_controller.doneCount() << "running"
-                            << m_controller.runningCount() << "errors" << m_controller.errorCount() << "rows"
-                            << phases.join(u',');
+                            << m_controller.runningCount() << "errors" << m_controller.errorCount() << "progress"
+                            << m_progress->value() << "rows" << phases.join(u',');
 }
 
 QWidget* ImportPanel::makeRow(const ImportBatchItemPtr& item)
