@@ -5,6 +5,7 @@
 #include "features/books/ui/books_feature.h"
 #include "features/documents/ui/documents_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
+#include "features/imports/ui/imports_feature.h"
 #include "features/signin/ui/signin_feature.h"
 #include "features/sync/ui/sync_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
@@ -42,6 +43,7 @@ void registerFeatures()
     registerBooksFeature(registry);
     registerDocumentsFeature(registry);
     registerSyncFeature(registry);
+    registerImportsFeature(registry);
     // The shell's own start animation, placed in front of the first home screen.
     registry.addScreen(screen_names::splash, [](ApiClient&, const ScreenArguments&) -> QWidget* {
         auto* splash = new SplashScreen(nullptr);

@@ -4,6 +4,7 @@
 #include "features/books/ui/books_feature.h"
 #include "features/documents/ui/documents_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
+#include "features/imports/ui/imports_feature.h"
 #include "features/signin/ui/signin_feature.h"
 #include "features/sync/ui/sync_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
@@ -22,6 +23,7 @@ inline void registerFeatures()
     kv::registerBooksFeature(registry);
     kv::registerDocumentsFeature(registry);
     kv::registerSyncFeature(registry);
+    kv::registerImportsFeature(registry);
 }
 
 } // namespace kvtest

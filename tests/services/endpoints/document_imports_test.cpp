@@ -184,15 +184,16 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto import =
                      co_await c.api.documentImports().processDocumentImport(c.company(), savedId(c, "upload"));
-                 EXPECT_EQ(import.status, u"ready"_s);
-                 CO_ASSERT_TRUE(import.extracted);
+                 // The analysis runs on; the batch's polls bring its steps and its end.
+                 EXPECT_EQ(import.status, u"analyzing"_s);
+                 EXPECT_EQ(import.step, u"text"_s);
              },
              {.method = "POST", .path = i.path + "/{upload}/process", .receiveSeconds = 180}},
             {"retryDocumentImport",
              "restarts a failed analysis",
              [i](CallContext& c) -> QCoro::Task<void> {
                  const auto import = co_await c.api.documentImports().retryDocumentImport(c.company(), i.failed);
-                 EXPECT_EQ(import.status, u"ready"_s);
+                 EXPECT_EQ(import.status, u"analyzing"_s);
                  EXPECT_FALSE(import.error);
              },
              {.method = "POST", .path = failed + "/retry", .receiveSeconds = 180}},

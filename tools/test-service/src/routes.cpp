@@ -20,6 +20,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerAccountRoutes(router, context);
     registerCloudRoutes(router, context);
     registerAppConfigRoutes(router, context);
+    registerImportReviewRoutes(router, context);
 }
 
 } // namespace kvts

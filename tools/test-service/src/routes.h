@@ -40,6 +40,7 @@ void registerWorkspaceRoutes(Router& router, RouteContext& context);
 void registerAccountRoutes(Router& router, RouteContext& context);
 void registerCloudRoutes(Router& router, RouteContext& context); // routes_cloud.cpp
 void registerAppConfigRoutes(Router& router, RouteContext& context);
+void registerImportReviewRoutes(Router& router, RouteContext& context); // routes_import_review.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);

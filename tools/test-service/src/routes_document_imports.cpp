@@ -2,18 +2,26 @@
 //
 // GET    /v1/companies/{c}/document-imports ?batch_id&status&brevalund_document_id&page&per_page
 // POST   /v1/companies/{c}/document-imports   multipart "batch_id" (optional), "files[]" ...
-//        -> {"batch_id", "imports"}; every file starts "queued"
+//        -> {"batch_id", "imports"}; every file starts "queued"; a ZIP archive becomes an "expanded"
+//        import and one "queued" import per file it holds. A part's file name may be
+//        percent-encoded (the client encodes what cannot stand raw in a header): it is decoded.
 // GET    /v1/companies/{c}/document-imports/engines -> {"engines": [{"id", "configured"}]}, the dossier's
 //        own list when it keeps one (kept record "import_engines")
 // GET    /v1/companies/{c}/document-imports/{id}    -> {"data": import}
 // PATCH  /v1/companies/{c}/document-imports/{id}    {"extracted": {...}} -> {"data": import}
 // DELETE /v1/companies/{c}/document-imports/{id}
-// POST   /v1/companies/{c}/document-imports/{id}/process -> {"data": import} analysed ("ready")
+// POST   /v1/companies/{c}/document-imports/{id}/process -> {"data": import} "analyzing" at step "text"
+//        ("queued" while the switch says so)
 // POST   /v1/companies/{c}/document-imports/{id}/retry   -> the same for a failed analysis; 422 otherwise
+//        Each poll of a batch (GET ...?batch_id=) moves every analysing import of it one step ("text",
+//        "ai", "lines", "match", "done"); at "done" it ends as its file's fixture says (import_fixtures.h):
+//        "ready", "needs_review" with warnings, "duplicate" (the same bytes as an earlier import: exact;
+//        the same number and amount as a document: probable) or "error". With "step_ms" set, the steps
+//        follow the time since the analysis started instead (scripts/run), on every read.
+// POST   /__control/document-imports {"process_answer": "analyzing"|"queued", "step_ms"};
+// DELETE /__control/document-imports  back to the defaults
 // GET    /v1/companies/{c}/document-imports/{id}/duplicates ?refresh -> {"data": {"duplicates", "merge_options"}}
-// POST   /v1/companies/{c}/document-imports/{id}/validate {"third_party_id", "number", "date", ...}
-//        -> {"import", "entry", "brevalund"}; 409 "duplicate" with "duplicates" and "merge_options"
-//        when the dossier already holds that party's document of that number (unless "force")
+// POST   /v1/companies/{c}/document-imports/{id}/validate: routes_import_review.cpp
 // POST   /v1/companies/{c}/document-imports/{id}/merge {"target_type", "target_id", "strategy",
 //        "keep_lines", "push_to_brevalund"} -> {"data": {"import", "document", "target_import", "brevalund"}};
 //        422 "document_booked" with "merge_options" when a strategy that changes data targets a booked
@@ -25,6 +33,7 @@
 
 #include "database.h"
 #include "http_util.h"
+#include "import_fixtures.h"
 #include "records_json.h"
 #include "router.h"
 #include "routes.h"
@@ -32,6 +41,7 @@
 #include "sessions.h"
 
 #include <httplib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -81,50 +91,242 @@ std::string kindOf(const std::string& mime)
 
 std::int64_t cents(const Json& amount) { return amount.is_number() ? std::llround(amount.get<double>() * 100.0) : 0; }
 
-// What the analysis "reads" from a file: a purchase invoice of the dossier's first supplier.
-Json extractionOf(Database& db, std::int64_t companyId, std::int64_t importId, const std::string& name)
+const char* const kImportSteps[] = {"upload", "text", "ai", "lines", "match", "done"};
+
+// How the analysis runs, for the tests that need it held or paced.
+struct ImportSwitches {
+    std::string processAnswer = "analyzing";
+    std::int64_t stepMs = 0;
+};
+
+const char* kSwitchKey = "import-switches";
+
+ImportSwitches importSwitches(Database& db)
 {
-    auto q = db.prepare("SELECT id, name, vat_number FROM third_parties WHERE company_id = ? AND type = 'supplier' "
-                        "ORDER BY id LIMIT 1;");
-    Json party = {{"name", nullptr}, {"vat_number", nullptr}};
-    if (q.with(companyId).step())
-        party = {{"name", q.text(1)}, {"vat_number", q.textOrNull(2) ? Json(*q.textOrNull(2)) : Json(nullptr)}};
-    const std::int64_t net = 20000 + importId * 100;
-    const std::int64_t vat = net * 21 / 100;
-    return Json{{"document_type", "invoice"},
-                {"direction", "purchase"},
-                {"counterparty", party},
-                {"number", "IMP-" + std::to_string(importId)},
-                {"date", "2025-03-12"},
-                {"due_date", "2025-04-11"},
-                {"currency", "EUR"},
-                {"lines", Json::array({{{"description", name},
-                                        {"quantity", 1},
-                                        {"unit_price", money(net)},
-                                        {"vat_rate", 21},
-                                        {"amount_net", money(net)},
-                                        {"amount_vat", money(vat)},
-                                        {"amount_gross", money(net + vat)}}})},
-                {"totals", {{"net", money(net)}, {"vat", money(vat)}, {"gross", money(net + vat)}}},
-                {"confidence", 0.88},
-                {"language", "fr"}};
+    ImportSwitches out;
+    if (const auto kept = findKeptByKey(db, "import_switches", kSwitchKey)) {
+        if (const std::string answer = memberText(kept->body, "process_answer"); !answer.empty())
+            out.processAnswer = answer;
+        if (jsonMember(kept->body, "step_ms").is_number_integer())
+            out.stepMs = jsonMember(kept->body, "step_ms").get<std::int64_t>();
+    }
+    return out;
 }
 
-void analyse(Database& db, KeptRecord& record)
+std::int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int stepIndexOf(const Json& body)
+{
+    const std::string step = memberText(body, "step");
+    for (int i = 0; i < 6; ++i)
+        if (step == kImportSteps[i])
+            return i;
+    return 0;
+}
+
+// A candidate for an earlier import of the same bytes.
+Json candidateOfImport(const KeptRecord& other)
+{
+    const Json& extracted = jsonMember(other.body, "extracted");
+    const Json& totals = jsonMember(extracted, "totals");
+    return Json{
+        {"type", "import"},
+        {"id", other.id},
+        {"score", 100},
+        {"level", "exact"},
+        {"reasons", Json::array({"same_file"})},
+        {"number", jsonMember(extracted, "number")},
+        {"date", jsonMember(extracted, "date")},
+        {"due_date", jsonMember(extracted, "due_date")},
+        {"counterparty", {{"id", nullptr}, {"name", jsonMember(jsonMember(extracted, "counterparty"), "name")}}},
+        {"amount_net", jsonMember(totals, "net")},
+        {"amount_vat", jsonMember(totals, "vat")},
+        {"amount_gross", jsonMember(totals, "gross")},
+        {"currency", "EUR"},
+        {"communication", nullptr},
+        {"lines_count", nullptr},
+        {"origin", "import"},
+        {"status", jsonMember(other.body, "status")},
+        {"booked", false},
+        {"pdf_url", nullptr}};
+}
+
+Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted);
+
+// The end of an analysis: what the file's fixture says, or an exact duplicate of earlier bytes.
+void finishAnalysis(Database& db, KeptRecord& record)
 {
     Json& body = record.body;
-    body["status"] = "ready";
+    const std::int64_t companyId = *record.companyId;
+    const ImportFixture* found = findImportFixture(memberText(body, "original_name"));
+    const ImportFixture fixture = found ? *found : ImportFixture{};
+    body["engine"] = memberText(body, "kind") == "xml" ? "xml" : fixture.engine;
     body["progress"] = 100;
     body["step"] = "done";
     body["error"] = nullptr;
-    body["extracted"] = extractionOf(db, *record.companyId, record.id, memberText(body, "original_name"));
-    auto party =
-        db.prepare("SELECT id FROM third_parties WHERE company_id = ? AND type = 'supplier' ORDER BY id LIMIT 1;");
-    body["suggested_third_party_id"] = party.with(*record.companyId).step() ? Json(party.integer(0)) : Json(nullptr);
-    body["suggested_third_party_via"] = "vat";
-    body["suggested_direction"] = "purchase";
+    body["warnings"] = Json::array();
+    body["duplicates"] = Json::array();
+    body["duplicate_level"] = nullptr;
+    body["extracted"] = fixtureExtraction(db, companyId, fixture, record.id, record.content);
+    const FixtureParty party = fixtureParty(db, companyId, fixture);
+    const bool known = party.id && fixture.partyBy != "none" && !fixture.noExtraction;
+    body["suggested_third_party_id"] = known ? Json(*party.id) : Json(nullptr);
+    body["suggested_third_party_via"] = known ? Json(fixture.partyBy) : Json(nullptr);
+    body["suggested_direction"] = fixture.direction;
     body["finished_at"] = nowIso();
+    std::optional<KeptRecord> sameBytes;
+    if (!record.content.empty())
+        for (const KeptRecord& other : keptOfCompany(db, "document_import", companyId))
+            if (other.id < record.id && other.content == record.content
+                && memberText(other.body, "status") != "expanded") {
+                sameBytes = other;
+                break;
+            }
+    if (sameBytes) {
+        body["status"] = "duplicate";
+        body["duplicate_level"] = "exact";
+        body["duplicate_of_import_id"] = sameBytes->id;
+        body["duplicates"] = Json::array({candidateOfImport(*sameBytes)});
+    } else if (fixture.outcome == "duplicate") {
+        Json candidates = candidatesFor(db, companyId, body["extracted"]);
+        for (Json& c : candidates) {
+            c["level"] = "probable";
+            c["score"] = 85;
+        }
+        body["status"] = candidates.empty() ? "ready" : "duplicate";
+        body["duplicate_level"] = candidates.empty() ? Json(nullptr) : Json("probable");
+        body["duplicates"] = candidates;
+    } else if (fixture.outcome == "error") {
+        body["status"] = "error";
+        body["error"] = fixture.error;
+        body["suggested_third_party_id"] = nullptr;
+        body["suggested_third_party_via"] = nullptr;
+    } else {
+        body["status"] = fixture.outcome;
+        for (const std::string& w : fixture.warnings)
+            body["warnings"].push_back(w);
+    }
     updateKept(db, record.id, body);
+}
+
+// Starts (or restarts) the analysis: "analyzing" at step "text", unless the switch holds it.
+void startAnalysis(Database& db, KeptRecord& record)
+{
+    Json& body = record.body;
+    body["error"] = nullptr;
+    if (importSwitches(db).processAnswer == "queued") {
+        body["status"] = "queued";
+        updateKept(db, record.id, body);
+        return;
+    }
+    body["status"] = "analyzing";
+    body["step"] = "text";
+    body["progress"] = 20;
+    body["analysis_started_ms"] = nowMs();
+    updateKept(db, record.id, body);
+}
+
+// Moves an analysing import on: one step per poll, or as far as the time allows.
+void advanceAnalysis(Database& db, KeptRecord& record, std::int64_t stepMs)
+{
+    if (memberText(record.body, "status") != "analyzing")
+        return;
+    int next = stepIndexOf(record.body) + 1;
+    if (stepMs > 0) {
+        const Json& started = jsonMember(record.body, "analysis_started_ms");
+        const std::int64_t elapsed = started.is_number_integer() ? nowMs() - started.get<std::int64_t>() : 0;
+        next = static_cast<int>(std::min<std::int64_t>(1 + elapsed / stepMs, 5));
+        if (next == stepIndexOf(record.body))
+            return;
+    }
+    if (next >= 5) {
+        finishAnalysis(db, record);
+        return;
+    }
+    record.body["step"] = kImportSteps[next];
+    record.body["progress"] = next * 20;
+    updateKept(db, record.id, record.body);
+}
+
+// The file name as the client meant it: the client percent-encodes what may not stand raw in
+// a header ("%", quotes, backslashes, line breaks and every byte beyond ASCII).
+std::string decodedFileName(const std::string& raw)
+{
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(raw[i]);
+        }
+    }
+    return out;
+}
+
+std::string mimeOfName(const std::string& name)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const auto ends = [&](const char* tail) {
+        const std::string t(tail);
+        return lower.size() >= t.size() && lower.compare(lower.size() - t.size(), t.size(), t) == 0;
+    };
+    if (ends(".pdf"))
+        return "application/pdf";
+    if (ends(".jpg") || ends(".jpeg"))
+        return "image/jpeg";
+    if (ends(".png"))
+        return "image/png";
+    if (ends(".heic"))
+        return "image/heic";
+    if (ends(".xml"))
+        return "application/xml";
+    if (ends(".zip"))
+        return "application/zip";
+    return "application/octet-stream";
+}
+
+// The regular files of a ZIP archive, by their last name component; none for a broken archive.
+std::vector<std::pair<std::string, std::string>> zipEntries(const std::string& bytes)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        return out;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+            continue;
+        std::string name = st.name;
+        if (name.empty() || name.back() == '/')
+            continue;
+        zip_file_t* file = zip_fopen_index(archive, i, 0);
+        if (!file)
+            continue;
+        std::string data(st.size, '\0');
+        const zip_int64_t read = st.size ? zip_fread(file, data.data(), st.size) : 0;
+        zip_fclose(file);
+        if (read != static_cast<zip_int64_t>(st.size))
+            continue;
+        out.emplace_back(name.substr(name.find_last_of('/') + 1), std::move(data));
+    }
+    zip_close(archive);
+    zip_error_fini(&error);
+    return out;
 }
 
 Json mergeOptions()
@@ -243,9 +445,13 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                    const auto status = queryText(req, "status");
                    const auto brevalund = queryText(req, "brevalund_document_id");
                    std::vector<Json> found;
-                   for (const auto& r : keptOfCompany(db, "document_import", access.companyId)) {
+                   const std::int64_t stepMs = importSwitches(db).stepMs;
+                   for (auto& r : keptOfCompany(db, "document_import", access.companyId)) {
                        if (batch && memberText(r.body, "batch_id") != *batch)
                            continue;
+                       // A poll of the batch is what moves its analyses on.
+                       if (batch || stepMs > 0)
+                           advanceAnalysis(db, r, stepMs);
                        if (status && memberText(r.body, "status") != *status)
                            continue;
                        if (brevalund && dumpJson(jsonMember(r.body, "brevalund_document_id")) != *brevalund)
@@ -275,27 +481,44 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                         errors.send(res);
                         return;
                     }
-                    for (auto it = first; it != last; ++it) {
-                        const auto& part = it->second;
-                        const std::string mime =
-                            part.content_type.empty() ? "application/octet-stream" : part.content_type;
+                    const auto keep = [&](const std::string& name, std::string mime, const std::string& content,
+                                          const char* status) {
+                        if (mime.empty() || mime == "application/octet-stream")
+                            mime = mimeOfName(name);
+                        const bool expanded = std::string_view(status) == "expanded";
                         const KeptRecord r = keepRecord(db, "document_import", access.companyId, access.userId,
                                                         Json{{"batch_id", batch},
-                                                             {"original_name", part.filename},
+                                                             {"original_name", name},
                                                              {"mime", mime},
-                                                             {"size", static_cast<std::int64_t>(part.content.size())},
+                                                             {"size", static_cast<std::int64_t>(content.size())},
                                                              {"kind", kindOf(mime)},
-                                                             {"status", "queued"},
-                                                             {"progress", 0},
-                                                             {"step", "upload"},
+                                                             {"status", status},
+                                                             {"progress", expanded ? 100 : 0},
+                                                             {"step", expanded ? "done" : "upload"},
                                                              {"engine", "builtin"},
                                                              {"extracted", nullptr},
                                                              {"warnings", Json::array()},
                                                              {"error", nullptr},
                                                              {"created_at", nowIso()},
                                                              {"duplicates", Json::array()}},
-                                                        {}, part.content);
+                                                        {}, content);
                         imports.push_back(answerOf(r, req));
+                    };
+                    for (auto it = first; it != last; ++it) {
+                        const auto& part = it->second;
+                        const std::string name = decodedFileName(part.filename);
+                        const std::string mime =
+                            part.content_type.empty() || part.content_type == "application/octet-stream"
+                                ? mimeOfName(name)
+                                : part.content_type;
+                        if (kindOf(mime) != "zip") {
+                            keep(name, mime, part.content, "queued");
+                            continue;
+                        }
+                        // An archive stands for the files it holds: each becomes an import of its own.
+                        keep(name, mime, part.content, "expanded");
+                        for (const auto& [entryName, bytes] : zipEntries(part.content))
+                            keep(entryName, mimeOfName(entryName), bytes, "queued");
                     }
                     sendJson(res, 201, Json{{"batch_id", batch}, {"imports", imports}});
                 }));
@@ -318,8 +541,12 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
 
     router.get(route("/(\\d+)"), withDossier(store, [](Database& db, const DossierContext& access,
                                                        const httplib::Request& req, httplib::Response& res) {
-                   if (const auto r = pathImport(db, req, res, access.companyId))
-                       sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                   auto r = pathImport(db, req, res, access.companyId);
+                   if (!r)
+                       return;
+                   if (const std::int64_t stepMs = importSwitches(db).stepMs; stepMs > 0)
+                       advanceAnalysis(db, *r, stepMs);
+                   sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
                }));
 
     router.patch(route("/(\\d+)"), withDossier(store, [](Database& db, const DossierContext& access,
@@ -362,7 +589,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                         sendError(res, 422, "This import is already done.", "import_done");
                         return;
                     }
-                    analyse(db, *r);
+                    startAnalysis(db, *r);
                     sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
                 }));
 
@@ -375,7 +602,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                         sendError(res, 422, "Only a failed analysis can be restarted.", "not_failed");
                         return;
                     }
-                    analyse(db, *r);
+                    startAnalysis(db, *r);
                     sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
                 }));
 
@@ -390,86 +617,6 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                              {{"duplicates", candidatesFor(db, access.companyId, jsonMember(r->body, "extracted"))},
                               {"merge_options", mergeOptions()}}}});
                }));
-
-    router.post(
-        route("/(\\d+)/validate"), withDossier(store, [](Database& db, const DossierContext& access,
-                                                         const httplib::Request& req, httplib::Response& res) {
-            auto r = pathImport(db, req, res, access.companyId);
-            if (!r)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string status = memberText(r->body, "status");
-            if (status == "validated" || status == "merged") {
-                sendError(res, 422, "This import is already done.", "import_done");
-                return;
-            }
-            const Json& extracted = jsonMember(r->body, "extracted");
-            FieldErrors errors;
-            const Json& party = jsonMember(*body, "third_party_id");
-            if (!party.is_number_integer()
-                || !db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;")
-                        .with(party.get<std::int64_t>(), access.companyId)
-                        .step())
-                errors.add("third_party_id", "Choose a third party of this dossier.");
-            std::string number = memberText(*body, "number");
-            if (number.empty())
-                number = memberText(extracted, "number");
-            std::string date = memberText(*body, "date");
-            if (date.empty())
-                date = memberText(extracted, "date");
-            if (date.size() != 10)
-                errors.add("date", "Give the document's date.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            const std::int64_t partyId = party.get<std::int64_t>();
-            if (!jsonMember(*body, "force").is_boolean() || !jsonMember(*body, "force").get<bool>()) {
-                auto same = db.prepare(
-                    "SELECT id FROM documents WHERE company_id = ? AND third_party_id = ? AND number = ? LIMIT 1;");
-                if (!number.empty() && same.with(access.companyId, partyId, number).step()) {
-                    Json probe = extracted.is_object() ? extracted : Json::object();
-                    probe["number"] = number;
-                    Json answer = {{"message", "This document is already in the dossier."},
-                                   {"code", "duplicate"},
-                                   {"duplicates", candidatesFor(db, access.companyId, probe)},
-                                   {"merge_options", mergeOptions()}};
-                    sendJson(res, 409, answer);
-                    return;
-                }
-            }
-            std::string direction = memberText(*body, "direction");
-            if (direction != "sale")
-                direction = "purchase";
-            const Json& totals =
-                jsonMember(*body, "totals").is_object() ? jsonMember(*body, "totals") : jsonMember(extracted, "totals");
-            const std::int64_t net = cents(jsonMember(totals, "net"));
-            const std::int64_t vat = cents(jsonMember(totals, "vat"));
-            const std::string dueDate = memberText(*body, "due_date").empty() ? memberText(extracted, "due_date")
-                                                                              : memberText(*body, "due_date");
-            db.prepare(R"sql(
-            INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
-                                   amount_net_cents, amount_vat_cents, amount_gross_cents, third_party_id,
-                                   status, origin, created_at)
-            VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending', 'kestravon', ?);)sql")
-                .with(access.companyId, "import-" + std::to_string(r->id),
-                      direction == "sale" ? "invoices" : "purchases", direction,
-                      number.empty() ? std::optional<std::string>() : std::optional<std::string>(number), date,
-                      dueDate.empty() ? std::optional<std::string>() : std::optional<std::string>(dueDate), net, vat,
-                      net + vat, partyId, nowIso())
-                .run();
-            const std::int64_t documentId = db.lastInsertId();
-            r->body["status"] = "validated";
-            r->body["imported_document_id"] = documentId;
-            r->body["extracted"] = extracted;
-            updateKept(db, r->id, r->body);
-            sendJson(res, 200,
-                     Json{{"import", answerOf(*r, req)},
-                          {"entry", nullptr},
-                          {"brevalund", {{"status", "skipped"}, {"document_id", nullptr}, {"locked", false}}}});
-        }));
 
     router.post(
         route("/(\\d+)/merge"), withDossier(store, [](Database& db, const DossierContext& access,
@@ -580,6 +727,30 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                    updateKept(db, inbox.id, inbox.body);
                    sendJson(res, 200, inbox.body);
                }));
+
+    router.post("/__control/document-imports", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        store.run([&](Database& db) {
+            Json switches = {
+                {"process_answer", memberText(*body, "process_answer") == "queued" ? "queued" : "analyzing"},
+                {"step_ms", jsonMember(*body, "step_ms").is_number_integer() ? jsonMember(*body, "step_ms") : Json(0)}};
+            if (auto kept = findKeptByKey(db, "import_switches", kSwitchKey))
+                updateKept(db, kept->id, switches);
+            else
+                keepRecord(db, "import_switches", std::nullopt, std::nullopt, switches, kSwitchKey);
+            sendJson(res, 200, switches);
+        });
+    });
+
+    router.del("/__control/document-imports", [&store](const httplib::Request&, httplib::Response& res) {
+        store.run([&](Database& db) {
+            if (auto kept = findKeptByKey(db, "import_switches", kSwitchKey))
+                removeKept(db, kept->id);
+            res.status = 204;
+        });
+    });
 }
 
 } // namespace kvts

@@ -1,0 +1,1 @@
+#include "features/imports/logic/import_upload_rules.h"

@@ -1,0 +1,387 @@
+#include "import_fixtures.h"
+
+#include "database.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kvts {
+
+namespace {
+
+ImportFixtureLine fxLine(std::string description, std::string quantity, std::string unitPrice, std::string rate,
+                         std::string net, std::string vat, std::string gross)
+{
+    return ImportFixtureLine{std::move(description), std::move(quantity), std::move(unitPrice), std::move(rate),
+                             std::move(net),         std::move(vat),      std::move(gross)};
+}
+
+std::vector<ImportFixture> fxMakeFixtures()
+{
+    std::vector<ImportFixture> out;
+    {
+        // Two small lines whose VAT is rounded once per rate group: 2 × 0.07 at 21 % gives 0.03.
+        ImportFixture f;
+        f.fileName = "facture-21.pdf";
+        f.number = "F2025-0021";
+        f.lines = {fxLine("Enveloppes", "2", "0.07", "21", "0.14", "0.03", "0.17")};
+        out.push_back(f);
+    }
+    {
+        // Every Belgian rate on one invoice, with "21" and "21.00" in one group and a price
+        // of three decimals (2 × 10.004: base 20.01).
+        ImportFixture f;
+        f.fileName = "facture-taux.pdf";
+        f.partyBy = "iban";
+        f.number = "F2025-0612";
+        f.communication = "+++090/9337/55493+++";
+        f.lines = {fxLine("Prestations de conseil", "1", "100.00", "21", "100.00", "21.00", "121.00"),
+                   fxLine("Frais de déplacement", "1", "50.00", "21.00", "50.00", "10.50", "60.50"),
+                   fxLine("Repas d'affaires", "2", "10.004", "12", "20.01", "2.40", "22.41"),
+                   fxLine("Livres", "1", "33.33", "6", "33.33", "2.00", "35.33"),
+                   fxLine("Timbres", "1", "15.00", "0", "15.00", "0.00", "15.00")};
+        out.push_back(f);
+    }
+    {
+        // A receipt found by the supplier's name alone, with halves to round: 0.125 and 1.005.
+        ImportFixture f;
+        f.fileName = "ticket-caisse.jpg";
+        f.partyBy = "name";
+        f.documentType = "receipt";
+        f.number = "T-88412";
+        f.dueDate.clear();
+        f.lines = {fxLine("Café", "1", "1.005", "6", "1.005", "0.06", "1.07"),
+                   fxLine("Croissant", "1", "0.125", "6", "0.125", "0.01", "0.14")};
+        f.totalNet = "1.13";
+        f.totalVat = "0.07";
+        f.totalGross = "1.20";
+        out.push_back(f);
+    }
+    {
+        // A supplier the dossier does not know: the review offers to create it.
+        ImportFixture f;
+        f.fileName = "nouveau-fournisseur.pdf";
+        f.partyBy = "none";
+        f.number = "AN-2025-117";
+        f.lines = {fxLine("Travaux de peinture", "1", "1250.00", "21", "1250.00", "262.50", "1512.50")};
+        out.push_back(f);
+    }
+    {
+        // Totals without lines: the review builds one line from them (82.64 + 17.35 is not 21 %).
+        ImportFixture f;
+        f.fileName = "totaux-seuls.pdf";
+        f.outcome = "needs_review";
+        f.number = "F2025-0099";
+        f.totalNet = "82.64";
+        f.totalVat = "17.35";
+        f.totalGross = "99.99";
+        f.warnings = {"lines_missing"};
+        out.push_back(f);
+    }
+    {
+        // Lines whose sum leaves a gap to the printed totals.
+        ImportFixture f;
+        f.fileName = "ecart-totaux.pdf";
+        f.outcome = "needs_review";
+        f.number = "F2025-0100";
+        f.lines = {fxLine("Fournitures", "1", "100.00", "21", "100.00", "21.00", "121.00")};
+        f.totalNet = "100.05";
+        f.totalVat = "21.01";
+        f.totalGross = "121.06";
+        f.warnings = {"totals_mismatch"};
+        out.push_back(f);
+    }
+    {
+        // A poor scan: read with little confidence.
+        ImportFixture f;
+        f.fileName = "scan-flou.jpeg";
+        f.outcome = "needs_review";
+        f.engine = "ai";
+        f.partyBy = "name";
+        f.number = "7781";
+        f.lines = {fxLine("Divers", "1", "45.50", "21", "45.50", "9.56", "55.06")};
+        f.warnings = {"low_confidence", "date_uncertain"};
+        f.confidence = "0.41";
+        out.push_back(f);
+    }
+    {
+        // Nothing could be read from the file.
+        ImportFixture f;
+        f.fileName = "page-blanche.pdf";
+        f.outcome = "needs_review";
+        f.noExtraction = true;
+        f.warnings = {"no_text"};
+        out.push_back(f);
+    }
+    {
+        ImportFixture f;
+        f.fileName = "illisible.pdf";
+        f.outcome = "error";
+        f.noExtraction = true;
+        f.error = "The file could not be read.";
+        out.push_back(f);
+    }
+    {
+        // The same number and amount as a document the dossier holds.
+        ImportFixture f;
+        f.fileName = "doublon-probable.pdf";
+        f.outcome = "duplicate";
+        f.duplicateLevel = "probable";
+        f.lines = {fxLine("Marchandises", "1", "0", "21", "0", "0", "0")};
+        out.push_back(f);
+    }
+    {
+        // A credit note of a supplier found by VAT number.
+        ImportFixture f;
+        f.fileName = "note-credit.pdf";
+        f.documentType = "credit_note";
+        f.number = "NC2025-004";
+        f.lines = {fxLine("Retour marchandises", "1", "-80.00", "21", "-80.00", "-16.80", "-96.80")};
+        out.push_back(f);
+    }
+    {
+        // A UBL invoice: the "xml" engine reads the file's own values.
+        ImportFixture f;
+        f.fileName = "facture-ubl.xml";
+        f.engine = "xml";
+        f.number = "UBL-2025-001";
+        f.confidence = "1";
+        f.lines = {fxLine("Hébergement", "1", "240.00", "21", "240.00", "50.40", "290.40")};
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::string fxLower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+// The text of the first <tag>...</tag> (any namespace prefix given in `tag`) at or after `from`.
+std::optional<std::string> fxXmlText(const std::string& xml, const std::string& tag, std::size_t from = 0,
+                                     std::size_t until = std::string::npos)
+{
+    const std::size_t open = xml.find("<" + tag, from);
+    if (open == std::string::npos || (until != std::string::npos && open >= until))
+        return std::nullopt;
+    const char after = open + tag.size() + 1 < xml.size() ? xml[open + tag.size() + 1] : '\0';
+    if (after != '>' && after != ' ')
+        return fxXmlText(xml, tag, open + 1, until);
+    const std::size_t start = xml.find('>', open);
+    const std::size_t end = xml.find("</" + tag, start);
+    if (start == std::string::npos || end == std::string::npos)
+        return std::nullopt;
+    return xml.substr(start + 1, end - start - 1);
+}
+
+// Overlays what a UBL invoice says about itself on the fixture's extraction.
+void fxReadUbl(const std::string& xml, Json& out)
+{
+    if (xml.find("urn:oasis:names:specification:ubl") == std::string::npos)
+        return;
+    if (const auto id = fxXmlText(xml, "cbc:ID"))
+        out["number"] = *id;
+    if (const auto date = fxXmlText(xml, "cbc:IssueDate"))
+        out["date"] = *date;
+    if (const auto due = fxXmlText(xml, "cbc:DueDate"))
+        out["due_date"] = *due;
+    const std::size_t supplier = xml.find("<cac:AccountingSupplierParty");
+    const std::size_t supplierEnd = xml.find("</cac:AccountingSupplierParty");
+    if (supplier != std::string::npos) {
+        Json& party = out["counterparty"];
+        if (const auto name = fxXmlText(xml, "cbc:RegistrationName", supplier, supplierEnd))
+            party["name"] = *name;
+        else if (const auto plain = fxXmlText(xml, "cbc:Name", supplier, supplierEnd))
+            party["name"] = *plain;
+        if (const auto vat = fxXmlText(xml, "cbc:CompanyID", supplier, supplierEnd))
+            party["vat_number"] = *vat;
+    }
+    Json lines = Json::array();
+    for (std::size_t at = xml.find("<cac:InvoiceLine"); at != std::string::npos;
+         at = xml.find("<cac:InvoiceLine", at + 1)) {
+        const std::size_t end = xml.find("</cac:InvoiceLine", at);
+        const std::string quantity = fxXmlText(xml, "cbc:InvoicedQuantity", at, end).value_or("1");
+        const std::string net = fxXmlText(xml, "cbc:LineExtensionAmount", at, end).value_or("0");
+        const std::string rate = fxXmlText(xml, "cbc:Percent", at, end).value_or("0");
+        lines.push_back({{"description", fxXmlText(xml, "cbc:Name", at, end).value_or("")},
+                         {"quantity", decimalJson(quantity)},
+                         {"unit_price", decimalJson(fxXmlText(xml, "cbc:PriceAmount", at, end).value_or(net))},
+                         {"vat_rate", decimalJson(rate)},
+                         {"amount_net", decimalJson(net)},
+                         {"amount_vat", nullptr},
+                         {"amount_gross", nullptr},
+                         {"account_suggestion", nullptr}});
+    }
+    if (!lines.empty())
+        out["lines"] = lines;
+    if (const auto net = fxXmlText(xml, "cbc:TaxExclusiveAmount"))
+        out["totals"]["net"] = decimalJson(*net);
+    if (const auto vat = fxXmlText(xml, "cbc:TaxAmount"))
+        out["totals"]["vat"] = decimalJson(*vat);
+    if (const auto gross = fxXmlText(xml, "cbc:PayableAmount"))
+        out["totals"]["gross"] = decimalJson(*gross);
+}
+
+Json fxTextOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+// Cents of a decimal text, halves away from zero (only for the sums of the totals).
+std::int64_t fxCents(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    const double value = std::stod(text);
+    return static_cast<std::int64_t>(value < 0 ? value * 100.0 - 0.5 : value * 100.0 + 0.5);
+}
+
+std::string fxCentsText(std::int64_t cents)
+{
+    const bool negative = cents < 0;
+    const std::int64_t a = negative ? -cents : cents;
+    std::string frac = std::to_string(a % 100);
+    if (frac.size() < 2)
+        frac.insert(0, "0");
+    return (negative ? "-" : "") + std::to_string(a / 100) + "." + frac;
+}
+
+} // namespace
+
+const std::vector<ImportFixture>& importFixtures()
+{
+    static const std::vector<ImportFixture> table = fxMakeFixtures();
+    return table;
+}
+
+const ImportFixture* findImportFixture(std::string_view fileName)
+{
+    const std::string key = fxLower(fileName);
+    for (const ImportFixture& f : importFixtures())
+        if (f.fileName == key)
+            return &f;
+    return nullptr;
+}
+
+Json decimalJson(const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    try {
+        return Json::parse(text);
+    } catch (const std::exception&) {
+        return text;
+    }
+}
+
+FixtureParty fixtureParty(Database& db, std::int64_t companyId, const ImportFixture& fixture)
+{
+    if (fixture.partyBy == "none")
+        return FixtureParty{std::nullopt, "Atelier Nouvel Horizon SRL", std::string("BE0799123414"),
+                            std::string("BE71 0961 2345 6769"), std::string("Rue des Tanneurs 12, 1000 Bruxelles")};
+    auto q = db.prepare("SELECT id, name, vat_number, iban, address FROM third_parties WHERE company_id = ? "
+                        "AND type = 'supplier' ORDER BY id LIMIT 1;");
+    FixtureParty party;
+    if (!q.with(companyId).step())
+        return FixtureParty{std::nullopt, "Fournisseur inconnu", std::nullopt, std::nullopt, std::nullopt};
+    party.id = q.integer(0);
+    party.name = q.text(1);
+    party.vatNumber = q.textOrNull(2);
+    party.iban = q.textOrNull(3);
+    party.address = q.textOrNull(4);
+    return party;
+}
+
+Json fixtureExtraction(Database& db, std::int64_t companyId, const ImportFixture& fixture, std::int64_t importId,
+                       const std::string& content)
+{
+    if (fixture.noExtraction)
+        return nullptr;
+    const FixtureParty party = fixtureParty(db, companyId, fixture);
+    // What the document shows of its party depends on how the dossier recognises it.
+    Json counterparty = {{"name", party.name},
+                         {"vat_number", nullptr},
+                         {"enterprise_number", nullptr},
+                         {"address", fxTextOrNull(party.address)},
+                         {"iban", nullptr},
+                         {"bic", nullptr},
+                         {"email", nullptr},
+                         {"phone", nullptr}};
+    if (fixture.partyBy == "vat" || fixture.partyBy == "none")
+        counterparty["vat_number"] = fxTextOrNull(party.vatNumber);
+    if (fixture.partyBy == "iban" || fixture.partyBy == "none") {
+        counterparty["iban"] = fxTextOrNull(party.iban);
+        // Read off the letterhead in capitals, so only the account number finds it.
+        std::string shouted = party.name;
+        std::transform(shouted.begin(), shouted.end(), shouted.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
+        if (fixture.partyBy == "iban")
+            counterparty["name"] = shouted;
+    }
+
+    std::string number = fixture.number.empty() ? "IMP-" + std::to_string(importId) : fixture.number;
+    std::vector<ImportFixtureLine> lines = fixture.lines;
+    std::string totalNet = fixture.totalNet;
+    std::string totalVat = fixture.totalVat;
+    std::string totalGross = fixture.totalGross;
+    if (fixture.duplicateLevel == "probable") {
+        auto q = db.prepare("SELECT number, amount_net_cents, amount_vat_cents, amount_gross_cents FROM documents "
+                            "WHERE company_id = ? AND direction = 'purchase' AND number IS NOT NULL "
+                            "ORDER BY id DESC LIMIT 1;");
+        if (q.with(companyId).step()) {
+            number = q.text(0);
+            totalNet = fxCentsText(q.integer(1));
+            totalVat = fxCentsText(q.integer(2));
+            totalGross = fxCentsText(q.integer(3));
+            lines = {fxLine("Marchandises", "1", totalNet, "21", totalNet, totalVat, totalGross)};
+        }
+    }
+    if (fixture.lines.empty() && fixture.totalNet.empty() && fixture.duplicateLevel.empty()) {
+        // The plain invoice of a name the table does not know.
+        const std::int64_t net = 20000 + importId * 100;
+        lines = {fxLine("Marchandises", "1", fxCentsText(net), "21", fxCentsText(net), fxCentsText(net * 21 / 100),
+                        fxCentsText(net + net * 21 / 100))};
+    }
+
+    Json rows = Json::array();
+    std::int64_t sumNet = 0;
+    std::int64_t sumVat = 0;
+    std::int64_t sumGross = 0;
+    Json breakdown = Json::array();
+    for (const ImportFixtureLine& l : lines) {
+        rows.push_back({{"description", l.description},
+                        {"quantity", decimalJson(l.quantity)},
+                        {"unit_price", decimalJson(l.unitPrice)},
+                        {"vat_rate", decimalJson(l.vatRate)},
+                        {"amount_net", decimalJson(l.amountNet)},
+                        {"amount_vat", decimalJson(l.amountVat)},
+                        {"amount_gross", decimalJson(l.amountGross)},
+                        {"account_suggestion", nullptr}});
+        sumNet += fxCents(l.amountNet);
+        sumVat += fxCents(l.amountVat);
+        sumGross += fxCents(l.amountGross);
+    }
+    Json totals = {{"net", decimalJson(totalNet.empty() ? fxCentsText(sumNet) : totalNet)},
+                   {"vat", decimalJson(totalVat.empty() ? fxCentsText(sumVat) : totalVat)},
+                   {"gross", decimalJson(totalGross.empty() ? fxCentsText(sumGross) : totalGross)},
+                   {"vat_breakdown", breakdown}};
+    Json out = {
+        {"document_type", fixture.documentType},
+        {"direction", fixture.direction},
+        {"counterparty", counterparty},
+        {"number", number},
+        {"date", fixture.date},
+        {"due_date", fixture.dueDate.empty() ? Json(nullptr) : Json(fixture.dueDate)},
+        {"structured_communication", fixture.communication.empty() ? Json(nullptr) : Json(fixture.communication)},
+        {"currency", "EUR"},
+        {"lines", rows},
+        {"totals", totals},
+        {"payment", {{"iban", counterparty["iban"]}, {"bic", nullptr}}},
+        {"nature", fixture.documentType == "receipt" ? Json("receipt") : Json(nullptr)},
+        {"confidence", decimalJson(fixture.confidence)},
+        {"language", "fr"}};
+    if (fixture.engine == "xml")
+        fxReadUbl(content, out);
+    return out;
+}
+
+} // namespace kvts
