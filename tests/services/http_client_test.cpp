@@ -247,3 +247,38 @@ TEST(HttpErrorKind, ABrokenHandshakeIsABadCertificateOnlyWhenTheCertificateWasRe
 }
 
 } // namespace
+
+namespace {
+
+// What a part's Content-Disposition carries: raw where it may, percent-encoded where it may
+// not, with the exact name in the filename* form whenever the quoted form had to encode.
+TEST(MultipartDisposition, EncodesWhatCannotStandRawAndKeepsTheName)
+{
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray header;
+    } cases[] = {
+        {"plain", u"scan 1.pdf"_s, "form-data; name=\"files[]\"; filename=\"scan 1.pdf\""},
+        {"quote and line break", u"a\"b\nc.pdf"_s,
+         "form-data; name=\"files[]\"; filename=\"a%22b%0Ac.pdf\"; filename*=UTF-8''a%22b%0Ac.pdf"},
+        {"backslash and percent", u"x\\50%.pdf"_s,
+         "form-data; name=\"files[]\"; filename=\"x%5C50%25.pdf\"; filename*=UTF-8''x%5C50%25.pdf"},
+        {"beyond ASCII", u"été.pdf"_s,
+         "form-data; name=\"files[]\"; filename=\"%C3%A9t%C3%A9.pdf\"; filename*=UTF-8''%C3%A9t%C3%A9.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray header = kv::multipartDisposition(u"files[]"_s, c.name);
+        EXPECT_EQ(header, c.header);
+        EXPECT_FALSE(header.contains('\n'));
+        EXPECT_FALSE(header.contains('\r'));
+        // Decoding the filename* form gives the name back.
+        const qsizetype star = header.indexOf("filename*=UTF-8''");
+        if (star >= 0)
+            EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(header.mid(star + 17))), c.name);
+    }
+    EXPECT_EQ(kv::multipartDisposition(u"batch_id"_s, std::nullopt), QByteArray("form-data; name=\"batch_id\""));
+}
+
+} // namespace
