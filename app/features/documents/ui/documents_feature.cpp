@@ -2,6 +2,8 @@
 
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/ui/documents_view.h"
+#include "features/documents/ui/duplicate_resolver.h"
+#include "features/imports/logic/import_review_outcome.h"
 
 namespace kv {
 
@@ -23,6 +25,21 @@ void registerDocumentsFeature(FeatureRegistry& registry)
         else
             DocumentsState::setPendingLink(std::nullopt, std::nullopt);
     });
+    // The review of an import asks the resolver when the service reports duplicates.
+    ImportDoors::setResolver(
+        [](QObject* context, ApiClient& api, Company company,
+           DocumentImport documentImport) -> QCoro::Task<std::optional<ImportDoors::ResolverAnswer>> {
+            QPointer<QWidget> widget(qobject_cast<QWidget*>(context));
+            if (!widget)
+                co_return std::nullopt;
+            std::optional<DuplicateResolution> resolution =
+                co_await showDuplicateResolver(widget, api, std::move(company), std::move(documentImport));
+            if (!resolution)
+                co_return std::nullopt;
+            ImportDoors::ResolverAnswer answer{resolution->result, resolution->createAnyway, resolution->deleted,
+                                               resolution->updatedImport};
+            co_return answer;
+        });
 }
 
 } // namespace kv

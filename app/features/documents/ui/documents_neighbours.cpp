@@ -44,22 +44,6 @@ void importDocumentFiles(QWidget* context, DocumentsState&, const QStringList& f
     openNeighbourPlaceholder(context, u"import_batch"_s);
 }
 
-QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState&, QString)
-{
-    openNeighbourPlaceholder(context, u"import_review"_s);
-    co_return;
-}
-
-void openImport(QWidget* context, DocumentsState&, std::int64_t, bool duplicate)
-{
-    openNeighbourPlaceholder(context, duplicate ? u"duplicate_resolver"_s : u"import_review"_s);
-}
-
-void deleteImport(QWidget* context, DocumentsState&, std::int64_t)
-{
-    openNeighbourPlaceholder(context, u"import_delete"_s);
-}
-
 namespace {
 
 QLabel* neighbourNotice(const QString& objectName, const QString& viewName, QWidget* parent)
@@ -79,17 +63,6 @@ QLabel* neighbourNotice(const QString& objectName, const QString& viewName, QWid
 QWidget* makeAiBanner(std::function<void()>, QWidget* parent)
 {
     return neighbourNotice(u"aiBanner"_s, u"ai_banner"_s, parent);
-}
-
-QWidget* makeImportsToValidateList(DocumentsState&, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(u"importsToValidate"_s);
-    auto* column = new QVBoxLayout(box);
-    column->addStretch(1);
-    column->addWidget(neighbourNotice(u"importsToValidateText"_s, u"imports_to_validate"_s, box));
-    column->addStretch(1);
-    return box;
 }
 
 } // namespace kv

@@ -8,13 +8,16 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/document_import.h"
 #include "models/duplicate.h"
 #include "models/json_read.h"
+#include "models/third_party.h"
 
 namespace kv {
 
@@ -34,10 +37,20 @@ struct ImportReviewOutcome {
 // "nothing happened". Kept in this header alone so that no feature links another for them.
 namespace ImportDoors {
 
-// Opens the review of one import (fetched afresh with the dossier's lists); `context` is a
-// widget of the window the review opens over.
-using Review = std::function<QCoro::Task<std::optional<ImportReviewOutcome>>(QObject* context, ApiClient& api,
-                                                                             Company company, std::int64_t importId)>;
+// What a review opens with, as the documents tab knows it.
+struct ReviewArgs {
+    Company company;
+    DocumentImport imp;
+    std::vector<Account> accounts;
+    std::vector<VatCode> vatCodes;
+    std::vector<ThirdParty> thirdParties;
+    std::vector<DuplicateCandidate> dismissed;
+    bool force = false;
+};
+// Shows the review of one import over `context` (a widget of its window); none when it was
+// closed or minimised.
+using Review =
+    std::function<QCoro::Task<std::optional<ImportReviewOutcome>>(QObject* context, ApiClient& api, ReviewArgs args)>;
 inline Review& reviewSlot()
 {
     static Review door;

@@ -252,9 +252,9 @@ void ImportReviewState::openFromImport()
     lineSetup.readVat = m_source.totals.vat.toDecimal();
     lineSetup.readGross = m_source.totals.gross.toDecimal();
     m_lines = std::make_unique<ImportLines>(std::move(lineSetup));
-    m_lines->buildFromExtraction(m_source);
-    applyThirdPartyDefaults();
-    m_lines->applySalesAccounts();
+    // The party's own account goes on the empty lines before a sale's accounts by rate, so a
+    // customer's class 7 account is not covered by the generic 70x one.
+    m_lines->buildFromExtraction(m_source, thirdParty ? thirdParty->defaultAccountId : std::nullopt);
 
     if (m_setup.draftData)
         applyDraft(*m_setup.draftData);

@@ -52,4 +52,7 @@ QCoro::Task<std::optional<ImportReviewOutcome>> openImportReview(QWidget* contex
 QCoro::Task<std::optional<ImportReviewOutcome>> restoreImportReview(QWidget* context, ApiClient& api, Company company,
                                                                     DockedSheet sheet);
 
+// Fills the import doors (the review and the dock's restorer) for the tabs that open reviews.
+void registerImportReview();
+
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "features/workspace/ui/company_screen.h"
 
+#include "features/imports/logic/import_review_outcome.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -968,7 +970,18 @@ void CompanyScreen::registerRestorers()
     const std::pair<QString, SheetDock::Restorer> table[] = {
         {SheetKind::invoiceEntry(), tabSheet},
         {SheetKind::miscEntry(), tabSheet},
-        {SheetKind::importReview(), unavailable(u"DocumentImportReview"_s)},
+        {SheetKind::importReview(),
+         [self, unavailable](QObject* context, DockedSheet sheet) -> QCoro::Task<void> {
+             QPointer<QObject> guard(context);
+             // The review belongs to the imports feature; without it the sheet waits in the dock.
+             if (!ImportDoors::restore()) {
+                 auto placeholder = unavailable(u"DocumentImportReview"_s);
+                 co_await placeholder(context, std::move(sheet));
+                 co_return;
+             }
+             if (self)
+                 co_await self->restoreImportReview(std::move(sheet));
+         }},
         {SheetKind::thirdParty(), unavailable(u"ThirdPartySheet"_s)},
         {SheetKind::customerInvoice(), unavailable(u"CustomerInvoiceDialog"_s)},
     };
@@ -993,6 +1006,22 @@ QCoro::Task<void> CompanyScreen::restoreTabSheet(QPointer<QObject> context, Dock
             nav->popUntil(own);
     selectTab(sheet.kind == SheetKind::invoiceEntry() ? kInvoiceEntryTab : kMiscEntryTab);
     co_return;
+}
+
+QCoro::Task<void> CompanyScreen::restoreImportReview(DockedSheet sheet)
+{
+    if (!m_company)
+        co_return;
+    QPointer<CompanyScreen> self(this);
+    // Over the workspace, as the documents tab opens it: whatever lies above closes first.
+    if (Navigator* nav = Navigator::of(this))
+        if (const Route* own = nav->routeOf(this))
+            nav->popUntil(own);
+    std::optional<ImportReviewOutcome> outcome =
+        co_await ImportDoors::restore()(this, m_api, *m_company, std::move(sheet.data));
+    // Any outcome changed the dossier's documents: the tab shown is made afresh.
+    if (self && outcome)
+        self->rebuildView();
 }
 
 QCoro::Task<void> CompanyScreen::restoreUnavailable(QPointer<QObject> context, QString editorName)

@@ -118,6 +118,7 @@ private:
     void restorePending();
     QCoro::Task<void> restoreTabSheet(QPointer<QObject> context, DockedSheet sheet);
     QCoro::Task<void> restoreUnavailable(QPointer<QObject> context, QString editorName);
+    QCoro::Task<void> restoreImportReview(DockedSheet sheet);
     QCoro::Task<void> openMailReport();
     QWidget* viewFor(int tab);
 

@@ -293,6 +293,38 @@ TEST(ImportReviewRules, DirectionDropsPartyOfOtherType)
     EXPECT_EQ(state.candidates().size(), 1u) << "no customer: every party is offered";
 }
 
+TEST(ImportReviewOpen, SaleLinesTakeTheCustomersAccountFirst)
+{
+    // A sale line read without an account: the known customer's own class 7 account wins over
+    // the dossier's sales account of the line's rate, which only fills what is left.
+    struct Case {
+        const char* what;
+        std::optional<std::int64_t> customerDefault;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"customer with a default account", 5, "701000"},
+        {"customer without one", std::nullopt, "700300"},
+        {"default the dossier does not know", 99, "700300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json sale = revExtraction();
+        sale["direction"] = "sale";
+        sale["lines"][0].erase("account_suggestion");
+        ImportReviewSetup setup = revSetup(revImport(sale));
+        setup.accounts.push_back(revAccount(4, "700300"));
+        setup.accounts.push_back(revAccount(5, "701000"));
+        setup.thirdParties = {revParty(8, "customer", "Lupin", u"NL801234567B01"_s)};
+        setup.thirdParties.back().defaultAccountId = c.customerDefault;
+        ImportReviewState state(std::move(setup));
+        ASSERT_TRUE(state.thirdParty);
+        ASSERT_EQ(state.lines().lines().size(), 1u);
+        ASSERT_TRUE(state.lines().lines().front().account);
+        EXPECT_EQ(state.lines().lines().front().account->number, QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(ImportReviewDuplicates, DismissedBestAndLevel)
 {
     const Json candidates = Json::array({{{"type", "document"}, {"id", 1}, {"score", 80}, {"level", "probable"}},
