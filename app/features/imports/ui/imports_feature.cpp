@@ -1,11 +1,15 @@
 #include "features/imports/ui/imports_feature.h"
 
+#include "features/imports/ui/invoice_inbox_card.h"
+
 namespace kv {
 
 void registerImportsFeature(FeatureRegistry& registry)
 {
     // Each part of the imports adds its own line here.
     (void)registry;
+    registry.addSettingsSection(
+        500, [](ApiClient& api, const TabViewInputs& in) -> QWidget* { return new InvoiceInboxCard(api, in.company); });
 }
 
 } // namespace kv
