@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,16 +110,9 @@ void InvoiceInboxCard::buildSettings()
     m_settingsPage = new QWidget(m_stack);
     auto* pageLayout = new QVBoxLayout(m_settingsPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(m_settingsPage);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    pageLayout->addWidget(scroll);
-    auto* content = new QWidget;
-    scroll->setWidget(content);
-    // The card's own surface shows through the scrolling list.
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    // The settings tab scrolls as a whole: the card takes the height it needs.
+    auto* content = new QWidget(m_settingsPage);
+    pageLayout->addWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
