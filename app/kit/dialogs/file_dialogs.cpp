@@ -45,18 +45,34 @@ QFileDialog* makeDialog(QWidget* parent, const QString& title, const QString& st
 
 } // namespace
 
+// "*.[pP][dD][fF]": the desktop's globs match names case-sensitively, and "SCAN.PDF" is as
+// much a PDF as "scan.pdf".
+static QString anyCaseGlob(const QString& extension)
+{
+    QString out = u"*."_s;
+    for (const QChar c : extension) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower != upper)
+            out += u'[' + lower + upper + u']';
+        else
+            out += c;
+    }
+    return out;
+}
+
 QStringList fileDialogFilters(const QStringList& extensions)
 {
     QStringList filters;
     QStringList patterns;
     for (const QString& e : extensions)
         if (!e.isEmpty())
-            patterns << u"*."_s + e;
+            patterns << anyCaseGlob(e);
     if (patterns.size() > 1)
         filters << patterns.join(u' ');
     for (const QString& e : extensions)
         if (!e.isEmpty())
-            filters << e.toUpper() + u" (*."_s + e + u')';
+            filters << e.toUpper() + u" ("_s + anyCaseGlob(e) + u')';
     filters << Strings::of(u"files.filter_all"_s) + u" (*)"_s;
     return filters;
 }

@@ -27,7 +27,9 @@ public:
                                                               QString startFolder) = 0;
 };
 
-// "PDF (*.pdf)" per extension (all of them first when there are several), then "All files (*)".
+// "PDF (*.[pP][dD][fF])" per extension (all of them first when there are several), then "All
+// files (*)". The globs take either case of each letter: the desktop's dialogs match names
+// case-sensitively.
 QStringList fileDialogFilters(const QStringList& extensions);
 
 // Qt's dialogs (the desktop's own where the platform offers them), over the window `parent` gives.

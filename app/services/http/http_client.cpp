@@ -16,6 +16,52 @@
 
 namespace kv {
 
+namespace {
+
+// Bytes that may stand raw inside a quoted header parameter: printable ASCII but for the
+// quote, the backslash and the percent sign (which starts an escape).
+bool plainInQuotes(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '%'; }
+
+// RFC 5987 attr-char.
+bool attrChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || QByteArrayView("!#$&+-.^_`|~").contains(char(c));
+}
+
+QByteArray percentEncoded(const QByteArray& utf8, bool (*keep)(unsigned char), bool* changed)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (keep(c)) {
+            out.append(ch);
+        } else {
+            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
+            if (changed)
+                *changed = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray multipartDisposition(const QString& field, const std::optional<QString>& fileName)
+{
+    QByteArray out = "form-data; name=\"" + percentEncoded(field.toUtf8(), plainInQuotes, nullptr) + '"';
+    if (!fileName)
+        return out;
+    bool encoded = false;
+    const QByteArray utf8 = fileName->toUtf8();
+    out += "; filename=\"" + percentEncoded(utf8, plainInQuotes, &encoded) + '"';
+    if (encoded)
+        out += "; filename*=UTF-8''" + percentEncoded(utf8, attrChar, nullptr);
+    return out;
+}
+
 using namespace Qt::StringLiterals;
 
 // ---- headers -----------------------------------------------------------------------
@@ -361,8 +407,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         const auto appendFields = [&]() {
             for (const auto& [name, value] : request.multipart->fields) {
                 QHttpPart part;
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                               QString(u"form-data; name=\""_s + name + u'"'));
+                part.setRawHeader("Content-Disposition", multipartDisposition(name, std::nullopt));
                 part.setBody(value.toUtf8());
                 multipart->append(part);
             }
@@ -380,10 +425,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
                     }
                     part.setBodyDevice(file);
                 }
-                QString fileName = f.fileName.isEmpty() ? QFileInfo(f.path).fileName() : f.fileName;
-                fileName.replace(u'"', u'_');
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                               QString(u"form-data; name=\""_s + f.field + u"\"; filename=\""_s + fileName + u'"'));
+                const QString fileName = f.fileName.isEmpty() ? QFileInfo(f.path).fileName() : f.fileName;
+                part.setRawHeader("Content-Disposition", multipartDisposition(f.field, fileName));
                 part.setHeader(QNetworkRequest::ContentTypeHeader,
                                f.contentType.isEmpty() ? u"application/octet-stream"_s : f.contentType);
                 multipart->append(part);

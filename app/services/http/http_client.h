@@ -75,6 +75,13 @@ struct MultipartFile {
     QByteArray bytes{};  // sent from memory when `path` is empty
 };
 
+// The Content-Disposition of a multipart part. A field name and a file name go in the quoted
+// form; what may not stand raw in a header ("%", quotes, backslashes, control characters such
+// as line breaks, any byte beyond ASCII) is percent-encoded there, and a name that needed it
+// also goes in the RFC 7578 / RFC 5987 `filename*=UTF-8''...` form, which carries it exactly.
+// The name itself is never altered: decoding either form gives it back byte for byte.
+QByteArray multipartDisposition(const QString& field, const std::optional<QString>& fileName);
+
 struct MultipartForm {
     QList<std::pair<QString, QString>> fields;
     QList<MultipartFile> files;

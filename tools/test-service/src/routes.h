@@ -39,6 +39,7 @@ void registerDocumentMailRoutes(Router& router, RouteContext& context); // route
 void registerWorkspaceRoutes(Router& router, RouteContext& context);
 void registerAccountRoutes(Router& router, RouteContext& context);
 void registerAppConfigRoutes(Router& router, RouteContext& context);
+void registerImportReviewRoutes(Router& router, RouteContext& context); // routes_import_review.cpp
 void registerInvoiceInboxRoutes(Router& router, RouteContext& context); // routes_invoice_inbox.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).

@@ -21,9 +21,7 @@
 // POST   /__control/document-imports {"process_answer": "analyzing"|"queued", "step_ms"};
 // DELETE /__control/document-imports  back to the defaults
 // GET    /v1/companies/{c}/document-imports/{id}/duplicates ?refresh -> {"data": {"duplicates", "merge_options"}}
-// POST   /v1/companies/{c}/document-imports/{id}/validate {"third_party_id", "number", "date", ...}
-//        -> {"import", "entry", "brevalund"}; 409 "duplicate" with "duplicates" and "merge_options"
-//        when the dossier already holds that party's document of that number (unless "force")
+// POST   /v1/companies/{c}/document-imports/{id}/validate: routes_import_review.cpp
 // POST   /v1/companies/{c}/document-imports/{id}/merge {"target_type", "target_id", "strategy",
 //        "keep_lines", "push_to_brevalund"} -> {"data": {"import", "document", "target_import", "brevalund"}};
 //        422 "document_booked" with "merge_options" when a strategy that changes data targets a booked
@@ -593,86 +591,6 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                              {{"duplicates", candidatesFor(db, access.companyId, jsonMember(r->body, "extracted"))},
                               {"merge_options", mergeOptions()}}}});
                }));
-
-    router.post(
-        route("/(\\d+)/validate"), withDossier(store, [](Database& db, const DossierContext& access,
-                                                         const httplib::Request& req, httplib::Response& res) {
-            auto r = pathImport(db, req, res, access.companyId);
-            if (!r)
-                return;
-            const auto body = readJsonObject(req, res);
-            if (!body)
-                return;
-            const std::string status = memberText(r->body, "status");
-            if (status == "validated" || status == "merged") {
-                sendError(res, 422, "This import is already done.", "import_done");
-                return;
-            }
-            const Json& extracted = jsonMember(r->body, "extracted");
-            FieldErrors errors;
-            const Json& party = jsonMember(*body, "third_party_id");
-            if (!party.is_number_integer()
-                || !db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;")
-                        .with(party.get<std::int64_t>(), access.companyId)
-                        .step())
-                errors.add("third_party_id", "Choose a third party of this dossier.");
-            std::string number = memberText(*body, "number");
-            if (number.empty())
-                number = memberText(extracted, "number");
-            std::string date = memberText(*body, "date");
-            if (date.empty())
-                date = memberText(extracted, "date");
-            if (date.size() != 10)
-                errors.add("date", "Give the document's date.");
-            if (!errors.empty()) {
-                errors.send(res);
-                return;
-            }
-            const std::int64_t partyId = party.get<std::int64_t>();
-            if (!jsonMember(*body, "force").is_boolean() || !jsonMember(*body, "force").get<bool>()) {
-                auto same = db.prepare(
-                    "SELECT id FROM documents WHERE company_id = ? AND third_party_id = ? AND number = ? LIMIT 1;");
-                if (!number.empty() && same.with(access.companyId, partyId, number).step()) {
-                    Json probe = extracted.is_object() ? extracted : Json::object();
-                    probe["number"] = number;
-                    Json answer = {{"message", "This document is already in the dossier."},
-                                   {"code", "duplicate"},
-                                   {"duplicates", candidatesFor(db, access.companyId, probe)},
-                                   {"merge_options", mergeOptions()}};
-                    sendJson(res, 409, answer);
-                    return;
-                }
-            }
-            std::string direction = memberText(*body, "direction");
-            if (direction != "sale")
-                direction = "purchase";
-            const Json& totals =
-                jsonMember(*body, "totals").is_object() ? jsonMember(*body, "totals") : jsonMember(extracted, "totals");
-            const std::int64_t net = cents(jsonMember(totals, "net"));
-            const std::int64_t vat = cents(jsonMember(totals, "vat"));
-            const std::string dueDate = memberText(*body, "due_date").empty() ? memberText(extracted, "due_date")
-                                                                              : memberText(*body, "due_date");
-            db.prepare(R"sql(
-            INSERT INTO documents (company_id, external_id, type, direction, number, document_date, due_date,
-                                   amount_net_cents, amount_vat_cents, amount_gross_cents, third_party_id,
-                                   status, origin, created_at)
-            VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending', 'kestravon', ?);)sql")
-                .with(access.companyId, "import-" + std::to_string(r->id),
-                      direction == "sale" ? "invoices" : "purchases", direction,
-                      number.empty() ? std::optional<std::string>() : std::optional<std::string>(number), date,
-                      dueDate.empty() ? std::optional<std::string>() : std::optional<std::string>(dueDate), net, vat,
-                      net + vat, partyId, nowIso())
-                .run();
-            const std::int64_t documentId = db.lastInsertId();
-            r->body["status"] = "validated";
-            r->body["imported_document_id"] = documentId;
-            r->body["extracted"] = extracted;
-            updateKept(db, r->id, r->body);
-            sendJson(res, 200,
-                     Json{{"import", answerOf(*r, req)},
-                          {"entry", nullptr},
-                          {"brevalund", {{"status", "skipped"}, {"document_id", nullptr}, {"locked", false}}}});
-        }));
 
     router.post(
         route("/(\\d+)/merge"), withDossier(store, [](Database& db, const DossierContext& access,

@@ -21,6 +21,7 @@
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/status_parts.h"
+#include "kit/dialogs/import_uploads_door.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -88,6 +89,10 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_importPanel->setObjectName(u"importPanelSlot"_s);
     m_importPanel->hide();
     m_column->addWidget(m_importPanel);
+    // The uploads (drop target, picker and panel) come from the feature that runs them.
+    m_uploads = makeImportUploads(api, m_state->company(), this, m_importPanel);
+    if (m_uploads)
+        connect(m_uploads, &ImportUploads::finishedChanged, this, [this] { m_state->pendingQuery().run(); });
     m_selectionBar = new DocumentSelectionBar(m_state->selection(), api, m_state->company(), this);
     m_selectionBar->setObjectName(u"documentsSelectionBar"_s);
     m_column->addWidget(m_selectionBar);
@@ -327,7 +332,13 @@ void DocumentsView::pickFiles()
         [self]() -> QCoro::Task<void> {
             QStringList files;
             try {
-                files = co_await pickImportFiles(self);
+                if (self && self->m_uploads) {
+                    QStringList picked = co_await self->m_uploads->pickFiles();
+                    files = std::move(picked);
+                } else {
+                    QStringList picked = co_await pickImportFiles(self);
+                    files = std::move(picked);
+                }
             } catch (const std::exception&) {
                 if (self)
                     MessageBar::show(self.data(), Strings::of(u"imports.pick_failed"_s), QColor(0xB9, 0x1C, 0x1C),
@@ -344,7 +355,10 @@ void DocumentsView::importFiles(const QStringList& files)
 {
     if (files.isEmpty())
         return;
-    importDocumentFiles(this, *m_state, files);
+    if (m_uploads)
+        m_uploads->addFiles(files);
+    else
+        importDocumentFiles(this, *m_state, files);
 }
 
 void DocumentsView::newCustomerInvoice()

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace kv {
 
 class DocumentActions;
+class ImportUploads;
 class DocumentSelectionBar;
 class DocumentsActiveLine;
 class DocumentsFilterBar;
@@ -90,6 +91,7 @@ private:
     DocumentsActiveLine* m_compactLine = nullptr;
     QWidget* m_aiBanner = nullptr;
     QWidget* m_importPanel = nullptr;
+    ImportUploads* m_uploads = nullptr;
     DocumentSelectionBar* m_selectionBar = nullptr;
     // What the selection bar's own actions were last made for.
     int m_extraActionsFor = -1;

@@ -1,5 +1,6 @@
 #include "features/imports/ui/imports_feature.h"
 
+#include "features/imports/ui/import_uploads.h"
 #include "features/imports/ui/invoice_inbox_card.h"
 
 namespace kv {
@@ -8,6 +9,9 @@ void registerImportsFeature(FeatureRegistry& registry)
 {
     // Each part of the imports adds its own line here.
     (void)registry;
+    setImportUploadsFactory([](ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot) {
+        return new DocumentImportUploads(api, company, view, panelSlot);
+    });
     registry.addSettingsSection(
         500, [](ApiClient& api, const TabViewInputs& in) -> QWidget* { return new InvoiceInboxCard(api, in.company); });
 }

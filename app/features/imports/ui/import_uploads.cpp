@@ -1,0 +1,89 @@
+#include "features/imports/ui/import_uploads.h"
+
+#include <QVBoxLayout>
+
+#include "features/documents/logic/import_files.h"
+#include "features/imports/ui/import_drop_zone.h"
+#include "features/imports/ui/import_panel.h"
+#include "features/imports/ui/import_review.h"
+#include "l10n/strings.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+QStringList importPickerExtensions() { return kImportableExtensions; }
+
+DocumentImportUploads::DocumentImportUploads(ApiClient& api, Company company, QWidget* view, QWidget* panelSlot,
+                                             TickerFactory tickers)
+    : ImportUploads(view), m_api(api), m_company(std::move(company)), m_view(view), m_slot(panelSlot)
+{
+    m_controller = std::make_unique<ImportBatchController>(api, m_company.publicToken, std::move(tickers));
+    m_dropZone = new ImportDropZone(view, [this](const QStringList& files) { addFiles(files); });
+    if (panelSlot) {
+        auto* column = qobject_cast<QVBoxLayout*>(panelSlot->layout());
+        if (!column) {
+            column = new QVBoxLayout(panelSlot);
+            column->setContentsMargins(0, 0, 0, 8);
+        }
+        ImportPanel::Callbacks callbacks;
+        callbacks.onClose = [this] { m_controller->clear(); };
+        callbacks.onReview = [this](ImportBatchItemPtr item) {
+            launch(review(std::move(item)), u"imports: review from the panel"_s);
+        };
+        m_panel = new ImportPanel(*m_controller, callbacks, panelSlot);
+        column->addWidget(m_panel);
+    }
+    connect(m_controller.get(), &ImportBatchController::changed, this, [this] {
+        if (m_slot)
+            m_slot->setVisible(!m_controller->isEmpty());
+        // The list of imports to validate follows every analysis that ends.
+        if (m_controller->finished().size() != m_finishedSeen) {
+            m_finishedSeen = m_controller->finished().size();
+            Q_EMIT finishedChanged();
+        }
+    });
+}
+
+DocumentImportUploads::~DocumentImportUploads() { m_controller->dispose(); }
+
+void DocumentImportUploads::addFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    launch(m_controller->addFiles(files), u"imports: add files"_s);
+}
+
+QCoro::Task<QStringList> DocumentImportUploads::pickFiles()
+{
+    auto task = FileSaver::instance().pickFiles(Strings::of(u"imports.pick_title"_s), importPickerExtensions(), true);
+    const std::optional<std::vector<PickedFile>> picked = co_await std::move(task);
+    QStringList out;
+    if (picked)
+        for (const PickedFile& f : *picked)
+            if (!f.path.isEmpty())
+                out << f.path;
+    co_return out;
+}
+
+QCoro::Task<void> DocumentImportUploads::review(ImportBatchItemPtr item)
+{
+    if (!item->documentImport || !m_view)
+        co_return;
+    QPointer<DocumentImportUploads> self(this);
+    auto task = openImportReview(m_view, m_api, m_company, item->documentImport->id);
+    const std::optional<ImportReviewOutcome> outcome = co_await std::move(task);
+    if (!self || !outcome)
+        co_return;
+    if (outcome->deleted)
+        m_controller->forget(item->documentImport->id);
+    else if (outcome->validated)
+        m_controller->replace(outcome->validated->import);
+    else if (outcome->saved)
+        m_controller->replace(*outcome->saved);
+    Q_EMIT finishedChanged();
+}
+
+} // namespace kv

@@ -1,0 +1,43 @@
+#pragma once
+// The door of a dossier's documents tab onto the uploads of files for import. The tab knows no
+// feature: the feature that runs the uploads registers a factory here, and the tab asks it for
+// its uploads (the panel, the drop target and the file picker) when it is made. Without a
+// registered factory the tab has no uploads.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/company.h"
+
+namespace kv {
+
+class ApiClient;
+
+class ImportUploads : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Adds picked or dropped files (local paths) to the batch and uploads them.
+    virtual void addFiles(const QStringList& files) = 0;
+    // The files the user picks for import; empty when cancelled. A failing dialog throws.
+    virtual QCoro::Task<QStringList> pickFiles() = 0;
+Q_SIGNALS:
+    // An analysis ended: the imports waiting for validation have changed.
+    void finishedChanged();
+};
+
+// `view` is the tab (the drop target, and the uploads' parent); the panel goes into `panelSlot`,
+// which the uploads show while they have rows.
+using ImportUploadsFactory =
+    std::function<ImportUploads*(ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot)>;
+
+void setImportUploadsFactory(ImportUploadsFactory factory);
+// The uploads for one documents tab, or nullptr when no feature brings them.
+ImportUploads* makeImportUploads(ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot);
+
+} // namespace kv
