@@ -21,6 +21,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerCloudRoutes(router, context);
     registerAppConfigRoutes(router, context);
     registerImportReviewRoutes(router, context);
+    registerInvoiceInboxRoutes(router, context);
 }
 
 } // namespace kvts

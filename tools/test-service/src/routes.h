@@ -41,6 +41,7 @@ void registerAccountRoutes(Router& router, RouteContext& context);
 void registerCloudRoutes(Router& router, RouteContext& context); // routes_cloud.cpp
 void registerAppConfigRoutes(Router& router, RouteContext& context);
 void registerImportReviewRoutes(Router& router, RouteContext& context); // routes_import_review.cpp
+void registerInvoiceInboxRoutes(Router& router, RouteContext& context); // routes_invoice_inbox.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);

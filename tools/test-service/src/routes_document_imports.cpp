@@ -27,8 +27,6 @@
 //        422 "document_booked" with "merge_options" when a strategy that changes data targets a booked
 //        document; 422 on an unknown strategy or "keep_lines" value
 // GET    /v1/companies/{c}/document-imports/{id}/file -> the uploaded bytes
-// GET    /v1/companies/{c}/invoice-inbox  -> the e-mail invoice inbox settings
-// PUT    /v1/companies/{c}/invoice-inbox  -> the settings after the change (the address is the service's)
 #include "routes_documents.h"
 
 #include "database.h"
@@ -409,30 +407,6 @@ Json candidatesFor(Database& db, std::int64_t companyId, const Json& extracted)
     return out;
 }
 
-std::string lowerCode(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare("SELECT COALESCE(code, public_token) FROM companies WHERE id = ?;");
-    std::string code = q.with(companyId).step() ? q.text(0) : std::to_string(companyId);
-    std::transform(code.begin(), code.end(), code.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return code;
-}
-
-KeptRecord inboxOf(Database& db, std::int64_t companyId)
-{
-    const std::string key = "inbox-" + std::to_string(companyId);
-    if (auto found = findKeptByKey(db, "invoice_inbox", key))
-        return *found;
-    return keepRecord(db, "invoice_inbox", companyId, std::nullopt,
-                      Json{{"id", companyId},
-                           {"enabled", false},
-                           {"address", lowerCode(db, companyId) + "@factures.kestravon.test"},
-                           {"auto_process", true},
-                           {"allowed_senders", Json::array()},
-                           {"notify", true}},
-                      key);
-}
-
 } // namespace
 
 void registerDocumentImportRoutes(Router& router, RouteContext& context)
@@ -704,28 +678,6 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                        sendFile(res, r->content, mime.empty() ? "application/octet-stream" : mime,
                                 memberText(r->body, "original_name"));
                    }
-               }));
-
-    router.get("/v1/companies/([^/]+)/invoice-inbox", [&store](const httplib::Request& req, httplib::Response& res) {
-        store.run([&](Database& db) {
-            const auto access = openDossier(db, req, res, req.matches[1]);
-            if (access)
-                sendJson(res, 200, inboxOf(db, access->companyId).body);
-        });
-    });
-
-    router.put("/v1/companies/([^/]+)/invoice-inbox",
-               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
-                                     httplib::Response& res) {
-                   const auto body = readJsonObject(req, res);
-                   if (!body)
-                       return;
-                   KeptRecord inbox = inboxOf(db, access.companyId);
-                   for (auto it = body->begin(); it != body->end(); ++it)
-                       if (it.key() != "id" && it.key() != "address")
-                           inbox.body[it.key()] = it.value();
-                   updateKept(db, inbox.id, inbox.body);
-                   sendJson(res, 200, inbox.body);
                }));
 
     router.post("/__control/document-imports", [&store](const httplib::Request& req, httplib::Response& res) {

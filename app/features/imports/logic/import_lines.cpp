@@ -130,7 +130,8 @@ JsonNumber toJsonNumber(Decimal value)
 {
     if (value.micros() % Decimal::kScale == 0)
         return JsonNumber(value.micros() / Decimal::kScale);
-    // At most 13 significant digits: the nearest double prints back as the same text.
+    // Up to 15 significant digits the nearest double prints back as the same text; past that
+    // (over a billion with six decimals) the JSON holds the nearest double.
     return JsonNumber(value.toString().toDouble());
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/imports/ui/import_review.h"
 #include "features/imports/ui/import_uploads.h"
+#include "features/imports/ui/invoice_inbox_card.h"
 
 namespace kv {
 
@@ -13,6 +14,8 @@ void registerImportsFeature(FeatureRegistry& registry)
     setImportUploadsFactory([](ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot) {
         return new DocumentImportUploads(api, company, view, panelSlot);
     });
+    registry.addSettingsSection(
+        500, [](ApiClient& api, const TabViewInputs& in) -> QWidget* { return new InvoiceInboxCard(api, in.company); });
 }
 
 } // namespace kv
