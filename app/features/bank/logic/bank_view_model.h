@@ -252,6 +252,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QDate fiscalYearStart() const;
+    QDate fiscalYearEnd() const;
     void onAnswer();
     void reloadCoda();
     void notifyChanged();
