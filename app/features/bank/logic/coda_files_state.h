@@ -114,8 +114,9 @@ struct CodaZipRoads {
 };
 // Straight to the device, without asking the service.
 bool codaZipOnDeviceFirst(const CodaZipRoads& roads);
-// After the service's failure: whether the device stands in.
-bool codaZipDeviceAfterFailure(const CodaZipRoads& roads, std::exception_ptr failure);
+// After the service's failure: whether the device stands in (`serverUnavailable`: the failure
+// means the service cannot be reached).
+bool codaZipDeviceAfterFailure(const CodaZipRoads& roads, bool serverUnavailable);
 
 // The export formats of the dialog, "cod" first.
 QStringList codaExportFormats();
