@@ -11,6 +11,7 @@
 #include "seed.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace kvts {
@@ -77,10 +78,18 @@ void seedBankRegister(Database& db, const SeedFacts& facts)
     if (journals.empty())
         return;
     if (journals.size() < 2) {
-        db.prepare("INSERT INTO journals (company_id, code, label, type, iban) VALUES (?, 'KBC', 'KBC Business', "
-                   "'financial', 'BE68539007547034');")
-            .with(companyId)
-            .run();
+        // Its own bank account when the chart has a second one, else the first journal's.
+        std::optional<std::int64_t> control;
+        auto first = db.prepare("SELECT control_account_id FROM journals WHERE id = ?;");
+        if (first.with(journals.front().id).step() && !first.isNull(0))
+            control = first.integer(0);
+        auto other = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number LIKE '55%' AND id <> ? "
+                                "ORDER BY number LIMIT 1;");
+        if (other.with(companyId, control.value_or(0)).step())
+            control = other.integer(0);
+        auto insert = db.prepare("INSERT INTO journals (company_id, code, label, type, control_account_id, iban) "
+                                 "VALUES (?, 'KBC', 'KBC Business', 'financial', ?, 'BE68539007547034');");
+        insert.with(companyId, control).run();
         journals.push_back({db.lastInsertId(), "KBC", "KBC Business", "BE68539007547034"});
     }
 
