@@ -1,0 +1,80 @@
+#pragma once
+// The bank tab of the company workspace: the dossier's bank transactions with the service's
+// matching proposals, the CODA files card and the card-statements card. The view owns the tab's
+// state (BankViewModel) and lays out, from top to bottom: the header (title, search, match,
+// book matched, refresh), the filter bar and its active-filters line, the selection bar, the
+// CODA card, the card-statements card, then the transactions, which take the remaining height.
+// It answers the tab's shortcuts and is the host the two cards act through.
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "features/bank/logic/bank_view_model.h"
+#include "features/bank/ui/bank_cards.h"
+#include "shell/shortcut_dispatcher.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kv {
+
+class DocumentSelectionBar;
+
+class BankView : public QWidget, public BankCardsHost {
+    Q_OBJECT
+public:
+    BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankViewModel::Dependencies deps = {},
+             QWidget* parent = nullptr);
+    ~BankView() override;
+
+    BankViewModel& model() { return *m_model; }
+
+    // ---- the places of the column ----------------------------------------------------------
+    QLineEdit* searchField() const { return m_search; }
+    QWidget* filterBar() const { return m_filterBar; }
+    DocumentSelectionBar* selectionBar() const { return m_selectionBar; }
+    // The CODA files card ("bankCodaCard") and the card-statements card
+    // ("bankCardStatementsCard"), one above the other between the selection bar and the list.
+    QWidget* codaCard() const { return m_codaCard; }
+    QWidget* cardStatementsCard() const { return m_cardStatementsCard; }
+    // The transactions ("bankTransactions"): the plain table or the data grid.
+    QWidget* listArea() const { return m_listArea; }
+    // The shortcut table's handlers as they stand (an absent id is unavailable).
+    ShortcutHandlers shortcutActions();
+
+    // ---- the operations of the header, the rows and the shortcuts ------------------------
+    void runMatch();
+    void runBookMatched();
+    void book(const BankTransaction& transaction);
+    void ignore(const BankTransaction& transaction, bool restore);
+
+    // ---- BankCardsHost -------------------------------------------------------------------
+    ApiClient& api() override;
+    QString companyToken() const override;
+    QString vatRegime() const override;
+    DocSelection& selection() override;
+    std::optional<BankDateSpan> chosenRange() const override;
+    void refreshSelectable() override;
+    void showSnack(const QString& text, bool error) override;
+
+private:
+    void scheduleSync();
+    void sync();
+    void rebuildList();
+
+    std::unique_ptr<BankViewModel> m_model;
+    QVBoxLayout* m_column = nullptr;
+    QLineEdit* m_search = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_filterBar = nullptr;
+    DocumentSelectionBar* m_selectionBar = nullptr;
+    QWidget* m_codaCard = nullptr;
+    QWidget* m_cardStatementsCard = nullptr;
+    QWidget* m_listArea = nullptr;
+    bool m_syncQueued = false;
+};
+
+} // namespace kv
