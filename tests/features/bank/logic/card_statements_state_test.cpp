@@ -165,7 +165,7 @@ TEST_F(CardRules, LineDetailsAndJustification)
         {"justified falls back to the payment label",
          {{"status", "justified"}, {"payment_label", "Frais"}},
          {u"Frais"_s, BankChipTone::violet, u"label"_s, {}, {}}},
-        {"other word", {{"status", "disputed"}}, {u"À justifier"_s, BankChipTone::amber, u"help"_s, {}, {}}},
+        {"other word", {{"status", "disputed"}}, {u"À justifier"_s, BankChipTone::amber, u"help_outline"_s, {}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
