@@ -14,14 +14,18 @@
 #include "features/bank/ui/bank_cards.h"
 #include "shell/shortcut_dispatcher.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 class QVBoxLayout;
 
 namespace kv {
 
-class DocumentSelectionBar;
+class DateRangeButton;
+class SegmentedControl;
+class ShortcutScope;
 
 class BankView : public QWidget, public BankCardsHost {
     Q_OBJECT
@@ -35,13 +39,16 @@ public:
     // ---- the places of the column ----------------------------------------------------------
     QLineEdit* searchField() const { return m_search; }
     QWidget* filterBar() const { return m_filterBar; }
-    DocumentSelectionBar* selectionBar() const { return m_selectionBar; }
+    // The selection line: count, select all visible, clear.
+    QWidget* selectionBar() const { return m_selectionBar; }
     // The CODA files card ("bankCodaCard") and the card-statements card
     // ("bankCardStatementsCard"), one above the other between the selection bar and the list.
     QWidget* codaCard() const { return m_codaCard; }
     QWidget* cardStatementsCard() const { return m_cardStatementsCard; }
-    // The transactions ("bankTransactions"): the plain table or the data grid.
-    QWidget* listArea() const { return m_listArea; }
+    // The transactions ("bankTransactions"), in a plain table.
+    QTableWidget* listArea() const { return m_table; }
+    QPushButton* matchButton() const { return m_matchButton; }
+    QPushButton* bookMatchedButton() const { return m_bookMatchedButton; }
     // The shortcut table's handlers as they stand (an absent id is unavailable).
     ShortcutHandlers shortcutActions();
 
@@ -60,21 +67,52 @@ public:
     void refreshSelectable() override;
     void showSnack(const QString& text, bool error) override;
 
+    // The manual booking dialog; none when cancelled.
+    QCoro::Task<std::optional<BankManualBooking>> askManualBooking(BankTransaction transaction);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* buildHeader();
+    QWidget* buildFilterBar();
     void scheduleSync();
     void sync();
     void rebuildList();
+    QWidget* rowActions(const BankTransaction& transaction);
+    QCoro::Task<void> bookFlow(BankTransaction transaction);
+    QCoro::Task<void> bookMatchedFlow();
+    void traceShown();
+    void openLink(const BankLinkChip& chip);
 
     std::unique_ptr<BankViewModel> m_model;
     QVBoxLayout* m_column = nullptr;
     QLineEdit* m_search = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_filterBar = nullptr;
-    DocumentSelectionBar* m_selectionBar = nullptr;
+    QWidget* m_selectionBar = nullptr;
+    QLabel* m_selectionCount = nullptr;
     QWidget* m_codaCard = nullptr;
     QWidget* m_cardStatementsCard = nullptr;
-    QWidget* m_listArea = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_empty = nullptr;
+    QLabel* m_listError = nullptr;
+    QPushButton* m_matchButton = nullptr;
+    QPushButton* m_bookMatchedButton = nullptr;
+    SegmentedControl* m_journals = nullptr;
+    SegmentedControl* m_status = nullptr;
+    QPushButton* m_unjustified = nullptr;
+    DateRangeButton* m_period = nullptr;
+    QLineEdit* m_account = nullptr;
+    QLineEdit* m_amountMin = nullptr;
+    QLineEdit* m_amountMax = nullptr;
+    QWidget* m_activeLine = nullptr;
+    QLabel* m_activeText = nullptr;
+    ShortcutScope* m_shortcuts = nullptr;
     bool m_syncQueued = false;
+    // The rows the table shows, to rebuild only when they change.
+    std::vector<std::int64_t> m_shownIds;
+    QString m_shownSignature;
 };
 
 } // namespace kv
