@@ -19,6 +19,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerWorkspaceRoutes(router, context);
     registerAccountRoutes(router, context);
     registerAppConfigRoutes(router, context);
+    registerBankFileRoutes(router, context);
 }
 
 } // namespace kvts

@@ -39,6 +39,7 @@ void registerDocumentMailRoutes(Router& router, RouteContext& context); // route
 void registerWorkspaceRoutes(Router& router, RouteContext& context);
 void registerAccountRoutes(Router& router, RouteContext& context);
 void registerAppConfigRoutes(Router& router, RouteContext& context);
+void registerBankFileRoutes(Router& router, RouteContext& context); // routes_bank_files.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);

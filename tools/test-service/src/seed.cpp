@@ -563,6 +563,7 @@ SeedFacts Seeder::run()
     seedWorkspaceItems(m_db, facts);
     seedDossierList(m_db, facts);
     seedEntryForms(m_db, facts);
+    seedBankFiles(m_db);
     transaction.commit();
     return facts;
 }

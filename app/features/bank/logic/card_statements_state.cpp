@@ -165,11 +165,11 @@ std::vector<BankChip> statementChips(const CardStatement& statement, const QStri
     }
     // The service may not say whether the statement balances: only a plain "no" is a gap.
     if (statement.balanced == false)
-        chips.push_back({Strings::of(u"cards.gap"_s), BankChipTone::red, u"warning"_s, {}, {}});
+        chips.push_back({Strings::of(u"cards.gap"_s), BankChipTone::red, u"warning_amber"_s, {}, {}});
     if (statement.openLines >= 1)
         chips.push_back({Strings::of(u"cards.open_lines"_s, {{u"count"_s, QString::number(statement.openLines)}}),
                          BankChipTone::amber,
-                         u"help"_s,
+                         u"help_outline"_s,
                          {},
                          {}});
     else if (statement.parser || statement.linesCount != 0)
@@ -262,7 +262,7 @@ BankChip cardLineJustification(const CardStatementLine& line)
             text = *line.paymentLabel;
         return {text, BankChipTone::violet, u"label"_s, {}, {}};
     }
-    return {Strings::of(u"cards.status.open"_s), BankChipTone::amber, u"help"_s, {}, {}};
+    return {Strings::of(u"cards.status.open"_s), BankChipTone::amber, u"help_outline"_s, {}, {}};
 }
 
 std::optional<QDateTime> cardLineDate(const CardStatementLine& line)

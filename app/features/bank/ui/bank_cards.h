@@ -9,6 +9,7 @@
 
 #include "features/bank/logic/card_statements_state.h"
 #include "features/bank/logic/coda_files_state.h"
+#include "local_export/local_export_request.h"
 
 class QWidget;
 
@@ -44,5 +45,10 @@ QWidget* makeCardStatementsCard(CardStatementsState& state, BankCardsHost& host,
 // The CODA export dialog for `files` (does nothing without files): the period ZIP from the service
 // or the device, or the statements export in PDF, XLSX or CSV. The view's "export" shortcut runs it.
 QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::vector<CodaFile> files);
+
+// Produces an export through `serviceCall`, or on the device when the service cannot be reached,
+// and saves it with the device's information line; failures shown. False when nothing was saved.
+QCoro::Task<bool> exportAndSave(QWidget* context, LocalExportRequest request,
+                                std::function<QCoro::Task<DownloadedFile>()> serviceCall);
 
 } // namespace kv
