@@ -214,9 +214,13 @@ QWidget* BankView::buildFilterBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(u"bankFilterBar"_s);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Two lines: the segments need their whole labels, the typed filters follow below.
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    lines->addLayout(row);
 
     if (!m_model->financialJournals().empty()) {
         m_journals = new SegmentedControl(bar);
@@ -254,6 +258,10 @@ QWidget* BankView::buildFilterBar()
         m_model->setFilter([status](BankFilters& f) { f.status = status; }, false);
     });
     row->addWidget(m_status);
+    row->addStretch();
+    row = new QHBoxLayout;
+    row->setSpacing(8);
+    lines->addLayout(row);
 
     m_unjustified = makeButton(u"bankUnjustifiedFilter"_s, ButtonVariant::Outlined, bar);
     m_unjustified->setCheckable(true);
