@@ -67,13 +67,6 @@ std::optional<KeptRecord> pathRecord(Database& db, const httplib::Request& req, 
     return r;
 }
 
-// Whether a period [start, end] meets the asked one; open ends meet everything.
-bool overlaps(const std::string& start, const std::string& end, const std::optional<std::string>& from,
-              const std::optional<std::string>& to)
-{
-    return (!from || end.empty() || end >= *from) && (!to || start.empty() || start <= *to);
-}
-
 void book(Database& db, KeptRecord& line, std::optional<std::int64_t> accountId, const std::string& label)
 {
     line.body["status"] = "booked";
