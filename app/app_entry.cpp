@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 
+#include "features/bank/ui/bank_feature.h"
 #include "features/books/ui/books_feature.h"
 #include "features/documents/ui/documents_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
@@ -44,6 +45,7 @@ void registerFeatures()
     registerDocumentsFeature(registry);
     registerSyncFeature(registry);
     registerImportsFeature(registry);
+    registerBankFeature(registry);
     // The shell's own start animation, placed in front of the first home screen.
     registry.addScreen(screen_names::splash, [](ApiClient&, const ScreenArguments&) -> QWidget* {
         auto* splash = new SplashScreen(nullptr);

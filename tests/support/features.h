@@ -1,6 +1,7 @@
 #pragma once
 // The features as the application registers them, for tests that show the shell with real
 // screens. Header only: a program that includes it links the features' ui libraries.
+#include "features/bank/ui/bank_feature.h"
 #include "features/books/ui/books_feature.h"
 #include "features/documents/ui/documents_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
@@ -24,6 +25,7 @@ inline void registerFeatures()
     kv::registerDocumentsFeature(registry);
     kv::registerSyncFeature(registry);
     kv::registerImportsFeature(registry);
+    kv::registerBankFeature(registry);
 }
 
 } // namespace kvtest

@@ -22,6 +22,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerAppConfigRoutes(router, context);
     registerImportReviewRoutes(router, context);
     registerInvoiceInboxRoutes(router, context);
+    registerBankFileRoutes(router, context);
 }
 
 } // namespace kvts

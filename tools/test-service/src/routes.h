@@ -42,6 +42,7 @@ void registerCloudRoutes(Router& router, RouteContext& context); // routes_cloud
 void registerAppConfigRoutes(Router& router, RouteContext& context);
 void registerImportReviewRoutes(Router& router, RouteContext& context); // routes_import_review.cpp
 void registerInvoiceInboxRoutes(Router& router, RouteContext& context); // routes_invoice_inbox.cpp
+void registerBankFileRoutes(Router& router, RouteContext& context); // routes_bank_files.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);

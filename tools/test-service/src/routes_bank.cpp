@@ -1,4 +1,5 @@
-// A dossier's bank side: statement lines, CODA statement files and payment-card statements.
+// A dossier's bank side: statement lines (the CODA files and card statements are in
+// routes_bank_files.cpp).
 //
 // GET  /v1/companies/{c}/bank-transactions ?journal_id&status&q&unmatched&from&to&amount_min&amount_max
 //                                          &account&page&per_page -> one page, with "counts"
@@ -7,14 +8,6 @@
 // POST /v1/companies/{c}/bank-transactions/{id}/book    {"account_id", "third_party_id", "label"} -> the line;
 //      422 under "account_id" when neither an account nor a proposal says where to book it
 // POST /v1/companies/{c}/bank-transactions/{id}/ignore  {"restore"} -> the line
-// GET  /v1/companies/{c}/coda-files ?journal_id&from&to&page&per_page -> one page of statement files
-// GET  /v1/companies/{c}/coda-files/export-zip ?from&to  -> a ZIP of the period's files
-// GET  /v1/companies/{c}/coda-files/{id}/pdf            -> a readable PDF of the file
-// GET  /v1/companies/{c}/coda-files/{id}/download       -> the raw file
-// POST /v1/companies/{c}/coda/generate                  -> {"generated": files made from lines no file holds}
-// GET  /v1/companies/{c}/card-statements ?from&to       -> {"data": statements without lines, "cards"}
-// GET  /v1/companies/{c}/card-statements/{id}           -> {"data": the statement with its lines}
-// GET  /v1/companies/{c}/card-statements/{id}/download  -> the statement's PDF
 #include "routes_documents.h"
 
 #include "database.h"
@@ -74,13 +67,6 @@ std::optional<KeptRecord> pathRecord(Database& db, const httplib::Request& req, 
     return r;
 }
 
-// Whether a period [start, end] meets the asked one; open ends meet everything.
-bool overlaps(const std::string& start, const std::string& end, const std::optional<std::string>& from,
-              const std::optional<std::string>& to)
-{
-    return (!from || end.empty() || end >= *from) && (!to || start.empty() || start <= *to);
-}
-
 void book(Database& db, KeptRecord& line, std::optional<std::int64_t> accountId, const std::string& label)
 {
     line.body["status"] = "booked";
@@ -88,8 +74,16 @@ void book(Database& db, KeptRecord& line, std::optional<std::int64_t> accountId,
         line.body["booked_account"] = accountJson(db, *accountId);
     if (!label.empty())
         line.body["booking_label"] = label;
-    line.body["journal_entry"] = jsonMember(line.body, "matched_entry");
-    line.body["journal_entry_id"] = jsonMember(jsonMember(line.body, "matched_entry"), "id");
+    Json entry = jsonMember(line.body, "matched_entry");
+    if (!entry.is_object()) {
+        // Booked by hand: the payment gets an entry of its own in the line's journal.
+        const std::int64_t number = 600000 + line.id;
+        entry = Json{{"id", number},
+                     {"number", number % 1000000},
+                     {"journal", {{"code", memberText(jsonMember(line.body, "journal"), "code")}}}};
+    }
+    line.body["journal_entry"] = entry;
+    line.body["journal_entry_id"] = jsonMember(entry, "id");
     updateKept(db, line.id, line.body);
 }
 
@@ -167,6 +161,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
                         return;
                     const bool medium = jsonMember(*body, "include_medium") == true;
                     std::int64_t booked = 0;
+                    Json skipped = Json::array();
                     for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
                         const std::string confidence = memberText(r.body, "match_confidence");
                         if (memberText(r.body, "status") != "pending"
@@ -174,10 +169,18 @@ void registerBankRoutes(Router& router, RouteContext& context)
                             continue;
                         if (confidence != "high" && !(medium && confidence == "medium"))
                             continue;
+                        // A line the seed marks is left pending, with its reason when it has one.
+                        if (const Json& reason = jsonMember(r.body, "skip_reason"); reason.is_string()) {
+                            Json skip = {{"id", r.id}};
+                            if (!reason.get<std::string>().empty())
+                                skip["reason"] = reason;
+                            skipped.push_back(std::move(skip));
+                            continue;
+                        }
                         book(db, r, std::nullopt, {});
                         ++booked;
                     }
-                    sendJson(res, 200, Json{{"booked", booked}, {"skipped", Json::array()}});
+                    sendJson(res, 200, Json{{"booked", booked}, {"skipped", std::move(skipped)}});
                 }));
 
     router.post(lines + "/(\\d+)/book", withDossier(store, [](Database& db, const DossierContext& access,
@@ -235,121 +238,6 @@ void registerBankRoutes(Router& router, RouteContext& context)
                     updateKept(db, r->id, r->body);
                     sendJson(res, 200, r->body);
                 }));
-
-    const std::string files = "/v1/companies/([^/]+)/coda-files";
-
-    router.get(files, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
-                                            httplib::Response& res) {
-                   const auto journal = queryText(req, "journal_id");
-                   const auto from = queryText(req, "from");
-                   const auto to = queryText(req, "to");
-                   std::vector<Json> found;
-                   for (const auto& r : keptOfCompany(db, "coda_file", access.companyId)) {
-                       if (journal && dumpJson(jsonMember(jsonMember(r.body, "journal"), "id")) != *journal)
-                           continue;
-                       if (!overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
-                           continue;
-                       found.push_back(r.body);
-                   }
-                   sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50)));
-               }));
-
-    router.get(files + "/export-zip", withDossier(store, [](Database& db, const DossierContext& access,
-                                                            const httplib::Request& req, httplib::Response& res) {
-                   const auto from = queryText(req, "from");
-                   const auto to = queryText(req, "to");
-                   std::vector<std::pair<std::string, std::string>> entries;
-                   for (const auto& r : keptOfCompany(db, "coda_file", access.companyId))
-                       if (overlaps(memberText(r.body, "period_from"), memberText(r.body, "period_to"), from, to))
-                           entries.emplace_back(memberText(r.body, "filename"), r.content);
-                   sendFile(res, zipArchive(entries), "application/zip", "coda.zip");
-               }));
-
-    router.get(files + "/(\\d+)/pdf", withDossier(store, [](Database& db, const DossierContext& access,
-                                                            const httplib::Request& req, httplib::Response& res) {
-                   const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file");
-                   if (!r)
-                       return;
-                   std::vector<std::string> pdfLines = {
-                       "Extrait " + dumpJson(jsonMember(r->body, "statement_number")),
-                       "Compte " + memberText(r->body, "account_iban"),
-                       "Du " + memberText(r->body, "period_from") + " au " + memberText(r->body, "period_to"),
-                       "Solde initial " + dumpJson(jsonMember(r->body, "opening_balance")),
-                       "Nouveau solde " + dumpJson(jsonMember(r->body, "closing_balance"))};
-                   std::string name = memberText(r->body, "filename");
-                   if (const auto dot = name.rfind('.'); dot != std::string::npos)
-                       name.erase(dot);
-                   sendFile(res, simplePdf(pdfLines), "application/pdf", name + ".pdf");
-               }));
-
-    router.get(files + "/(\\d+)/download", withDossier(store, [](Database& db, const DossierContext& access,
-                                                                 const httplib::Request& req, httplib::Response& res) {
-                   if (const auto r = pathRecord(db, req, res, "coda_file", access.companyId, "Statement file"))
-                       sendFile(res, r->content, "application/octet-stream", memberText(r->body, "filename"));
-               }));
-
-    router.post("/v1/companies/([^/]+)/coda/generate",
-                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
-                                      httplib::Response& res) {
-                    std::vector<KeptRecord> loose;
-                    for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId))
-                        if (!jsonMember(jsonMember(r.body, "payload"), "coda_file_id").is_number_integer())
-                            loose.push_back(std::move(r));
-                    if (loose.empty()) {
-                        sendJson(res, 200, Json{{"generated", 0}});
-                        return;
-                    }
-                    std::string content;
-                    for (const auto& r : loose)
-                        content += "2100" + memberText(r.body, "value_date") + " "
-                                   + dumpJson(jsonMember(r.body, "amount")) + "\n";
-                    const KeptRecord file =
-                        keepRecord(db, "coda_file", access.companyId, std::nullopt,
-                                   Json{{"filename", "CODA-generated-" + nowIso().substr(0, 10) + ".cod"},
-                                        {"journal", jsonMember(loose.front().body, "journal")},
-                                        {"transactions_count", loose.size()},
-                                        {"status", "processed"},
-                                        {"storage_path", "coda/generated"}},
-                                   {}, content);
-                    for (auto& r : loose) {
-                        r.body["payload"] = Json{{"coda_file_id", file.id}};
-                        updateKept(db, r.id, r.body);
-                    }
-                    sendJson(res, 200, Json{{"generated", 1}});
-                }));
-
-    const std::string cards = "/v1/companies/([^/]+)/card-statements";
-
-    router.get(cards, withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
-                                            httplib::Response& res) {
-                   const auto from = queryText(req, "from");
-                   const auto to = queryText(req, "to");
-                   Json statements = Json::array();
-                   Json cardList = Json::array();
-                   for (const auto& r : keptOfCompany(db, "card_statement", access.companyId)) {
-                       if (!overlaps(memberText(r.body, "period_start"), memberText(r.body, "period_end"), from, to))
-                           continue;
-                       Json summary = r.body;
-                       summary.erase("lines");
-                       statements.push_back(std::move(summary));
-                       const Json& card = jsonMember(r.body, "card");
-                       if (card.is_object() && std::find(cardList.begin(), cardList.end(), card) == cardList.end())
-                           cardList.push_back(card);
-                   }
-                   sendJson(res, 200, Json{{"data", statements}, {"cards", cardList}});
-               }));
-
-    router.get(cards + "/(\\d+)", withDossier(store, [](Database& db, const DossierContext& access,
-                                                        const httplib::Request& req, httplib::Response& res) {
-                   if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
-                       sendJson(res, 200, Json{{"data", r->body}});
-               }));
-
-    router.get(cards + "/(\\d+)/download", withDossier(store, [](Database& db, const DossierContext& access,
-                                                                 const httplib::Request& req, httplib::Response& res) {
-                   if (const auto r = pathRecord(db, req, res, "card_statement", access.companyId, "Card statement"))
-                       sendFile(res, r->content, "application/pdf", memberText(r->body, "file_name"));
-               }));
 }
 
 } // namespace kvts

@@ -558,10 +558,12 @@ SeedFacts Seeder::run()
 
     seedDocumentFlows(m_db);
     seedDocumentsInbox(m_db, facts);
+    seedBankRegister(m_db, facts);
     seedDuplicates(m_db, facts);
     seedWorkspaceItems(m_db, facts);
     seedDossierList(m_db, facts);
     seedEntryForms(m_db, facts);
+    seedBankFiles(m_db);
     transaction.commit();
     return facts;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The two cards of the bank view that sit between its selection bar and its transactions: the
+// CODA files and the payment-card statements. Each card is a widget reading its state object
+// (held by the bank view's model) and acting through the host, which is the bank view.
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+#include "features/bank/logic/card_statements_state.h"
+#include "features/bank/logic/coda_files_state.h"
+#include "local_export/local_export_request.h"
+
+class QWidget;
+
+namespace kv {
+
+class ApiClient;
+class DocSelection;
+
+// What the cards need from the bank view that shows them.
+class BankCardsHost {
+public:
+    virtual ~BankCardsHost() = default;
+    virtual ApiClient& api() = 0;
+    // The dossier's public token and its VAT regime (for the export dialog's period buckets).
+    virtual QString companyToken() const = 0;
+    virtual QString vatRegime() const = 0;
+    // The view's multi-selection; the cards toggle their rows' keys in it.
+    virtual DocSelection& selection() = 0;
+    // The period the user chose in the view's filters, none when none was chosen.
+    virtual std::optional<BankDateSpan> chosenRange() const = 0;
+    // Rebuilds the selection's visible keys (CODA files, card statements, transactions); each
+    // card calls it every time it is built.
+    virtual void refreshSelectable() = 0;
+    // The view's message bar: green, or red when `error`; nothing once the view is gone.
+    virtual void showSnack(const QString& text, bool error) = 0;
+};
+
+// The CODA files card ("bankCodaCard"). The host and the state outlive the card.
+QWidget* makeCodaFilesCard(CodaFilesState& state, BankCardsHost& host, QWidget* parent);
+// The card-statements card ("bankCardStatementsCard").
+QWidget* makeCardStatementsCard(CardStatementsState& state, BankCardsHost& host, QWidget* parent);
+
+// The CODA export dialog for `files` (does nothing without files): the period ZIP from the service
+// or the device, or the statements export in PDF, XLSX or CSV. The view's "export" shortcut runs it.
+QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::vector<CodaFile> files);
+
+// Produces an export through `serviceCall`, or on the device when the service cannot be reached,
+// and saves it with the device's information line; failures shown. False when nothing was saved.
+QCoro::Task<bool> exportAndSave(QWidget* context, LocalExportRequest request,
+                                std::function<QCoro::Task<DownloadedFile>()> serviceCall);
+
+} // namespace kv

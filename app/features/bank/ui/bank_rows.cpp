@@ -1,0 +1,261 @@
+#include "features/bank/ui/bank_rows.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "features/documents/logic/doc_selection.h"
+#include "kit/controls/journal_chip.h"
+#include "kit/icons/icon.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kBankBadgeMaxText = 220;
+constexpr int kBankChipMaxText = 240;
+const QColor kBankRowRed{0xB9, 0x1C, 0x1C};
+const QColor kBankRowGreen{0x15, 0x80, 0x3D};
+const QColor kBankRowAmber{0xB4, 0x53, 0x09};
+
+QString bankRowsLanguage() { return AppLocale::instance().code.value(); }
+
+// A badge the user can click when it leads to a file.
+class BankBadge : public QWidget {
+public:
+    BankBadge(const QString& text, const QColor& colour, const QString& icon, int maxText, QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(u"bankBadge"_s);
+        setAttribute(Qt::WA_StyledBackground, true);
+        QColor tint = colour;
+        tint.setAlphaF(0.12);
+        setStyleSheet(u"QWidget#bankBadge { background: %1; border-radius: 6px; }"_s.arg(tint.name(QColor::HexArgb)));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(6, 2, 6, 2);
+        row->setSpacing(4);
+        if (!icon.isEmpty()) {
+            auto* glyph = new QLabel(this);
+            glyph->setPixmap(makeIcon(icon, colour).pixmap(13, 13));
+            row->addWidget(glyph);
+        }
+        m_text = new QLabel(this);
+        m_text->setTextFormat(Qt::PlainText);
+        QFont font = TextStyles::bodySmall();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        m_text->setFont(font);
+        QPalette pal = m_text->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        m_text->setPalette(pal);
+        m_text->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, maxText));
+        m_text->setProperty("fullText", text);
+        row->addWidget(m_text);
+        m_colour = colour;
+    }
+    void addEye()
+    {
+        auto* eye = new QLabel(this);
+        eye->setObjectName(u"bankChipEye"_s);
+        eye->setPixmap(makeIcon(u"visibility", m_colour).pixmap(13, 13));
+        layout()->addWidget(eye);
+    }
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (onClick && e->button() == Qt::LeftButton)
+            onClick();
+        QWidget::mouseReleaseEvent(e);
+    }
+
+private:
+    QLabel* m_text = nullptr;
+    QColor m_colour;
+};
+
+QWidget* bankWrapRow(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    return box;
+}
+
+QTableWidgetItem* bankTextItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+QWidget* makeBankBadge(const QString& text, const QString& color, const QString& icon, QWidget* parent)
+{
+    return new BankBadge(text, QColor(color), icon, kBankBadgeMaxText, parent);
+}
+
+QWidget* makeBankReconciliation(const BankTransaction& t, QWidget* parent)
+{
+    QWidget* box = bankWrapRow(parent);
+    box->setObjectName(u"bankReconciliation"_s);
+    auto* row = box->layout();
+    if (t.isBooked()) {
+        row->addWidget(makeBankBadge(Strings::of(u"bank.booked_as"_s, {{u"ref"_s, bankBookedReference(t)}}),
+                                     u"#15803D"_s, u"check"_s, box));
+        if (t.bookedAccount)
+            row->addWidget(makeBankBadge(t.bookedAccount->toString(), u"#5B6472"_s, {}, box));
+    } else if (t.isIgnored()) {
+        row->addWidget(makeBankBadge(Strings::of(u"bank.ignored_badge"_s), u"#5B6472"_s, u"visibility_off"_s, box));
+    } else if (!t.matchedEntry) {
+        auto* none = new QLabel(Strings::of(u"bank.no_proposal"_s), box);
+        none->setTextFormat(Qt::PlainText);
+        none->setFont(TextStyles::bodySmall());
+        none->setForegroundRole(QPalette::PlaceholderText);
+        row->addWidget(none);
+    } else {
+        QString text = t.matchedEntry->shortReference();
+        if (t.matchedEntry->thirdPartyName && !t.matchedEntry->thirdPartyName->isEmpty())
+            text += u" · "_s + *t.matchedEntry->thirdPartyName;
+        row->addWidget(makeBankBadge(text, u"#7C3AED"_s, u"receipt"_s, box));
+        const bool high = t.matchConfidence == u"high"_s;
+        row->addWidget(
+            makeBankBadge(bankConfidenceLabel(t.matchConfidence), high ? u"#15803D"_s : u"#B45309"_s, {}, box));
+        box->setToolTip(bankReasonLabel(t.matchReason));
+    }
+    static_cast<QHBoxLayout*>(row)->addStretch();
+    return box;
+}
+
+QWidget* makeBankJustification(const BankTransaction& t, const std::function<void(const BankLinkChip&)>& open,
+                               QWidget* parent)
+{
+    QWidget* box = bankWrapRow(parent);
+    box->setObjectName(u"bankJustification"_s);
+    auto* row = static_cast<QHBoxLayout*>(box->layout());
+    if (t.links.empty()) {
+        row->addWidget(makeBankBadge(Strings::of(u"bank.unjustified"_s), u"#5B6472"_s, {}, box));
+    } else {
+        for (const BankTransactionLink& link : t.links) {
+            const BankLinkChip chip = bankLinkChip(link, bankRowsLanguage());
+            auto* badge = new BankBadge(chip.text, QColor(chip.color), chip.icon, kBankChipMaxText, box);
+            badge->setObjectName(u"bankLinkChip"_s);
+            badge->setToolTip(chip.tooltip);
+            if (!chip.fileUrl.isEmpty()) {
+                badge->addEye();
+                badge->setCursor(Qt::PointingHandCursor);
+                badge->onClick = [open, chip] {
+                    if (open)
+                        open(chip);
+                };
+            }
+            row->addWidget(badge);
+        }
+    }
+    row->addStretch();
+    return box;
+}
+
+QTableWidget* makeBankTable(QWidget* parent)
+{
+    auto* table = new QTableWidget(0, kBankColumnCount, parent);
+    table->setHorizontalHeaderLabels({QString(), Strings::of(u"bank.col_date"_s), Strings::of(u"bank.col_journal"_s),
+                                      Strings::of(u"bank.col_counterpart"_s), Strings::of(u"bank.col_communication"_s),
+                                      Strings::of(u"bank.col_amount"_s), Strings::of(u"bank.justification"_s),
+                                      Strings::of(u"bank.reconciliation"_s), Strings::of(u"bank.col_status"_s),
+                                      QString()});
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->setColumnWidth(kBankColSelect, 32);
+    table->setColumnWidth(kBankColCounterpart, 220);
+    table->setColumnWidth(kBankColCommunication, 260);
+    table->setColumnWidth(kBankColJustification, 260);
+    table->setColumnWidth(kBankColReconciliation, 300);
+    return table;
+}
+
+void fillBankTable(QTableWidget* table, const std::vector<BankTransaction>& rows, const BankRowsContext& context)
+{
+    const QString language = bankRowsLanguage();
+    const NumberFormatStyle style = AppPreferences::instance().current().numberFormat;
+    const DateFormat dates = dateFormat();
+    table->clearContents();
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const BankTransaction& t = rows[static_cast<std::size_t>(r)];
+        const QString key = bankTransactionKey(t.id);
+
+        auto* check = new QCheckBox;
+        check->setObjectName(u"bankRowCheck"_s);
+        check->setChecked(context.selection && context.selection->contains(key));
+        DocSelection* selection = context.selection;
+        QObject::connect(check, &QCheckBox::clicked, check, [selection, key] {
+            if (selection)
+                selection->handleCheck(key, QGuiApplication::keyboardModifiers());
+        });
+        table->setCellWidget(r, kBankColSelect, check);
+
+        table->setItem(r, kBankColDate, bankTextItem(t.valueDate ? dates.format(*t.valueDate) : QString()));
+        if (t.journal) {
+            const QString iban = t.accountIban.value_or(t.journal->iban.value_or(QString()));
+            table->setCellWidget(r, kBankColJournal,
+                                 new JournalChip(t.journal->code, u"financial"_s,
+                                                 iban.isEmpty() ? std::nullopt : std::optional<QString>(iban),
+                                                 t.journal->label));
+        } else {
+            auto* item = bankTextItem(Strings::of(u"bank.no_journal"_s));
+            item->setForeground(kBankRowAmber);
+            table->setItem(r, kBankColJournal, item);
+        }
+        table->setItem(r, kBankColCounterpart, bankTextItem(t.counterpartName.value_or(QString())));
+        // An empty communication is no communication: the description stands in.
+        QString communication = t.communication.value_or(QString());
+        if (communication.isEmpty())
+            communication = t.description.value_or(QString());
+        if (t.codaFileId)
+            communication += u"  CODA"_s;
+        table->setItem(r, kBankColCommunication, bankTextItem(communication));
+        const Decimal amount = t.amount.toDecimal();
+        auto* amountItem = bankTextItem(formatAmount(amount, style, language));
+        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amountItem->setForeground(amount.sign() < 0 ? kBankRowRed : kBankRowGreen);
+        QFont semi = amountItem->font();
+        semi.setWeight(QFont::DemiBold);
+        amountItem->setFont(semi);
+        table->setItem(r, kBankColAmount, amountItem);
+        table->setCellWidget(r, kBankColJustification, makeBankJustification(t, context.openLink));
+        table->setCellWidget(r, kBankColReconciliation, makeBankReconciliation(t));
+        table->setItem(r, kBankColStatus, bankTextItem(bankStatusText(t.status)));
+        if (context.actions)
+            table->setCellWidget(r, kBankColActions, context.actions(t));
+
+        if (bankRowStyle(t) == BankRowStyle::muted) {
+            for (int c = 0; c < kBankColumnCount; ++c)
+                if (QTableWidgetItem* item = table->item(r, c))
+                    item->setForeground(table->palette().color(QPalette::PlaceholderText));
+        }
+    }
+    table->resizeRowsToContents();
+}
+
+} // namespace kv

@@ -1,0 +1,789 @@
+#include "features/bank/ui/bank_view.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/bank/ui/bank_rows.h"
+#include "features/documents/logic/doc_selection.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/requires_connection.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/dialogs/document_preview.h"
+#include "kit/fields/account_picker.h"
+#include "kit/fields/date_picker_model.h"
+#include "kit/fields/date_range_picker.h"
+#include "kit/fields/select_field.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/reports.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kBankSearchWidth = 240;
+constexpr int kBankAccountWidth = 190;
+constexpr int kBankAmountWidth = 96;
+constexpr int kBankManualWidth = 520;
+constexpr int kBankPickerWidth = 460;
+constexpr int kBankSkippedWidth = 460;
+constexpr int kBankSkippedHeight = 260;
+const QColor kBankSuccess{0x15, 0x80, 0x3D};
+
+QString bankLanguage() { return AppLocale::instance().code.value(); }
+
+QLabel* bankPlainLabel(const QString& text, QWidget* parent, const QString& name = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+AlertDialog* bankDialog(const QString& name, const QString& title)
+{
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(name);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setIcon(makeIcon(u"account_balance", PaletteRole::accent));
+    dialog->setTitle(title);
+    return dialog;
+}
+
+QString bankDateText(const std::optional<QDateTime>& date) { return date ? dateFormat().format(*date) : QString(); }
+
+} // namespace
+
+BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankViewModel::Dependencies deps,
+                   QWidget* parent)
+    : QWidget(parent),
+      m_model(std::make_unique<BankViewModel>(api, std::move(company), std::move(fiscalYear), std::move(deps)))
+{
+    setObjectName(u"bankView"_s);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(16, 12, 16, 12);
+    m_column->setSpacing(8);
+
+    m_header = buildHeader();
+    m_column->addWidget(m_header);
+    m_filterBar = buildFilterBar();
+    m_column->addWidget(m_filterBar);
+
+    // The active-filters line.
+    m_activeLine = new QWidget(this);
+    m_activeLine->setObjectName(u"bankActiveFilters"_s);
+    {
+        auto* row = new QHBoxLayout(m_activeLine);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* icon = new QLabel(m_activeLine);
+        icon->setPixmap(makeIcon(u"filter_list", PaletteRole::inkMuted).pixmap(16, 16));
+        row->addWidget(icon);
+        m_activeText = bankPlainLabel({}, m_activeLine, u"bankActiveFiltersText"_s);
+        m_activeText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(m_activeText, 1);
+        auto* reset = makeButton(u"bankResetFilters"_s, ButtonVariant::Text, m_activeLine);
+        reset->setText(Strings::of(u"flt.reset"_s));
+        connect(reset, &QPushButton::clicked, this, [this] {
+            m_model->resetFilters();
+            m_account->clear();
+            m_amountMin->clear();
+            m_amountMax->clear();
+        });
+        row->addWidget(reset);
+    }
+    m_column->addWidget(m_activeLine);
+
+    // The selection line: what the screen has selected, its select-all and its clear.
+    m_selectionBar = new QWidget(this);
+    m_selectionBar->setObjectName(u"bankSelectionBar"_s);
+    {
+        auto* row = new QHBoxLayout(m_selectionBar);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* clear = new QToolButton(m_selectionBar);
+        clear->setObjectName(u"bankSelectionClear"_s);
+        clear->setIcon(makeIcon(u"close", PaletteRole::ink));
+        connect(clear, &QToolButton::clicked, this, [this] { m_model->selection().clear(); });
+        row->addWidget(clear);
+        m_selectionCount = bankPlainLabel({}, m_selectionBar, u"bankSelectionCount"_s);
+        row->addWidget(m_selectionCount);
+        auto* all = makeButton(u"bankSelectionAll"_s, ButtonVariant::Text, m_selectionBar);
+        all->setText(Strings::of(u"common.all"_s));
+        connect(all, &QPushButton::clicked, this, [this] { m_model->selection().toggleAllVisible(); });
+        row->addWidget(all);
+        row->addStretch();
+    }
+    m_column->addWidget(m_selectionBar);
+
+    m_codaCard = makeCodaFilesCard(m_model->coda(), *this, this);
+    m_codaCard->setObjectName(u"bankCodaCard"_s);
+    m_column->addWidget(m_codaCard);
+    m_cardStatementsCard = makeCardStatementsCard(m_model->cards(), *this, this);
+    m_cardStatementsCard->setObjectName(u"bankCardStatementsCard"_s);
+    m_column->addWidget(m_cardStatementsCard);
+
+    m_listError = bankPlainLabel({}, this, u"bankListError"_s);
+    m_listError->setWordWrap(true);
+    m_column->addWidget(m_listError);
+    m_empty = bankPlainLabel(Strings::of(u"bank.empty"_s), this, u"bankEmpty"_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_column->addWidget(m_empty, 1);
+    m_table = makeBankTable(this);
+    m_table->setObjectName(u"bankTransactions"_s);
+    m_column->addWidget(m_table, 1);
+    connect(m_table, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { m_model->setCursor(row); });
+
+    m_shortcuts = new ShortcutScope(this, shortcutActions());
+    connect(m_model.get(), &BankViewModel::changed, this, &BankView::scheduleSync);
+    sync();
+}
+
+BankView::~BankView() { m_model->dispose(); }
+
+QWidget* BankView::buildHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(u"bankHeader"_s);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* title = bankPlainLabel(Strings::of(u"bank.title"_s), header, u"bankTitle"_s);
+    QFont titleFont = TextStyles::titleLarge();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    row->addWidget(title);
+    row->addStretch();
+
+    m_search = new QLineEdit(header);
+    m_search->setObjectName(u"bankSearch"_s);
+    m_search->setFixedWidth(kBankSearchWidth);
+    m_search->setPlaceholderText(Strings::of(u"bank.search_hint"_s));
+    m_search->addAction(makeIcon(u"search", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_model->setSearchText(text); });
+    row->addWidget(m_search);
+
+    m_matchButton = makeButton(u"bankMatch"_s, ButtonVariant::Outlined, header);
+    m_matchButton->setText(Strings::of(u"bank.match"_s));
+    m_matchButton->setIcon(makeIcon(u"join_inner", PaletteRole::accent));
+    m_matchButton->setToolTip(Strings::of(u"bank.match"_s));
+    connect(m_matchButton, &QPushButton::clicked, this, &BankView::runMatch);
+    row->addWidget(new RequiresConnection(m_matchButton, header));
+
+    m_bookMatchedButton = makeButton(u"bankBookMatched"_s, ButtonVariant::Filled, header);
+    m_bookMatchedButton->setText(Strings::of(u"bank.book_matched"_s));
+    m_bookMatchedButton->setIcon(makeIcon(u"done_all", PaletteRole::onAccent));
+    connect(m_bookMatchedButton, &QPushButton::clicked, this, &BankView::runBookMatched);
+    row->addWidget(new RequiresConnection(m_bookMatchedButton, header));
+
+    auto* refresh = new QToolButton(header);
+    refresh->setObjectName(u"bankRefresh"_s);
+    refresh->setIcon(makeIcon(u"refresh", PaletteRole::ink));
+    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    connect(refresh, &QToolButton::clicked, this, [this] { m_model->reload(); });
+    row->addWidget(refresh);
+    return header;
+}
+
+QWidget* BankView::buildFilterBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"bankFilterBar"_s);
+    // Two lines: the segments need their whole labels, the typed filters follow below.
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    lines->addLayout(row);
+
+    if (!m_model->financialJournals().empty()) {
+        m_journals = new SegmentedControl(bar);
+        m_journals->setObjectName(u"bankJournalFilter"_s);
+        m_journals->setGroupLabel(Strings::of(u"bank.col_journal"_s));
+        QList<Segment> segments{
+            Segment{QVariant(), Strings::of(u"common.all"_s), {}, std::nullopt, Strings::of(u"flt2.all_journals"_s)}};
+        for (const Journal& j : m_model->financialJournals()) {
+            QStringList tip{j.label};
+            if (j.iban && !j.iban->isEmpty())
+                tip << *j.iban;
+            segments.append(Segment{QVariant::fromValue(static_cast<qlonglong>(j.id)), j.code,
+                                    makeIcon(u"account_balance", PaletteRole::inkMuted), std::nullopt,
+                                    tip.join(u" · "_s)});
+        }
+        m_journals->setSegments(segments);
+        connect(m_journals, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
+            std::optional<std::int64_t> id;
+            if (value.isValid())
+                id = value.toLongLong();
+            m_model->setFilter([id](BankFilters& f) { f.journalId = id; });
+        });
+        row->addWidget(m_journals);
+    }
+
+    m_status = new SegmentedControl(bar);
+    m_status->setObjectName(u"bankStatusFilter"_s);
+    m_status->setGroupLabel(Strings::of(u"flt.status"_s));
+    QList<Segment> statuses;
+    for (const QString& s : bankStatuses())
+        statuses.append(Segment{s, bankStatusLabel(s), {}, std::nullopt, {}});
+    m_status->setSegments(statuses);
+    connect(m_status, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
+        const QString status = value.toString();
+        m_model->setFilter([status](BankFilters& f) { f.status = status; }, false);
+    });
+    row->addWidget(m_status);
+    row->addStretch();
+    row = new QHBoxLayout;
+    row->setSpacing(8);
+    lines->addLayout(row);
+
+    m_unjustified = makeButton(u"bankUnjustifiedFilter"_s, ButtonVariant::Outlined, bar);
+    m_unjustified->setCheckable(true);
+    m_unjustified->setText(Strings::of(u"bank.filter_unjustified"_s));
+    connect(m_unjustified, &QPushButton::clicked, this,
+            [this] { m_model->setFilter([](BankFilters& f) { f.unjustifiedOnly = !f.unjustifiedOnly; }, false); });
+    row->addWidget(m_unjustified);
+
+    m_period = new DateRangeButton(bar);
+    m_period->setObjectName(u"bankPeriodFilter"_s);
+    m_period->setClearable(true);
+    m_period->setVatRegime(m_model->company().vatRegime);
+    m_period->setPlaceholder(Strings::of(u"flt.fiscal_year"_s, {{u"code"_s, m_model->fiscalYear().code}}));
+    {
+        ApiClient* api = &m_model->api();
+        const QString token = m_model->token();
+        m_period->setBucketLoader([api, token]() -> QCoro::Task<QList<PeriodBucket>> {
+            QList<PeriodBucket> buckets;
+            try {
+                const std::vector<PeriodBucket> answer = co_await api->reports().periodBuckets(token, u"bank"_s);
+                for (const PeriodBucket& b : answer)
+                    buckets.append(b);
+            } catch (const std::exception&) {
+                // The picker simply offers no buckets.
+                buckets.clear();
+            }
+            co_return buckets;
+        });
+    }
+    connect(m_period, &DateRangeButton::changeRequested, this, [this](std::optional<DateRange> range) {
+        m_model->setFilter([range](BankFilters& f) { f.range = range; });
+    });
+    row->addWidget(m_period);
+
+    m_account = new QLineEdit(bar);
+    m_account->setObjectName(u"bank.account"_s);
+    m_account->setFixedWidth(kBankAccountWidth);
+    m_account->setPlaceholderText(Strings::of(u"flt2.booked_account_hint"_s));
+    m_account->setToolTip(Strings::of(u"flt2.booked_account_tooltip"_s));
+    m_account->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(m_account, &QLineEdit::textEdited, this, [this](const QString& t) { m_model->setAccountText(t); });
+    connect(m_account, &QLineEdit::returnPressed, this, [this] { m_model->commitAccount(); });
+    m_account->installEventFilter(this);
+    row->addWidget(m_account);
+
+    const auto amountField = [&](bool minimum) {
+        auto* field = new QLineEdit(bar);
+        field->setObjectName(minimum ? u"bank.amount_min"_s : u"bank.amount_max"_s);
+        field->setFixedWidth(kBankAmountWidth);
+        field->setAlignment(Qt::AlignRight);
+        field->setPlaceholderText(Strings::of(minimum ? u"flt.amount_min"_s : u"flt.amount_max"_s));
+        field->setToolTip(Strings::of(u"flt.amount"_s));
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(field, &QLineEdit::textEdited, this,
+                [this, minimum](const QString& t) { m_model->setAmountText(minimum, t); });
+        connect(field, &QLineEdit::returnPressed, this, [this, minimum] { m_model->commitAmount(minimum); });
+        field->installEventFilter(this);
+        return field;
+    };
+    m_amountMin = amountField(true);
+    m_amountMin->addAction(makeIcon(u"euro", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    row->addWidget(m_amountMin);
+    row->addWidget(bankPlainLabel(u"–"_s, bar));
+    m_amountMax = amountField(false);
+    row->addWidget(m_amountMax);
+    row->addStretch();
+    return bar;
+}
+
+bool BankView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A typed filter counts once the user leaves it, as when he presses Enter.
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_account)
+            m_model->commitAccount();
+        else if (watched == m_amountMin)
+            m_model->commitAmount(true);
+        else if (watched == m_amountMax)
+            m_model->commitAmount(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BankView::scheduleSync()
+{
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncQueued = false;
+        sync();
+    });
+}
+
+void BankView::sync()
+{
+    const BankFilters& f = m_model->filters();
+    const bool busy = m_model->matching() || m_model->bookingMatched();
+    m_matchButton->setEnabled(!busy);
+    m_bookMatchedButton->setEnabled(!busy);
+    m_matchButton->setText(m_model->matching() ? u"…"_s + Strings::of(u"bank.match"_s) : Strings::of(u"bank.match"_s));
+    m_bookMatchedButton->setIcon(
+        makeIcon(m_model->bookingMatched() ? u"hourglass_empty" : u"done_all", PaletteRole::onAccent));
+    if (m_journals) {
+        bool known = false;
+        for (const Journal& j : m_model->financialJournals())
+            known = known || (f.journalId && j.id == *f.journalId);
+        m_journals->setValue(known ? QVariant::fromValue(static_cast<qlonglong>(*f.journalId)) : QVariant());
+    }
+    m_status->setValue(f.status);
+    m_unjustified->setChecked(f.unjustifiedOnly);
+    m_period->setRange(f.range);
+    if (!m_account->hasFocus() && m_account->text() != m_model->accountText())
+        m_account->setText(m_model->accountText());
+    if (!m_amountMin->hasFocus() && m_amountMin->text() != m_model->amountText(true))
+        m_amountMin->setText(m_model->amountText(true));
+    if (!m_amountMax->hasFocus() && m_amountMax->text() != m_model->amountText(false))
+        m_amountMax->setText(m_model->amountText(false));
+
+    const int active = m_model->activeFilterCount();
+    m_activeLine->setVisible(active > 0);
+    if (active > 0) {
+        const QString count = active == 1 ? Strings::of(u"flt.active_one"_s)
+                                          : Strings::of(u"flt.active_many"_s, {{u"count"_s, QString::number(active)}});
+        const QString period = f.range ? dates::periodLabel(*f.range, bankLanguage()) : QString();
+        m_activeText->setText(
+            count + u"  "_s
+            + bankActiveFilterSummary(f, m_model->financialJournals(), period, bankLanguage()).join(u" · "_s));
+    }
+
+    const DocSelection& selection = m_model->selection();
+    m_selectionBar->setVisible(selection.active());
+    m_selectionCount->setText(QString::number(selection.count()));
+
+    auto& query = m_model->query();
+    const bool answered = query.value().has_value();
+    m_listError->setVisible(!answered && query.error());
+    m_listError->setText(query.errorText());
+    const bool empty = answered && m_model->rows().empty();
+    m_empty->setVisible(empty);
+    m_table->setVisible(answered && !empty);
+    rebuildList();
+    m_shortcuts->setHandlers(shortcutActions());
+    traceShown();
+}
+
+void BankView::rebuildList()
+{
+    // The table keeps its widgets while the rows and their marks stay the same, so a click in
+    // it is not lost to a rebuild.
+    QString signature = QString::number(m_model->busyId().value_or(-1));
+    for (const BankTransaction& t : m_model->rows())
+        signature += u'|' + QString::number(t.id) + t.status + bankReconciliationText(t)
+                     + (m_model->selection().contains(bankTransactionKey(t.id)) ? u"*"_s : u""_s);
+    if (signature != m_shownSignature) {
+        m_shownSignature = signature;
+        // Refilling the table moves its current cell; the cursor is the model's, not the table's.
+        const QSignalBlocker block(m_table);
+        fillBankTable(m_table, m_model->rows(),
+                      BankRowsContext{
+                          [this](const BankTransaction& t) { return rowActions(t); },
+                          &m_model->selection(),
+                          [this](const BankLinkChip& chip) { openLink(chip); },
+                      });
+    }
+    const int cursor = m_model->cursor();
+    if (m_table->currentRow() != cursor) {
+        const QSignalBlocker block(m_table);
+        m_table->setCurrentCell(cursor, cursor < 0 ? -1 : 1);
+    }
+}
+
+QWidget* BankView::rowActions(const BankTransaction& transaction)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    if (m_model->busyId() == transaction.id) {
+        row->addWidget(bankPlainLabel(u"…"_s, box, u"bankRowBusy"_s));
+        return box;
+    }
+    if (transaction.isBooked())
+        return box;
+    QPointer<BankView> self(this);
+    if (transaction.isIgnored()) {
+        auto* restore = new QToolButton(box);
+        restore->setObjectName(u"bankRestore"_s);
+        restore->setIcon(makeIcon(u"undo", PaletteRole::ink));
+        restore->setToolTip(Strings::of(u"bank.restore"_s));
+        connect(restore, &QToolButton::clicked, this, [this, transaction] { ignore(transaction, true); });
+        row->addWidget(restore);
+        return box;
+    }
+    auto* book = new QToolButton(box);
+    book->setObjectName(u"bankBook"_s);
+    book->setIcon(transaction.hasProposal() ? makeIcon(u"check_circle", kBankSuccess)
+                                            : makeIcon(u"check_circle", PaletteRole::inkMuted));
+    book->setToolTip(Strings::of(u"bank.book"_s));
+    book->setEnabled(bankCanBook(transaction));
+    connect(book, &QToolButton::clicked, this, [this, transaction] { this->book(transaction); });
+    row->addWidget(new RequiresConnection(book, box));
+    auto* ignoreButton = new QToolButton(box);
+    ignoreButton->setObjectName(u"bankIgnore"_s);
+    ignoreButton->setIcon(makeIcon(u"visibility_off", PaletteRole::ink));
+    ignoreButton->setToolTip(Strings::of(u"bank.ignore"_s));
+    connect(ignoreButton, &QToolButton::clicked, this, [this, transaction] { ignore(transaction, false); });
+    row->addWidget(ignoreButton);
+    return box;
+}
+
+ShortcutHandlers BankView::shortcutActions()
+{
+    ShortcutHandlers handlers;
+    const QSet<QString> ids = m_model->availableShortcuts();
+    QPointer<BankView> self(this);
+    const auto add = [&](const QString& id, std::function<void()> run) {
+        if (ids.contains(id))
+            handlers[id] = [self, run = std::move(run)] {
+                if (self)
+                    run();
+            };
+    };
+    add(u"select_all"_s, [this] { m_model->selectAllDocuments(); });
+    add(u"close"_s, [this] { m_model->selection().clear(); });
+    add(u"find"_s, [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
+    add(u"refresh"_s, [this] { m_model->reload(); });
+    add(u"match"_s, [this] { runMatch(); });
+    add(u"export"_s, [this] { launch(exportCodaPeriod(this, *this, m_model->coda().files()), u"bank CODA export"_s); });
+    add(u"next"_s, [this] { m_model->move(1); });
+    add(u"previous"_s, [this] { m_model->move(-1); });
+    add(u"letter"_s, [this] {
+        if (const auto cur = m_model->current())
+            book(*cur);
+    });
+    add(u"ignore"_s, [this] {
+        if (const auto cur = m_model->current())
+            ignore(*cur, cur->isIgnored());
+    });
+    return handlers;
+}
+
+// ---- operations ----------------------------------------------------------------------------
+
+void BankView::runMatch()
+{
+    QPointer<BankView> self(this);
+    launch(
+        [self]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const BankOutcome outcome = co_await self->m_model->match();
+            if (self && !outcome.gone && !outcome.message.isEmpty())
+                self->showSnack(outcome.message, !outcome.ok);
+        },
+        u"bank match"_s);
+}
+
+void BankView::runBookMatched() { launch(bookMatchedFlow(), u"bank book matched"_s); }
+
+QCoro::Task<void> BankView::bookMatchedFlow()
+{
+    QPointer<BankView> self(this);
+    if (m_model->matching() || m_model->bookingMatched())
+        co_return;
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    const int count = m_model->highConfidenceCount();
+    AlertDialog* dialog = bankDialog(u"bankBookMatchedConfirm"_s, Strings::of(u"bank.book_matched"_s));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text =
+        bankPlainLabel(Strings::of(u"bank.book_matched_confirm"_s, {{u"count"_s, QString::number(count)}}), content);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* medium = new QCheckBox(Strings::of(u"bank.include_medium"_s), content);
+    medium->setObjectName(u"bankIncludeMedium"_s);
+    column->addWidget(medium);
+    dialog->setContent(content);
+    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
+    dialog->addAnswer(Strings::of(u"bank.book"_s), u"confirm"_s, true, true);
+    // The box is read when the user answers, while the dialog still exists.
+    auto includeMedium = std::make_shared<bool>(false);
+    connect(medium, &QCheckBox::toggled, medium, [includeMedium](bool on) { *includeMedium = on; });
+    DialogOptions options;
+    options.name = u"bankBookMatchedConfirm"_s;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
+        co_return;
+    BookMatchedResult result;
+    const bool include = *includeMedium;
+    const BankOutcome outcome = co_await m_model->bookMatched(include, &result);
+    if (!self || outcome.gone)
+        co_return;
+    if (!outcome.ok) {
+        showSnack(outcome.message, true);
+        co_return;
+    }
+    AlertDialog* done = bankDialog(u"bankBookMatchedResult"_s, outcome.message);
+    if (!result.skipped.empty()) {
+        auto* box = new QWidget;
+        box->setFixedWidth(kBankSkippedWidth);
+        auto* lines = new QVBoxLayout(box);
+        lines->setContentsMargins(0, 0, 0, 0);
+        auto* title = bankPlainLabel(Strings::of(u"bank.book_matched_skipped_title"_s), box);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        lines->addWidget(title);
+        auto* list = new QWidget;
+        auto* listRows = new QVBoxLayout(list);
+        listRows->setContentsMargins(0, 0, 0, 0);
+        for (const SkippedBankTransaction& s : result.skipped)
+            listRows->addWidget(bankPlainLabel(bankSkippedLine(s), list, u"bankSkippedRow"_s));
+        auto* scroll = new QScrollArea(box);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(kBankSkippedHeight);
+        scroll->setWidget(list);
+        lines->addWidget(scroll);
+        done->setContent(box);
+    }
+    done->addAnswer(Strings::of(u"common.close"_s), u"close"_s, true, true);
+    DialogOptions doneOptions;
+    doneOptions.name = u"bankBookMatchedResult"_s;
+    co_await navigator->showDialog(done, doneOptions);
+    if (self)
+        m_model->reload();
+}
+
+void BankView::book(const BankTransaction& transaction)
+{
+    if (!bankCanBook(transaction))
+        return;
+    launch(bookFlow(transaction), u"bank book"_s);
+}
+
+QCoro::Task<void> BankView::bookFlow(BankTransaction transaction)
+{
+    QPointer<BankView> self(this);
+    const BankBookChoice choice = bankBookChoice(transaction);
+    std::optional<BankManualBooking> manual;
+    if (choice == BankBookChoice::confirmMedium) {
+        Navigator* navigator = Navigator::of(this);
+        if (!navigator)
+            co_return;
+        AlertDialog* dialog = bankDialog(u"bankBookMediumConfirm"_s, Strings::of(u"bank.book"_s));
+        dialog->setContentText(
+            Strings::of(u"bank.book_medium_confirm"_s, {{u"reason"_s, bankReasonLabel(transaction.matchReason)},
+                                                        {u"ref"_s, transaction.matchedEntry->shortReference()}}));
+        dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
+        dialog->addAnswer(Strings::of(u"bank.book"_s), u"confirm"_s, true, true);
+        DialogOptions options;
+        options.name = u"bankBookMediumConfirm"_s;
+        const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+        if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
+            co_return;
+    } else if (choice == BankBookChoice::manual) {
+        manual = co_await askManualBooking(transaction);
+        if (!self || !manual)
+            co_return;
+    }
+    const BankOutcome outcome = co_await m_model->submitBook(transaction, manual);
+    if (self && !outcome.gone && !outcome.message.isEmpty())
+        showSnack(outcome.message, !outcome.ok);
+}
+
+QCoro::Task<std::optional<BankManualBooking>> BankView::askManualBooking(BankTransaction transaction)
+{
+    QPointer<BankView> self(this);
+    const BankOutcome loaded = co_await m_model->loadBookingLists();
+    if (!self || loaded.gone)
+        co_return std::nullopt;
+    if (!loaded.ok) {
+        showSnack(loaded.message, true);
+        co_return std::nullopt;
+    }
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return std::nullopt;
+
+    AlertDialog* dialog = bankDialog(u"bankManualBooking"_s, Strings::of(u"bank.book_manual_title"_s));
+    auto* content = new QWidget;
+    content->setFixedWidth(kBankManualWidth);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* hint = bankPlainLabel(Strings::of(u"bank.book_manual_hint"_s), content);
+    hint->setWordWrap(true);
+    hint->setFont(TextStyles::bodySmall());
+    column->addWidget(hint);
+    column->addWidget(bankPlainLabel(
+        bankDateText(transaction.valueDate) + u" · "_s + transaction.counterpartName.value_or(QString()) + u" · "_s
+            + formatAmount(transaction.amount.toDecimal(), AppPreferences::instance().current().numberFormat,
+                           bankLanguage()),
+        content, u"bankManualSummary"_s));
+    auto* accountLabel = bankPlainLabel(Strings::of(u"bank.book_account"_s), content);
+    QFont bold = accountLabel->font();
+    bold.setBold(true);
+    accountLabel->setFont(bold);
+    column->addWidget(accountLabel);
+
+    auto chosenAccount = std::make_shared<std::optional<std::int64_t>>();
+    auto chosenParty = std::make_shared<std::optional<std::int64_t>>();
+    auto bookRef = std::make_shared<QPointer<QPushButton>>();
+    auto* picker = new AccountPicker(
+        *m_model->bookingAccounts(),
+        [chosenAccount, bookRef](const Account& a) {
+            *chosenAccount = a.id;
+            if (*bookRef)
+                (*bookRef)->setEnabled(true);
+        },
+        std::nullopt, {}, kBankPickerWidth, content);
+    picker->setObjectName(u"bankManualAccount"_s);
+    picker->setFixedWidth(kBankPickerWidth);
+    column->addWidget(picker);
+
+    column->addWidget(bankPlainLabel(Strings::of(u"bank.book_third_party"_s), content));
+    auto* party = new SelectField(content);
+    party->setObjectName(u"bankManualThirdParty"_s);
+    {
+        QList<SelectItem> items{SelectItem{QVariant(), Strings::of(u"common.none_option"_s), {}}};
+        for (const ThirdParty& p : *m_model->thirdParties())
+            items.append(SelectItem{QVariant::fromValue(static_cast<qlonglong>(p.id)), p.name, {}});
+        party->setItems(items);
+        party->setSearchThreshold(6);
+        party->setInteractive(true);
+        party->setValue(QVariant());
+    }
+    connect(party, &SelectField::changeRequested, party, [party, chosenParty](const QVariant& value) {
+        party->setValue(value);
+        if (value.isValid())
+            *chosenParty = value.toLongLong();
+        else
+            chosenParty->reset();
+    });
+    column->addWidget(party);
+
+    column->addWidget(bankPlainLabel(Strings::of(u"bank.book_label"_s), content));
+    auto* label = new QLineEdit(transaction.counterpartName.value_or(QString()), content);
+    label->setObjectName(u"bankManualLabel"_s);
+    column->addWidget(label);
+    dialog->setContent(content);
+    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
+    QPushButton* bookButton = dialog->addAnswer(Strings::of(u"bank.book"_s), u"confirm"_s, true, true);
+    bookButton->setEnabled(false);
+    *bookRef = bookButton;
+    auto labelText = std::make_shared<QString>(label->text());
+    connect(label, &QLineEdit::textChanged, label, [labelText](const QString& t) { *labelText = t; });
+
+    DialogOptions options;
+    options.name = u"bankManualBooking"_s;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool() || !*chosenAccount)
+        co_return std::nullopt;
+    BankManualBooking booking;
+    booking.accountId = **chosenAccount;
+    booking.label = labelText->trimmed();
+    booking.thirdPartyId = *chosenParty;
+    co_return booking;
+}
+
+void BankView::ignore(const BankTransaction& transaction, bool restore)
+{
+    QPointer<BankView> self(this);
+    launch(
+        [self, transaction, restore]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const BankOutcome outcome = co_await self->m_model->ignore(transaction, restore);
+            if (self && !outcome.gone && !outcome.message.isEmpty())
+                self->showSnack(outcome.message, !outcome.ok);
+        },
+        u"bank ignore"_s);
+}
+
+void BankView::openLink(const BankLinkChip& chip)
+{
+    if (chip.fileUrl.isEmpty())
+        return;
+    ApiClient* api = &m_model->api();
+    const QString token = m_model->token();
+    const QString url = chip.fileUrl;
+    launch(showDocumentPreview(
+               this, *api, chip.text, url, [api, token, url]() { return api->previewUrl(token, url); }, chip.kindLabel),
+           u"bank link preview"_s);
+}
+
+void BankView::traceShown()
+{
+    if (!lcUi().isDebugEnabled() || !m_model->query().value())
+        return;
+    // One line per state a person could tell apart: rows, status filter, current row and its
+    // status, selection and what runs.
+    const std::optional<BankTransaction> current = m_model->current();
+    const QString line =
+        u"bank shown %1 status %2 current %3 %4 selected %5 %6"_s.arg(m_model->rows().size())
+            .arg(m_model->filters().status)
+            .arg(current ? QString::number(current->id) : u"none"_s, current ? current->status : u"none"_s)
+            .arg(m_model->selection().count())
+            .arg(m_model->matching() || m_model->bookingMatched() || m_model->busyId()
+                     ? u"busy"_s
+                     : (m_model->query().loading() ? u"loading"_s : u"ready"_s));
+    if (line == m_lastTrace)
+        return;
+    m_lastTrace = line;
+    qCDebug(lcUi).noquote() << line;
+}
+
+// ---- BankCardsHost ---------------------------------------------------------------------------
+
+ApiClient& BankView::api() { return m_model->api(); }
+QString BankView::companyToken() const { return m_model->token(); }
+QString BankView::vatRegime() const { return m_model->company().vatRegime; }
+DocSelection& BankView::selection() { return m_model->selection(); }
+std::optional<BankDateSpan> BankView::chosenRange() const { return m_model->chosenRange(); }
+void BankView::refreshSelectable() { m_model->refreshSelectable(); }
+
+void BankView::showSnack(const QString& text, bool error)
+{
+    MessageBar::show(this, text, error ? kErrorBarColour : kBankSuccess, kSaveMessageTime);
+}
+
+} // namespace kv

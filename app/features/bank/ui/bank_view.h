@@ -1,0 +1,119 @@
+#pragma once
+// The bank tab of the company workspace: the dossier's bank transactions with the service's
+// matching proposals, the CODA files card and the card-statements card. The view owns the tab's
+// state (BankViewModel) and lays out, from top to bottom: the header (title, search, match,
+// book matched, refresh), the filter bar and its active-filters line, the selection bar, the
+// CODA card, the card-statements card, then the transactions, which take the remaining height.
+// It answers the tab's shortcuts and is the host the two cards act through.
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "features/bank/logic/bank_view_model.h"
+#include "features/bank/ui/bank_cards.h"
+#include "shell/shortcut_dispatcher.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace kv {
+
+class DateRangeButton;
+class SegmentedControl;
+class ShortcutScope;
+
+class BankView : public QWidget, public BankCardsHost {
+    Q_OBJECT
+public:
+    BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankViewModel::Dependencies deps = {},
+             QWidget* parent = nullptr);
+    ~BankView() override;
+
+    BankViewModel& model() { return *m_model; }
+
+    // ---- the places of the column ----------------------------------------------------------
+    QLineEdit* searchField() const { return m_search; }
+    QWidget* filterBar() const { return m_filterBar; }
+    // The selection line: count, select all visible, clear.
+    QWidget* selectionBar() const { return m_selectionBar; }
+    // The CODA files card ("bankCodaCard") and the card-statements card
+    // ("bankCardStatementsCard"), one above the other between the selection bar and the list.
+    QWidget* codaCard() const { return m_codaCard; }
+    QWidget* cardStatementsCard() const { return m_cardStatementsCard; }
+    // The transactions ("bankTransactions"), in a plain table.
+    QTableWidget* listArea() const { return m_table; }
+    QPushButton* matchButton() const { return m_matchButton; }
+    QPushButton* bookMatchedButton() const { return m_bookMatchedButton; }
+    // The shortcut table's handlers as they stand (an absent id is unavailable).
+    ShortcutHandlers shortcutActions();
+
+    // ---- the operations of the header, the rows and the shortcuts ------------------------
+    void runMatch();
+    void runBookMatched();
+    void book(const BankTransaction& transaction);
+    void ignore(const BankTransaction& transaction, bool restore);
+
+    // ---- BankCardsHost -------------------------------------------------------------------
+    ApiClient& api() override;
+    QString companyToken() const override;
+    QString vatRegime() const override;
+    DocSelection& selection() override;
+    std::optional<BankDateSpan> chosenRange() const override;
+    void refreshSelectable() override;
+    void showSnack(const QString& text, bool error) override;
+
+    // The manual booking dialog; none when cancelled.
+    QCoro::Task<std::optional<BankManualBooking>> askManualBooking(BankTransaction transaction);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildFilterBar();
+    void scheduleSync();
+    void sync();
+    void rebuildList();
+    QWidget* rowActions(const BankTransaction& transaction);
+    QCoro::Task<void> bookFlow(BankTransaction transaction);
+    QCoro::Task<void> bookMatchedFlow();
+    void traceShown();
+    void openLink(const BankLinkChip& chip);
+
+    std::unique_ptr<BankViewModel> m_model;
+    QVBoxLayout* m_column = nullptr;
+    QLineEdit* m_search = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_filterBar = nullptr;
+    QWidget* m_selectionBar = nullptr;
+    QLabel* m_selectionCount = nullptr;
+    QWidget* m_codaCard = nullptr;
+    QWidget* m_cardStatementsCard = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_empty = nullptr;
+    QLabel* m_listError = nullptr;
+    QPushButton* m_matchButton = nullptr;
+    QPushButton* m_bookMatchedButton = nullptr;
+    SegmentedControl* m_journals = nullptr;
+    SegmentedControl* m_status = nullptr;
+    QPushButton* m_unjustified = nullptr;
+    DateRangeButton* m_period = nullptr;
+    QLineEdit* m_account = nullptr;
+    QLineEdit* m_amountMin = nullptr;
+    QLineEdit* m_amountMax = nullptr;
+    QWidget* m_activeLine = nullptr;
+    QLabel* m_activeText = nullptr;
+    ShortcutScope* m_shortcuts = nullptr;
+    bool m_syncQueued = false;
+    // The rows the table shows, to rebuild only when they change.
+    std::vector<std::int64_t> m_shownIds;
+    QString m_shownSignature;
+    QString m_lastTrace;
+};
+
+} // namespace kv

@@ -1,0 +1,469 @@
+// The card-statements card: the fiscal year's payment-card statements by year, a filter by card,
+// each statement's chips and actions, and its lines with their justification once expanded.
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "features/bank/ui/bank_cards.h"
+#include "features/bank/ui/bank_chip.h"
+#include "features/bank/ui/bank_row_check.h"
+#include "features/documents/logic/doc_selection.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/document_preview.h"
+#include "kit/icons/icon.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/bank.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kCardsListMaxHeight = 380;
+constexpr int kCardsPeriodWidth = 190;
+constexpr int kCardsChipSlot = 150;
+constexpr int kCardsCardChipMax = 120;
+constexpr int kCardsLabelWidth = 380;
+constexpr int kCardsSpinner = 16;
+constexpr int kCardsIcon = 18;
+constexpr int kCardsHeadingRow = 34;
+constexpr int kCardsDataRow = 40;
+constexpr int kCardsThinBar = 2;
+
+QString cardsLanguage() { return AppLocale::instance().code.value(); }
+
+QLabel* cardsLabel(const QString& text, QWidget* parent, TextTone tone = TextTone::ink, int px = 13, int weight = 400)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(kit::font(px, weight));
+    setTextTone(label, tone);
+    return label;
+}
+
+QToolButton* cardsIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(makeIcon(icon, PaletteRole::ink));
+    button->setIconSize(QSize(kCardsIcon, kCardsIcon));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
+}
+
+class CardsClickable : public QWidget {
+public:
+    using Action = std::function<void(Qt::KeyboardModifiers)>;
+    CardsClickable(Action action, QWidget* parent) : QWidget(parent), m_action(std::move(action))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            m_action(event->modifiers());
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    Action m_action;
+};
+
+class CardStatementsCard : public QFrame {
+public:
+    CardStatementsCard(CardStatementsState& state, BankCardsHost& host, QWidget* parent)
+        : QFrame(parent), m_state(state), m_host(host)
+    {
+        setObjectName(u"bankCardStatementsCard"_s);
+        setFrameShape(QFrame::StyledPanel);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 8, 12, 8);
+        column->setSpacing(6);
+
+        auto* header = new CardsClickable([this](Qt::KeyboardModifiers) { m_state.toggleExpanded(); }, this);
+        header->setObjectName(u"bankCardsHeader"_s);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* icon = new QLabel(header);
+        icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
+        row->addWidget(icon);
+        m_title = cardsLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
+        m_title->setObjectName(u"bankCardsTitle"_s);
+        row->addWidget(m_title);
+        row->addStretch(1);
+        m_loading = new Spinner(kCardsSpinner, header);
+        row->addWidget(m_loading);
+        m_arrow = new QLabel(header);
+        row->addWidget(m_arrow);
+        column->addWidget(header);
+
+        m_body = new QWidget(this);
+        m_bodyLayout = new QVBoxLayout(m_body);
+        m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_body);
+        connect(&m_state, &CardStatementsState::changed, this, [this] { scheduleRebuild(); });
+        rebuild();
+    }
+
+private:
+    void scheduleRebuild()
+    {
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rebuildQueued = false;
+                rebuild();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void rebuild()
+    {
+        m_title->setText(Strings::of(u"cards.title"_s) + u" ("_s + QString::number(m_state.totalCount()) + u')');
+        m_loading->setVisible(m_state.loading());
+        m_arrow->setPixmap(makeIcon(m_state.expanded() ? u"expand_less" : u"expand_more", PaletteRole::inkMuted)
+                               .pixmap(kCardsIcon, kCardsIcon));
+        while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const std::vector<CardStatement> shown = m_state.shown();
+        m_body->setVisible(m_state.expanded());
+        if (m_state.expanded())
+            buildBody(shown);
+        m_host.refreshSelectable();
+    }
+
+    void buildBody(const std::vector<CardStatement>& shown)
+    {
+        const std::vector<CardStatementCard> cards = m_state.cards();
+        if (cards.size() >= 2) {
+            auto* filter = new SegmentedControl(m_body);
+            filter->setObjectName(u"bankCardFilter"_s);
+            filter->setGroupLabel(Strings::of(u"cards.title"_s));
+            QList<Segment> segments{Segment{QVariant(), Strings::of(u"cards.all_cards"_s), {}, std::nullopt, {}}};
+            for (const CardStatementCard& card : cards) {
+                std::optional<QString> badge;
+                if (card.statementsCount >= 1)
+                    badge = QString::number(card.statementsCount);
+                segments.append(
+                    Segment{cardKey(card), card.label(), makeIcon(u"credit_card", PaletteRole::ink), badge, {}});
+            }
+            filter->setSegments(segments);
+            const std::optional<QString> inForce = effectiveCardFilter(cards, m_state.cardFilter());
+            filter->setValue(inForce ? QVariant(*inForce) : QVariant());
+            connect(filter, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
+                m_state.setCardFilter(value.isValid() && !value.isNull() ? std::optional(value.toString())
+                                                                         : std::nullopt);
+            });
+            m_bodyLayout->addWidget(filter);
+        }
+        if (m_state.error()) {
+            QLabel* error = cardsLabel(*m_state.error(), m_body, TextTone::error);
+            error->setObjectName(u"bankCardsError"_s);
+            error->setWordWrap(true);
+            m_bodyLayout->addWidget(error);
+            return;
+        }
+        if (m_state.answered() && shown.empty()) {
+            QLabel* empty = cardsLabel(Strings::of(u"cards.empty"_s), m_body, TextTone::muted);
+            empty->setObjectName(u"bankCardsEmpty"_s);
+            m_bodyLayout->addWidget(empty);
+            return;
+        }
+        auto* scroll = new QScrollArea(m_body);
+        scroll->setObjectName(u"bankCardsList"_s);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMaximumHeight(kCardsListMaxHeight);
+        auto* list = new QWidget;
+        auto* lines = new QVBoxLayout(list);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        for (const CardYearGroup& group : cardYearGroups(shown)) {
+            if (group.year) {
+                QLabel* year = cardsLabel(QString::number(*group.year), list, TextTone::ink, 12, QFont::Bold);
+                year->setObjectName(u"cardsYear_"_s + QString::number(*group.year));
+                year->setContentsMargins(4, 6, 4, 2);
+                lines->addWidget(year);
+            }
+            for (int index : group.indices) {
+                const CardStatement& statement = shown[static_cast<std::size_t>(index)];
+                lines->addWidget(makeRow(statement, list));
+                if (m_state.isExpanded(statement.id))
+                    lines->addWidget(makeLines(statement.id, list));
+                auto* divider = new QFrame(list);
+                divider->setFrameShape(QFrame::HLine);
+                lines->addWidget(divider);
+            }
+        }
+        lines->addStretch(1);
+        scroll->setWidget(list);
+        m_bodyLayout->addWidget(scroll);
+    }
+
+    QWidget* makeRow(const CardStatement& statement, QWidget* parent)
+    {
+        const std::int64_t id = statement.id;
+        const QString key = cardStatementKey(id);
+        auto* row = new CardsClickable(
+            [this, id, key](Qt::KeyboardModifiers modifiers) {
+                if (m_host.selection().handleRowTap(key, modifiers))
+                    return;
+                m_state.toggleStatement(id);
+            },
+            parent);
+        row->setObjectName(u"cardStatementRow_"_s + QString::number(id));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 4, 4, 4);
+        line->addWidget(new BankRowCheck(m_host.selection(), key, row));
+
+        QLabel* period = cardsLabel(statement.periodLabel(), row);
+        period->setObjectName(u"cardPeriod"_s);
+        period->setFixedWidth(kCardsPeriodWidth);
+        line->addWidget(period);
+
+        auto* cardSlot = new QWidget(row);
+        cardSlot->setFixedWidth(kCardsChipSlot);
+        auto* cardLayout = new QHBoxLayout(cardSlot);
+        cardLayout->setContentsMargins(0, 0, 0, 0);
+        cardLayout->addWidget(
+            new BankChipWidget(BankChip{statementCardText(statement), BankChipTone::slate, u"credit_card"_s, {}, {}},
+                               kCardsCardChipMax, cardSlot));
+        cardLayout->addStretch(1);
+        line->addWidget(cardSlot);
+
+        auto* middle = new QWidget(row);
+        auto* middleColumn = new QVBoxLayout(middle);
+        middleColumn->setContentsMargins(0, 0, 0, 0);
+        middleColumn->setSpacing(2);
+        auto* chips = new QWidget(middle);
+        chips->setObjectName(u"cardChips"_s);
+        auto* chipRow = new QHBoxLayout(chips);
+        chipRow->setContentsMargins(0, 0, 0, 0);
+        chipRow->setSpacing(4);
+        for (const BankChip& chip : statementChips(statement, cardsLanguage()))
+            chipRow->addWidget(new BankChipWidget(chip, BankChipWidget::kDefaultMaxWidth, chips));
+        chipRow->addStretch(1);
+        middleColumn->addWidget(chips);
+        middleColumn->addWidget(cardsLabel(statementSummaryText(statement), middle, TextTone::muted, 11));
+        line->addWidget(middle, 1);
+
+        const bool can = m_state.canFetch(statement);
+        if (m_state.busyId() == id) {
+            line->addWidget(new Spinner(kCardsSpinner, row));
+        } else {
+            QToolButton* pdf = cardsIconButton(u"cardPdf_"_s + QString::number(id), u"picture_as_pdf"_s,
+                                               statementPdfTooltip(statement), row);
+            pdf->setEnabled(can);
+            connect(pdf, &QToolButton::clicked, this, [this, id] { openPdf(id); });
+            line->addWidget(pdf);
+        }
+        QToolButton* download = cardsIconButton(u"cardDownload_"_s + QString::number(id), u"download"_s,
+                                                Strings::of(u"cards.download_pdf"_s), row);
+        download->setEnabled(can);
+        connect(download, &QToolButton::clicked, this, [this, id] { downloadPdf(id); });
+        line->addWidget(download);
+        const bool open = m_state.isExpanded(id);
+        QToolButton* expand =
+            cardsIconButton(u"cardExpand_"_s + QString::number(id), open ? u"expand_less"_s : u"expand_more"_s,
+                            Strings::of(open ? u"cards.hide_lines"_s : u"cards.show_lines"_s), row);
+        connect(expand, &QToolButton::clicked, this, [this, id] { m_state.toggleStatement(id); });
+        line->addWidget(expand);
+        return row;
+    }
+
+    QWidget* makeLines(std::int64_t id, QWidget* parent)
+    {
+        const StatementDetail* detail = m_state.detail(id);
+        if (!detail || detail->loading) {
+            auto* bar = new QProgressBar(parent);
+            bar->setObjectName(u"cardLinesLoading_"_s + QString::number(id));
+            bar->setRange(0, 0);
+            bar->setTextVisible(false);
+            bar->setFixedHeight(kCardsThinBar);
+            return bar;
+        }
+        if (detail->error) {
+            QLabel* error = cardsLabel(*detail->error, parent, TextTone::error);
+            error->setObjectName(u"cardLinesError_"_s + QString::number(id));
+            return error;
+        }
+        const std::vector<CardStatementLine>& rows = detail->statement->lines;
+        if (rows.empty()) {
+            QLabel* none = cardsLabel(Strings::of(u"cards.no_lines"_s), parent, TextTone::muted);
+            none->setObjectName(u"cardLinesEmpty_"_s + QString::number(id));
+            return none;
+        }
+        auto* table = new QTableWidget(static_cast<int>(rows.size()), 4, parent);
+        table->setObjectName(u"cardLines_"_s + QString::number(id));
+        table->setHorizontalHeaderLabels({Strings::of(u"cards.col_date"_s), Strings::of(u"cards.col_label"_s),
+                                          Strings::of(u"cards.col_amount"_s),
+                                          Strings::of(u"cards.col_justification"_s)});
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setFixedHeight(kCardsHeadingRow);
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->setColumnWidth(1, kCardsLabelWidth);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        const QString language = cardsLanguage();
+        const QString pattern = datePatternFor(language);
+        const NumberFormatStyle style = AppPreferences::instance().state.value().numberFormat;
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            const CardStatementLine& l = rows[static_cast<std::size_t>(r)];
+            const std::optional<QDateTime> date = cardLineDate(l);
+            table->setItem(r, 0, new QTableWidgetItem(date ? date->date().toString(pattern) : QString()));
+            QString label = cardLineLabel(l);
+            if (const QString details = cardLineDetails(l); !details.isEmpty())
+                label += u'\n' + details;
+            table->setItem(r, 1, new QTableWidgetItem(label));
+            auto* amount = new QTableWidgetItem(formatAmount(l.amount.toDecimal(), style, language));
+            amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            amount->setForeground(
+                QColor(bankChipColor(l.amount.toDecimal() < Decimal() ? BankChipTone::red : BankChipTone::green)));
+            QFont bold = amount->font();
+            bold.setWeight(QFont::DemiBold);
+            amount->setFont(bold);
+            table->setItem(r, 2, amount);
+            const BankChip justification = cardLineJustification(l);
+            auto* chip = new BankChipWidget(justification);
+            if (!justification.url.isEmpty())
+                chip->setAction([this, url = justification.url] { openExternal(url); });
+            auto* cell = new QWidget;
+            auto* cellLayout = new QHBoxLayout(cell);
+            cellLayout->setContentsMargins(4, 0, 4, 0);
+            cellLayout->addWidget(chip);
+            cellLayout->addStretch(1);
+            table->setCellWidget(r, 3, cell);
+            if (l.status == u"open"_s) {
+                QColor tint(bankChipColor(BankChipTone::amber));
+                tint.setAlpha(18);
+                for (int c = 0; c < 3; ++c)
+                    table->item(r, c)->setBackground(tint);
+            }
+            table->setRowHeight(r, kCardsDataRow + (label.contains(u'\n') ? kCardsDataRow / 2 : 0));
+        }
+        int height = kCardsHeadingRow + 2;
+        for (int r = 0; r < table->rowCount(); ++r)
+            height += table->rowHeight(r);
+        table->setFixedHeight(height);
+        return table;
+    }
+
+    void openExternal(const QString& url)
+    {
+        if (!FileSaver::instance().openUrl(QUrl(url)))
+            m_host.showSnack(Strings::of(u"documents.link_copied"_s, {{u"url"_s, url}}), false);
+    }
+
+    void openPdf(std::int64_t id)
+    {
+        const CardStatement* found = m_state.statement(id);
+        if (!found)
+            return;
+        launch(
+            [self = QPointer<CardStatementsCard>(this), statement = *found]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                ApiClient& api = self->m_host.api();
+                const QString token = self->m_host.companyToken();
+                self->m_state.setBusy(statement.id);
+                std::exception_ptr failure;
+                try {
+                    QByteArray bytes = co_await api.bank().downloadCardStatement(token, statement.id);
+                    if (!self)
+                        co_return;
+                    co_await showDocumentPreviewBytes(self, api, std::move(bytes), statement.downloadName(),
+                                                      statement.periodLabel(), statementPreviewSubtitle(statement));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (!self)
+                    co_return;
+                if (failure)
+                    self->m_host.showSnack(bankFileFailureText(failure), true);
+                self->m_state.clearBusy();
+            },
+            u"card statement PDF"_s);
+    }
+
+    void downloadPdf(std::int64_t id)
+    {
+        const CardStatement* found = m_state.statement(id);
+        if (!found)
+            return;
+        launch(
+            [self = QPointer<CardStatementsCard>(this), statement = *found]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                ApiClient& api = self->m_host.api();
+                const QString token = self->m_host.companyToken();
+                QPointer<QWidget> context(self->window());
+                self->m_state.setBusy(statement.id);
+                std::exception_ptr failure;
+                std::optional<QByteArray> bytes;
+                try {
+                    QByteArray got = co_await api.bank().downloadCardStatement(token, statement.id);
+                    bytes = std::move(got);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (!self)
+                    co_return;
+                if (failure)
+                    showSaveError(context ? context.data() : self.data(), failure);
+                else
+                    co_await saveFileWithFeedback(context ? context.data() : self.data(), statement.downloadName(),
+                                                  *bytes);
+                if (self)
+                    self->m_state.clearBusy();
+            },
+            u"card statement download"_s);
+    }
+
+    CardStatementsState& m_state;
+    BankCardsHost& m_host;
+    QLabel* m_title = nullptr;
+    Spinner* m_loading = nullptr;
+    QLabel* m_arrow = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace
+
+QWidget* makeCardStatementsCard(CardStatementsState& state, BankCardsHost& host, QWidget* parent)
+{
+    return new CardStatementsCard(state, host, parent);
+}
+
+} // namespace kv

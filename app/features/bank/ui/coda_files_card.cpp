@@ -1,0 +1,469 @@
+// The CODA files card: header with the per-account summary, generation and export; the files of
+// the view's journal and period in month bands, each previewed as a readable PDF or downloaded.
+#include <QApplication>
+#include <QDate>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/bank/ui/bank_cards.h"
+#include "features/bank/ui/bank_row_check.h"
+#include "features/documents/logic/doc_selection.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/journal_chip.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/requires_connection.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/spinner.h"
+#include "kit/dialogs/document_preview.h"
+#include "kit/icons/icon.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/bank.h"
+#include "util/async.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kCodaListMaxHeight = 320;
+constexpr int kCodaPeriodWidth = 200;
+constexpr int kCodaAccountWidth = 140;
+constexpr int kCodaBalancesWidth = 250;
+constexpr int kCodaCountWidth = 120;
+constexpr int kCodaStatusWidth = 90;
+constexpr int kCodaSpinner = 16;
+constexpr int kCodaIcon = 18;
+
+QString codaLanguage() { return AppLocale::instance().code.value(); }
+
+QLabel* codaLabel(const QString& text, QWidget* parent, TextTone tone = TextTone::ink, int px = 13, int weight = 400)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(kit::font(px, weight));
+    setTextTone(label, tone);
+    return label;
+}
+
+QToolButton* codaIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(makeIcon(icon, PaletteRole::ink));
+    button->setIconSize(QSize(kCodaIcon, kCodaIcon));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
+}
+
+QWidget* codaJournalChip(const Journal& journal, QWidget* parent)
+{
+    return new JournalChip(journal.code, u"financial"_s, journal.iban, journal.label, parent);
+}
+
+// A widget whose release of the left button runs an action with the click's modifiers.
+class CodaClickable : public QWidget {
+public:
+    using Action = std::function<void(Qt::KeyboardModifiers)>;
+    CodaClickable(Action action, QWidget* parent) : QWidget(parent), m_action(std::move(action))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            m_action(event->modifiers());
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    Action m_action;
+};
+
+class CodaFilesCard : public QFrame {
+public:
+    CodaFilesCard(CodaFilesState& state, BankCardsHost& host, QWidget* parent)
+        : QFrame(parent), m_state(state), m_host(host)
+    {
+        setObjectName(u"bankCodaCard"_s);
+        setFrameShape(QFrame::StyledPanel);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 8, 12, 8);
+        column->setSpacing(6);
+        buildHeader(column);
+        m_body = new QWidget(this);
+        m_body->setObjectName(u"bankCodaBody"_s);
+        m_bodyLayout = new QVBoxLayout(m_body);
+        m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_body);
+        connect(&m_state, &CodaFilesState::changed, this, [this] { scheduleRebuild(); });
+        rebuild();
+    }
+
+private:
+    // Rows are rebuilt from the event loop: a change often comes from a click on one of them.
+    void scheduleRebuild()
+    {
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rebuildQueued = false;
+                rebuild();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void buildHeader(QVBoxLayout* column)
+    {
+        auto* header = new CodaClickable([this](Qt::KeyboardModifiers) { m_state.toggleExpanded(); }, this);
+        header->setObjectName(u"bankCodaHeader"_s);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* icon = new QLabel(header);
+        icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
+        row->addWidget(icon);
+        m_title = codaLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
+        m_title->setObjectName(u"bankCodaTitle"_s);
+        row->addWidget(m_title);
+        m_summary = new QScrollArea(header);
+        m_summary->setObjectName(u"bankCodaSummary"_s);
+        m_summary->setFrameShape(QFrame::NoFrame);
+        m_summary->setWidgetResizable(true);
+        m_summary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        row->addWidget(m_summary, 1);
+
+        m_generate = makeButton(u"bankCodaGenerate"_s, ButtonVariant::Text, header);
+        m_generate->setText(Strings::of(u"bank.coda_generate"_s));
+        connect(m_generate, &QPushButton::clicked, this, [this] { generate(); });
+        row->addWidget(new RequiresConnection(m_generate, header));
+        m_generating = new Spinner(kCodaSpinner, header);
+        m_generating->setObjectName(u"bankCodaGenerating"_s);
+        row->addWidget(m_generating);
+
+        m_export = makeButton(u"bankCodaExport"_s, ButtonVariant::Text, header);
+        m_export->setText(Strings::of(u"bank.coda_export"_s));
+        m_export->setIcon(makeIcon(u"download", PaletteRole::accent));
+        connect(m_export, &QPushButton::clicked, this,
+                [this] { launch(exportCodaPeriod(this, m_host, m_state.files()), u"CODA export"_s); });
+        row->addWidget(m_export);
+
+        m_loading = new Spinner(kCodaSpinner, header);
+        m_loading->setObjectName(u"bankCodaLoading"_s);
+        row->addWidget(m_loading);
+        m_arrow = new QLabel(header);
+        m_arrow->setObjectName(u"bankCodaArrow"_s);
+        row->addWidget(m_arrow);
+        column->addWidget(header);
+    }
+
+    void rebuild()
+    {
+        const std::vector<CodaFile>& files = m_state.files();
+        m_title->setText(Strings::of(u"bank.coda_files"_s) + u" ("_s + QString::number(m_state.total()) + u')');
+        m_generate->setEnabled(!m_state.generating());
+        m_generating->setVisible(m_state.generating());
+        m_export->setEnabled(!files.empty());
+        m_loading->setVisible(m_state.loading());
+        m_arrow->setPixmap(makeIcon(m_state.expanded() ? u"expand_less" : u"expand_more", PaletteRole::inkMuted)
+                               .pixmap(kCodaIcon, kCodaIcon));
+        rebuildSummary(files);
+        rebuildBody(files);
+        m_host.refreshSelectable();
+    }
+
+    void rebuildSummary(const std::vector<CodaFile>& files)
+    {
+        auto* strip = new QWidget;
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        for (const CodaSummaryChip& chip : codaSummary(files, codaLanguage())) {
+            auto* box = new QFrame(strip);
+            box->setObjectName(u"codaSummary_"_s + chip.accountKey);
+            box->setFrameShape(QFrame::StyledPanel);
+            box->setToolTip(chip.tooltip);
+            auto* inside = new QHBoxLayout(box);
+            inside->setContentsMargins(6, 2, 6, 2);
+            if (chip.file.journal)
+                inside->addWidget(codaJournalChip(*chip.file.journal, box));
+            inside->addWidget(codaLabel(chip.text, box, TextTone::ink, 12));
+            row->addWidget(box);
+        }
+        row->addStretch(1);
+        m_summary->setWidget(strip);
+        m_summary->setVisible(!files.empty());
+    }
+
+    void rebuildBody(const std::vector<CodaFile>& files)
+    {
+        while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_body->setVisible(m_state.expanded());
+        if (!m_state.expanded())
+            return;
+        if (m_state.error()) {
+            QLabel* error = codaLabel(*m_state.error(), m_body, TextTone::error);
+            error->setObjectName(u"bankCodaError"_s);
+            error->setWordWrap(true);
+            m_bodyLayout->addWidget(error);
+            return;
+        }
+        if (m_state.answered() && files.empty()) {
+            QLabel* empty = codaLabel(Strings::of(u"bank.coda_empty"_s), m_body, TextTone::muted);
+            empty->setObjectName(u"bankCodaEmpty"_s);
+            m_bodyLayout->addWidget(empty);
+            return;
+        }
+        auto* scroll = new QScrollArea(m_body);
+        scroll->setObjectName(u"bankCodaList"_s);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMaximumHeight(kCodaListMaxHeight);
+        auto* list = new QWidget;
+        auto* lines = new QVBoxLayout(list);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        for (const CodaListLine& line : codaListLines(files, codaLanguage())) {
+            if (line.band) {
+                auto* band = new QLabel(list);
+                band->setObjectName(u"codaBand"_s);
+                band->setText(u"<b>"_s + line.title.toHtmlEscaped() + u"</b>  "_s + QString::number(line.count));
+                band->setAutoFillBackground(true);
+                band->setBackgroundRole(QPalette::AlternateBase);
+                band->setContentsMargins(8, 4, 8, 4);
+                lines->addWidget(band);
+                continue;
+            }
+            lines->addWidget(makeRow(files[static_cast<std::size_t>(line.fileIndex)], list));
+            auto* divider = new QFrame(list);
+            divider->setFrameShape(QFrame::HLine);
+            lines->addWidget(divider);
+        }
+        lines->addStretch(1);
+        scroll->setWidget(list);
+        m_bodyLayout->addWidget(scroll);
+    }
+
+    QWidget* makeRow(const CodaFile& file, QWidget* parent)
+    {
+        const std::int64_t id = file.id;
+        const QString key = codaKey(id);
+        auto* row = new CodaClickable(
+            [this, id, key](Qt::KeyboardModifiers modifiers) {
+                if (m_host.selection().active()) {
+                    m_host.selection().handleRowTap(key, modifiers);
+                    return;
+                }
+                if (const CodaFile* f = m_state.file(id); f && f->hasFile)
+                    preview(*f);
+            },
+            parent);
+        row->setObjectName(u"codaRow_"_s + QString::number(id));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 4, 4, 4);
+        line->addWidget(new BankRowCheck(m_host.selection(), key, row));
+
+        QLabel* period = codaLabel(codaPeriodText(file, datePatternFor(codaLanguage())), row);
+        period->setObjectName(u"codaPeriod"_s);
+        period->setFixedWidth(kCodaPeriodWidth);
+        line->addWidget(period);
+
+        QWidget* account = file.journal ? codaJournalChip(*file.journal, row)
+                                        : codaLabel(file.accountIban.value_or(QString()), row, TextTone::ink, 11);
+        auto* accountSlot = new QWidget(row);
+        accountSlot->setFixedWidth(kCodaAccountWidth);
+        auto* accountLayout = new QHBoxLayout(accountSlot);
+        accountLayout->setContentsMargins(0, 0, 0, 0);
+        account->setParent(accountSlot);
+        accountLayout->addWidget(account);
+        accountLayout->addStretch(1);
+        line->addWidget(accountSlot);
+
+        QLabel* reference = codaLabel(codaReferenceText(file), row, TextTone::ink, 12);
+        line->addWidget(reference, 1);
+
+        QLabel* balances = codaLabel(u"<span>"_s + Strings::of(u"bank.coda_balance"_s).toHtmlEscaped() + u" </span>"_s
+                                         + codaBalancesText(file, codaLanguage()).toHtmlEscaped(),
+                                     row);
+        balances->setObjectName(u"codaBalances"_s);
+        balances->setFixedWidth(kCodaBalancesWidth);
+        balances->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(balances);
+
+        QLabel* count = codaLabel(codaCountText(file.transactionsCount), row, TextTone::muted, 12);
+        count->setFixedWidth(kCodaCountWidth);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(count);
+
+        QLabel* status = codaLabel(codaStatusText(file.status), row, TextTone::muted, 12);
+        status->setObjectName(u"codaStatus"_s);
+        status->setFixedWidth(kCodaStatusWidth);
+        line->addWidget(status);
+
+        const bool busy = m_state.busyId() == id;
+        const bool can = m_state.canFetch(file);
+        if (busy) {
+            line->addWidget(new Spinner(kCodaSpinner, row));
+        } else {
+            QToolButton* eye = codaIconButton(u"codaPreview_"_s + QString::number(id), u"visibility"_s,
+                                              Strings::of(u"bank.coda_preview"_s), row);
+            eye->setEnabled(can);
+            connect(eye, &QToolButton::clicked, this, [this, id] {
+                if (const CodaFile* f = m_state.file(id))
+                    preview(*f);
+            });
+            line->addWidget(eye);
+        }
+        QToolButton* download = codaIconButton(u"codaDownload_"_s + QString::number(id), u"download"_s,
+                                               Strings::of(u"bank.coda_download"_s), row);
+        download->setEnabled(can);
+        connect(download, &QToolButton::clicked, this, [this, id] {
+            if (const CodaFile* f = m_state.file(id))
+                downloadFile(*f);
+        });
+        line->addWidget(download);
+        return row;
+    }
+
+    void preview(CodaFile file)
+    {
+        launch(
+            [self = QPointer<CodaFilesCard>(this), file]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                CodaFilesState& state = self->m_state;
+                ApiClient& api = self->m_host.api();
+                const QString token = self->m_host.companyToken();
+                state.setBusy(file.id);
+                std::exception_ptr failure;
+                try {
+                    QByteArray bytes = co_await api.bank().codaFilePdf(token, file.id);
+                    if (!self)
+                        co_return;
+                    co_await showDocumentPreviewBytes(self, api, std::move(bytes), codaPreviewFileName(file),
+                                                      codaPreviewTitle(file), codaPreviewSubtitle(file));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (!self)
+                    co_return;
+                if (failure)
+                    self->m_host.showSnack(bankFileFailureText(failure), true);
+                self->m_state.clearBusy();
+            },
+            u"CODA preview"_s);
+    }
+
+    void downloadFile(CodaFile file)
+    {
+        launch(
+            [self = QPointer<CodaFilesCard>(this), file]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                ApiClient& api = self->m_host.api();
+                const QString token = self->m_host.companyToken();
+                // Where the bars show, noted before waiting: the card may be rebuilt meanwhile.
+                QPointer<QWidget> context(self->window());
+                self->m_state.setBusy(file.id);
+                std::exception_ptr failure;
+                std::optional<QByteArray> bytes;
+                try {
+                    QByteArray got = co_await api.bank().downloadCodaFile(token, file.id);
+                    bytes = std::move(got);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (!self)
+                    co_return;
+                if (failure)
+                    showSaveError(context ? context.data() : self.data(), failure);
+                else
+                    co_await saveFileWithFeedback(context ? context.data() : self.data(), file.filename, *bytes);
+                if (self)
+                    self->m_state.clearBusy();
+            },
+            u"CODA download"_s);
+    }
+
+    void generate()
+    {
+        launch(
+            [self = QPointer<CodaFilesCard>(this)]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                ApiClient& api = self->m_host.api();
+                const QString token = self->m_host.companyToken();
+                self->m_state.setGenerating(true);
+                std::optional<std::int64_t> count;
+                std::exception_ptr failure;
+                try {
+                    const std::int64_t n = co_await api.bank().generateCoda(token);
+                    count = n;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (!self)
+                    co_return;
+                self->m_state.setGenerating(false);
+                if (count) {
+                    self->m_state.reloadSame();
+                    self->m_host.showSnack(
+                        *count < 1 ? Strings::of(u"bank.coda_nothing_to_generate"_s)
+                                   : Strings::of(u"bank.coda_generated"_s, {{u"count"_s, QString::number(*count)}}),
+                        false);
+                    co_return;
+                }
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const ApiException& e) {
+                    self->m_host.showSnack(e.message, true);
+                }
+                // Anything else goes on to launch(), which logs it.
+            },
+            u"CODA generation"_s);
+    }
+
+    CodaFilesState& m_state;
+    BankCardsHost& m_host;
+    QLabel* m_title = nullptr;
+    QScrollArea* m_summary = nullptr;
+    QPushButton* m_generate = nullptr;
+    Spinner* m_generating = nullptr;
+    QPushButton* m_export = nullptr;
+    Spinner* m_loading = nullptr;
+    QLabel* m_arrow = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace
+
+QWidget* makeCodaFilesCard(CodaFilesState& state, BankCardsHost& host, QWidget* parent)
+{
+    return new CodaFilesCard(state, host, parent);
+}
+
+} // namespace kv

@@ -1,0 +1,302 @@
+// The bank tab against the test service: the filters reach the transactions call, a proposal is
+// booked by its row, a medium one only after the question, a line without proposal by hand on
+// an account picked in the dialog, a line is ignored and restored, and a refused booking is
+// worded.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "features/bank/ui/bank_rows.h"
+#include "features/bank/ui/bank_view.h"
+#include "features/documents/logic/doc_selection.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/fields/account_picker.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "shell/shortcut_dispatcher.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class BankViewFixture : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1500, 900));
+        ShortcutDispatcher::instance().install();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+        ShortcutDispatcher::instance().uninstall();
+    }
+
+    QString dossier() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
+    std::string linesPath() const { return "/v1/companies/" + dossier().toStdString() + "/bank-transactions"; }
+
+    BankView* open()
+    {
+        Company company;
+        company.publicToken = dossier();
+        company.code = u"D0"_s;
+        FiscalYear year;
+        year.code = u"2025"_s;
+        year.startsOn = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        year.endsOn = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
+        auto* view = new BankView(*api, company, year);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        settle(view);
+        return view;
+    }
+    void settle(BankView* view)
+    {
+        for (int i = 0; i < 3; ++i) {
+            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+            kvtest::drainEvents();
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().query().loading(); }));
+        kvtest::drainEvents();
+    }
+    // The row of the transaction whose counterpart or communication holds `text`.
+    int rowOf(BankView* view, const QString& description)
+    {
+        const auto& rows = view->model().rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].description.value_or(QString()) == description)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QToolButton* rowButton(BankView* view, int row, const QString& name)
+    {
+        QWidget* actions = view->listArea()->cellWidget(row, kBankColActions);
+        return actions ? actions->findChild<QToolButton*>(name) : nullptr;
+    }
+    std::vector<kvts::LoggedRequest> posts(const std::string& suffix)
+    {
+        std::vector<kvts::LoggedRequest> out;
+        for (const auto& r : service().requestsTo(linesPath() + suffix))
+            if (r.method == "POST")
+                out.push_back(r);
+        return out;
+    }
+    std::vector<kvts::LoggedRequest> postsUnder()
+    {
+        std::vector<kvts::LoggedRequest> out;
+        // Every POST on a line: "/bank-transactions/<id>/<action>".
+        for (const auto& r : service().requests())
+            if (r.method == "POST" && r.path.rfind(linesPath() + "/", 0) == 0)
+                out.push_back(r);
+        return out;
+    }
+    AlertDialog* dialogNamed(const QString& name)
+    {
+        AlertDialog* found = nullptr;
+        kvtest::runUntil([&] {
+            found = window->findChild<AlertDialog*>(name);
+            return found && found->isVisible();
+        });
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        return found;
+    }
+
+    kv::Preferences prefs;
+    kvtest::MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+};
+
+TEST_F(BankViewFixture, FiltersReachTheCallAndTheRowsFollow)
+{
+    BankView* view = open();
+    ASSERT_EQ(view->model().rows().size(), 3u);
+    EXPECT_EQ(view->listArea()->rowCount(), 3);
+    auto last = [&] { return service().requestsTo(linesPath()).back(); };
+    EXPECT_EQ(last().queryValue("from"), "2025-01-01");
+    EXPECT_EQ(last().queryValue("per_page"), "200");
+
+    auto* status = view->findChild<SegmentedControl*>(u"bankStatusFilter"_s);
+    ASSERT_NE(status, nullptr);
+    Q_EMIT status->changeRequested(u"matched"_s);
+    settle(view);
+    EXPECT_EQ(last().queryValue("status"), "pending");
+    EXPECT_EQ(view->model().rows().size(), 2u) << "only the lines with a proposal";
+
+    Q_EMIT status->changeRequested(u"unmatched"_s);
+    settle(view);
+    EXPECT_EQ(last().queryValue("unmatched"), "1");
+    EXPECT_EQ(view->model().rows().size(), 1u);
+
+    auto* minimum = view->findChild<QLineEdit*>(u"bank.amount_min"_s);
+    ASSERT_NE(minimum, nullptr);
+    minimum->setFocus();
+    QTest::keyClicks(minimum, u"-1 000,5"_s);
+    QTest::keyClick(minimum, Qt::Key_Return);
+    settle(view);
+    EXPECT_EQ(last().queryValue("amount_min"), "1000.50");
+    EXPECT_TRUE(view->findChild<QWidget*>(u"bankActiveFilters"_s)->isVisible());
+
+    auto* search = view->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, u"station"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return last().queryValue("q") == std::optional<std::string>("station"); }));
+    settle(view);
+
+    auto* reset = view->findChild<QPushButton*>(u"bankResetFilters"_s);
+    reset->click();
+    settle(view);
+    EXPECT_FALSE(last().hasQueryKey("status"));
+    EXPECT_FALSE(last().hasQueryKey("amount_min"));
+    EXPECT_EQ(last().queryValue("q"), "station") << "reset keeps the search";
+    EXPECT_TRUE(minimum->text().isEmpty());
+}
+
+TEST_F(BankViewFixture, BookingByProposalAskingOnlyForMedium)
+{
+    BankView* view = open();
+    const int high = rowOf(view, u"Virement reçu"_s);
+    ASSERT_GE(high, 0);
+    QToolButton* book = rowButton(view, high, u"bankBook"_s);
+    ASSERT_NE(book, nullptr);
+    book->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !posts("").empty() || !postsUnder().empty(); }));
+    settle(view);
+    auto sent = postsUnder();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].path.ends_with("/book"));
+    EXPECT_EQ(sent[0].jsonBody(), Json::object()) << "a proposal is booked with an empty body";
+    ASSERT_NE(MessageBar::current(view), nullptr);
+    EXPECT_TRUE(MessageBar::current(view)->text().startsWith(u"Paiement comptabilisé"_s));
+    EXPECT_TRUE(view->model().rows()[static_cast<std::size_t>(rowOf(view, u"Virement reçu"_s))].isBooked());
+
+    const int medium = rowOf(view, u"Virement émis"_s);
+    rowButton(view, medium, u"bankBook"_s)->click();
+    AlertDialog* ask = dialogNamed(u"bankBookMediumConfirm"_s);
+    ASSERT_NE(ask, nullptr);
+    ask->findChild<QPushButton*>(u"cancel"_s)->click();
+    settle(view);
+    EXPECT_EQ(postsUnder().size(), 1u) << "cancelling sends nothing";
+
+    rowButton(view, rowOf(view, u"Virement émis"_s), u"bankBook"_s)->click();
+    ask = dialogNamed(u"bankBookMediumConfirm"_s);
+    ASSERT_NE(ask, nullptr);
+    ask->findChild<QPushButton*>(u"confirm"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return postsUnder().size() == 2u; }));
+    settle(view);
+    EXPECT_TRUE(view->model().rows()[static_cast<std::size_t>(rowOf(view, u"Virement émis"_s))].isBooked());
+}
+
+TEST_F(BankViewFixture, AFeeIsBookedByHandOnAClassSixAccount)
+{
+    BankView* view = open();
+    const int fuel = rowOf(view, u"Paiement carte station-service"_s);
+    ASSERT_GE(fuel, 0);
+    rowButton(view, fuel, u"bankBook"_s)->click();
+    AlertDialog* dialog = dialogNamed(u"bankManualBooking"_s);
+    ASSERT_NE(dialog, nullptr);
+    auto* confirm = dialog->findChild<QPushButton*>(u"confirm"_s);
+    EXPECT_FALSE(confirm->isEnabled()) << "no account chosen yet";
+
+    auto* picker = dialog->findChild<AccountPicker*>(u"bankManualAccount"_s);
+    ASSERT_NE(picker, nullptr);
+    picker->field()->setFocus();
+    kvtest::drainEvents();
+    QTest::keyClicks(picker->field(), u"61"_s);
+    ASSERT_TRUE(picker->isOpen());
+    for (const Account& a : picker->panel()->options())
+        EXPECT_TRUE(a.number.startsWith(u'6')) << a.number.toStdString();
+    QTest::keyClick(picker->field(), Qt::Key_Return);
+    kvtest::drainEvents();
+    EXPECT_TRUE(confirm->isEnabled());
+    const QString chosen = picker->chosenText();
+
+    // Typing another number without picking it changes nothing that is sent.
+    picker->field()->clear();
+    QTest::keyClicks(picker->field(), u"7"_s);
+    auto* label = dialog->findChild<QLineEdit*>(u"bankManualLabel"_s);
+    label->setFocus();
+    kvtest::drainEvents();
+    EXPECT_EQ(picker->field()->text(), chosen);
+    label->clear();
+    confirm->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !postsUnder().empty(); }));
+    settle(view);
+    const Json body = postsUnder().front().jsonBody();
+    ASSERT_TRUE(body.contains("account_id"));
+    EXPECT_FALSE(body.contains("label")) << "a cleared label is not sent";
+    EXPECT_FALSE(body.contains("third_party_id"));
+    const auto& rows = view->model().rows();
+    const BankTransaction& booked = rows[static_cast<std::size_t>(rowOf(view, u"Paiement carte station-service"_s))];
+    ASSERT_TRUE(booked.bookedAccount);
+    EXPECT_TRUE(chosen.startsWith(booked.bookedAccount->number));
+    EXPECT_TRUE(booked.bookedAccount->number.startsWith(u'6'));
+
+    // The lists of the dialog are read once per view.
+    const auto accountsRead = service().requestsTo("/v1/companies/" + dossier().toStdString() + "/accounts").size();
+    EXPECT_EQ(accountsRead, 1u);
+}
+
+TEST_F(BankViewFixture, IgnoreRestoreAndARefusedBooking)
+{
+    BankView* view = open();
+    const int fuel = rowOf(view, u"Paiement carte station-service"_s);
+    rowButton(view, fuel, u"bankIgnore"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return postsUnder().size() == 1u; }));
+    settle(view);
+    EXPECT_EQ(postsUnder()[0].jsonBody(), Json::object());
+    EXPECT_EQ(MessageBar::current(view), nullptr) << "ignoring says nothing";
+    const int ignored = rowOf(view, u"Paiement carte station-service"_s);
+    ASSERT_TRUE(view->model().rows()[static_cast<std::size_t>(ignored)].isIgnored());
+    EXPECT_EQ(rowButton(view, ignored, u"bankBook"_s), nullptr);
+
+    // The shortcut restores what is ignored.
+    view->model().setCursor(ignored);
+    ASSERT_TRUE(view->model().availableShortcuts().contains(u"ignore"_s));
+    view->shortcutActions().at(u"ignore"_s)();
+    ASSERT_TRUE(kvtest::runUntil([&] { return postsUnder().size() == 2u; }));
+    settle(view);
+    EXPECT_EQ(postsUnder()[1].jsonBody(), (Json{{"restore", true}}));
+    EXPECT_FALSE(
+        view->model().rows()[static_cast<std::size_t>(rowOf(view, u"Paiement carte station-service"_s))].isIgnored());
+
+    // A line booked meanwhile (here, from an older copy of the row): the service refuses, the
+    // message says so, the rows are not asked for again.
+    const BankTransaction stale = view->model().rows()[static_cast<std::size_t>(rowOf(view, u"Virement reçu"_s))];
+    view->book(stale);
+    ASSERT_TRUE(kvtest::runUntil([&] { return postsUnder().size() == 3u; }));
+    settle(view);
+    MessageBar::hideCurrent(view);
+    kvtest::drainEvents();
+    const auto before = service().requestsTo(linesPath()).size();
+    view->book(stale);
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; }));
+    settle(view);
+    EXPECT_EQ(MessageBar::current(view)->text(), u"Only a pending line can be booked."_s);
+    EXPECT_EQ(service().requestsTo(linesPath()).size(), before);
+    EXPECT_FALSE(view->model().busyId());
+}
+
+} // namespace
