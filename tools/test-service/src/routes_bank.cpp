@@ -81,8 +81,16 @@ void book(Database& db, KeptRecord& line, std::optional<std::int64_t> accountId,
         line.body["booked_account"] = accountJson(db, *accountId);
     if (!label.empty())
         line.body["booking_label"] = label;
-    line.body["journal_entry"] = jsonMember(line.body, "matched_entry");
-    line.body["journal_entry_id"] = jsonMember(jsonMember(line.body, "matched_entry"), "id");
+    Json entry = jsonMember(line.body, "matched_entry");
+    if (!entry.is_object()) {
+        // Booked by hand: the payment gets an entry of its own in the line's journal.
+        const std::int64_t number = 600000 + line.id;
+        entry = Json{{"id", number},
+                     {"number", number % 1000000},
+                     {"journal", {{"code", memberText(jsonMember(line.body, "journal"), "code")}}}};
+    }
+    line.body["journal_entry"] = entry;
+    line.body["journal_entry_id"] = jsonMember(entry, "id");
     updateKept(db, line.id, line.body);
 }
 
@@ -160,6 +168,7 @@ void registerBankRoutes(Router& router, RouteContext& context)
                         return;
                     const bool medium = jsonMember(*body, "include_medium") == true;
                     std::int64_t booked = 0;
+                    Json skipped = Json::array();
                     for (auto& r : keptOfCompany(db, "bank_transaction", access.companyId)) {
                         const std::string confidence = memberText(r.body, "match_confidence");
                         if (memberText(r.body, "status") != "pending"
@@ -167,10 +176,18 @@ void registerBankRoutes(Router& router, RouteContext& context)
                             continue;
                         if (confidence != "high" && !(medium && confidence == "medium"))
                             continue;
+                        // A line the seed marks is left pending, with its reason when it has one.
+                        if (const Json& reason = jsonMember(r.body, "skip_reason"); reason.is_string()) {
+                            Json skip = {{"id", r.id}};
+                            if (!reason.get<std::string>().empty())
+                                skip["reason"] = reason;
+                            skipped.push_back(std::move(skip));
+                            continue;
+                        }
                         book(db, r, std::nullopt, {});
                         ++booked;
                     }
-                    sendJson(res, 200, Json{{"booked", booked}, {"skipped", Json::array()}});
+                    sendJson(res, 200, Json{{"booked", booked}, {"skipped", std::move(skipped)}});
                 }));
 
     router.post(lines + "/(\\d+)/book", withDossier(store, [](Database& db, const DossierContext& access,

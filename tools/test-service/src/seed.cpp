@@ -558,6 +558,7 @@ SeedFacts Seeder::run()
 
     seedDocumentFlows(m_db);
     seedDocumentsInbox(m_db, facts);
+    seedBankRegister(m_db, facts);
     seedDuplicates(m_db, facts);
     seedWorkspaceItems(m_db, facts);
     seedDossierList(m_db, facts);

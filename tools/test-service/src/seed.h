@@ -92,6 +92,8 @@ SeedFacts seedDemoData(Database& db, const SeedOptions& options);
 void seedDocumentFlows(Database& db);
 // The 1,200 documents, extra third parties and imports of the inbox dossier (the last one).
 void seedDocumentsInbox(Database& db, SeedFacts& facts);
+// The 300 bank lines of the inbox dossier (seed_bank.cpp).
+void seedBankRegister(Database& db, const SeedFacts& facts);
 // Suspected duplicate documents and imports of each level in the third dossier (seed_duplicates.cpp).
 void seedDuplicates(Database& db, const SeedFacts& facts);
 // The fiduciary workspace, messenger, agenda and notification items (workspace_items.h).

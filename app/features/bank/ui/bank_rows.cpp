@@ -188,7 +188,7 @@ QTableWidget* makeBankTable(QWidget* parent)
     table->horizontalHeader()->setStretchLastSection(false);
     table->setColumnWidth(kBankColSelect, 32);
     table->setColumnWidth(kBankColCounterpart, 220);
-    table->setColumnWidth(kBankColCommunication, 320);
+    table->setColumnWidth(kBankColCommunication, 260);
     table->setColumnWidth(kBankColJustification, 260);
     table->setColumnWidth(kBankColReconciliation, 300);
     return table;
@@ -228,7 +228,10 @@ void fillBankTable(QTableWidget* table, const std::vector<BankTransaction>& rows
             table->setItem(r, kBankColJournal, item);
         }
         table->setItem(r, kBankColCounterpart, bankTextItem(t.counterpartName.value_or(QString())));
-        QString communication = t.communication.value_or(t.description.value_or(QString()));
+        // An empty communication is no communication: the description stands in.
+        QString communication = t.communication.value_or(QString());
+        if (communication.isEmpty())
+            communication = t.description.value_or(QString());
         if (t.codaFileId)
             communication += u"  CODA"_s;
         table->setItem(r, kBankColCommunication, bankTextItem(communication));

@@ -214,9 +214,13 @@ QWidget* BankView::buildFilterBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(u"bankFilterBar"_s);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Two lines: the segments need their whole labels, the typed filters follow below.
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    lines->addLayout(row);
 
     if (!m_model->financialJournals().empty()) {
         m_journals = new SegmentedControl(bar);
@@ -254,6 +258,10 @@ QWidget* BankView::buildFilterBar()
         m_model->setFilter([status](BankFilters& f) { f.status = status; }, false);
     });
     row->addWidget(m_status);
+    row->addStretch();
+    row = new QHBoxLayout;
+    row->setSpacing(8);
+    lines->addLayout(row);
 
     m_unjustified = makeButton(u"bankUnjustifiedFilter"_s, ButtonVariant::Outlined, bar);
     m_unjustified->setCheckable(true);
@@ -410,6 +418,8 @@ void BankView::rebuildList()
                      + (m_model->selection().contains(bankTransactionKey(t.id)) ? u"*"_s : u""_s);
     if (signature != m_shownSignature) {
         m_shownSignature = signature;
+        // Refilling the table moves its current cell; the cursor is the model's, not the table's.
+        const QSignalBlocker block(m_table);
         fillBankTable(m_table, m_model->rows(),
                       BankRowsContext{
                           [this](const BankTransaction& t) { return rowActions(t); },
@@ -743,13 +753,23 @@ void BankView::openLink(const BankLinkChip& chip)
 
 void BankView::traceShown()
 {
-    if (!lcUi().isDebugEnabled())
+    if (!lcUi().isDebugEnabled() || !m_model->query().value())
         return;
-    const auto& query = m_model->query();
-    qCDebug(lcUi).noquote() << u"bank rows=%1 loading=%2 selected=%3 busy=%4"_s.arg(m_model->rows().size())
-                                   .arg(query.loading() ? 1 : 0)
-                                   .arg(m_model->selection().count())
-                                   .arg(m_model->matching() || m_model->bookingMatched() || m_model->busyId() ? 1 : 0);
+    // One line per state a person could tell apart: rows, status filter, current row and its
+    // status, selection and what runs.
+    const std::optional<BankTransaction> current = m_model->current();
+    const QString line =
+        u"bank shown %1 status %2 current %3 %4 selected %5 %6"_s.arg(m_model->rows().size())
+            .arg(m_model->filters().status)
+            .arg(current ? QString::number(current->id) : u"none"_s, current ? current->status : u"none"_s)
+            .arg(m_model->selection().count())
+            .arg(m_model->matching() || m_model->bookingMatched() || m_model->busyId()
+                     ? u"busy"_s
+                     : (m_model->query().loading() ? u"loading"_s : u"ready"_s));
+    if (line == m_lastTrace)
+        return;
+    m_lastTrace = line;
+    qCDebug(lcUi).noquote() << line;
 }
 
 // ---- BankCardsHost ---------------------------------------------------------------------------

@@ -113,6 +113,7 @@ private:
     // The rows the table shows, to rebuild only when they change.
     std::vector<std::int64_t> m_shownIds;
     QString m_shownSignature;
+    QString m_lastTrace;
 };
 
 } // namespace kv

@@ -1,0 +1,132 @@
+// The bank tab through the real window: the transactions asked of the service, a search that
+// narrows them, the matching, a line ignored and restored, and a proposal booked from its row,
+// all with keys from xdotool; read from the service's request log and the program's "kv.ui"
+// lines.
+#include "desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace kv::e2e {
+namespace {
+
+const QString kBankPassword = QStringLiteral("kestravon-test");
+const QString kBankAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
+
+// The last "kv.ui: bank shown ..." line past `after`, matched against `pattern`.
+bool bankShows(const Program& program, const QString& pattern, qsizetype after)
+{
+    return program.waitForLog(QStringLiteral("kv\\.ui: bank shown ") + pattern, after);
+}
+
+class BankJourney : public ::testing::Test {
+protected:
+    Desktop desktop;
+    TestService service{desktop.folder()};
+
+    void signIn(Program& program)
+    {
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")))
+            << "no sign-in screen; log in " << program.logFile().toStdString();
+        program.focus();
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
+        desktop.type(kBankAdmin);
+        desktop.key(QStringLiteral("Tab"));
+        desktop.type(kBankPassword);
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies"))) << "no dossier list";
+        // The first sign-in asks where exports go; the user declines.
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog")));
+        desktop.key(QStringLiteral("Escape"));
+        program.focus();
+    }
+
+    QString openDossier(const Program& program, const QString& search)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+f"));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
+        desktop.type(search);
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: dossiers shown [1-9]"), before));
+        desktop.key(QStringLiteral("Tab"));
+        desktop.key(QStringLiteral("Down"));
+        desktop.key(QStringLiteral("Return"));
+        static const QRegularExpression opened(QStringLiteral("kv\\.ui: workspace open (\\S+)"));
+        QString token;
+        waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (qsizetype i = before; i < lines.size(); ++i)
+                if (const auto match = opened.match(lines.at(i)); match.hasMatch())
+                    token = match.captured(1);
+            return !token.isEmpty();
+        });
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
+        return token;
+    }
+};
+
+TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
+{
+    Program program(desktop, service, {}, QStringLiteral("bank"));
+    ASSERT_FALSE(program.waitForWindow().isEmpty()) << "the main window never showed";
+    ASSERT_NO_FATAL_FAILURE(signIn(program));
+    const QString dossier = openDossier(program, QStringLiteral("Boulangerie"));
+    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    const std::string lines = "^/v1/companies/" + dossier.toStdString() + "/bank-transactions";
+
+    // Ctrl+4 shows the bank tab, which asks for the year's lines.
+    qsizetype before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+4"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 2 "), before))
+        << "Ctrl+4 did not show the bank";
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", lines + "$"); })) << "the bank tab never asked";
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all .* ready"), before)) << "not the dossier's 3 lines";
+    desktop.screenshot(QStringLiteral("bank-01-register"));
+
+    // The search goes to the service and narrows the lines.
+    before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus bankSearch"), before));
+    desktop.type(QStringLiteral("station"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", lines + "$", "q=station") > 0; }));
+    ASSERT_TRUE(bankShows(program, QStringLiteral("1 "), before)) << "the search did not narrow the lines";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.key(QStringLiteral("BackSpace"));
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 "), before));
+
+    // Out of the field, Ctrl+L runs the matching.
+    before = program.logCount();
+    desktop.key(QStringLiteral("Tab"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus (?!bankSearch)"), before));
+    desktop.key(QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", lines + "/match$"); })) << "Ctrl+L did not match";
+
+    // Down reaches the first line (the newest: the fuel payment); I ignores it, I again restores it.
+    before = program.logCount();
+    desktop.key(QStringLiteral("Down"));
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ pending"), before));
+    desktop.key(QStringLiteral("i"));
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ ignored .* ready"), before))
+        << "I did not set the line aside";
+    desktop.screenshot(QStringLiteral("bank-02-ignored"));
+    before = program.logCount();
+    desktop.key(QStringLiteral("i"));
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ pending .* ready"), before))
+        << "I did not restore the line";
+    EXPECT_EQ(service.count("POST", lines + "/\\d+/ignore$"), 2);
+
+    // Two lines further down waits the proposal made with certainty; L books it.
+    before = program.logCount();
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("Down"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: bank shown 3 status all current \\d+ pending"), before));
+    desktop.key(QStringLiteral("l"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", lines + "/\\d+/book$"); })) << "L did not book";
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ booked .* ready"), before))
+        << "the booked line does not show as booked";
+    desktop.screenshot(QStringLiteral("bank-03-booked"));
+}
+
+} // namespace
+} // namespace kv::e2e
