@@ -102,7 +102,7 @@ void seedWorkspaceItems(Database& db, const SeedFacts& facts);
 void seedDossierList(Database& db, SeedFacts& facts);
 // What the entry forms need beyond the books: every VAT rate both ways, parties under retention (seed_books.cpp).
 void seedEntryForms(Database& db, const SeedFacts& facts);
-// seed_bank_files.cpp: CODA samples and card statements of the first dossier.
+// seed_bank_files.cpp: CODA samples and card statements of the second dossier.
 void seedBankFiles(Database& db);
 
 } // namespace kvts

@@ -1,7 +1,7 @@
-// The CODA files and card statements of the first dossier: two public CODA samples in a closed
-// 2015 year (described from their records 1 and 8), one listed file the service does not hold and
-// one whose readable PDF is not ready; a second card, statements of every line status, one
-// without file, "balanced" false and absent.
+// The CODA files and card statements of the second dossier: two public CODA samples (described
+// from their records 1 and 8; they date from March 2015, before the seeded years, so only a 2015
+// period lists them), the second one's readable PDF not ready, a file of 2025 listed but not held;
+// a second card, statements of every line status, one without file, "balanced" false and absent.
 #include "coda_samples.h"
 #include "database.h"
 #include "http_util.h"
@@ -81,17 +81,10 @@ std::string belgianIban(const std::string& account)
 
 void seedBankFiles(Database& db)
 {
-    auto first = db.prepare("SELECT id FROM companies ORDER BY id LIMIT 1;");
-    if (!first.step())
+    auto second = db.prepare("SELECT id FROM companies ORDER BY id LIMIT 1 OFFSET 1;");
+    if (!second.step())
         return;
-    const std::int64_t companyId = first.integer(0);
-
-    // The samples date from March 2015: a closed year holds them.
-    db.prepare(R"sql(
-        INSERT INTO fiscal_years (company_id, code, starts_on, ends_on, is_closed, closed_at)
-        VALUES (?, '2015', '2015-01-01', '2015-12-31', 1, '2016-04-30T16:00:00Z');)sql")
-        .with(companyId)
-        .run();
+    const std::int64_t companyId = second.integer(0);
 
     Json journal = nullptr;
     auto bank = db.prepare("SELECT id, code, label, iban FROM journals WHERE company_id = ? AND type = 'financial' "
@@ -135,8 +128,8 @@ void seedBankFiles(Database& db)
                     {"account_iban", nullptr},
                     {"journal", nullptr},
                     {"statement_number", nullptr},
-                    {"period_from", "2015-04-01"},
-                    {"period_to", "2015-04-01"},
+                    {"period_from", "2025-04-01"},
+                    {"period_to", "2025-04-01"},
                     {"transactions_count", 0},
                     {"status", "pending"}});
 

@@ -1,0 +1,290 @@
+// The CODA and card-statement cards against the test service: the files of a year in month bands,
+// a file not held and a PDF not rendered yet, the raw file and the period ZIP byte for byte, the
+// generation's answers, and the card statements filtered by card with their lines fetched once.
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include "features/bank/ui/bank_cards.h"
+#include "features/documents/logic/doc_selection.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/bank.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+// SHA-256 of tools/test-service/data/coda/sample-2-movements.cod and sample-5-movements.cod.
+const QByteArray kCardsSample2Sha = "23f085cd998d2305f05335d67169db3eb45b3b42fa1e7c3e3395940d197af564";
+const QByteArray kCardsSample5Sha = "7c48b9780aba233ef743c31268c652c0455624fbbc2c69f8f7d2bb5837075178";
+
+QByteArray cardsSha(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+class CardsHost : public BankCardsHost {
+public:
+    CardsHost(ApiClient& api, QString token) : m_api(api), m_token(std::move(token)) {}
+    ApiClient& api() override { return m_api; }
+    QString companyToken() const override { return m_token; }
+    QString vatRegime() const override { return u"quarterly"_s; }
+    DocSelection& selection() override { return m_selection; }
+    std::optional<BankDateSpan> chosenRange() const override { return std::nullopt; }
+    void refreshSelectable() override { ++refreshes; }
+    void showSnack(const QString& text, bool error) override { snacks.push_back({text, error}); }
+
+    std::vector<std::pair<QString, bool>> snacks;
+    int refreshes = 0;
+
+private:
+    ApiClient& m_api;
+    QString m_token;
+    DocSelection m_selection;
+};
+
+class BankCardsFixture : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1500, 900));
+        host = std::make_unique<CardsHost>(*api, token());
+        coda = std::make_unique<CodaFilesState>([this](CodaQuery q) -> QCoro::Task<PagedResult<CodaFile>> {
+            PagedResult<CodaFile> page = co_await api->bank().codaFiles(token(), q.from, q.journalId, q.to);
+            co_return page;
+        });
+        cards = std::make_unique<CardStatementsState>(
+            [this](QDate from, QDate to) -> QCoro::Task<CardStatementsResult> {
+                CardStatementsResult r = co_await api->bank().cardStatements(token(), from, to);
+                co_return r;
+            },
+            [this](std::int64_t id) -> QCoro::Task<CardStatement> {
+                detailCalls.push_back(id);
+                CardStatement s = co_await api->bank().cardStatement(token(), id);
+                co_return s;
+            });
+        page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(makeCodaFilesCard(*coda, *host, page));
+        column->addWidget(makeCardStatementsCard(*cards, *host, page));
+        column->addStretch(1);
+        nav->open(RouteKind::page, page, {});
+        nav->finishAnimations();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+    }
+    // The second dossier holds the CODA samples and the second card.
+    QString token() const { return QString::fromStdString(seed().dossiers.at(1).publicToken); }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+            kvtest::drainEvents();
+        }
+    }
+    const CodaFile* codaNamed(const QString& name)
+    {
+        for (const CodaFile& f : coda->files())
+            if (f.filename == name)
+                return &f;
+        return nullptr;
+    }
+    template <typename T>
+    T* named(const QString& name)
+    {
+        T* found = nullptr;
+        kvtest::runUntil([&] { return (found = page->findChild<T*>(name)) != nullptr; });
+        return found;
+    }
+
+    kv::Preferences prefs;
+    kvtest::MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    std::unique_ptr<CardsHost> host;
+    std::unique_ptr<CodaFilesState> coda;
+    std::unique_ptr<CardStatementsState> cards;
+    std::vector<std::int64_t> detailCalls;
+    QWidget* page = nullptr;
+};
+
+TEST_F(BankCardsFixture, CodaYearShowsBandsUnheldFilesAndUnrenderedPdfs)
+{
+    coda->reload({QDate(2025, 1, 1), QDate(2025, 12, 31), std::nullopt});
+    settle();
+    const CodaFile* missing = codaNamed(u"sample-missing.cod"_s);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_FALSE(missing->hasFile);
+    const std::int64_t missingId = missing->id;
+
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    settle();
+    ASSERT_EQ(coda->files().size(), 2u);
+    EXPECT_EQ(coda->total(), 2);
+    const CodaFile* two = codaNamed(u"sample-2-movements.cod"_s);
+    const CodaFile* five = codaNamed(u"sample-5-movements.cod"_s);
+    ASSERT_TRUE(two && five);
+    // What records 1 and 8 say.
+    EXPECT_EQ(two->statementNumber, 16);
+    EXPECT_EQ(two->closingBalance->toDecimal().toString(2), u"58900.00"_s);
+    EXPECT_EQ(two->accountIban, u"BE68539007547034"_s);
+    EXPECT_EQ(five->transactionsCount, 5);
+
+    auto* header = named<QWidget>(u"bankCodaHeader"_s);
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(4, 4));
+    kvtest::drainEvents();
+    auto* title = named<QLabel>(u"bankCodaTitle"_s);
+    EXPECT_EQ(title->text(), u"Extraits CODA (2)"_s);
+    QStringList bands;
+    for (QLabel* band : page->findChildren<QLabel*>(u"codaBand"_s))
+        bands << band->text();
+    EXPECT_EQ(bands, (QStringList{u"<b>Mars 2015</b>  2"_s}));
+
+    QTest::mouseClick(named<QToolButton>(u"codaPreview_"_s + QString::number(five->id)), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !host->snacks.empty(); }));
+    EXPECT_EQ(host->snacks.back(), std::make_pair(u"Le PDF de ce relevé n'est pas encore disponible."_s, true));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !coda->busyId(); }));
+    EXPECT_GE(host->refreshes, 1);
+
+    // A file the service lists but does not hold can be neither previewed nor downloaded.
+    coda->reload({QDate(2025, 1, 1), QDate(2025, 12, 31), std::nullopt});
+    settle();
+    EXPECT_FALSE(named<QToolButton>(u"codaPreview_"_s + QString::number(missingId))->isEnabled());
+    EXPECT_FALSE(named<QToolButton>(u"codaDownload_"_s + QString::number(missingId))->isEnabled());
+}
+
+TEST_F(BankCardsFixture, RawFilesAndThePeriodZipAreTheSamplesByteForByte)
+{
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    settle();
+    const CodaFile* two = codaNamed(u"sample-2-movements.cod"_s);
+    ASSERT_NE(two, nullptr);
+    auto raw = kvtest::run(api->bank().downloadCodaFile(token(), two->id));
+    ASSERT_TRUE(raw.value);
+    EXPECT_EQ(cardsSha(*raw.value), kCardsSample2Sha);
+
+    auto zipped = kvtest::run(api->bank().downloadCodaZip(token(), QDate(2015, 1, 1), QDate(2015, 12, 31)));
+    ASSERT_TRUE(zipped.value);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(zipped.value->constData(), static_cast<zip_uint64_t>(zipped.value->size()), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr);
+    std::map<QString, QByteArray> shas;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        QByteArray data(static_cast<qsizetype>(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(file, data.data(), stat.size);
+        zip_fclose(file);
+        shas[QString::fromUtf8(stat.name)] = cardsSha(data);
+    }
+    zip_close(archive);
+    const std::map<QString, QByteArray> want{{u"sample-2-movements.cod"_s, kCardsSample2Sha},
+                                             {u"sample-5-movements.cod"_s, kCardsSample5Sha}};
+    EXPECT_EQ(shas, want);
+}
+
+TEST_F(BankCardsFixture, GenerationCountsOnlyANumberAndReadsTheListAgain)
+{
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    settle();
+    const std::string generate = "/v1/companies/" + token().toStdString() + "/coda/generate";
+    const std::string list = "/v1/companies/" + token().toStdString() + "/coda-files";
+    const struct {
+        Json body;
+        QString snack;
+    } cases[] = {
+        {Json{{"generated", 3}}, u"3 extrait(s) hebdomadaire(s) généré(s)."_s},
+        {Json{{"generated", "3"}}, u"Rien à livrer : aucune semaine terminée en attente."_s},
+        {Json::array({3}), u"Rien à livrer : aucune semaine terminée en attente."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        service().forceAnswer(generate, {.status = 200, .body = c.body}, 1);
+        const std::size_t listsBefore = service().requestsTo(list).size();
+        host->snacks.clear();
+        QTest::mouseClick(named<QPushButton>(u"bankCodaGenerate"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !host->snacks.empty(); }));
+        EXPECT_EQ(host->snacks.back(), std::make_pair(c.snack, false));
+        settle();
+        EXPECT_EQ(service().requestsTo(list).size(), listsBefore + 1);
+        EXPECT_FALSE(coda->generating());
+    }
+}
+
+TEST_F(BankCardsFixture, CardStatementsFilterByCardAndFetchLinesOnce)
+{
+    cards->reload(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    settle();
+    ASSERT_GE(cards->totalCount(), 3);
+    auto* filter = named<SegmentedControl>(u"bankCardFilter"_s);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->segments().size(), 3); // all cards, Visa, Mastercard
+    const QVariant mastercard = filter->segments().at(2).value;
+    EXPECT_EQ(mastercard.toString(), u"5454"_s);
+    Q_EMIT filter->changeRequested(mastercard);
+    kvtest::drainEvents();
+    const std::vector<CardStatement> shown = cards->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    const CardStatement* withFile = shown[0].hasFile ? &shown[0] : &shown[1];
+    const CardStatement* without = shown[0].hasFile ? &shown[1] : &shown[0];
+    EXPECT_FALSE(named<QToolButton>(u"cardPdf_"_s + QString::number(without->id))->isEnabled());
+
+    const QString id = QString::number(withFile->id);
+    QTest::mouseClick(named<QToolButton>(u"cardExpand_"_s + id), Qt::LeftButton);
+    auto* table = named<QTableWidget>(u"cardLines_"_s + id);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->item(0, 1)->text(), u"LIBRAIRIE\nLibrairie du Parc · Liège · BE"_s);
+    QTest::mouseClick(named<QToolButton>(u"cardExpand_"_s + id), Qt::LeftButton);
+    kvtest::drainEvents();
+    QTest::mouseClick(named<QToolButton>(u"cardExpand_"_s + id), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(detailCalls.size(), 1u);
+
+    // A reload asks again for the expanded statement only.
+    cards->reload(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    settle();
+    EXPECT_EQ(detailCalls.size(), 2u);
+    EXPECT_NE(named<QTableWidget>(u"cardLines_"_s + id), nullptr);
+}
+
+TEST(BankCardsIcons, EveryIconTheCardsDrawIsInTheFont)
+{
+    for (const char16_t* name :
+         {u"credit_card", u"link_off", u"account_balance", u"warning_amber", u"help_outline", u"check_circle",
+          u"hourglass_empty", u"receipt", u"attach_file", u"label", u"picture_as_pdf", u"download", u"visibility",
+          u"expand_less", u"expand_more", u"description", u"check_box", u"check_box_outline_blank"})
+        EXPECT_NE(iconCodepoint(QStringView(name)), 0) << QString::fromUtf16(name).toStdString();
+}
+
+} // namespace
