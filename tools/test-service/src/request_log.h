@@ -65,6 +65,9 @@ struct LoggedRequest {
 std::vector<QueryItem> parseQuery(std::string_view rawQuery);
 // Decodes "%XX" sequences (and "+" as a space when `plusIsSpace`); broken sequences stay as they are.
 std::string percentDecode(std::string_view text, bool plusIsSpace);
+// An uploaded file's name as the client meant it: the client percent-encodes in the part's
+// header what may not stand raw there ("%", quotes, backslashes, line breaks, bytes beyond ASCII).
+inline std::string clientFileName(std::string_view raw) { return percentDecode(raw, false); }
 
 class RequestLog {
 public:

@@ -27,6 +27,7 @@
 //        422 "document_booked" with "merge_options" when a strategy that changes data targets a booked
 //        document; 422 on an unknown strategy or "keep_lines" value
 // GET    /v1/companies/{c}/document-imports/{id}/file -> the uploaded bytes
+#include "request_log.h"
 #include "routes_documents.h"
 
 #include "database.h"
@@ -250,23 +251,6 @@ void advanceAnalysis(Database& db, KeptRecord& record, std::int64_t stepMs)
     updateKept(db, record.id, record.body);
 }
 
-// The file name as the client meant it: the client percent-encodes what may not stand raw in
-// a header ("%", quotes, backslashes, line breaks and every byte beyond ASCII).
-std::string decodedFileName(const std::string& raw)
-{
-    std::string out;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1]))
-            && std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(raw[i]);
-        }
-    }
-    return out;
-}
-
 std::string mimeOfName(const std::string& name)
 {
     std::string lower = name;
@@ -480,7 +464,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                     };
                     for (auto it = first; it != last; ++it) {
                         const auto& part = it->second;
-                        const std::string name = decodedFileName(part.filename);
+                        const std::string name = clientFileName(part.filename);
                         const std::string mime =
                             part.content_type.empty() || part.content_type == "application/octet-stream"
                                 ? mimeOfName(name)

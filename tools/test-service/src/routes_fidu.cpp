@@ -8,6 +8,7 @@
 #include "database.h"
 #include "http_util.h"
 #include "records_json.h"
+#include "request_log.h"
 #include "router.h"
 #include "routes.h"
 #include "routes_workspace.h"
@@ -146,7 +147,7 @@ void dossierTools(Router& router, RouteContext& context)
                 return;
             }
             sendJson(res, 200,
-                     {{"file_name", file.filename},
+                     {{"file_name", clientFileName(file.filename)},
                       {"size", file.content.size()},
                       {"keep_self_representative", keep},
                       {"declaration", {{"period", nullptr}, {"grids", Json::object()}}}});
@@ -344,7 +345,7 @@ void dossierTools(Router& router, RouteContext& context)
                       if (*status == "signed")
                           (*letter)["signed_at"] = nowIso();
                       if (req.has_file("signed_file"))
-                          (*letter)["signed_file"] = req.get_file_value("signed_file").filename;
+                          (*letter)["signed_file"] = clientFileName(req.get_file_value("signed_file").filename);
                       replaceItem(db, captureId(req, 2), *letter);
                       sendJson(res, 200, {{"letter", *letter}});
                   });

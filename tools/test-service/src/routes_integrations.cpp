@@ -27,6 +27,7 @@
 // GET    /v1/companies/{c}/brevalund-activation, POST .../send {"email", "locale"}, POST .../revoke
 #include "database.h"
 #include "http_util.h"
+#include "request_log.h"
 #include "route_access.h"
 #include "router.h"
 #include "routes.h"
@@ -320,7 +321,7 @@ void Routes::add()
                             return;
                         }
                         const auto file = req.get_file_value("file");
-                        result = {{"documents", 1}, {"message", file.filename + " importé."}};
+                        result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."}};
                     } else {
                         const auto body = readJsonObject(req, res);
                         if (!body)

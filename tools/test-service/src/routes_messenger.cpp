@@ -7,6 +7,7 @@
 #include "database.h"
 #include "http_util.h"
 #include "records_json.h"
+#include "request_log.h"
 #include "router.h"
 #include "routes.h"
 #include "routes_workspace.h"
@@ -198,9 +199,10 @@ void dossierMessenger(Router& router, RouteContext& context)
                     Json attachments = Json::array();
                     for (const auto& f : files) {
                         const auto id =
-                            addItem(db, a.token, "attachment", {{"file_name", f.filename}, {"size", f.content.size()}});
+                            addItem(db, a.token, "attachment",
+                                    {{"file_name", clientFileName(f.filename)}, {"size", f.content.size()}});
                         attachments.push_back({{"id", id},
-                                               {"file_name", f.filename},
+                                               {"file_name", clientFileName(f.filename)},
                                                {"size", f.content.size()},
                                                {"filing", {{"status", "pending"}, {"class", nullptr}}}});
                     }
@@ -422,7 +424,7 @@ void userMessenger(Router& router, RouteContext& context)
             const std::string url =
                 "https://cdn.kestravon.test/avatars/" + std::to_string(session->userId) + "/" + randomHex(8) + ".img";
             saveSingleItem(db, avatarScope(session->userId), "avatar",
-                           {{"url", url}, {"file_name", file.filename}, {"size", file.content.size()}});
+                           {{"url", url}, {"file_name", clientFileName(file.filename)}, {"size", file.content.size()}});
             sendJson(res, 200, {{"url", url}});
         });
     });

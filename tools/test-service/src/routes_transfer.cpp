@@ -15,6 +15,7 @@
 // POST /v1/firms/{firm}/link-requests/{token}/accept|reject
 #include "database.h"
 #include "http_util.h"
+#include "request_log.h"
 #include "route_access.h"
 #include "router.h"
 #include "routes.h"
@@ -231,7 +232,7 @@ void registerTransferRoutes(Router& router, RouteContext& context)
                         const std::int64_t rows = std::max<std::int64_t>(0, lines - 1); // without the header line
                         sendJson(res, 200,
                                  Json{{"kind", kind},
-                                      {"file_name", file.filename},
+                                      {"file_name", clientFileName(file.filename)},
                                       {"commit", *commit},
                                       {"update_existing", *update},
                                       {"rows", rows},
