@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -123,6 +124,25 @@ void revClearLayout(QLayout* layout)
         } else if (QLayout* inner = item->layout())
             revClearLayout(inner);
         delete item;
+    }
+}
+
+// Rebuilt controls join the end of the focus chain; this puts those of `box` back after `previous`,
+// in their order on screen, so Tab walks the form from top to bottom.
+void revChainAfter(QWidget* previous, QWidget* box)
+{
+    if (!previous || !box)
+        return;
+    for (QWidget* w : box->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        bool inner = false; // a part of a control that takes the focus itself
+        for (QWidget* up = w->parentWidget(); up && up != box; up = up->parentWidget())
+            inner = inner || (up->focusPolicy() & Qt::TabFocus);
+        if (inner)
+            continue;
+        QWidget::setTabOrder(previous, w);
+        previous = w;
     }
 }
 
@@ -570,6 +590,8 @@ void ImportReviewDialog::rebuildThirdParty()
 {
     auto* column = static_cast<QVBoxLayout*>(m_thirdPartyBox->layout());
     revClearLayout(column);
+    const auto chain =
+        qScopeGuard([this] { revChainAfter(m_formPane->findChild<QLineEdit*>(u"currency"_s), m_thirdPartyBox); });
     const Palette& palette = Palette::current();
     ImportReviewState& s = *m_state;
 
@@ -832,6 +854,10 @@ void ImportReviewDialog::placeBody()
         return;
     const bool wide = m_body->width() >= kReviewSideBySide;
     m_bodyLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (m_placedWide != wide) {
+        m_placedWide = wide;
+        qCDebug(lcUi).noquote() << "importReview file" << (wide ? "beside" : "above") << "the form";
+    }
     if (wide) {
         m_preview->setMinimumHeight(0);
         m_preview->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -1032,6 +1058,10 @@ QCoro::Task<void> ImportReviewDialog::pressDelete()
     if (!m_state->confirmDelete) {
         m_state->confirmDelete = true;
         rebuildFooter();
+        // The pressed button was rebuilt: the keyboard stays on it, so a second press confirms.
+        if (auto* again = m_footer->findChild<QPushButton*>(u"deleteImport"_s))
+            again->setFocus(Qt::OtherFocusReason);
+        qCDebug(lcUi).noquote() << "importReview delete asked" << m_state->imp().id;
         co_return;
     }
     QPointer<ImportReviewDialog> self(this);

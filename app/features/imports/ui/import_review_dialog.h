@@ -101,6 +101,7 @@ private:
     QPointer<Route> m_route;
     ShortcutScope* m_shortcuts = nullptr;
     bool m_closed = false;
+    std::optional<bool> m_placedWide; // the body's last placing, logged when it changes
 
     QWidget* m_body = nullptr;
     class QBoxLayout* m_bodyLayout = nullptr;
