@@ -11,10 +11,13 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/formats.h"
 
 namespace kv {
 
@@ -68,7 +71,10 @@ QString importItemSubtitle(const ImportBatchItem& item)
                 parts << *x.number;
             const Decimal gross = x.totals.gross.toDecimal();
             if (!gross.isZero())
-                parts << gross.toString(2) + u' ' + x.currency;
+                // In the user's number format, like every amount the documents tab shows.
+                parts << formatAmount(gross, AppPreferences::instance().current().numberFormat,
+                                      AppLocale::instance().code.value())
+                             + u' ' + x.currency;
         }
         if (phase == u"needs_review"_s && imp && !imp->warnings.isEmpty())
             parts << Strings::of(u"imports.warning."_s + imp->warnings.first());
