@@ -25,8 +25,9 @@ namespace kvts {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-// Request bodies above this are refused with 413 before any handler runs.
-constexpr std::size_t kMaxBodyBytes = 32u * 1024u * 1024u;
+// Request bodies above this are refused with 413 before any handler runs. The largest a client
+// sends is one chunk of document imports: 20 files of at most 25 MiB, with the parts' headers.
+constexpr std::size_t kMaxBodyBytes = 520u * 1024u * 1024u;
 
 void ignoreSigpipeByDefault()
 {

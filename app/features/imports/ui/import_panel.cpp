@@ -8,9 +8,16 @@
 #include <QVBoxLayout>
 
 #include "features/documents/logic/import_files.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/palette.h"
+#include "theme/palette_role.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/formats.h"
 
 namespace kv {
 
@@ -18,20 +25,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kPanelError(0xB9, 0x1C, 0x1C);
-const QColor kPanelSuccess(0x15, 0x80, 0x3D);
-const QColor kPanelAccent(0x25, 0x63, 0xEB);
-const QColor kPanelWarning(0xB4, 0x53, 0x09);
+// The theme's own status colours: fixed dark shades stay unreadable on a dark page.
+QColor panelErrorColour() { return ThemeHub::instance().palette().error(); }
 
 QColor panelPhaseColour(const QString& phase)
 {
+    const Palette& pal = ThemeHub::instance().palette();
     if (phase == u"error"_s || phase == u"duplicate"_s)
-        return kPanelError;
+        return pal.error();
     if (phase == u"ready"_s || phase == u"validated"_s || phase == u"merged"_s)
-        return kPanelSuccess;
+        return pal.success();
     if (phase == u"needs_review"_s)
-        return kPanelWarning;
-    return kPanelAccent;
+        return pal.warning();
+    return pal.accent();
 }
 
 } // namespace
@@ -65,7 +71,10 @@ QString importItemSubtitle(const ImportBatchItem& item)
                 parts << *x.number;
             const Decimal gross = x.totals.gross.toDecimal();
             if (!gross.isZero())
-                parts << gross.toString(2) + u' ' + x.currency;
+                // In the user's number format, like every amount the documents tab shows.
+                parts << formatAmount(gross, AppPreferences::instance().current().numberFormat,
+                                      AppLocale::instance().code.value())
+                             + u' ' + x.currency;
         }
         if (phase == u"needs_review"_s && imp && !imp->warnings.isEmpty())
             parts << Strings::of(u"imports.warning."_s + imp->warnings.first());
@@ -101,7 +110,7 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     header->addLayout(titles, 1);
     m_close = new QToolButton(this);
     m_close->setObjectName(u"importPanelClose"_s);
-    m_close->setText(u"✕"_s);
+    m_close->setIcon(makeIcon(icon::close, PaletteRole::ink));
     m_close->setAutoRaise(true);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (!m_controller.isBusy() && m_callbacks.onClose)
@@ -182,7 +191,7 @@ QWidget* ImportPanel::makeRow(const ImportBatchItemPtr& item)
     subtitle->setTextFormat(Qt::PlainText);
     const QString phase = item->phase();
     if (phase == u"error"_s)
-        subtitle->setStyleSheet(u"color: %1;"_s.arg(kPanelError.name()));
+        subtitle->setStyleSheet(u"color: %1;"_s.arg(panelErrorColour().name()));
     texts->addWidget(name);
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);
@@ -202,7 +211,8 @@ QWidget* ImportPanel::makeRow(const ImportBatchItemPtr& item)
     if (phase == u"error"_s) {
         auto* retry = new QToolButton(row);
         retry->setObjectName(u"importRowRetry"_s);
-        retry->setText(u"↻"_s);
+        retry->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
+        retry->setAutoRaise(true);
         retry->setToolTip(Strings::of(u"imports.retry"_s));
         retry->setEnabled(!item->removing);
         connect(retry, &QToolButton::clicked, this, [controller, item] {
@@ -215,7 +225,9 @@ QWidget* ImportPanel::makeRow(const ImportBatchItemPtr& item)
         const bool hide = phase == u"validated"_s || phase == u"merged"_s;
         auto* remove = new QToolButton(row);
         remove->setObjectName(u"importRowRemove"_s);
-        remove->setText(hide ? u"✕"_s : u"🗑"_s);
+        // Drawn from the icon font: an emoji needs a font the desktop may not have.
+        remove->setIcon(makeIcon(hide ? icon::close : icon::deleteOutline, PaletteRole::inkMuted));
+        remove->setAutoRaise(true);
         remove->setToolTip(Strings::of(hide ? u"imports.hide"_s : u"imports.remove"_s));
         remove->setEnabled(!item->removing);
         connect(remove, &QToolButton::clicked, this, [controller, item] {

@@ -1,0 +1,134 @@
+// Pictures, in a light and a dark theme, of a documents tab's uploads against the test service:
+// the drop overlay while files are dragged over the tab, and the import panel uploading,
+// analysing and at the end (ready, to review, failed, refused as too large). Taken when
+// KV_SHOT_DIR names a folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "features/imports/ui/import_drop_zone.h"
+#include "features/imports/ui/import_panel.h"
+#include "features/imports/ui/import_uploads.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/http/http_client.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/theme.h"
+#include "util/preferences.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ImportPanelPictures : public kvtest::TestServiceTest {
+protected:
+    // A file whose bytes are its name and `salt`: the same name in another round is not an
+    // exact duplicate of the first.
+    QString makeFile(const QString& name, qint64 size = 64, const QString& salt = {})
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((name + u' ' + salt).toUtf8());
+        f.resize(size);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    kvtest::FakeClock clock;
+    Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    DeviceIdentity device{vault, prefs};
+};
+
+TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
+{
+    const QString shots = shotDir();
+    if (shots.isEmpty())
+        GTEST_SKIP() << "set KV_SHOT_DIR to a folder to get the pictures";
+    QDir().mkpath(shots);
+    ApiClient api(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
+    Company company;
+    company.publicToken = QString::fromStdString(seed().dossiers.at(0).publicToken);
+    company.name = QString::fromStdString(seed().dossiers.at(0).name);
+
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        // A stand-in for the documents tab: the panel's slot above the list.
+        QWidget tab;
+        tab.resize(720, 560);
+        auto* column = new QVBoxLayout(&tab);
+        auto* slot = new QWidget(&tab);
+        slot->hide();
+        column->addWidget(slot);
+        auto* list = new QLabel(u"Documents"_s, &tab);
+        list->setAlignment(Qt::AlignCenter);
+        column->addWidget(list, 1);
+        DocumentImportUploads uploads(api, company, &tab, slot, clock.factory());
+        tab.show();
+        kvtest::drainEvents();
+
+        // Files dragged over the tab: the overlay invites the drop.
+        {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(makeFile(u"facture-21.pdf"_s))});
+            QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&tab, &enter);
+            ASSERT_TRUE(uploads.dropZone()->overlay()->isVisible());
+            kvtest::drainEvents();
+            EXPECT_TRUE(tab.grab().save(u"%1/import-drop-overlay-%2.png"_s.arg(shots, theme)));
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(&tab, &leave);
+            kvtest::drainEvents();
+        }
+
+        ImportBatchController& controller = uploads.controller();
+        const QStringList files{makeFile(u"facture-21.pdf"_s, 64, theme), makeFile(u"totaux-seuls.pdf"_s, 64, theme),
+                                makeFile(u"illisible.pdf"_s, 64, theme), makeFile(u"scan-flou.jpeg"_s, 64, theme),
+                                makeFile(u"trop-lourd.pdf"_s, 26'214'401, theme)};
+        uploads.addFiles(files);
+        // Uploaded and sent for analysis: each waits for the first poll.
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return controller.items().size() == 5 && controller.processingCount() == 0
+                   && api.httpClient()->inFlight() == 0
+                   && std::all_of(controller.items().begin(), controller.items().end(),
+                                  [](const auto& i) { return i->documentImport || i->error; });
+        }));
+        EXPECT_TRUE(slot->isVisible());
+        kvtest::drainEvents();
+        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-started-%2.png"_s.arg(shots, theme)));
+
+        // Two polls in: the analysis is under way.
+        for (int poll = 0; poll < 2; ++poll) {
+            clock.advance(std::chrono::milliseconds(1500));
+            ASSERT_TRUE(kvtest::runUntil([&] { return !controller.pollInFlight(); }));
+        }
+        kvtest::drainEvents();
+        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-analysing-%2.png"_s.arg(shots, theme)));
+
+        // Until nothing runs: every file at its end.
+        for (int poll = 0; poll < 10 && controller.isBusy(); ++poll) {
+            clock.advance(std::chrono::milliseconds(1500));
+            ASSERT_TRUE(kvtest::runUntil([&] { return !controller.pollInFlight(); }));
+        }
+        EXPECT_FALSE(controller.isBusy());
+        kvtest::drainEvents();
+        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-done-%2.png"_s.arg(shots, theme)));
+        controller.dispose();
+        kvtest::runUntil([&] { return api.httpClient()->inFlight() == 0; });
+    }
+}
+
+} // namespace
