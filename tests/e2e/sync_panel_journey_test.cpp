@@ -130,10 +130,13 @@ protected:
         desktop.key(QStringLiteral("space"));
         const qsizetype editor = lineOf(program, QStringLiteral("kv\\.ui: route opened journalEditor"), before);
         EXPECT_GE(editor, 0) << "no journal editor; log in " << program.logFile().toStdString();
-        EXPECT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus \\S+/journalEditor/"), editor), 0);
+        const qsizetype first = lineOf(program, QStringLiteral("kv\\.ui: focus \\S+/journalEditor/"), editor);
+        EXPECT_GE(first, 0);
         const std::int64_t id =
             lastCaptured(program, QStringLiteral("kv\\.ui: journal editor (\\d+)"), before).toLongLong();
-        EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("journalLabel/"), 10));
+        // The code of a journal in use cannot change: the editor starts in its label.
+        if (first < 0 || !program.logLines().at(first).contains(QStringLiteral("focus journalLabel/")))
+            EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("journalLabel/"), 10));
         desktop.key(QStringLiteral("ctrl+a"));
         desktop.type(label);
         if (!description.isEmpty()) {
