@@ -13,6 +13,7 @@
 #include "kit/icons/icon_names.h"
 #include "kit/icons/language_flag.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -410,6 +411,33 @@ void AccountMenuButton::showEvent(QShowEvent* e)
 {
     refreshAvatar();
     QAbstractButton::showEvent(e);
+    tracePlace();
+}
+
+void AccountMenuButton::moveEvent(QMoveEvent* e)
+{
+    QAbstractButton::moveEvent(e);
+    tracePlace();
+}
+
+void AccountMenuButton::resizeEvent(QResizeEvent* e)
+{
+    QAbstractButton::resizeEvent(e);
+    tracePlace();
+}
+
+void AccountMenuButton::tracePlace() const
+{
+    if (!isVisible() || !lcUi().isDebugEnabled())
+        return;
+    QString where = u"-"_s;
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (!w->objectName().isEmpty()) {
+            where = w->objectName();
+            break;
+        }
+    const QPoint centre = mapToGlobal(rect().center());
+    qCDebug(lcUi).noquote() << "account button" << where << "at" << centre.x() << centre.y();
 }
 
 void AccountMenuButton::paintEvent(QPaintEvent*)

@@ -156,9 +156,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void refreshAvatar();
+    // Where the button shows on screen, for the traces that drive the program from outside.
+    void tracePlace() const;
     void openLanguages(AccountMenuEntry* anchor);
     void closeAll();
     QRect anchorOf(const QWidget* w) const;

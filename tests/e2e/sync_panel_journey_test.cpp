@@ -1,8 +1,9 @@
 // A new user opens the synchronisation panel from the account menu inside a dossier, downloads
-// the dossier again and watches its progress, loses the service and sees the panel say so,
-// brings it back with "synchronise now", and clears the local data, which keeps the changes
-// still waiting. What the panel shows is read from its "kv.ui" lines, what the program asks
-// from the service's request log.
+// the dossier again and watches its progress, loses the service, renames a journal meanwhile,
+// and once the service is back settles the conflict with another device's change field by
+// field; then clears the local data while a change still waits, and sees that change kept and
+// sent later. What the program shows is read from its "kv.ui" lines, what it asks from the
+// service's request log and answers.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,18 @@ SyncPanelShown lastSyncPanelShown(const Program& program, qsizetype after)
     return out;
 }
 
+// The first capture of the last line past `after` that matches `pattern`; empty when none does.
+QString lastCaptured(const Program& program, const QString& pattern, qsizetype after)
+{
+    const QRegularExpression expression(pattern);
+    QString out;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (const auto m = expression.match(lines.at(i)); m.hasMatch())
+            out = m.captured(1);
+    return out;
+}
+
 class SyncPanelJourney : public ProgramTest {
 protected:
     bool waitForPanel(const Program& program, qsizetype after, const std::function<bool(const SyncPanelShown&)>& ready)
@@ -48,16 +61,109 @@ protected:
         });
     }
 
-    // Tabs to a button of the panel and presses it.
+    // Tabs to a control (named as the focus lines name it) and presses it.
     void press(const Program& program, const QString& name)
     {
-        ASSERT_TRUE(tabUntilFocused(program, name + QStringLiteral("/"), 60))
+        ASSERT_TRUE(tabUntilFocused(program, name + QStringLiteral("/"), 80))
             << "Tab never reached " << name.toStdString() << "; log in " << program.logFile().toStdString();
         desktop.key(QStringLiteral("space"));
     }
+
+    // The account menu's "Offline" row opens the panel; the menu's button is clicked where the
+    // workspace's bar shows it.
+    void openPanel(const Program& program)
+    {
+        static const QRegularExpression place(
+            QStringLiteral("kv\\.ui: account button workspace\\S* at (-?\\d+) (-?\\d+)"));
+        QPoint button;
+        waitUntil([&] {
+            for (const QString& line : program.logLines())
+                if (const auto m = place.match(line); m.hasMatch())
+                    button = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+            return !button.isNull();
+        });
+        ASSERT_FALSE(button.isNull()) << "the workspace shows no account button";
+        const qsizetype before = program.logCount();
+        desktop.click(button.x(), button.y());
+        // A route gives the keyboard to its first control once it has slid in: a key sent
+        // before that would be overtaken by it.
+        const qsizetype menu = lineOf(program, QStringLiteral("kv\\.ui: route opened accountMenu"), before);
+        ASSERT_GE(menu, 0) << "the account button opened no menu";
+        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus offline/accountMenu/"), menu), 0)
+            << "the menu's first row is not its Offline row";
+        desktop.key(QStringLiteral("Return"));
+        const qsizetype panel = lineOf(program, QStringLiteral("kv\\.ui: route opened sync_panel"), menu);
+        ASSERT_GE(panel, 0) << "the Offline row opened no panel; log in " << program.logFile().toStdString();
+        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus \\S*syncPanelPage/"), panel), 0);
+    }
+
+    // Waits for a line matching `pattern` past `after`; answers its index, -1 when none came.
+    static qsizetype lineOf(const Program& program, const QString& pattern, qsizetype after)
+    {
+        const QRegularExpression expression(pattern);
+        qsizetype found = -1;
+        waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (qsizetype i = after; i < lines.size(); ++i)
+                if (expression.match(lines.at(i)).hasMatch()) {
+                    found = i;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+    void closePanel(const Program& program)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Escape"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed sync_panel"), before));
+    }
+
+    // Opens the editor of the first journal of the journals tab, replaces its label (and its
+    // description when given) and saves; answers the journal's id.
+    std::int64_t editFirstJournal(const Program& program, const QString& label, const QString& description = {})
+    {
+        const qsizetype before = program.logCount();
+        EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("journalEdit/"), 80)) << "Tab never reached a journal";
+        desktop.key(QStringLiteral("space"));
+        const qsizetype editor = lineOf(program, QStringLiteral("kv\\.ui: route opened journalEditor"), before);
+        EXPECT_GE(editor, 0) << "no journal editor; log in " << program.logFile().toStdString();
+        const qsizetype first = lineOf(program, QStringLiteral("kv\\.ui: focus \\S+/journalEditor/"), editor);
+        EXPECT_GE(first, 0);
+        const std::int64_t id =
+            lastCaptured(program, QStringLiteral("kv\\.ui: journal editor (\\d+)"), before).toLongLong();
+        // The code of a journal in use cannot change: the editor starts in its label.
+        if (first < 0 || !program.logLines().at(first).contains(QStringLiteral("focus journalLabel/")))
+            EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("journalLabel/"), 10));
+        desktop.key(QStringLiteral("ctrl+a"));
+        desktop.type(label);
+        if (!description.isEmpty()) {
+            EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("journalDescription/"), 10));
+            desktop.key(QStringLiteral("ctrl+a"));
+            desktop.type(description);
+        }
+        EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("save/"), 20));
+        desktop.key(QStringLiteral("space"));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: journal saved %1 ").arg(id), before))
+            << "the journal was not saved; log in " << program.logFile().toStdString();
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed journalEditor"), before));
+        return id;
+    }
+
+    nlohmann::json journalOnTheService(const QString& dossier, std::int64_t id) const
+    {
+        const nlohmann::json answer = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                    "/companies/" + dossier.toStdString() + "/journals");
+        for (const nlohmann::json& row : listRows(answer))
+            if (row.value("id", std::int64_t(0)) == id)
+                return row;
+        return nullptr;
+    }
 };
 
-TEST_F(SyncPanelJourney, ANewUserDownloadsADossierFromThePanelGoesOfflineAndBackAndClearsTheLocalData)
+TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAndTheLocalDataClearedKeepingPending)
 {
     auto program = start();
     expectSignInScreen(*program);
@@ -70,25 +176,20 @@ TEST_F(SyncPanelJourney, ANewUserDownloadsADossierFromThePanelGoesOfflineAndBack
     // Opening the dossier downloads it in the background once.
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/sync/bootstrap$"); }))
         << "no background download of the dossier";
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+7"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: journals shown [1-9]"), before))
+        << "the journals tab showed no journal";
 
     // The account menu's "Offline" row opens the panel for this dossier.
-    qsizetype before = program->logCount();
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("accountMenuButton"), 80))
-        << "Tab never reached the account button";
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened accountMenu"), before));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("offline/"), 20)) << "no Offline row in the menu";
-    desktop.screenshot(QStringLiteral("sync-01-account-menu"));
     before = program->logCount();
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened sync_panel"), before))
-        << "the Offline row opened no panel; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openPanel(*program));
     ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return s.online; }))
         << "the panel does not say the service is reachable";
     const QString availability = QStringLiteral("kv\\.ui: offline availability ") + dossier;
     ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" downloaded 1 .* button enabled"), before))
         << "the panel does not show the dossier as downloaded";
-    desktop.screenshot(QStringLiteral("sync-02-panel"));
+    desktop.screenshot(QStringLiteral("sync-01-panel"));
 
     // "Download again": the tile follows the download with its bar, then shows it done.
     const int bootstraps = service.count("GET", base + "/sync/bootstrap$");
@@ -102,7 +203,24 @@ TEST_F(SyncPanelJourney, ANewUserDownloadsADossierFromThePanelGoesOfflineAndBack
     EXPECT_GT(service.count("GET", base + "/sync/bootstrap$"), bootstraps) << "nothing was downloaded";
     EXPECT_FALSE(program->logged(availability + QStringLiteral(" .* partial 1"), before))
         << "the download left parts missing";
-    desktop.screenshot(QStringLiteral("sync-03-downloaded"));
+    desktop.screenshot(QStringLiteral("sync-02-downloaded"));
+
+    // Another device renames the first journal; "synchronise now" brings that change, and its
+    // version, to this device.
+    const nlohmann::json firstJournal = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                               "/companies/" + dossier.toStdString() + "/journals"))
+                                            .at(0);
+    ASSERT_EQ(service.control("/__control/sync/edit-elsewhere", {{"company", dossier.toStdString()},
+                                                                 {"resource", "journals"},
+                                                                 {"id", firstJournal.value("id", std::int64_t(0))},
+                                                                 {"changes", {{"description", "Vu ailleurs"}}}}),
+              200);
+    const int pulls = service.count("GET", base + "/sync/pull$");
+    before = program->logCount();
+    press(*program, QStringLiteral("syncNow"));
+    ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return s.online && !s.syncing; }));
+    ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before));
+    EXPECT_GT(service.count("GET", base + "/sync/pull$"), pulls) << "nothing was pulled";
 
     // The service goes away; "synchronise now" finds out, and the panel says so.
     ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
@@ -112,33 +230,101 @@ TEST_F(SyncPanelJourney, ANewUserDownloadsADossierFromThePanelGoesOfflineAndBack
         << "the panel never showed the service unreachable; log in " << program->logFile().toStdString();
     EXPECT_TRUE(program->waitForLog(availability + QStringLiteral(" .* button disabled"), before))
         << "the download stays offered without the service";
-    desktop.screenshot(QStringLiteral("sync-04-offline"));
+    desktop.screenshot(QStringLiteral("sync-03-offline"));
+    ASSERT_NO_FATAL_FAILURE(closePanel(*program));
 
-    // Back: "synchronise now" probes at once instead of waiting for the next probe.
+    // Offline, the user renames a journal and describes it; the change waits on the device.
+    const QString localLabel = QStringLiteral("Ventes du comptoir");
+    const QString localDescription = QStringLiteral("Saisi hors ligne");
+    const std::int64_t journal = editFirstJournal(*program, localLabel, localDescription);
+    ASSERT_GT(journal, 0);
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openPanel(*program));
+    ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return !s.online && s.pending == 1; }))
+        << "the offline change does not wait in the panel";
+    desktop.screenshot(QStringLiteral("sync-04-pending"));
+
+    // Meanwhile another device changes the same journal on the service.
+    const std::string elsewhereLabel = "Ventes (autre appareil)";
+    const std::string elsewhereDescription = "Changé ailleurs";
+    ASSERT_EQ(service.control("/__control/sync/edit-elsewhere",
+                              {{"company", dossier.toStdString()},
+                               {"resource", "journals"},
+                               {"id", journal},
+                               {"changes", {{"label", elsewhereLabel}, {"description", elsewhereDescription}}}}),
+              200);
+
+    // Back: "synchronise now" probes at once, sends the change and meets the conflict.
     ASSERT_EQ(service.control("/__control/clear"), 200);
     before = program->logCount();
     press(*program, QStringLiteral("syncNow"));
-    ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return s.online && !s.syncing; }))
-        << "the panel never showed the service back";
+    ASSERT_TRUE(waitForPanel(*program, before,
+                             [](const SyncPanelShown& s) { return s.online && !s.syncing && s.conflicts == 1; }))
+        << "no conflict shown once the service was back; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("GET", "^/v1/ping$")) << "no probe";
-    const int pending = lastSyncPanelShown(*program, before).pending;
+    const QString card = QStringLiteral("kv\\.ui: sync conflict (\\S+) card journals fields (\\S+)");
+    const QString key = lastCaptured(*program, card, before);
+    ASSERT_FALSE(key.isEmpty()) << "no conflict card for the journal";
+    const QStringList fields =
+        lastCaptured(*program, QStringLiteral("kv\\.ui: sync conflict \\S+ card journals fields (\\S+)"), before)
+            .split(QLatin1Char(','));
+    ASSERT_TRUE(fields.contains(QStringLiteral("label")) && fields.contains(QStringLiteral("description")))
+        << "the card does not list the two fields changed on both sides";
+    desktop.screenshot(QStringLiteral("sync-05-conflict"));
 
-    // Clearing the local data asks first, then keeps what still waits to be sent.
+    // Field by field: the other device's label, this device's description, merged.
+    before = program->logCount();
+    press(*program, QStringLiteral("serverCell_label"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: sync conflict %1 field label keeps server").arg(QRegularExpression::escape(key)),
+        before));
+    press(*program, QStringLiteral("merge"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: sync conflict %1 resolved merge").arg(QRegularExpression::escape(key)), before))
+        << "the merge was not accepted; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) {
+        return s.conflicts == 0 && s.pending == 0;
+    })) << "the conflict stays open";
+    const nlohmann::json merged = journalOnTheService(dossier, journal);
+    ASSERT_TRUE(merged.is_object()) << "the journal is gone from the service";
+    EXPECT_EQ(merged.value("label", std::string()), elsewhereLabel);
+    EXPECT_EQ(merged.value("description", std::string()), localDescription.toStdString());
+    desktop.screenshot(QStringLiteral("sync-06-settled"));
+    ASSERT_NO_FATAL_FAILURE(closePanel(*program));
+
+    // Offline again, one more change waits; clearing the local data asks first and keeps it.
+    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+    const QString laterLabel = QStringLiteral("Ventes du samedi");
+    ASSERT_EQ(editFirstJournal(*program, laterLabel), journal);
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openPanel(*program));
+    ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return s.pending == 1; }))
+        << "the second offline change does not wait";
     before = program->logCount();
     press(*program, QStringLiteral("offlineClear"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened clear-local-data"), before))
-        << "no question before clearing";
-    desktop.screenshot(QStringLiteral("sync-05-clear-question"));
+    const qsizetype question = lineOf(*program, QStringLiteral("kv\\.ui: route opened clear-local-data"), before);
+    ASSERT_GE(question, 0) << "no question before clearing";
+    ASSERT_GE(lineOf(*program, QStringLiteral("kv\\.ui: focus .*clearConfirm"), question), 0);
+    desktop.screenshot(QStringLiteral("sync-07-clear-question"));
     press(*program, QStringLiteral("yes"));
-    ASSERT_TRUE(
-        program->waitForLog(QStringLiteral("kv\\.ui: local data cleared pending ") + QString::number(pending), before))
-        << "the local data was not cleared, or the waiting changes went with it; log in "
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: local data cleared pending 1"), before))
+        << "the local data was not cleared, or the waiting change went with it; log in "
         << program->logFile().toStdString();
     EXPECT_TRUE(program->waitForLog(availability + QStringLiteral(" downloaded 0 "), before))
         << "the dossier still shows as downloaded after clearing";
-    desktop.screenshot(QStringLiteral("sync-06-cleared"));
+    desktop.screenshot(QStringLiteral("sync-08-cleared"));
 
-    desktop.key(QStringLiteral("Escape"));
+    // The kept change reaches the service once it is back.
+    ASSERT_EQ(service.control("/__control/clear"), 200);
+    before = program->logCount();
+    press(*program, QStringLiteral("syncNow"));
+    ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return s.online && s.pending == 0; }))
+        << "the kept change was never sent";
+    EXPECT_TRUE(waitUntil([&] {
+        return journalOnTheService(dossier, journal).value("label", std::string()) == laterLabel.toStdString();
+    })) << "the service does not hold the kept change";
+
+    ASSERT_NO_FATAL_FAILURE(closePanel(*program));
     program->focus();
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);

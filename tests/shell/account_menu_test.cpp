@@ -45,6 +45,7 @@ protected:
     {
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::AppPreferences::instance().init(&prefs);
+        themeBefore = kv::AppPreferences::instance().current();
         useThemeOverCurrent(u"papier"_s);
         // The menu draws its check and firm icons with those the dossier list lends.
         kvtest::registerFeatures();
@@ -63,6 +64,8 @@ protected:
         window.reset();
         kvtest::drainEvents();
         api.reset();
+        // The theme (and its reduced motion) is the application's: the next suites animate again.
+        kv::applyTheme(*qApp, themeBefore, false);
         kv::AppPreferences::instance().init(nullptr);
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::FeatureRegistry::instance().clear();
@@ -98,6 +101,7 @@ protected:
     std::unique_ptr<kv::ApiClient> api;
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
+    kv::AppPreferencesState themeBefore;
 };
 
 TEST_F(AccountMenuTest, HeaderShowsTheSignedInUserAsPlainText)

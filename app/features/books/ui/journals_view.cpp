@@ -376,7 +376,10 @@ QCoro::Task<std::optional<Journal>> JournalsView::openEditor(std::optional<Journ
     auto* editor = new JournalEditor(std::move(journal), std::move(accounts), std::move(presets), std::move(save));
     DialogOptions options;
     options.name = u"journalEditor"_s;
+    qCDebug(lcUi).noquote() << "journal editor" << (id ? QString::number(*id) : u"new"_s);
     co_await navigator->showDialog(editor, options);
+    if (*saved)
+        qCDebug(lcUi).noquote() << "journal saved" << (*saved)->id << "label" << (*saved)->label;
     co_return std::optional<Journal>(*saved);
 }
 
