@@ -21,6 +21,7 @@
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/wait.h"
+#include "util/async.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;

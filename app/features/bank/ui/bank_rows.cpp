@@ -9,13 +9,13 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 using namespace Qt::StringLiterals;

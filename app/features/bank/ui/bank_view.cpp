@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "features/bank/ui/bank_rows.h"
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
@@ -39,6 +38,7 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 using namespace Qt::StringLiterals;

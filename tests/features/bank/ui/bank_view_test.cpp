@@ -13,7 +13,6 @@
 
 #include "features/bank/ui/bank_rows.h"
 #include "features/bank/ui/bank_view.h"
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -27,6 +26,7 @@
 #include "support/navigator_window.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
