@@ -31,6 +31,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/selection/document_selection_bar.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -120,25 +121,10 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankV
     }
     m_column->addWidget(m_activeLine);
 
-    // The selection line: what the screen has selected, its select-all and its clear.
-    m_selectionBar = new QWidget(this);
+    // The selection bar of every selectable list: its keys ("bank_transaction:", "coda:",
+    // "card_statement:") go to the service's batches as they are.
+    m_selectionBar = new DocumentSelectionBar(m_model->selection(), api, m_model->company(), this);
     m_selectionBar->setObjectName(u"bankSelectionBar"_s);
-    {
-        auto* row = new QHBoxLayout(m_selectionBar);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* clear = new QToolButton(m_selectionBar);
-        clear->setObjectName(u"bankSelectionClear"_s);
-        clear->setIcon(makeIcon(u"close", PaletteRole::ink));
-        connect(clear, &QToolButton::clicked, this, [this] { m_model->selection().clear(); });
-        row->addWidget(clear);
-        m_selectionCount = bankPlainLabel({}, m_selectionBar, u"bankSelectionCount"_s);
-        row->addWidget(m_selectionCount);
-        auto* all = makeButton(u"bankSelectionAll"_s, ButtonVariant::Text, m_selectionBar);
-        all->setText(Strings::of(u"common.all"_s));
-        connect(all, &QPushButton::clicked, this, [this] { m_model->selection().toggleAllVisible(); });
-        row->addWidget(all);
-        row->addStretch();
-    }
     m_column->addWidget(m_selectionBar);
 
     m_codaCard = makeCodaFilesCard(m_model->coda(), *this, this);
@@ -391,10 +377,6 @@ void BankView::sync()
             count + u"  "_s
             + bankActiveFilterSummary(f, m_model->financialJournals(), period, bankLanguage()).join(u" · "_s));
     }
-
-    const DocSelection& selection = m_model->selection();
-    m_selectionBar->setVisible(selection.active());
-    m_selectionCount->setText(QString::number(selection.count()));
 
     auto& query = m_model->query();
     const bool answered = query.value().has_value();

@@ -4,6 +4,7 @@
 // worded.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/account_picker.h"
 #include "kit/navigation/navigator.h"
+#include "kit/selection/document_selection_bar.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
@@ -297,6 +299,45 @@ TEST_F(BankViewFixture, IgnoreRestoreAndARefusedBooking)
     EXPECT_EQ(MessageBar::current(view)->text(), u"Only a pending line can be booked."_s);
     EXPECT_EQ(service().requestsTo(linesPath()).size(), before);
     EXPECT_FALSE(view->model().busyId());
+}
+
+TEST_F(BankViewFixture, TheSelectionBarHandsTheLinesKeysToTheBatches)
+{
+    BankView* view = open();
+    DocumentSelectionBar* bar = view->selectionBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->box()->isVisibleTo(bar)) << "an idle selection leaves an empty strip";
+
+    QStringList opened;
+    QString action;
+    bar->setBatchOpener([&](const QString& a, const QStringList& keys) {
+        action = a;
+        opened = keys;
+    });
+    const auto& rows = view->model().rows();
+    ASSERT_GE(rows.size(), 2u);
+    const QString second = bankTransactionKey(rows[1].id);
+    const QString first = bankTransactionKey(rows[0].id);
+    view->selection().toggle(second);
+    view->selection().toggle(first);
+    kvtest::drainEvents();
+    ASSERT_TRUE(bar->box()->isVisibleTo(bar));
+    auto* count = bar->findChild<QLabel*>(u"batch-count"_s);
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->text().contains(u"2"_s)) << count->text().toStdString();
+
+    for (const auto& [button, expected] : {std::pair{u"batch-zip"_s, u"zip"_s}, {u"batch-print"_s, u"print"_s}}) {
+        auto* b = bar->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr) << button.toStdString();
+        b->click();
+        EXPECT_EQ(action, expected);
+        // In the order they were selected, as the service takes them.
+        EXPECT_EQ(opened, (QStringList{second, first}));
+    }
+
+    bar->findChild<QToolButton*>(u"batch-clear"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(view->selection().count(), 0);
 }
 
 } // namespace
