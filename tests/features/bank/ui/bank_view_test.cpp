@@ -4,6 +4,7 @@
 // worded.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "shell/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/doc_selection.h"
@@ -338,6 +340,56 @@ TEST_F(BankViewFixture, TheSelectionBarHandsTheLinesKeysToTheBatches)
     bar->findChild<QToolButton*>(u"batch-clear"_s)->click();
     kvtest::drainEvents();
     EXPECT_EQ(view->selection().count(), 0);
+}
+
+TEST_F(BankViewFixture, TheSegmentsKeepTheirWholeLabelsInANarrowWindow)
+{
+    BankView* view = open();
+    for (const int width : {1500, 1100, 900}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        for (const QString& name : {u"bankJournalFilter"_s, u"bankStatusFilter"_s}) {
+            auto* control = view->findChild<SegmentedControl*>(name);
+            if (!control)
+                continue; // the journals' control exists only with journals
+            EXPECT_GE(control->width(), control->sizeHint().width()) << name.toStdString() << " at " << width;
+        }
+    }
+}
+
+TEST_F(BankViewFixture, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        BankView* view = open();
+        window->grab().save(dir + u"/bank-view-"_s + theme + u".png"_s);
+
+        rowButton(view, rowOf(view, u"Paiement carte station-service"_s), u"bankBook"_s)->click();
+        AlertDialog* manual = dialogNamed(u"bankManualBooking"_s);
+        ASSERT_NE(manual, nullptr);
+        window->grab().save(dir + u"/bank-manual-booking-"_s + theme + u".png"_s);
+        manual->findChild<QPushButton*>(u"cancel"_s)->click();
+        settle(view);
+
+        view->bookMatchedButton()->click();
+        AlertDialog* ask = dialogNamed(u"bankBookMatchedConfirm"_s);
+        ASSERT_NE(ask, nullptr);
+        window->grab().save(dir + u"/bank-book-matched-ask-"_s + theme + u".png"_s);
+        ask->findChild<QPushButton*>(u"confirm"_s)->click();
+        AlertDialog* done = dialogNamed(u"bankBookMatchedResult"_s);
+        ASSERT_NE(done, nullptr);
+        window->grab().save(dir + u"/bank-book-matched-result-"_s + theme + u".png"_s);
+        if (auto* close = done->findChild<QPushButton*>(u"confirm"_s))
+            close->click();
+        settle(view);
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
 }
 
 } // namespace
