@@ -52,7 +52,8 @@ constexpr int kBankSearchWidth = 240;
 constexpr int kBankAccountWidth = 190;
 constexpr int kBankAmountWidth = 96;
 constexpr int kBankManualWidth = 520;
-constexpr int kBankPickerWidth = 460;
+// The account field spans the dialog like the fields below it.
+constexpr int kBankPickerWidth = kBankManualWidth;
 constexpr int kBankSkippedWidth = 460;
 constexpr int kBankSkippedHeight = 260;
 const QColor kBankSuccess{0x15, 0x80, 0x3D};
@@ -636,11 +637,13 @@ QCoro::Task<std::optional<BankManualBooking>> BankView::askManualBooking(BankTra
     hint->setWordWrap(true);
     hint->setFont(TextStyles::bodySmall());
     column->addWidget(hint);
-    column->addWidget(bankPlainLabel(
-        bankDateText(transaction.valueDate) + u" · "_s + transaction.counterpartName.value_or(QString()) + u" · "_s
-            + formatAmount(transaction.amount.toDecimal(), AppPreferences::instance().current().numberFormat,
-                           bankLanguage()),
-        content, u"bankManualSummary"_s));
+    // A line without counterpart (a card payment, a fee) leaves its part out rather than
+    // showing two separators in a row.
+    QStringList summary{bankDateText(transaction.valueDate), transaction.counterpartName.value_or(QString()).trimmed(),
+                        formatAmount(transaction.amount.toDecimal(), AppPreferences::instance().current().numberFormat,
+                                     bankLanguage())};
+    summary.removeAll(QString());
+    column->addWidget(bankPlainLabel(summary.join(u" · "_s), content, u"bankManualSummary"_s));
     auto* accountLabel = bankPlainLabel(Strings::of(u"bank.book_account"_s), content);
     QFont bold = accountLabel->font();
     bold.setBold(true);
