@@ -1,6 +1,6 @@
 // The bank tab through the real window: the transactions asked of the service, a search that
-// narrows them, the matching, a line ignored and restored, and a proposal booked from its row,
-// all with keys from xdotool; read from the service's request log and the program's "kv.ui"
+// narrows them, the matching, a line ignored and restored, a proposal booked from its row and a
+// fee booked by hand on a class 6 account, all with keys from xdotool; read from the service's request log and the program's "kv.ui"
 // lines.
 #include "desktop_session.h"
 
@@ -126,6 +126,38 @@ TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
     ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ booked .* ready"), before))
         << "the booked line does not show as booked";
     desktop.screenshot(QStringLiteral("bank-03-booked"));
+
+    // Back up to the fuel payment, which has no proposal: L opens the manual booking, where a
+    // class 6 account is chosen by its number and the line is booked on it.
+    for (int i = 0; i < 2; ++i) {
+        before = program.logCount();
+        desktop.key(QStringLiteral("Up"));
+        ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ "), before));
+    }
+    ASSERT_TRUE(program.logged(QStringLiteral("kv\\.ui: bank shown 3 status all current \\d+ pending"), before))
+        << "the fuel payment is not pending";
+    before = program.logCount();
+    desktop.key(QStringLiteral("l"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened bankManualBooking"), before))
+        << "L did not open the manual booking";
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus [^ ]*bankManualAccount"), before));
+    desktop.type(QStringLiteral("6"));
+    desktop.key(QStringLiteral("Return"));
+    // Tab walks the dialog to its booking button; each step is awaited in the focus lines.
+    bool onBook = false;
+    for (int i = 0; i < 8 && !onBook; ++i) {
+        before = program.logCount();
+        desktop.key(QStringLiteral("Tab"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus "), before));
+        onBook = program.logged(QStringLiteral("kv\\.ui: focus confirm/"), before);
+    }
+    ASSERT_TRUE(onBook) << "the booking button was never reached";
+    desktop.screenshot(QStringLiteral("bank-04-manual"));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", lines + "/\\d+/book$") == 2; }))
+        << "the manual booking was not sent";
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ booked .* ready"), before))
+        << "the fee does not show as booked";
 }
 
 } // namespace
