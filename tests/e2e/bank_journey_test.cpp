@@ -1,7 +1,8 @@
 // The bank tab through the real window: the transactions asked of the service, a search that
-// narrows them, the matching, a line ignored and restored, a proposal booked from its row and a
-// fee booked by hand on a class 6 account, all with keys from xdotool; read from the service's request log and the program's "kv.ui"
-// lines.
+// narrows them, the matching, a line ignored and restored, a proposal booked from its row, a
+// fee booked by hand on a class 6 account and all matched lines booked at once, medium
+// proposals included, all with keys from xdotool; read from the service's request log and the
+// program's "kv.ui" lines.
 #include "desktop_session.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,41 @@ TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
         << "the manual booking was not sent";
     ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ booked .* ready"), before))
         << "the fee does not show as booked";
+
+    // From the search field, Tab reaches "book all matched"; the question offers the medium
+    // proposals too, and the answer books them with the service.
+    before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus bankSearch"), before));
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 10; ++i) {
+            const qsizetype from = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            if (!program.waitForLog(QStringLiteral("kv\\.ui: focus "), from))
+                return false;
+            if (program.logged(QStringLiteral("kv\\.ui: focus ") + name + QStringLiteral("/"), from))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabTo(QStringLiteral("bankBookMatched")));
+    before = program.logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened bankBookMatchedConfirm"), before));
+    ASSERT_TRUE(tabTo(QStringLiteral("bankIncludeMedium")));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(tabTo(QStringLiteral("confirm")));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", lines + "/book-matched$") == 1; }))
+        << "booking all matched was not sent";
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened bankBookMatchedResult"), before))
+        << "no result of booking all matched";
+    for (const LoggedRequest& request : service.requests())
+        if (request.method == "POST" && request.path.ends_with("/book-matched")) {
+            const auto body = nlohmann::json::parse(request.raw.value("body", std::string("null")), nullptr, false);
+            EXPECT_EQ(body.value("include_medium", false), true) << "the ticked box was not sent";
+        }
+    desktop.screenshot(QStringLiteral("bank-05-book-matched"));
 }
 
 } // namespace
