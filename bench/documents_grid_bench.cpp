@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_rows.h"
@@ -29,6 +28,7 @@
 #include "services/api_client.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace kv;

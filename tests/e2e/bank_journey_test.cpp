@@ -1,7 +1,8 @@
 // The bank tab through the real window: the transactions asked of the service, a search that
-// narrows them, the matching, a line ignored and restored, and a proposal booked from its row,
-// all with keys from xdotool; read from the service's request log and the program's "kv.ui"
-// lines.
+// narrows them, the matching, a line ignored and restored, a proposal booked from its row, a
+// fee booked by hand on a class 6 account and all matched lines booked at once, medium
+// proposals included, all with keys from xdotool; read from the service's request log and the
+// program's "kv.ui" lines.
 #include "desktop_session.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,73 @@ TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
     ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ booked .* ready"), before))
         << "the booked line does not show as booked";
     desktop.screenshot(QStringLiteral("bank-03-booked"));
+
+    // Back up to the fuel payment, which has no proposal: L opens the manual booking, where a
+    // class 6 account is chosen by its number and the line is booked on it.
+    for (int i = 0; i < 2; ++i) {
+        before = program.logCount();
+        desktop.key(QStringLiteral("Up"));
+        ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ "), before));
+    }
+    ASSERT_TRUE(program.logged(QStringLiteral("kv\\.ui: bank shown 3 status all current \\d+ pending"), before))
+        << "the fuel payment is not pending";
+    before = program.logCount();
+    desktop.key(QStringLiteral("l"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened bankManualBooking"), before))
+        << "L did not open the manual booking";
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus [^ ]*bankManualAccount"), before));
+    desktop.type(QStringLiteral("6"));
+    desktop.key(QStringLiteral("Return"));
+    // Tab walks the dialog to its booking button; each step is awaited in the focus lines.
+    bool onBook = false;
+    for (int i = 0; i < 8 && !onBook; ++i) {
+        before = program.logCount();
+        desktop.key(QStringLiteral("Tab"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus "), before));
+        onBook = program.logged(QStringLiteral("kv\\.ui: focus confirm/"), before);
+    }
+    ASSERT_TRUE(onBook) << "the booking button was never reached";
+    desktop.screenshot(QStringLiteral("bank-04-manual"));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", lines + "/\\d+/book$") == 2; }))
+        << "the manual booking was not sent";
+    ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all current \\d+ booked .* ready"), before))
+        << "the fee does not show as booked";
+
+    // From the search field, Tab reaches "book all matched"; the question offers the medium
+    // proposals too, and the answer books them with the service.
+    before = program.logCount();
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus bankSearch"), before));
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 10; ++i) {
+            const qsizetype from = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            if (!program.waitForLog(QStringLiteral("kv\\.ui: focus "), from))
+                return false;
+            if (program.logged(QStringLiteral("kv\\.ui: focus ") + name + QStringLiteral("/"), from))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabTo(QStringLiteral("bankBookMatched")));
+    before = program.logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened bankBookMatchedConfirm"), before));
+    ASSERT_TRUE(tabTo(QStringLiteral("bankIncludeMedium")));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(tabTo(QStringLiteral("confirm")));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", lines + "/book-matched$") == 1; }))
+        << "booking all matched was not sent";
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened bankBookMatchedResult"), before))
+        << "no result of booking all matched";
+    for (const LoggedRequest& request : service.requests())
+        if (request.method == "POST" && request.path.ends_with("/book-matched")) {
+            const auto body = nlohmann::json::parse(request.raw.value("body", std::string("null")), nullptr, false);
+            EXPECT_EQ(body.value("include_medium", false), true) << "the ticked box was not sent";
+        }
+    desktop.screenshot(QStringLiteral("bank-05-book-matched"));
 }
 
 } // namespace

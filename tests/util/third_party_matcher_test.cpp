@@ -7,14 +7,14 @@ namespace M = kv::ThirdPartyMatcher;
 
 namespace {
 
-std::optional<QString> s(const char* text)
+std::optional<QString> tpmText(const char* text)
 {
     return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
 }
 
 MatchCandidate party(const char* vat, const char* enterprise, const char* iban, const char* name)
 {
-    return {s(vat), s(enterprise), s(iban), s(name)};
+    return {tpmText(vat), tpmText(enterprise), tpmText(iban), tpmText(name)};
 }
 
 TEST(ThirdPartyMatcher, KeysInOrder)
@@ -54,11 +54,11 @@ TEST(ThirdPartyMatcher, KeysInOrder)
         {"seven digits never match", "7654321", {}, nullptr, nullptr, std::nullopt},
         {"iban after absent entries",
          nullptr,
-         {std::nullopt, s("be68 5390 0754 7034")},
+         {std::nullopt, tpmText("be68 5390 0754 7034")},
          nullptr,
          nullptr,
          ThirdPartyMatch{3, QStringLiteral("iban")}},
-        {"fourteen-character iban ignored", nullptr, {s("BE685390075470")}, nullptr, nullptr, std::nullopt},
+        {"fourteen-character iban ignored", nullptr, {tpmText("BE685390075470")}, nullptr, nullptr, std::nullopt},
         {"name up to accents and legal form",
          nullptr,
          {},
@@ -68,24 +68,24 @@ TEST(ThirdPartyMatcher, KeysInOrder)
         {"foreign digits stay foreign", "FR123456789", {}, nullptr, nullptr, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(M::find(parties, s(c.enterprise), c.ibans, s(c.name), s(c.vat)), c.want) << c.what;
+        EXPECT_EQ(M::find(parties, tpmText(c.enterprise), c.ibans, tpmText(c.name), tpmText(c.vat)), c.want) << c.what;
 }
 
 TEST(ThirdPartyMatcher, NameScores)
 {
     EXPECT_DOUBLE_EQ(
-        M::similarity(M::normalizeName(s("Boulangerie Dupré SPRL")), M::normalizeName(s("boulangerie dupre"))), 1.0);
-    EXPECT_DOUBLE_EQ(M::similarity(M::normalizeName(s("Comm.V Peeters")), M::normalizeName(s("peeters"))), 1.0);
-    EXPECT_EQ(M::normalizeName(s("L'Été & Co, SA")), QStringLiteral("l ete co"));
+        M::similarity(M::normalizeName(tpmText("Boulangerie Dupré SPRL")), M::normalizeName(tpmText("boulangerie dupre"))), 1.0);
+    EXPECT_DOUBLE_EQ(M::similarity(M::normalizeName(tpmText("Comm.V Peeters")), M::normalizeName(tpmText("peeters"))), 1.0);
+    EXPECT_EQ(M::normalizeName(tpmText("L'Été & Co, SA")), QStringLiteral("l ete co"));
     EXPECT_DOUBLE_EQ(M::similarity(QString(), QStringLiteral("a")), 0.0);
     EXPECT_DOUBLE_EQ(M::similarity(QStringLiteral("kitten"), QStringLiteral("sitting")), 1.0 - 3.0 / 7.0);
 
     // Ties keep the earlier candidate; two letters never match by name.
     const QList<MatchCandidate> twins = {party(nullptr, nullptr, nullptr, "Marchal SA"),
                                          party(nullptr, nullptr, nullptr, "Marchal NV")};
-    EXPECT_EQ(M::find(twins, {}, {}, s("marchal"), {}), (ThirdPartyMatch{0, QStringLiteral("name")}));
+    EXPECT_EQ(M::find(twins, {}, {}, tpmText("marchal"), {}), (ThirdPartyMatch{0, QStringLiteral("name")}));
     const QList<MatchCandidate> shortName = {party(nullptr, nullptr, nullptr, "AB")};
-    EXPECT_FALSE(M::find(shortName, {}, {}, s("AB"), {}));
+    EXPECT_FALSE(M::find(shortName, {}, {}, tpmText("AB"), {}));
 
     // 0.84 does not reach the threshold; 0.85 does.
     const QString base = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 letters: 4 edits -> 0.84
@@ -100,10 +100,10 @@ TEST(ThirdPartyMatcher, NameScores)
 
 TEST(ThirdPartyMatcher, EnterpriseDigits)
 {
-    EXPECT_EQ(M::enterpriseDigits(s("BE 123.456.789")), QStringLiteral("0123456789"));
-    EXPECT_EQ(M::enterpriseDigits(s("123456789")), QStringLiteral("0123456789"));
-    EXPECT_EQ(M::enterpriseDigits(s("NL123456789B01")), QStringLiteral("12345678901"));
-    EXPECT_EQ(M::enterpriseDigits(s("FR123456789")), QStringLiteral("123456789"));
+    EXPECT_EQ(M::enterpriseDigits(tpmText("BE 123.456.789")), QStringLiteral("0123456789"));
+    EXPECT_EQ(M::enterpriseDigits(tpmText("123456789")), QStringLiteral("0123456789"));
+    EXPECT_EQ(M::enterpriseDigits(tpmText("NL123456789B01")), QStringLiteral("12345678901"));
+    EXPECT_EQ(M::enterpriseDigits(tpmText("FR123456789")), QStringLiteral("123456789"));
     EXPECT_EQ(M::enterpriseDigits(std::nullopt), QString());
 }
 

@@ -92,8 +92,12 @@ void SegmentedControl::animateTo(int from)
 int SegmentedControl::segmentWidth(int i) const
 {
     const Segment& s = m_segments[i];
-    QFontMetrics bold(kit::font(13, 700));
-    int w = 2 * padding + bold.horizontalAdvance(s.label);
+    // Room for the label in both weights it is painted in (the medium cut can be the wider
+    // one), and a pixel for the rounding of the advances, so no label is ever elided in a
+    // control given its size hint.
+    const int bold = QFontMetrics(kit::font(13, 700)).horizontalAdvance(s.label);
+    const int medium = QFontMetrics(kit::font(13, 500)).horizontalAdvance(s.label);
+    int w = 2 * padding + std::max(bold, medium) + 1;
     if (!s.icon.isNull())
         w += iconSize + innerGap;
     if (s.count)
@@ -221,7 +225,8 @@ void SegmentedControl::paintEvent(QPaintEvent*)
             p.drawPixmap(x, sr.center().y() - iconSize / 2, pm);
             x += iconSize + innerGap;
         }
-        int labelRoom = sr.right() - padding - x;
+        // The segment's right edge is exclusive here: QRect::right() is one pixel short.
+        int labelRoom = sr.x() + sr.width() - padding - x;
         if (s.count)
             labelRoom -= innerGap + cfm.horizontalAdvance(*s.count);
         const QString shown = fm.elidedText(s.label, Qt::ElideRight, std::max(0, labelRoom));

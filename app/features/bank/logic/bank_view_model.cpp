@@ -6,7 +6,6 @@
 
 #include <utility>
 
-#include "features/documents/logic/doc_selection.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -14,6 +13,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/third_parties.h"
 #include "util/app_preferences.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 namespace kv {

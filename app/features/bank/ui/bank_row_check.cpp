@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "features/documents/logic/doc_selection.h"
 #include "kit/icons/icon.h"
 #include "theme/palette_role.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 

@@ -9,13 +9,13 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 using namespace Qt::StringLiterals;
@@ -188,9 +188,11 @@ QTableWidget* makeBankTable(QWidget* parent)
     table->horizontalHeader()->setStretchLastSection(false);
     table->setColumnWidth(kBankColSelect, 32);
     table->setColumnWidth(kBankColCounterpart, 220);
-    table->setColumnWidth(kBankColCommunication, 260);
-    table->setColumnWidth(kBankColJustification, 260);
-    table->setColumnWidth(kBankColReconciliation, 300);
+    table->setColumnWidth(kBankColCommunication, 220);
+    // A justification is mostly one short badge; the reconciliation holds a proposal's chip and
+    // its confidence, which need the room more.
+    table->setColumnWidth(kBankColJustification, 180);
+    table->setColumnWidth(kBankColReconciliation, 360);
     return table;
 }
 

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "features/bank/ui/bank_rows.h"
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
@@ -32,6 +31,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/selection/document_selection_bar.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -39,6 +39,7 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 using namespace Qt::StringLiterals;
@@ -51,7 +52,8 @@ constexpr int kBankSearchWidth = 240;
 constexpr int kBankAccountWidth = 190;
 constexpr int kBankAmountWidth = 96;
 constexpr int kBankManualWidth = 520;
-constexpr int kBankPickerWidth = 460;
+// The account field spans the dialog like the fields below it.
+constexpr int kBankPickerWidth = kBankManualWidth;
 constexpr int kBankSkippedWidth = 460;
 constexpr int kBankSkippedHeight = 260;
 const QColor kBankSuccess{0x15, 0x80, 0x3D};
@@ -120,25 +122,10 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankV
     }
     m_column->addWidget(m_activeLine);
 
-    // The selection line: what the screen has selected, its select-all and its clear.
-    m_selectionBar = new QWidget(this);
+    // The selection bar of every selectable list: its keys ("bank_transaction:", "coda:",
+    // "card_statement:") go to the service's batches as they are.
+    m_selectionBar = new DocumentSelectionBar(m_model->selection(), api, m_model->company(), this);
     m_selectionBar->setObjectName(u"bankSelectionBar"_s);
-    {
-        auto* row = new QHBoxLayout(m_selectionBar);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* clear = new QToolButton(m_selectionBar);
-        clear->setObjectName(u"bankSelectionClear"_s);
-        clear->setIcon(makeIcon(u"close", PaletteRole::ink));
-        connect(clear, &QToolButton::clicked, this, [this] { m_model->selection().clear(); });
-        row->addWidget(clear);
-        m_selectionCount = bankPlainLabel({}, m_selectionBar, u"bankSelectionCount"_s);
-        row->addWidget(m_selectionCount);
-        auto* all = makeButton(u"bankSelectionAll"_s, ButtonVariant::Text, m_selectionBar);
-        all->setText(Strings::of(u"common.all"_s));
-        connect(all, &QPushButton::clicked, this, [this] { m_model->selection().toggleAllVisible(); });
-        row->addWidget(all);
-        row->addStretch();
-    }
     m_column->addWidget(m_selectionBar);
 
     m_codaCard = makeCodaFilesCard(m_model->coda(), *this, this);
@@ -391,10 +378,6 @@ void BankView::sync()
             count + u"  "_s
             + bankActiveFilterSummary(f, m_model->financialJournals(), period, bankLanguage()).join(u" · "_s));
     }
-
-    const DocSelection& selection = m_model->selection();
-    m_selectionBar->setVisible(selection.active());
-    m_selectionCount->setText(QString::number(selection.count()));
 
     auto& query = m_model->query();
     const bool answered = query.value().has_value();
@@ -654,11 +637,13 @@ QCoro::Task<std::optional<BankManualBooking>> BankView::askManualBooking(BankTra
     hint->setWordWrap(true);
     hint->setFont(TextStyles::bodySmall());
     column->addWidget(hint);
-    column->addWidget(bankPlainLabel(
-        bankDateText(transaction.valueDate) + u" · "_s + transaction.counterpartName.value_or(QString()) + u" · "_s
-            + formatAmount(transaction.amount.toDecimal(), AppPreferences::instance().current().numberFormat,
-                           bankLanguage()),
-        content, u"bankManualSummary"_s));
+    // A line without counterpart (a card payment, a fee) leaves its part out rather than
+    // showing two separators in a row.
+    QStringList summary{bankDateText(transaction.valueDate), transaction.counterpartName.value_or(QString()).trimmed(),
+                        formatAmount(transaction.amount.toDecimal(), AppPreferences::instance().current().numberFormat,
+                                     bankLanguage())};
+    summary.removeAll(QString());
+    column->addWidget(bankPlainLabel(summary.join(u" · "_s), content, u"bankManualSummary"_s));
     auto* accountLabel = bankPlainLabel(Strings::of(u"bank.book_account"_s), content);
     QFont bold = accountLabel->font();
     bold.setBold(true);

@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace kv {
 
 class DateRangeButton;
+class DocumentSelectionBar;
 class SegmentedControl;
 class ShortcutScope;
 
@@ -40,7 +41,7 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QWidget* filterBar() const { return m_filterBar; }
     // The selection line: count, select all visible, clear.
-    QWidget* selectionBar() const { return m_selectionBar; }
+    DocumentSelectionBar* selectionBar() const { return m_selectionBar; }
     // The CODA files card ("bankCodaCard") and the card-statements card
     // ("bankCardStatementsCard"), one above the other between the selection bar and the list.
     QWidget* codaCard() const { return m_codaCard; }
@@ -90,8 +91,7 @@ private:
     QLineEdit* m_search = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_filterBar = nullptr;
-    QWidget* m_selectionBar = nullptr;
-    QLabel* m_selectionCount = nullptr;
+    DocumentSelectionBar* m_selectionBar = nullptr;
     QWidget* m_codaCard = nullptr;
     QWidget* m_cardStatementsCard = nullptr;
     QTableWidget* m_table = nullptr;

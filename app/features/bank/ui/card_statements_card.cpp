@@ -17,7 +17,6 @@
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_chip.h"
 #include "features/bank/ui/bank_row_check.h"
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
@@ -30,6 +29,7 @@
 #include "services/endpoints/bank.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 #include "util/file_saver.h"
 #include "util/formats.h"
 

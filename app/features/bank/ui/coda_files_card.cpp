@@ -14,7 +14,6 @@
 
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_row_check.h"
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"
@@ -29,6 +28,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/bank.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 using namespace Qt::StringLiterals;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "features/documents/logic/doc_selection.h"
 #include "services/api_client.h"
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/document_imports.h"
@@ -11,6 +10,7 @@
 #include "services/endpoints/reports.h"
 #include "services/endpoints/third_parties.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 
 namespace kv {
 

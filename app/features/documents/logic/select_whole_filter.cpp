@@ -2,9 +2,9 @@
 
 #include <QSet>
 
-#include "features/documents/logic/doc_selection.h"
 #include "services/api_client.h"
 #include "services/endpoints/documents.h"
+#include "util/doc_selection.h"
 
 namespace kv {
 

@@ -17,7 +17,6 @@
 
 #include <chrono>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/document_row_rules.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_row_parts.h"
@@ -39,6 +38,7 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 using namespace Qt::StringLiterals;

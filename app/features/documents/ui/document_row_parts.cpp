@@ -4,17 +4,17 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include "features/documents/logic/doc_selection.h"
-#include "features/documents/ui/select_all_header.h"
-#include "features/documents/ui/selection_check.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/third_party_warning.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/selection/select_all_header.h"
+#include "kit/selection/selection_check.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,6 @@
 
 #include <exception>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_export_rules.h"
 #include "features/documents/logic/documents_export_zip.h"
 #include "features/documents/logic/documents_state.h"
@@ -20,6 +19,7 @@
 #include "local_export/local_export.h"
 #include "services/api_client.h"
 #include "services/endpoints/documents.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 

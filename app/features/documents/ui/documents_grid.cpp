@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/document_row_rules.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_row_parts.h"
@@ -17,6 +16,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 

@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/documents_metrics.h"
@@ -25,6 +24,7 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 
 namespace kv {
 

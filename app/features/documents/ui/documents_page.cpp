@@ -11,7 +11,6 @@
 
 #include <map>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_rows.h"
 #include "features/documents/ui/documents_metrics.h"
@@ -24,6 +23,7 @@
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/theme.h"
+#include "util/doc_selection.h"
 
 namespace kv {
 

@@ -7,10 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/ui/document_actions.h"
-#include "features/documents/ui/document_batch_dialog.h"
-#include "features/documents/ui/document_selection_bar.h"
 #include "features/documents/ui/documents_filters.h"
 #include "features/documents/ui/documents_header.h"
 #include "features/documents/ui/documents_metrics.h"
@@ -25,10 +22,13 @@
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/selection/document_batch_dialog.h"
+#include "kit/selection/document_selection_bar.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 
 namespace kv {
 

@@ -4,13 +4,13 @@
 
 #include <chrono>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/logic/select_whole_filter.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

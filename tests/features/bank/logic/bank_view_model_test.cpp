@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "features/bank/logic/bank_view_model.h"
-#include "features/documents/logic/doc_selection.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/wait.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;

@@ -4,6 +4,8 @@
 // worded.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,20 +15,22 @@
 
 #include "features/bank/ui/bank_rows.h"
 #include "features/bank/ui/bank_view.h"
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/account_picker.h"
 #include "kit/navigation/navigator.h"
+#include "kit/selection/document_selection_bar.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -297,6 +301,95 @@ TEST_F(BankViewFixture, IgnoreRestoreAndARefusedBooking)
     EXPECT_EQ(MessageBar::current(view)->text(), u"Only a pending line can be booked."_s);
     EXPECT_EQ(service().requestsTo(linesPath()).size(), before);
     EXPECT_FALSE(view->model().busyId());
+}
+
+TEST_F(BankViewFixture, TheSelectionBarHandsTheLinesKeysToTheBatches)
+{
+    BankView* view = open();
+    DocumentSelectionBar* bar = view->selectionBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->box()->isVisibleTo(bar)) << "an idle selection leaves an empty strip";
+
+    QStringList opened;
+    QString action;
+    bar->setBatchOpener([&](const QString& a, const QStringList& keys) {
+        action = a;
+        opened = keys;
+    });
+    const auto& rows = view->model().rows();
+    ASSERT_GE(rows.size(), 2u);
+    const QString second = bankTransactionKey(rows[1].id);
+    const QString first = bankTransactionKey(rows[0].id);
+    view->selection().toggle(second);
+    view->selection().toggle(first);
+    kvtest::drainEvents();
+    ASSERT_TRUE(bar->box()->isVisibleTo(bar));
+    auto* count = bar->findChild<QLabel*>(u"batch-count"_s);
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->text().contains(u"2"_s)) << count->text().toStdString();
+
+    for (const auto& [button, expected] : {std::pair{u"batch-zip"_s, u"zip"_s}, {u"batch-print"_s, u"print"_s}}) {
+        auto* b = bar->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr) << button.toStdString();
+        b->click();
+        EXPECT_EQ(action, expected);
+        // In the order they were selected, as the service takes them.
+        EXPECT_EQ(opened, (QStringList{second, first}));
+    }
+
+    bar->findChild<QToolButton*>(u"batch-clear"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(view->selection().count(), 0);
+}
+
+TEST_F(BankViewFixture, TheSegmentsKeepTheirWholeLabelsInANarrowWindow)
+{
+    BankView* view = open();
+    for (const int width : {1500, 1100, 900}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        for (const QString& name : {u"bankJournalFilter"_s, u"bankStatusFilter"_s}) {
+            auto* control = view->findChild<SegmentedControl*>(name);
+            if (!control)
+                continue; // the journals' control exists only with journals
+            EXPECT_GE(control->width(), control->sizeHint().width()) << name.toStdString() << " at " << width;
+        }
+    }
+}
+
+TEST_F(BankViewFixture, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        BankView* view = open();
+        window->grab().save(dir + u"/bank-view-"_s + theme + u".png"_s);
+
+        rowButton(view, rowOf(view, u"Paiement carte station-service"_s), u"bankBook"_s)->click();
+        AlertDialog* manual = dialogNamed(u"bankManualBooking"_s);
+        ASSERT_NE(manual, nullptr);
+        window->grab().save(dir + u"/bank-manual-booking-"_s + theme + u".png"_s);
+        manual->findChild<QPushButton*>(u"cancel"_s)->click();
+        settle(view);
+
+        view->bookMatchedButton()->click();
+        AlertDialog* ask = dialogNamed(u"bankBookMatchedConfirm"_s);
+        ASSERT_NE(ask, nullptr);
+        window->grab().save(dir + u"/bank-book-matched-ask-"_s + theme + u".png"_s);
+        ask->findChild<QPushButton*>(u"confirm"_s)->click();
+        AlertDialog* done = dialogNamed(u"bankBookMatchedResult"_s);
+        ASSERT_NE(done, nullptr);
+        window->grab().save(dir + u"/bank-book-matched-result-"_s + theme + u".png"_s);
+        if (auto* close = done->findChild<QPushButton*>(u"confirm"_s))
+            close->click();
+        settle(view);
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
 }
 
 } // namespace

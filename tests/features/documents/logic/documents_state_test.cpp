@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_rules.h"
 #include "features/documents/logic/documents_state.h"
 #include "l10n/app_locale.h"
@@ -16,6 +15,7 @@
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/wait.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;

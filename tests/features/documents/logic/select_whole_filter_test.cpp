@@ -2,10 +2,10 @@
 // what comes back, and that a service whose paging never ends cannot keep it going.
 #include <gtest/gtest.h>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/select_whole_filter.h"
 #include "services/api_exception.h"
 #include "support/run_task.h"
+#include "util/doc_selection.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;

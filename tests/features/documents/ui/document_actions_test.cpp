@@ -13,7 +13,6 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/ui/book_all_dialogs.h"
 #include "features/documents/ui/document_actions.h"
@@ -39,6 +38,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "util/doc_selection.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
 

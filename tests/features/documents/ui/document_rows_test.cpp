@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/document_row_rules.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_rows.h"
@@ -26,6 +25,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace kv;

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_export_rules.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/ui/documents_export_dialog.h"
@@ -32,6 +31,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 #include "util/file_saver.h"
 #include "util/method_channel.h"
 #include "util/preferences.h"

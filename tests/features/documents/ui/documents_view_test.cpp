@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/ui/documents_filters.h"
 #include "features/documents/ui/documents_header.h"
 #include "features/documents/ui/documents_page.h"
@@ -29,6 +28,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;

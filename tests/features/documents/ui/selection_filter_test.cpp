@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-#include "features/documents/logic/doc_selection.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/logic/select_whole_filter.h"
 #include "features/documents/ui/whole_filter_selection.h"
@@ -21,6 +20,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace kv;

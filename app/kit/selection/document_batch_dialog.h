@@ -14,8 +14,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "features/documents/logic/batch_run.h"
 #include "models/company.h"
+#include "services/batch/batch_run.h"
 
 namespace kv {
 

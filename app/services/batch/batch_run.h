@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/documents/logic/batch_record.h"
+#include "services/batch/batch_record.h"
 #include "util/clock.h"
 
 namespace kv {

@@ -8,9 +8,9 @@
 #include <limits>
 #include <variant>
 
-#include "features/documents/logic/batch_run.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "services/batch/batch_run.h"
 #include "support/manual_time.h"
 
 using namespace kv;

@@ -14,10 +14,10 @@
 #include <QTest>
 
 #include "batch_switches.h"
-#include "features/documents/ui/batch_background.h"
-#include "features/documents/ui/document_batch_dialog.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
+#include "kit/selection/batch_background.h"
+#include "kit/selection/document_batch_dialog.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"

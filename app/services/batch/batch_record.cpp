@@ -1,4 +1,4 @@
-#include "features/documents/logic/batch_record.h"
+#include "services/batch/batch_record.h"
 
 #include <algorithm>
 #include <cmath>

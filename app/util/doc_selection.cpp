@@ -1,4 +1,4 @@
-#include "features/documents/logic/doc_selection.h"
+#include "util/doc_selection.h"
 
 #include <algorithm>
 

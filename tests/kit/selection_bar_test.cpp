@@ -10,12 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "features/documents/logic/doc_selection.h"
-#include "features/documents/ui/document_selection_bar.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/reachability.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/navigation/navigator.h"
+#include "kit/selection/document_selection_bar.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
@@ -24,6 +23,7 @@
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/theme.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace kv;

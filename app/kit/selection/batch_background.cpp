@@ -1,4 +1,4 @@
-#include "features/documents/ui/batch_background.h"
+#include "kit/selection/batch_background.h"
 
 #include <QPushButton>
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/documents/logic/batch_run.h"
+#include "services/batch/batch_run.h"
 
 namespace kv {
 

@@ -1,15 +1,15 @@
-#include "features/documents/ui/select_all_header.h"
+#include "kit/selection/select_all_header.h"
 
 #include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/kit_style.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 

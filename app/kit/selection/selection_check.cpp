@@ -1,17 +1,17 @@
-#include "features/documents/ui/selection_check.h"
+#include "kit/selection/selection_check.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "features/documents/logic/doc_selection.h"
 #include "kit/controls/kit_style.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 

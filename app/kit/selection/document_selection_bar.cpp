@@ -1,4 +1,4 @@
-#include "features/documents/ui/document_selection_bar.h"
+#include "kit/selection/document_selection_bar.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -9,19 +9,19 @@
 
 #include <algorithm>
 
-#include "features/documents/logic/doc_selection.h"
-#include "features/documents/ui/document_batch_dialog.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/icons/icon.h"
+#include "kit/selection/document_batch_dialog.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 // list and the grid, and what each operation announces.
 #include <gtest/gtest.h>
 
-#include "features/documents/logic/doc_selection.h"
+#include "util/doc_selection.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;

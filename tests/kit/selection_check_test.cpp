@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QTest>
 
-#include "features/documents/logic/doc_selection.h"
-#include "features/documents/ui/select_all_header.h"
-#include "features/documents/ui/selection_check.h"
 #include "kit/icons/icon.h"
+#include "kit/selection/select_all_header.h"
+#include "kit/selection/selection_check.h"
 #include "l10n/app_locale.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
+#include "util/doc_selection.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-#include "features/documents/logic/batch_run.h"
+#include "services/batch/batch_run.h"
 
 #include "l10n/strings.h"
 #include "services/api_client.h"

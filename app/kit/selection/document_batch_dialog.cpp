@@ -1,4 +1,4 @@
-#include "features/documents/ui/document_batch_dialog.h"
+#include "kit/selection/document_batch_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "features/documents/ui/batch_background.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
@@ -16,6 +15,7 @@
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "kit/platform/print_pdf.h"
+#include "kit/selection/batch_background.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "theme/theme.h"
