@@ -23,6 +23,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -92,8 +93,22 @@ protected:
         QWidget::mouseReleaseEvent(event);
     }
 
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Where the header shows, each time it moves: end-to-end runs click it there.
+        if (lcUi().isDebugEnabled() && !objectName().isEmpty()) {
+            const QPoint centre = mapToGlobal(rect().center());
+            if (centre != m_tracedAt) {
+                m_tracedAt = centre;
+                qCDebug(lcUi).noquote() << objectName() << "at" << centre.x() << centre.y();
+            }
+        }
+        QWidget::paintEvent(event);
+    }
+
 private:
     Action m_action;
+    QPoint m_tracedAt;
 };
 
 class CodaFilesCard : public QFrame {
@@ -189,6 +204,19 @@ private:
         rebuildSummary(files);
         rebuildBody(files);
         m_host.refreshSelectable();
+        trace(files);
+    }
+
+    // "coda shown <total> <expanded|collapsed> <loading|ready> ids <id,...>": what the card lists.
+    void trace(const std::vector<CodaFile>& files) const
+    {
+        if (!lcUi().isDebugEnabled())
+            return;
+        QStringList ids;
+        for (const CodaFile& file : files)
+            ids.append(QString::number(file.id));
+        qCDebug(lcUi).noquote() << "coda shown" << m_state.total() << (m_state.expanded() ? "expanded" : "collapsed")
+                                << (m_state.loading() ? "loading" : "ready") << "ids" << ids.join(u',');
     }
 
     void rebuildSummary(const std::vector<CodaFile>& files)
@@ -397,10 +425,14 @@ private:
                 }
                 if (!self)
                     co_return;
-                if (failure)
+                if (failure) {
                     showSaveError(context ? context.data() : self.data(), failure);
-                else
-                    co_await saveFileWithFeedback(context ? context.data() : self.data(), file.filename, *bytes);
+                    qCDebug(lcUi).noquote() << "coda download failed" << file.id;
+                } else {
+                    const bool saved =
+                        co_await saveFileWithFeedback(context ? context.data() : self.data(), file.filename, *bytes);
+                    qCDebug(lcUi).noquote() << "coda download" << (saved ? "saved" : "not saved") << file.id;
+                }
                 if (self)
                     self->m_state.clearBusy();
             },
