@@ -22,6 +22,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
@@ -220,9 +221,8 @@ private:
                 lines->addWidget(makeRow(statement, list));
                 if (m_state.isExpanded(statement.id))
                     lines->addWidget(makeLines(statement.id, list));
-                auto* divider = new QFrame(list);
-                divider->setFrameShape(QFrame::HLine);
-                lines->addWidget(divider);
+                // A line in the theme's border colour: a framed line draws near black on either theme.
+                lines->addWidget(new Hairline(list));
             }
         }
         lines->addStretch(1);

@@ -21,6 +21,7 @@
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -234,6 +235,9 @@ private:
             inside->setContentsMargins(6, 2, 6, 2);
             if (chip.file.journal)
                 inside->addWidget(codaJournalChip(*chip.file.journal, box));
+            else if (chip.file.accountIban)
+                // An account no journal holds is still told apart from the others by its number.
+                inside->addWidget(codaLabel(*chip.file.accountIban, box, TextTone::muted, 12));
             inside->addWidget(codaLabel(chip.text, box, TextTone::ink, 12));
             row->addWidget(box);
         }
@@ -285,9 +289,8 @@ private:
                 continue;
             }
             lines->addWidget(makeRow(files[static_cast<std::size_t>(line.fileIndex)], list));
-            auto* divider = new QFrame(list);
-            divider->setFrameShape(QFrame::HLine);
-            lines->addWidget(divider);
+            // A line in the theme's border colour: a framed line draws near black on either theme.
+            lines->addWidget(new Hairline(list));
         }
         lines->addStretch(1);
         scroll->setWidget(list);
