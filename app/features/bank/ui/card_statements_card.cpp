@@ -29,6 +29,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/bank.h"
+#include "theme/palette.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -110,9 +111,9 @@ public:
         header->setObjectName(u"bankCardsHeader"_s);
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel(header);
-        icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
-        row->addWidget(icon);
+        m_icon = new QLabel(header);
+        m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
+        row->addWidget(m_icon);
         m_title = cardsLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
         m_title->setObjectName(u"bankCardsTitle"_s);
         row->addWidget(m_title);
@@ -128,6 +129,11 @@ public:
         m_bodyLayout->setContentsMargins(0, 0, 0, 0);
         column->addWidget(m_body);
         connect(&m_state, &CardStatementsState::changed, this, [this] { scheduleRebuild(); });
+        // Icons drawn into pixmaps keep the colours of the theme they were drawn in: drawn again on a change.
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+            m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
+            scheduleRebuild();
+        });
         rebuild();
     }
 
@@ -453,6 +459,7 @@ private:
     BankCardsHost& m_host;
     QLabel* m_title = nullptr;
     Spinner* m_loading = nullptr;
+    QLabel* m_icon = nullptr;
     QLabel* m_arrow = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;

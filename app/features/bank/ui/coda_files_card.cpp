@@ -30,6 +30,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/bank.h"
+#include "theme/palette.h"
 #include "util/async.h"
 #include "util/formats.h"
 
@@ -129,6 +130,11 @@ public:
         m_bodyLayout->setContentsMargins(0, 0, 0, 0);
         column->addWidget(m_body);
         connect(&m_state, &CodaFilesState::changed, this, [this] { scheduleRebuild(); });
+        // Icons drawn into pixmaps keep the colours of the theme they were drawn in: drawn again on a change.
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+            m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
+            scheduleRebuild();
+        });
         rebuild();
     }
 
@@ -154,9 +160,9 @@ private:
         header->setObjectName(u"bankCodaHeader"_s);
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel(header);
-        icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
-        row->addWidget(icon);
+        m_icon = new QLabel(header);
+        m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
+        row->addWidget(m_icon);
         m_title = codaLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
         m_title->setObjectName(u"bankCodaTitle"_s);
         row->addWidget(m_title);
@@ -482,6 +488,7 @@ private:
 
     CodaFilesState& m_state;
     BankCardsHost& m_host;
+    QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QScrollArea* m_summary = nullptr;
     QPushButton* m_generate = nullptr;
