@@ -101,6 +101,7 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
                          showRange();
                      });
 
+    column->addSpacing(8);
     column->addWidget(new QLabel(Strings::of(u"flt2.format"_s), content));
     auto* formats = new SegmentedControl(content);
     formats->setObjectName(u"codaExportFormat"_s);
