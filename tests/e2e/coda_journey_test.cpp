@@ -1,7 +1,8 @@
 // A new user looks at the CODA files of the dossier that receives them: picks the year they
 // fall in, opens the bank tab, unfolds the CODA card, reads a file's PDF, downloads the raw file
-// (byte for byte the bank's) and exports the period's files as one ZIP. What the program shows is
-// read from its "kv.ui" lines; what it asked, from the service's request log.
+// (byte for byte the bank's) and exports the period's files as one ZIP, then again with the service
+// unreachable, made on the device from the files it kept. What the program shows is read from its
+// "kv.ui" lines; what it asked, from the service's request log.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,26 @@ TEST_F(CodaJourney, PickTheYearReadAFileDownloadItAndExportThePeriod)
     ASSERT_TRUE(unzip.waitForFinished(60000));
     EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
     desktop.screenshot(QStringLiteral("coda-04-saved"));
+
+    // The service stops answering: the same export is made on the device from the kept files.
+    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+    const QSet<QString> zipsOnline = filesNamed(QStringLiteral("CODA_*.zip"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bankCodaExport"), 400)) << "Tab never reached Export";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened codaExportDialog"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("codaExportGo"), 30)) << "Tab never reached the answer";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: coda export (saved|failed) "), before));
+    ASSERT_TRUE(program->logged(QStringLiteral("kv\\.ui: coda export saved device"), before))
+        << "no ZIP from the device; log in " << program->logFile().toStdString();
+    const QSet<QString> offline = filesNamed(QStringLiteral("CODA_*.zip")) - zipsOnline;
+    ASSERT_EQ(offline.size(), 1) << "no ZIP made on the device";
+    QProcess unzipOffline;
+    unzipOffline.start(QStringLiteral("unzip"), {QStringLiteral("-t"), *offline.begin()});
+    ASSERT_TRUE(unzipOffline.waitForFinished(60000));
+    EXPECT_EQ(unzipOffline.exitCode(), 0) << unzipOffline.readAll().toStdString();
+    desktop.screenshot(QStringLiteral("coda-05-offline"));
 
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
