@@ -108,7 +108,15 @@ TEST_F(DossierRoutes, EachDossierCarriesItsYearsPeriodsAndJournals)
         EXPECT_TRUE(company["settings"].is_object());
         EXPECT_EQ(company["nace_codes"][0]["classification"], "MAIN");
 
-        ASSERT_EQ(company["fiscal_years"].size(), 2u);
+        // The dossier holding the 2015 CODA samples keeps a closed 2015 year besides the usual two.
+        const bool keepsCodaYear = company["name"] == "Van den Berg Consulting BV";
+        ASSERT_EQ(company["fiscal_years"].size(), keepsCodaYear ? 3u : 2u);
+        if (keepsCodaYear) {
+            const Json& oldest = company["fiscal_years"].back();
+            EXPECT_EQ(oldest["code"], "2015");
+            EXPECT_EQ(oldest["starts_on"], "2015-01-01");
+            EXPECT_EQ(oldest["ends_on"], "2015-12-31");
+        }
         int closed = 0;
         for (const auto& year : company["fiscal_years"]) {
             EXPECT_TRUE(year["starts_on"].is_string());
@@ -122,7 +130,7 @@ TEST_F(DossierRoutes, EachDossierCarriesItsYearsPeriodsAndJournals)
                 EXPECT_TRUE(year["closed_at"].is_string());
             }
         }
-        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(closed, keepsCodaYear ? 2 : 1);
 
         std::set<std::string> types;
         for (const auto& journal : company["journals"]) {

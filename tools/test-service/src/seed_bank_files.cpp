@@ -1,6 +1,6 @@
 // The CODA files and card statements of the second dossier: two public CODA samples (described
-// from their records 1 and 8; they date from March 2015, before the seeded years, so only a 2015
-// period lists them), the second one's readable PDF not ready, a file of 2025 listed but not held;
+// from their records 1 and 8; they date from March 2015, so the dossier also keeps a closed 2015
+// year), the second one's readable PDF not ready, a file of 2025 listed but not held;
 // a second card, statements of every line status, one without file, "balanced" false and absent.
 #include "coda_samples.h"
 #include "database.h"
@@ -85,6 +85,26 @@ void seedBankFiles(Database& db)
     if (!second.step())
         return;
     const std::int64_t companyId = second.integer(0);
+
+    // The samples date from March 2015: a closed 2015 year lets the user pick the year they fall in.
+    db.prepare(R"sql(
+        INSERT INTO fiscal_years (company_id, code, starts_on, ends_on, is_closed, closed_at)
+        VALUES (?, '2015', '2015-01-01', '2015-12-31', 1, '2016-04-30T16:00:00Z');)sql")
+        .with(companyId)
+        .run();
+    const std::int64_t yearId = db.lastInsertId();
+    auto insertPeriod = db.prepare(R"sql(
+        INSERT INTO periods (fiscal_year_id, number, label, starts_on, ends_on, is_locked)
+        VALUES (?, ?, ?, ?, ?, 1);)sql");
+    static constexpr int kBfMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        const std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
+        insertPeriod
+            .with(yearId, month, mm + "/2015", "2015-" + mm + "-01",
+                  "2015-" + mm + "-" + std::to_string(kBfMonthDays[month - 1]))
+            .run();
+        insertPeriod.reset();
+    }
 
     Json journal = nullptr;
     auto bank = db.prepare("SELECT id, code, label, iban FROM journals WHERE company_id = ? AND type = 'financial' "

@@ -21,12 +21,14 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/bank.h"
+#include "theme/palette.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
@@ -109,9 +111,9 @@ public:
         header->setObjectName(u"bankCardsHeader"_s);
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel(header);
-        icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
-        row->addWidget(icon);
+        m_icon = new QLabel(header);
+        m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
+        row->addWidget(m_icon);
         m_title = cardsLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
         m_title->setObjectName(u"bankCardsTitle"_s);
         row->addWidget(m_title);
@@ -127,6 +129,11 @@ public:
         m_bodyLayout->setContentsMargins(0, 0, 0, 0);
         column->addWidget(m_body);
         connect(&m_state, &CardStatementsState::changed, this, [this] { scheduleRebuild(); });
+        // Icons drawn into pixmaps keep the colours of the theme they were drawn in: drawn again on a change.
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+            m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
+            scheduleRebuild();
+        });
         rebuild();
     }
 
@@ -220,9 +227,8 @@ private:
                 lines->addWidget(makeRow(statement, list));
                 if (m_state.isExpanded(statement.id))
                     lines->addWidget(makeLines(statement.id, list));
-                auto* divider = new QFrame(list);
-                divider->setFrameShape(QFrame::HLine);
-                lines->addWidget(divider);
+                // A line in the theme's border colour: a framed line draws near black on either theme.
+                lines->addWidget(new Hairline(list));
             }
         }
         lines->addStretch(1);
@@ -453,6 +459,7 @@ private:
     BankCardsHost& m_host;
     QLabel* m_title = nullptr;
     Spinner* m_loading = nullptr;
+    QLabel* m_icon = nullptr;
     QLabel* m_arrow = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;

@@ -17,6 +17,7 @@
 #include "kit/fields/date_range_picker.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "local_export/local_export.h"
@@ -100,6 +101,7 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
                          showRange();
                      });
 
+    column->addSpacing(8);
     column->addWidget(new QLabel(Strings::of(u"flt2.format"_s), content));
     auto* formats = new SegmentedControl(content);
     formats->setObjectName(u"codaExportFormat"_s);
@@ -221,13 +223,16 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
             failure = std::current_exception();
         }
     }
+    const char* road = local ? "device" : "service";
     if (!view || !where)
         co_return;
     if (failure) {
         showExportFailure(where, failure);
+        qCDebug(lcUi).noquote() << "coda export failed" << road;
         co_return;
     }
-    co_await saveWithInfo(where, codaZipName(choice->range), *bytes, info);
+    const bool saved = co_await saveWithInfo(where, codaZipName(choice->range), *bytes, info);
+    qCDebug(lcUi).noquote() << "coda export" << (saved ? "saved" : "not saved") << road;
 }
 
 } // namespace kv

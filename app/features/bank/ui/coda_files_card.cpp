@@ -20,13 +20,16 @@
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/bank.h"
+#include "theme/palette.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
 #include "util/formats.h"
@@ -92,8 +95,22 @@ protected:
         QWidget::mouseReleaseEvent(event);
     }
 
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Where the header shows, each time it moves: end-to-end runs click it there.
+        if (lcUi().isDebugEnabled() && !objectName().isEmpty()) {
+            const QPoint centre = mapToGlobal(rect().center());
+            if (centre != m_tracedAt) {
+                m_tracedAt = centre;
+                qCDebug(lcUi).noquote() << objectName() << "at" << centre.x() << centre.y();
+            }
+        }
+        QWidget::paintEvent(event);
+    }
+
 private:
     Action m_action;
+    QPoint m_tracedAt;
 };
 
 class CodaFilesCard : public QFrame {
@@ -113,6 +130,11 @@ public:
         m_bodyLayout->setContentsMargins(0, 0, 0, 0);
         column->addWidget(m_body);
         connect(&m_state, &CodaFilesState::changed, this, [this] { scheduleRebuild(); });
+        // Icons drawn into pixmaps keep the colours of the theme they were drawn in: drawn again on a change.
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+            m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
+            scheduleRebuild();
+        });
         rebuild();
     }
 
@@ -138,9 +160,9 @@ private:
         header->setObjectName(u"bankCodaHeader"_s);
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel(header);
-        icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
-        row->addWidget(icon);
+        m_icon = new QLabel(header);
+        m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
+        row->addWidget(m_icon);
         m_title = codaLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
         m_title->setObjectName(u"bankCodaTitle"_s);
         row->addWidget(m_title);
@@ -189,6 +211,19 @@ private:
         rebuildSummary(files);
         rebuildBody(files);
         m_host.refreshSelectable();
+        trace(files);
+    }
+
+    // "coda shown <total> <expanded|collapsed> <loading|ready> ids <id,...>": what the card lists.
+    void trace(const std::vector<CodaFile>& files) const
+    {
+        if (!lcUi().isDebugEnabled())
+            return;
+        QStringList ids;
+        for (const CodaFile& file : files)
+            ids.append(QString::number(file.id));
+        qCDebug(lcUi).noquote() << "coda shown" << m_state.total() << (m_state.expanded() ? "expanded" : "collapsed")
+                                << (m_state.loading() ? "loading" : "ready") << "ids" << ids.join(u',');
     }
 
     void rebuildSummary(const std::vector<CodaFile>& files)
@@ -206,6 +241,9 @@ private:
             inside->setContentsMargins(6, 2, 6, 2);
             if (chip.file.journal)
                 inside->addWidget(codaJournalChip(*chip.file.journal, box));
+            else if (chip.file.accountIban)
+                // An account no journal holds is still told apart from the others by its number.
+                inside->addWidget(codaLabel(*chip.file.accountIban, box, TextTone::muted, 12));
             inside->addWidget(codaLabel(chip.text, box, TextTone::ink, 12));
             row->addWidget(box);
         }
@@ -257,9 +295,8 @@ private:
                 continue;
             }
             lines->addWidget(makeRow(files[static_cast<std::size_t>(line.fileIndex)], list));
-            auto* divider = new QFrame(list);
-            divider->setFrameShape(QFrame::HLine);
-            lines->addWidget(divider);
+            // A line in the theme's border colour: a framed line draws near black on either theme.
+            lines->addWidget(new Hairline(list));
         }
         lines->addStretch(1);
         scroll->setWidget(list);
@@ -397,10 +434,14 @@ private:
                 }
                 if (!self)
                     co_return;
-                if (failure)
+                if (failure) {
                     showSaveError(context ? context.data() : self.data(), failure);
-                else
-                    co_await saveFileWithFeedback(context ? context.data() : self.data(), file.filename, *bytes);
+                    qCDebug(lcUi).noquote() << "coda download failed" << file.id;
+                } else {
+                    const bool saved =
+                        co_await saveFileWithFeedback(context ? context.data() : self.data(), file.filename, *bytes);
+                    qCDebug(lcUi).noquote() << "coda download" << (saved ? "saved" : "not saved") << file.id;
+                }
                 if (self)
                     self->m_state.clearBusy();
             },
@@ -447,6 +488,7 @@ private:
 
     CodaFilesState& m_state;
     BankCardsHost& m_host;
+    QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QScrollArea* m_summary = nullptr;
     QPushButton* m_generate = nullptr;

@@ -2,6 +2,7 @@
 // a file not held and a PDF not rendered yet, the raw file and the period ZIP byte for byte, the
 // generation's answers, and the card statements filtered by card with their lines fetched once.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/preferences.h"
@@ -276,6 +278,46 @@ TEST_F(BankCardsFixture, CardStatementsFilterByCardAndFetchLinesOnce)
     settle();
     EXPECT_EQ(detailCalls.size(), 2u);
     EXPECT_NE(named<QTableWidget>(u"cardLines_"_s + id), nullptr);
+}
+
+TEST_F(BankCardsFixture, PicturesOfTheCardsWithLinesAndTheExportDialog)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    cards->reload(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    settle();
+    QTest::mouseClick(named<QWidget>(u"bankCodaHeader"_s), Qt::LeftButton, {}, QPoint(4, 4));
+    for (const CardStatement& statement : cards->shown())
+        if (statement.hasFile) {
+            QTest::mouseClick(named<QToolButton>(u"cardExpand_"_s + QString::number(statement.id)), Qt::LeftButton);
+            break;
+        }
+    settle();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        EXPECT_TRUE(window->grab().save(dir + u"/bank-cards-"_s + theme + u".png"_s));
+    }
+
+    QTest::mouseClick(named<QPushButton>(u"bankCodaExport"_s), Qt::LeftButton);
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (dialog = window->findChild<QWidget*>(u"codaExportDialog"_s)); }));
+    settle();
+    nav->finishAnimations();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        EXPECT_TRUE(window->grab().save(dir + u"/bank-coda-export-"_s + theme + u".png"_s));
+    }
+    useTheme(u"papier"_s);
+    QAbstractButton* cancel = nullptr;
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return (cancel = dialog->findChild<QAbstractButton*>(u"codaExportCancel"_s)); }));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(kvtest::runUntil([&] { return window->findChild<QWidget*>(u"codaExportDialog"_s) == nullptr; }));
 }
 
 TEST(BankCardsIcons, EveryIconTheCardsDrawIsInTheFont)
