@@ -13,7 +13,7 @@
 #include <zip.h>
 
 #include "features/bank/ui/bank_cards.h"
-#include "features/documents/logic/doc_selection.h"
+#include "util/doc_selection.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
