@@ -191,6 +191,9 @@ private:
             m_usedBytes = used;
         }
         refresh();
+        qCDebug(lcUi).noquote() << u"cloud sync form %1 accounting %2 this %3"_s.arg(failure ? u"failed"_s : u"ready"_s)
+                                       .arg(m_form.accountingFiles ? u"on"_s : u"off"_s)
+                                       .arg(m_form.mirrors(m_company.publicToken) ? u"on"_s : u"off"_s);
     }
 
     QCoro::Task<void> save(QString scope)
@@ -222,6 +225,9 @@ private:
                     qCDebug(lcUi).noquote() << u"cloud sync progress %1/%2"_s.arg(done).arg(total);
                 };
                 const CloudSyncReport report = co_await cloudmirror::syncCompany(api, *u, token, options);
+                qCDebug(lcUi).noquote() << u"cloud sync run downloaded=%1 removed=%2 failed=%3"_s.arg(report.downloaded)
+                                               .arg(report.removed)
+                                               .arg(report.failed);
                 const std::int64_t used = cloudmirror::usedBytes(*u, root);
                 if (self)
                     m_usedBytes = used;

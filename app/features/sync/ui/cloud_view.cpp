@@ -248,6 +248,12 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
             launch(openLocal(m_localFiles[static_cast<std::size_t>(at)]), u"mirrored file"_s);
     });
     connect(m_offlineList, &QListWidget::itemClicked, m_offlineList, &QListWidget::itemActivated);
+    connect(m_offlineList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < static_cast<int>(m_localFiles.size())) {
+            const auto& f = m_localFiles[static_cast<std::size_t>(row)];
+            qCDebug(lcUi).noquote() << u"cloud offline current %1.%2"_s.arg(f.id).arg(f.extension);
+        }
+    });
     offlineLayout->addWidget(m_offlineList, 1);
     m_stack->addWidget(offline);
 
@@ -269,6 +275,8 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
         select(category.isValid() ? std::optional<QString>(category.toString()) : std::nullopt,
                isYear && year.isValid() ? std::optional<int>(year.toInt()) : std::nullopt);
     });
+    // Return on a row chooses it as a click does.
+    connect(m_treeList, &QListWidget::itemActivated, m_treeList, &QListWidget::itemClicked);
     treeLayout->addWidget(m_treeList, 1);
     auto* settings = new QPushButton(cloudIcon(u"sync"_s, PaletteRole::accent), Strings::of(u"cloud.sync.title"_s));
     settings->setObjectName(u"cloudSyncSettings"_s);
