@@ -46,7 +46,8 @@ public:
         : QWidget(parent), m_api(api), m_company(std::move(company)), m_root(std::move(root))
     {
         setObjectName(u"cloudSyncForm"_s);
-        setMinimumWidth(420);
+        // Wide enough for the three actions side by side in every language.
+        setMinimumWidth(500);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_stack = new QStackedWidget;
@@ -86,6 +87,10 @@ public:
             refresh();
         });
         f->addWidget(m_thisCompany);
+        // The dialog lays its content out at its size hint, where a tile with a wrapping subtitle
+        // would be squeezed until its two lines overlap: each keeps its full height.
+        for (SwitchTile* tile : {m_accounting, m_messenger, m_thisCompany})
+            tile->setMinimumHeight(tile->sizeHint().height());
 
         auto* limitRow = new QHBoxLayout;
         limitRow->addWidget(mirrorLabel(Strings::of(u"cloud.sync.limit_label"_s)), 1);

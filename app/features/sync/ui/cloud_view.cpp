@@ -242,6 +242,8 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_offlineList = new QListWidget;
     m_offlineList->setObjectName(u"cloudOfflineList"_s);
     m_offlineList->setFrameShape(QFrame::NoFrame);
+    m_offlineList->setSpacing(4);
+    m_offlineList->setIconSize(QSize(22, 22));
     connect(m_offlineList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const int at = item->data(Qt::UserRole).toInt();
         if (at >= 0 && at < static_cast<int>(m_localFiles.size()))
@@ -268,6 +270,9 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_treeList = new QListWidget;
     m_treeList->setObjectName(u"cloudTree"_s);
     m_treeList->setFrameShape(QFrame::NoFrame);
+    // A long category name gives up its middle, never its count, and the panel never scrolls sideways.
+    m_treeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_treeList->setTextElideMode(Qt::ElideMiddle);
     connect(m_treeList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QVariant category = item->data(Qt::UserRole);
         const QVariant year = item->data(Qt::UserRole + 1);
