@@ -446,4 +446,19 @@ void purgeEverything(const QString& root)
     fs::remove_all(pathOf(rootOr(root)), ec);
 }
 
+namespace {
+// A plain coroutine taking its folder by value: the frame owns the copy, whatever becomes of
+// the callable that started it.
+QCoro::Task<void> purgeTask(QString root)
+{
+    purgeEverything(root);
+    co_return;
+}
+} // namespace
+
+void purgeOnSignOut(ApiClient& api, const QString& root)
+{
+    api.setCloudMirrorPurge([root] { return purgeTask(root); });
+}
+
 } // namespace kv::cloudmirror

@@ -89,6 +89,9 @@ std::int64_t usedBytes(std::int64_t userId, const QString& root = {});
 std::optional<QByteArray> readLocal(const QString& path, const QString& root = {});
 void purge(std::int64_t userId, const QString& token, const QString& root = {});
 void purgeEverything(const QString& root = {});
+// Makes every sign-out of `api` (logout, a replaced session, a deleted account) delete the whole
+// mirror: the files belong to the person signing out and stay on no shared device after them.
+void purgeOnSignOut(ApiClient& api, const QString& root = {});
 
 } // namespace cloudmirror
 } // namespace kv

@@ -7,11 +7,12 @@
 #include <QLocale>
 
 #include "l10n/app_locale.h"
-#include "security/link_inbox.h"
-#include "security/signin_link_hub.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
+#include "security/link_inbox.h"
+#include "security/signin_link_hub.h"
 #include "services/api_client.h"
+#include "services/cloud_sync_io.h"
 #include "services/endpoints/demo.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -125,6 +126,8 @@ StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* m
     };
     steps.createClient = []() -> QCoro::Task<ApiClient*> {
         ApiClient* client = co_await ApiClient::create();
+        if (client)
+            cloudmirror::purgeOnSignOut(*client);
         if (OfflineHub* hub = OfflineHub::instance(); hub && client)
             hub->attachClient(*client);
         co_return client;

@@ -357,3 +357,21 @@ TEST_F(CloudMirrorTest, TwoRunsOfOneDossierTakeTurns)
 }
 
 } // namespace
+
+TEST_F(CloudMirrorTest, SigningOutDeletesEveryMirroredFile)
+{
+    // Two users' mirrors on this device; whoever signs out, nothing of either stays behind.
+    manifest(Json{{"items", Json::array({item(1, 3)})}});
+    downloadsAnswer("abc");
+    sync();
+    ASSERT_EQ(mirror::localFiles(kMirrorUser, token(), root()).size(), 1u);
+    writeFile(mirror::userFolder(kMirrorUser + 1, root()) + u"/other/1.pdf"_s, "xyz");
+
+    mirror::purgeOnSignOut(*client, root());
+    // The service refusing the sign-out does not keep the files: the sign-out is local first.
+    service().forceAnswer("/v1/auth/logout", {500, Json::object()}, 1);
+    auto out = kvtest::run(client->logout());
+    ASSERT_TRUE(out.done && !out.error);
+    EXPECT_FALSE(QFileInfo::exists(root()));
+    EXPECT_FALSE(client->token().has_value());
+}

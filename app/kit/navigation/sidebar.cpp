@@ -2,6 +2,7 @@
 
 #include "kit/controls/kit_style.h"
 #include "kit/icons/brand_mark.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -437,6 +438,11 @@ void SidebarEntry::showTip(bool on)
 
 void SidebarEntry::paintEvent(QPaintEvent*)
 {
+    // Where the entry shows, each time it moves: end-to-end runs click it there.
+    if (const QPoint centre = mapToGlobal(rect().center()); centre != m_tracedAt) {
+        m_tracedAt = centre;
+        qCDebug(lcUi).noquote() << "sidebar entry" << objectName() << "at" << centre.x() << centre.y();
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());

@@ -135,6 +135,7 @@ private:
     Sidebar* m_bar;
     int m_index;
     SidebarItem m_item;
+    QPoint m_tracedAt{-1, -1};
     bool m_selected = false;
     bool m_expanded = true;
     bool m_hovered = false;

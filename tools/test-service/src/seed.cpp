@@ -631,15 +631,18 @@ SeedDossier Seeder::insertDossier(std::int64_t firmId, const DossierSpec& plan, 
     const std::string address =
         std::string(plan.street) + " " + plan.houseNumber + ", " + plan.postalCode + " " + plan.city;
     const std::string token = derivedToken("company", id);
+    // One dossier comes from the document platform, so its linked tabs (messenger, cloud archive)
+    // show; the others were made by hand.
+    const std::string source = std::string_view(plan.code) == "BDS" ? "brevalund" : "manual";
     m_db.prepare(R"sql(
         INSERT INTO companies (id, public_token, firm_id, name, code, legal_form, legal_form_code,
                                enterprise_number, vat_number, address, street, house_number, postal_code, city,
                                country, country_pack, vat_regime, currency, locale, source, main_nace_code,
                                settings, company_sheet_at)
-        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, 'manual', ?, '{}', ?);)sql")
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?, ?, '{}', ?);)sql")
         .with(id, token, firmId, plan.name, plan.code, plan.legalForm, plan.legalFormCode, enterprise, vat, address,
               plan.street, plan.houseNumber, plan.postalCode, plan.city, pack, pack, plan.vatRegime, plan.locale,
-              plan.naceCode, pack == "BE" ? std::optional<std::string>("2025-01-06T08:30:00Z") : std::nullopt)
+              source, plan.naceCode, pack == "BE" ? std::optional<std::string>("2025-01-06T08:30:00Z") : std::nullopt)
         .run();
     m_db.prepare(R"sql(
         INSERT INTO company_nace (company_id, position, code, classification, label)

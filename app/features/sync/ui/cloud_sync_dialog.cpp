@@ -46,7 +46,8 @@ public:
         : QWidget(parent), m_api(api), m_company(std::move(company)), m_root(std::move(root))
     {
         setObjectName(u"cloudSyncForm"_s);
-        setMinimumWidth(420);
+        // Wide enough for the three actions side by side in every language.
+        setMinimumWidth(500);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_stack = new QStackedWidget;
@@ -86,6 +87,10 @@ public:
             refresh();
         });
         f->addWidget(m_thisCompany);
+        // The dialog lays its content out at its size hint, where a tile with a wrapping subtitle
+        // would be squeezed until its two lines overlap: each keeps its full height.
+        for (SwitchTile* tile : {m_accounting, m_messenger, m_thisCompany})
+            tile->setMinimumHeight(tile->sizeHint().height());
 
         auto* limitRow = new QHBoxLayout;
         limitRow->addWidget(mirrorLabel(Strings::of(u"cloud.sync.limit_label"_s)), 1);
@@ -191,6 +196,9 @@ private:
             m_usedBytes = used;
         }
         refresh();
+        qCDebug(lcUi).noquote() << u"cloud sync form %1 accounting %2 this %3"_s.arg(failure ? u"failed"_s : u"ready"_s)
+                                       .arg(m_form.accountingFiles ? u"on"_s : u"off"_s)
+                                       .arg(m_form.mirrors(m_company.publicToken) ? u"on"_s : u"off"_s);
     }
 
     QCoro::Task<void> save(QString scope)
@@ -222,6 +230,9 @@ private:
                     qCDebug(lcUi).noquote() << u"cloud sync progress %1/%2"_s.arg(done).arg(total);
                 };
                 const CloudSyncReport report = co_await cloudmirror::syncCompany(api, *u, token, options);
+                qCDebug(lcUi).noquote() << u"cloud sync run downloaded=%1 removed=%2 failed=%3"_s.arg(report.downloaded)
+                                               .arg(report.removed)
+                                               .arg(report.failed);
                 const std::int64_t used = cloudmirror::usedBytes(*u, root);
                 if (self)
                     m_usedBytes = used;

@@ -242,12 +242,20 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_offlineList = new QListWidget;
     m_offlineList->setObjectName(u"cloudOfflineList"_s);
     m_offlineList->setFrameShape(QFrame::NoFrame);
+    m_offlineList->setSpacing(4);
+    m_offlineList->setIconSize(QSize(22, 22));
     connect(m_offlineList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const int at = item->data(Qt::UserRole).toInt();
         if (at >= 0 && at < static_cast<int>(m_localFiles.size()))
             launch(openLocal(m_localFiles[static_cast<std::size_t>(at)]), u"mirrored file"_s);
     });
     connect(m_offlineList, &QListWidget::itemClicked, m_offlineList, &QListWidget::itemActivated);
+    connect(m_offlineList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < static_cast<int>(m_localFiles.size())) {
+            const auto& f = m_localFiles[static_cast<std::size_t>(row)];
+            qCDebug(lcUi).noquote() << u"cloud offline current %1.%2"_s.arg(f.id).arg(f.extension);
+        }
+    });
     offlineLayout->addWidget(m_offlineList, 1);
     m_stack->addWidget(offline);
 
@@ -262,6 +270,9 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_treeList = new QListWidget;
     m_treeList->setObjectName(u"cloudTree"_s);
     m_treeList->setFrameShape(QFrame::NoFrame);
+    // A long category name gives up its middle, never its count, and the panel never scrolls sideways.
+    m_treeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_treeList->setTextElideMode(Qt::ElideMiddle);
     connect(m_treeList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QVariant category = item->data(Qt::UserRole);
         const QVariant year = item->data(Qt::UserRole + 1);
@@ -269,6 +280,8 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
         select(category.isValid() ? std::optional<QString>(category.toString()) : std::nullopt,
                isYear && year.isValid() ? std::optional<int>(year.toInt()) : std::nullopt);
     });
+    // Return on a row chooses it as a click does.
+    connect(m_treeList, &QListWidget::itemActivated, m_treeList, &QListWidget::itemClicked);
     treeLayout->addWidget(m_treeList, 1);
     auto* settings = new QPushButton(cloudIcon(u"sync"_s, PaletteRole::accent), Strings::of(u"cloud.sync.title"_s));
     settings->setObjectName(u"cloudSyncSettings"_s);

@@ -25,8 +25,10 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -237,6 +239,60 @@ TEST_F(CloudViewFixture, TheDialogKeepsWhatItCannotShowAndSyncsOnlyForTheUser)
         [&] { return form->findChild<QLabel*>(u"cloudSyncStatus"_s)->text().startsWith(u"Done:"_s); }));
     EXPECT_EQ(form->findChild<QLabel*>(u"cloudSyncStatus"_s)->text(), u"Done: 8 downloaded, 0 removed, 0 failed."_s);
     EXPECT_EQ(cloudmirror::localFiles(api->user()->id, dossier(), root.path()).size(), 8u);
+}
+
+// Pictures for a look by eye, in the light and the dark theme; not an assertion of pixels.
+TEST_F(CloudViewFixture, Pictures)
+{
+    const QString shots = shotDir();
+    if (shots.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(shots);
+    // French: its labels are the longest the dialog has to hold.
+    AppLocale::instance().code.set(u"fr"_s);
+    // The archive's own run empties a mirror the service does not list: it is written just before.
+    const auto mirror = [&] {
+        const QString folder = cloudmirror::dossierFolder(api->user()->id, dossier(), root.path());
+        QDir().mkpath(folder);
+        for (const char* name : {"3.pdf", "4.png", "7.txt"}) {
+            QFile file(folder + u'/' + QString::fromLatin1(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QFile index(folder + u"/index.json"_s);
+        EXPECT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write(R"({"items": {
+            "3": {"file": "3.pdf", "name": "Contrat de bail.pdf", "category": "contract", "year": 2025, "extension": "pdf"},
+            "4": {"file": "4.png", "name": "Ticket parking.png", "category": "receipt", "year": 2025, "extension": "png"},
+            "7": {"file": "7.txt", "name": "Notes de réunion.txt", "category": "exchange", "extension": "txt"}}})");
+        index.close();
+    };
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        CloudView* view = open();
+        auto* search = view->findChild<QLineEdit*>(u"cloudSearch"_s);
+        search->setText(u"bail"_s);
+        Q_EMIT search->textEdited(search->text());
+        debounce->fire();
+        settle();
+        EXPECT_TRUE(window->grab().save(shots + u"/cloud-archive-"_s + theme + u".png"_s));
+        launch(showCloudSyncDialog(view, *api, company(), root.path()), u"mirroring settings"_s);
+        nav->finishAnimations();
+        settle();
+        EXPECT_TRUE(window->grab().save(shots + u"/cloud-mirroring-dialog-"_s + theme + u".png"_s));
+        nav->pop();
+        nav->finishAnimations();
+        settle();
+        nav->pop();
+        settle();
+        mirror();
+        service().forceStatus(path("/cloud/tree"), 503, 1);
+        ASSERT_TRUE(open()->isOffline());
+        EXPECT_TRUE(window->grab().save(shots + u"/cloud-offline-"_s + theme + u".png"_s));
+        nav->pop();
+        settle();
+    }
+    useTheme(u"papier"_s);
 }
 
 } // namespace
