@@ -49,10 +49,10 @@ std::vector<LinesCase> linesCases()
 }
 
 // Lines given as "net|rate" separated by ";".
-std::vector<LineDraft> linesFromSpec(const QString& spec)
+std::vector<LineDraft> linesFromText(const QString& text)
 {
     std::vector<LineDraft> out;
-    for (const QString& entry : spec.split(QLatin1Char(';'))) {
+    for (const QString& entry : text.split(QLatin1Char(';'))) {
         const QStringList parts = entry.split(QLatin1Char('|'));
         LineDraft d = LineDraft::make(std::nullopt, Decimal());
         d.amountNet = parts.value(0);
@@ -76,13 +76,13 @@ QStringList linesComputed(const LinesCase& c)
         return {linesMoney(rateFromTotals(*Decimal::parse(c.fields.value(1)), *Decimal::parse(c.fields.value(2))))};
     ImportLines lines(ImportLines::Setup{});
     if (kind == u"line") {
-        lines.setLines(linesFromSpec(c.fields.value(1) + u'|' + c.fields.value(2)));
+        lines.setLines(linesFromText(c.fields.value(1) + u'|' + c.fields.value(2)));
         const ExtractedLine e = lines.collectedLines().at(0);
         return {linesMoney(e.amountNet.toDecimal()), linesMoney(e.amountVat.toDecimal()),
                 linesMoney(e.amountGross.toDecimal())};
     }
     if (kind == u"totals") {
-        lines.setLines(linesFromSpec(c.fields.value(1)));
+        lines.setLines(linesFromText(c.fields.value(1)));
         const LineTotals t = lines.totals();
         QStringList groups;
         for (const RateGroup& g : lines.breakdown())
