@@ -2,8 +2,10 @@
 // conflicts, pull pages, the conflict list, and the switches that make the service misbehave.
 #include "http_helpers.h"
 
+#include "demo_conflict.h"
 #include "support/test_service_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -11,6 +13,14 @@ using namespace tstest;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The records of a list answer, bare or under "data".
+Json rowsOf(const Json& answer)
+{
+    if (answer.is_array())
+        return answer;
+    return answer.is_object() && answer.contains("data") && answer["data"].is_array() ? answer["data"] : Json::array();
+}
 
 class SyncRoutes : public kvtest::TestServiceTest {
 protected:
@@ -579,4 +589,89 @@ TEST_F(SyncRoutes, TheSyncControlsWorkOverHttp)
     const auto refused = postJson(*client, "/__control/sync/omit-results", Json::object());
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 422);
+}
+
+// What a client reads is the version it later sends as the base of an offline change.
+TEST_F(SyncRoutes, ReadAnswersCarryTheVersionEachRecordIsAt)
+{
+    const auto customer = dossier.firstCustomer;
+    ASSERT_EQ(push(Json::array({change("v-1", "third_parties", "update", {{"name", "Read Back"}}, customer, 1)}))
+                  .at(0)["version"],
+              2);
+    const std::int64_t journal = rowsOf(get(dossier.path() + "/journals")).at(0)["id"].get<std::int64_t>();
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::int64_t id;
+        std::int64_t version;
+    };
+    const Case cases[] = {
+        {"a list, a written record", dossier.path() + "/third-parties", customer, 2},
+        {"a list, a record never written", dossier.path() + "/third-parties", dossier.firstSupplier, 1},
+        {"a single record", dossier.path() + "/third-parties/" + std::to_string(customer), customer, 2},
+        {"another collection", dossier.path() + "/journals", journal, 1},
+        {"the dossier itself", dossier.path(), seed().dossiers.at(0).id, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json answer = get(c.path);
+        const Json rows = answer.is_object() && answer.contains("id") ? Json::array({answer}) : rowsOf(answer);
+        const auto found =
+            std::find_if(rows.begin(), rows.end(), [&](const Json& r) { return r.value("id", 0) == c.id; });
+        ASSERT_NE(found, rows.end());
+        EXPECT_EQ((*found)["version"], c.version);
+    }
+}
+
+// The demo record changes behind the client's back the first time the whole service is cut
+// (the running service's rule, main.cpp), so an edit made on the version read before is a
+// conflict once the service is back.
+TEST_F(SyncRoutes, CuttingTheWholeServiceLetsTheDemoRecordChangeElsewhere)
+{
+    const kvts::DemoRecord demo = kvts::demoRecord(service());
+    ASSERT_EQ(demo.dossierToken, dossier.token);
+    ASSERT_EQ(demo.resource, "journals");
+    const Json rows = rowsOf(get(dossier.path() + "/journals"));
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.at(0)["id"], demo.id) << "the first journal the dossier lists";
+    const std::int64_t read = rows.at(0)["version"].get<std::int64_t>();
+
+    std::atomic<int> cuts{0};
+    service().onCut([&] {
+        ++cuts;
+        kvts::editDemoRecordElsewhere(service());
+    });
+    struct Case {
+        const char* what;
+        Json body;
+        int cuts;
+    };
+    const Case cases[] = {
+        {"one path", {{"path", "/v1/companies"}}, 0},
+        {"every answer, once handled", {{"path", "*"}, {"after", true}}, 0},
+        {"every connection", {{"path", "*"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = postJson(*client, "/__control/drop", c.body);
+        ASSERT_TRUE(result && result->status == 200);
+        EXPECT_EQ(cuts.load(), c.cuts);
+        service().clearFaults();
+    }
+    service().onCut({});
+
+    const Json results =
+        push(Json::array({change("demo-1", "journals", "update",
+                                 {{"label", "Saisi hors ligne"}, {"description", "Hors ligne"}}, demo.id, read)}));
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0]["status"], "conflict");
+    const Json& conflict = results[0]["conflict"];
+    EXPECT_EQ(conflict["server_version"], read + 1);
+    EXPECT_EQ(conflict["server_data"]["description"].get<std::string>().rfind("Changé sur un autre appareil", 0), 0u)
+        << conflict["server_data"];
+    std::vector<std::string> fields;
+    for (const Json& f : conflict["fields"])
+        fields.push_back(f["field"].get<std::string>());
+    EXPECT_EQ(fields, (std::vector<std::string>{"label", "description"}));
 }

@@ -7,6 +7,7 @@
 #include "demo_conflict.h"
 #include "test_service.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,12 @@ int main(int argc, char** argv)
 
     try {
         kvts::TestService service(options);
+        // The first cut of a run changes the demo record, so an offline edit of it meets a conflict.
+        std::atomic<bool> cutBefore{false};
+        service.onCut([&service, &cutBefore] {
+            if (!cutBefore.exchange(true))
+                std::fprintf(stderr, "%s\n", kvts::editDemoRecordElsewhere(service).c_str());
+        });
         service.start(port);
         std::fprintf(stderr, "%s\n", kvts::editDemoRecordElsewhere(service).c_str());
         std::printf("listening on 127.0.0.1:%d\n", service.port());

@@ -2,29 +2,40 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
-#include "seed_books.h"
 #include "test_service.h"
 
 namespace kvts {
 
+DemoRecord demoRecord(TestService& service)
+{
+    const SeedFacts& seed = service.seed();
+    if (seed.dossiers.empty())
+        throw std::invalid_argument("no demo dossier");
+    const SeedDossier& dossier = seed.dossiers.front();
+    const std::int64_t journal = service.withDatabase([&](Database& db) -> std::int64_t {
+        auto q = db.prepare("SELECT MIN(id) FROM journals WHERE company_id = ?;");
+        return q.with(dossier.id).step() ? q.integerOrNull(0).value_or(0) : 0;
+    });
+    if (journal == 0)
+        throw std::invalid_argument("the demo dossier has no journal");
+    return DemoRecord{dossier.publicToken, "journals", journal};
+}
+
 std::string editDemoRecordElsewhere(TestService& service)
 {
     try {
-        const SeedFacts& seed = service.seed();
-        if (seed.dossiers.empty())
-            return "no demo dossier to edit";
-        const SeedDossier& dossier = seed.dossiers.front();
-        const std::int64_t customer = service.data().books(dossier.publicToken).firstCustomer;
-        // The values differ at each start, so the service's side of the conflict is always news.
+        const DemoRecord demo = demoRecord(service);
+        // The text differs at each change, so the service's side of the conflict is always news.
         const auto stamp =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        const Json changes = {{"email", "autre.appareil+" + std::to_string(stamp % 100000) + "@example.test"},
-                              {"phone", "+32 2 " + std::to_string(100 + stamp % 900) + " 00 00"}};
-        const SyncEdit edit = service.editElsewhere(dossier.publicToken, "third_parties", customer, changes);
-        return "edited elsewhere: dossier " + dossier.publicToken + ", third party " + std::to_string(customer)
-               + ", version " + std::to_string(edit.version);
+        const Json changes = {
+            {"description", "Changé sur un autre appareil (" + std::to_string(stamp % 1000000) + ")"}};
+        const SyncEdit edit = service.editElsewhere(demo.dossierToken, demo.resource, demo.id, changes);
+        return "edited elsewhere: dossier " + demo.dossierToken + ", journal " + std::to_string(demo.id) + ", version "
+               + std::to_string(edit.version);
     } catch (const std::exception& e) {
         return std::string("demo record not edited: ") + e.what();
     }

@@ -120,6 +120,8 @@ Router::Handler Router::wrap(Handler handler)
                 m_writeHook(req, res, handler);
             else
                 handler(req, res);
+            if (m_readHook && req.method == "GET")
+                m_readHook(req, res);
             if (plan.holdAfter)
                 m_faults.wait(*plan.holdAfter, arrival);
             if (plan.dropAfter && !dropConnection(req))
@@ -137,6 +139,8 @@ void Router::remember(const std::string& pattern, const char* method, const Hand
 }
 
 void Router::setWriteHook(WriteHook hook) { m_writeHook = std::move(hook); }
+
+void Router::setReadHook(ReadHook hook) { m_readHook = std::move(hook); }
 
 Router::InternalAnswer Router::dispatch(const std::string& method, const std::string& path, const std::string& body,
                                         const httplib::Request& caller)

@@ -39,6 +39,9 @@ public:
     // the switches, and calls the handler itself when it lets the write through.
     using WriteHook = std::function<void(const httplib::Request&, httplib::Response&, const Handler&)>;
 
+    // Runs after the handler of every read (GET) that passed the switches, with its answer.
+    using ReadHook = std::function<void(const httplib::Request&, httplib::Response&)>;
+
     // What a request handed over from inside the service was answered.
     struct InternalAnswer {
         int status = 0;
@@ -61,6 +64,7 @@ public:
 
     // Set before the server starts.
     void setWriteHook(WriteHook hook);
+    void setReadHook(ReadHook hook);
 
     // Runs the handler that a request of `method` on `path` (with "/v1", no query) would
     // reach, with `body` and the headers of `caller` (its session above all). The request is
@@ -93,6 +97,7 @@ private:
     std::once_flag m_compiled;
     std::vector<std::regex> m_patterns;
     WriteHook m_writeHook;
+    ReadHook m_readHook;
     std::mutex m_routesMutex;    // the lazily compiled patterns of m_routes
     std::vector<Route> m_routes; // in registration order, which is the order they are tried in
 };

@@ -4,6 +4,8 @@
 //
 // Handlers reach the data through RouteContext::store (one lock for every use) and
 // answer with the helpers of http_util.h. Paths are registered with their "/v1" prefix.
+#include <functional>
+
 namespace httplib {
 class Server;
 }
@@ -42,14 +44,16 @@ void registerCloudRoutes(Router& router, RouteContext& context); // routes_cloud
 void registerAppConfigRoutes(Router& router, RouteContext& context);
 void registerImportReviewRoutes(Router& router, RouteContext& context); // routes_import_review.cpp
 void registerInvoiceInboxRoutes(Router& router, RouteContext& context); // routes_invoice_inbox.cpp
-void registerBankFileRoutes(Router& router, RouteContext& context); // routes_bank_files.cpp
+void registerBankFileRoutes(Router& router, RouteContext& context);     // routes_bank_files.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);
 
 // The test controls under "/__control/": fault switches, the request log and the sync
 // switches. They are registered on the server directly, so they are neither logged nor faulted.
-void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log, SyncHub& sync);
+// `cut` is called each time every connection is set to be dropped (a drop of "*" before handling).
+void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log, SyncHub& sync,
+                           std::function<void()> cut);
 void registerSyncControlRoutes(httplib::Server& server, SyncHub& hub);
 
 } // namespace kvts

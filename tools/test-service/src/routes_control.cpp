@@ -6,7 +6,8 @@
 // POST   /__control/status  {"path": pattern, "status": n, "times": n?, "retry_after": text or n?,
 //                            "code": text?, "message": text?, "body": any?, "content_type": text?}
 // POST   /__control/drop    {"path": pattern, "times": n?, "after": bool?}
-//                            with "after" true the request is handled, then its connection closes
+//                            with "after" true the request is handled, then its connection closes;
+//                            "*" without "after" cuts the whole service (see TestService::onCut)
 // POST   /__control/release lets the held answers of the requests that have arrived go at once
 // POST   /__control/clear   clears every fault switch, the sync switches too
 // GET    /__control/requests  {"data": [logged requests]}
@@ -91,7 +92,8 @@ void withBody(const httplib::Request& req, httplib::Response& res, Apply apply)
 
 } // namespace
 
-void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log, SyncHub& sync)
+void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log, SyncHub& sync,
+                           std::function<void()> cut)
 {
     server.Post("/__control/delay", [&faults](const httplib::Request& req, httplib::Response& res) {
         withBody(req, res, [&](const Json& body, const CommonFields& common, FieldErrors& errors) {
@@ -133,15 +135,19 @@ void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestL
         });
     });
 
-    server.Post("/__control/drop", [&faults](const httplib::Request& req, httplib::Response& res) {
-        withBody(req, res, [&](const Json& body, const CommonFields& common, FieldErrors& errors) {
-            const bool after = afterHandling(body, errors);
-            if (errors.empty() && after)
-                faults.addDropAfter(common.pattern, common.times);
-            else if (errors.empty())
-                faults.addDrop(common.pattern, common.times);
-        });
-    });
+    server.Post("/__control/drop",
+                [&faults, cut = std::move(cut)](const httplib::Request& req, httplib::Response& res) {
+                    withBody(req, res, [&](const Json& body, const CommonFields& common, FieldErrors& errors) {
+                        const bool after = afterHandling(body, errors);
+                        if (errors.empty() && after) {
+                            faults.addDropAfter(common.pattern, common.times);
+                        } else if (errors.empty()) {
+                            faults.addDrop(common.pattern, common.times);
+                            if (common.pattern == "*" && cut)
+                                cut();
+                        }
+                    });
+                });
 
     server.Post("/__control/release", [&faults](const httplib::Request&, httplib::Response& res) {
         faults.releaseArrived();

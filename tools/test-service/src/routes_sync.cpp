@@ -67,6 +67,7 @@ void registerSyncRoutes(Router& router, SyncHub& hub)
     router.setWriteHook([&hub](const httplib::Request& req, httplib::Response& res, const Router::Handler& handler) {
         hub.directWrite(req, res, handler);
     });
+    router.setReadHook([&hub](const httplib::Request& req, httplib::Response& res) { hub.stampVersions(req, res); });
 }
 
 void registerSyncControlRoutes(httplib::Server& server, SyncHub& hub)

@@ -9,7 +9,9 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace kvts {
 
@@ -775,6 +777,93 @@ void SyncHub::directWrite(const httplib::Request& req, httplib::Response& res, c
     const Answer answer{res.status, res.body, res.get_header_value("Content-Type")};
     const Applied applied = recordApplied(*route, answer, req);
     rememberOutcome(route->company, clientMutationId, "applied", *route, &applied, &answer);
+}
+
+// ---- versions in what is read -----------------------------------------------------------------
+
+namespace {
+
+using VersionsById = std::map<std::int64_t, std::int64_t>;
+
+// Sets "version" on a record that has an id; records never written are at 1.
+void stampRecord(Json& record, const VersionsById& versions)
+{
+    if (!record.is_object())
+        return;
+    const auto id = syncId(jsonMember(record, "id"));
+    if (!id)
+        return;
+    const auto found = versions.find(*id);
+    record["version"] = found == versions.end() ? 1 : found->second;
+}
+
+// The records of a list answer (bare or under "data") or of a single record's answer.
+std::vector<Json*> recordsIn(Json& answer)
+{
+    std::vector<Json*> out;
+    Json* holder = &answer;
+    if (answer.is_object() && answer.contains("data") && (answer["data"].is_array() || answer["data"].is_object()))
+        holder = &answer["data"];
+    if (holder->is_array()) {
+        for (Json& item : *holder)
+            if (item.is_object())
+                out.push_back(&item);
+    } else if (holder->is_object()) {
+        out.push_back(holder);
+    }
+    return out;
+}
+
+} // namespace
+
+void SyncHub::stampVersions(const httplib::Request& req, httplib::Response& res)
+{
+    static const std::string prefix = "/v1/companies/";
+    if (res.status < 200 || res.status >= 300 || req.path.rfind(prefix, 0) != 0
+        || res.get_header_value("Content-Type").find("json") == std::string::npos)
+        return;
+    const std::string rest = req.path.substr(prefix.size());
+    const std::size_t slash = rest.find('/');
+    const std::string company = rest.substr(0, slash);
+    std::vector<std::string> parts;
+    for (std::size_t from = slash; from != std::string::npos && from + 1 < rest.size();) {
+        const std::size_t next = rest.find('/', from + 1);
+        parts.push_back(rest.substr(from + 1, next == std::string::npos ? std::string::npos : next - from - 1));
+        from = next;
+    }
+    std::optional<std::string> resource;
+    if (parts.empty())
+        resource = "company_settings";
+    else if (parts.size() == 1 || (parts.size() == 2 && syncId(Json(parts[1]))))
+        resource = resourceOfSegment(parts[0]);
+    if (!resource || company.empty())
+        return;
+
+    Json answer = parsedJson(res.body);
+    std::vector<Json*> records = recordsIn(answer);
+    if (records.empty())
+        return;
+    const auto versionsOf = [&](Database& db, const std::string& kind) {
+        VersionsById versions;
+        auto q = db.prepare("SELECT record_id, version FROM sync_versions WHERE company = ? AND resource = ?;");
+        q.with(company, kind);
+        while (q.step())
+            versions[q.integer(0)] = q.integer(1);
+        return versions;
+    };
+    m_store.run([&](Database& db) {
+        const VersionsById versions = versionsOf(db, *resource);
+        for (Json* record : records)
+            stampRecord(*record, versions);
+        if (*resource != "documents")
+            return;
+        const VersionsById lineVersions = versionsOf(db, "document_lines");
+        for (Json* record : records)
+            if (const auto lines = record->find("lines"); lines != record->end() && lines->is_array())
+                for (Json& line : *lines)
+                    stampRecord(line, lineVersions);
+    });
+    res.body = dumpJson(answer);
 }
 
 // ---- edited elsewhere ------------------------------------------------------------------------

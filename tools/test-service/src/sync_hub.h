@@ -26,7 +26,10 @@
 //
 // Every applied write (push, direct write, conflict settled on the client's side, a record
 // edited elsewhere) raises the record's version by one (a creation starts at 1, a record
-// never written is at 1) and lands in the dossier's change log that pull reads. The versions,
+// never written is at 1) and lands in the dossier's change log that pull reads. The dossier's
+// own answer and the records of the versioned collections (lists and single records, the
+// lines inside a document too) carry their "version" whenever they are read, so a client that
+// keeps them knows which version an offline change was made on. The versions,
 // ledger, log and conflicts live in the service's database (schema.cpp).
 //
 // Threads: pushes, routed writes, resolutions and edits run one at a time (their own lock,
@@ -104,6 +107,8 @@ public:
     void resolve(const httplib::Request& req, httplib::Response& res);
     // The router's write hook.
     void directWrite(const httplib::Request& req, httplib::Response& res, const Router::Handler& handler);
+    // The router's read hook: puts each versioned record's "version" in a read's answer.
+    void stampVersions(const httplib::Request& req, httplib::Response& res);
 
     // ---- switches ----
     void omitPushResults(PushOmission omission);

@@ -227,6 +227,16 @@ std::string segmentOfResource(const std::string& resource)
     return segment;
 }
 
+std::optional<std::string> resourceOfSegment(const std::string& segment)
+{
+    for (const auto& row : kGenericResources)
+        if (segment == row.segment)
+            return std::string(row.name);
+    if (segment == "documents" || segment == "bank-transactions")
+        return segment == "documents" ? std::string("documents") : std::string("bank_transactions");
+    return std::nullopt;
+}
+
 std::optional<std::string> negativeIdIn(const Json& data) { return negativeIdAt(data, std::string()); }
 
 } // namespace kvts

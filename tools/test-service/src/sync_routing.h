@@ -48,6 +48,10 @@ std::optional<WriteRequest> requestForChange(const RoutedWrite& change);
 // The path segment of a resource ("journal_rules" -> "journal-rules").
 std::string segmentOfResource(const std::string& resource);
 
+// The resource whose records a dossier's collection path segment lists ("third-parties" ->
+// "third_parties"); none for a segment no queued write changes.
+std::optional<std::string> resourceOfSegment(const std::string& segment);
+
 // Where a negative id sits in a change's data ("lines.0.account_id"), looking at every key
 // that names a record ("id", the ones ending in "_id") in nested objects and lists, numbers
 // and numeric texts alike; none when there is none.

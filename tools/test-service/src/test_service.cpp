@@ -5,8 +5,8 @@
 #include "routes.h"
 #include "schema.h"
 #include "sessions.h"
-#include "sync_hub.h"
 #include "signed_file_host.h"
+#include "sync_hub.h"
 
 #include <httplib.h>
 
@@ -88,7 +88,15 @@ struct TestService::Impl {
             sendError(res, 500);
         });
 
-        registerControlRoutes(server, faults, log, sync);
+        registerControlRoutes(server, faults, log, sync, [this] {
+            std::function<void()> listener;
+            {
+                std::lock_guard lock(cutMutex);
+                listener = cutListener;
+            }
+            if (listener)
+                listener();
+        });
         router = std::make_unique<Router>(server, log, faults);
         // First, so that no broader dossier pattern of another family takes these paths.
         registerSyncRoutes(*router, sync);
@@ -105,6 +113,8 @@ struct TestService::Impl {
     FaultTable faults;
     RequestLog log;
     SyncHub sync{store};
+    std::mutex cutMutex;
+    std::function<void()> cutListener;
 
     mutable std::mutex lifecycle; // server, router, thread
     std::unique_ptr<httplib::Server> server;
@@ -224,6 +234,12 @@ void TestService::holdAnswers(std::string pattern, std::chrono::milliseconds hol
 void TestService::dropAnswers(std::string pattern, std::optional<int> times)
 {
     m_impl->faults.addDropAfter(std::move(pattern), times);
+}
+
+void TestService::onCut(std::function<void()> listener)
+{
+    std::lock_guard lock(m_impl->cutMutex);
+    m_impl->cutListener = std::move(listener);
 }
 
 void TestService::clearFaults()

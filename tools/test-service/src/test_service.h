@@ -65,6 +65,7 @@
 // connected and never sent its request.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,9 @@ public:
     void dropAnswers(std::string pattern, std::optional<int> times = std::nullopt);
     // Also ends the sync switches.
     void clearFaults();
+    // Called (on the control request's thread) each time the control route cuts the whole
+    // service, every connection set to be dropped; the data may be changed from there.
+    void onCut(std::function<void()> listener);
     // Lets the delayed requests that have arrived (those in the log) answer at once; later ones
     // still wait. A test holds an answer back with a long delay and releases it once it has done
     // what must come first.
