@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "kit/controls/offline_marks.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -16,6 +17,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -148,7 +150,8 @@ void AccountMenuEntry::keyPressEvent(QKeyEvent* e)
 
 // ---- AccountMenu -----------------------------------------------------------------------
 
-AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vector<AccountMenuRow> rows, QWidget* parent)
+AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vector<AccountMenuRow> rows, OfflineHub* hub,
+                         QWidget* parent)
     : QWidget(parent), m_api(api), m_firm(std::move(firm))
 {
     setObjectName(u"accountMenu"_s);
@@ -196,6 +199,10 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vecto
     firmRow->addWidget(building, 0, Qt::AlignTop);
     firmRow->addWidget(m_firmLine, 1);
     lines->addLayout(firmRow);
+    if (hub) {
+        m_status = new SyncStatusLabel(hub, header);
+        lines->addWidget(m_status);
+    }
     headerRow->addLayout(lines, 1);
     building->setVisible(m_firm.has_value());
     m_firmLine->setVisible(m_firm.has_value());
@@ -368,7 +375,7 @@ void LanguageMenuButton::paintEvent(QPaintEvent*)
 // ---- AccountMenuButton ------------------------------------------------------------------
 
 AccountMenuButton::AccountMenuButton(ApiClient& api, std::optional<FirmRef> firm, int size, QWidget* parent)
-    : QAbstractButton(parent), m_api(api), m_firm(std::move(firm)), m_size(size)
+    : QAbstractButton(parent), m_api(api), m_firm(std::move(firm)), m_size(size), m_hub(OfflineHub::instance())
 {
     setObjectName(u"accountMenuButton"_s);
     setCursor(Qt::PointingHandCursor);
@@ -403,8 +410,17 @@ void AccountMenuButton::refreshAvatar()
     delete m_avatar;
     m_avatar = new UserAvatar(m_api.user(), m_size, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_avatar->setGeometry((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+    m_avatar->showSyncStatus(m_hub);
+    // The circle stays centred; the status dot reaches past it into the ring's room.
+    m_avatar->move((width() - m_size) / 2, (height() - m_size) / 2);
     m_avatar->show();
+}
+
+void AccountMenuButton::setOfflineHub(OfflineHub* hub)
+{
+    m_hub = hub;
+    if (m_avatar)
+        m_avatar->showSyncStatus(hub);
 }
 
 void AccountMenuButton::showEvent(QShowEvent* e)
@@ -476,7 +492,7 @@ void AccountMenuButton::toggle()
     if (!nav)
         return;
     refreshAvatar();
-    auto* menu = new AccountMenu(m_api, m_firm, FeatureRegistry::instance().offeredAccountMenuRows());
+    auto* menu = new AccountMenu(m_api, m_firm, FeatureRegistry::instance().offeredAccountMenuRows(), m_hub);
     menu->onRow = [this](const AccountMenuRow& row) {
         closeAll();
         if (row.open)

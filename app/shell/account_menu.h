@@ -17,7 +17,9 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class OfflineHub;
 class Route;
+class SyncStatusLabel;
 class UserAvatar;
 
 // One row of the account menu: an 18-size icon painted before the label.
@@ -51,9 +53,10 @@ private:
 class AccountMenu : public QWidget {
     Q_OBJECT
 public:
-    // `rows`: what the features add, shown after the user's own rows.
+    // `rows`: what the features add, shown after the user's own rows. With the offline layer's
+    // `hub` the header ends with the synchronisation's status line.
     AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vector<AccountMenuRow> rows = {},
-                QWidget* parent = nullptr);
+                OfflineHub* hub = nullptr, QWidget* parent = nullptr);
 
     // The entry named `name` ("language", "logout"), or nullptr.
     AccountMenuEntry* entry(const QString& name) const;
@@ -62,6 +65,8 @@ public:
     QString firmText() const;
     QLabel* nameLabel() const { return m_name; }
     QLabel* emailLabel() const { return m_email; }
+    // None without the offline layer.
+    SyncStatusLabel* statusLine() const { return m_status; }
 
     std::function<void()> onLogout;
     std::function<void(AccountMenuEntry*)> onLanguage;
@@ -86,6 +91,7 @@ private:
     QLabel* m_name = nullptr;
     QLabel* m_email = nullptr;
     QLabel* m_firmLine = nullptr;
+    SyncStatusLabel* m_status = nullptr;
     AccountMenuEntry* m_language = nullptr;
     AccountMenuEntry* m_logout = nullptr;
 };
@@ -144,6 +150,10 @@ public:
         m_where.fiscalYear = std::move(fiscalYear);
     }
     const AccountMenuContext& dossier() const { return m_where; }
+    // The offline layer whose status the avatar's dot and the menu's status line show; the
+    // layer of this run unless set (none: no dot, no status line).
+    void setOfflineHub(OfflineHub* hub);
+    UserAvatar* avatar() const { return m_avatar; }
 
     // Closes the menu when it is open, else opens it.
     void toggle();
@@ -171,6 +181,7 @@ private:
     std::optional<FirmRef> m_firm;
     AccountMenuContext m_where;
     int m_size;
+    QPointer<OfflineHub> m_hub;
     UserAvatar* m_avatar = nullptr;
     QString m_avatarKey;
     QPointer<Route> m_route;

@@ -5,12 +5,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+#include "kit/controls/offline_marks.h"
+#include "kit/controls/user_avatar.h"
 
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "offline/local_store.h"
+#include "offline/offline_hub.h"
+#include "offline/sync_engine.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
@@ -18,8 +28,10 @@
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -87,6 +99,17 @@ protected:
         return button;
     }
 
+    // An offline layer of its own, online and with nothing waiting.
+    std::unique_ptr<kv::OfflineHub> makeHub()
+    {
+        kv::LocalStoreOptions options;
+        options.folder = offlineDir.filePath(u"kestravon_offline"_s);
+        options.secrets = &store;
+        auto opened = kvtest::run(kv::LocalStore::bootstrap(options));
+        EXPECT_TRUE(opened.value && (*opened.value)->available());
+        return opened.value ? std::make_unique<kv::OfflineHub>(*opened.value, u"device"_s) : nullptr;
+    }
+
     kv::AccountMenu* openMenu(AccountMenuButton* button)
     {
         QTest::mouseClick(button, Qt::LeftButton);
@@ -96,6 +119,7 @@ protected:
     }
 
     kvtest::MemorySecretStore store;
+    QTemporaryDir offlineDir;
     kv::Preferences prefs;
     kv::DeviceIdentity identity{store, prefs};
     std::unique_ptr<kv::ApiClient> api;
@@ -253,9 +277,66 @@ TEST_F(AccountMenuTest, FeatureRowsShowWhileOfferedAndOpenForTheButtonsDossier)
     EXPECT_FALSE(openedFor->fiscalYear.has_value());
 }
 
+TEST_F(AccountMenuTest, TheOfflineLayersStatusShowsInTheHeaderAndAsTheAvatarsDot)
+{
+    AccountMenuButton* button = placeButton(std::nullopt);
+    ASSERT_NE(button->avatar(), nullptr);
+    EXPECT_FALSE(button->avatar()->showsSyncDot()) << "no offline layer in this run";
+    kv::AccountMenu* menu = openMenu(button);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->statusLine(), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    nav->finishAnimations();
+    kvtest::drainEvents();
+
+    std::unique_ptr<kv::OfflineHub> hub = makeHub();
+    ASSERT_TRUE(hub);
+    button->setOfflineHub(hub.get());
+    const kv::Palette& pal = kv::Palette::current();
+    ASSERT_TRUE(button->avatar()->showsSyncDot());
+    EXPECT_EQ(button->avatar()->width(), 33) << "the dot reaches a pixel past the 32 circle";
+    EXPECT_TRUE(button->rect().contains(button->avatar()->geometry())) << "the dot stays inside the button";
+    menu = openMenu(button);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->statusLine(), nullptr);
+    EXPECT_TRUE(menu->statusLine()->isVisible());
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString text;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"online", [] {}, u"Online"_s, pal.success()},
+        {"cut off", [&] { hub->engine().reportUnreachable(); }, u"Offline"_s, pal.warning()},
+        {"back", [&] { hub->engine().reportReachable(); }, u"Online"_s, pal.success()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        kvtest::drainEvents();
+        EXPECT_EQ(menu->statusLine()->shownText(), c.text);
+        EXPECT_EQ(menu->statusLine()->shownColour(), c.colour);
+        EXPECT_EQ(button->avatar()->syncDotColour(), c.colour);
+    }
+
+    // The layer goes away: the menu's line reads online, the avatar loses its dot.
+    QTest::mouseClick(button, Qt::LeftButton);
+    nav->finishAnimations();
+    hub.reset();
+    kvtest::drainEvents();
+    EXPECT_FALSE(button->avatar()->showsSyncDot());
+    EXPECT_EQ(button->avatar()->width(), 32);
+}
+
 TEST_F(AccountMenuTest, PicturesOfTheOpenMenu)
 {
     const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+    // Offline, so the header's status line and the avatar's dot show in their warning colour.
+    std::unique_ptr<kv::OfflineHub> hub = makeHub();
+    ASSERT_TRUE(hub);
+    hub->engine().reportUnreachable();
     for (const QString& theme : {u"papier"_s, u"minuit"_s}) {
         SCOPED_TRACE(theme.toStdString());
         useThemeOverCurrent(theme);
@@ -264,6 +345,7 @@ TEST_F(AccountMenuTest, PicturesOfTheOpenMenu)
         firm.name = QString::fromStdString(seed().firmName);
         firm.role = u"admin"_s;
         AccountMenuButton* button = placeButton(firm);
+        button->setOfflineHub(hub.get());
         ASSERT_NE(openMenu(button), nullptr);
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);

@@ -252,7 +252,7 @@ void SyncStatusLabel::paintEvent(QPaintEvent*)
     p.setBrush(colour);
     p.drawEllipse(QRectF(0, (height() - kStatusDot) / 2.0, kStatusDot, kStatusDot));
     p.setFont(TextStyles::bodySmall());
-    p.setPen(Palette::current().ink());
+    p.setPen(colour);
     const QRect textBox(kStatusDot + kStatusDotGap, 0, width() - kStatusDot - kStatusDotGap, height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, textBox.width()));

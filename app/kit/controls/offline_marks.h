@@ -74,8 +74,8 @@ private:
     bool m_built = false;
 };
 
-// The status of the synchronisation as the account menu shows it: a coloured dot and one line
-// of text (syncStatusText), in the colour of syncStatusTone. Follows the hub of this run, or
+// The status of the synchronisation as the account menu shows it: a dot and one line of text
+// (syncStatusText), both in the colour of syncStatusTone. Follows the hub of this run, or
 // reads as online without one.
 class SyncStatusLabel : public QWidget {
     Q_OBJECT

@@ -5,12 +5,19 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "kit/controls/offline_marks.h"
 #include "kit/controls/party_avatar.h"
 #include "kit/controls/remote_image.h"
+#include "offline/offline_hub.h"
+#include "theme/palette.h"
 
 namespace kv {
 
 namespace {
+constexpr int kSyncDotOverlap = 1;
+constexpr qreal kSyncDotShare = 0.34;
+constexpr qreal kSyncDotRing = 2;
+
 constexpr QRgb kUserColours[6] = {0xFF0369A1, 0xFF6D28D9, 0xFF047857, 0xFFB45309, 0xFFBE185D, 0xFF4338CA};
 
 // One character, never half a surrogate pair.
@@ -63,6 +70,29 @@ UserAvatar::UserAvatar(std::optional<CurrentUser> user, int size, QWidget* paren
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+void UserAvatar::showSyncStatus(OfflineHub* hub)
+{
+    if (m_hub == hub)
+        return;
+    if (m_hub)
+        disconnect(m_hub, nullptr, this, nullptr);
+    m_hub = hub;
+    if (m_hub) {
+        connect(m_hub, &OfflineHub::statusChanged, this, qOverload<>(&QWidget::update));
+        connect(m_hub, &QObject::destroyed, this, [this] { setFixedSize(sizeHint()); });
+    }
+    setFixedSize(sizeHint());
+    update();
+}
+
+QColor UserAvatar::syncDotColour() const { return m_hub ? SyncStatusLabel::color(m_hub->status()) : QColor(); }
+
+QSize UserAvatar::sizeHint() const
+{
+    const int side = m_hub ? m_size + kSyncDotOverlap : m_size;
+    return {side, side};
+}
+
 void UserAvatar::setPhotoUrl(const QUrl& url)
 {
     if (url == m_url)
@@ -94,13 +124,24 @@ void UserAvatar::paintEvent(QPaintEvent*)
     QPainterPath circle;
     circle.addEllipse(box);
     if (!m_photo.isNull()) {
+        p.save();
         p.setClipPath(circle);
         detail::paintCover(p, box, m_photo);
-        return;
+        p.restore();
+    } else {
+        const CurrentUser* user = m_user ? &*m_user : nullptr;
+        p.fillPath(circle, tintOf(user));
+        detail::paintInitials(p, box, initialsOf(user), m_size, Qt::white, 700, 0.2);
     }
-    const CurrentUser* user = m_user ? &*m_user : nullptr;
-    p.fillPath(circle, tintOf(user));
-    detail::paintInitials(p, box, initialsOf(user), m_size, Qt::white, 700, 0.2);
+    if (!m_hub)
+        return;
+    const qreal dot = m_size * kSyncDotShare;
+    const qreal end = m_size + kSyncDotOverlap;
+    const QRectF dotBox(end - dot, end - dot, dot, dot);
+    p.setPen(QPen(Palette::current().surface(), kSyncDotRing));
+    p.setBrush(syncDotColour());
+    // The ring is drawn inside the dot's box, so the dot keeps its size.
+    p.drawEllipse(dotBox.adjusted(kSyncDotRing / 2, kSyncDotRing / 2, -kSyncDotRing / 2, -kSyncDotRing / 2));
 }
 
 } // namespace kv

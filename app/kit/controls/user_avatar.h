@@ -1,8 +1,10 @@
 #pragma once
 // The signed-in user as a round avatar: the photo when one is known and loads, else the
-// initials on a colour derived from the e-mail address.
+// initials on a colour derived from the e-mail address; optionally with a dot at its lower
+// right in the colour of the synchronisation's status.
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -13,6 +15,8 @@
 #include "models/company.h"
 
 namespace kv {
+
+class OfflineHub;
 
 class UserAvatar : public QWidget {
     Q_OBJECT
@@ -26,7 +30,13 @@ public:
     void setPhotoUrl(const QUrl& url);
     bool showsPhoto() const { return !m_photo.isNull(); }
 
-    QSize sizeHint() const override { return {m_size, m_size}; }
+    // Follows the status this hub publishes with a dot that overlaps the circle's edge by a
+    // pixel (so the widget is one wider and higher); none removes the dot.
+    void showSyncStatus(OfflineHub* hub);
+    bool showsSyncDot() const { return !m_hub.isNull(); }
+    QColor syncDotColour() const;
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -36,6 +46,7 @@ private:
 
     std::optional<CurrentUser> m_user;
     int m_size;
+    QPointer<OfflineHub> m_hub;
     QUrl m_url;
     QImage m_photo;
     int m_generation = 0;
