@@ -1,8 +1,8 @@
 // A new user opens the synchronisation panel from the account menu inside a dossier, downloads
-// the dossier again and watches its progress, loses the service, renames a journal meanwhile,
-// and once the service is back settles the conflict with another device's change field by
-// field; then clears the local data while a change still waits, and sees that change kept and
-// sent later. What the program shows is read from its "kv.ui" lines, what it asks from the
+// the dossier again and watches its progress, loses the service, edits the seeded demo record
+// (the dossier's first journal, which the service changes as another device would when it is
+// cut) meanwhile, and once the service is back settles that conflict field by field; then
+// clears the local data while a change still waits, and sees that change kept and sent later. What the program shows is read from its "kv.ui" lines, what it asks from the
 // service's request log and answers.
 #include "program_test.h"
 
@@ -222,7 +222,12 @@ TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAnd
     ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before));
     EXPECT_GT(service.count("GET", base + "/sync/pull$"), pulls) << "nothing was pulled";
 
-    // The service goes away; "synchronise now" finds out, and the panel says so.
+    // The service goes away; "synchronise now" finds out, and the panel says so. Cut for the
+    // first time, the service changes the demo record as another device would.
+    const std::int64_t demoJournal = firstJournal.value("id", std::int64_t(0));
+    // The version the device now holds: the list's, as the pull above brought it.
+    const std::int64_t versionRead = journalOnTheService(dossier, demoJournal).value("version", std::int64_t(0));
+    ASSERT_GT(versionRead, 0) << "the journals list carries no version";
     ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
     before = program->logCount();
     press(*program, QStringLiteral("syncNow"));
@@ -233,29 +238,26 @@ TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAnd
     desktop.screenshot(QStringLiteral("sync-03-offline"));
     ASSERT_NO_FATAL_FAILURE(closePanel(*program));
 
-    // Offline, the user renames a journal and describes it; the change waits on the device.
+    // Offline, the user renames the demo journal and describes it; the change waits on the device.
     const QString localLabel = QStringLiteral("Ventes du comptoir");
     const QString localDescription = QStringLiteral("Saisi hors ligne");
     const std::int64_t journal = editFirstJournal(*program, localLabel, localDescription);
-    ASSERT_GT(journal, 0);
+    ASSERT_EQ(journal, demoJournal) << "the first journal of the view is not the demo record";
     before = program->logCount();
     ASSERT_NO_FATAL_FAILURE(openPanel(*program));
     ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return !s.online && s.pending == 1; }))
         << "the offline change does not wait in the panel";
     desktop.screenshot(QStringLiteral("sync-04-pending"));
 
-    // Meanwhile another device changes the same journal on the service.
-    const std::string elsewhereLabel = "Ventes (autre appareil)";
-    const std::string elsewhereDescription = "Changé ailleurs";
-    ASSERT_EQ(service.control("/__control/sync/edit-elsewhere",
-                              {{"company", dossier.toStdString()},
-                               {"resource", "journals"},
-                               {"id", journal},
-                               {"changes", {{"label", elsewhereLabel}, {"description", elsewhereDescription}}}}),
-              200);
-
-    // Back: "synchronise now" probes at once, sends the change and meets the conflict.
+    // Back: "synchronise now" probes at once, sends the change made on the version read before
+    // the cut and meets the demo record's change.
     ASSERT_EQ(service.control("/__control/clear"), 200);
+    const nlohmann::json elsewhere = journalOnTheService(dossier, journal);
+    ASSERT_EQ(elsewhere.value("version", std::int64_t(0)), versionRead + 1)
+        << "the service did not change the demo record when it was cut";
+    const std::string elsewhereLabel = elsewhere.value("label", std::string());
+    const std::string elsewhereDescription = elsewhere.value("description", std::string());
+    ASSERT_EQ(elsewhereDescription.rfind("Changé sur un autre appareil", 0), 0u) << elsewhereDescription;
     before = program->logCount();
     press(*program, QStringLiteral("syncNow"));
     ASSERT_TRUE(waitForPanel(*program, before,
@@ -269,14 +271,14 @@ TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAnd
         lastCaptured(*program, QStringLiteral("kv\\.ui: sync conflict \\S+ card journals fields (\\S+)"), before)
             .split(QLatin1Char(','));
     ASSERT_TRUE(fields.contains(QStringLiteral("label")) && fields.contains(QStringLiteral("description")))
-        << "the card does not list the two fields changed on both sides";
+        << "the card does not list the label and the description";
     desktop.screenshot(QStringLiteral("sync-05-conflict"));
 
-    // Field by field: the other device's label, this device's description, merged.
+    // Field by field: the other device's description, this device's label, merged.
     before = program->logCount();
-    press(*program, QStringLiteral("serverCell_label"));
+    press(*program, QStringLiteral("serverCell_description"));
     ASSERT_TRUE(program->waitForLog(
-        QStringLiteral("kv\\.ui: sync conflict %1 field label keeps server").arg(QRegularExpression::escape(key)),
+        QStringLiteral("kv\\.ui: sync conflict %1 field description keeps server").arg(QRegularExpression::escape(key)),
         before));
     press(*program, QStringLiteral("merge"));
     ASSERT_TRUE(program->waitForLog(
@@ -287,8 +289,9 @@ TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAnd
     })) << "the conflict stays open";
     const nlohmann::json merged = journalOnTheService(dossier, journal);
     ASSERT_TRUE(merged.is_object()) << "the journal is gone from the service";
-    EXPECT_EQ(merged.value("label", std::string()), elsewhereLabel);
-    EXPECT_EQ(merged.value("description", std::string()), localDescription.toStdString());
+    EXPECT_EQ(merged.value("label", std::string()), localLabel.toStdString());
+    EXPECT_EQ(merged.value("description", std::string()), elsewhereDescription);
+    EXPECT_NE(merged.value("label", std::string()), elsewhereLabel);
     desktop.screenshot(QStringLiteral("sync-06-settled"));
     ASSERT_NO_FATAL_FAILURE(closePanel(*program));
 
