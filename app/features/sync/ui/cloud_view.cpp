@@ -579,8 +579,11 @@ void CloudView::applyCompact()
         m_search->setFixedWidth(380);
     }
     qCDebug(lcUi).noquote() << u"cloud compact %1"_s.arg(compact ? 1 : 0);
-    if (m_stack->currentIndex() == 3)
+    // The rows too: their selection boxes take no room in the compact form while nothing is selected.
+    if (m_stack->currentIndex() == 3) {
         rebuildChips();
+        rebuildList();
+    }
 }
 
 void CloudView::applyShortcuts()
@@ -828,8 +831,10 @@ void CloudView::rebuildChips()
     if (!m_compact)
         return;
     QPointer<CloudView> self(this);
+    int chipHeight = 0;
     const auto addChip = [&](const QString& label, bool selected, std::optional<QString> category) {
         auto* chip = new CloudCategoryChip(label, selected, m_chips);
+        chipHeight = std::max(chipHeight, chip->sizeHint().height());
         chip->setProperty("category", category ? QVariant(*category) : QVariant());
         // A chip chooses its category (or every document) and forgets the year; the view
         // rebuilds its chips on the next turn, never under the chip's own click.
@@ -841,6 +846,8 @@ void CloudView::rebuildChips()
                 });
         });
         m_chipsLayout->addWidget(chip);
+        // Shown now, not on the layout's next turn, so the row is measured with its chips.
+        chip->show();
     };
     addChip(Strings::of(u"cloud.all"_s), !m_category, std::nullopt);
     for (const auto& c : cloud::categories()) {
@@ -848,7 +855,7 @@ void CloudView::rebuildChips()
         addChip(Strings::of(cloud::categoryLabelKey(code)), m_category == code, code);
     }
     m_chipsLayout->addStretch();
-    m_chipsBar->setFixedHeight(m_chips->sizeHint().height()
+    m_chipsBar->setFixedHeight(chipHeight
                                + static_cast<QScrollArea*>(m_chipsBar)->horizontalScrollBar()->sizeHint().height());
 }
 

@@ -433,8 +433,13 @@ TEST_F(SyncPanelTest, PicturesOfTheSettingsCardMidDownload)
         kv::Company company;
         company.publicToken = u"c1"_s;
         company.name = u"Atelier Nord"_s;
+        // As the settings tab stacks it: as tall as its content.
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
         auto* card = new kv::OfflineSettingsCard(hub.get(), company, u"UTC"_s);
-        nav->open(kv::RouteKind::page, card, {});
+        column->addWidget(card);
+        column->addStretch(1);
+        nav->open(kv::RouteKind::page, page, {});
         nav->finishAnimations();
         auto* tile = card->findChild<kv::OfflineAvailabilityTile*>();
         ASSERT_NE(tile, nullptr);
