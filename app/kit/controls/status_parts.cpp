@@ -49,10 +49,17 @@ void ToneLabel::applyColour()
 
 // ---- Hairline -----------------------------------------------------------------------------
 
-Hairline::Hairline(QWidget* parent) : QWidget(parent)
+Hairline::Hairline(QWidget* parent) : Hairline(Qt::Horizontal, parent) {}
+
+Hairline::Hairline(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
 {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 }
 

@@ -33,11 +33,12 @@ private:
     std::function<QColor()> m_colour;
 };
 
-// A 1-pixel line in the theme's border colour.
+// A 1-pixel line in the theme's border colour, across (the default) or upright.
 class Hairline : public QWidget {
     Q_OBJECT
 public:
     explicit Hairline(QWidget* parent = nullptr);
+    explicit Hairline(Qt::Orientation orientation, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {1, 1}; }
 
 protected:

@@ -103,6 +103,21 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                   },
                   {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
                  {"createDocumentBatch",
+                  "cloud archive rows: the PDF gathered, the picture not printable",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      const QStringList items{u"cloud:1"_s, u"cloud:4"_s};
+                      const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"print"_s, items);
+                      EXPECT_EQ(batch.at("total"), 2);
+                      EXPECT_EQ(batch.at("skipped_count"), 1);
+                      EXPECT_EQ(batch.at("skipped").at(0).at("item"), "cloud:4");
+                      EXPECT_EQ(batch.at("skipped").at(0).at("reason"), "not_printable");
+                  },
+                  {.method = "POST",
+                   .path = path,
+                   .query = {"locale"},
+                   .body = std::vector<std::string>{"action", "items"},
+                   .live = true}},
+                 {"createDocumentBatch",
                   "a print batch of an unknown item: a PDF with the item skipped",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const QStringList items{u"import:999999"_s};

@@ -1,6 +1,7 @@
 // Document batches, sales drafts and mailed reports.
 //
-// POST   /v1/companies/{c}/document-batches {"action": "zip"|"print", "items": ["document:<id>", "import:<id>"]}
+// POST   /v1/companies/{c}/document-batches {"action": "zip"|"print", "items": ["document:<id>", "import:<id>",
+//                                          "cloud:<id>"]}
 //        -> 201 the batch {"token", "action", "status": "queued", "total", "done", ...}
 // GET    /v1/companies/{c}/document-batches/{token}  -> the batch; each poll moves it one step:
 //        queued, then "running" for a few polls with "done" growing, then "ready" (or the outcome
@@ -34,6 +35,8 @@
 // POST   /v1/companies/{c}/mail-reports/send {"template", "params", "recipients", ...} -> {"sent", "failed"}
 #include "routes_documents.h"
 
+#include "routes_cloud.h"
+
 #include "batch_switches.h"
 #include "database.h"
 #include "http_util.h"
@@ -47,6 +50,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <set>
@@ -85,7 +89,7 @@ std::optional<KeptRecord> byToken(Database& db, httplib::Response& res, std::str
 // ---- batches -----------------------------------------------------------------------------
 
 struct BatchItem {
-    std::string kind; // "document" or "import"
+    std::string kind; // "document", "import" or "cloud" (a document of the cloud archive)
     std::int64_t id = 0;
 };
 
@@ -99,7 +103,7 @@ std::optional<BatchItem> batchItem(const Json& item)
         return std::nullopt;
     BatchItem out{key.substr(0, colon), 0};
     const auto id = wholeNumber(std::string_view(key).substr(colon + 1));
-    if (!id || (out.kind != "document" && out.kind != "import"))
+    if (!id || (out.kind != "document" && out.kind != "import" && out.kind != "cloud"))
         return std::nullopt;
     out.id = *id;
     return out;
@@ -335,6 +339,24 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                             const Json d = documentJson(db, parsed->id);
                             name = memberText(d, "number").empty() ? "document-" + std::to_string(parsed->id)
                                                                    : memberText(d, "number");
+                        } else if (parsed->kind == "cloud") {
+                            const CloudDocumentFacts* d = cloudDocument(parsed->id);
+                            if (!d) {
+                                skip("not_found");
+                                continue;
+                            }
+                            std::string extension = d->extension;
+                            std::transform(extension.begin(), extension.end(), extension.begin(),
+                                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                            if (printing && extension != "pdf") {
+                                skip("not_printable");
+                                continue;
+                            }
+                            // The title carries its extension; the entry gets its own below.
+                            name = d->title;
+                            const std::string suffix = "." + d->extension;
+                            if (name->size() > suffix.size() && name->ends_with(suffix))
+                                name->resize(name->size() - suffix.size());
                         } else {
                             const auto r = findKept(db, "document_import", parsed->id);
                             if (!r || r->companyId != access.companyId) {

@@ -1,7 +1,9 @@
 #include "features/sync/ui/cloud_view.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,25 +12,40 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleHints>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "features/sync/logic/cloud_rules.h"
 #include "features/sync/ui/cloud_sync_dialog.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
+#include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/selection/document_selection_bar.h"
+#include "kit/selection/selection_check.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/cloud.h"
+#include "shell/shortcut_dispatcher.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
+#include "util/formats.h"
 
 namespace kv {
 
@@ -110,19 +127,31 @@ private:
     bool m_muted = false;
 };
 
-// One document of the page; a click opens it.
+// One document of the page. A click goes to the selection first and opens the document when
+// the selection does not take it; a long press without moving starts the selection with it.
 class CloudDocumentRow : public QFrame {
 public:
-    CloudDocumentRow(const Json& document, const QStringList& tokens, std::function<void()> onOpen,
-                     QWidget* parent = nullptr)
-        : QFrame(parent), m_onOpen(std::move(onOpen))
+    CloudDocumentRow(const Json& document, const QStringList& tokens, DocSelection& selection, QString key,
+                     std::function<void()> onOpen, QWidget* parent = nullptr)
+        : QFrame(parent), m_selection(&selection), m_key(std::move(key)), m_onOpen(std::move(onOpen))
     {
         setObjectName(u"cloudRow"_s);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        m_hold.setSingleShot(true);
+        m_hold.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        connect(&m_hold, &QTimer::timeout, this, [this] {
+            m_held = true;
+            if (m_selection)
+                m_selection->enter(m_key);
+        });
+        connect(&selection, &DocSelection::changed, this, qOverload<>(&QWidget::update));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(12);
+        auto* check = new SelectionCheck(selection, m_key, SelectionCheck::kDefaultIconSize, this);
+        check->setObjectName(u"cloudRowCheck"_s);
+        row->addWidget(check, 0, Qt::AlignTop);
         const QString category = cloudText(document, "category");
         auto* icon = new QLabel;
         icon->setPixmap(cloudIcon(cloud::categoryIcon(category), PaletteRole::inkMuted).pixmap(20, 20));
@@ -136,9 +165,8 @@ public:
         titleText->setObjectName(u"cloudRowTitle"_s);
         titleLine->addWidget(titleText, 1);
         if (json::bool_(json::at(document, "is_draft"))) {
-            auto* draft = new QLabel(Strings::of(u"cloud.draft"_s));
-            draft->setTextFormat(Qt::PlainText);
-            draft->setStyleSheet(u"color: #B45309; font-weight: 600;"_s);
+            auto* draft = new StatusBadge(Strings::of(u"cloud.draft"_s), QColor::fromRgba(kCloudAmber));
+            draft->setObjectName(u"cloudRowDraft"_s);
             titleLine->addWidget(draft);
         }
         column->addLayout(titleLine);
@@ -153,30 +181,139 @@ public:
         row->addLayout(column, 1);
 
         if (const Json* amount = json::at(document, "amount"); amount && amount->is_number()) {
-            auto* money = new QLabel(
-                QLocale(QLocale::French, QLocale::Belgium).toString(json::num_(amount).toDouble(), 'f', 2) + u" €"_s);
+            auto* money = new QLabel(formatAmount(json::num_(amount).toDecimal(),
+                                                  AppPreferences::instance().state.value().numberFormat,
+                                                  AppLocale::instance().code.value())
+                                     + u" €"_s);
             money->setTextFormat(Qt::PlainText);
+            money->setFont(TextStyles::amount());
             money->setObjectName(u"cloudRowAmount"_s);
             row->addWidget(money, 0, Qt::AlignVCenter);
         }
     }
 
+    const QString& key() const { return m_key; }
+
 protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (m_selection && m_selection->contains(m_key)) {
+            QPainter p(this);
+            p.fillRect(rect(), kit::withAlpha(Palette::current().accent(), 0.08));
+        }
+        QFrame::paintEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return QFrame::mousePressEvent(e);
+        m_pressed = true;
+        m_held = false;
+        m_pressPos = e->position().toPoint();
+        m_hold.start();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_hold.isActive()
+            && (e->position().toPoint() - m_pressPos).manhattanLength()
+                   > QGuiApplication::styleHints()->startDragDistance())
+            m_hold.stop();
+    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onOpen)
-            m_onOpen();
+        m_hold.stop();
+        const bool click =
+            m_pressed && !m_held && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        m_pressed = false;
+        e->accept();
+        if (click)
+            tap(e->modifiers());
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        m_hold.stop();
+        QFrame::leaveEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override
     {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && m_onOpen)
-            m_onOpen();
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
+            tap(e->modifiers());
         else
             QFrame::keyPressEvent(e);
     }
 
 private:
+    void tap(Qt::KeyboardModifiers modifiers)
+    {
+        // The selection announces its change and the view may rebuild on it: nothing of this row
+        // is touched after either call.
+        const std::function<void()> onOpen = m_onOpen;
+        if (m_selection && m_selection->handleRowTap(m_key, modifiers))
+            return;
+        if (onOpen)
+            onOpen();
+    }
+
+    QPointer<DocSelection> m_selection;
+    QString m_key;
     std::function<void()> m_onOpen;
+    QTimer m_hold;
+    bool m_pressed = false;
+    bool m_held = false;
+    QPoint m_pressPos;
+};
+
+// A choice chip of the compact form: one category, or every document.
+class CloudCategoryChip : public QAbstractButton {
+public:
+    CloudCategoryChip(const QString& text, bool selected, QWidget* parent = nullptr) : QAbstractButton(parent)
+    {
+        setObjectName(u"cloudChip"_s);
+        setText(text);
+        setCheckable(true);
+        setChecked(selected);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFont(TextStyles::labelSmall());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    }
+    QSize sizeHint() const override
+    {
+        // Measured in the weight of the selected look, so that choosing a chip never cuts it.
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        const QFontMetrics fm(bold);
+        return {fm.horizontalAdvance(text()) + 2 * kPadding + 2, fm.height() + 2 * kPaddingV};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(isChecked() ? pal.accentSoft() : pal.border(), 1));
+        p.setBrush(isChecked() ? pal.accentSoft() : pal.surface());
+        p.drawRoundedRect(box, Radii::control, Radii::control);
+        if (hasFocus()) {
+            p.setPen(QPen(pal.accent(), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radii::control, Radii::control);
+        }
+        QFont f = font();
+        if (isChecked())
+            f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(isChecked() ? pal.accentTextOn(pal.accentSoft()) : pal.ink());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    static constexpr int kPadding = 10;
+    static constexpr int kPaddingV = 5;
 };
 
 QLabel* cloudPlainLabel(const QString& text, QWidget* parent = nullptr)
@@ -260,13 +397,15 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_stack->addWidget(offline);
 
     // 3: the archive
+    m_selection = new DocSelection(this);
+    connect(m_selection, &DocSelection::changed, this, [this] { applyShortcuts(); });
     auto* archive = new QWidget;
     auto* archiveLayout = new QHBoxLayout(archive);
     archiveLayout->setContentsMargins(0, 0, 0, 0);
     archiveLayout->setSpacing(0);
-    auto* treePanel = new QWidget;
-    treePanel->setFixedWidth(250);
-    auto* treeLayout = new QVBoxLayout(treePanel);
+    m_treePanel = new QWidget;
+    m_treePanel->setFixedWidth(250);
+    auto* treeLayout = new QVBoxLayout(m_treePanel);
     m_treeList = new QListWidget;
     m_treeList->setObjectName(u"cloudTree"_s);
     m_treeList->setFrameShape(QFrame::NoFrame);
@@ -283,6 +422,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     // Return on a row chooses it as a click does.
     connect(m_treeList, &QListWidget::itemActivated, m_treeList, &QListWidget::itemClicked);
     treeLayout->addWidget(m_treeList, 1);
+    treeLayout->addWidget(new Hairline);
     auto* settings = new QPushButton(cloudIcon(u"sync"_s, PaletteRole::accent), Strings::of(u"cloud.sync.title"_s));
     settings->setObjectName(u"cloudSyncSettings"_s);
     setButtonVariant(settings, ButtonVariant::Text);
@@ -293,14 +433,31 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_limitLabel->setStyleSheet(u"color: #B45309;"_s);
     m_limitLabel->hide();
     treeLayout->addWidget(m_limitLabel);
-    archiveLayout->addWidget(treePanel);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::VLine);
-    archiveLayout->addWidget(divider);
+    archiveLayout->addWidget(m_treePanel);
+    m_treeDivider = new Hairline(Qt::Vertical);
+    archiveLayout->addWidget(m_treeDivider);
 
     auto* listColumn = new QWidget;
     auto* listLayout = new QVBoxLayout(listColumn);
-    auto* toolbar = new QHBoxLayout;
+    // The compact form's category chips, in one line that scrolls sideways.
+    auto* chipsScroll = new QScrollArea;
+    chipsScroll->setObjectName(u"cloudChips"_s);
+    chipsScroll->setFrameShape(QFrame::NoFrame);
+    chipsScroll->setWidgetResizable(true);
+    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_chips = new QWidget;
+    m_chipsLayout = new QHBoxLayout(m_chips);
+    m_chipsLayout->setContentsMargins(0, 0, 0, 0);
+    m_chipsLayout->setSpacing(6);
+    chipsScroll->setWidget(m_chips);
+    chipsScroll->hide();
+    m_chipsBar = chipsScroll;
+    listLayout->addWidget(chipsScroll);
+    m_searchLine = new QHBoxLayout;
+    listLayout->addLayout(m_searchLine);
+    m_toolbar = new QHBoxLayout;
+    auto* toolbar = m_toolbar;
     m_search = new QLineEdit;
     m_search->setObjectName(u"cloudSearch"_s);
     m_search->setPlaceholderText(Strings::of(u"cloud.search_hint"_s));
@@ -330,9 +487,11 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     toolbar->addWidget(m_count);
     toolbar->addStretch();
     listLayout->addLayout(toolbar);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    listLayout->addWidget(line);
+    // The selected rows' keys go to the service's batches as they are.
+    m_selectionBar = new DocumentSelectionBar(*m_selection, m_api, m_company);
+    m_selectionBar->setObjectName(u"cloudSelectionBar"_s);
+    listLayout->addWidget(m_selectionBar);
+    listLayout->addWidget(new Hairline);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -372,6 +531,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     listLayout->addWidget(m_pager);
     archiveLayout->addWidget(listColumn, 1);
     m_stack->addWidget(archive);
+    m_shortcuts = new ShortcutScope(this, {});
 
     rebuild();
     launch(loadAll(), u"cloud archive"_s);
@@ -381,6 +541,67 @@ CloudView::~CloudView()
 {
     if (m_searchTimer)
         m_searchTimer->cancel();
+}
+
+QString CloudView::rowKey(std::int64_t id) { return u"cloud:"_s + QString::number(id); }
+
+void CloudView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyCompact();
+}
+
+void CloudView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window it is shown in decides the form.
+    applyCompact();
+}
+
+void CloudView::applyCompact()
+{
+    const bool compact = Responsive::useCompactLists(this);
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    m_treePanel->setVisible(!compact);
+    m_treeDivider->setVisible(!compact);
+    m_chipsBar->setVisible(compact);
+    // The search takes a line of its own and the whole width in the compact form.
+    if (compact) {
+        m_toolbar->removeWidget(m_search);
+        m_searchLine->addWidget(m_search);
+        m_search->setMinimumWidth(0);
+        m_search->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_searchLine->removeWidget(m_search);
+        m_toolbar->insertWidget(0, m_search);
+        m_search->setFixedWidth(380);
+    }
+    qCDebug(lcUi).noquote() << u"cloud compact %1"_s.arg(compact ? 1 : 0);
+    // The rows too: their selection boxes take no room in the compact form while nothing is selected.
+    if (m_stack->currentIndex() == 3) {
+        rebuildChips();
+        rebuildList();
+    }
+}
+
+void CloudView::applyShortcuts()
+{
+    ShortcutHandlers handlers;
+    QPointer<CloudView> self(this);
+    const bool archive = !m_loading && !m_offline && m_stack->currentIndex() == 3;
+    if (archive && !m_items.empty())
+        handlers[u"select_all"_s] = [self] {
+            if (self)
+                self->m_selection->selectAll(self->m_selection->visibleKeys());
+        };
+    if (archive && m_selection->active())
+        handlers[u"close"_s] = [self] {
+            if (self)
+                self->m_selection->clear();
+        };
+    m_shortcuts->setHandlers(std::move(handlers));
 }
 
 std::optional<std::int64_t> CloudView::userId() const
@@ -584,22 +805,58 @@ void CloudView::rebuild()
 {
     if (m_loading) {
         m_stack->setCurrentIndex(0);
-        return;
-    }
-    if (!m_error.isEmpty() && m_items.empty() && m_tree.empty()) {
+    } else if (!m_error.isEmpty() && m_items.empty() && m_tree.empty()) {
         m_errorText->setText(m_error);
         m_stack->setCurrentIndex(1);
         qCDebug(lcUi).noquote() << u"cloud error"_s;
-        return;
-    }
-    if (m_offline) {
+    } else if (m_offline) {
         rebuildOffline();
         m_stack->setCurrentIndex(2);
-        return;
+    } else {
+        rebuildTree();
+        rebuildChips();
+        rebuildList();
+        m_stack->setCurrentIndex(3);
     }
-    rebuildTree();
-    rebuildList();
-    m_stack->setCurrentIndex(3);
+    applyShortcuts();
+}
+
+void CloudView::rebuildChips()
+{
+    while (QLayoutItem* item = m_chipsLayout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (!m_compact)
+        return;
+    QPointer<CloudView> self(this);
+    int chipHeight = 0;
+    const auto addChip = [&](const QString& label, bool selected, std::optional<QString> category) {
+        auto* chip = new CloudCategoryChip(label, selected, m_chips);
+        chipHeight = std::max(chipHeight, chip->sizeHint().height());
+        chip->setProperty("category", category ? QVariant(*category) : QVariant());
+        // A chip chooses its category (or every document) and forgets the year; the view
+        // rebuilds its chips on the next turn, never under the chip's own click.
+        connect(chip, &QAbstractButton::clicked, this, [self, category] {
+            if (self)
+                QTimer::singleShot(0, self, [self, category] {
+                    if (self)
+                        self->select(category, std::nullopt);
+                });
+        });
+        m_chipsLayout->addWidget(chip);
+        // Shown now, not on the layout's next turn, so the row is measured with its chips.
+        chip->show();
+    };
+    addChip(Strings::of(u"cloud.all"_s), !m_category, std::nullopt);
+    for (const auto& c : cloud::categories()) {
+        const QString code = QString::fromLatin1(c.code);
+        addChip(Strings::of(cloud::categoryLabelKey(code)), m_category == code, code);
+    }
+    m_chipsLayout->addStretch();
+    m_chipsBar->setFixedHeight(chipHeight
+                               + static_cast<QScrollArea*>(m_chipsBar)->horizontalScrollBar()->sizeHint().height());
 }
 
 void CloudView::rebuildTree()
@@ -668,6 +925,10 @@ void CloudView::rebuildList()
         count += u" · "_s + QString::number(*m_took) + u" ms"_s;
     m_count->setText(count);
 
+    QStringList keys;
+    for (const Json& document : m_items)
+        keys << rowKey(json::int_(json::at(document, "id")));
+    m_selection->setVisibleKeys(keys);
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -680,16 +941,18 @@ void CloudView::rebuildList()
         empty->setAlignment(Qt::AlignCenter);
         m_rowsLayout->addWidget(empty);
     } else {
+        bool first = true;
         for (const Json& document : m_items) {
             QPointer<CloudView> self(this);
-            auto* row = new CloudDocumentRow(document, m_tokens, [self, document] {
-                if (self)
-                    launch(self->open(document), u"cloud document"_s);
-            });
+            if (!first)
+                m_rowsLayout->addWidget(new Hairline);
+            first = false;
+            auto* row = new CloudDocumentRow(document, m_tokens, *m_selection,
+                                             rowKey(json::int_(json::at(document, "id"))), [self, document] {
+                                                 if (self)
+                                                     launch(self->open(document), u"cloud document"_s);
+                                             });
             m_rowsLayout->addWidget(row);
-            auto* line = new QFrame;
-            line->setFrameShape(QFrame::HLine);
-            m_rowsLayout->addWidget(line);
         }
     }
     m_rowsLayout->addStretch();

@@ -2,7 +2,9 @@
 // The workspace's cloud tab: the dossier's archive by category and year, searched and filtered
 // page by page, opening a document in the preview (PDF files and pictures) or saving it. Each
 // time the tree loads it brings the dossier's mirror up to date in the background; when the
-// service cannot be reached it lists the mirrored files instead, read-only.
+// service cannot be reached it lists the mirrored files instead, read-only. Rows are picked for
+// the shared selection bar ("cloud:" keys); phone-sized windows trade the tree panel for a row
+// of category chips.
 #include <QPointer>
 #include <QWidget>
 
@@ -16,7 +18,9 @@
 #include "services/cloud_sync_io.h"
 #include "util/clock.h"
 
+class QAbstractButton;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -27,6 +31,9 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class DocSelection;
+class DocumentSelectionBar;
+class ShortcutScope;
 
 class CloudView : public QWidget {
     Q_OBJECT
@@ -43,6 +50,16 @@ public:
     int page() const { return m_page; }
     std::int64_t total() const { return m_total; }
     const std::vector<Json>& items() const { return m_items; }
+    DocSelection& selection() const { return *m_selection; }
+    // Whether the category chips stand in for the tree panel (phone-sized windows).
+    bool isCompact() const { return m_compact; }
+
+    // "cloud:" and the document's id.
+    static QString rowKey(std::int64_t id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QCoro::Task<void> loadAll();
@@ -57,6 +74,9 @@ private:
     void openSyncSettings();
     void rebuild();
     void rebuildTree();
+    void rebuildChips();
+    void applyCompact();
+    void applyShortcuts();
     void rebuildList();
     void rebuildOffline();
     std::optional<std::int64_t> userId() const;
@@ -84,10 +104,21 @@ private:
     QString m_limitNote;
     std::vector<LocalCloudFile> m_localFiles;
     std::unique_ptr<DebounceTimer> m_searchTimer;
+    DocSelection* m_selection = nullptr;
+    bool m_compact = false;
 
     QStackedWidget* m_stack = nullptr;
     QLabel* m_errorText = nullptr;
+    QWidget* m_treePanel = nullptr;
+    QWidget* m_treeDivider = nullptr;
     QListWidget* m_treeList = nullptr;
+    QWidget* m_chipsBar = nullptr;
+    QWidget* m_chips = nullptr;
+    QHBoxLayout* m_chipsLayout = nullptr;
+    QHBoxLayout* m_searchLine = nullptr;
+    QHBoxLayout* m_toolbar = nullptr;
+    DocumentSelectionBar* m_selectionBar = nullptr;
+    ShortcutScope* m_shortcuts = nullptr;
     QLabel* m_limitLabel = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_partySelect = nullptr;

@@ -338,6 +338,8 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     column->addWidget(new LocalDataTile(hub, this));
     column->addWidget(
         offlineCardText(Strings::of(u"offline.encryption_hint"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
+    // Given more height than it needs, the card keeps its rows together at the top.
+    column->addStretch(1);
 }
 
 void OfflineSettingsCard::paintEvent(QPaintEvent*)

@@ -1,6 +1,8 @@
 // The cloud tab and its mirroring dialog against the test service: the search waits for the
 // typing to stop, an overtaken page never replaces a newer one, the pager, the fall-back to the
-// mirrored files, and what the dialog saves.
+// mirrored files, row selection and its batches, the chips of phone-sized windows, and what the
+// dialog saves.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -17,10 +19,13 @@
 
 #include "features/sync/ui/cloud_sync_dialog.h"
 #include "features/sync/ui/cloud_view.h"
+#include "kit/selection/document_selection_bar.h"
+#include "kit/selection/selection_check.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/cloud_sync_io.h"
+#include "shell/shortcut_dispatcher.h"
 #include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -29,6 +34,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -94,6 +100,18 @@ protected:
         return out;
     }
     static int shownPage(CloudView* view) { return view->findChild<QStackedWidget*>()->currentIndex(); }
+    // The row of a document, by its key.
+    static QWidget* rowOf(CloudView* view, std::int64_t id)
+    {
+        for (auto* check : view->findChildren<SelectionCheck*>(u"cloudRowCheck"_s))
+            if (check->key() == CloudView::rowKey(id))
+                return check->parentWidget();
+        return nullptr;
+    }
+    std::size_t urlRequests(std::int64_t id)
+    {
+        return service().requestsTo(path("/cloud/items/" + std::to_string(id) + "/url")).size();
+    }
 
     kv::Preferences prefs;
     kvtest::MemorySecretStore store;
@@ -206,6 +224,149 @@ TEST_F(CloudViewFixture, FallsBackToTheMirrorOnlyWhenItHoldsFiles)
     }
 }
 
+TEST_F(CloudViewFixture, ATapGoesToTheSelectionBeforeOpening)
+{
+    CloudView* view = open();
+    DocSelection& selection = view->selection();
+    EXPECT_EQ(selection.visibleKeys().size(), 8);
+    EXPECT_EQ(selection.visibleKeys().front(), u"cloud:1"_s);
+    auto* bar = view->findChild<DocumentSelectionBar*>(u"cloudSelectionBar"_s);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(ShortcutDispatcher::instance().isAvailable(u"close"_s));
+
+    // Idle, a plain click opens; with Ctrl it selects and opens nothing; once a selection is under
+    // way a plain click toggles, Shift takes the range from the anchor.
+    const auto center = [&](std::int64_t id) { return rowOf(view, id)->rect().center(); };
+    service().clearRequests();
+    const int depth = nav->depth();
+    QTest::mouseClick(rowOf(view, 1), Qt::LeftButton, {}, center(1));
+    ASSERT_TRUE(kvtest::runUntil([&] { return nav->depth() == depth + 1; })) << "the preview opens";
+    EXPECT_GE(urlRequests(1), 1u);
+    nav->pop();
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return nav->depth() == depth; }));
+    settle();
+    const struct {
+        std::int64_t id;
+        Qt::KeyboardModifiers modifiers;
+        QStringList selected;
+    } taps[] = {
+        {2, Qt::ControlModifier, {u"cloud:2"_s}},
+        {5, Qt::NoModifier, {u"cloud:2"_s, u"cloud:5"_s}},
+        {2, Qt::NoModifier, {u"cloud:5"_s}},
+        // From the anchor, the row last tapped.
+        {3, Qt::ShiftModifier, {u"cloud:5"_s, u"cloud:2"_s, u"cloud:3"_s}},
+    };
+    for (const auto& t : taps) {
+        SCOPED_TRACE(t.id);
+        QTest::mouseClick(rowOf(view, t.id), Qt::LeftButton, t.modifiers, center(t.id));
+        kvtest::drainEvents();
+        QStringList got = selection.selectedKeys();
+        QStringList want = t.selected;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    settle();
+    for (const std::int64_t id : {2, 3, 5})
+        EXPECT_EQ(urlRequests(id), 0u) << id;
+    EXPECT_EQ(nav->depth(), depth);
+    EXPECT_TRUE(bar->box()->isVisibleTo(view));
+    ASSERT_TRUE(kvtest::runUntil([] { return ShortcutDispatcher::instance().isAvailable(u"close"_s); }));
+
+    // The batch gets the keys as they are, in selection order.
+    selection.clear();
+    selection.toggle(u"cloud:6"_s);
+    selection.toggle(u"cloud:1"_s);
+    QStringList sent;
+    QString action;
+    bar->setBatchOpener([&](const QString& a, const QStringList& keys) {
+        action = a;
+        sent = keys;
+    });
+    auto* zip = bar->findChild<QPushButton*>(u"batch-zip"_s);
+    ASSERT_NE(zip, nullptr);
+    zip->click();
+    EXPECT_EQ(action, u"zip"_s);
+    EXPECT_EQ(sent, (QStringList{u"cloud:6"_s, u"cloud:1"_s}));
+
+    // "close" empties the selection; "select_all" takes the page's rows.
+    ASSERT_TRUE(ShortcutDispatcher::instance().dispatch(u"close"_s));
+    EXPECT_FALSE(selection.active());
+    ASSERT_TRUE(ShortcutDispatcher::instance().dispatch(u"select_all"_s));
+    EXPECT_EQ(selection.count(), 8);
+}
+
+TEST_F(CloudViewFixture, ALongPressStartsTheSelectionWithoutOpening)
+{
+    CloudView* view = open();
+    QWidget* row = rowOf(view, 8);
+    ASSERT_NE(row, nullptr);
+    service().clearRequests();
+    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->selection().active(); }));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+    settle();
+    EXPECT_EQ(view->selection().selectedKeys(), QStringList{u"cloud:8"_s});
+    EXPECT_TRUE(service().requestsTo(path("/cloud/items/8/url")).empty());
+}
+
+TEST_F(CloudViewFixture, AmountsFollowTheLanguage)
+{
+    const struct {
+        QString language;
+        QString amount;
+    } cases[] = {{u"en"_s, u"1,210.00 €"_s}, {u"fr"_s, u"1\u202f210,00 €"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        AppLocale::instance().code.set(c.language);
+        CloudView* view = open();
+        auto* amount = rowOf(view, 1)->findChild<QLabel*>(u"cloudRowAmount"_s);
+        ASSERT_NE(amount, nullptr);
+        EXPECT_EQ(amount->text(), c.amount);
+        nav->pop();
+        settle();
+    }
+}
+
+TEST_F(CloudViewFixture, PhoneSizedWindowsChooseByChips)
+{
+    window->resize(600, 800);
+    CloudView* view = open();
+    EXPECT_TRUE(view->isCompact());
+    EXPECT_FALSE(view->findChild<QListWidget*>(u"cloudTree"_s)->isVisibleTo(view));
+    auto chips = view->findChildren<QAbstractButton*>(u"cloudChip"_s);
+    ASSERT_EQ(chips.size(), 15);
+    EXPECT_TRUE(chips.front()->isChecked());
+    // A chip of a shown category is not cut, and the row of chips is no taller than one chip.
+    EXPECT_GE(chips.front()->width(), chips.front()->sizeHint().width());
+    EXPECT_LE(chips.front()->height(), chips.front()->sizeHint().height());
+
+    // A chip chooses its category and forgets the year.
+    service().clearRequests();
+    const auto chipOf = [&](const QString& code) {
+        for (auto* chip : view->findChildren<QAbstractButton*>(u"cloudChip"_s))
+            if (chip->property("category").toString() == code)
+                return chip;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    QTest::mouseClick(chipOf(u"purchase"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->total() == 1; }));
+    settle();
+    const auto sent = service().requestsTo(path("/cloud/items"));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().queryValue("category").value_or(""), "purchase");
+    EXPECT_FALSE(sent.back().queryValue("year").has_value());
+    EXPECT_TRUE(chipOf(u"purchase"_s)->isChecked());
+
+    // Wide again: the tree panel comes back, the chips go.
+    window->resize(1200, 800);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->isCompact(); }));
+    EXPECT_TRUE(view->findChild<QListWidget*>(u"cloudTree"_s)->isVisibleTo(view));
+    EXPECT_TRUE(view->findChildren<QAbstractButton*>(u"cloudChip"_s).isEmpty()
+                || !view->findChild<QWidget*>(u"cloudChips"_s)->isVisibleTo(view));
+}
+
 TEST_F(CloudViewFixture, TheDialogKeepsWhatItCannotShowAndSyncsOnlyForTheUser)
 {
     // 3 GiB and 45 days: the selects show 5 GiB and "never", yet a save sends them unchanged.
@@ -276,6 +437,24 @@ TEST_F(CloudViewFixture, Pictures)
         debounce->fire();
         settle();
         EXPECT_TRUE(window->grab().save(shots + u"/cloud-archive-"_s + theme + u".png"_s));
+        search->setText({});
+        Q_EMIT search->textEdited(search->text());
+        debounce->fire();
+        settle();
+        view->selection().toggle(u"cloud:2"_s);
+        view->selection().toggle(u"cloud:5"_s);
+        auto* bar = view->findChild<DocumentSelectionBar*>(u"cloudSelectionBar"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return bar->height() == bar->activeHeight(); }));
+        settle();
+        EXPECT_TRUE(window->grab().save(shots + u"/cloud-archive-selection-"_s + theme + u".png"_s));
+        view->selection().clear();
+        window->resize(600, 800);
+        ASSERT_TRUE(kvtest::runUntil([&] { return view->isCompact(); }));
+        settle();
+        EXPECT_TRUE(window->grab().save(shots + u"/cloud-archive-compact-"_s + theme + u".png"_s));
+        window->resize(1200, 800);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !view->isCompact(); }));
+        settle();
         launch(showCloudSyncDialog(view, *api, company(), root.path()), u"mirroring settings"_s);
         nav->finishAnimations();
         settle();

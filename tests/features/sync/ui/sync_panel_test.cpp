@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFuture>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <QCoro/QCoroFuture>
 
 #include "features/sync/ui/offline_settings_card.h"
 #include "features/sync/ui/sync_panel.h"
@@ -24,6 +29,7 @@
 #include "offline/offline_hub.h"
 #include "offline/outbox.h"
 #include "offline/pending_mutation.h"
+#include "offline/prefetch.h"
 #include "services/http/http_client.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
@@ -42,12 +48,32 @@ using kv::PendingMutation;
 
 namespace {
 
-// Answers every request with an empty success ("[]" for the lists of conflicts).
+// Answers every request with an empty success ("[]" for the lists of conflicts). Once
+// `hold` is called, the requests after that many wait until `release`.
 class SyncPanelService : public kv::HttpInterceptor {
 public:
+    ~SyncPanelService() override { release(); }
+    void hold(std::size_t count)
+    {
+        release();
+        m_gate = QPromise<void>();
+        m_gate.start();
+        answered = count;
+    }
+    void release()
+    {
+        answered.reset();
+        if (m_gate.future().isStarted() && !m_gate.future().isFinished())
+            m_gate.finish();
+    }
+
     QCoro::Task<kv::HookOutcome> onRequest(kv::HttpRequest& request) override
     {
         seen.push_back(request);
+        if (answered && seen.size() > *answered) {
+            QFuture<void> opened = m_gate.future();
+            co_await opened;
+        }
         kv::HttpResponse response;
         response.status = 200;
         response.body.kind = kv::HttpBody::Kind::Json;
@@ -57,6 +83,10 @@ public:
         co_return kv::HookOutcome::resolve(std::move(response));
     }
     std::vector<kv::HttpRequest> seen;
+    std::optional<std::size_t> answered;
+
+private:
+    QPromise<void> m_gate;
 };
 
 class SyncPanelTest : public ::testing::Test {
@@ -386,6 +416,46 @@ TEST_F(SyncPanelTest, PicturesOfThePanel)
         window.reset();
         kvtest::drainEvents();
     }
+}
+
+TEST_F(SyncPanelTest, PicturesOfTheSettingsCardMidDownload)
+{
+    const QString shots = shotDir();
+    if (shots.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    kv::AppLocale::instance().code.set(u"fr"_s);
+    hub->engine().reportReachable();
+    for (const QString& theme : {u"papier"_s, u"minuit"_s}) {
+        useTheme(theme);
+        service->seen.clear();
+        service->hold(5);
+        nav = kvtest::showNavigatorWindow(window, QSize(900, 700));
+        kv::Company company;
+        company.publicToken = u"c1"_s;
+        company.name = u"Atelier Nord"_s;
+        // As the settings tab stacks it: as tall as its content.
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* card = new kv::OfflineSettingsCard(hub.get(), company, u"UTC"_s);
+        column->addWidget(card);
+        column->addStretch(1);
+        nav->open(kv::RouteKind::page, page, {});
+        nav->finishAnimations();
+        auto* tile = card->findChild<kv::OfflineAvailabilityTile*>();
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile->downloadButton(), Qt::LeftButton);
+        // Five answers in, every data worker waiting on its next one.
+        ASSERT_TRUE(kvtest::runUntil([&] { return service->seen.size() >= 8; }));
+        kvtest::drainEvents();
+        ASSERT_TRUE(hub->prefetcher().isRunning(u"c1"_s));
+        EXPECT_TRUE(tile->progressBar()->isVisibleTo(tile));
+        window->grab().save(QDir(shots).filePath(u"offline_settings_downloading_"_s + theme + u".png"_s));
+        service->release();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(u"c1"_s); }));
+        window.reset();
+        kvtest::drainEvents();
+    }
+    kv::AppLocale::instance().code.set(u"en"_s);
 }
 
 } // namespace
