@@ -45,6 +45,19 @@ using namespace kv;
 
 namespace {
 
+// Whether the viewer's page shows ink on screen (pages are drawn off the interface thread).
+bool pageInked(const PdfView* view)
+{
+    if (!view || view->state() != PdfView::State::shown)
+        return false;
+    const QImage image = view->pageView()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    return dark > 50;
+}
+
 class ImpReviewDialogTest : public kvtest::TestServiceTest {
 protected:
     void SetUp() override
@@ -286,6 +299,7 @@ TEST_F(ImpReviewDialogTest, TheImportsPdfStandsBesideTheFields)
     PdfView* pdf = shownPdf();
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->state(), PdfView::State::shown) << "the viewer fetches the file without a session";
+    EXPECT_TRUE(kvtest::runUntil([pdf] { return pageInked(pdf); })) << "the page is drawn";
     auto* preview = review->findChild<ImportReviewPreview*>();
     ASSERT_TRUE(preview && preview->url());
     EXPECT_TRUE(preview->url()->contains(u"/signed-files/document-imports/"_s)) << preview->url()->toStdString();
@@ -514,7 +528,8 @@ TEST_F(ImpReviewDialogTest, Pictures)
         // The PDF beside the form, with a typed net that leaves gaps against the read totals.
         ImportReviewDialog* review = open(u"facture-gilson-novembre.pdf"_s);
         ASSERT_TRUE(review);
-        ASSERT_TRUE(shownPdf());
+        PdfView* pdf = shownPdf();
+        ASSERT_TRUE(kvtest::runUntil([pdf] { return pageInked(pdf); }));
         auto* lines = review->findChild<ImportLinesSection*>();
         ASSERT_TRUE(lines && !lines->lines().lines().empty());
         QLineEdit* net = lines->editorOf(lines->lines().lines().front().id)->amountNet();
