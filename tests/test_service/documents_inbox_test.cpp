@@ -2,7 +2,7 @@
 // rely on, the segments' counts, the list's sort keys, booking with its entry number (and the
 // documents it refuses: a locked month, no third party, a line without account), corrections
 // that keep the recorded account, the files that signed addresses serve as PDFs of several
-// pages without a session, and a dossier without a configured reading engine.
+// pages without a session, the imports' signed file addresses, and a dossier without a configured reading engine.
 #include "http_helpers.h"
 
 #include "seed.h"
@@ -244,6 +244,38 @@ TEST_F(DocumentsInbox, SignedFileAddressesServeMultiPagePdfsWithoutASession)
     const auto copy = second.Get(link.substr(host.size()).c_str());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->body, file->body);
+}
+
+TEST_F(DocumentsInbox, ImportFileAddressesServeTheUploadWithoutASession)
+{
+    const std::string imports = "/v1/companies/" + seed().inbox.token + "/document-imports";
+    const Json first = getJson(imports + "?per_page=1")["data"][0];
+    const std::int64_t id = first["id"].get<std::int64_t>();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(service().port());
+    const std::string address = first["file_url"].get<std::string>();
+    ASSERT_TRUE(address.starts_with(origin + "/signed-files/document-imports/" + std::to_string(id) + "?signature="))
+        << address;
+    EXPECT_EQ(getJson(imports + "/" + std::to_string(id))["data"]["file_url"], address) << "one address per import";
+
+    const auto upload = client->Get((imports + "/" + std::to_string(id) + "/file").c_str(), bearer(token));
+    ASSERT_TRUE(upload && upload->status == 200);
+    const auto file = client->Get(address.substr(origin.size()).c_str()); // no bearer
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->status, 200);
+    EXPECT_EQ(file->body, upload->body);
+    EXPECT_EQ(file->get_header_value("Content-Type"), upload->get_header_value("Content-Type"));
+
+    // Neither another import's signature nor a made-up one opens a file.
+    const Json second = getJson(imports + "?per_page=2")["data"][1];
+    const std::string otherSignature =
+        second["file_url"].get<std::string>().substr(second["file_url"].get<std::string>().find("?signature="));
+    for (const std::string& forged : {"/signed-files/document-imports/" + std::to_string(id) + otherSignature,
+                                      "/signed-files/document-imports/" + std::to_string(id) + "?signature=nope",
+                                      "/signed-files/document-imports/" + std::to_string(id)}) {
+        const auto refused = client->Get(forged.c_str());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403) << forged;
+    }
 }
 
 TEST_F(DocumentsInbox, ImportsAndEnginesOfTheSeed)

@@ -27,6 +27,8 @@
 //        422 "document_booked" with "merge_options" when a strategy that changes data targets a booked
 //        document; 422 on an unknown strategy or "keep_lines" value
 // GET    /v1/companies/{c}/document-imports/{id}/file -> the uploaded bytes
+// GET    /signed-files/document-imports/{id}?signature=... -> the same bytes without a session: an
+//        import's "file_url" is this signed address, as a document's file address is
 #include "request_log.h"
 #include "routes_documents.h"
 
@@ -70,8 +72,7 @@ std::optional<KeptRecord> pathImport(Database& db, const httplib::Request& req, 
 Json answerOf(const KeptRecord& record, const httplib::Request& req)
 {
     Json out = record.body;
-    out["file_url"] = originOf(req) + "/v1/companies/" + req.matches[1].str() + "/document-imports/"
-                      + std::to_string(record.id) + "/file";
+    out["file_url"] = importFileAddress(req, record.id);
     return out;
 }
 
@@ -663,6 +664,25 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                                 memberText(r->body, "original_name"));
                    }
                }));
+
+    // The uploaded bytes through the import's signed address: no session, the signature is the key.
+    router.get("/signed-files/document-imports/(\\d+)", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto id = wholeNumber(req.matches[1].str());
+        if (!id || !importFileSignatureHolds(*id, req.get_param_value("signature"))) {
+            sendError(res, 403);
+            return;
+        }
+        store.run([&](Database& db) {
+            const auto record = findKept(db, "document_import", *id);
+            if (!record) {
+                sendError(res, 404, "Import not found.");
+                return;
+            }
+            const std::string mime = memberText(record->body, "mime");
+            sendFile(res, record->content, mime.empty() ? "application/octet-stream" : mime,
+                     memberText(record->body, "original_name"));
+        });
+    });
 
     router.post("/__control/document-imports", [&store](const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);

@@ -91,6 +91,11 @@ std::string multiPagePdf(const std::string& title, const std::vector<std::string
 // The signature of a document's file address "/signed-files/documents/{id}?signature=...":
 // the address needs no session, the signature is its only key.
 std::string documentFileSignature(std::int64_t documentId);
+// The absolute address of an import's uploaded file, signed like a document's
+// ("/signed-files/document-imports/{id}?signature=..."): the viewer fetches it without a session.
+std::string importFileAddress(const httplib::Request& req, std::int64_t importId);
+// Whether `signature` is the one `importFileAddress` wrote for the import.
+bool importFileSignatureHolds(std::int64_t importId, const std::string& signature);
 // The PDF of a document as its signed address serves it (two to four pages; routes_documents.cpp).
 std::string documentPdfBytes(const Json& document);
 // Document addresses that the seed writes relative ("/signed-files/...") made absolute

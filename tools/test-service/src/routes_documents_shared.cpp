@@ -5,6 +5,7 @@
 #include "database.h"
 #include "http_util.h"
 #include "route_access.h"
+#include "secrets.h"
 
 #include <hpdf.h>
 #include <httplib.h>
@@ -416,6 +417,33 @@ std::string multiPagePdf(const std::string& title, const std::vector<std::string
 }
 
 std::string documentFileSignature(std::int64_t documentId) { return "doc" + std::to_string(documentId * 6151 + 29); }
+
+namespace {
+
+// A key drawn once per run: an import's address cannot be made up from its id alone.
+const std::string& importSigningKey()
+{
+    static const std::string key = randomHex(16);
+    return key;
+}
+
+std::string importFileSignature(std::int64_t importId)
+{
+    return sha256Hex(importSigningKey() + ":document-import:" + std::to_string(importId)).substr(0, 32);
+}
+
+} // namespace
+
+std::string importFileAddress(const httplib::Request& req, std::int64_t importId)
+{
+    return originOf(req) + "/signed-files/document-imports/" + std::to_string(importId)
+           + "?signature=" + importFileSignature(importId);
+}
+
+bool importFileSignatureHolds(std::int64_t importId, const std::string& signature)
+{
+    return sameSecret(signature, importFileSignature(importId));
+}
 
 void absoluteDocumentUrls(Json& document, const httplib::Request& req)
 {

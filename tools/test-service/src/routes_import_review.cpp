@@ -57,8 +57,7 @@ std::optional<std::string> reviewText(const Json& object, const char* key)
 Json reviewImportAnswer(const KeptRecord& record, const httplib::Request& req)
 {
     Json out = record.body;
-    out["file_url"] = originOf(req) + "/v1/companies/" + req.matches[1].str() + "/document-imports/"
-                      + std::to_string(record.id) + "/file";
+    out["file_url"] = importFileAddress(req, record.id);
     return out;
 }
 

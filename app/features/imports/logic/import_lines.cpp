@@ -100,6 +100,22 @@ QString trimNum(Decimal value, int digits)
     return text;
 }
 
+QString withDecimalMark(const QString& text, QChar mark)
+{
+    static const QRegularExpression written(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+    if (mark == u'.' || !written.match(text).hasMatch())
+        return text;
+    QString out = text;
+    out.replace(u'.', mark);
+    return out;
+}
+
+bool sameNumberText(const QString& a, const QString& b)
+{
+    QString left = a, right = b;
+    return left.replace(u',', u'.') == right.replace(u',', u'.');
+}
+
 Decimal netOf(Decimal quantity, Decimal unitPrice)
 {
     // The product counts in 10^-12; rounding it straight to cents avoids rounding twice

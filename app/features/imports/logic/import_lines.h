@@ -39,6 +39,12 @@ Decimal round2(Decimal value);
 // 6.5 -> "6.5", 1.25 (3 digits) -> "1.25".
 QString trimNum(Decimal value, int digits);
 
+// A number text the program wrote ("-12.50") as the user reads numbers: its point becomes `mark`.
+// Any other text (what the user typed, an unreadable text) is given back as it stands.
+QString withDecimalMark(const QString& text, QChar mark);
+// Whether two number texts say the same thing once commas are read as points.
+bool sameNumberText(const QString& a, const QString& b);
+
 // round2(quantity × unit price) in one step, from the exact product.
 Decimal netOf(Decimal quantity, Decimal unitPrice);
 // round2(base × rate / 100) in one step, from the exact product.

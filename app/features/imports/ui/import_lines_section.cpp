@@ -49,6 +49,14 @@ QString linesAmount(Decimal value)
                         AppLocale::instance().code.value());
 }
 
+QChar linesDecimalMark()
+{
+    const QLocale locale(
+        amountLocaleTag(AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value()));
+    const QString point = locale.decimalPoint();
+    return point.isEmpty() ? u'.' : point.front();
+}
+
 QLabel* linesLabel(TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -217,6 +225,10 @@ void ImportLineEditor::retranslate()
     m_vatCodeLabel->setText(linesTr(u"imports.line_vat_code"_s));
     m_remove->setToolTip(linesTr(u"imports.remove_line"_s));
     m_direction.clear(); // the code items carry a translated "no code"
+    // The decimal mark may have changed with the language: numbers not being typed are shown anew.
+    for (QLineEdit* edit : {m_quantity, m_unitPrice, m_vatRate, m_amountNet})
+        if (!edit->hasFocus())
+            edit->clear();
     showLine();
 }
 
@@ -225,11 +237,15 @@ void ImportLineEditor::showLine()
     const LineDraft* line = m_lines.line(m_id);
     if (!line)
         return;
-    const auto show = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() != text)
-            edit->setText(text);
+    if (m_description->text() != line->description)
+        m_description->setText(line->description);
+    // Numbers the model wrote show the user's decimal mark; a field that already says the same
+    // number (as the user typed it) is left alone.
+    const QChar mark = linesDecimalMark();
+    const auto show = [mark](QLineEdit* edit, const QString& text) {
+        if (!importlines::sameNumberText(edit->text(), text))
+            edit->setText(importlines::withDecimalMark(text, mark));
     };
-    show(m_description, line->description);
     show(m_quantity, line->quantity);
     show(m_unitPrice, line->unitPrice);
     show(m_vatRate, line->vatRate);

@@ -1,6 +1,6 @@
 #include "features/imports/ui/import_review.h"
 
-#include <QVBoxLayout>
+#include <QPointer>
 
 #include "features/imports/ui/import_review_dialog.h"
 #include "kit/controls/message_bar.h"
@@ -23,18 +23,16 @@ namespace {
 
 constexpr int kReviewRouteMaxWidth = 1100;
 
-// Places the review: the whole window on a phone-sized window, else 96 % of the width (at most
-// 1100) and at most 94 % of the height, centred.
-class ReviewPlacement : public QWidget, public DialogPlacement {
+// Places the review inside the general dialog's whole area: the whole window on a phone-sized
+// window, else 96 % of the width (at most 1100) and at most 94 % of the height, centred.
+class ReviewPlacement : public QWidget {
 public:
-    explicit ReviewPlacement(ImportReviewDialog* dialog)
+    explicit ReviewPlacement(ImportReviewDialog* dialog) : m_dialog(dialog)
     {
         setObjectName(u"importReviewRoute"_s);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(dialog);
+        dialog->setParent(this);
     }
-    QRect placeIn(const QRect& area) override
+    static QRect placeIn(const QRect& area)
     {
         if (Responsive::isPhoneWidth(area.width()))
             return area;
@@ -42,6 +40,17 @@ public:
         const int height = area.height() * 94 / 100;
         return QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
     }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_dialog)
+            m_dialog->setGeometry(placeIn(rect()));
+    }
+
+private:
+    QPointer<ImportReviewDialog> m_dialog;
 };
 
 void reviewFailureMessage(QWidget* context, const QString& message)
@@ -77,7 +86,8 @@ QCoro::Task<std::optional<ImportReviewOutcome>> showImportReview(QWidget* contex
     DialogOptions options;
     options.name = u"importReview"_s;
     options.barrierDismissible = false;
-    Route* route = nav->open(RouteKind::dialog, holder, options);
+    // Enters as the kit's general dialogs do: a fade while growing, at once under reduced motion.
+    Route* route = nav->open(RouteKind::generalDialog, holder, options);
     dialog->setRoute(route);
     dialog->setFocus();
     RouteAwaiter closed(route);

@@ -8,14 +8,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "features/documents/logic/duplicate_labels.h"
 #include "features/documents/logic/import_files.h"
@@ -23,6 +25,7 @@
 #include "features/imports/ui/import_review_preview.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dock/minimize_button.h"
@@ -53,6 +56,7 @@ namespace {
 constexpr int kReviewMaxWidth = 1100;
 constexpr int kReviewSideBySide = 820;
 constexpr int kReviewPreviewHeight = 240;
+constexpr int kConfidenceGrowMs = 500;
 
 // The review's own spacings, beside the theme's shared ones.
 struct RevSizes {
@@ -74,6 +78,14 @@ QLabel* revLabel(const QString& text, const QFont& font, QWidget* parent, const 
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
     return label;
+}
+
+// The label's text in `colour` (banner titles and values take their banner's colour).
+void revTint(QLabel* label, const QColor& colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
 }
 
 QLabel* revSectionTitle(const QString& key, QWidget* parent)
@@ -272,12 +284,7 @@ QWidget* ImportReviewDialog::buildHeader()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(RevSizes::gap);
     const DocumentImport& imp = m_state->imp();
-    const QString kindIcon = imp.kind == u"pdf"_s     ? u"picture_as_pdf"_s
-                             : imp.kind == u"image"_s ? u"image"_s
-                             : imp.kind == u"xml"_s   ? u"code"_s
-                             : imp.kind == u"zip"_s   ? u"folder_zip"_s
-                                                      : u"insert_drive_file"_s;
-    row->addWidget(revIcon(kindIcon, Palette::current().accent(), header));
+    row->addWidget(revIcon(importKindIcon(imp.kind), Palette::current().accent(), header));
 
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
@@ -308,17 +315,27 @@ QWidget* ImportReviewDialog::buildHeader()
     return header;
 }
 
-QLineEdit* ImportReviewDialog::textField(const QString& objectName, const QString& labelKey,
-                                         QString ImportReviewState::*member, QBoxLayout* row, int stretch, bool mono)
+QWidget* ImportReviewDialog::labelled(const QString& labelKey, QWidget* control, QBoxLayout* row, int stretch)
 {
-    auto* box = new QWidget(m_formPane);
+    auto* box = new QWidget(control->parentWidget());
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(RevSizes::tiny);
-    auto* label = revLabel(revTr(labelKey), TextStyles::labelSmall(), box);
+    auto* label = revLabel(revTr(labelKey), TextStyles::labelSmall(), box, control->objectName() + u"Label"_s);
+    label->setWordWrap(false);
     setTextTone(label, TextTone::muted);
+    label->setBuddy(control);
+    control->setAccessibleName(label->text());
     column->addWidget(label);
-    auto* edit = new QLineEdit((*m_state).*member, box);
+    column->addWidget(control);
+    row->addWidget(box, stretch);
+    return box;
+}
+
+QLineEdit* ImportReviewDialog::textField(const QString& objectName, const QString& labelKey,
+                                         QString ImportReviewState::*member, QBoxLayout* row, int stretch, bool mono)
+{
+    auto* edit = new QLineEdit((*m_state).*member, m_formPane);
     edit->setObjectName(objectName);
     if (mono)
         edit->setFont(TextStyles::amount());
@@ -326,8 +343,7 @@ QLineEdit* ImportReviewDialog::textField(const QString& objectName, const QStrin
         (*m_state).*member = text;
         refreshShortcuts();
     });
-    column->addWidget(edit);
-    row->addWidget(box, stretch);
+    labelled(labelKey, edit, row, stretch);
     return edit;
 }
 
@@ -352,7 +368,7 @@ QWidget* ImportReviewDialog::buildDocumentSection()
         type->setValue(value);
         refreshShortcuts();
     });
-    first->addWidget(type, 3);
+    labelled(u"imports.document_type"_s, type, first, 3);
 
     auto* nature = new SelectField(section);
     nature->setObjectName(u"nature"_s);
@@ -367,7 +383,7 @@ QWidget* ImportReviewDialog::buildDocumentSection()
         nature->setValue(value);
         refreshShortcuts();
     });
-    first->addWidget(nature, 3);
+    labelled(u"imports.nature"_s, nature, first, 3);
 
     m_direction = new SegmentedControl(section);
     m_direction->setObjectName(u"direction"_s);
@@ -382,46 +398,15 @@ QWidget* ImportReviewDialog::buildDocumentSection()
         rebuildThirdParty();
         refreshShortcuts();
     });
-    first->addWidget(m_direction, 2);
+    first->addWidget(m_direction, 2, Qt::AlignBottom);
     column->addLayout(first);
 
     auto* second = new QHBoxLayout();
-    auto* numberRow = new QHBoxLayout();
-    textField(u"number"_s, u"imports.number"_s, &ImportReviewState::number, numberRow, 1, true);
-    second->addLayout(numberRow, 3);
-    const auto dateBox = [this, section](const QString& objectName, const QString& labelKey, bool due) {
-        auto* box = new QWidget(section);
-        auto* inner = new QVBoxLayout(box);
-        inner->setContentsMargins(0, 0, 0, 0);
-        inner->setSpacing(RevSizes::tiny);
-        auto* label = revLabel(revTr(labelKey), TextStyles::labelSmall(), box);
-        setTextTone(label, TextTone::muted);
-        inner->addWidget(label);
-        auto* line = new QHBoxLayout();
-        auto* button = makeButton(objectName, ButtonVariant::Outlined, box);
-        button->setIcon(makeIcon(u"calendar_today", PaletteRole::inkMuted));
-        connect(button, &QPushButton::clicked, this, [this, due] { launch(pickDate(due), u"import review date"_s); });
-        line->addWidget(button, 1);
-        if (due) {
-            m_dueClear = makeButton(u"dueDateClear"_s, ButtonVariant::Text, box);
-            m_dueClear->setIcon(makeIcon(u"close", PaletteRole::inkMuted));
-            m_dueClear->setToolTip(revTr(u"imports.clear"_s));
-            connect(m_dueClear, &QPushButton::clicked, this, [this] {
-                m_state->dueDate.reset();
-                refreshDates();
-                refreshShortcuts();
-            });
-            line->addWidget(m_dueClear);
-        }
-        inner->addLayout(line);
-        return std::pair{box, button};
-    };
-    auto [dateWidget, dateButton] = dateBox(u"date"_s, u"imports.date"_s, false);
-    m_dateButton = dateButton;
-    second->addWidget(dateWidget, 3);
-    auto [dueWidget, dueButton] = dateBox(u"dueDate"_s, u"imports.due_date"_s, true);
-    m_dueButton = dueButton;
-    second->addWidget(dueWidget, 3);
+    textField(u"number"_s, u"imports.number"_s, &ImportReviewState::number, second, 3, true);
+    m_dateField = dateField(u"date"_s, false);
+    labelled(u"imports.date"_s, m_dateField, second, 3);
+    m_dueField = dateField(u"dueDate"_s, true);
+    labelled(u"imports.due_date"_s, m_dueField, second, 3);
     column->addLayout(second);
     refreshDates();
 
@@ -432,6 +417,52 @@ QWidget* ImportReviewDialog::buildDocumentSection()
     textField(u"currency"_s, u"imports.currency"_s, &ImportReviewState::currency, third, 2, true);
     column->addLayout(third);
     return section;
+}
+
+// A date the user picks: the field shows it in the interface's pattern; a click, Enter or Space
+// opens the picker. Its end shows a calendar, or for the due date once set, a button that clears it.
+QLineEdit* ImportReviewDialog::dateField(const QString& objectName, bool due)
+{
+    auto* edit = new QLineEdit(m_formPane);
+    edit->setObjectName(objectName);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    edit->setCursor(Qt::PointingHandCursor);
+    edit->installEventFilter(this);
+    auto* calendar = edit->addAction(makeIcon(u"calendar_today", PaletteRole::inkMuted), QLineEdit::TrailingPosition);
+    calendar->setObjectName(objectName + u"Pick"_s);
+    connect(calendar, &QAction::triggered, this, [this, due] { launch(pickDate(due), u"import review date"_s); });
+    if (due) {
+        m_dueClear = edit->addAction(makeIcon(u"close", PaletteRole::inkMuted), QLineEdit::TrailingPosition);
+        m_dueClear->setObjectName(u"dueDateClear"_s);
+        m_dueClear->setToolTip(revTr(u"imports.clear"_s));
+        connect(m_dueClear, &QAction::triggered, this, [this] {
+            m_state->dueDate.reset();
+            refreshDates();
+            refreshShortcuts();
+        });
+        m_duePick = calendar;
+    }
+    return edit;
+}
+
+bool ImportReviewDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dateField || watched == m_dueField) {
+        const bool due = watched == m_dueField;
+        const bool press =
+            event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        bool key = false;
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            key = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+        }
+        if ((press || key) && !m_picking) {
+            launch(pickDate(due), u"import review date"_s);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* ImportReviewDialog::buildOptions()
@@ -512,9 +543,7 @@ void ImportReviewDialog::rebuildBanners()
             body = revTr(bodyKey, {{u"label"_s, label}});
         }
         auto* titleLabel = revLabel(title, titleFont, box, u"duplicateTitle"_s);
-        QPalette tp = titleLabel->palette();
-        tp.setColor(QPalette::WindowText, colour);
-        titleLabel->setPalette(tp);
+        revTint(titleLabel, colour);
         texts->addWidget(titleLabel);
         texts->addWidget(revLabel(body, TextStyles::bodySmall(), box, u"duplicateText"_s));
         if (!s.force && (level == u"exact"_s || level == u"probable"_s)) {
@@ -548,8 +577,25 @@ void ImportReviewDialog::rebuildBanners()
         setTextTone(label, TextTone::muted);
         line->addWidget(label);
         auto* bar = new QProgressBar(row);
+        bar->setObjectName(u"confidenceBar"_s);
         bar->setRange(0, 1000);
-        bar->setValue(confidence ? int(*confidence * 1000) : 0);
+        const int value = confidence ? int(*confidence * 1000) : 0;
+        // The bar grows once, when the review opens; later rebuilds show it full at once.
+        const int growMs = m_confidenceGrown ? 0 : Motion::of(kConfidenceGrowMs);
+        m_confidenceGrown = true;
+        if (growMs > 0 && value > 0) {
+            bar->setValue(0);
+            auto* growth = new QVariantAnimation(bar);
+            growth->setObjectName(u"confidenceGrowth"_s);
+            growth->setStartValue(0);
+            growth->setEndValue(value);
+            growth->setDuration(growMs);
+            growth->setEasingCurve(Motion::standardCurve());
+            connect(growth, &QVariantAnimation::valueChanged, bar,
+                    [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+            growth->start(QAbstractAnimation::DeleteWhenStopped);
+        } else
+            bar->setValue(value);
         bar->setTextVisible(false);
         bar->setFixedHeight(RevSizes::bar);
         bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; border-radius: 3px; }"
@@ -561,9 +607,7 @@ void ImportReviewDialog::rebuildBanners()
             font.setBold(true);
             auto* percent = revLabel(QString::number(qRound(*confidence * 100)) + u" %"_s, font, row, u"confidence"_s);
             percent->setWordWrap(false);
-            QPalette pp = percent->palette();
-            pp.setColor(QPalette::WindowText, colour);
-            percent->setPalette(pp);
+            revTint(percent, colour);
             line->addWidget(percent);
         }
         if (s.imp().engine)
@@ -607,9 +651,7 @@ void ImportReviewDialog::rebuildThirdParty()
         const QString text =
             detected ? revTr(u"imports.detected_via."_s + *s.detectedVia) : revTr(u"imports.detected_none"_s);
         auto* label = revLabel(text, font, box, u"detectionText"_s);
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, colour);
-        label->setPalette(lp);
+        revTint(label, colour);
         row->addWidget(label, 1);
         column->addWidget(box);
         qCDebug(lcUi).noquote() << "importReview detection" << (detected ? *s.detectedVia : u"none"_s);
@@ -620,14 +662,14 @@ void ImportReviewDialog::rebuildThirdParty()
         auto* search = new QLineEdit(m_thirdPartyBox);
         search->setObjectName(u"thirdPartySearch"_s);
         search->setPlaceholderText(revTr(u"imports.third_party_hint"_s));
-        search->setAccessibleName(revTr(u"imports.third_party"_s));
         search->setText(s.thirdParty ? importreview::thirdPartyLabel(*s.thirdParty) : QString());
         auto* mark = search->addAction(s.thirdParty ? makeIcon(u"check", palette.success())
                                                     : makeIcon(u"search", palette.inkMuted()),
                                        QLineEdit::TrailingPosition);
         Q_UNUSED(mark);
-        // The offers follow the typed text; picking one chooses that party.
-        auto* model = new QStringListModel(search);
+        // The offers follow the typed text; picking one (click, or arrows and Enter) chooses that
+        // party. Each offer carries its place in the list, so equal labels still pick their own party.
+        auto* model = new QStandardItemModel(search);
         auto* completer = new QCompleter(model, search);
         completer->setCaseSensitivity(Qt::CaseInsensitive);
         completer->setFilterMode(Qt::MatchContains);
@@ -637,11 +679,12 @@ void ImportReviewDialog::rebuildThirdParty()
         auto offers = std::make_shared<std::vector<ThirdParty>>();
         const auto refreshOffers = [this, model, offers](const QString& text) {
             *offers = m_state->search(text);
-            QStringList labels;
-            for (const auto& party : *offers)
-                labels << importreview::thirdPartyLabel(party)
-                              + (party.code.isEmpty() ? QString() : u"  ·  "_s + party.code);
-            model->setStringList(labels);
+            model->clear();
+            for (std::size_t i = 0; i < offers->size(); ++i) {
+                auto* item = new QStandardItem(revOfferLabel((*offers)[i]));
+                item->setData(qulonglong(i), Qt::UserRole);
+                model->appendRow(item);
+            }
         };
         refreshOffers(QString());
         connect(search, &QLineEdit::textEdited, this, [this, refreshOffers, completer](const QString& text) {
@@ -654,14 +697,12 @@ void ImportReviewDialog::rebuildThirdParty()
                 QMetaObject::invokeMethod(
                     this, [this] { rebuildThirdParty(); }, Qt::QueuedConnection);
         });
-        connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
-                [this, offers](const QString& text) {
-                    const auto picked = std::find_if(offers->begin(), offers->end(), [&text](const ThirdParty& party) {
-                        return text == revOfferLabel(party);
-                    });
-                    if (picked == offers->end())
+        connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+                [this, offers](const QModelIndex& index) {
+                    const QVariant place = index.data(Qt::UserRole);
+                    if (!place.isValid() || place.toULongLong() >= offers->size())
                         return;
-                    m_state->chooseThirdParty(*picked);
+                    m_state->chooseThirdParty((*offers)[place.toULongLong()]);
                     qCDebug(lcUi).noquote() << "importReview party" << m_state->thirdParty->id;
                     QMetaObject::invokeMethod(
                         this,
@@ -672,7 +713,7 @@ void ImportReviewDialog::rebuildThirdParty()
                         },
                         Qt::QueuedConnection);
                 });
-        row->addWidget(search, 1);
+        labelled(u"imports.third_party"_s, search, row, 1);
         auto* create = makeButton(u"createThirdParty"_s, ButtonVariant::Text, m_thirdPartyBox);
         create->setText(revTr(u"imports.create_third_party"_s));
         create->setIcon(makeIcon(u"person_add", PaletteRole::accent));
@@ -684,7 +725,7 @@ void ImportReviewDialog::rebuildThirdParty()
                 this, [this] { rebuildThirdParty(); }, Qt::QueuedConnection);
             refreshShortcuts();
         });
-        row->addWidget(create);
+        row->addWidget(create, 0, Qt::AlignBottom);
         column->addLayout(row);
 
         const ExtractedCounterparty& read = s.source().counterparty;
@@ -738,7 +779,6 @@ void ImportReviewDialog::rebuildThirdParty()
                 {u"tp_city", u"imports.tp_city", &ImportReviewState::tpCity, 2, false}});
     auto* country = new SelectField(m_thirdPartyBox);
     country->setObjectName(u"tp_country"_s);
-    country->setAccessibleName(revTr(u"imports.tp_country"_s));
     QList<SelectItem> countries;
     for (const QString& code : importreview::countryChoices(s.tpCountry))
         countries.append(SelectItem{code, code, {}});
@@ -750,10 +790,9 @@ void ImportReviewDialog::rebuildThirdParty()
         country->setValue(m_state->tpCountry);
         refreshShortcuts();
     });
-    place->addWidget(country, 1);
+    labelled(u"imports.tp_country"_s, country, place, 1);
     auto* language = new SelectField(m_thirdPartyBox);
     language->setObjectName(u"tp_language"_s);
-    language->setAccessibleName(revTr(u"imports.tp_language"_s));
     QList<SelectItem> languages;
     for (const QString& code : importreview::partyLanguages())
         languages.append(SelectItem{code, code.toUpper(), {}});
@@ -764,7 +803,7 @@ void ImportReviewDialog::rebuildThirdParty()
         language->setValue(value);
         refreshShortcuts();
     });
-    place->addWidget(language, 1);
+    labelled(u"imports.tp_language"_s, language, place, 1);
     fields({{u"tp_iban", u"imports.tp_iban", &ImportReviewState::tpIban, 3, true},
             {u"tp_bic", u"imports.tp_bic", &ImportReviewState::tpBic, 2, true}});
     fields({{u"tp_email", u"imports.tp_email", &ImportReviewState::tpEmail, 1, false},
@@ -842,10 +881,10 @@ void ImportReviewDialog::refreshShortcuts()
 void ImportReviewDialog::refreshDates()
 {
     const DateFormat format = dateFormat();
-    m_dateButton->setText(m_state->date ? format.format(*m_state->date) : QString());
-    m_dueButton->setText(m_state->dueDate ? format.format(*m_state->dueDate) : QString());
-    if (m_dueClear)
-        m_dueClear->setVisible(m_state->dueDate.has_value());
+    m_dateField->setText(m_state->date ? format.format(*m_state->date) : QString());
+    m_dueField->setText(m_state->dueDate ? format.format(*m_state->dueDate) : QString());
+    m_dueClear->setVisible(m_state->dueDate.has_value());
+    m_duePick->setVisible(!m_state->dueDate.has_value());
 }
 
 void ImportReviewDialog::placeBody()
@@ -881,6 +920,11 @@ void ImportReviewDialog::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette& palette = Palette::current();
+    // On a phone-sized window the review fills the window: square corners, no outline.
+    if (Responsive::useCompactLists(this)) {
+        painter.fillRect(rect(), palette.surface());
+        return;
+    }
     QPainterPath path;
     const int radius = Radii::card;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -914,7 +958,14 @@ void ImportReviewDialog::keyPressEvent(QKeyEvent* event)
 
 QCoro::Task<void> ImportReviewDialog::pickDate(bool due)
 {
+    if (m_picking || m_closed)
+        co_return;
     QPointer<ImportReviewDialog> self(this);
+    m_picking = true;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_picking = false;
+    });
     DatePickerOptions options;
     options.firstDate = QDate(2000, 1, 1);
     options.lastDate = QDate(2100, 1, 1);

@@ -74,6 +74,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -92,6 +93,9 @@ private:
     void closeWith(std::optional<ImportReviewOutcome> outcome);
     QCoro::Task<void> pickDate(bool due);
     void refreshDates();
+    // A control under its small muted label, added to `row` with `stretch`; the label also names it.
+    QWidget* labelled(const QString& labelKey, QWidget* control, QBoxLayout* row, int stretch);
+    QLineEdit* dateField(const QString& objectName, bool due);
     QLineEdit* textField(const QString& objectName, const QString& labelKey, QString ImportReviewState::*member,
                          QBoxLayout* row, int stretch, bool mono = false);
 
@@ -114,9 +118,12 @@ private:
     ImportLinesSection* m_linesSection = nullptr;
     class QAbstractButton* m_minimize = nullptr;
     QPushButton* m_close = nullptr;
-    QPushButton* m_dateButton = nullptr;
-    QPushButton* m_dueButton = nullptr;
-    QPushButton* m_dueClear = nullptr;
+    QLineEdit* m_dateField = nullptr;
+    QLineEdit* m_dueField = nullptr;
+    class QAction* m_dueClear = nullptr;
+    class QAction* m_duePick = nullptr;
+    bool m_confidenceGrown = false;
+    bool m_picking = false; // a date picker is open: another press opens no second one
     SegmentedControl* m_direction = nullptr;
     QCheckBox* m_book = nullptr;
     QCheckBox* m_push = nullptr;

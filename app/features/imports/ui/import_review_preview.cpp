@@ -1,10 +1,14 @@
 #include "features/imports/ui/import_review_preview.h"
 
+#include <algorithm>
+
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
@@ -33,6 +37,98 @@ constexpr qint64 kPreviewImageBytes = 26'214'400;
 constexpr int kPreviewFallbackIcon = 48;
 
 } // namespace
+
+QString importKindIcon(const QString& kind)
+{
+    return kind == u"pdf"_s     ? u"picture_as_pdf"_s
+           : kind == u"image"_s ? u"image"_s
+           : kind == u"xml"_s   ? u"code"_s
+           : kind == u"zip"_s   ? u"folder_zip"_s
+                                : u"insert_drive_file"_s;
+}
+
+ImportPreviewPicture::ImportPreviewPicture(QImage image, QWidget* parent)
+    : QScrollArea(parent), m_image(std::move(image))
+{
+    setObjectName(u"previewImage"_s);
+    setFrameShape(QFrame::NoFrame);
+    setAlignment(Qt::AlignCenter);
+    setFocusPolicy(Qt::StrongFocus);
+    setWidgetResizable(false);
+    m_label = new QLabel(this);
+    m_label->setObjectName(u"previewPicture"_s);
+    setWidget(m_label);
+    relayout();
+}
+
+void ImportPreviewPicture::setZoom(double zoom)
+{
+    const double clamped = std::clamp(zoom, 1.0, maxZoom);
+    if (qFuzzyCompare(clamped, m_zoom))
+        return;
+    m_zoom = clamped;
+    relayout();
+}
+
+QSize ImportPreviewPicture::shownSize() const { return m_shown; }
+
+void ImportPreviewPicture::relayout()
+{
+    if (m_image.isNull())
+        return;
+    const QSize room = (viewport()->size() - QSize(8, 8)).expandedTo(QSize(64, 64));
+    const QSize fitted = m_image.size().scaled(room, Qt::KeepAspectRatio);
+    const QSize target(qRound(fitted.width() * m_zoom), qRound(fitted.height() * m_zoom));
+    if (target == m_shown)
+        return;
+    m_shown = target;
+    m_label->setPixmap(QPixmap::fromImage(m_image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_label->resize(target);
+}
+
+void ImportPreviewPicture::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void ImportPreviewPicture::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        setZoom(m_zoom * (delta > 0 ? 1.25 : 0.8));
+    event->accept();
+}
+
+void ImportPreviewPicture::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        setZoom(m_zoom * 1.25);
+        break;
+    case Qt::Key_Minus:
+        setZoom(m_zoom * 0.8);
+        break;
+    case Qt::Key_0:
+        setZoom(1.0);
+        break;
+    default:
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ImportPreviewPicture::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    setZoom(m_zoom > 1.0 ? 1.0 : 2.0);
+    event->accept();
+}
 
 ImportReviewPreview::ImportReviewPreview(ApiClient& api, QString companyToken, DocumentImport imp, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_import(std::move(imp))
@@ -131,15 +227,7 @@ QCoro::Task<void> ImportReviewPreview::loadImage()
         showFallback(u"preview.unavailable"_s);
         co_return;
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(u"previewImage"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAlignment(Qt::AlignCenter);
-    auto* label = new QLabel(scroll);
-    label->setPixmap(QPixmap::fromImage(*image).scaled(QSize(width() - 8, height() - 8).expandedTo(QSize(64, 64)),
-                                                       Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    scroll->setWidget(label);
-    setContent(scroll);
+    setContent(new ImportPreviewPicture(*image, this));
     qCDebug(lcUi).noquote() << "importPreview image";
 }
 
@@ -149,11 +237,7 @@ void ImportReviewPreview::showFallback(const QString& messageKey)
     box->setObjectName(u"previewFallback"_s);
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
-    const QString icon = m_import.kind == u"pdf"_s     ? u"picture_as_pdf"_s
-                         : m_import.kind == u"image"_s ? u"image"_s
-                         : m_import.kind == u"xml"_s   ? u"code"_s
-                         : m_import.kind == u"zip"_s   ? u"folder_zip"_s
-                                                       : u"insert_drive_file"_s;
+    const QString icon = importKindIcon(m_import.kind);
     auto* iconLabel = new QLabel(box);
     iconLabel->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(kPreviewFallbackIcon, kPreviewFallbackIcon));
     column->addWidget(iconLabel, 0, Qt::AlignCenter);

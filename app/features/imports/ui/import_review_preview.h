@@ -2,7 +2,9 @@
 // The file of an import under review, beside the form: its PDF or its picture, else a card
 // naming the file with a way to open it with the system. The address is resolved first (the
 // import's own, else the service's file address, made a preview address).
+#include <QImage>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -12,11 +14,44 @@
 
 #include "models/document_import.h"
 
+class QLabel;
 class QStackedLayout;
 
 namespace kv {
 
 class ApiClient;
+
+// The icon name of an import's file kind ("pdf", "image", "xml", "zip", else a plain file).
+QString importKindIcon(const QString& kind);
+
+// A picture fitted inside its area and zoomable up to five times: Ctrl+wheel, the + and - keys
+// (0 fits it again) or a double click (twice the fit, or back). Scroll bars pan a zoomed picture.
+class ImportPreviewPicture : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double maxZoom = 5.0;
+
+    explicit ImportPreviewPicture(QImage image, QWidget* parent = nullptr);
+    double zoom() const { return m_zoom; }
+    // Clamped into 1 (fitted) to maxZoom.
+    void setZoom(double zoom);
+    // The size the picture is shown at.
+    QSize shownSize() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void relayout();
+
+    QImage m_image;
+    QLabel* m_label = nullptr;
+    double m_zoom = 1.0;
+    QSize m_shown;
+};
 
 class ImportReviewPreview : public QWidget {
     Q_OBJECT

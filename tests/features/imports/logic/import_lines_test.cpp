@@ -122,6 +122,30 @@ TEST(ImportLinesNumbers, RoundingAndTrimming)
         EXPECT_EQ(trimNum(linesDec(t.value), t.digits), t.text) << t.value;
 }
 
+TEST(ImportLinesNumbers, WrittenNumbersTakeTheUsersDecimalMark)
+{
+    struct Case {
+        QString text;
+        QChar mark;
+        QString shown;
+    } cases[] = {
+        {u"0.0000"_s, u',', u"0,0000"_s},
+        {u"-12.50"_s, u',', u"-12,50"_s},
+        {u"0.0000"_s, u'.', u"0.0000"_s},
+        {u"21"_s, u',', u"21"_s},
+        // What the user typed stands as typed, readable or not.
+        {u"1.234,50"_s, u',', u"1.234,50"_s},
+        {u"12."_s, u',', u"12."_s},
+        {u"1e3"_s, u',', u"1e3"_s},
+        {u""_s, u',', u""_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withDecimalMark(c.text, c.mark), c.shown) << c.text.toStdString();
+
+    EXPECT_TRUE(sameNumberText(u"12,50"_s, u"12.50"_s));
+    EXPECT_FALSE(sameNumberText(u"12,5"_s, u"12.50"_s)) << "a field being typed keeps its own digits";
+}
+
 TEST(ImportLinesNumbers, NetsAreRoundedOnceFromTheExactProduct)
 {
     struct Case {

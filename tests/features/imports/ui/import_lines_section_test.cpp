@@ -153,6 +153,27 @@ TEST_F(ImportLinesSectionTest, QuantityAndPriceWriteTheNetAndOnlyNumbersCanBeTyp
     EXPECT_GT(edited.count(), 0);
 }
 
+TEST_F(ImportLinesSectionTest, FrenchNumbersShowACommaAndTypingKeepsItsOwnMark)
+{
+    AppLocale::instance().code.set(u"fr"_s);
+    build();
+    EXPECT_EQ(editor(0)->unitPrice()->text(), u"100,0000"_s);
+    EXPECT_EQ(editor(0)->amountNet()->text(), u"100,00"_s);
+    EXPECT_EQ(editor(0)->vatRate()->text(), u"21"_s);
+    EXPECT_EQ(cellText(u"net"_s, u"computed"_s), u"100,00"_s);
+
+    // The net the model computes from a typed price shows a comma; the price stays as typed.
+    retype(editor(0)->unitPrice(), u"12.5"_s);
+    EXPECT_EQ(editor(0)->unitPrice()->text(), u"12.5"_s);
+    EXPECT_EQ(editor(0)->amountNet()->text(), u"12,50"_s);
+    retype(editor(0)->quantity(), u"2,5"_s);
+    EXPECT_EQ(editor(0)->amountNet()->text(), u"31,25"_s);
+
+    // Back in English, the numbers not being typed show a point.
+    AppLocale::instance().code.set(u"en"_s);
+    EXPECT_EQ(editor(0)->amountNet()->text(), u"31.25"_s);
+}
+
 TEST_F(ImportLinesSectionTest, WithoutReadTotalsOnlyTheComputedColumnShows)
 {
     build(false);

@@ -3,12 +3,26 @@
 // two-press deletion, a new party created on validation; and pictures of the review.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCompleter>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
+#include "features/imports/ui/import_lines_section.h"
 #include "features/imports/ui/import_review.h"
 #include "features/imports/ui/import_review_dialog.h"
+#include "features/imports/ui/import_review_preview.h"
+#include "kit/dialogs/pdf_view.h"
+#include "kit/fields/select_field.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -23,12 +37,26 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/async.h"
+#include "util/formats.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
 
 namespace {
+
+// Whether the viewer's page shows ink on screen (pages are drawn off the interface thread).
+bool pageInked(const PdfView* view)
+{
+    if (!view || view->state() != PdfView::State::shown)
+        return false;
+    const QImage image = view->pageView()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    return dark > 50;
+}
 
 class ImpReviewDialogTest : public kvtest::TestServiceTest {
 protected:
@@ -37,11 +65,7 @@ protected:
         AppLocale::instance().code.set(u"en"_s);
         useTheme(u"papier"_s);
         api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
-        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
-        view = new QWidget;
-        view->setObjectName(u"documentsView"_s);
-        nav->open(RouteKind::page, view, {});
-        nav->finishAnimations();
+        freshWindow();
         company.publicToken = token();
         company.name = u"Dossier"_s;
     }
@@ -51,6 +75,18 @@ protected:
         kvtest::runUntil([this] { return api->httpClient()->inFlight() == 0; });
         kvtest::drainEvents();
         AppLocale::instance().code.set(u"fr"_s);
+    }
+
+    // A new window over the documents view; what stood open before is gone with its window.
+    void freshWindow()
+    {
+        window.reset();
+        kvtest::drainEvents();
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        view = new QWidget;
+        view->setObjectName(u"documentsView"_s);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
     }
 
     QString token() const { return QString::fromStdString(seed().dossiers.back().publicToken); }
@@ -72,14 +108,14 @@ protected:
     }
 
     // Opens the review of the seeded import and waits for its dialog.
-    ImportReviewDialog* open(const QString& name)
+    ImportReviewDialog* open(const QString& name) { return openId(seededImportId(name)); }
+    ImportReviewDialog* openId(std::int64_t id, std::optional<DockedSheet> draft = std::nullopt)
     {
-        const std::int64_t id = seededImportId(name);
         answered = false;
         outcome.reset();
         launch(
-            [this, id]() -> QCoro::Task<void> {
-                std::optional<ImportReviewOutcome> got = co_await openImportReview(view, *api, company, id);
+            [this, id, draft]() -> QCoro::Task<void> {
+                std::optional<ImportReviewOutcome> got = co_await openImportReview(view, *api, company, id, draft);
                 outcome = std::move(got);
                 answered = true;
             },
@@ -114,6 +150,34 @@ protected:
             if (r.method == method && r.path.rfind(companyPath() + "/document-imports", 0) == 0)
                 out.push_back(r);
         return out;
+    }
+    // An import of a real picture, uploaded as the panel does.
+    std::int64_t uploadedPicture()
+    {
+        QImage image(640, 900, QImage::Format_RGB32);
+        image.fill(QColor(0xF4, 0xEF, 0xE4));
+        QPainter painter(&image);
+        painter.setPen(QPen(QColor(0x33, 0x33, 0x33), 3));
+        for (int y = 60; y < 860; y += 48)
+            painter.drawLine(60, y, y % 96 ? 580 : 380, y);
+        painter.end();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"ticket-parking.jpg"_s);
+        EXPECT_TRUE(image.save(path, "JPG"));
+        std::vector<ImportFile> files{ImportFile{path, {}}};
+        const auto batch = kvtest::run(api->documentImports().uploadDocumentImports(token(), files, std::nullopt));
+        EXPECT_TRUE(batch.value);
+        return batch.value && !batch.value->imports.empty() ? batch.value->imports.front().id : 0;
+    }
+    // The dialog's controls while the review's preview has settled (a PDF shown, or its fallback).
+    PdfView* shownPdf()
+    {
+        PdfView* pdf = nullptr;
+        EXPECT_TRUE(kvtest::runUntil([&] {
+            pdf = dialog() ? dialog()->findChild<PdfView*>() : nullptr;
+            return pdf && pdf->state() != PdfView::State::loading;
+        }));
+        return pdf;
     }
     void shoot(const QString& name)
     {
@@ -226,6 +290,264 @@ TEST_F(ImpReviewDialogTest, NewPartyIsCreatedOnValidation)
     ASSERT_TRUE(body.contains("new_third_party"));
     EXPECT_EQ(body["new_third_party"]["vat_number"], "BE0123456749");
     EXPECT_EQ(body["new_third_party"]["type"], "supplier");
+}
+
+TEST_F(ImpReviewDialogTest, TheImportsPdfStandsBesideTheFields)
+{
+    ImportReviewDialog* review = open(u"facture-gilson-novembre.pdf"_s);
+    ASSERT_TRUE(review);
+    PdfView* pdf = shownPdf();
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->state(), PdfView::State::shown) << "the viewer fetches the file without a session";
+    EXPECT_TRUE(kvtest::runUntil([pdf] { return pageInked(pdf); })) << "the page is drawn";
+    auto* preview = review->findChild<ImportReviewPreview*>();
+    ASSERT_TRUE(preview && preview->url());
+    EXPECT_TRUE(preview->url()->contains(u"/signed-files/document-imports/"_s)) << preview->url()->toStdString();
+    EXPECT_FALSE(review->findChild<QWidget*>(u"previewFallback"_s));
+    auto* form = review->findChild<QWidget*>(u"reviewForm"_s);
+    ASSERT_TRUE(form);
+    EXPECT_LT(preview->geometry().right(), form->geometry().left()) << "the file stands left of the form";
+    EXPECT_EQ(preview->geometry().top(), form->geometry().top());
+}
+
+TEST_F(ImpReviewDialogTest, EveryFieldAndSelectShowsItsLabel)
+{
+    ImportReviewDialog* review = open(u"scan-sans-titre.pdf"_s);
+    ASSERT_TRUE(review);
+    click(u"createThirdParty"_s);
+    ASSERT_TRUE(kvtest::runUntil([this] {
+        auto* country = dialog() ? dialog()->findChild<SelectField*>(u"tp_country"_s) : nullptr;
+        return country && country->isVisible();
+    }));
+    kvtest::drainEvents();
+    const std::pair<const char16_t*, const char16_t*> fields[] = {
+        {u"documentType", u"imports.document_type"},
+        {u"nature", u"imports.nature"},
+        {u"number", u"imports.number"},
+        {u"date", u"imports.date"},
+        {u"dueDate", u"imports.due_date"},
+        {u"currency", u"imports.currency"},
+        {u"tp_name", u"imports.tp_name"},
+        {u"tp_country", u"imports.tp_country"},
+        {u"tp_language", u"imports.tp_language"},
+        {u"tp_iban", u"imports.tp_iban"},
+    };
+    for (const auto& [name, key] : fields) {
+        const QString control = QString::fromUtf16(name);
+        SCOPED_TRACE(control.toStdString());
+        auto* label = dialog()->findChild<QLabel*>(control + u"Label"_s);
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), Strings::of(QString::fromUtf16(key)));
+        ASSERT_TRUE(label->buddy());
+        EXPECT_EQ(label->buddy()->objectName(), control);
+        EXPECT_EQ(label->buddy()->accessibleName(), label->text());
+        EXPECT_LT(label->mapTo(dialog(), QPoint()).y(), label->buddy()->mapTo(dialog(), QPoint()).y())
+            << "the label stands above its control";
+    }
+}
+
+TEST_F(ImpReviewDialogTest, AKnownPartyIsPickedWithTheArrowsAndEnter)
+{
+    ImportReviewDialog* review = open(u"scan-sans-titre.pdf"_s);
+    ASSERT_TRUE(review);
+    ASSERT_FALSE(review->state().thirdParty);
+    // A party with a code: its offer reads "name   code", which must still pick it.
+    std::optional<ThirdParty> wanted;
+    for (const ThirdParty& party : review->state().search(QString()))
+        if (!party.code.isEmpty() && party.name.size() >= 4) {
+            wanted = party;
+            break;
+        }
+    ASSERT_TRUE(wanted) << "the seed has coded parties";
+    const QString typed = wanted->name.left(4);
+    const std::vector<ThirdParty> offers = review->state().search(typed);
+    const auto place =
+        std::find_if(offers.begin(), offers.end(), [&](const ThirdParty& p) { return p.id == wanted->id; })
+        - offers.begin();
+    ASSERT_LT(place, std::ssize(offers));
+
+    auto* search = review->findChild<QLineEdit*>(u"thirdPartySearch"_s);
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, typed);
+    QAbstractItemView* popup = search->completer()->popup();
+    ASSERT_TRUE(kvtest::runUntil([popup] { return popup->isVisible(); }));
+    for (qsizetype i = 0; i <= place; ++i)
+        QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([review] { return review->state().thirdParty.has_value(); }));
+    EXPECT_EQ(review->state().thirdParty->id, wanted->id);
+    EXPECT_EQ(review->state().detectedVia, u"manual"_s);
+    ASSERT_TRUE(kvtest::runUntil([this] { return dialog()->findChild<QWidget*>(u"detectionBanner"_s) != nullptr; }));
+    auto* shown = dialog()->findChild<QLineEdit*>(u"thirdPartySearch"_s);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), importreview::thirdPartyLabel(*wanted));
+}
+
+TEST_F(ImpReviewDialogTest, DateFieldsShowTheDatesAndTheDueDateClears)
+{
+    // A draft that holds both dates: the seeded import reads no due date.
+    DockedSheet draft;
+    draft.kind = u"import_review"_s;
+    draft.data = Json{{"date", "2025-11-16T00:00:00.000"}, {"due_date", "2025-12-15T00:00:00.000"}};
+    ImportReviewDialog* review = openId(seededImportId(u"facture-gilson-novembre.pdf"_s), draft);
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(review->state().date && review->state().dueDate);
+    EXPECT_EQ(*review->state().dueDate, QDate(2025, 12, 15));
+    auto* date = review->findChild<QLineEdit*>(u"date"_s);
+    auto* due = review->findChild<QLineEdit*>(u"dueDate"_s);
+    auto* clear = review->findChild<QAction*>(u"dueDateClear"_s);
+    auto* pick = review->findChild<QAction*>(u"dueDatePick"_s);
+    ASSERT_TRUE(date && due && clear && pick);
+    EXPECT_TRUE(date->isReadOnly()) << "dates are picked, not typed free";
+    EXPECT_EQ(date->text(), dateFormat().format(*review->state().date));
+    EXPECT_EQ(due->text(), dateFormat().format(*review->state().dueDate));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(pick->isVisible());
+
+    clear->trigger();
+    EXPECT_FALSE(review->state().dueDate);
+    EXPECT_TRUE(due->text().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(pick->isVisible());
+    EXPECT_EQ(review->dockData()["due_date"], nullptr);
+}
+
+TEST_F(ImpReviewDialogTest, ThePhoneLayoutFillsTheWindowWithTheFileAboveTheForm)
+{
+    ImportReviewDialog* review = open(u"facture-gilson-novembre.pdf"_s);
+    ASSERT_TRUE(review);
+    struct Case {
+        QSize window;
+        bool fills;
+        bool beside;
+    } cases[] = {{{1400, 900}, false, true}, {{980, 800}, false, true}, {{700, 800}, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.width());
+        window->resize(c.window);
+        ASSERT_TRUE(kvtest::runUntil([&] { return window->size() == c.window; }));
+        kvtest::drainEvents();
+        const QRect area = review->parentWidget()->rect();
+        EXPECT_EQ(review->geometry() == area, c.fills);
+        auto* preview = review->findChild<ImportReviewPreview*>();
+        auto* form = review->findChild<QWidget*>(u"reviewForm"_s);
+        if (c.beside)
+            EXPECT_LT(preview->geometry().right(), form->geometry().left());
+        else {
+            EXPECT_EQ(preview->height(), 240);
+            EXPECT_LT(preview->geometry().bottom(), form->geometry().top());
+        }
+    }
+}
+
+TEST_F(ImpReviewDialogTest, TheConfidenceBarGrowsOnceAndOnlyWithMotion)
+{
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        AppPreferencesState appearance;
+        appearance.themeId = u"papier"_s;
+        appearance.reduceMotion = reduced;
+        applyTheme(*qApp, appearance, false);
+        ImportReviewDialog* review = open(u"facture-gilson-novembre.pdf"_s);
+        ASSERT_TRUE(review);
+        auto* bar = review->findChild<QProgressBar*>(u"confidenceBar"_s);
+        ASSERT_TRUE(bar);
+        const auto fraction = importreview::confidenceFraction(review->state().source().confidence);
+        ASSERT_TRUE(fraction && *fraction > 0);
+        const int full = int(*fraction * 1000);
+        if (auto* growth = bar->findChild<QVariantAnimation*>(u"confidenceGrowth"_s)) {
+            EXPECT_FALSE(reduced);
+            EXPECT_EQ(growth->duration(), 500);
+            EXPECT_EQ(growth->endValue().toInt(), full);
+        }
+        if (reduced) {
+            EXPECT_EQ(bar->value(), full);
+        }
+        ASSERT_TRUE(kvtest::runUntil([bar, full] { return bar->value() == full; }));
+
+        // Rebuilt later (here for a new language), the bar shows its value at once.
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(review, &change);
+        auto* again = review->findChild<QProgressBar*>(u"confidenceBar"_s);
+        ASSERT_TRUE(again && again != bar);
+        EXPECT_FALSE(again->findChild<QVariantAnimation*>());
+        EXPECT_EQ(again->value(), full);
+        freshWindow();
+    }
+    useTheme(u"papier"_s);
+}
+
+TEST(ImportPreviewPictureTest, ZoomsFromTheFitToFiveTimes)
+{
+    useTheme(u"papier"_s);
+    QImage image(400, 800, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ImportPreviewPicture picture(image);
+    picture.resize(308, 308);
+    picture.show();
+    kvtest::drainEvents();
+    const QSize fitted = picture.shownSize();
+    EXPECT_EQ(fitted.height(), picture.viewport()->height() - 8) << "fitted inside, tall side first";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        double zoom;
+    } steps[] = {
+        {"Ctrl+wheel up",
+         [&] {
+             QWheelEvent up(QPointF(50, 50), picture.mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                            Qt::ControlModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(picture.viewport(), &up);
+         },
+         1.25},
+        {"plus key", [&] { QTest::keyClick(&picture, Qt::Key_Plus); }, 1.5625},
+        {"beyond five", [&] { picture.setZoom(40); }, 5.0},
+        {"minus key", [&] { QTest::keyClick(&picture, Qt::Key_Minus); }, 4.0},
+        {"0 fits again", [&] { QTest::keyClick(&picture, Qt::Key_0); }, 1.0},
+        {"below the fit", [&] { picture.setZoom(0.2); }, 1.0},
+        {"double click", [&] { QTest::mouseDClick(picture.viewport(), Qt::LeftButton); }, 2.0},
+        {"double click again", [&] { QTest::mouseDClick(picture.viewport(), Qt::LeftButton); }, 1.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_DOUBLE_EQ(picture.zoom(), step.zoom);
+        EXPECT_NEAR(picture.shownSize().height(), fitted.height() * step.zoom, 1.0);
+    }
+}
+
+TEST_F(ImpReviewDialogTest, Pictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR is not set";
+    const std::int64_t pictureId = uploadedPicture();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        // The PDF beside the form, with a typed net that leaves gaps against the read totals.
+        ImportReviewDialog* review = open(u"facture-gilson-novembre.pdf"_s);
+        ASSERT_TRUE(review);
+        PdfView* pdf = shownPdf();
+        ASSERT_TRUE(kvtest::runUntil([pdf] { return pageInked(pdf); }));
+        auto* lines = review->findChild<ImportLinesSection*>();
+        ASSERT_TRUE(lines && !lines->lines().lines().empty());
+        QLineEdit* net = lines->editorOf(lines->lines().lines().front().id)->amountNet();
+        net->selectAll();
+        QTest::keyClicks(net, u"12,5"_s);
+        shoot(u"pdf-gaps-"_s + theme);
+        freshWindow();
+
+        // A picture, and a new party.
+        review = openId(pictureId);
+        ASSERT_TRUE(review);
+        ASSERT_TRUE(kvtest::runUntil([this] { return dialog()->findChild<ImportPreviewPicture*>() != nullptr; }));
+        click(u"createThirdParty"_s);
+        ASSERT_TRUE(kvtest::runUntil([this] { return dialog()->findChild<QLineEdit*>(u"tp_name"_s) != nullptr; }));
+        shoot(u"picture-new-party-"_s + theme);
+        freshWindow();
+    }
+    useTheme(u"papier"_s);
 }
 
 } // namespace
