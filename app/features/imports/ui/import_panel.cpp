@@ -361,7 +361,6 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setMaximumHeight(PanelSizes::rowsMaxHeight);
     m_rows = new QWidget(m_scroll);
     m_rows->setAutoFillBackground(false);
     m_rowColumn = new QVBoxLayout(m_rows);
@@ -427,6 +426,14 @@ void ImportPanel::sync()
     m_entered.intersect(present);
     std::erase_if(m_stateKeys, [&](const auto& entry) { return !present.contains(entry.first); });
     m_rowColumn->addStretch(1);
+    // As tall as its rows, up to the cap beyond which they scroll.
+    // (Summed from the rows themselves: freshly added ones are shown only later, and a layout
+    // counts hidden widgets as empty.)
+    int natural = 0;
+    for (int i = 0; i < m_rowColumn->count(); ++i)
+        if (QWidget* w = m_rowColumn->itemAt(i)->widget())
+            natural += w->sizeHint().height();
+    m_scroll->setFixedHeight(std::min(natural, PanelSizes::rowsMaxHeight));
     qCDebug(lcUi).noquote() << "imports panel" << count << "done" << m_controller.doneCount() << "running"
                             << m_controller.runningCount() << "errors" << m_controller.errorCount() << "progress"
                             << int(std::clamp(m_controller.progress(), 0.0, 1.0) * 1000 + 0.5) << "rows"

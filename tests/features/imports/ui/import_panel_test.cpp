@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -240,6 +242,13 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     EXPECT_EQ(panel().machine()->accessibleName(),
               Strings::of(u"imports.machine_label"_s, {{u"done"_s, u"4"_s}, {u"total"_s, u"4"_s}}));
 
+    // Four rows fit under the cap: all of them show, none is squeezed into a scroll.
+    auto* list = panel().findChild<QScrollArea*>(u"importPanelRows"_s);
+    ASSERT_TRUE(list);
+    kvtest::drainEvents();
+    EXPECT_GT(list->height(), 3 * panel().rowOf(invoice->id)->height());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+
     // Nothing runs: the close button clears the batch and the panel's slot hides.
     EXPECT_TRUE(panel().closeButton()->isEnabled());
     panel().closeButton()->click();
@@ -253,8 +262,8 @@ TEST_F(ImportPanelTest, RowsEnterOnce)
     std::vector<int> entering; // after each change: the rows shown inside an entrance
     QObject::connect(&controller(), &ImportBatchController::changed, &tab, [&] {
         const auto entrances = panel().findChildren<FadeSlideIn*>();
-        entering.push_back(int(std::count_if(entrances.begin(), entrances.end(),
-                                             [](FadeSlideIn* e) { return !e->isHidden(); })));
+        entering.push_back(
+            int(std::count_if(entrances.begin(), entrances.end(), [](FadeSlideIn* e) { return !e->isHidden(); })));
     });
     uploads->addFiles({makeFile(u"facture-21.pdf"_s)});
     waitUploaded(1);
