@@ -1,9 +1,10 @@
 // Pictures decoded from outside bytes: a sound picture decodes; a file that announces more
 // pixels than the cap, bytes that are no picture and empty bytes give none, before any large
-// allocation.
+// allocation. A HEIC photo, which Qt cannot read, decodes through libheif under the same caps.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include "kit/controls/image_decode.h"
@@ -70,6 +71,41 @@ TEST(ImageDecode, CapsWhatOutsideBytesMayCost)
         {"a smaller side cap", decodePng(sound), {32, 64}},
         {"no picture", QByteArray("%PDF-1.4 not an image"), {}},
         {"empty", QByteArray(), {}},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(decodeImageCapped(c.bytes, c.limits)) << c.name;
+}
+
+// A 32 x 24 gradient from red (top) to blue (bottom), written by libheif's encoder.
+QByteArray decodeHeicFixture()
+{
+    QFile file(QStringLiteral(KV_FIXTURES_DIR "/images/gradient-32x24.heic"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ImageDecode, ReadsHeicUnderTheSameCaps)
+{
+    const QByteArray heic = decodeHeicFixture();
+    ASSERT_FALSE(heic.isEmpty());
+    const auto decoded = decodeImageCapped(heic);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), QSize(32, 24));
+    // Its colours survive the decoding (lossy: near, not equal).
+    const QColor top = decoded->pixelColor(16, 1);
+    const QColor bottom = decoded->pixelColor(16, 22);
+    EXPECT_GT(top.red(), 180) << top.name().toStdString();
+    EXPECT_LT(top.blue(), 90) << top.name().toStdString();
+    EXPECT_GT(bottom.blue(), 180) << bottom.name().toStdString();
+    EXPECT_LT(bottom.red(), 90) << bottom.name().toStdString();
+
+    struct {
+        const char* name;
+        QByteArray bytes;
+        ImageDecodeLimits limits;
+    } const refused[] = {
+        {"wider than the side cap", heic, {16, 64}},
+        {"cut short", heic.left(heic.size() / 2), {}},
+        {"only the file header", heic.left(40), {}},
     };
     for (const auto& c : refused)
         EXPECT_FALSE(decodeImageCapped(c.bytes, c.limits)) << c.name;

@@ -15,6 +15,7 @@ namespace kv::icon {
     X(arrowDownward, "arrow_downward")                                                                                 \
     X(arrowUpward, "arrow_upward")                                                                                     \
     X(arrowForward, "arrow_forward")                                                                                   \
+    X(autorenew, "autorenew")                                                                                          \
     X(balance, "balance")                                                                                              \
     X(bolt, "bolt")                                                                                                    \
     X(book, "book")                                                                                                    \
@@ -29,6 +30,7 @@ namespace kv::icon {
     X(checklist, "checklist")                                                                                          \
     X(chevronRight, "chevron_right")                                                                                   \
     X(clear, "clear")                                                                                                  \
+    X(code, "code")                                                                                                    \
     X(close, "close")                                                                                                  \
     X(cloudOff, "cloud_off")                                                                                           \
     X(cloudSync, "cloud_sync")                                                                                         \
@@ -49,12 +51,14 @@ namespace kv::icon {
     X(edit, "edit")                                                                                                    \
     X(editCalendar, "edit_calendar")                                                                                   \
     X(editNote, "edit_note")                                                                                           \
+    X(error, "error")                                                                                                  \
     X(errorOutline, "error_outline")                                                                                   \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \
     X(folder, "folder")                                                                                                \
     X(folderOpen, "folder_open")                                                                                       \
+    X(folderZip, "folder_zip")                                                                                         \
     X(forwardToInbox, "forward_to_inbox")                                                                              \
     X(gppBad, "gpp_bad")                                                                                               \
     X(gridOn, "grid_on")                                                                                               \
@@ -63,7 +67,9 @@ namespace kv::icon {
     X(history, "history")                                                                                              \
     X(hourglassEmpty, "hourglass_empty")                                                                               \
     X(hub, "hub")                                                                                                      \
+    X(image, "image")                                                                                                  \
     X(indeterminateCheckBox, "indeterminate_check_box")                                                                \
+    X(insertDriveFile, "insert_drive_file")                                                                            \
     X(inventory2, "inventory_2")                                                                                       \
     X(keyboard, "keyboard")                                                                                            \
     X(keyboardControl, "keyboard_control")                                                                             \
@@ -77,6 +83,7 @@ namespace kv::icon {
     X(lockPerson, "lock_person")                                                                                       \
     X(logout, "logout")                                                                                                \
     X(menuBook, "menu_book")                                                                                           \
+    X(merge, "merge")                                                                                                  \
     X(minimize, "minimize")                                                                                            \
     X(moreHoriz, "more_horiz")                                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
@@ -94,6 +101,7 @@ namespace kv::icon {
     X(power, "power")                                                                                                  \
     X(qrCode, "qr_code")                                                                                               \
     X(radioButtonUnchecked, "radio_button_unchecked")                                                                  \
+    X(rateReview, "rate_review")                                                                                       \
     X(receipt, "receipt")                                                                                              \
     X(refresh, "refresh")                                                                                              \
     X(remove, "remove")                                                                                                \
@@ -114,6 +122,7 @@ namespace kv::icon {
     X(unfoldMore, "unfold_more")                                                                                       \
     X(undo, "undo")                                                                                                    \
     X(verifiedUser, "verified_user")                                                                                   \
+    X(verified, "verified")                                                                                            \
     X(visibility, "visibility")                                                                                        \
     X(warningAmber, "warning_amber")                                                                                   \
     X(webAsset, "web_asset")                                                                                           \

@@ -1,7 +1,11 @@
 #include "features/documents/logic/import_files.h"
 
+#include <QLocale>
+
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "util/file_names.h"
+#include "util/formats.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,8 +40,10 @@ QString formatFileSize(std::int64_t bytes)
         return Strings::of(u"imports.size_kb"_s, {{u"n"_s, QString::number((bytes + kKilo / 2) / kKilo)}});
     // Tenths counted in whole numbers, halves up, so 25.05 MB does not depend on binary rounding.
     const std::int64_t tenths = (bytes * 10 + kMega / 2) / kMega;
+    // The decimal mark of the interface language: "25,0 Mo" in French, "25.0 MB" in English.
+    const QString mark = QLocale(intlTagFor(AppLocale::instance().code.value())).decimalPoint();
     return Strings::of(u"imports.size_mb"_s,
-                       {{u"n"_s, QString::number(tenths / 10) + u'.' + QString::number(tenths % 10)}});
+                       {{u"n"_s, QString::number(tenths / 10) + mark + QString::number(tenths % 10)}});
 }
 
 } // namespace kv

@@ -33,6 +33,9 @@ DocumentImportUploads::DocumentImportUploads(ApiClient& api, Company company, QW
         callbacks.onReview = [this](ImportBatchItemPtr item) {
             launch(review(std::move(item)), u"imports: review from the panel"_s);
         };
+        callbacks.onCompare = [this](ImportBatchItemPtr item) {
+            launch(compare(std::move(item)), u"imports: compare from the panel"_s);
+        };
         m_panel = new ImportPanel(*m_controller, callbacks, panelSlot);
         column->addWidget(m_panel);
     }
@@ -83,6 +86,24 @@ QCoro::Task<void> DocumentImportUploads::review(ImportBatchItemPtr item)
         m_controller->replace(outcome->validated->import);
     else if (outcome->saved)
         m_controller->replace(*outcome->saved);
+    Q_EMIT finishedChanged();
+}
+
+QCoro::Task<void> DocumentImportUploads::compare(ImportBatchItemPtr item)
+{
+    const ImportDoors::Resolver& door = ImportDoors::resolver();
+    if (!item->documentImport || !m_view || !door)
+        co_return;
+    QPointer<DocumentImportUploads> self(this);
+    const DocumentImport copy = *item->documentImport;
+    auto task = door(m_view, m_api, m_company, copy);
+    const std::optional<ImportDoors::ResolverAnswer> answer = co_await std::move(task);
+    if (!self || !answer)
+        co_return;
+    if (answer->deleted)
+        m_controller->forget(copy.id);
+    else if (answer->updatedImport)
+        m_controller->replace(*answer->updatedImport);
     Q_EMIT finishedChanged();
 }
 

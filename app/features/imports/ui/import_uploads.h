@@ -28,6 +28,7 @@ public:
 
 private:
     QCoro::Task<void> review(ImportBatchItemPtr item);
+    QCoro::Task<void> compare(ImportBatchItemPtr item);
 
     ApiClient& m_api;
     Company m_company;

@@ -69,10 +69,26 @@ TEST(ImportFiles, FileSizeTexts)
     for (const auto& [bytes, text] : english)
         EXPECT_EQ(formatFileSize(bytes), text) << bytes;
 
-    AppLocale::instance().code.set(u"fr"_s);
-    EXPECT_EQ(formatFileSize(1023), u"1023 o"_s);
-    EXPECT_EQ(formatFileSize(2048), u"2 Ko"_s);
-    EXPECT_EQ(formatFileSize(26'214'400), u"25.0 Mo"_s);
+    AppLocale::instance().code.set(u"en"_s);
+}
+
+// Each language writes its own unit and decimal mark; a point in French or German reads wrong.
+TEST(ImportFiles, FileSizeTextsPerLanguage)
+{
+    const struct {
+        QString language;
+        std::int64_t bytes;
+        QString text;
+    } cases[] = {
+        {u"fr"_s, 1023, u"1023 o"_s},        {u"fr"_s, 2048, u"2 Ko"_s},          {u"fr"_s, 26'214'400, u"25,0 Mo"_s},
+        {u"fr"_s, 1'101'005, u"1,1 Mo"_s},   {u"nl"_s, 26'214'400, u"25,0 MB"_s}, {u"nl"_s, 2048, u"2 kB"_s},
+        {u"de"_s, 26'214'400, u"25,0 MB"_s}, {u"de"_s, 1'048'576, u"1,0 MB"_s},   {u"en"_s, 26'214'400, u"25.0 MB"_s},
+        {u"en"_s, 1'048'575, u"1024 KB"_s},
+    };
+    for (const auto& c : cases) {
+        AppLocale::instance().code.set(c.language);
+        EXPECT_EQ(formatFileSize(c.bytes), c.text) << c.language.toStdString() << ' ' << c.bytes;
+    }
     AppLocale::instance().code.set(u"en"_s);
 }
 

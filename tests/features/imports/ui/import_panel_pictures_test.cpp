@@ -1,6 +1,7 @@
 // Pictures, in a light and a dark theme, of a documents tab's uploads against the test service:
 // the drop overlay while files are dragged over the tab, and the import panel uploading,
-// analysing and at the end (ready, to review, failed, refused as too large). Taken when
+// analysing and at the end (ready, to review, failed, refused as too large), and its machine
+// feeding a result. Taken when
 // KV_SHOT_DIR names a folder.
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 #include <QVBoxLayout>
 
 #include "features/imports/ui/import_drop_zone.h"
+#include "features/imports/ui/import_machine.h"
 #include "features/imports/ui/import_panel.h"
 #include "features/imports/ui/import_uploads.h"
+#include "kit/controls/small_controls.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
@@ -95,13 +98,14 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         }
 
         ImportBatchController& controller = uploads.controller();
-        const QStringList files{makeFile(u"facture-21.pdf"_s, 64, theme), makeFile(u"totaux-seuls.pdf"_s, 64, theme),
-                                makeFile(u"illisible.pdf"_s, 64, theme), makeFile(u"scan-flou.jpeg"_s, 64, theme),
-                                makeFile(u"trop-lourd.pdf"_s, 26'214'401, theme)};
+        const QStringList files{
+            makeFile(u"facture-21.pdf"_s, 64, theme),         makeFile(u"totaux-seuls.pdf"_s, 64, theme),
+            makeFile(u"illisible.pdf"_s, 64, theme),          makeFile(u"scan-flou.jpeg"_s, 64, theme),
+            makeFile(u"trop-lourd.pdf"_s, 26'214'401, theme), makeFile(u"doublon-probable.pdf"_s, 64, theme)};
         uploads.addFiles(files);
         // Uploaded and sent for analysis: each waits for the first poll.
         ASSERT_TRUE(kvtest::runUntil([&] {
-            return controller.items().size() == 5 && controller.processingCount() == 0
+            return controller.items().size() == 6 && controller.processingCount() == 0
                    && api.httpClient()->inFlight() == 0
                    && std::all_of(controller.items().begin(), controller.items().end(),
                                   [](const auto& i) { return i->documentImport || i->error; });
@@ -126,6 +130,34 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         EXPECT_FALSE(controller.isBusy());
         kvtest::drainEvents();
         EXPECT_TRUE(tab.grab().save(u"%1/import-panel-done-%2.png"_s.arg(shots, theme)));
+
+        // The machine mid-feed, with motion on: a card in its mouth and the stamp coming down.
+        {
+            AppPreferencesState moving;
+            moving.themeId = theme;
+            moving.reduceMotion = false;
+            applyTheme(*qApp, moving, false);
+            kvtest::FakeClock frames;
+            QWidget host;
+            host.resize(720, 420);
+            host.setAutoFillBackground(true);
+            auto* layout = new QVBoxLayout(&host);
+            auto* panel = new ImportPanel(controller, {}, &host,
+                                          AnimationClock{frames.factory(), [&frames] { return frames.now; }});
+            layout->addWidget(panel);
+            layout->addStretch(1);
+            host.show();
+            ASSERT_TRUE(kvtest::runUntil([&] {
+                const auto entrances = host.findChildren<FadeSlideIn*>();
+                return std::all_of(entrances.begin(), entrances.end(),
+                                   [](FadeSlideIn* e) { return e->value() >= 1.0; });
+            }));
+            ASSERT_TRUE(panel->machine()->state().current());
+            while (panel->machine()->state().feedValue() < 0.62)
+                frames.advance(std::chrono::milliseconds(16));
+            EXPECT_TRUE(host.grab().save(u"%1/import-panel-machine-%2.png"_s.arg(shots, theme)));
+            useTheme(theme);
+        }
         controller.dispose();
         kvtest::runUntil([&] { return api.httpClient()->inFlight() == 0; });
     }

@@ -1,0 +1,231 @@
+// The import machine's feed scheduler and hum on a clock the test moves: which finished files
+// are fed, in which order and at which pace, and how it catches up, stands still or starts over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "features/imports/logic/import_machine_state.h"
+#include "support/fake_clock.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ImportMachineStateTest : public ::testing::Test {
+protected:
+    ImportMachineStateTest()
+        : state(AnimationClock{clock.factory(), [this] { return clock.now; }}, [this] { return reduced; })
+    {
+        QObject::connect(&state, &ImportMachineState::frameChanged, [this] {
+            const ImportBatchItemPtr& current = state.current();
+            if (current && (fed.empty() || fed.back().first != current->name))
+                fed.emplace_back(current->name, state.feedDurationMs());
+        });
+    }
+
+    static std::vector<ImportBatchItemPtr> items(int count, const QString& prefix = u"f"_s)
+    {
+        std::vector<ImportBatchItemPtr> out;
+        for (int i = 0; i < count; ++i) {
+            auto item = std::make_shared<ImportBatchItem>();
+            item->id = i + 1;
+            item->name = prefix + QString::number(i);
+            out.push_back(item);
+        }
+        return out;
+    }
+
+    // Moves time frame by frame until nothing is fed any more.
+    void feedAll()
+    {
+        for (int frame = 0; frame < 2000 && (state.feeding() || state.fedCount() < int(finished.size())); ++frame)
+            clock.advance(ImportMachineState::kFrame);
+    }
+
+    kvtest::FakeClock clock;
+    bool reduced = false;
+    ImportMachineState state;
+    std::vector<ImportBatchItemPtr> finished;
+    std::vector<std::pair<QString, int>> fed; // name and feed length, in feeding order
+};
+
+// How a burst of results is fed: at most the newest five, quicker while more than two wait.
+TEST_F(ImportMachineStateTest, FeedsTheNewestFiveAtTheirPace)
+{
+    const struct {
+        int finishing;
+        std::vector<std::pair<QString, int>> fed;
+    } cases[] = {
+        {1, {{u"f0"_s, 600}}},
+        {2, {{u"f0"_s, 600}, {u"f1"_s, 600}}},
+        {3, {{u"f0"_s, 360}, {u"f1"_s, 600}, {u"f2"_s, 600}}},
+        {5, {{u"f0"_s, 360}, {u"f1"_s, 360}, {u"f2"_s, 360}, {u"f3"_s, 600}, {u"f4"_s, 600}}},
+        {8, {{u"f3"_s, 360}, {u"f4"_s, 360}, {u"f5"_s, 360}, {u"f6"_s, 600}, {u"f7"_s, 600}}},
+    };
+    for (const auto& c : cases) {
+        state.update({}, 0);
+        fed.clear();
+        finished = items(c.finishing);
+        state.update(finished, 0);
+        feedAll();
+        EXPECT_EQ(fed, c.fed) << c.finishing;
+        EXPECT_EQ(state.fedCount(), c.finishing);
+        EXPECT_FALSE(state.current());
+    }
+}
+
+TEST_F(ImportMachineStateTest, OneFeedLastsItsLengthThenTheNextStarts)
+{
+    finished = items(2);
+    state.update(finished, 0);
+    ASSERT_EQ(state.current(), finished[0]);
+    clock.advance(592ms);
+    EXPECT_EQ(state.current(), finished[0]) << "still chewing";
+    EXPECT_GT(state.feedValue(), 0.9);
+    clock.advance(16ms);
+    EXPECT_EQ(state.current(), finished[1]);
+    EXPECT_EQ(state.fedCount(), 1);
+    EXPECT_DOUBLE_EQ(state.feedValue(), 0.0);
+}
+
+TEST_F(ImportMachineStateTest, ReducedMotionCountsEverythingFedAndStandsStill)
+{
+    reduced = true;
+    finished = items(8);
+    state.update(finished, 2);
+    EXPECT_EQ(state.fedCount(), 8);
+    EXPECT_FALSE(state.current());
+    EXPECT_FALSE(state.feeding());
+    EXPECT_FALSE(state.humming());
+    EXPECT_DOUBLE_EQ(state.humValue(), 0.0);
+    EXPECT_EQ(state.waitingCards(), 2);
+    EXPECT_TRUE(fed.empty());
+    EXPECT_TRUE(clock.tickers.empty() || !clock.tickers.front()->isActive()) << "no frames while nothing moves";
+
+    // Turning it on mid-feed stops the feed at once.
+    reduced = false;
+    finished = items(9);
+    state.update(finished, 0);
+    ASSERT_TRUE(state.current());
+    reduced = true;
+    state.sync();
+    EXPECT_FALSE(state.current());
+    EXPECT_EQ(state.fedCount(), 9);
+}
+
+// The batch cleared, an item retried, another batch: the count follows, nothing is fed twice
+// except a retried item that ends again.
+TEST_F(ImportMachineStateTest, FollowsAClearedRetriedOrNewBatch)
+{
+    finished = items(3);
+    state.update(finished, 0);
+    feedAll();
+    ASSERT_EQ(state.fedCount(), 3);
+
+    // f1 retried: out of the finished list, then back at its end.
+    std::vector<ImportBatchItemPtr> retried{finished[0], finished[2]};
+    state.update(retried, 1);
+    EXPECT_EQ(state.fedCount(), 2);
+    EXPECT_FALSE(state.current());
+    fed.clear();
+    retried.push_back(finished[1]);
+    finished = retried;
+    state.update(finished, 0);
+    feedAll();
+    EXPECT_EQ(fed, (std::vector<std::pair<QString, int>>{{u"f1"_s, 600}}));
+
+    // Cleared while feeding: the count drops to nothing once the feed ends.
+    state.update({}, 0);
+    finished = items(2, u"g"_s);
+    state.update(finished, 0);
+    ASSERT_TRUE(state.current());
+    finished.clear();
+    state.update(finished, 0);
+    feedAll();
+    EXPECT_EQ(state.fedCount(), 0);
+    EXPECT_FALSE(state.current());
+
+    // Another controller: what it has finished is fed from the start.
+    fed.clear();
+    finished = items(2, u"h"_s);
+    state.update(finished, 0);
+    feedAll();
+    state.restart();
+    feedAll();
+    EXPECT_EQ(fed,
+              (std::vector<std::pair<QString, int>>{{u"h0"_s, 600}, {u"h1"_s, 600}, {u"h0"_s, 600}, {u"h1"_s, 600}}));
+}
+
+TEST_F(ImportMachineStateTest, HidingStopsFeedingUntilShownAgain)
+{
+    state.setShown(false);
+    finished = items(2);
+    state.update(finished, 0);
+    clock.advance(2000ms);
+    EXPECT_EQ(state.fedCount(), 0);
+    EXPECT_FALSE(state.current());
+    state.setShown(true);
+    EXPECT_EQ(state.current(), finished[0]);
+}
+
+TEST_F(ImportMachineStateTest, HumsWhileFilesRunAndSettlesOnceAllIsFed)
+{
+    const struct {
+        int running;
+        int cards;
+    } cards[] = {{0, 0}, {1, 1}, {3, 3}, {5, 3}};
+    for (const auto& c : cards) {
+        state.update({}, c.running);
+        EXPECT_EQ(state.waitingCards(), c.cards) << c.running;
+    }
+    EXPECT_TRUE(state.humming());
+
+    clock.advance(600ms);
+    EXPECT_NEAR(state.humValue(), 0.5, 0.02);
+    clock.advance(1200ms);
+    EXPECT_NEAR(state.humValue(), 0.5, 0.02) << "on its way back";
+
+    // The last file ends: the hum goes on while its result is fed, then settles.
+    finished = items(1);
+    state.update(finished, 0);
+    EXPECT_TRUE(state.humming());
+    feedAll();
+    EXPECT_TRUE(state.humSettling());
+    clock.advance(240ms);
+    EXPECT_FALSE(state.humming());
+    EXPECT_FALSE(state.humSettling());
+    EXPECT_DOUBLE_EQ(state.humValue(), 0.0);
+    EXPECT_FALSE(clock.tickers.front()->isActive()) << "no frames at rest";
+}
+
+TEST_F(ImportMachineStateTest, FrameValuesAlongOneFeed)
+{
+    finished = items(1);
+    state.update(finished, 0);
+    const struct {
+        std::chrono::milliseconds at;
+        double travel, chew, stampIn, stampOut;
+    } cases[] = {
+        // t = at / 600
+        {0ms, 0.0, 0.0, 0.0, 0.0},
+        {360ms, 1.0, 1.0, 0.633, 0.0}, // t 0.6: at the mouth, chewing hardest, the stamp coming
+        {504ms, 1.0, 0.0, 1.0, 0.0},   // t 0.84: chewed, stamp in place
+        {570ms, 1.0, 0.0, 1.0, 0.5},   // t 0.95: the stamp fading
+    };
+    std::chrono::milliseconds at{0};
+    for (const auto& c : cases) {
+        clock.advance(c.at - at);
+        at = c.at;
+        const auto frame = state.frame();
+        EXPECT_NEAR(frame.travel, c.travel, 0.01) << at.count();
+        EXPECT_NEAR(frame.chew, c.chew, 0.01) << at.count();
+        EXPECT_NEAR(frame.stampIn, c.stampIn, 0.01) << at.count();
+        EXPECT_NEAR(frame.stampOut, c.stampOut, 0.01) << at.count();
+    }
+    // The stamp overshoots a little before it lands.
+    EXPECT_GT(ImportMachineState::interval(0.75, 0.55, 0.84, ImportMachineState::easeOutBack()), 1.0);
+}
+
+} // namespace

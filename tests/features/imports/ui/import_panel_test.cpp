@@ -1,0 +1,299 @@
+// The import panel against the test service: what each row shows for its outcome (size, badges,
+// step bar, actions), the close button while files move, the machine following the batch, and
+// the file picker cancelled. The status pieces' colours and the step bar's segments as tables.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/imports/ui/import_machine.h"
+#include "features/imports/ui/import_panel.h"
+#include "features/imports/ui/import_status_parts.h"
+#include "features/imports/ui/import_uploads.h"
+#include "kit/controls/small_controls.h"
+#include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/http/http_client.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/recording_desktop.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "util/file_saver.h"
+#include "util/preferences.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(ImportStatusParts, ColoursAndIconsOfEachStatus)
+{
+    useTheme(u"papier"_s);
+    const Palette& pal = ThemeHub::instance().palette();
+    const struct {
+        QString status;
+        std::optional<QString> level;
+        QColor colour;
+        QStringView icon;
+    } cases[] = {
+        {u"ready"_s, {}, pal.success(), icon::checkCircle},
+        {u"validated"_s, {}, pal.success(), icon::verified},
+        {u"needs_review"_s, {}, pal.warning(), icon::rateReview},
+        {u"error"_s, {}, pal.error(), icon::error},
+        {u"duplicate"_s, {}, pal.error(), icon::difference},
+        {u"duplicate"_s, u"exact"_s, pal.error(), icon::difference},
+        {u"duplicate"_s, u"probable"_s, pal.warning(), icon::difference},
+        {u"duplicate"_s, u"possible"_s, pal.warning(), icon::difference},
+        {u"merged"_s, {}, pal.inkMuted(), icon::merge},
+        {u"analyzing"_s, {}, pal.accent(), icon::hourglassEmpty},
+        {u"uploading"_s, {}, pal.accent(), icon::hourglassEmpty},
+    };
+    for (const auto& c : cases) {
+        const std::string name = QString(c.status + u'/' + c.level.value_or(u"-"_s)).toStdString();
+        EXPECT_EQ(importPhaseColor(c.status, c.level), c.colour) << name;
+        EXPECT_EQ(importPhaseIcon(c.status), c.icon) << name;
+    }
+    EXPECT_EQ(duplicateLevelColour(u"exact"_s), pal.error());
+    EXPECT_EQ(duplicateLevelColour(u"probable"_s), pal.warning());
+    EXPECT_EQ(importKindIcon(u"zip"_s), icon::folderZip);
+    EXPECT_EQ(importKindIcon(u"docx"_s), icon::insertDriveFile);
+}
+
+TEST(ImportStatusParts, StepBarSegments)
+{
+    using S = ImportStepBar::Segment;
+    const struct {
+        QString step;
+        std::array<S, 4> segments;
+    } cases[] = {
+        {u"upload"_s, {S::active, S::todo, S::todo, S::todo}}, {u"queued"_s, {S::todo, S::todo, S::todo, S::todo}},
+        {u"text"_s, {S::active, S::todo, S::todo, S::todo}},   {u"lines"_s, {S::done, S::done, S::active, S::todo}},
+        {u"match"_s, {S::done, S::done, S::done, S::active}},  {u"done"_s, {S::done, S::done, S::done, S::done}},
+    };
+    for (const auto& c : cases) {
+        const ImportStepBar bar(c.step);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(bar.segment(i), c.segments[std::size_t(i)]) << c.step.toStdString() << ' ' << i;
+    }
+}
+
+class ImportPanelTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::TestServiceTest::SetUp();
+        useTheme(u"papier"_s);
+        AppLocale::instance().code.set(u"en"_s);
+        ASSERT_TRUE(dir.isValid());
+        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
+        company.publicToken = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        tab.resize(900, 600);
+        auto* column = new QVBoxLayout(&tab);
+        slot = new QWidget(&tab);
+        slot->hide();
+        column->addWidget(slot);
+        column->addStretch(1);
+        uploads = std::make_unique<DocumentImportUploads>(*api, company, &tab, slot, clock.factory());
+        tab.show();
+    }
+    void TearDown() override
+    {
+        uploads->controller().dispose();
+        kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+        uploads.reset();
+        FileSaver::instance().setSystem(nullptr);
+        kvtest::TestServiceTest::TearDown();
+    }
+    QString makeFile(const QString& name, qint64 size = 64)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+        f.resize(size);
+        return path;
+    }
+    ImportBatchController& controller() { return uploads->controller(); }
+    ImportPanel& panel() { return *uploads->panel(); }
+    ImportBatchItemPtr itemNamed(const QString& name)
+    {
+        for (const auto& item : controller().items())
+            if (item->name == name)
+                return item;
+        return nullptr;
+    }
+    template <typename W = QWidget>
+    W* inRow(const ImportBatchItemPtr& item, const QString& objectName)
+    {
+        QWidget* row = panel().rowOf(item->id);
+        return row ? row->findChild<W*>(objectName) : nullptr;
+    }
+    // Uploaded and sent for analysis: every file waits for its first poll.
+    void waitUploaded(std::size_t count)
+    {
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return controller().items().size() == count && controller().processingCount() == 0
+                   && api->httpClient()->inFlight() == 0
+                   && std::all_of(controller().items().begin(), controller().items().end(),
+                                  [](const auto& i) { return i->documentImport || i->error; });
+        }));
+    }
+    void pollOnce()
+    {
+        clock.advance(1500ms);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !controller().pollInFlight(); }));
+    }
+
+    QTemporaryDir dir;
+    kvtest::FakeClock clock;
+    Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    DeviceIdentity device{vault, prefs};
+    std::unique_ptr<ApiClient> api;
+    Company company;
+    QWidget tab;
+    QWidget* slot = nullptr;
+    std::unique_ptr<DocumentImportUploads> uploads;
+};
+
+TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
+{
+    uploads->addFiles({makeFile(u"facture-21.pdf"_s), makeFile(u"illisible.pdf"_s), makeFile(u"doublon-probable.pdf"_s),
+                       makeFile(u"trop-lourd.pdf"_s, 26'214'401)});
+    waitUploaded(4);
+
+    // While files run: a step bar instead of badges, no remove, and a close button that does nothing.
+    const ImportBatchItemPtr invoice = itemNamed(u"facture-21.pdf"_s);
+    ASSERT_TRUE(invoice && invoice->isRunning());
+    EXPECT_TRUE(inRow<ImportStepBar>(invoice, u"importStepBar"_s));
+    EXPECT_FALSE(inRow(invoice, u"importStatusBadge"_s));
+    EXPECT_FALSE(inRow(invoice, u"importRowRemove"_s));
+    EXPECT_EQ(inRow<ImportKindTile>(invoice, u"importKindTile"_s)->kind(), u"pdf"_s);
+    EXPECT_FALSE(panel().closeButton()->isEnabled());
+    EXPECT_EQ(panel().closeButton()->toolTip(), Strings::of(u"imports.close_busy"_s));
+
+    // Refused for its size: its size, the reason in the error colour, the error badge, retry and bin.
+    const ImportBatchItemPtr heavy = itemNamed(u"trop-lourd.pdf"_s);
+    ASSERT_TRUE(heavy);
+    auto* subtitle = inRow<QLabel>(heavy, u"importRowSubtitle"_s);
+    ASSERT_TRUE(subtitle);
+    EXPECT_EQ(subtitle->text(), u"25.0 MB · "_s + Strings::of(u"imports.too_large"_s));
+    EXPECT_EQ(subtitle->property("kvTone").toString(), u"error"_s);
+    auto* badge = inRow<StatusBadge>(heavy, u"importStatusBadge"_s);
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->label(), Strings::of(u"imports.status.error"_s));
+    EXPECT_TRUE(inRow(heavy, u"importRowRetry"_s));
+    auto* bin = inRow<QToolButton>(heavy, u"importRowRemove"_s);
+    ASSERT_TRUE(bin);
+    EXPECT_EQ(bin->toolTip(), Strings::of(u"imports.remove"_s));
+
+    for (int poll = 0; poll < 10 && controller().isBusy(); ++poll)
+        pollOnce();
+    ASSERT_FALSE(controller().isBusy());
+
+    const struct {
+        QString name;
+        QString status;
+        bool review, compareButton, duplicateBadge, retry;
+    } rows[] = {
+        {u"facture-21.pdf"_s, u"ready"_s, true, false, false, false},
+        {u"illisible.pdf"_s, u"error"_s, false, false, false, true},
+        // A probable duplicate blocks: the tonal compare button, the status in the warning colour.
+        {u"doublon-probable.pdf"_s, u"duplicate"_s, false, true, false, false},
+    };
+    for (const auto& r : rows) {
+        const ImportBatchItemPtr item = itemNamed(r.name);
+        ASSERT_TRUE(item) << r.name.toStdString();
+        const std::string name = r.name.toStdString();
+        EXPECT_FALSE(inRow(item, u"importStepBar"_s)) << name;
+        auto* status = inRow<StatusBadge>(item, u"importStatusBadge"_s);
+        ASSERT_TRUE(status) << name;
+        EXPECT_EQ(status->property("kvStatus").toString(), r.status) << name;
+        EXPECT_EQ(bool(inRow(item, u"importRowReview"_s)), r.review) << name;
+        EXPECT_EQ(bool(inRow(item, u"importRowCompare"_s)), r.compareButton) << name;
+        EXPECT_EQ(bool(inRow(item, u"importDuplicateBadge"_s)), r.duplicateBadge) << name;
+        EXPECT_EQ(bool(inRow(item, u"importRowRetry"_s)), r.retry) << name;
+        EXPECT_TRUE(inRow(item, u"importRowRemove"_s)) << name;
+    }
+    EXPECT_EQ(inRow<StatusBadge>(itemNamed(u"doublon-probable.pdf"_s), u"importStatusBadge"_s)->colour(),
+              ThemeHub::instance().palette().warning());
+
+    // The counters and the machine follow the batch.
+    EXPECT_EQ(panel().counter(0)->shown(), controller().doneCount());
+    EXPECT_EQ(panel().counter(2)->shown(), controller().errorCount());
+    EXPECT_EQ(panel().counter(1)->shown(), 0);
+    EXPECT_DOUBLE_EQ(panel().progress()->shown(), std::clamp(controller().progress(), 0.0, 1.0));
+    EXPECT_EQ(panel().machine()->state().fedCount(), int(controller().finished().size()))
+        << "under reduced motion every result counts as fed";
+    EXPECT_EQ(panel().machine()->accessibleName(),
+              Strings::of(u"imports.machine_label"_s, {{u"done"_s, u"4"_s}, {u"total"_s, u"4"_s}}));
+
+    // Four rows fit under the cap: all of them show, none is squeezed into a scroll.
+    auto* list = panel().findChild<QScrollArea*>(u"importPanelRows"_s);
+    ASSERT_TRUE(list);
+    kvtest::drainEvents();
+    EXPECT_GT(list->height(), 3 * panel().rowOf(invoice->id)->height());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+
+    // Nothing runs: the close button clears the batch and the panel's slot hides.
+    EXPECT_TRUE(panel().closeButton()->isEnabled());
+    panel().closeButton()->click();
+    EXPECT_TRUE(controller().isEmpty());
+    EXPECT_FALSE(slot->isVisible());
+}
+
+// A row makes its entrance once; the rebuilds that follow each change do not replay it.
+TEST_F(ImportPanelTest, RowsEnterOnce)
+{
+    std::vector<int> entering; // after each change: the rows shown inside an entrance
+    QObject::connect(&controller(), &ImportBatchController::changed, &tab, [&] {
+        const auto entrances = panel().findChildren<FadeSlideIn*>();
+        entering.push_back(
+            int(std::count_if(entrances.begin(), entrances.end(), [](FadeSlideIn* e) { return !e->isHidden(); })));
+    });
+    uploads->addFiles({makeFile(u"facture-21.pdf"_s)});
+    waitUploaded(1);
+    pollOnce();
+    ASSERT_GT(entering.size(), 2u);
+    EXPECT_EQ(entering.front(), 1);
+    EXPECT_TRUE(std::all_of(entering.begin() + 1, entering.end(), [](int n) { return n == 0; }));
+    EXPECT_TRUE(panel().rowOf(controller().items().front()->id));
+}
+
+// The picker cancelled: nothing is uploaded and the batch stays as it was.
+TEST_F(ImportPanelTest, CancelledPickerChangesNothing)
+{
+    kvtest::RecordingDesktop desktop;
+    desktop.picked = std::nullopt;
+    FileSaver::instance().setSystem(&desktop);
+    const std::size_t requestsBefore = service().requests().size();
+
+    const auto outcome = kvtest::run(uploads->pickFiles());
+    ASSERT_TRUE(outcome.value);
+    const QStringList picked = *outcome.value;
+    EXPECT_TRUE(picked.isEmpty());
+    ASSERT_EQ(desktop.pickedWith.size(), 1) << "the dialog was asked";
+    uploads->addFiles(picked);
+    kvtest::drainEvents();
+
+    EXPECT_TRUE(controller().isEmpty());
+    EXPECT_FALSE(slot->isVisible());
+    EXPECT_FALSE(controller().isPolling());
+    EXPECT_EQ(service().requests().size(), requestsBefore) << "no upload";
+}
+
+} // namespace
