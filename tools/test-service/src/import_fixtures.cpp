@@ -17,7 +17,10 @@ ImportFixtureLine fxLine(std::string description, std::string quantity, std::str
 }
 
 // The table: each entry names only what differs from a plain purchase invoice that the
-// dossier's first supplier sent and the reading found by its VAT number.
+// dossier's first supplier sent and the reading found by its VAT number; the members it leaves
+// out keep their defaults, which is the point (hence no warning about them).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 std::vector<ImportFixture> fxMakeFixtures()
 {
     return {
@@ -99,6 +102,7 @@ std::vector<ImportFixture> fxMakeFixtures()
          .confidence = "1"},
     };
 }
+#pragma GCC diagnostic pop
 
 // One line of an extraction, as the service writes it.
 Json fxLineJson(const std::string& description, Json quantity, Json unitPrice, Json rate, Json net, Json vat,
