@@ -568,9 +568,10 @@ QWidget* pendingRow(DocumentsState& state, QPointer<QWidget> host, const Documen
     line->addWidget(date);
     line->addWidget(new PendingKindTile(imp.kind, dm::pendingTile, row));
     auto* numberLabel = pendingLabel(pendingNumber(imp), TextStyles::amount(), row);
-    numberLabel->setFixedWidth(dm::pendingNumber);
     setTextTone(numberLabel, TextTone::muted);
     pendingElide(numberLabel);
+    numberLabel->setFixedWidth(dm::pendingNumber);
+    numberLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line->addWidget(numberLabel);
     auto* party = pendingLabel(pendingParty(imp), TextStyles::bodyMedium(), row);
     pendingElide(party);
@@ -962,7 +963,11 @@ QWidget* makeImportsToValidateList(DocumentsState& state, bool compact, bool gri
             } else {
                 auto* card = new QFrame(box);
                 card->setObjectName(u"importsToValidateCard"_s);
-                card->setFrameShape(QFrame::StyledPanel);
+                card->setAttribute(Qt::WA_StyledBackground, true);
+                card->setStyleSheet(
+                    u"#importsToValidateCard { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
+                        .arg(Palette::current().surface().name(), Palette::current().border().name())
+                        .arg(Radii::card));
                 auto* cardColumn = new QVBoxLayout(card);
                 cardColumn->setContentsMargins(0, 0, 0, 0);
                 cardColumn->setSpacing(0);
