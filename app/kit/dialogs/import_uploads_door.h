@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/company.h"
+#include "models/document_import.h"
 
 namespace kv {
 
@@ -26,6 +27,10 @@ public:
     virtual void addFiles(const QStringList& files) = 0;
     // The files the user picks for import; empty when cancelled. A failing dialog throws.
     virtual QCoro::Task<QStringList> pickFiles() = 0;
+    // An import decided outside the panel (a review or the resolver opened from the tab's
+    // list): its row goes, or shows the import as it now stands.
+    virtual void forget(std::int64_t importId) = 0;
+    virtual void replace(const DocumentImport& updated) = 0;
 Q_SIGNALS:
     // An analysis ended: the imports waiting for validation have changed.
     void finishedChanged();

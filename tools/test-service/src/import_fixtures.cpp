@@ -16,140 +16,101 @@ ImportFixtureLine fxLine(std::string description, std::string quantity, std::str
                              std::move(net),         std::move(vat),      std::move(gross)};
 }
 
+// The table: each entry names only what differs from a plain purchase invoice that the
+// dossier's first supplier sent and the reading found by its VAT number; the members it leaves
+// out keep their defaults, which is the point (hence no warning about them).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 std::vector<ImportFixture> fxMakeFixtures()
 {
-    std::vector<ImportFixture> out;
-    {
+    return {
         // Two small lines whose VAT is rounded once per rate group: 2 × 0.07 at 21 % gives 0.03.
-        ImportFixture f;
-        f.fileName = "facture-21.pdf";
-        f.number = "F2025-0021";
-        f.lines = {fxLine("Enveloppes", "2", "0.07", "21", "0.14", "0.03", "0.17")};
-        out.push_back(f);
-    }
-    {
+        {.fileName = "facture-21.pdf",
+         .number = "F2025-0021",
+         .lines = {fxLine("Enveloppes", "2", "0.07", "21", "0.14", "0.03", "0.17")}},
         // Every Belgian rate on one invoice, with "21" and "21.00" in one group and a price
         // of three decimals (2 × 10.004: base 20.01).
-        ImportFixture f;
-        f.fileName = "facture-taux.pdf";
-        f.partyBy = "iban";
-        f.number = "F2025-0612";
-        f.communication = "+++090/9337/55493+++";
-        f.lines = {fxLine("Prestations de conseil", "1", "100.00", "21", "100.00", "21.00", "121.00"),
+        {.fileName = "facture-taux.pdf",
+         .partyBy = "iban",
+         .number = "F2025-0612",
+         .communication = "+++090/9337/55493+++",
+         .lines = {fxLine("Prestations de conseil", "1", "100.00", "21", "100.00", "21.00", "121.00"),
                    fxLine("Frais de déplacement", "1", "50.00", "21.00", "50.00", "10.50", "60.50"),
                    fxLine("Repas d'affaires", "2", "10.004", "12", "20.01", "2.40", "22.41"),
                    fxLine("Livres", "1", "33.33", "6", "33.33", "2.00", "35.33"),
-                   fxLine("Timbres", "1", "15.00", "0", "15.00", "0.00", "15.00")};
-        out.push_back(f);
-    }
-    {
+                   fxLine("Timbres", "1", "15.00", "0", "15.00", "0.00", "15.00")}},
         // A receipt found by the supplier's name alone, with halves to round: 0.125 and 1.005.
-        ImportFixture f;
-        f.fileName = "ticket-caisse.jpg";
-        f.partyBy = "name";
-        f.documentType = "receipt";
-        f.number = "T-88412";
-        f.dueDate.clear();
-        f.lines = {fxLine("Café", "1", "1.005", "6", "1.005", "0.06", "1.07"),
-                   fxLine("Croissant", "1", "0.125", "6", "0.125", "0.01", "0.14")};
-        f.totalNet = "1.13";
-        f.totalVat = "0.07";
-        f.totalGross = "1.20";
-        out.push_back(f);
-    }
-    {
+        {.fileName = "ticket-caisse.jpg",
+         .partyBy = "name",
+         .documentType = "receipt",
+         .number = "T-88412",
+         .dueDate = "",
+         .lines = {fxLine("Café", "1", "1.005", "6", "1.005", "0.06", "1.07"),
+                   fxLine("Croissant", "1", "0.125", "6", "0.125", "0.01", "0.14")},
+         .totalNet = "1.13",
+         .totalVat = "0.07",
+         .totalGross = "1.20"},
         // A supplier the dossier does not know: the review offers to create it.
-        ImportFixture f;
-        f.fileName = "nouveau-fournisseur.pdf";
-        f.partyBy = "none";
-        f.number = "AN-2025-117";
-        f.lines = {fxLine("Travaux de peinture", "1", "1250.00", "21", "1250.00", "262.50", "1512.50")};
-        out.push_back(f);
-    }
-    {
+        {.fileName = "nouveau-fournisseur.pdf",
+         .partyBy = "none",
+         .number = "AN-2025-117",
+         .lines = {fxLine("Travaux de peinture", "1", "1250.00", "21", "1250.00", "262.50", "1512.50")}},
         // Totals without lines: the review builds one line from them (82.64 + 17.35 is not 21 %).
-        ImportFixture f;
-        f.fileName = "totaux-seuls.pdf";
-        f.outcome = "needs_review";
-        f.number = "F2025-0099";
-        f.totalNet = "82.64";
-        f.totalVat = "17.35";
-        f.totalGross = "99.99";
-        f.warnings = {"lines_missing"};
-        out.push_back(f);
-    }
-    {
+        {.fileName = "totaux-seuls.pdf",
+         .outcome = "needs_review",
+         .number = "F2025-0099",
+         .totalNet = "82.64",
+         .totalVat = "17.35",
+         .totalGross = "99.99",
+         .warnings = {"lines_missing"}},
         // Lines whose sum leaves a gap to the printed totals.
-        ImportFixture f;
-        f.fileName = "ecart-totaux.pdf";
-        f.outcome = "needs_review";
-        f.number = "F2025-0100";
-        f.lines = {fxLine("Fournitures", "1", "100.00", "21", "100.00", "21.00", "121.00")};
-        f.totalNet = "100.05";
-        f.totalVat = "21.01";
-        f.totalGross = "121.06";
-        f.warnings = {"totals_mismatch"};
-        out.push_back(f);
-    }
-    {
+        {.fileName = "ecart-totaux.pdf",
+         .outcome = "needs_review",
+         .number = "F2025-0100",
+         .lines = {fxLine("Fournitures", "1", "100.00", "21", "100.00", "21.00", "121.00")},
+         .totalNet = "100.05",
+         .totalVat = "21.01",
+         .totalGross = "121.06",
+         .warnings = {"totals_mismatch"}},
         // A poor scan: read with little confidence.
-        ImportFixture f;
-        f.fileName = "scan-flou.jpeg";
-        f.outcome = "needs_review";
-        f.engine = "ai";
-        f.partyBy = "name";
-        f.number = "7781";
-        f.lines = {fxLine("Divers", "1", "45.50", "21", "45.50", "9.56", "55.06")};
-        f.warnings = {"low_confidence", "date_uncertain"};
-        f.confidence = "0.41";
-        out.push_back(f);
-    }
-    {
+        {.fileName = "scan-flou.jpeg",
+         .outcome = "needs_review",
+         .engine = "ai",
+         .partyBy = "name",
+         .number = "7781",
+         .lines = {fxLine("Divers", "1", "45.50", "21", "45.50", "9.56", "55.06")},
+         .warnings = {"low_confidence", "date_uncertain"},
+         .confidence = "0.41"},
         // Nothing could be read from the file.
-        ImportFixture f;
-        f.fileName = "page-blanche.pdf";
-        f.outcome = "needs_review";
-        f.noExtraction = true;
-        f.warnings = {"no_text"};
-        out.push_back(f);
-    }
-    {
-        ImportFixture f;
-        f.fileName = "illisible.pdf";
-        f.outcome = "error";
-        f.noExtraction = true;
-        f.error = "The file could not be read.";
-        out.push_back(f);
-    }
-    {
+        {.fileName = "page-blanche.pdf", .outcome = "needs_review", .warnings = {"no_text"}, .noExtraction = true},
+        {.fileName = "illisible.pdf", .outcome = "error", .error = "The file could not be read.", .noExtraction = true},
         // The same number and amount as a document the dossier holds.
-        ImportFixture f;
-        f.fileName = "doublon-probable.pdf";
-        f.outcome = "duplicate";
-        f.duplicateLevel = "probable";
-        f.lines = {fxLine("Marchandises", "1", "0", "21", "0", "0", "0")};
-        out.push_back(f);
-    }
-    {
+        {.fileName = "doublon-probable.pdf",
+         .outcome = "duplicate",
+         .lines = {fxLine("Marchandises", "1", "0", "21", "0", "0", "0")},
+         .duplicateLevel = "probable"},
         // A credit note of a supplier found by VAT number.
-        ImportFixture f;
-        f.fileName = "note-credit.pdf";
-        f.documentType = "credit_note";
-        f.number = "NC2025-004";
-        f.lines = {fxLine("Retour marchandises", "1", "-80.00", "21", "-80.00", "-16.80", "-96.80")};
-        out.push_back(f);
-    }
-    {
+        {.fileName = "note-credit.pdf",
+         .documentType = "credit_note",
+         .number = "NC2025-004",
+         .lines = {fxLine("Retour marchandises", "1", "-80.00", "21", "-80.00", "-16.80", "-96.80")}},
         // A UBL invoice: the "xml" engine reads the file's own values.
-        ImportFixture f;
-        f.fileName = "facture-ubl.xml";
-        f.engine = "xml";
-        f.number = "UBL-2025-001";
-        f.confidence = "1";
-        f.lines = {fxLine("Hébergement", "1", "240.00", "21", "240.00", "50.40", "290.40")};
-        out.push_back(f);
-    }
-    return out;
+        {.fileName = "facture-ubl.xml",
+         .engine = "xml",
+         .number = "UBL-2025-001",
+         .lines = {fxLine("Hébergement", "1", "240.00", "21", "240.00", "50.40", "290.40")},
+         .confidence = "1"},
+    };
+}
+#pragma GCC diagnostic pop
+
+// One line of an extraction, as the service writes it.
+Json fxLineJson(const std::string& description, Json quantity, Json unitPrice, Json rate, Json net, Json vat,
+                Json gross)
+{
+    return {{"description", description},       {"quantity", std::move(quantity)}, {"unit_price", std::move(unitPrice)},
+            {"vat_rate", std::move(rate)},      {"amount_net", std::move(net)},    {"amount_vat", std::move(vat)},
+            {"amount_gross", std::move(gross)}, {"account_suggestion", nullptr}};
 }
 
 std::string fxLower(std::string_view text)
@@ -205,14 +166,9 @@ void fxReadUbl(const std::string& xml, Json& out)
         const std::string quantity = fxXmlText(xml, "cbc:InvoicedQuantity", at, end).value_or("1");
         const std::string net = fxXmlText(xml, "cbc:LineExtensionAmount", at, end).value_or("0");
         const std::string rate = fxXmlText(xml, "cbc:Percent", at, end).value_or("0");
-        lines.push_back({{"description", fxXmlText(xml, "cbc:Name", at, end).value_or("")},
-                         {"quantity", decimalJson(quantity)},
-                         {"unit_price", decimalJson(fxXmlText(xml, "cbc:PriceAmount", at, end).value_or(net))},
-                         {"vat_rate", decimalJson(rate)},
-                         {"amount_net", decimalJson(net)},
-                         {"amount_vat", nullptr},
-                         {"amount_gross", nullptr},
-                         {"account_suggestion", nullptr}});
+        lines.push_back(fxLineJson(fxXmlText(xml, "cbc:Name", at, end).value_or(""), decimalJson(quantity),
+                                   decimalJson(fxXmlText(xml, "cbc:PriceAmount", at, end).value_or(net)),
+                                   decimalJson(rate), decimalJson(net), nullptr, nullptr));
     }
     if (!lines.empty())
         out["lines"] = lines;
@@ -348,14 +304,9 @@ Json fixtureExtraction(Database& db, std::int64_t companyId, const ImportFixture
     std::int64_t sumGross = 0;
     Json breakdown = Json::array();
     for (const ImportFixtureLine& l : lines) {
-        rows.push_back({{"description", l.description},
-                        {"quantity", decimalJson(l.quantity)},
-                        {"unit_price", decimalJson(l.unitPrice)},
-                        {"vat_rate", decimalJson(l.vatRate)},
-                        {"amount_net", decimalJson(l.amountNet)},
-                        {"amount_vat", decimalJson(l.amountVat)},
-                        {"amount_gross", decimalJson(l.amountGross)},
-                        {"account_suggestion", nullptr}});
+        rows.push_back(fxLineJson(l.description, decimalJson(l.quantity), decimalJson(l.unitPrice),
+                                  decimalJson(l.vatRate), decimalJson(l.amountNet), decimalJson(l.amountVat),
+                                  decimalJson(l.amountGross)));
         sumNet += fxCents(l.amountNet);
         sumVat += fxCents(l.amountVat);
         sumGross += fxCents(l.amountGross);

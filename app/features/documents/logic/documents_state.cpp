@@ -183,15 +183,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
                 }
             },
             u"documents: import engines"_s);
-        launch(
-            [self, client, token]() -> QCoro::Task<void> {
-                std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(token);
-                if (self && !self->m_disposed) {
-                    self->m_thirdParties = std::move(parties);
-                    self->announce();
-                }
-            },
-            u"documents: third parties"_s);
+        reloadThirdParties();
     }
 
     m_refreshTimer = m_deps.refreshTicker ? m_deps.refreshTicker() : std::make_unique<QtTicker>();
@@ -200,6 +192,38 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
 }
 
 DocumentsState::~DocumentsState() { dispose(); }
+
+void DocumentsState::reloadThirdParties()
+{
+    if (m_disposed)
+        return;
+    // Only the last load lands: an older answer may lack a party made since.
+    const int generation = ++m_thirdPartiesGeneration;
+    QPointer<DocumentsState> self(this);
+    ApiClient* client = &m_api;
+    const QString token = m_company.publicToken;
+    launch(
+        [self, client, token, generation]() -> QCoro::Task<void> {
+            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(token);
+            if (self && !self->m_disposed && generation == self->m_thirdPartiesGeneration) {
+                self->m_thirdParties = std::move(parties);
+                self->announce();
+            }
+        },
+        u"documents: third parties"_s);
+}
+
+void DocumentsState::forgetUploadRow(std::int64_t importId) const
+{
+    if (m_uploadRows.forget)
+        m_uploadRows.forget(importId);
+}
+
+void DocumentsState::replaceUploadRow(const DocumentImport& updated) const
+{
+    if (m_uploadRows.replace)
+        m_uploadRows.replace(updated);
+}
 
 void DocumentsState::dispose()
 {

@@ -218,6 +218,19 @@ public:
     void replaceDocument(const ImportedDocument& updated);
     // Everything stops: queries disposed, timer stopped, no further change announced.
     void dispose();
+    // The third parties again: a validation may have made one.
+    void reloadThirdParties();
+
+    // ---- the tab's upload rows ---------------------------------------------------------------
+    // What the uploads of the tab do with a row whose import was decided in a review or the
+    // resolver; the view fills them when the tab has uploads.
+    struct UploadRows {
+        std::function<void(std::int64_t importId)> forget;
+        std::function<void(const DocumentImport& updated)> replace;
+    };
+    void setUploadRows(UploadRows rows) { m_uploadRows = std::move(rows); }
+    void forgetUploadRow(std::int64_t importId) const;
+    void replaceUploadRow(const DocumentImport& updated) const;
 
 Q_SIGNALS:
     void changed();
@@ -258,6 +271,8 @@ private:
     bool m_ascending = false;
     bool m_disposed = false;
     std::optional<QString> m_linkedBrevalundId;
+    UploadRows m_uploadRows;
+    int m_thirdPartiesGeneration = 0;
 
     void onQueryChanged();
     void announce();

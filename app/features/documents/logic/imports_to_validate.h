@@ -22,6 +22,9 @@ namespace pendingimports {
 std::vector<DocumentImport> filter(const std::vector<DocumentImport>& imports, const std::optional<QString>& type,
                                    const QString& search);
 
+// The selection key of an import's row.
+inline QString importKey(std::int64_t importId) { return QStringLiteral("import:") + QString::number(importId); }
+
 // The direction of an import: the suggested one, else the extracted one.
 std::optional<QString> directionOf(const DocumentImport& imp);
 

@@ -29,5 +29,19 @@ inline constexpr int sheetLabelAbove = 12;   // above a label of the sheet
 inline constexpr int sheetLabelBelow = 6;    // under a label of the sheet
 inline constexpr int sheetCloseGap = 18;     // above the sheet's close button
 inline constexpr int menuRow = 48;           // rows of the header menus
+inline constexpr int bannerIcon = 18;        // the reading-engine banner's icon
+inline constexpr int bannerGap = 12;         // under the reading-engine banner
+// The imports waiting for validation.
+inline constexpr int pendingCheck = 18;         // a row's selection box
+inline constexpr int pendingDate = 90;          // a row's date
+inline constexpr int pendingTile = 28;          // a row's file kind tile
+inline constexpr int pendingNumber = 110;       // a row's document number
+inline constexpr int pendingGross = 120;        // a row's gross amount
+inline constexpr int pendingPhoneCheck = 20;    // a compact row's selection box
+inline constexpr int pendingPhoneTile = 26;     // a compact row's file kind tile
+inline constexpr int pendingPhoneLineGap = 4;   // between the lines of a compact row
+inline constexpr int pendingGridTile = 20;      // the grid's file kind tile
+inline constexpr int pendingGridMinColumn = 44; // the grid's narrowest column
+inline constexpr int pendingGridActions = 110;  // the grid's actions column
 
 } // namespace kv::docs_metrics

@@ -44,25 +44,4 @@ void importDocumentFiles(QWidget* context, DocumentsState&, const QStringList& f
     openNeighbourPlaceholder(context, u"import_batch"_s);
 }
 
-namespace {
-
-QLabel* neighbourNotice(const QString& objectName, const QString& viewName, QWidget* parent)
-{
-    auto* label = new QLabel(Strings::of(u"frame.screen_unavailable"_s, {{u"name"_s, viewName}}), parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(TextStyles::bodyMedium());
-    setTextTone(label, TextTone::muted);
-    return label;
-}
-
-} // namespace
-
-QWidget* makeAiBanner(std::function<void()>, QWidget* parent)
-{
-    return neighbourNotice(u"aiBanner"_s, u"ai_banner"_s, parent);
-}
-
 } // namespace kv

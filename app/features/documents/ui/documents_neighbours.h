@@ -40,9 +40,12 @@ QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState& state, QStr
 void openImport(QWidget* context, DocumentsState& state, std::int64_t importId, bool duplicate);
 void deleteImport(QWidget* context, DocumentsState& state, std::int64_t importId);
 
-// The banner asking to set up document reading (`openSettings` opens the settings tab).
+// The banner saying that only XML files are read while no reading engine is set up
+// (`openSettings` opens the settings tab); it keeps its room below inside itself.
 QWidget* makeAiBanner(std::function<void()> openSettings, QWidget* parent);
-// The list of imports waiting for validation (shown while the status is "to_validate").
-QWidget* makeImportsToValidateList(DocumentsState& state, QWidget* parent);
+// The imports waiting for validation (shown while the status is "to_validate"): compact rows,
+// a list or the data grid. `parent` is the tab's list area: the reviews opened from the list
+// answer to it.
+QWidget* makeImportsToValidateList(DocumentsState& state, bool compact, bool gridMode, QWidget* parent);
 
 } // namespace kv

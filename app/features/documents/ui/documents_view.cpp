@@ -37,12 +37,10 @@ namespace dm = docs_metrics;
 
 namespace {
 
-// Which list the area shows: the imports placeholder, the list or the grid, wide or compact.
+// Which list the area shows: documents or imports, as a list or a grid, wide or compact.
 int docsListMode(bool pending, bool compact, bool gridMode)
 {
-    if (pending)
-        return 0;
-    return 1 + (compact ? 2 : 0) + (gridMode && !compact ? 1 : 0);
+    return (pending ? 4 : 0) + 1 + (compact ? 2 : 0) + (gridMode && !compact ? 1 : 0);
 }
 
 } // namespace
@@ -91,8 +89,20 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_column->addWidget(m_importPanel);
     // The uploads (drop target, picker and panel) come from the feature that runs them.
     m_uploads = makeImportUploads(api, m_state->company(), this, m_importPanel);
-    if (m_uploads)
+    if (m_uploads) {
         connect(m_uploads, &ImportUploads::finishedChanged, this, [this] { m_state->pendingQuery().run(); });
+        QPointer<ImportUploads> uploads(m_uploads);
+        DocumentsState::UploadRows rows;
+        rows.forget = [uploads](std::int64_t id) {
+            if (uploads)
+                uploads->forget(id);
+        };
+        rows.replace = [uploads](const DocumentImport& updated) {
+            if (uploads)
+                uploads->replace(updated);
+        };
+        m_state->setUploadRows(std::move(rows));
+    }
     m_selectionBar = new DocumentSelectionBar(m_state->selection(), api, m_state->company(), this);
     m_selectionBar->setObjectName(u"documentsSelectionBar"_s);
     m_column->addWidget(m_selectionBar);
@@ -247,7 +257,7 @@ void DocumentsView::rebuildList()
     if (m_list)
         m_list->deleteLater();
     if (m_state->showPending()) {
-        m_list = makeImportsToValidateList(*m_state, m_listArea);
+        m_list = makeImportsToValidateList(*m_state, m_compact, m_gridMode, m_listArea);
     } else {
         const bool compact = m_compact;
         const bool grid = m_gridMode;

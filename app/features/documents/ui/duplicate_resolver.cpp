@@ -642,6 +642,7 @@ QWidget* DuplicateResolverDialog::buildFooter()
                 },
                 u"duplicates delete"_s);
         });
+        traceDuplicatePlace(del, del->objectName());
         row->addWidget(del);
         if (m_confirmDelete && idle) {
             QPushButton* cancel = makeButton(u"cancel-delete"_s, ButtonVariant::Text, footer);

@@ -1,16 +1,26 @@
 // The imports waiting for validation in the documents tab: their list, and the doors of a row
 // (review, comparison with the duplicates, deletion, the review a panel link asks for).
+#include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleHints>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "features/documents/logic/document_details_rules.h"
 #include "features/documents/logic/documents_state.h"
+#include "features/documents/logic/duplicate_labels.h"
 #include "features/documents/logic/imports_to_validate.h"
+#include "features/documents/ui/document_row_parts.h"
+#include "features/documents/ui/documents_metrics.h"
 #include "features/documents/ui/documents_neighbours.h"
 #include "features/documents/ui/duplicate_resolver.h"
+#include "features/documents/ui/duplicate_visuals.h"
 #include "features/imports/logic/import_review_outcome.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
@@ -20,9 +30,11 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/selection/selection_check.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -31,11 +43,13 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/doc_selection.h"
 #include "util/formats.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
+namespace dm = docs_metrics;
 
 namespace {
 
@@ -60,6 +74,37 @@ QLabel* pendingLabel(const QString& text, const QFont& font, QWidget* parent, co
     return label;
 }
 
+// Keeps a one-line label's text cut with an ellipsis to its width; the whole text is its tooltip.
+class PendingElider : public QObject {
+public:
+    explicit PendingElider(QLabel* label) : QObject(label), m_label(label), m_full(label->text())
+    {
+        label->setMinimumWidth(0);
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        if (!m_full.isEmpty())
+            label->setToolTip(m_full);
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Resize) {
+            const QString shown =
+                QFontMetrics(m_label->font()).elidedText(m_full, Qt::ElideRight, std::max(0, m_label->width()));
+            if (shown != m_label->text())
+                m_label->setText(shown);
+        }
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+    QString m_full;
+};
+
+void pendingElide(QLabel* label) { new PendingElider(label); }
+
 std::optional<DocumentImport> pendingRowCopy(DocumentsState& state, std::int64_t importId)
 {
     for (const auto& imp : state.visibleImports())
@@ -75,11 +120,35 @@ std::optional<DocumentImport> pendingRowCopy(DocumentsState& state, std::int64_t
 QCoro::Task<void> reviewPendingImport(QPointer<QWidget> context, DocumentsState* state, DocumentImport row,
                                       std::vector<DuplicateCandidate> dismissed, bool force);
 
-// What the tab says and reloads once a review or the resolver ended with an outcome.
+// The import as the service has it now, for the upload row; a failure leaves the row as it is.
+QCoro::Task<void> refreshUploadRow(QPointer<QObject> alive, DocumentsState* state, std::int64_t importId)
+{
+    std::optional<DocumentImport> fresh;
+    try {
+        DocumentImport got = co_await state->api().documentImports().documentImport(state->token(), importId);
+        fresh = std::move(got);
+    } catch (const ApiException&) {
+    }
+    if (alive && fresh)
+        state->replaceUploadRow(*fresh);
+}
+
+// What the tab says and reloads once a review or the resolver ended with an outcome; the
+// upload rows of the tab learn what became of the import.
 void applyPendingOutcome(QWidget* context, DocumentsState& state, std::int64_t importId,
                          const ImportReviewOutcome& outcome)
 {
     const pendingimports::AfterReview after = pendingimports::afterReview(importId, outcome);
+    using Kind = pendingimports::AfterReview::Kind;
+    const std::optional<DocumentImport> returned = outcome.validated ? std::optional(outcome.validated->import)
+                                                   : outcome.merged  ? outcome.merged->import
+                                                                     : outcome.saved;
+    if (after.kind == Kind::deleted)
+        state.forgetUploadRow(importId);
+    else if (after.refetchImport)
+        launch(refreshUploadRow(QPointer<QObject>(&state), &state, importId), u"documents: upload row"_s);
+    else if (returned)
+        state.replaceUploadRow(*returned);
     StringArgs args;
     if (after.ref)
         args.push_back({u"ref"_s, *after.ref});
@@ -91,6 +160,9 @@ void applyPendingOutcome(QWidget* context, DocumentsState& state, std::int64_t i
                                                      : *after.pushFailedText,
                      kPendingWarningColour);
     qCDebug(lcUi).noquote() << "documents import outcome" << importId << after.messageKey;
+    // A validation may have made a third party.
+    if (after.kind == Kind::validated)
+        state.reloadThirdParties();
     // The documents page runs again when a document came of it; the imports always, last.
     if (after.reloadDocuments)
         state.documentsQuery().run();
@@ -195,60 +267,612 @@ QCoro::Task<void> deletePendingImport(QPointer<QWidget> context, DocumentsState*
     state->pendingQuery().run();
 }
 
-// One row of the list: date, number, party, file, gross, status and the row's action.
-QWidget* pendingRow(DocumentsState& state, const DocumentImport& imp, QWidget* parent)
+// The display date of an import: the extracted date, else its upload day.
+std::optional<QDate> pendingDay(const DocumentImport& imp)
 {
-    auto* row = new QWidget(parent);
-    row->setObjectName(u"pendingImport-"_s + QString::number(imp.id));
+    if (imp.extracted && imp.extracted->date)
+        return imp.extracted->date->date();
+    if (imp.createdAt)
+        return imp.createdAt->toLocalTime().date();
+    return std::nullopt;
+}
+
+QString pendingDateText(const DocumentImport& imp)
+{
+    const std::optional<QDate> day = pendingDay(imp);
+    return day ? dateFormat().format(*day) : QString();
+}
+
+QString pendingNumber(const DocumentImport& imp)
+{
+    return imp.extracted ? imp.extracted->number.value_or(QString()) : QString();
+}
+
+QString pendingParty(const DocumentImport& imp)
+{
+    return imp.extracted ? imp.extracted->counterparty.name.value_or(QString()) : QString();
+}
+
+// Empty without an extraction; an extraction without a gross reads as zero.
+QString pendingGross(const DocumentImport& imp)
+{
+    return imp.extracted ? docdetails::AmountFormat::current()(imp.extracted->totals.gross) : QString();
+}
+
+QString pendingStatusText(const DocumentImport& imp)
+{
+    const QString key = u"imports.status."_s + imp.status;
+    const QString text = Strings::of(key);
+    return text == key ? imp.status : text;
+}
+
+QString pendingDuplicateTip(const DocumentImport& imp)
+{
+    const std::optional<DuplicateCandidate> best = imp.bestDuplicate();
+    return best ? Strings::of(u"imports.duplicate_of"_s, {{u"name"_s, describeDuplicate(*best)}}) : QString();
+}
+
+QString pendingKindIcon(const QString& kind)
+{
+    if (kind == u"pdf"_s)
+        return u"picture_as_pdf"_s;
+    if (kind == u"image"_s)
+        return u"image"_s;
+    if (kind == u"xml"_s)
+        return u"code"_s;
+    if (kind == u"zip"_s)
+        return u"folder_zip"_s;
+    return u"description"_s;
+}
+
+// The file kind as a small tinted tile with its icon.
+void paintPendingKindTile(QPainter& p, const QRectF& box, const QString& kind)
+{
+    const Palette& pal = Palette::current();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::withAlpha(pal.accent(), 0.10));
+    p.drawRoundedRect(box, Radii::badge, Radii::badge);
+    const double inset = box.width() * 0.2;
+    drawIcon(p, box.adjusted(inset, inset, -inset, -inset), pendingKindIcon(kind), PaletteRole::accent);
+    p.restore();
+}
+
+class PendingKindTile : public QWidget {
+public:
+    PendingKindTile(QString kind, int size, QWidget* parent) : QWidget(parent), m_kind(std::move(kind))
+    {
+        setFixedSize(size, size);
+        setAccessibleName(m_kind);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintPendingKindTile(p, QRectF(rect()), m_kind);
+    }
+
+private:
+    QString m_kind;
+};
+
+// The badge of a blocking duplicate's level; a click compares the import with its duplicates.
+class PendingDuplicateBadge : public StatusBadge {
+public:
+    PendingDuplicateBadge(const QString& label, std::function<void()> compare, QWidget* parent)
+        : StatusBadge(label, Palette::current().warning(), makeIcon(u"difference", PaletteRole::warning), false,
+                      parent),
+          m_compare(std::move(compare))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_compare) {
+            e->accept();
+            m_compare();
+            return;
+        }
+        StatusBadge::mouseReleaseEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+
+private:
+    std::function<void()> m_compare;
+};
+
+// A row of the list: a click goes to the selection first, then opens the import; a long press
+// without moving starts selecting with this row. The row under the keyboard cursor is tinted.
+class PendingRowLine : public QWidget {
+public:
+    PendingRowLine(DocumentsState& state, QPointer<QWidget> host, const DocumentImport& imp, int index, bool highlight,
+                   QWidget* parent)
+        : QWidget(parent), m_state(state), m_host(std::move(host)), m_id(imp.id), m_index(index),
+          m_duplicate(pendingimports::opensResolver(imp)), m_highlight(highlight)
+    {
+        setObjectName(u"pendingImport-"_s + QString::number(imp.id));
+        setAttribute(Qt::WA_Hover);
+        m_hold.setSingleShot(true);
+        m_hold.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        connect(&m_hold, &QTimer::timeout, this, [this] {
+            m_held = true;
+            m_state.selection().enter(pendingimports::importKey(m_id));
+        });
+        if (m_highlight)
+            connect(&m_state, &DocumentsState::changed, this, [this] {
+                const bool current = m_state.cursor() == m_index;
+                if (current != m_current) {
+                    m_current = current;
+                    update();
+                }
+            });
+        m_current = m_highlight && m_state.cursor() == m_index;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const Palette& pal = Palette::current();
+        if (m_current)
+            p.fillRect(rect(), kit::withAlpha(pal.accent(), 0.08));
+        if (underMouse())
+            p.fillRect(rect(), kit::withAlpha(pal.ink(), 0.03));
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(e);
+        m_pressed = true;
+        m_held = false;
+        m_pressPos = e->position().toPoint();
+        m_hold.start();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_hold.isActive()
+            && (e->position().toPoint() - m_pressPos).manhattanLength()
+                   > QGuiApplication::styleHints()->startDragDistance())
+            m_hold.stop();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        m_hold.stop();
+        const bool click =
+            m_pressed && !m_held && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        m_pressed = false;
+        e->accept();
+        if (!click)
+            return;
+        // The selection may rebuild nothing, but the review's outcome reloads the list: nothing
+        // of this row is read after these calls.
+        DocumentsState& state = m_state;
+        const QPointer<QWidget> host = m_host;
+        const std::int64_t id = m_id;
+        const bool duplicate = m_duplicate;
+        if (state.selection().handleRowTap(pendingimports::importKey(id), e->modifiers()))
+            return;
+        if (host)
+            openImport(host, state, id, duplicate);
+    }
+    void enterEvent(QEnterEvent* e) override
+    {
+        QWidget::enterEvent(e);
+        update();
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        QWidget::leaveEvent(e);
+        m_hold.stop();
+        update();
+    }
+
+private:
+    DocumentsState& m_state;
+    QPointer<QWidget> m_host;
+    std::int64_t m_id;
+    int m_index;
+    bool m_duplicate;
+    bool m_highlight;
+    bool m_current = false;
+    bool m_pressed = false;
+    bool m_held = false;
+    QPoint m_pressPos;
+    QTimer m_hold;
+};
+
+// The row's button: review, or compare a duplicate; a ring while this import's review opens.
+QPushButton* pendingOpenButton(DocumentsState& state, QPointer<QWidget> host, const DocumentImport& imp,
+                               QWidget* parent)
+{
+    const bool duplicate = pendingimports::opensResolver(imp);
+    auto* open = makeButton(u"openImport"_s, ButtonVariant::Outlined, parent);
+    const QString label = Strings::of(duplicate ? u"imports.duplicate.compare"_s : u"imports.review"_s);
+    open->setText(label);
+    open->setMinimumWidth(open->sizeHint().width());
+    auto* ring = new ProgressRing(dm::progressRing, open);
+    ring->hide();
+    const std::int64_t id = imp.id;
+    DocumentsState* statePtr = &state;
+    const auto follow = [open, ring, statePtr, id, label] {
+        const bool opening = statePtr->openingImportId() == id;
+        open->setEnabled(!opening);
+        open->setText(opening ? QString() : label);
+        ring->move((open->width() - ring->width()) / 2, (open->height() - ring->height()) / 2);
+        ring->setVisible(opening);
+    };
+    follow();
+    QObject::connect(&state, &DocumentsState::changed, open, follow);
+    QObject::connect(open, &QPushButton::clicked, parent, [host, statePtr, id, duplicate] {
+        if (host)
+            openImport(host, *statePtr, id, duplicate);
+    });
+    traceDuplicatePlace(open, u"import-open-"_s + QString::number(id));
+    return open;
+}
+
+QWidget* pendingDuplicateBadge(DocumentsState& state, QPointer<QWidget> host, const DocumentImport& imp,
+                               bool withTooltip, QWidget* parent)
+{
+    const QString level = imp.effectiveDuplicateLevel().value_or(u"exact"_s);
+    DocumentsState* statePtr = &state;
+    const std::int64_t id = imp.id;
+    auto* badge = new PendingDuplicateBadge(
+        Strings::of(u"imports.duplicate.level."_s + level),
+        [host, statePtr, id] {
+            if (host)
+                openImport(host, *statePtr, id, true);
+        },
+        parent);
+    badge->setObjectName(u"pendingDuplicate"_s);
+    if (withTooltip)
+        badge->setToolTip(pendingDuplicateTip(imp));
+    return badge;
+}
+
+QWidget* pendingStatusBadge(const DocumentImport& imp, QWidget* parent)
+{
+    const Palette& pal = Palette::current();
+    QColor colour = pal.inkMuted();
+    if (imp.status == u"error"_s)
+        colour = pal.error();
+    else if (imp.hasBlockingDuplicate())
+        colour = pal.warning();
+    else if (imp.status == u"ready"_s)
+        colour = pal.success();
+    QString label = pendingStatusText(imp);
+    // The level still shows when it holds nothing back.
+    if (const std::optional<QString> level = imp.effectiveDuplicateLevel(); level && !imp.hasBlockingDuplicate())
+        label += u" · "_s + Strings::of(u"imports.duplicate.level."_s + *level);
+    auto* badge = new StatusBadge(label, colour, {}, false, parent);
+    badge->setObjectName(u"pendingStatus"_s);
+    return badge;
+}
+
+QWidget* pendingRow(DocumentsState& state, QPointer<QWidget> host, const DocumentImport& imp, int index,
+                    QWidget* parent)
+{
+    auto* row = new PendingRowLine(state, host, imp, index, true, parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(Spacing::gap(), Spacing::gap() / 2, Spacing::gap(), Spacing::gap() / 2);
     line->setSpacing(Spacing::gap());
-    const DateFormat dates = dateFormat();
-    QString date;
-    if (imp.extracted && imp.extracted->date)
-        date = dates.format(imp.extracted->date->date());
-    else if (imp.createdAt)
-        date = dates.format(imp.createdAt->toLocalTime().date());
-    line->addWidget(pendingLabel(date, TextStyles::amount(), row));
-    const QString number = imp.extracted ? imp.extracted->number.value_or(QString()) : QString();
-    auto* numberLabel = pendingLabel(number, TextStyles::amount(), row);
+    const QString key = pendingimports::importKey(imp.id);
+    line->addWidget(new SelectionCheck(state.selection(), key, dm::pendingCheck, row));
+    auto* date = pendingLabel(pendingDateText(imp), TextStyles::amount(), row);
+    date->setFixedWidth(dm::pendingDate);
+    line->addWidget(date);
+    line->addWidget(new PendingKindTile(imp.kind, dm::pendingTile, row));
+    auto* numberLabel = pendingLabel(pendingNumber(imp), TextStyles::amount(), row);
     setTextTone(numberLabel, TextTone::muted);
+    pendingElide(numberLabel);
+    numberLabel->setFixedWidth(dm::pendingNumber);
+    numberLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line->addWidget(numberLabel);
-    const QString party = imp.extracted ? imp.extracted->counterparty.name.value_or(QString()) : QString();
-    line->addWidget(pendingLabel(party, TextStyles::bodyMedium(), row), 2);
+    auto* party = pendingLabel(pendingParty(imp), TextStyles::bodyMedium(), row);
+    pendingElide(party);
+    line->addWidget(party, 2);
     auto* file = pendingLabel(imp.originalName, TextStyles::bodySmall(), row);
     setTextTone(file, TextTone::muted);
+    pendingElide(file);
     line->addWidget(file, 2);
-    const QString gross = imp.extracted ? docdetails::AmountFormat::current()(imp.extracted->totals.gross) : QString();
-    auto* grossLabel = pendingLabel(gross, TextStyles::amount(), row);
+    auto* grossLabel = pendingLabel(pendingGross(imp), TextStyles::amount(), row);
     grossLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grossLabel->setFixedWidth(dm::pendingGross);
     line->addWidget(grossLabel);
-    const QString statusKey = u"imports.status."_s + imp.status;
-    const QString statusText = Strings::of(statusKey);
-    line->addWidget(new StatusBadge(statusText == statusKey ? imp.status : statusText,
-                                    imp.hasBlockingDuplicate() ? kPendingWarningColour : Palette::current().inkMuted(),
-                                    {}, false, row));
-    const bool duplicate = pendingimports::opensResolver(imp);
-    auto* open = makeButton(u"openImport"_s, ButtonVariant::Outlined, row);
-    open->setText(Strings::of(duplicate ? u"imports.duplicate.compare"_s : u"imports.review"_s));
-    open->setEnabled(state.openingImportId() != imp.id);
-    QPointer<QWidget> guard(row);
-    DocumentsState* statePtr = &state;
-    const std::int64_t id = imp.id;
-    QObject::connect(open, &QPushButton::clicked, row, [guard, statePtr, id, duplicate] {
-        if (guard)
-            openImport(guard, *statePtr, id, duplicate);
-    });
-    line->addWidget(open);
-    auto* remove = makeButton(u"deleteImport"_s, ButtonVariant::Text, row);
-    remove->setIcon(makeIcon(u"delete_outline", PaletteRole::inkMuted));
-    remove->setToolTip(Strings::of(u"common.delete"_s));
-    QObject::connect(remove, &QPushButton::clicked, row, [guard, statePtr, id] {
-        if (guard)
-            deleteImport(guard, *statePtr, id);
-    });
-    line->addWidget(remove);
+    if (imp.hasBlockingDuplicate())
+        line->addWidget(pendingDuplicateBadge(state, host, imp, true, row));
+    line->addWidget(pendingStatusBadge(imp, row));
+    line->addWidget(pendingOpenButton(state, host, imp, row));
     return row;
+}
+
+// The compact row: check, tile, date and gross; the party (else the file); number and file;
+// the badges and the button.
+QWidget* phonePendingRow(DocumentsState& state, QPointer<QWidget> host, const DocumentImport& imp, int index,
+                         QWidget* parent)
+{
+    auto* row = new PendingRowLine(state, host, imp, index, false, parent);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(Spacing::gap(), Spacing::gap() / 2, Spacing::gap(), Spacing::gap() / 2);
+    column->setSpacing(dm::pendingPhoneLineGap);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(Spacing::gap());
+    top->addWidget(
+        new SelectionCheck(state.selection(), pendingimports::importKey(imp.id), dm::pendingPhoneCheck, row));
+    top->addWidget(new PendingKindTile(imp.kind, dm::pendingPhoneTile, row));
+    auto* date = pendingLabel(pendingDateText(imp), TextStyles::amount(), row);
+    setTextTone(date, TextTone::muted);
+    top->addWidget(date, 1);
+    QFont grossFont = TextStyles::amount();
+    grossFont.setWeight(QFont::DemiBold);
+    auto* gross = pendingLabel(pendingGross(imp), grossFont, row);
+    gross->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    top->addWidget(gross);
+    column->addLayout(top);
+    const QString party = pendingParty(imp);
+    QFont titleFont = TextStyles::bodyMedium();
+    titleFont.setWeight(QFont::DemiBold);
+    auto* title = pendingLabel(party.isEmpty() ? imp.originalName : party, titleFont, row);
+    pendingElide(title);
+    column->addWidget(title);
+    QStringList detail;
+    if (const QString number = pendingNumber(imp); !number.isEmpty())
+        detail << number;
+    detail << imp.originalName;
+    auto* sub = pendingLabel(detail.join(u" · "_s), TextStyles::bodySmall(), row);
+    setTextTone(sub, TextTone::muted);
+    pendingElide(sub);
+    column->addWidget(sub);
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(Spacing::gap());
+    if (imp.hasBlockingDuplicate())
+        bottom->addWidget(pendingDuplicateBadge(state, host, imp, false, row));
+    bottom->addWidget(pendingStatusBadge(imp, row));
+    bottom->addStretch(1);
+    bottom->addWidget(pendingOpenButton(state, host, imp, row));
+    column->addLayout(bottom);
+    return row;
+}
+
+// ---- the grid ------------------------------------------------------------------------------
+
+enum PendingGridColumn {
+    kPendColDate,
+    kPendColKind,
+    kPendColNumber,
+    kPendColParty,
+    kPendColFile,
+    kPendColGross,
+    kPendColDirection,
+    kPendColStatus,
+    kPendColDuplicate,
+    kPendColEngine,
+};
+
+GridColumn pendingGridColumn(const QString& key, const QString& labelKey, GridColumnKind kind, double width)
+{
+    GridColumn c;
+    c.key = key;
+    c.label = Strings::of(labelKey);
+    c.kind = kind;
+    c.width = width;
+    c.minWidth = dm::pendingGridMinColumn;
+    c.total = kind == GridColumnKind::amount;
+    return c;
+}
+
+QList<GridColumn> pendingGridColumns()
+{
+    QList<GridColumn> c;
+    c << pendingGridColumn(u"date"_s, u"grid.col.date"_s, GridColumnKind::date, 92);
+    c << pendingGridColumn(u"kind"_s, u"grid.col.type"_s, GridColumnKind::text, 64);
+    c << pendingGridColumn(u"number"_s, u"grid.col.number"_s, GridColumnKind::text, 110);
+    c << pendingGridColumn(u"counterpart"_s, u"grid.col.third_party"_s, GridColumnKind::text, 200);
+    c << pendingGridColumn(u"file"_s, u"grid.col.file"_s, GridColumnKind::text, 220);
+    c << pendingGridColumn(u"gross"_s, u"grid.col.gross"_s, GridColumnKind::amount, 110);
+    c << pendingGridColumn(u"direction"_s, u"grid.col.direction"_s, GridColumnKind::text, 80);
+    c << pendingGridColumn(u"status"_s, u"grid.col.status"_s, GridColumnKind::status, 110);
+    c << pendingGridColumn(u"duplicate"_s, u"imports.status.duplicate"_s, GridColumnKind::boolean, 80);
+    c << pendingGridColumn(u"engine"_s, u"grid.col.method"_s, GridColumnKind::text, 90);
+    return c;
+}
+
+class PendingGridRows final : public GridRows {
+public:
+    explicit PendingGridRows(std::vector<DocumentImport> imports) : m_imports(std::move(imports)) {}
+
+    int count() const override { return int(m_imports.size()); }
+
+    GridValue value(int row, int column) const override
+    {
+        const DocumentImport& imp = m_imports[std::size_t(row)];
+        switch (column) {
+        case kPendColDate:
+            if (const std::optional<QDate> day = pendingDay(imp))
+                return *day;
+            return {};
+        case kPendColKind:
+            return imp.kind;
+        case kPendColNumber:
+            return pendingNumber(imp);
+        case kPendColParty:
+            return pendingParty(imp);
+        case kPendColFile:
+            return imp.originalName;
+        case kPendColGross:
+            if (imp.extracted)
+                return imp.extracted->totals.gross.toDecimal();
+            return {};
+        case kPendColDirection:
+            if (const std::optional<QString> direction = pendingimports::directionOf(imp))
+                return Strings::of(u"grid.direction."_s + *direction);
+            return QString();
+        case kPendColStatus:
+            return imp.status;
+        case kPendColDuplicate:
+            return imp.hasBlockingDuplicate();
+        case kPendColEngine:
+            return imp.engine.value_or(QString());
+        default:
+            return {};
+        }
+    }
+
+    std::optional<QString> text(int row, int column) const override
+    {
+        const DocumentImport& imp = m_imports[std::size_t(row)];
+        switch (column) {
+        case kPendColKind:
+            return QString();
+        case kPendColStatus:
+            return pendingStatusText(imp);
+        case kPendColDuplicate:
+            return imp.hasBlockingDuplicate() ? std::optional<QString>() : QString();
+        default:
+            return std::nullopt;
+        }
+    }
+
+    QString key(int row) const override { return pendingimports::importKey(m_imports[std::size_t(row)].id); }
+
+    std::optional<GridRowStyle> style(int row) const override
+    {
+        const DocumentImport& imp = m_imports[std::size_t(row)];
+        const Palette& pal = Palette::current();
+        GridRowStyle s;
+        if (imp.hasBlockingDuplicate()) {
+            s.background = kit::withAlpha(pal.warning(), 0.08);
+            s.foreground = pal.warning();
+            s.icon = makeIcon(u"difference", pal.warning());
+            return s;
+        }
+        if (imp.status == u"error"_s) {
+            s.foreground = pal.error();
+            s.icon = makeIcon(u"error_outline", pal.error());
+            return s;
+        }
+        return std::nullopt;
+    }
+
+    QString tooltip(int row, int column) const override
+    {
+        const DocumentImport& imp = m_imports[std::size_t(row)];
+        if (column == kPendColDuplicate && imp.hasBlockingDuplicate())
+            return pendingDuplicateTip(imp);
+        if (column == kPendColFile)
+            return imp.originalName;
+        return {};
+    }
+
+    bool paintCell(QPainter* p, const QRect& rect, int row, int column) const override
+    {
+        if (column != kPendColKind)
+            return false;
+        const int size = std::min({dm::pendingGridTile, rect.width(), rect.height()});
+        paintPendingKindTile(*p, QRectF(rect.left(), rect.top() + (rect.height() - size) / 2.0, size, size),
+                             m_imports[std::size_t(row)].kind);
+        return true;
+    }
+
+    const DocumentImport& import(int row) const { return m_imports[std::size_t(row)]; }
+
+private:
+    std::vector<DocumentImport> m_imports;
+};
+
+DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::vector<DocumentImport>& shown,
+                      QWidget* parent)
+{
+    auto* grid = new DataGrid(parent);
+    grid->setObjectName(u"importsToValidateGrid"_s);
+    grid->setGridId(u"documents_pending"_s);
+    grid->setColumns(pendingGridColumns());
+    grid->setDefaultSort(GridSort{u"date"_s, false});
+    auto rows = std::make_shared<PendingGridRows>(shown);
+    grid->setRows(rows);
+    grid->setEmptyText(Strings::of(u"imports.to_validate_empty"_s));
+    grid->setActionsWidth(dm::pendingGridActions);
+    DocSelection& selection = state.selection();
+    const QStringList selected = selection.selectedKeys();
+    grid->setSelection(QSet<QString>(selected.begin(), selected.end()));
+    grid->setSelectionHeader(makeGridSelectAllHeader(selection, grid));
+    QPointer<DataGrid> guard(grid);
+    QObject::connect(&selection, &DocSelection::changed, grid, [guard, &selection] {
+        if (!guard)
+            return;
+        const QStringList keys = selection.selectedKeys();
+        guard->setSelection(QSet<QString>(keys.begin(), keys.end()));
+        guard->viewport()->update();
+    });
+    // The action buttons follow the review being opened.
+    QObject::connect(&state, &DocumentsState::changed, grid, [guard] {
+        if (guard)
+            guard->viewport()->update();
+    });
+
+    auto& cb = grid->callbacks();
+    const PendingGridRows* r = rows.get();
+    DocumentsState* statePtr = &state;
+    const auto primary = [host, statePtr](const DocumentImport& imp) {
+        if (host)
+            openImport(host, *statePtr, imp.id, pendingimports::opensResolver(imp));
+    };
+    // The callbacks hold the rows object, which the grid holds too; neither outlives the grid.
+    cb.interceptCellTap = [statePtr, rows](int row, int, Qt::KeyboardModifiers modifiers) {
+        return statePtr->selection().handleGridTap(rows->key(row), modifiers);
+    };
+    cb.onRowsSorted = [statePtr, r](const std::vector<int>& displayed) {
+        QStringList keys;
+        keys.reserve(qsizetype(displayed.size()));
+        for (int row : displayed)
+            keys << r->key(row);
+        statePtr->selection().setVisibleKeys(keys);
+    };
+    cb.onCurrentChanged = [statePtr, r](std::optional<int> row) {
+        int index = -1;
+        if (row) {
+            const std::int64_t id = r->import(*row).id;
+            const auto& imports = statePtr->visibleImports();
+            for (std::size_t i = 0; i < imports.size(); ++i)
+                if (imports[i].id == id) {
+                    index = int(i);
+                    break;
+                }
+        }
+        statePtr->setCursor(index);
+    };
+    cb.onOpen = [r, primary](int row) { primary(r->import(row)); };
+    cb.onLongPress = [statePtr, r](int row) { statePtr->selection().enter(r->key(row)); };
+    cb.onCheck = [statePtr, r](int row, Qt::KeyboardModifiers modifiers) {
+        statePtr->selection().handleCheck(r->key(row), modifiers);
+    };
+    cb.actions = [statePtr, host, r, primary](int row) {
+        const DocumentImport imp = r->import(row);
+        const Palette& pal = Palette::current();
+        QList<GridRowAction> out;
+        GridRowAction open;
+        open.text =
+            Strings::of(pendingimports::opensResolver(imp) ? u"imports.duplicate.compare"_s : u"imports.review"_s);
+        open.tooltip = open.text;
+        if (statePtr->openingImportId() != imp.id)
+            open.trigger = [primary, imp] { primary(imp); };
+        out << open;
+        GridRowAction remove;
+        remove.icon = makeIcon(u"delete_outline", pal.error());
+        remove.tooltip = Strings::of(u"common.delete"_s);
+        remove.trigger = [host, statePtr, id = imp.id] {
+            if (host)
+                deleteImport(host, *statePtr, id);
+        };
+        out << remove;
+        return out;
+    };
+    return grid;
 }
 
 } // namespace
@@ -296,15 +920,22 @@ QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState& state, QStr
         co_await reviewPendingImport(guard, statePtr, *found, {}, false);
 }
 
-QWidget* makeImportsToValidateList(DocumentsState& state, QWidget* parent)
+QWidget* makeImportsToValidateList(DocumentsState& state, bool compact, bool gridMode, QWidget* parent)
 {
     DocumentsState* statePtr = &state;
+    // The reviews and the resolver answer to the list's area, which lives as long as the tab:
+    // a rebuilt list (an upload ending meanwhile) must not drop their outcome.
+    QPointer<QWidget> host(parent);
     auto* results = new LiveResults<std::vector<DocumentImport>>(
         &state.pendingQuery(),
-        [statePtr](const std::vector<DocumentImport>& imports) -> QWidget* {
+        [statePtr, host, compact, gridMode](const std::vector<DocumentImport>& imports) -> QWidget* {
             std::vector<DocumentImport> shown =
                 pendingimports::filter(imports, statePtr->filters().type, statePtr->searchText());
             statePtr->setVisibleImports(shown);
+            QStringList keys;
+            for (const auto& imp : shown)
+                keys << pendingimports::importKey(imp.id);
+            statePtr->selection().setVisibleKeys(keys);
             auto* box = new QWidget;
             box->setObjectName(u"importsToValidateRows"_s);
             auto* column = new QVBoxLayout(box);
@@ -318,6 +949,7 @@ QWidget* makeImportsToValidateList(DocumentsState& state, QWidget* parent)
                 column->addStretch(1);
                 column->addWidget(empty);
                 column->addStretch(1);
+                qCDebug(lcUi).noquote() << "documents imports shown 0";
                 return box;
             }
             auto* count =
@@ -325,11 +957,29 @@ QWidget* makeImportsToValidateList(DocumentsState& state, QWidget* parent)
                              TextStyles::bodySmall(), box, u"importsToValidateCount"_s);
             setTextTone(count, TextTone::muted);
             column->addWidget(count);
-            for (const auto& imp : shown) {
-                column->addWidget(pendingRow(*statePtr, imp, box));
-                column->addWidget(new Hairline(box));
+            column->addSpacing(Spacing::gap() / 2);
+            if (gridMode && !compact) {
+                column->addWidget(pendingGrid(*statePtr, host, shown, box), 1);
+            } else {
+                auto* card = new QFrame(box);
+                card->setObjectName(u"importsToValidateCard"_s);
+                card->setAttribute(Qt::WA_StyledBackground, true);
+                card->setStyleSheet(
+                    u"#importsToValidateCard { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
+                        .arg(Palette::current().surface().name(), Palette::current().border().name())
+                        .arg(Radii::card));
+                auto* cardColumn = new QVBoxLayout(card);
+                cardColumn->setContentsMargins(0, 0, 0, 0);
+                cardColumn->setSpacing(0);
+                for (std::size_t i = 0; i < shown.size(); ++i) {
+                    if (i > 0)
+                        cardColumn->addWidget(new Hairline(card));
+                    cardColumn->addWidget(compact ? phonePendingRow(*statePtr, host, shown[i], int(i), card)
+                                                  : pendingRow(*statePtr, host, shown[i], int(i), card));
+                }
+                column->addWidget(card);
+                column->addStretch(1);
             }
-            column->addStretch(1);
             qCDebug(lcUi).noquote() << "documents imports shown" << shown.size();
             return box;
         },
@@ -337,6 +987,42 @@ QWidget* makeImportsToValidateList(DocumentsState& state, QWidget* parent)
     results->setObjectName(u"importsToValidate"_s);
     results->setParent(parent);
     return results;
+}
+
+QWidget* makeAiBanner(std::function<void()> openSettings, QWidget* parent)
+{
+    const Palette& pal = Palette::current();
+    auto* banner = new QFrame(parent);
+    banner->setObjectName(u"aiBanner"_s);
+    banner->setAttribute(Qt::WA_StyledBackground, true);
+    banner->setStyleSheet(u"#aiBanner { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
+                              .arg(kit::withAlpha(pal.warning(), 0.08).name(QColor::HexArgb),
+                                   kit::withAlpha(pal.warning(), 0.25).name(QColor::HexArgb))
+                              .arg(Radii::control));
+    auto* line = new QHBoxLayout(banner);
+    line->setContentsMargins(Spacing::gap(), Spacing::gap() / 2, Spacing::gap() / 2, Spacing::gap() / 2);
+    line->setSpacing(Spacing::gap());
+    auto* icon = new QLabel(banner);
+    icon->setPixmap(makeIcon(u"info_outline", PaletteRole::warning).pixmap(dm::bannerIcon, dm::bannerIcon));
+    line->addWidget(icon);
+    auto* text =
+        pendingLabel(Strings::of(u"imports.ai_not_configured"_s), TextStyles::bodySmall(), banner, u"aiBannerText"_s);
+    text->setWordWrap(true);
+    line->addWidget(text, 1);
+    auto* settings = makeButton(u"aiBannerSettings"_s, ButtonVariant::Text, banner);
+    settings->setText(Strings::of(u"imports.open_settings"_s));
+    QObject::connect(settings, &QPushButton::clicked, banner, [openSettings = std::move(openSettings)] {
+        if (openSettings)
+            openSettings();
+    });
+    line->addWidget(settings);
+    // The room under it, kept inside so that a hidden banner takes none.
+    auto* outer = new QWidget(parent);
+    outer->setObjectName(u"aiBannerSlot"_s);
+    auto* column = new QVBoxLayout(outer);
+    column->setContentsMargins(0, 0, 0, dm::bannerGap);
+    column->addWidget(banner);
+    return outer;
 }
 
 } // namespace kv

@@ -187,7 +187,7 @@ QString ImportReviewDialog::dockKind() const { return SheetKind::importReview();
 
 QString ImportReviewDialog::dockTitle() const
 {
-    return revTr(u"dock.title_import"_s) + u" · "_s + m_state->dockTitleTail();
+    return revTr(u"dock.title_import"_s, {{u"name"_s, m_state->dockTitleTail()}});
 }
 
 QString ImportReviewDialog::dockCompanyCode() const

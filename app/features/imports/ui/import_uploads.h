@@ -21,6 +21,8 @@ public:
 
     void addFiles(const QStringList& files) override;
     QCoro::Task<QStringList> pickFiles() override;
+    void forget(std::int64_t importId) override { m_controller->forget(importId); }
+    void replace(const DocumentImport& updated) override { m_controller->replace(updated); }
 
     ImportBatchController& controller() { return *m_controller; }
     ImportPanel* panel() const { return m_panel; }

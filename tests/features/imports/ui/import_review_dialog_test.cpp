@@ -201,6 +201,26 @@ protected:
     std::optional<ImportReviewOutcome> outcome;
 };
 
+// The dock chip names the import by its party and number in the text's own place, in each language.
+TEST_F(ImpReviewDialogTest, DockTitleFillsInThePartyAndNumber)
+{
+    ImportReviewDialog* review = open(u"office-plus-2025-118.pdf"_s);
+    ASSERT_TRUE(review);
+    const struct {
+        const char* language;
+        QString title;
+    } cases[] = {
+        {"fr", u"Validation · Office Plus SA IMP-VDAM-004"_s},
+        {"nl", u"Validatie · Office Plus SA IMP-VDAM-004"_s},
+        {"en", u"Validation · Office Plus SA IMP-VDAM-004"_s},
+        {"de", u"Prüfung · Office Plus SA IMP-VDAM-004"_s},
+    };
+    for (const auto& c : cases) {
+        AppLocale::instance().code.set(QString::fromLatin1(c.language));
+        EXPECT_EQ(review->dockTitle(), c.title) << c.language;
+    }
+}
+
 TEST_F(ImpReviewDialogTest, ValidatesAKnownPartysInvoice)
 {
     ImportReviewDialog* review = open(u"facture-gilson-novembre.pdf"_s);
