@@ -575,9 +575,9 @@ void BankView::syncFilterControls(const FilterControls& c)
 
 bool BankView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress)
         m_gridPressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (watched == m_table->viewport()) {
+    if (m_table && watched == m_table->viewport()) {
         // Presses on the cells' own widgets that they leave to the row arrive here too.
         switch (event->type()) {
         case QEvent::MouseButtonPress: {

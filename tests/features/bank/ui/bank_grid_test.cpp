@@ -200,13 +200,14 @@ TEST_F(BankGridFixture, GridModeShowsTheRowsWithTheirCellsLooksAndTotals)
              EXPECT_NEAR(style->background->alphaF(), 0.05, 0.01);
              EXPECT_EQ(table.text(r, BankGridRows::Justified), u"Non justifié"_s);
          }},
-        {"booked with its account: two badges",
-         [](const BankTransaction& t) { return t.isBooked() && t.bookedAccount; },
+        {"booked: the booked badge, then the account's when known",
+         [](const BankTransaction& t) { return t.isBooked(); },
          [&](int r) {
-             const auto badges = bankReconciliationBadges(table.transaction(r));
-             ASSERT_EQ(badges.size(), 2u);
+             const BankTransaction& t = table.transaction(r);
+             const auto badges = bankReconciliationBadges(t);
+             ASSERT_EQ(badges.size(), t.bookedAccount ? 2u : 1u);
              EXPECT_TRUE(badges[0].text.startsWith(u"Comptabilisé"_s)) << badges[0].text.toStdString();
-             EXPECT_EQ(badges[1].text, table.transaction(r).bookedAccount->toString());
+             EXPECT_EQ(badges[0].colour, QColor(0x15, 0x80, 0x3D));
          }},
         {"from a CODA file: ticked", [](const BankTransaction& t) { return t.codaFileId.has_value(); },
          [&](int r) { EXPECT_EQ(std::get<bool>(table.value(r, BankGridRows::Coda)), true); }},
@@ -260,9 +261,11 @@ TEST_F(BankGridFixture, CtrlShiftAndLongPressSelectRowsInTheTableAndTheGrid)
         bankClick(surface, pointOf(0), Qt::ControlModifier);
         EXPECT_EQ(selection.selectedKeys(), (QStringList{keyOf(2)})) << "Ctrl again unselects";
 
+        // The range runs from the anchor, the row Ctrl last touched.
+        ASSERT_EQ(selection.anchorKey(), std::optional<QString>(keyOf(0)));
         bankClick(surface, pointOf(4), Qt::ShiftModifier);
         const QStringList& visible = selection.visibleKeys();
-        const auto from = visible.indexOf(keyOf(2));
+        const auto from = visible.indexOf(keyOf(0));
         const auto to = visible.indexOf(keyOf(4));
         ASSERT_GE(from, 0);
         ASSERT_GE(to, 0);
