@@ -1,8 +1,10 @@
 #include "features/bank/ui/bank_grid.h"
 
 #include <QFontMetrics>
+
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/party_avatar.h"
@@ -33,6 +35,16 @@ const QColor kBankGridAmber{0xB4, 0x53, 0x09};
 
 QString bankGridLanguage() { return AppLocale::instance().code.value(); }
 
+// `font` at `factor` of the size of `like`, whichever unit `like` is sized in.
+QFont bankGridSized(QFont font, const QFont& like, double factor)
+{
+    if (like.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(like.pixelSize() * factor))));
+    else if (like.pointSizeF() > 0)
+        font.setPointSizeF(like.pointSizeF() * factor);
+    return font;
+}
+
 QFont bankGridBadgeFont()
 {
     QFont font = TextStyles::bodySmall();
@@ -48,9 +60,16 @@ QString bankGridCommunication(const BankTransaction& t)
     return communication.isEmpty() ? t.description.value_or(QString()) : communication;
 }
 
-int bankGridBadgeWidth(const BankGridBadge& b, const QFontMetrics& fm)
+// The room of a badge's text: its whole fractional width rounded up, so that a text that fits
+// is never elided by a pixel, and at most the badge's limit.
+int bankGridTextWidth(const BankGridBadge& b)
 {
-    const int text = std::min(fm.horizontalAdvance(b.text), b.maxText);
+    return std::min(int(std::ceil(QFontMetricsF(bankGridBadgeFont()).horizontalAdvance(b.text))), b.maxText);
+}
+
+int bankGridBadgeWidth(const BankGridBadge& b)
+{
+    const int text = bankGridTextWidth(b);
     if (b.plain)
         return text;
     return 2 * kBankGridBadgePad + (b.icon.isEmpty() ? 0 : kBankGridBadgeIcon + kBankGridBadgeGap) + text
@@ -60,7 +79,7 @@ int bankGridBadgeWidth(const BankGridBadge& b, const QFontMetrics& fm)
 void paintBankGridBadges(QPainter* p, const QRect& content, const std::vector<BankGridBadge>& badges)
 {
     const QFont font = bankGridBadgeFont();
-    const QFontMetrics fm(font);
+    const QFontMetricsF fm(font);
     const std::vector<QRect> rects = bankBadgeRects(content, badges);
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
@@ -72,7 +91,7 @@ void paintBankGridBadges(QPainter* p, const QRect& content, const std::vector<Ba
             break;
         if (b.plain) {
             p->setPen(b.colour);
-            p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(b.text, Qt::ElideRight, r.width()));
+            p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(b.text, Qt::ElideRight, r.width() + 0.5));
             continue;
         }
         QColor tint = b.colour;
@@ -86,10 +105,10 @@ void paintBankGridBadges(QPainter* p, const QRect& content, const std::vector<Ba
             makeIcon(b.icon, b.colour).paint(p, QRect(x, iconTop, kBankGridBadgeIcon, kBankGridBadgeIcon));
             x += kBankGridBadgeIcon + kBankGridBadgeGap;
         }
-        const int textWidth = std::min(fm.horizontalAdvance(b.text), b.maxText);
+        const int textWidth = bankGridTextWidth(b);
         p->setPen(b.colour);
-        p->drawText(QRect(x, r.top(), textWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                    fm.elidedText(b.text, Qt::ElideRight, textWidth));
+        p->drawText(QRect(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                    fm.elidedText(b.text, Qt::ElideRight, textWidth + 0.5));
         if (b.eye)
             makeIcon(u"visibility"_s, b.colour)
                 .paint(p, QRect(x + textWidth + kBankGridBadgeGap, iconTop, kBankGridBadgeIcon, kBankGridBadgeIcon));
@@ -138,12 +157,11 @@ std::vector<BankGridBadge> bankReconciliationBadges(const BankTransaction& t)
 
 std::vector<QRect> bankBadgeRects(const QRect& content, const std::vector<BankGridBadge>& badges)
 {
-    const QFontMetrics fm(bankGridBadgeFont());
     std::vector<QRect> rects;
     int x = content.left();
     const int top = content.top() + (content.height() - kBankGridBadgeHeight) / 2;
     for (const BankGridBadge& b : badges) {
-        const int w = bankGridBadgeWidth(b, fm);
+        const int w = bankGridBadgeWidth(b);
         rects.emplace_back(x, top, w, kBankGridBadgeHeight);
         x += w + kBankGridBadgeGap;
     }
@@ -290,9 +308,7 @@ bool BankGridRows::paintCell(QPainter* painter, const QRect& rect, int row, int 
     case JournalCol: {
         if (!t.journal) {
             painter->save();
-            QFont small = painter->font();
-            small.setPointSizeF(small.pointSizeF() * 0.85);
-            painter->setFont(small);
+            painter->setFont(bankGridSized(painter->font(), painter->font(), 0.85));
             painter->setPen(kBankGridAmber);
             painter->drawText(
                 rect, Qt::AlignVCenter | Qt::AlignLeft,
@@ -328,9 +344,7 @@ bool BankGridRows::paintCell(QPainter* painter, const QRect& rect, int row, int 
     case Iban: {
         // Tabular figures, as amounts are.
         painter->save();
-        QFont mono = TextStyles::amount();
-        mono.setPointSizeF(painter->font().pointSizeF());
-        painter->setFont(mono);
+        painter->setFont(bankGridSized(TextStyles::amount(), painter->font(), 1.0));
         painter->drawText(
             rect, Qt::AlignVCenter | Qt::AlignLeft,
             painter->fontMetrics().elidedText(t.counterpartIban.value_or(QString()), Qt::ElideRight, rect.width()));

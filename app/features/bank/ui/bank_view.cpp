@@ -445,6 +445,8 @@ QWidget* BankView::buildPhoneHeader()
     more->setObjectName(u"bankMore"_s);
     more->setIcon(makeIcon(u"more_vert", PaletteRole::ink));
     more->setPopupMode(QToolButton::InstantPopup);
+    // The icon says it opens a menu; the style's arrow would only crowd it.
+    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     auto* menu = new QMenu(more);
     m_moreMatch = menu->addAction(Strings::of(u"bank.match"_s), this, &BankView::runMatch);
     m_moreBookMatched = menu->addAction(Strings::of(u"bank.book_matched"_s), this, &BankView::runBookMatched);
