@@ -2,20 +2,25 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleHints>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "features/bank/ui/bank_grid.h"
 #include "features/bank/ui/bank_rows.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
@@ -36,6 +41,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/reports.h"
+#include "theme/metrics.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -56,6 +62,7 @@ constexpr int kBankManualWidth = 520;
 constexpr int kBankPickerWidth = kBankManualWidth;
 constexpr int kBankSkippedWidth = 460;
 constexpr int kBankSkippedHeight = 260;
+constexpr double kBankGridActionsWidth = 80;
 const QColor kBankSuccess{0x15, 0x80, 0x3D};
 
 QString bankLanguage() { return AppLocale::instance().code.value(); }
@@ -95,6 +102,9 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankV
 
     m_header = buildHeader();
     m_column->addWidget(m_header);
+    m_phoneHeader = buildPhoneHeader();
+    m_phoneHeader->hide();
+    m_column->addWidget(m_phoneHeader);
     m_filterBar = buildFilterBar();
     m_column->addWidget(m_filterBar);
 
@@ -146,10 +156,70 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankV
     m_column->addWidget(m_table, 1);
     connect(m_table, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { m_model->setCursor(row); });
+    m_table->viewport()->installEventFilter(this);
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        const int row = std::exchange(m_pressRow, -1);
+        const auto& rows = m_model->rows();
+        if (row >= 0 && row < static_cast<int>(rows.size()))
+            m_model->selection().enter(bankTransactionKey(rows[static_cast<std::size_t>(row)].id));
+    });
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(u"bankGrid"_s);
+    m_grid->setGridId(u"bank"_s);
+    m_grid->setColumns(BankGridRows::columns());
+    m_grid->setDefaultSort(GridSort{u"date"_s, false});
+    m_grid->setEmptyText(Strings::of(u"bank.empty"_s));
+    m_grid->setActionsWidth(kBankGridActionsWidth);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->hide();
+    {
+        DataGrid::Callbacks& calls = m_grid->callbacks();
+        const auto keyOf = [this](int row) {
+            return m_gridRows && row >= 0 && row < m_gridRows->count() ? m_gridRows->key(row) : QString();
+        };
+        calls.onCheck = [this, keyOf](int row, Qt::KeyboardModifiers modifiers) {
+            if (const QString key = keyOf(row); !key.isEmpty())
+                m_model->selection().handleCheck(key, modifiers);
+        };
+        calls.interceptCellTap = [this, keyOf](int row, int column, Qt::KeyboardModifiers modifiers) {
+            const QString key = keyOf(row);
+            if (key.isEmpty())
+                return false;
+            // Shift and Ctrl belong to the selection; only a plain click reaches the grid.
+            if (m_model->selection().handleGridTap(key, modifiers))
+                return true;
+            if (column == BankGridRows::Justified) {
+                if (const auto chip = m_gridRows->chipAt(row, m_gridPressPos); chip && !chip->fileUrl.isEmpty()) {
+                    openLink(*chip);
+                    return true;
+                }
+            }
+            return false;
+        };
+        calls.onLongPress = [this, keyOf](int row) {
+            if (const QString key = keyOf(row); !key.isEmpty())
+                m_model->selection().enter(key);
+        };
+        calls.onCurrentChanged = [this](std::optional<int> row) {
+            // The grid's rows are the model's rows, in the model's order.
+            m_model->setCursor(row.value_or(-1));
+        };
+        calls.actions = [this](int row) {
+            return m_gridRows && row >= 0 && row < m_gridRows->count() ? gridActions(m_gridRows->transaction(row))
+                                                                       : QList<GridRowAction>{};
+        };
+    }
+    m_column->addWidget(m_grid, 1);
+    AppPreferences::instance().state.listen(this, [this](const AppPreferencesState&) { scheduleSync(); });
 
     m_shortcuts = new ShortcutScope(this, shortcutActions());
     connect(m_model.get(), &BankViewModel::changed, this, &BankView::scheduleSync);
     sync();
+    applyCompact();
 }
 
 BankView::~BankView() { m_model->dispose(); }
@@ -159,6 +229,7 @@ QWidget* BankView::buildHeader()
     auto* header = new QWidget(this);
     header->setObjectName(u"bankHeader"_s);
     auto* row = new QHBoxLayout(header);
+    m_headerSearchRow = row;
     row->setContentsMargins(0, 0, 0, 0);
     auto* title = bankPlainLabel(Strings::of(u"bank.title"_s), header, u"bankTitle"_s);
     QFont titleFont = TextStyles::titleLarge();
@@ -197,22 +268,14 @@ QWidget* BankView::buildHeader()
     return header;
 }
 
-QWidget* BankView::buildFilterBar()
+BankView::FilterControls BankView::makeFilterControls(QWidget* bar)
 {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(u"bankFilterBar"_s);
-    // Two lines: the segments need their whole labels, the typed filters follow below.
-    auto* lines = new QVBoxLayout(bar);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(6);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    lines->addLayout(row);
+    FilterControls c;
 
     if (!m_model->financialJournals().empty()) {
-        m_journals = new SegmentedControl(bar);
-        m_journals->setObjectName(u"bankJournalFilter"_s);
-        m_journals->setGroupLabel(Strings::of(u"bank.col_journal"_s));
+        auto* journals = new SegmentedControl(bar);
+        journals->setObjectName(u"bankJournalFilter"_s);
+        journals->setGroupLabel(Strings::of(u"bank.col_journal"_s));
         QList<Segment> segments{
             Segment{QVariant(), Strings::of(u"common.all"_s), {}, std::nullopt, Strings::of(u"flt2.all_journals"_s)}};
         for (const Journal& j : m_model->financialJournals()) {
@@ -223,49 +286,45 @@ QWidget* BankView::buildFilterBar()
                                     makeIcon(u"account_balance", PaletteRole::inkMuted), std::nullopt,
                                     tip.join(u" · "_s)});
         }
-        m_journals->setSegments(segments);
-        connect(m_journals, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
+        journals->setSegments(segments);
+        connect(journals, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
             std::optional<std::int64_t> id;
             if (value.isValid())
                 id = value.toLongLong();
             m_model->setFilter([id](BankFilters& f) { f.journalId = id; });
         });
-        row->addWidget(m_journals);
+        c.journals = journals;
     }
 
-    m_status = new SegmentedControl(bar);
-    m_status->setObjectName(u"bankStatusFilter"_s);
-    m_status->setGroupLabel(Strings::of(u"flt.status"_s));
+    auto* status = new SegmentedControl(bar);
+    status->setObjectName(u"bankStatusFilter"_s);
+    status->setGroupLabel(Strings::of(u"flt.status"_s));
     QList<Segment> statuses;
     for (const QString& s : bankStatuses())
         statuses.append(Segment{s, bankStatusLabel(s), {}, std::nullopt, {}});
-    m_status->setSegments(statuses);
-    connect(m_status, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
+    status->setSegments(statuses);
+    connect(status, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
         const QString status = value.toString();
         m_model->setFilter([status](BankFilters& f) { f.status = status; }, false);
     });
-    row->addWidget(m_status);
-    row->addStretch();
-    row = new QHBoxLayout;
-    row->setSpacing(8);
-    lines->addLayout(row);
+    c.status = status;
 
-    m_unjustified = makeButton(u"bankUnjustifiedFilter"_s, ButtonVariant::Outlined, bar);
-    m_unjustified->setCheckable(true);
-    m_unjustified->setText(Strings::of(u"bank.filter_unjustified"_s));
-    connect(m_unjustified, &QPushButton::clicked, this,
+    auto* unjustified = makeButton(u"bankUnjustifiedFilter"_s, ButtonVariant::Outlined, bar);
+    unjustified->setCheckable(true);
+    unjustified->setText(Strings::of(u"bank.filter_unjustified"_s));
+    connect(unjustified, &QPushButton::clicked, this,
             [this] { m_model->setFilter([](BankFilters& f) { f.unjustifiedOnly = !f.unjustifiedOnly; }, false); });
-    row->addWidget(m_unjustified);
+    c.unjustified = unjustified;
 
-    m_period = new DateRangeButton(bar);
-    m_period->setObjectName(u"bankPeriodFilter"_s);
-    m_period->setClearable(true);
-    m_period->setVatRegime(m_model->company().vatRegime);
-    m_period->setPlaceholder(Strings::of(u"flt.fiscal_year"_s, {{u"code"_s, m_model->fiscalYear().code}}));
+    auto* period = new DateRangeButton(bar);
+    period->setObjectName(u"bankPeriodFilter"_s);
+    period->setClearable(true);
+    period->setVatRegime(m_model->company().vatRegime);
+    period->setPlaceholder(Strings::of(u"flt.fiscal_year"_s, {{u"code"_s, m_model->fiscalYear().code}}));
     {
         ApiClient* api = &m_model->api();
         const QString token = m_model->token();
-        m_period->setBucketLoader([api, token]() -> QCoro::Task<QList<PeriodBucket>> {
+        period->setBucketLoader([api, token]() -> QCoro::Task<QList<PeriodBucket>> {
             QList<PeriodBucket> buckets;
             try {
                 const std::vector<PeriodBucket> answer = co_await api->reports().periodBuckets(token, u"bank"_s);
@@ -278,21 +337,21 @@ QWidget* BankView::buildFilterBar()
             co_return buckets;
         });
     }
-    connect(m_period, &DateRangeButton::changeRequested, this, [this](std::optional<DateRange> range) {
+    connect(period, &DateRangeButton::changeRequested, this, [this](std::optional<DateRange> range) {
         m_model->setFilter([range](BankFilters& f) { f.range = range; });
     });
-    row->addWidget(m_period);
+    c.period = period;
 
-    m_account = new QLineEdit(bar);
-    m_account->setObjectName(u"bank.account"_s);
-    m_account->setFixedWidth(kBankAccountWidth);
-    m_account->setPlaceholderText(Strings::of(u"flt2.booked_account_hint"_s));
-    m_account->setToolTip(Strings::of(u"flt2.booked_account_tooltip"_s));
-    m_account->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(m_account, &QLineEdit::textEdited, this, [this](const QString& t) { m_model->setAccountText(t); });
-    connect(m_account, &QLineEdit::returnPressed, this, [this] { m_model->commitAccount(); });
-    m_account->installEventFilter(this);
-    row->addWidget(m_account);
+    auto* account = new QLineEdit(bar);
+    account->setObjectName(u"bank.account"_s);
+    account->setFixedWidth(kBankAccountWidth);
+    account->setPlaceholderText(Strings::of(u"flt2.booked_account_hint"_s));
+    account->setToolTip(Strings::of(u"flt2.booked_account_tooltip"_s));
+    account->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(account, &QLineEdit::textEdited, this, [this](const QString& t) { m_model->setAccountText(t); });
+    connect(account, &QLineEdit::returnPressed, this, [this] { m_model->commitAccount(); });
+    account->installEventFilter(this);
+    c.account = account;
 
     const auto amountField = [&](bool minimum) {
         auto* field = new QLineEdit(bar);
@@ -308,25 +367,260 @@ QWidget* BankView::buildFilterBar()
         field->installEventFilter(this);
         return field;
     };
-    m_amountMin = amountField(true);
-    m_amountMin->addAction(makeIcon(u"euro", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    c.amountMin = amountField(true);
+    c.amountMin->addAction(makeIcon(u"euro", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    c.amountMax = amountField(false);
+    return c;
+}
+
+QWidget* BankView::buildFilterBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"bankFilterBar"_s);
+    const FilterControls c = makeFilterControls(bar);
+    m_journals = c.journals;
+    m_status = c.status;
+    m_unjustified = c.unjustified;
+    m_period = c.period;
+    m_account = c.account;
+    m_amountMin = c.amountMin;
+    m_amountMax = c.amountMax;
+    // Two lines: the segments need their whole labels, the typed filters follow below.
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    lines->addLayout(row);
+    if (m_journals)
+        row->addWidget(m_journals);
+    row->addWidget(m_status);
+    row->addStretch();
+    row = new QHBoxLayout;
+    row->setSpacing(8);
+    lines->addLayout(row);
+    row->addWidget(m_unjustified);
+    row->addWidget(m_period);
+    row->addWidget(m_account);
     row->addWidget(m_amountMin);
     row->addWidget(bankPlainLabel(u"–"_s, bar));
-    m_amountMax = amountField(false);
     row->addWidget(m_amountMax);
     row->addStretch();
     return bar;
 }
 
+QWidget* BankView::buildPhoneHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(u"bankPhoneHeader"_s);
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
+    auto* title = bankPlainLabel(Strings::of(u"bank.title"_s), header);
+    QFont titleFont = TextStyles::titleLarge();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    row->addWidget(title);
+    row->addStretch();
+
+    m_filtersButton = new QToolButton(header);
+    m_filtersButton->setObjectName(u"bankFiltersButton"_s);
+    m_filtersButton->setIcon(makeIcon(u"tune", PaletteRole::ink));
+    m_filtersButton->setToolTip(Strings::of(u"flt.filters"_s));
+    m_filtersButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_filtersButton, &QToolButton::clicked, this, [this] { launch(filtersSheetFlow(), u"bank filters"_s); });
+    row->addWidget(m_filtersButton);
+
+    auto* refresh = new QToolButton(header);
+    refresh->setObjectName(u"bankPhoneRefresh"_s);
+    refresh->setIcon(makeIcon(u"refresh", PaletteRole::ink));
+    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    connect(refresh, &QToolButton::clicked, this, [this] { m_model->reload(); });
+    row->addWidget(refresh);
+
+    auto* more = new QToolButton(header);
+    more->setObjectName(u"bankMore"_s);
+    more->setIcon(makeIcon(u"more_vert", PaletteRole::ink));
+    more->setPopupMode(QToolButton::InstantPopup);
+    // The icon says it opens a menu; the style's arrow would only crowd it.
+    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    auto* menu = new QMenu(more);
+    m_moreMatch = menu->addAction(Strings::of(u"bank.match"_s), this, &BankView::runMatch);
+    m_moreBookMatched = menu->addAction(Strings::of(u"bank.book_matched"_s), this, &BankView::runBookMatched);
+    more->setMenu(menu);
+    row->addWidget(more);
+
+    m_phoneSearchRow = new QVBoxLayout;
+    m_phoneSearchRow->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_phoneSearchRow);
+    return header;
+}
+
+void BankView::applyCompact()
+{
+    m_compact = Responsive::useCompactLists(this);
+    m_header->setVisible(!m_compact);
+    m_phoneHeader->setVisible(m_compact);
+    m_filterBar->setVisible(!m_compact);
+    // One search field, moved to where the layout shows it; the phone one has no shortcut caption.
+    if (m_compact) {
+        m_search->setMinimumWidth(0);
+        m_search->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_search->setPlaceholderText(Strings::of(u"bank.search_hint"_s));
+        if (m_phoneSearchRow->indexOf(m_search) < 0)
+            m_phoneSearchRow->addWidget(m_search);
+    } else {
+        m_search->setFixedWidth(kBankSearchWidth);
+        m_search->setPlaceholderText(Strings::of(u"bank.search_hint"_s));
+        // Before the match, book-matched and refresh buttons.
+        if (m_headerSearchRow->indexOf(m_search) < 0)
+            m_headerSearchRow->insertWidget(m_headerSearchRow->count() - 3, m_search);
+    }
+}
+
+void BankView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (Responsive::useCompactLists(this) != m_compact)
+        applyCompact();
+}
+
+void BankView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (Responsive::useCompactLists(this) != m_compact)
+        applyCompact();
+}
+
+QCoro::Task<void> BankView::filtersSheetFlow()
+{
+    QPointer<BankView> self(this);
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || m_sheet.status)
+        co_return;
+    auto* content = new QWidget;
+    content->setObjectName(u"bankFiltersSheet"_s);
+    auto* column = new QVBoxLayout(content);
+    auto* top = new QHBoxLayout;
+    auto* title = bankPlainLabel(Strings::of(u"flt.filters"_s), content);
+    title->setFont(TextStyles::titleMedium());
+    top->addWidget(title);
+    top->addStretch();
+    auto* reset = makeButton(u"bankSheetReset"_s, ButtonVariant::Text, content);
+    reset->setText(Strings::of(u"flt.reset"_s));
+    connect(reset, &QPushButton::clicked, this, [this] { m_model->resetFilters(); });
+    top->addWidget(reset);
+    column->addLayout(top);
+    const FilterControls c = makeFilterControls(content);
+    const auto section = [&](const QString& key, const QList<QWidget*>& widgets) {
+        auto* label = bankPlainLabel(Strings::of(key), content);
+        label->setFont(TextStyles::labelLarge());
+        column->addWidget(label);
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : widgets)
+            line->addWidget(w);
+        line->addStretch();
+        column->addLayout(line);
+    };
+    if (c.journals)
+        section(u"bank.col_journal"_s, {c.journals});
+    section(u"flt.status"_s, {c.status});
+    column->addWidget(c.unjustified, 0, Qt::AlignLeft);
+    section(u"flt.period"_s, {c.period});
+    section(u"flt2.booked_account"_s, {c.account});
+    section(u"flt.amount"_s, {c.amountMin, bankPlainLabel(u"–"_s, content), c.amountMax});
+    auto* close = makeButton(u"bankSheetClose"_s, ButtonVariant::Filled, content);
+    close->setText(Strings::of(u"flt.close"_s));
+    column->addWidget(close);
+    connect(close, &QPushButton::clicked, this, [navigator = QPointer<Navigator>(navigator)] {
+        if (navigator)
+            navigator->pop();
+    });
+    m_sheet = c;
+    m_sheetReset = reset;
+    syncFilterControls(c);
+    reset->setVisible(m_model->activeFilterCount() > 0);
+    DialogOptions options;
+    options.name = u"bankFiltersSheet"_s;
+    options.scrollControlled = true;
+    co_await navigator->showSheet(content, options);
+    if (!self)
+        co_return;
+    m_sheet = {};
+}
+
+void BankView::syncFilterControls(const FilterControls& c)
+{
+    const BankFilters& f = m_model->filters();
+    if (c.journals) {
+        bool known = false;
+        for (const Journal& j : m_model->financialJournals())
+            known = known || (f.journalId && j.id == *f.journalId);
+        c.journals->setValue(known ? QVariant::fromValue(static_cast<qlonglong>(*f.journalId)) : QVariant());
+    }
+    if (c.status)
+        c.status->setValue(f.status);
+    if (c.unjustified)
+        c.unjustified->setChecked(f.unjustifiedOnly);
+    if (c.period)
+        c.period->setRange(f.range);
+    if (c.account && !c.account->hasFocus() && c.account->text() != m_model->accountText())
+        c.account->setText(m_model->accountText());
+    if (c.amountMin && !c.amountMin->hasFocus() && c.amountMin->text() != m_model->amountText(true))
+        c.amountMin->setText(m_model->amountText(true));
+    if (c.amountMax && !c.amountMax->hasFocus() && c.amountMax->text() != m_model->amountText(false))
+        c.amountMax->setText(m_model->amountText(false));
+}
+
 bool BankView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_gridPressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (m_table && watched == m_table->viewport()) {
+        // Presses on the cells' own widgets that they leave to the row arrive here too.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* press = static_cast<QMouseEvent*>(event);
+            const QPoint pos = press->position().toPoint();
+            const int row = m_table->rowAt(pos.y());
+            const auto& rows = m_model->rows();
+            if (press->button() != Qt::LeftButton || row < 0 || row >= static_cast<int>(rows.size()))
+                break;
+            // Shift extends from the anchor, Ctrl toggles; a plain press only moves the cursor.
+            if (m_model->selection().handleGridTap(bankTransactionKey(rows[static_cast<std::size_t>(row)].id),
+                                                   press->modifiers()))
+                return true;
+            startTableLongPress(row, pos);
+            break;
+        }
+        case QEvent::MouseMove:
+            if (m_pressRow >= 0
+                && (static_cast<QMouseEvent*>(event)->position().toPoint() - m_pressPos).manhattanLength()
+                       > QGuiApplication::styleHints()->startDragDistance()) {
+                m_longPress->stop();
+                m_pressRow = -1;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            m_longPress->stop();
+            m_pressRow = -1;
+            break;
+        default:
+            break;
+        }
+    }
     // A typed filter counts once the user leaves it, as when he presses Enter.
+    // The bar's fields and the phone sheet's carry the same names.
     if (event->type() == QEvent::FocusOut) {
-        if (watched == m_account)
+        const QString name = watched->objectName();
+        if (name == u"bank.account"_s)
             m_model->commitAccount();
-        else if (watched == m_amountMin)
+        else if (name == u"bank.amount_min"_s)
             m_model->commitAmount(true);
-        else if (watched == m_amountMax)
+        else if (name == u"bank.amount_max"_s)
             m_model->commitAmount(false);
     }
     return QWidget::eventFilter(watched, event);
@@ -352,23 +646,15 @@ void BankView::sync()
     m_matchButton->setText(m_model->matching() ? u"…"_s + Strings::of(u"bank.match"_s) : Strings::of(u"bank.match"_s));
     m_bookMatchedButton->setIcon(
         makeIcon(m_model->bookingMatched() ? u"hourglass_empty" : u"done_all", PaletteRole::onAccent));
-    if (m_journals) {
-        bool known = false;
-        for (const Journal& j : m_model->financialJournals())
-            known = known || (f.journalId && j.id == *f.journalId);
-        m_journals->setValue(known ? QVariant::fromValue(static_cast<qlonglong>(*f.journalId)) : QVariant());
-    }
-    m_status->setValue(f.status);
-    m_unjustified->setChecked(f.unjustifiedOnly);
-    m_period->setRange(f.range);
-    if (!m_account->hasFocus() && m_account->text() != m_model->accountText())
-        m_account->setText(m_model->accountText());
-    if (!m_amountMin->hasFocus() && m_amountMin->text() != m_model->amountText(true))
-        m_amountMin->setText(m_model->amountText(true));
-    if (!m_amountMax->hasFocus() && m_amountMax->text() != m_model->amountText(false))
-        m_amountMax->setText(m_model->amountText(false));
-
+    syncFilterControls(
+        FilterControls{m_journals, m_status, m_unjustified, m_period, m_account, m_amountMin, m_amountMax});
+    syncFilterControls(m_sheet);
     const int active = m_model->activeFilterCount();
+    if (m_sheetReset)
+        m_sheetReset->setVisible(active > 0);
+    m_filtersButton->setText(active > 0 ? QString::number(active) : QString());
+    m_moreMatch->setEnabled(!busy);
+    m_moreBookMatched->setEnabled(!busy);
     m_activeLine->setVisible(active > 0);
     if (active > 0) {
         const QString count = active == 1 ? Strings::of(u"flt.active_one"_s)
@@ -385,8 +671,13 @@ void BankView::sync()
     m_listError->setText(query.errorText());
     const bool empty = answered && m_model->rows().empty();
     m_empty->setVisible(empty);
-    m_table->setVisible(answered && !empty);
-    rebuildList();
+    const bool grid = gridModeOn();
+    m_table->setVisible(answered && !empty && !grid);
+    m_grid->setVisible(answered && !empty && grid);
+    if (grid)
+        rebuildGrid();
+    else
+        rebuildList();
     m_shortcuts->setHandlers(shortcutActions());
     traceShown();
 }
@@ -415,6 +706,72 @@ void BankView::rebuildList()
         const QSignalBlocker block(m_table);
         m_table->setCurrentCell(cursor, cursor < 0 ? -1 : 1);
     }
+}
+
+bool BankView::gridModeOn() const { return AppPreferences::instance().state.value().gridMode; }
+
+void BankView::rebuildGrid()
+{
+    // A new rows object only when the rows or their marks change: the grid keeps its sort
+    // cache, scroll position and current row across selection changes.
+    QString signature = QString::number(m_model->busyId().value_or(-1));
+    for (const BankTransaction& t : m_model->rows())
+        signature += u'|' + QString::number(t.id) + t.status + bankReconciliationText(t);
+    if (signature != m_gridSignature || !m_gridRows) {
+        m_gridSignature = signature;
+        m_gridRows = std::make_shared<BankGridRows>(m_model->rows());
+        m_grid->setRows(m_gridRows);
+    }
+    QSet<QString> selected;
+    for (const QString& key : m_model->selection().selectedKeys())
+        selected.insert(key);
+    m_grid->setSelection(selected);
+}
+
+QList<GridRowAction> BankView::gridActions(const BankTransaction& transaction)
+{
+    QList<GridRowAction> out;
+    if (m_model->busyId() == transaction.id) {
+        out.append({QIcon(), u"…"_s, {}, {}});
+        return out;
+    }
+    if (transaction.isBooked())
+        return out;
+    QPointer<BankView> self(this);
+    if (transaction.isIgnored()) {
+        out.append({makeIcon(u"undo", PaletteRole::ink), {}, Strings::of(u"bank.restore"_s), [self, transaction] {
+                        if (self)
+                            self->ignore(transaction, true);
+                    }});
+        return out;
+    }
+    if (bankCanBook(transaction))
+        out.append({transaction.hasProposal() ? makeIcon(u"check_circle", kBankSuccess)
+                                              : makeIcon(u"check_circle", PaletteRole::inkMuted),
+                    {},
+                    Strings::of(u"bank.book"_s),
+                    [self, transaction] {
+                        if (self)
+                            self->book(transaction);
+                    }});
+    out.append({makeIcon(u"visibility_off", PaletteRole::ink), {}, Strings::of(u"bank.ignore"_s), [self, transaction] {
+                    if (self)
+                        self->ignore(transaction, false);
+                }});
+    return out;
+}
+
+void BankView::setLongPressDelay(int ms)
+{
+    m_longPress->setInterval(std::max(0, ms));
+    m_grid->setLongPressDelay(ms);
+}
+
+void BankView::startTableLongPress(int row, const QPoint& pos)
+{
+    m_pressRow = row;
+    m_pressPos = pos;
+    m_longPress->start();
 }
 
 QWidget* BankView::rowActions(const BankTransaction& transaction)
