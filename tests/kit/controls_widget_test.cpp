@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -113,6 +114,59 @@ TEST(Segmented, OneOrNoSegment)
     QApplication::sendEvent(&seg, &ev);
     EXPECT_FALSE(ev.isAccepted()); // passes through
     EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(Segmented, WrappingSegmentsGoOnToFurtherRowsAtTheirOwnWidth)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* seg = new SegmentedControl(&window);
+    seg->setSegments({{1, QStringLiteral("Toutes les cartes"), {}, {}, {}},
+                      {2, QStringLiteral("VISA \u2022\u2022\u2022\u2022 4242"), {}, QStringLiteral("2"), {}},
+                      {3, QStringLiteral("Mastercard \u2022\u2022\u2022\u2022 5454"), {}, QStringLiteral("2"), {}}});
+    seg->setWrapping(true);
+    column->addWidget(seg);
+    column->addStretch(1);
+    const int natural = seg->sizeHint().width();
+    const int oneRow = seg->sizeHint().height();
+    window.show();
+    // Each segment's own width, from a control exactly as wide as it asks.
+    window.resize(natural + 40, 200);
+    ASSERT_TRUE(kvtest::runUntil([&] { return seg->width() >= natural; }));
+    seg->resize(natural, seg->height());
+    QList<int> own;
+    for (int i = 0; i < 3; ++i)
+        own << seg->segmentRect(i).width();
+    EXPECT_EQ(seg->heightForWidth(natural), oneRow);
+
+    const struct {
+        int width;
+        int rows;
+    } cases[] = {{natural - 1, 2}, {own[1] + own[2] + 20, 2}, {std::max({own[0], own[1], own[2]}) + 6, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        window.resize(c.width + 2 * column->contentsMargins().left(), 300);
+        ASSERT_TRUE(kvtest::runUntil([&] { return seg->width() == c.width; }));
+        QSet<int> tops;
+        for (int i = 0; i < 3; ++i) {
+            const QRect r = seg->segmentRect(i);
+            tops.insert(r.top());
+            // Whole: as wide as with room to spare, and inside the control.
+            EXPECT_EQ(r.width(), own[i]) << i;
+            EXPECT_LE(r.right(), seg->width()) << i;
+            EXPECT_LE(r.bottom(), seg->height()) << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(r.intersects(seg->segmentRect(j))) << i << " over " << j;
+        }
+        EXPECT_EQ(tops.size(), c.rows);
+        EXPECT_EQ(seg->height(), seg->heightForWidth(c.width));
+        EXPECT_GT(seg->height(), oneRow);
+        // A click on a wrapped segment picks it.
+        QSignalSpy spy(seg, &SegmentedControl::changeRequested);
+        QTest::mouseClick(seg, Qt::LeftButton, {}, seg->segmentRect(2).center());
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(lastValue(spy).toInt(), 3);
+    }
 }
 
 TEST(Switch, SpaceAndClickReportTheOpposite)

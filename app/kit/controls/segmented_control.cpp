@@ -105,24 +105,59 @@ int SegmentedControl::segmentWidth(int i) const
     return w;
 }
 
-QRect SegmentedControl::segmentRect(int index) const
+void SegmentedControl::setWrapping(bool on)
 {
-    int x = trackMargin;
-    const int h = height() - 2 * trackMargin;
-    // Segments share extra width equally when the control is stretched.
+    if (on == m_wrapping)
+        return;
+    m_wrapping = on;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(on);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+QList<QRect> SegmentedControl::layoutSegments(int width) const
+{
+    QList<QRect> rects;
+    const int n = int(m_segments.size());
+    const int room = std::max(0, width - 2 * trackMargin);
     int natural = 0;
-    for (int i = 0; i < m_segments.size(); ++i)
+    for (int i = 0; i < n; ++i)
         natural += segmentWidth(i);
-    natural += gap * std::max(0, int(m_segments.size()) - 1);
-    const int extra =
-        m_segments.isEmpty() ? 0 : std::max(0, width() - 2 * trackMargin - natural) / int(m_segments.size());
-    for (int i = 0; i < m_segments.size(); ++i) {
-        const int w = segmentWidth(i) + extra;
-        if (i == index)
-            return QRect(x, trackMargin, w, h);
+    natural += gap * std::max(0, n - 1);
+    if (!m_wrapping || natural <= room) {
+        // One row; segments share extra width equally when the control is stretched.
+        const int h = (m_wrapping ? kit::controlHeight() : height()) - 2 * trackMargin;
+        const int extra = n == 0 ? 0 : std::max(0, room - natural) / n;
+        int x = trackMargin;
+        for (int i = 0; i < n; ++i) {
+            const int w = segmentWidth(i) + extra;
+            rects.append(QRect(x, trackMargin, w, h));
+            x += w + gap;
+        }
+        return rects;
+    }
+    // Several rows, each segment at its own width (narrowed to a row when wider than one).
+    const int rowHeight = kit::controlHeight() - 2 * trackMargin;
+    int x = trackMargin;
+    int y = trackMargin;
+    for (int i = 0; i < n; ++i) {
+        const int w = std::min(segmentWidth(i), room);
+        if (x > trackMargin && x + w > trackMargin + room) {
+            x = trackMargin;
+            y += rowHeight + gap;
+        }
+        rects.append(QRect(x, y, w, rowHeight));
         x += w + gap;
     }
-    return {};
+    return rects;
+}
+
+QRect SegmentedControl::segmentRect(int index) const
+{
+    const QList<QRect> rects = layoutSegments(width());
+    return index >= 0 && index < rects.size() ? rects.at(index) : QRect();
 }
 
 QSize SegmentedControl::sizeHint() const
@@ -131,6 +166,27 @@ QSize SegmentedControl::sizeHint() const
     for (int i = 0; i < m_segments.size(); ++i)
         w += segmentWidth(i) + (i ? gap : 0);
     return {std::max(w, 2 * trackMargin + 24), kit::controlHeight()};
+}
+
+QSize SegmentedControl::minimumSizeHint() const
+{
+    if (!m_wrapping)
+        return sizeHint();
+    int widest = 24;
+    for (int i = 0; i < m_segments.size(); ++i)
+        widest = std::max(widest, segmentWidth(i));
+    return {2 * trackMargin + widest, kit::controlHeight()};
+}
+
+int SegmentedControl::heightForWidth(int width) const
+{
+    if (!m_wrapping)
+        return QWidget::heightForWidth(width);
+    const QList<QRect> rects = layoutSegments(width);
+    int bottom = kit::controlHeight() - trackMargin;
+    for (const QRect& r : rects)
+        bottom = std::max(bottom, r.y() + r.height());
+    return bottom + trackMargin;
 }
 
 int SegmentedControl::segmentAt(QPoint p) const

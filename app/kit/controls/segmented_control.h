@@ -32,8 +32,14 @@ public:
     int currentIndex() const; // first segment equal to the value, -1 for none
     QRect segmentRect(int index) const;
 
+    // Segments that no longer fit side by side go on to further rows instead of being elided.
+    void setWrapping(bool on);
+    bool wrapping() const { return m_wrapping; }
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrapping; }
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void changeRequested(const QVariant& value);
@@ -49,6 +55,8 @@ protected:
 private:
     int segmentAt(QPoint p) const;
     int segmentWidth(int index) const;
+    // The segments' rectangles in a control `width` wide, row after row when wrapping.
+    QList<QRect> layoutSegments(int width) const;
     void rebuildAccessibleChildren();
     void animateTo(int index);
 
@@ -59,6 +67,7 @@ private:
     int m_shownFrom = -1; // the segment the selection fades away from
     double m_progress = 1.0;
     QVariantAnimation* m_anim = nullptr;
+    bool m_wrapping = false;
 };
 
 } // namespace kv

@@ -183,6 +183,16 @@ QString codaStatusText(const QString& status)
     return text == key ? status : text;
 }
 
+QString codaNarrowDetailText(const CodaFile& file)
+{
+    QStringList parts;
+    if (const QString reference = codaReferenceText(file); !reference.isEmpty())
+        parts.append(reference);
+    parts.append(codaCountText(file.transactionsCount));
+    parts.append(codaStatusText(file.status));
+    return parts.join(u" · "_s);
+}
+
 QString codaBalancesText(const CodaFile& file, const QString& language)
 {
     return codaAmount(file.openingBalance, language) + u" → "_s + codaAmount(file.closingBalance, language);

@@ -78,6 +78,9 @@ QString codaReferenceText(const CodaFile& file);
 QString codaCountText(std::int64_t count);
 // The translated status word, else the word as sent.
 QString codaStatusText(const QString& status);
+// The narrow row's last line: the reference (left out when empty), the movements and the
+// status, joined by " · ".
+QString codaNarrowDetailText(const CodaFile& file);
 // "Solde " is the caller's; this is "100,00 → 250,00" (0 for a missing balance).
 QString codaBalancesText(const CodaFile& file, const QString& language);
 

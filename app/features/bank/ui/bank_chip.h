@@ -20,12 +20,20 @@ public:
     void setAction(std::function<void()> action);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The label as painted at the chip's present width, and whether it had to be cut; a cut
+    // label is given whole in the tooltip.
+    QString shownText() const;
+    bool isCut() const { return shownText() != m_chip.text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    double textLeft() const;
+    void updateToolTip();
+
     BankChip m_chip;
     int m_maxWidth;
     std::function<void()> m_action;

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -14,6 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "features/bank/ui/bank_card_parts.h"
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_chip.h"
 #include "features/bank/ui/bank_row_check.h"
@@ -24,6 +24,7 @@
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -46,60 +47,16 @@ constexpr int kCardsPeriodWidth = 190;
 constexpr int kCardsChipSlot = 150;
 constexpr int kCardsCardChipMax = 120;
 constexpr int kCardsLabelWidth = 380;
-constexpr int kCardsSpinner = 16;
-constexpr int kCardsIcon = 18;
 constexpr int kCardsHeadingRow = 34;
 constexpr int kCardsDataRow = 40;
 constexpr int kCardsThinBar = 2;
 
 QString cardsLanguage() { return AppLocale::instance().code.value(); }
 
-QLabel* cardsLabel(const QString& text, QWidget* parent, TextTone tone = TextTone::ink, int px = 13, int weight = 400)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(kit::font(px, weight));
-    setTextTone(label, tone);
-    return label;
-}
-
-QToolButton* cardsIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setIcon(makeIcon(icon, PaletteRole::ink));
-    button->setIconSize(QSize(kCardsIcon, kCardsIcon));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    return button;
-}
-
-class CardsClickable : public QWidget {
-public:
-    using Action = std::function<void(Qt::KeyboardModifiers)>;
-    CardsClickable(Action action, QWidget* parent) : QWidget(parent), m_action(std::move(action))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            m_action(event->modifiers());
-            return;
-        }
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    Action m_action;
-};
-
-class CardStatementsCard : public QFrame {
+class CardStatementsCard : public BankCardFrame {
 public:
     CardStatementsCard(CardStatementsState& state, BankCardsHost& host, QWidget* parent)
-        : QFrame(parent), m_state(state), m_host(host)
+        : BankCardFrame(parent), m_state(state), m_host(host)
     {
         setObjectName(u"bankCardStatementsCard"_s);
         setFrameShape(QFrame::StyledPanel);
@@ -107,18 +64,18 @@ public:
         column->setContentsMargins(12, 8, 12, 8);
         column->setSpacing(6);
 
-        auto* header = new CardsClickable([this](Qt::KeyboardModifiers) { m_state.toggleExpanded(); }, this);
+        auto* header = new BankClickable([this](Qt::KeyboardModifiers) { m_state.toggleExpanded(); }, this);
         header->setObjectName(u"bankCardsHeader"_s);
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 0);
         m_icon = new QLabel(header);
-        m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
+        m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
         row->addWidget(m_icon);
-        m_title = cardsLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
+        m_title = bankCardLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
         m_title->setObjectName(u"bankCardsTitle"_s);
         row->addWidget(m_title);
         row->addStretch(1);
-        m_loading = new Spinner(kCardsSpinner, header);
+        m_loading = new Spinner(kBankCardSpinner, header);
         row->addWidget(m_loading);
         m_arrow = new QLabel(header);
         row->addWidget(m_arrow);
@@ -131,42 +88,41 @@ public:
         connect(&m_state, &CardStatementsState::changed, this, [this] { scheduleRebuild(); });
         // Icons drawn into pixmaps keep the colours of the theme they were drawn in: drawn again on a change.
         connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
-            m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kCardsIcon, kCardsIcon));
+            m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
             scheduleRebuild();
         });
         rebuild();
     }
 
 private:
-    void scheduleRebuild()
-    {
-        if (m_rebuildQueued)
-            return;
-        m_rebuildQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_rebuildQueued = false;
-                rebuild();
-            },
-            Qt::QueuedConnection);
-    }
-
-    void rebuild()
+    void rebuild() override
     {
         m_title->setText(Strings::of(u"cards.title"_s) + u" ("_s + QString::number(m_state.totalCount()) + u')');
         m_loading->setVisible(m_state.loading());
         m_arrow->setPixmap(makeIcon(m_state.expanded() ? u"expand_less" : u"expand_more", PaletteRole::inkMuted)
-                               .pixmap(kCardsIcon, kCardsIcon));
-        while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+                               .pixmap(kBankCardIcon, kBankCardIcon));
+        clearBankCardLayout(m_bodyLayout);
         const std::vector<CardStatement> shown = m_state.shown();
         m_body->setVisible(m_state.expanded());
         if (m_state.expanded())
             buildBody(shown);
         m_host.refreshSelectable();
+        trace(shown);
+    }
+
+    // "cards shown <total> <expanded|collapsed> <loading|ready> filter <key|all> ids <id,...>".
+    void trace(const std::vector<CardStatement>& shown) const
+    {
+        if (!lcUi().isDebugEnabled())
+            return;
+        QStringList ids;
+        for (const CardStatement& statement : shown)
+            ids.append(QString::number(statement.id));
+        const std::optional<QString> filter = effectiveCardFilter(m_state.cards(), m_state.cardFilter());
+        qCDebug(lcUi).noquote() << "cards shown" << m_state.totalCount()
+                                << (m_state.expanded() ? "expanded" : "collapsed")
+                                << (m_state.loading() ? "loading" : "ready") << "filter" << filter.value_or(u"all"_s)
+                                << "ids" << ids.join(u',');
     }
 
     void buildBody(const std::vector<CardStatement>& shown)
@@ -176,6 +132,7 @@ private:
             auto* filter = new SegmentedControl(m_body);
             filter->setObjectName(u"bankCardFilter"_s);
             filter->setGroupLabel(Strings::of(u"cards.title"_s));
+            filter->setWrapping(true);
             QList<Segment> segments{Segment{QVariant(), Strings::of(u"cards.all_cards"_s), {}, std::nullopt, {}}};
             for (const CardStatementCard& card : cards) {
                 std::optional<QString> badge;
@@ -194,14 +151,14 @@ private:
             m_bodyLayout->addWidget(filter);
         }
         if (m_state.error()) {
-            QLabel* error = cardsLabel(*m_state.error(), m_body, TextTone::error);
+            QLabel* error = bankCardLabel(*m_state.error(), m_body, TextTone::error);
             error->setObjectName(u"bankCardsError"_s);
             error->setWordWrap(true);
             m_bodyLayout->addWidget(error);
             return;
         }
         if (m_state.answered() && shown.empty()) {
-            QLabel* empty = cardsLabel(Strings::of(u"cards.empty"_s), m_body, TextTone::muted);
+            QLabel* empty = bankCardLabel(Strings::of(u"cards.empty"_s), m_body, TextTone::muted);
             empty->setObjectName(u"bankCardsEmpty"_s);
             m_bodyLayout->addWidget(empty);
             return;
@@ -217,7 +174,7 @@ private:
         lines->setSpacing(0);
         for (const CardYearGroup& group : cardYearGroups(shown)) {
             if (group.year) {
-                QLabel* year = cardsLabel(QString::number(*group.year), list, TextTone::ink, 12, QFont::Bold);
+                QLabel* year = bankCardLabel(QString::number(*group.year), list, TextTone::ink, 12, QFont::Bold);
                 year->setObjectName(u"cardsYear_"_s + QString::number(*group.year));
                 year->setContentsMargins(4, 6, 4, 2);
                 lines->addWidget(year);
@@ -240,7 +197,7 @@ private:
     {
         const std::int64_t id = statement.id;
         const QString key = cardStatementKey(id);
-        auto* row = new CardsClickable(
+        auto* row = new BankClickable(
             [this, id, key](Qt::KeyboardModifiers modifiers) {
                 if (m_host.selection().handleRowTap(key, modifiers))
                     return;
@@ -248,11 +205,12 @@ private:
             },
             parent);
         row->setObjectName(u"cardStatementRow_"_s + QString::number(id));
+        row->setLongPress([this, key] { m_host.selection().enter(key); });
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
         line->addWidget(new BankRowCheck(m_host.selection(), key, row));
 
-        QLabel* period = cardsLabel(statement.periodLabel(), row);
+        QLabel* period = bankCardLabel(statement.periodLabel(), row);
         period->setObjectName(u"cardPeriod"_s);
         period->setFixedWidth(kCardsPeriodWidth);
         line->addWidget(period);
@@ -271,43 +229,55 @@ private:
         auto* middleColumn = new QVBoxLayout(middle);
         middleColumn->setContentsMargins(0, 0, 0, 0);
         middleColumn->setSpacing(2);
-        auto* chips = new QWidget(middle);
+        QWidget* chips = bankChipFlow(statementChips(statement, cardsLanguage()), middle);
         chips->setObjectName(u"cardChips"_s);
-        auto* chipRow = new QHBoxLayout(chips);
-        chipRow->setContentsMargins(0, 0, 0, 0);
-        chipRow->setSpacing(4);
-        for (const BankChip& chip : statementChips(statement, cardsLanguage()))
-            chipRow->addWidget(new BankChipWidget(chip, BankChipWidget::kDefaultMaxWidth, chips));
-        chipRow->addStretch(1);
         middleColumn->addWidget(chips);
-        middleColumn->addWidget(cardsLabel(statementSummaryText(statement), middle, TextTone::muted, 11));
+        QLabel* summary = bankCardLabel(statementSummaryText(statement), middle, TextTone::muted, 11);
+        summary->setWordWrap(true);
+        middleColumn->addWidget(summary);
         line->addWidget(middle, 1);
 
         const bool can = m_state.canFetch(statement);
         if (m_state.busyId() == id) {
-            line->addWidget(new Spinner(kCardsSpinner, row));
+            line->addWidget(new Spinner(kBankCardSpinner, row));
         } else {
-            QToolButton* pdf = cardsIconButton(u"cardPdf_"_s + QString::number(id), u"picture_as_pdf"_s,
-                                               statementPdfTooltip(statement), row);
+            QToolButton* pdf = bankCardIconButton(u"cardPdf_"_s + QString::number(id), u"picture_as_pdf"_s,
+                                                  statementPdfTooltip(statement), row);
             pdf->setEnabled(can);
             connect(pdf, &QToolButton::clicked, this, [this, id] { openPdf(id); });
             line->addWidget(pdf);
         }
-        QToolButton* download = cardsIconButton(u"cardDownload_"_s + QString::number(id), u"download"_s,
-                                                Strings::of(u"cards.download_pdf"_s), row);
+        QToolButton* download = bankCardIconButton(u"cardDownload_"_s + QString::number(id), u"download"_s,
+                                                   Strings::of(u"cards.download_pdf"_s), row);
         download->setEnabled(can);
         connect(download, &QToolButton::clicked, this, [this, id] { downloadPdf(id); });
         line->addWidget(download);
         const bool open = m_state.isExpanded(id);
         QToolButton* expand =
-            cardsIconButton(u"cardExpand_"_s + QString::number(id), open ? u"expand_less"_s : u"expand_more"_s,
-                            Strings::of(open ? u"cards.hide_lines"_s : u"cards.show_lines"_s), row);
+            bankCardIconButton(u"cardExpand_"_s + QString::number(id), open ? u"expand_less"_s : u"expand_more"_s,
+                               Strings::of(open ? u"cards.hide_lines"_s : u"cards.show_lines"_s), row);
         connect(expand, &QToolButton::clicked, this, [this, id] { m_state.toggleStatement(id); });
         line->addWidget(expand);
         return row;
     }
 
     QWidget* makeLines(std::int64_t id, QWidget* parent)
+    {
+        QWidget* lines = makeLinesView(id, parent);
+        // "card lines <id> <loading|error|empty|count>": what an expanded statement shows.
+        if (lcUi().isDebugEnabled()) {
+            const StatementDetail* detail = m_state.detail(id);
+            QString shown = u"loading"_s;
+            if (detail && !detail->loading)
+                shown = detail->error                      ? u"error"_s
+                        : detail->statement->lines.empty() ? u"empty"_s
+                                                           : QString::number(detail->statement->lines.size());
+            qCDebug(lcUi).noquote() << "card lines" << id << shown;
+        }
+        return lines;
+    }
+
+    QWidget* makeLinesView(std::int64_t id, QWidget* parent)
     {
         const StatementDetail* detail = m_state.detail(id);
         if (!detail || detail->loading) {
@@ -319,13 +289,13 @@ private:
             return bar;
         }
         if (detail->error) {
-            QLabel* error = cardsLabel(*detail->error, parent, TextTone::error);
+            QLabel* error = bankCardLabel(*detail->error, parent, TextTone::error);
             error->setObjectName(u"cardLinesError_"_s + QString::number(id));
             return error;
         }
         const std::vector<CardStatementLine>& rows = detail->statement->lines;
         if (rows.empty()) {
-            QLabel* none = cardsLabel(Strings::of(u"cards.no_lines"_s), parent, TextTone::muted);
+            QLabel* none = bankCardLabel(Strings::of(u"cards.no_lines"_s), parent, TextTone::muted);
             none->setObjectName(u"cardLinesEmpty_"_s + QString::number(id));
             return none;
         }
@@ -463,7 +433,6 @@ private:
     QLabel* m_arrow = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
-    bool m_rebuildQueued = false;
 };
 
 } // namespace

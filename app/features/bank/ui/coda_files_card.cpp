@@ -5,16 +5,17 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "features/bank/ui/bank_card_parts.h"
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_row_check.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/requires_connection.h"
@@ -46,77 +47,20 @@ constexpr int kCodaAccountWidth = 140;
 constexpr int kCodaBalancesWidth = 250;
 constexpr int kCodaCountWidth = 120;
 constexpr int kCodaStatusWidth = 90;
-constexpr int kCodaSpinner = 16;
-constexpr int kCodaIcon = 18;
+constexpr int kCodaWideFrom = 980;
+constexpr int kCodaNarrowGap = 8;
 
 QString codaLanguage() { return AppLocale::instance().code.value(); }
-
-QLabel* codaLabel(const QString& text, QWidget* parent, TextTone tone = TextTone::ink, int px = 13, int weight = 400)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(kit::font(px, weight));
-    setTextTone(label, tone);
-    return label;
-}
-
-QToolButton* codaIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setIcon(makeIcon(icon, PaletteRole::ink));
-    button->setIconSize(QSize(kCodaIcon, kCodaIcon));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    return button;
-}
 
 QWidget* codaJournalChip(const Journal& journal, QWidget* parent)
 {
     return new JournalChip(journal.code, u"financial"_s, journal.iban, journal.label, parent);
 }
 
-// A widget whose release of the left button runs an action with the click's modifiers.
-class CodaClickable : public QWidget {
-public:
-    using Action = std::function<void(Qt::KeyboardModifiers)>;
-    CodaClickable(Action action, QWidget* parent) : QWidget(parent), m_action(std::move(action))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            m_action(event->modifiers());
-            return;
-        }
-        QWidget::mouseReleaseEvent(event);
-    }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        // Where the header shows, each time it moves: end-to-end runs click it there.
-        if (lcUi().isDebugEnabled() && !objectName().isEmpty()) {
-            const QPoint centre = mapToGlobal(rect().center());
-            if (centre != m_tracedAt) {
-                m_tracedAt = centre;
-                qCDebug(lcUi).noquote() << objectName() << "at" << centre.x() << centre.y();
-            }
-        }
-        QWidget::paintEvent(event);
-    }
-
-private:
-    Action m_action;
-    QPoint m_tracedAt;
-};
-
-class CodaFilesCard : public QFrame {
+class CodaFilesCard : public BankCardFrame {
 public:
     CodaFilesCard(CodaFilesState& state, BankCardsHost& host, QWidget* parent)
-        : QFrame(parent), m_state(state), m_host(host)
+        : BankCardFrame(parent), m_state(state), m_host(host)
     {
         setObjectName(u"bankCodaCard"_s);
         setFrameShape(QFrame::StyledPanel);
@@ -132,38 +76,38 @@ public:
         connect(&m_state, &CodaFilesState::changed, this, [this] { scheduleRebuild(); });
         // Icons drawn into pixmaps keep the colours of the theme they were drawn in: drawn again on a change.
         connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
-            m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
+            m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
             scheduleRebuild();
         });
         rebuild();
     }
 
 private:
-    // Rows are rebuilt from the event loop: a change often comes from a click on one of them.
-    void scheduleRebuild()
+    // The rows take their narrow arrangement below 980 pixels; a width not known yet counts as wide.
+    bool narrowRows() const
     {
-        if (m_rebuildQueued)
-            return;
-        m_rebuildQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_rebuildQueued = false;
-                rebuild();
-            },
-            Qt::QueuedConnection);
+        const QMargins margins = layout()->contentsMargins();
+        const int width = contentsRect().width() - margins.left() - margins.right();
+        return testAttribute(Qt::WA_Resized) && width > 0 && width < kCodaWideFrom;
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        BankCardFrame::resizeEvent(event);
+        if (m_builtNarrow && *m_builtNarrow != narrowRows())
+            scheduleRebuild();
     }
 
     void buildHeader(QVBoxLayout* column)
     {
-        auto* header = new CodaClickable([this](Qt::KeyboardModifiers) { m_state.toggleExpanded(); }, this);
+        auto* header = new BankClickable([this](Qt::KeyboardModifiers) { m_state.toggleExpanded(); }, this);
         header->setObjectName(u"bankCodaHeader"_s);
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 0);
         m_icon = new QLabel(header);
-        m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kCodaIcon, kCodaIcon));
+        m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
         row->addWidget(m_icon);
-        m_title = codaLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
+        m_title = bankCardLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
         m_title->setObjectName(u"bankCodaTitle"_s);
         row->addWidget(m_title);
         m_summary = new QScrollArea(header);
@@ -178,7 +122,7 @@ private:
         m_generate->setText(Strings::of(u"bank.coda_generate"_s));
         connect(m_generate, &QPushButton::clicked, this, [this] { generate(); });
         row->addWidget(new RequiresConnection(m_generate, header));
-        m_generating = new Spinner(kCodaSpinner, header);
+        m_generating = new Spinner(kBankCardSpinner, header);
         m_generating->setObjectName(u"bankCodaGenerating"_s);
         row->addWidget(m_generating);
 
@@ -189,7 +133,7 @@ private:
                 [this] { launch(exportCodaPeriod(this, m_host, m_state.files()), u"CODA export"_s); });
         row->addWidget(m_export);
 
-        m_loading = new Spinner(kCodaSpinner, header);
+        m_loading = new Spinner(kBankCardSpinner, header);
         m_loading->setObjectName(u"bankCodaLoading"_s);
         row->addWidget(m_loading);
         m_arrow = new QLabel(header);
@@ -198,7 +142,7 @@ private:
         column->addWidget(header);
     }
 
-    void rebuild()
+    void rebuild() override
     {
         const std::vector<CodaFile>& files = m_state.files();
         m_title->setText(Strings::of(u"bank.coda_files"_s) + u" ("_s + QString::number(m_state.total()) + u')');
@@ -207,7 +151,7 @@ private:
         m_export->setEnabled(!files.empty());
         m_loading->setVisible(m_state.loading());
         m_arrow->setPixmap(makeIcon(m_state.expanded() ? u"expand_less" : u"expand_more", PaletteRole::inkMuted)
-                               .pixmap(kCodaIcon, kCodaIcon));
+                               .pixmap(kBankCardIcon, kBankCardIcon));
         rebuildSummary(files);
         rebuildBody(files);
         m_host.refreshSelectable();
@@ -243,8 +187,8 @@ private:
                 inside->addWidget(codaJournalChip(*chip.file.journal, box));
             else if (chip.file.accountIban)
                 // An account no journal holds is still told apart from the others by its number.
-                inside->addWidget(codaLabel(*chip.file.accountIban, box, TextTone::muted, 12));
-            inside->addWidget(codaLabel(chip.text, box, TextTone::ink, 12));
+                inside->addWidget(bankCardLabel(*chip.file.accountIban, box, TextTone::muted, 12));
+            inside->addWidget(bankCardLabel(chip.text, box, TextTone::ink, 12));
             row->addWidget(box);
         }
         row->addStretch(1);
@@ -254,26 +198,26 @@ private:
 
     void rebuildBody(const std::vector<CodaFile>& files)
     {
-        while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        m_builtNarrow.reset();
+        clearBankCardLayout(m_bodyLayout);
         m_body->setVisible(m_state.expanded());
         if (!m_state.expanded())
             return;
         if (m_state.error()) {
-            QLabel* error = codaLabel(*m_state.error(), m_body, TextTone::error);
+            QLabel* error = bankCardLabel(*m_state.error(), m_body, TextTone::error);
             error->setObjectName(u"bankCodaError"_s);
             error->setWordWrap(true);
             m_bodyLayout->addWidget(error);
             return;
         }
         if (m_state.answered() && files.empty()) {
-            QLabel* empty = codaLabel(Strings::of(u"bank.coda_empty"_s), m_body, TextTone::muted);
+            QLabel* empty = bankCardLabel(Strings::of(u"bank.coda_empty"_s), m_body, TextTone::muted);
             empty->setObjectName(u"bankCodaEmpty"_s);
             m_bodyLayout->addWidget(empty);
             return;
         }
+        const bool narrow = narrowRows();
+        m_builtNarrow = narrow;
         auto* scroll = new QScrollArea(m_body);
         scroll->setObjectName(u"bankCodaList"_s);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -294,7 +238,7 @@ private:
                 lines->addWidget(band);
                 continue;
             }
-            lines->addWidget(makeRow(files[static_cast<std::size_t>(line.fileIndex)], list));
+            lines->addWidget(makeRow(files[static_cast<std::size_t>(line.fileIndex)], narrow, list));
             // A line in the theme's border colour: a framed line draws near black on either theme.
             lines->addWidget(new Hairline(list));
         }
@@ -303,11 +247,11 @@ private:
         m_bodyLayout->addWidget(scroll);
     }
 
-    QWidget* makeRow(const CodaFile& file, QWidget* parent)
+    QWidget* makeRow(const CodaFile& file, bool narrow, QWidget* parent)
     {
         const std::int64_t id = file.id;
         const QString key = codaKey(id);
-        auto* row = new CodaClickable(
+        auto* row = new BankClickable(
             [this, id, key](Qt::KeyboardModifiers modifiers) {
                 if (m_host.selection().active()) {
                     m_host.selection().handleRowTap(key, modifiers);
@@ -318,54 +262,22 @@ private:
             },
             parent);
         row->setObjectName(u"codaRow_"_s + QString::number(id));
+        row->setLongPress([this, key] { m_host.selection().enter(key); });
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
         line->addWidget(new BankRowCheck(m_host.selection(), key, row));
-
-        QLabel* period = codaLabel(codaPeriodText(file, datePatternFor(codaLanguage())), row);
-        period->setObjectName(u"codaPeriod"_s);
-        period->setFixedWidth(kCodaPeriodWidth);
-        line->addWidget(period);
-
-        QWidget* account = file.journal ? codaJournalChip(*file.journal, row)
-                                        : codaLabel(file.accountIban.value_or(QString()), row, TextTone::ink, 11);
-        auto* accountSlot = new QWidget(row);
-        accountSlot->setFixedWidth(kCodaAccountWidth);
-        auto* accountLayout = new QHBoxLayout(accountSlot);
-        accountLayout->setContentsMargins(0, 0, 0, 0);
-        account->setParent(accountSlot);
-        accountLayout->addWidget(account);
-        accountLayout->addStretch(1);
-        line->addWidget(accountSlot);
-
-        QLabel* reference = codaLabel(codaReferenceText(file), row, TextTone::ink, 12);
-        line->addWidget(reference, 1);
-
-        QLabel* balances = codaLabel(u"<span>"_s + Strings::of(u"bank.coda_balance"_s).toHtmlEscaped() + u" </span>"_s
-                                         + codaBalancesText(file, codaLanguage()).toHtmlEscaped(),
-                                     row);
-        balances->setObjectName(u"codaBalances"_s);
-        balances->setFixedWidth(kCodaBalancesWidth);
-        balances->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addWidget(balances);
-
-        QLabel* count = codaLabel(codaCountText(file.transactionsCount), row, TextTone::muted, 12);
-        count->setFixedWidth(kCodaCountWidth);
-        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addWidget(count);
-
-        QLabel* status = codaLabel(codaStatusText(file.status), row, TextTone::muted, 12);
-        status->setObjectName(u"codaStatus"_s);
-        status->setFixedWidth(kCodaStatusWidth);
-        line->addWidget(status);
+        if (narrow)
+            addNarrowTexts(file, row, line);
+        else
+            addWideTexts(file, row, line);
 
         const bool busy = m_state.busyId() == id;
         const bool can = m_state.canFetch(file);
         if (busy) {
-            line->addWidget(new Spinner(kCodaSpinner, row));
+            line->addWidget(new Spinner(kBankCardSpinner, row));
         } else {
-            QToolButton* eye = codaIconButton(u"codaPreview_"_s + QString::number(id), u"visibility"_s,
-                                              Strings::of(u"bank.coda_preview"_s), row);
+            QToolButton* eye = bankCardIconButton(u"codaPreview_"_s + QString::number(id), u"visibility"_s,
+                                                  Strings::of(u"bank.coda_preview"_s), row);
             eye->setEnabled(can);
             connect(eye, &QToolButton::clicked, this, [this, id] {
                 if (const CodaFile* f = m_state.file(id))
@@ -373,8 +285,8 @@ private:
             });
             line->addWidget(eye);
         }
-        QToolButton* download = codaIconButton(u"codaDownload_"_s + QString::number(id), u"download"_s,
-                                               Strings::of(u"bank.coda_download"_s), row);
+        QToolButton* download = bankCardIconButton(u"codaDownload_"_s + QString::number(id), u"download"_s,
+                                                   Strings::of(u"bank.coda_download"_s), row);
         download->setEnabled(can);
         connect(download, &QToolButton::clicked, this, [this, id] {
             if (const CodaFile* f = m_state.file(id))
@@ -382,6 +294,83 @@ private:
         });
         line->addWidget(download);
         return row;
+    }
+
+    QWidget* accountOf(const CodaFile& file, QWidget* parent)
+    {
+        if (file.journal)
+            return codaJournalChip(*file.journal, parent);
+        QLabel* iban = bankCardLabel(file.accountIban.value_or(QString()), parent, TextTone::ink, 11);
+        iban->setObjectName(u"codaIban"_s);
+        return iban;
+    }
+
+    QLabel* balancesOf(const CodaFile& file, QWidget* parent)
+    {
+        QLabel* balances = bankCardLabel(u"<span>"_s + Strings::of(u"bank.coda_balance"_s).toHtmlEscaped()
+                                             + u" </span>"_s + codaBalancesText(file, codaLanguage()).toHtmlEscaped(),
+                                         parent);
+        balances->setObjectName(u"codaBalances"_s);
+        return balances;
+    }
+
+    // From 980 pixels: one line of fixed columns.
+    void addWideTexts(const CodaFile& file, QWidget* row, QHBoxLayout* line)
+    {
+        QLabel* period = bankCardLabel(codaPeriodText(file, datePatternFor(codaLanguage())), row);
+        period->setObjectName(u"codaPeriod"_s);
+        period->setFixedWidth(kCodaPeriodWidth);
+        line->addWidget(period);
+
+        auto* accountSlot = new QWidget(row);
+        accountSlot->setFixedWidth(kCodaAccountWidth);
+        auto* accountLayout = new QHBoxLayout(accountSlot);
+        accountLayout->setContentsMargins(0, 0, 0, 0);
+        accountLayout->addWidget(accountOf(file, accountSlot));
+        accountLayout->addStretch(1);
+        line->addWidget(accountSlot);
+
+        QLabel* reference = bankCardLabel(codaReferenceText(file), row, TextTone::ink, 12);
+        line->addWidget(reference, 1);
+
+        QLabel* balances = balancesOf(file, row);
+        balances->setFixedWidth(kCodaBalancesWidth);
+        balances->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(balances);
+
+        QLabel* count = bankCardLabel(codaCountText(file.transactionsCount), row, TextTone::muted, 12);
+        count->setFixedWidth(kCodaCountWidth);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(count);
+
+        QLabel* status = bankCardLabel(codaStatusText(file.status), row, TextTone::muted, 12);
+        status->setObjectName(u"codaStatus"_s);
+        status->setFixedWidth(kCodaStatusWidth);
+        line->addWidget(status);
+    }
+
+    // Below 980 pixels: the period with the account beside it, the balances, then one muted line.
+    void addNarrowTexts(const CodaFile& file, QWidget* row, QHBoxLayout* line)
+    {
+        auto* texts = new QWidget(row);
+        texts->setObjectName(u"codaNarrow"_s);
+        auto* column = new QVBoxLayout(texts);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        auto* head = new QWidget(texts);
+        auto* flow = new FlowLayout(kCodaNarrowGap, head);
+        QLabel* period = bankCardLabel(codaPeriodText(file, datePatternFor(codaLanguage())), head, TextTone::ink, 13,
+                                       QFont::DemiBold);
+        period->setObjectName(u"codaPeriod"_s);
+        flow->addWidget(period);
+        flow->addWidget(accountOf(file, head));
+        column->addWidget(head);
+        column->addWidget(balancesOf(file, texts));
+        QLabel* detail = bankCardLabel(codaNarrowDetailText(file), texts, TextTone::muted, 12);
+        detail->setObjectName(u"codaDetail"_s);
+        detail->setWordWrap(true);
+        column->addWidget(detail);
+        line->addWidget(texts, 1);
     }
 
     void preview(CodaFile file)
@@ -468,6 +457,7 @@ private:
                 if (!self)
                     co_return;
                 self->m_state.setGenerating(false);
+                qCDebug(lcUi).noquote() << "coda generated" << (count ? QString::number(*count) : u"failed"_s);
                 if (count) {
                     self->m_state.reloadSame();
                     self->m_host.showSnack(
@@ -498,7 +488,8 @@ private:
     QLabel* m_arrow = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
-    bool m_rebuildQueued = false;
+    // Whether the rows on screen were built narrow; none while no row is.
+    std::optional<bool> m_builtNarrow;
 };
 
 } // namespace

@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "features/documents/logic/documents_state.h"
-#include "features/documents/ui/documents_flow_layout.h"
 #include "features/documents/ui/documents_metrics.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/fields/date_picker_model.h"
@@ -307,7 +307,7 @@ DocumentsFilterBar::DocumentsFilterBar(DocumentsState& state, QWidget* parent) :
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(dm::filterItemGap);
     auto* holder = new QWidget(this);
-    auto* flow = new DocumentsFlowLayout(dm::filterItemGap, holder);
+    auto* flow = new FlowLayout(dm::filterItemGap, holder);
     m_controls = new DocumentsFilterControls(state, false, holder);
     flow->addWidget(m_controls->typeBox());
     flow->addWidget(m_controls->statusBox());

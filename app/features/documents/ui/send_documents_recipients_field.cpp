@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "features/documents/ui/documents_flow_layout.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
 #include "kit/controls/form_parts.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -164,7 +164,7 @@ SendDocumentsRecipientsField::SendDocumentsRecipientsField(const QString& object
     m_box->setObjectName(objectName + u"Box"_s);
     m_box->setCursor(Qt::IBeamCursor);
     m_box->installEventFilter(this);
-    m_flow = new DocumentsFlowLayout(6, m_box);
+    m_flow = new FlowLayout(6, m_box);
     m_flow->setContentsMargins(10, 6, 10, 6);
     m_input = new QLineEdit;
     m_input->setObjectName(objectName + u"Input"_s);

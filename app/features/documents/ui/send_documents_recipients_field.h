@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace kv {
 
-class DocumentsFlowLayout;
+class FlowLayout;
 
 class SendDocumentsRecipientsField : public QWidget {
     Q_OBJECT
@@ -70,7 +70,7 @@ private:
     QString m_hint;
     QString m_dialogError;
     QWidget* m_box = nullptr;
-    DocumentsFlowLayout* m_flow = nullptr;
+    FlowLayout* m_flow = nullptr;
     QLineEdit* m_input = nullptr;
     QLabel* m_error = nullptr;
     QWidget* m_suggestions = nullptr;

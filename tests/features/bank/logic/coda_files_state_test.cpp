@@ -159,6 +159,19 @@ TEST_F(CodaRules, RowTexts)
               u"Extrait n° 12 · #3"_s);
     EXPECT_EQ(codaReferenceText(codaFile(1, {}, {}, {{"sequence", 3}})), u"#3"_s);
     EXPECT_EQ(codaReferenceText(codaFile(1, {}, {}, {})), QString());
+
+    // The narrow row's last line leaves out an empty reference, never the count or the status.
+    const struct {
+        Json extra;
+        QString want;
+    } narrow[] = {
+        {{{"statement_number", 12}, {"transactions_count", 5}, {"status", "imported"}},
+         u"Extrait n° 12 · 5 mouvements · Importé"_s},
+        {{{"transactions_count", 1}}, u"1 mouvement · À traiter"_s},
+        {{{"sequence", 3}, {"status", "archived_by_bank"}}, u"#3 · 0 mouvement · archived_by_bank"_s},
+    };
+    for (const auto& c : narrow)
+        EXPECT_EQ(codaNarrowDetailText(codaFile(1, {}, {}, c.extra)), c.want) << c.extra.dump();
 }
 
 TEST_F(CodaRules, PreviewNamesAndFailureWording)

@@ -1,9 +1,15 @@
 // The CODA and card-statement cards against the test service: the files of a year in month bands,
 // a file not held and a PDF not rendered yet, the raw file and the period ZIP byte for byte, the
 // generation's answers, and the card statements filtered by card with their lines fetched once.
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyleHints>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -13,7 +19,7 @@
 #include <zip.h>
 
 #include "features/bank/ui/bank_cards.h"
-#include "util/doc_selection.h"
+#include "features/bank/ui/bank_chip.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -27,6 +33,7 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/doc_selection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -280,6 +287,212 @@ TEST_F(BankCardsFixture, CardStatementsFilterByCardAndFetchLinesOnce)
     EXPECT_NE(named<QTableWidget>(u"cardLines_"_s + id), nullptr);
 }
 
+// The platform's hold interval, shortened for one test; the next finds the one it had.
+struct BankHoldInterval {
+    explicit BankHoldInterval(int ms) : m_before(QGuiApplication::styleHints()->mousePressAndHoldInterval())
+    {
+        QGuiApplication::styleHints()->setMousePressAndHoldInterval(ms);
+    }
+    ~BankHoldInterval() { QGuiApplication::styleHints()->setMousePressAndHoldInterval(m_before); }
+    BankHoldInterval(const BankHoldInterval&) = delete;
+    BankHoldInterval& operator=(const BankHoldInterval&) = delete;
+
+private:
+    int m_before;
+};
+
+TEST_F(BankCardsFixture, LongPressOnARowSelectsItWithoutItsTap)
+{
+    const BankHoldInterval hold(60);
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    cards->reload(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    settle();
+    QTest::mouseClick(named<QWidget>(u"bankCodaHeader"_s), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    const CodaFile* two = codaNamed(u"sample-2-movements.cod"_s);
+    ASSERT_NE(two, nullptr);
+    const std::int64_t statementId = cards->shown().front().id;
+    const std::string pdfs =
+        "/v1/companies/" + token().toStdString() + "/coda-files/" + std::to_string(two->id) + "/pdf";
+    const struct {
+        QString row, key;
+        bool moves;
+    } cases[] = {
+        {u"cardStatementRow_"_s + QString::number(statementId), u"card_statement:"_s + QString::number(statementId),
+         false},
+        {u"codaRow_"_s + QString::number(two->id), u"coda:"_s + QString::number(two->id), false},
+        // Moving away before the interval is over is no long press: the release is a tap.
+        {u"cardStatementRow_"_s + QString::number(statementId), u"card_statement:"_s + QString::number(statementId),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.toStdString() + (c.moves ? " moving" : ""));
+        host->selection().clear();
+        host->selection().setMode(false);
+        const bool expandedBefore = cards->isExpanded(statementId);
+        const std::size_t pdfsBefore = service().requestsTo(pdfs).size();
+        auto* row = named<QWidget>(c.row);
+        const QPoint at(row->width() / 2, row->height() / 2);
+        QTest::mousePress(row, Qt::LeftButton, {}, at);
+        if (c.moves) {
+            QTest::mouseMove(row, at + QPoint(40, 0));
+            QTest::qWait(300); // five hold intervals: a timer still running would have fired
+            EXPECT_FALSE(host->selection().active());
+            QTest::mouseRelease(row, Qt::LeftButton, {}, at + QPoint(40, 0));
+            kvtest::drainEvents();
+            EXPECT_NE(cards->isExpanded(statementId), expandedBefore);
+            continue;
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] { return host->selection().contains(c.key); }));
+        EXPECT_TRUE(host->selection().selectionMode());
+        QTest::mouseRelease(row, Qt::LeftButton, {}, at);
+        settle();
+        EXPECT_EQ(host->selection().selectedKeys(), QStringList{c.key});
+        EXPECT_EQ(cards->isExpanded(statementId), expandedBefore);
+        EXPECT_EQ(service().requestsTo(pdfs).size(), pdfsBefore);
+    }
+    settle();
+    host->selection().clear();
+    host->selection().setMode(false);
+}
+
+TEST_F(BankCardsFixture, NarrowCardsWrapChipsAndFilterAndStackCodaRows)
+{
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    cards->reload(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    settle();
+    QTest::mouseClick(named<QWidget>(u"bankCodaHeader"_s), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    const CodaFile* two = codaNamed(u"sample-2-movements.cod"_s);
+    ASSERT_NE(two, nullptr);
+    const QString codaRow = u"codaRow_"_s + QString::number(two->id);
+    EXPECT_EQ(named<QWidget>(codaRow)->findChild<QWidget*>(u"codaNarrow"_s), nullptr);
+
+    auto* filter = named<SegmentedControl>(u"bankCardFilter"_s);
+    const int filterWide = filter->sizeHint().width();
+    const int oneRow = filter->sizeHint().height();
+    window->resize(760, 900);
+    QWidget* narrowRow = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        narrowRow = page->findChild<QWidget*>(codaRow);
+        return narrowRow && narrowRow->findChild<QWidget*>(u"codaNarrow"_s);
+    })) << "the CODA rows kept their wide columns";
+    settle();
+    // The narrow row keeps its actions and fits the list without a horizontal scroll.
+    EXPECT_TRUE(named<QToolButton>(u"codaPreview_"_s + QString::number(two->id))->isVisible());
+    auto* codaList = named<QScrollArea>(u"bankCodaList"_s);
+    EXPECT_LE(narrowRow->width(), codaList->viewport()->width());
+    EXPECT_FALSE(codaList->horizontalScrollBar()->isVisible());
+
+    // Each statement's chips go on to a second line rather than being cut.
+    int wrapped = 0;
+    for (QWidget* chips : page->findChildren<QWidget*>(u"cardChips"_s)) {
+        QSet<int> tops;
+        for (BankChipWidget* chip : chips->findChildren<BankChipWidget*>()) {
+            tops.insert(chip->y());
+            EXPECT_FALSE(chip->isCut()) << chip->chip().text.toStdString();
+            EXPECT_LE(chip->geometry().right(), chips->width()) << chip->chip().text.toStdString();
+        }
+        wrapped += tops.size() > 1 ? 1 : 0;
+    }
+    EXPECT_GE(wrapped, 1);
+
+    // Narrower than the card filter asks: it wraps, every segment whole inside it.
+    window->resize(filterWide, 900);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        filter = page->findChild<SegmentedControl*>(u"bankCardFilter"_s);
+        return filter && filter->width() < filterWide;
+    }));
+    settle();
+    EXPECT_GT(filter->height(), oneRow);
+    for (int i = 0; i < filter->segments().size(); ++i)
+        EXPECT_LE(filter->segmentRect(i).right(), filter->width()) << i;
+
+    // Wide again: the CODA rows take their columns back.
+    window->resize(1500, 900);
+    EXPECT_TRUE(kvtest::runUntil([&] {
+        QWidget* row = page->findChild<QWidget*>(codaRow);
+        return row && !row->findChild<QWidget*>(u"codaNarrow"_s);
+    }));
+}
+
+TEST_F(BankCardsFixture, TheKeyboardKeepsItsPlaceWhenACardIsBuiltAgain)
+{
+    cards->reload(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    settle();
+    QApplication::setActiveWindow(window.get());
+    // Right on the filter picks the next card each time: the rebuilt filter keeps the keyboard.
+    auto* filter = named<SegmentedControl>(u"bankCardFilter"_s);
+    const QVariant visa = filter->segments().at(1).value;
+    const QVariant mastercard = filter->segments().at(2).value;
+    filter->setFocus();
+    ASSERT_TRUE(kvtest::runUntil([&] { return filter->hasFocus(); }));
+    for (const QVariant& want : {visa, mastercard}) {
+        SCOPED_TRACE(want.toString().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        ASSERT_TRUE(kvtest::runUntil([&] { return cards->cardFilter() == want.toString(); }));
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->objectName() == u"bankCardFilter"_s && focus != filter;
+        }));
+        filter = named<SegmentedControl>(u"bankCardFilter"_s);
+    }
+    // Space on a statement's expand button unfolds it and leaves the keyboard on the new button.
+    const QString expand = u"cardExpand_"_s + QString::number(cards->shown().front().id);
+    QToolButton* button = named<QToolButton>(expand);
+    button->setFocus();
+    ASSERT_TRUE(kvtest::runUntil([&] { return button->hasFocus(); }));
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return cards->isExpanded(cards->shown().front().id); }));
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), expand);
+}
+
+TEST(BankChips, LabelsShowWholeAtTheirSizeAndACutOneIsInTheTooltip)
+{
+    AppLocale::instance().code.set(u"fr"_s);
+    const QString longLabel = u"Paiement retrouvé pour la facture FAC-2025-000123 de la Librairie du Parc à Liège"_s;
+    const struct {
+        QString text, icon, tooltip;
+        int width; // 0: the chip's own size
+        bool cut;
+        QString wantTip;
+    } cases[] = {
+        {u"Tout justifié"_s, u"check_circle"_s, {}, 0, false, {}},
+        {u"Débit non lié"_s, u"link_off"_s, {}, 0, false, {}},
+        {u"Débité le 05/03"_s, u"account_balance"_s, {}, 0, false, {}},
+        {u"12 à justifier"_s, u"help_outline"_s, {}, 0, false, {}},
+        {u"Non analysé"_s, u"hourglass_empty"_s, {}, 0, false, {}},
+        {u"-1\u202f234,56 €"_s, {}, {}, 0, false, {}},
+        {u"Mastercard •••• 5454"_s, u"credit_card"_s, {}, 0, false, {}},
+        {u"Paiement retrouvé"_s, u"receipt"_s, u"Paiement retrouvé · Facture"_s, 0, false,
+         u"Paiement retrouvé · Facture"_s},
+        {longLabel, u"receipt"_s, {}, 0, true, longLabel},
+        {longLabel, u"receipt"_s, u"Facture"_s, 0, true, longLabel + u"\nFacture"_s},
+        {u"Écart"_s, u"warning_amber"_s, {}, 40, true, u"Écart"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        BankChipWidget chip(BankChip{c.text, BankChipTone::green, c.icon, c.tooltip, {}});
+        chip.show();
+        if (c.width > 0)
+            chip.resize(c.width, chip.sizeHint().height());
+        EXPECT_LE(chip.width(), BankChipWidget::kDefaultMaxWidth);
+        EXPECT_EQ(chip.isCut(), c.cut);
+        if (!c.cut) {
+            EXPECT_EQ(chip.shownText(), c.text);
+        }
+        EXPECT_EQ(chip.toolTip(), c.wantTip);
+        // Given its room back, a squeezed chip shows its label whole and drops the tooltip.
+        if (c.width > 0) {
+            chip.resize(chip.sizeHint());
+            EXPECT_FALSE(chip.isCut());
+            EXPECT_EQ(chip.toolTip(), c.tooltip);
+        }
+    }
+}
+
 TEST_F(BankCardsFixture, PicturesOfTheCardsWithLinesAndTheExportDialog)
 {
     const QString dir = shotDir();
@@ -301,6 +514,17 @@ TEST_F(BankCardsFixture, PicturesOfTheCardsWithLinesAndTheExportDialog)
         kvtest::drainEvents();
         EXPECT_TRUE(window->grab().save(dir + u"/bank-cards-"_s + theme + u".png"_s));
     }
+    // A narrow window: the CODA rows stacked, the filter and the chips on further lines.
+    window->resize(760, 900);
+    ASSERT_TRUE(kvtest::runUntil([&] { return page->findChild<QWidget*>(u"codaNarrow"_s) != nullptr; }));
+    settle();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        EXPECT_TRUE(window->grab().save(dir + u"/bank-cards-narrow-"_s + theme + u".png"_s));
+    }
+    window->resize(1500, 900);
+    settle();
 
     QTest::mouseClick(named<QPushButton>(u"bankCodaExport"_s), Qt::LeftButton);
     QWidget* dialog = nullptr;

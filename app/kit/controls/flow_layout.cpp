@@ -1,4 +1,4 @@
-#include "features/documents/ui/documents_flow_layout.h"
+#include "kit/controls/flow_layout.h"
 
 #include <QWidget>
 
@@ -6,27 +6,27 @@
 
 namespace kv {
 
-DocumentsFlowLayout::DocumentsFlowLayout(int spacing, QWidget* parent) : QLayout(parent), m_gap(spacing)
+FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), m_gap(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-DocumentsFlowLayout::~DocumentsFlowLayout()
+FlowLayout::~FlowLayout()
 {
     while (QLayoutItem* item = takeAt(0))
         delete item;
 }
 
-void DocumentsFlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
 
-QLayoutItem* DocumentsFlowLayout::takeAt(int index)
+QLayoutItem* FlowLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items.takeAt(index);
 }
 
-QSize DocumentsFlowLayout::minimumSize() const
+QSize FlowLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem* item : m_items)
@@ -35,13 +35,23 @@ QSize DocumentsFlowLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-void DocumentsFlowLayout::setGeometry(const QRect& rect)
+void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int DocumentsFlowLayout::arrange(const QRect& rect, bool apply) const
+QSize FlowLayout::itemSize(const QLayoutItem* item, int room)
+{
+    // An item wider than the whole row is narrowed to the row, never below its minimum, so
+    // that it elides its own text rather than being clipped by the parent.
+    QSize size = item->sizeHint();
+    if (room > 0 && size.width() > room)
+        size.setWidth(std::max(item->minimumSize().width(), room));
+    return size;
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
@@ -52,7 +62,7 @@ int DocumentsFlowLayout::arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
+        const QSize hint = itemSize(item, area.width());
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             rows.append(QList<QLayoutItem*>());
             rowHeights.append(0);
@@ -68,7 +78,7 @@ int DocumentsFlowLayout::arrange(const QRect& rect, bool apply) const
             continue;
         int rowX = area.x();
         for (QLayoutItem* item : rows[r]) {
-            const QSize hint = item->sizeHint();
+            const QSize hint = itemSize(item, area.width());
             if (apply)
                 item->setGeometry(QRect(QPoint(rowX, y + (rowHeights[r] - hint.height()) / 2), hint));
             rowX += hint.width() + m_gap;

@@ -1,14 +1,14 @@
 #pragma once
-// A row of widgets that wraps onto further rows when the width runs out (the filter bar).
+// A row of widgets that wraps onto further rows when the width runs out (filter bars, chips).
 #include <QLayout>
 #include <QList>
 
 namespace kv {
 
-class DocumentsFlowLayout : public QLayout {
+class FlowLayout : public QLayout {
 public:
-    DocumentsFlowLayout(int spacing, QWidget* parent = nullptr);
-    ~DocumentsFlowLayout() override;
+    FlowLayout(int spacing, QWidget* parent = nullptr);
+    ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(m_items.size()); }
@@ -22,6 +22,7 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    static QSize itemSize(const QLayoutItem* item, int room);
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> m_items;
     int m_gap;

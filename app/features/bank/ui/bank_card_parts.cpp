@@ -1,0 +1,166 @@
+#include "features/bank/ui/bank_card_parts.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTimer>
+#include <QToolButton>
+
+#include "features/bank/ui/bank_chip.h"
+#include "kit/controls/flow_layout.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
+
+namespace kv {
+
+namespace {
+constexpr int kChipFlowGap = 4;
+}
+
+QLabel* bankCardLabel(const QString& text, QWidget* parent, TextTone tone, int px, int weight)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(kit::font(px, weight));
+    setTextTone(label, tone);
+    return label;
+}
+
+QToolButton* bankCardIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(makeIcon(icon, PaletteRole::ink));
+    button->setIconSize(QSize(kBankCardIcon, kBankCardIcon));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
+}
+
+QWidget* bankChipFlow(const std::vector<BankChip>& chips, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    auto* flow = new FlowLayout(kChipFlowGap, holder);
+    for (const BankChip& chip : chips)
+        flow->addWidget(new BankChipWidget(chip, BankChipWidget::kDefaultMaxWidth, holder));
+    return holder;
+}
+
+void clearBankCardLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+BankClickable::BankClickable(Tap tap, QWidget* parent) : QWidget(parent), m_tap(std::move(tap))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void BankClickable::setLongPress(std::function<void()> action)
+{
+    m_longPress = std::move(action);
+    if (m_hold)
+        return;
+    m_hold = new QTimer(this);
+    m_hold->setSingleShot(true);
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        m_held = true;
+        if (m_longPress)
+            m_longPress();
+    });
+}
+
+void BankClickable::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    m_held = false;
+    m_pressedAt = event->position().toPoint();
+    if (m_hold && m_longPress) {
+        // Read at each press: the platform's setting may change while the program runs.
+        m_hold->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    }
+    event->accept();
+}
+
+void BankClickable::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_hold && m_hold->isActive()
+        && (event->position().toPoint() - m_pressedAt).manhattanLength()
+               > QGuiApplication::styleHints()->startDragDistance())
+        m_hold->stop();
+    QWidget::mouseMoveEvent(event);
+}
+
+void BankClickable::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (m_hold)
+        m_hold->stop();
+    // A release whose press went elsewhere (this row was built while the button was down) or
+    // that ends a long press taps nothing.
+    const bool tap = m_pressed && !m_held && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    m_held = false;
+    if (tap)
+        m_tap(event->modifiers());
+}
+
+void BankClickable::paintEvent(QPaintEvent* event)
+{
+    // Where a named row or header shows, each time it moves: end-to-end runs click it there.
+    if (lcUi().isDebugEnabled() && !objectName().isEmpty()) {
+        const QPoint centre = mapToGlobal(rect().center());
+        if (centre != m_tracedAt) {
+            m_tracedAt = centre;
+            qCDebug(lcUi).noquote() << objectName() << "at" << centre.x() << centre.y();
+        }
+    }
+    QWidget::paintEvent(event);
+}
+
+BankCardFrame::BankCardFrame(QWidget* parent) : QFrame(parent) {}
+
+void BankCardFrame::scheduleRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            // The widgets are made anew: the keyboard goes back to the one of the same name, so
+            // that an arrow on the card filter or a space on a row's button keeps its place.
+            QString focused;
+            if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f))
+                focused = f->objectName();
+            rebuild();
+            if (focused.isEmpty())
+                return;
+            // After the layout has shown the new widgets, which it does from the event loop.
+            if (QWidget* again = findChild<QWidget*>(focused))
+                QMetaObject::invokeMethod(
+                    again,
+                    [again] {
+                        if (again->isVisible())
+                            again->setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace kv

@@ -1,0 +1,72 @@
+#pragma once
+// The pieces the bank view's CODA and card-statement cards are built from: their labels, icon
+// buttons and wrapping chip rows, the clickable rows and headers (a tap, and on rows a long
+// press), and the frame that rebuilds a card from the event loop.
+#include <QFrame>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "features/bank/logic/card_statements_state.h"
+#include "kit/controls/kit_style.h"
+
+class QLabel;
+class QLayout;
+class QTimer;
+class QToolButton;
+
+namespace kv {
+
+inline constexpr int kBankCardIcon = 18;
+inline constexpr int kBankCardSpinner = 16;
+
+QLabel* bankCardLabel(const QString& text, QWidget* parent, TextTone tone = TextTone::ink, int px = 13,
+                      int weight = 400);
+QToolButton* bankCardIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent);
+// The chips side by side, going on to further lines when the width runs out.
+QWidget* bankChipFlow(const std::vector<BankChip>& chips, QWidget* parent);
+// Deletes every item of `layout` with its widget.
+void clearBankCardLayout(QLayout* layout);
+
+// A row or header that runs its tap on the release of the left button, with the click's
+// modifiers. With a long-press action, holding the button down for the platform's hold interval
+// without moving runs it instead, and that release taps nothing.
+class BankClickable : public QWidget {
+public:
+    using Tap = std::function<void(Qt::KeyboardModifiers)>;
+    BankClickable(Tap tap, QWidget* parent);
+    void setLongPress(std::function<void()> action);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Tap m_tap;
+    std::function<void()> m_longPress;
+    QTimer* m_hold = nullptr;
+    QPoint m_pressedAt;
+    bool m_pressed = false;
+    bool m_held = false;
+    QPoint m_tracedAt;
+};
+
+// A card whose contents are rebuilt from the event loop, at most once per turn: a change often
+// comes from a click on one of the widgets a rebuild deletes.
+class BankCardFrame : public QFrame {
+public:
+    explicit BankCardFrame(QWidget* parent);
+
+protected:
+    virtual void rebuild() = 0;
+    void scheduleRebuild();
+
+private:
+    bool m_rebuildQueued = false;
+};
+
+} // namespace kv
