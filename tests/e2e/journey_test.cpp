@@ -193,11 +193,12 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
     before = program->logCount();
     service.clearRequests();
     ASSERT_EQ(service.control("/__control/clear"), 200);
-    // The probe runs every 20 s while the service is away.
-    EXPECT_TRUE(waitUntil([&] { return service.saw("GET", "^/v1/ping$"); })) << "the program never probed";
+    // The program finds it again by its probe (every 20 s while the service is away) or by
+    // the first of its own requests that goes through, whichever comes first.
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.offline\\.sync: service reachable"), before))
+        << "the program never found the service again";
     EXPECT_TRUE(waitUntil([&] { return service.saw("GET", base + "/sync/pull$"); }))
         << "the open dossier was not brought up to date";
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.offline\\.sync: service reachable"), before));
     EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ entries"), before))
         << "the open view was not rebuilt on what the service sent";
     desktop.screenshot(QStringLiteral("back-online"));
