@@ -3,7 +3,7 @@
 // fee booked by hand on a class 6 account and all matched lines booked at once, medium
 // proposals included, all with keys from xdotool; read from the service's request log and the
 // program's "kv.ui" lines.
-#include "desktop_session.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,67 +12,19 @@
 namespace kv::e2e {
 namespace {
 
-const QString kBankPassword = QStringLiteral("kestravon-test");
-const QString kBankAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
-
 // The last "kv.ui: bank shown ..." line past `after`, matched against `pattern`.
 bool bankShows(const Program& program, const QString& pattern, qsizetype after)
 {
     return program.waitForLog(QStringLiteral("kv\\.ui: bank shown ") + pattern, after);
 }
 
-class BankJourney : public ::testing::Test {
-protected:
-    Desktop desktop;
-    TestService service{desktop.folder()};
-
-    void signIn(Program& program)
-    {
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")))
-            << "no sign-in screen; log in " << program.logFile().toStdString();
-        program.focus();
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
-        desktop.type(kBankAdmin);
-        desktop.key(QStringLiteral("Tab"));
-        desktop.type(kBankPassword);
-        desktop.key(QStringLiteral("Return"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies"))) << "no dossier list";
-        // The first sign-in asks where exports go; the user declines.
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog")));
-        desktop.key(QStringLiteral("Escape"));
-        program.focus();
-    }
-
-    QString openDossier(const Program& program, const QString& search)
-    {
-        const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("ctrl+f"));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
-        desktop.type(search);
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: dossiers shown [1-9]"), before));
-        desktop.key(QStringLiteral("Tab"));
-        desktop.key(QStringLiteral("Down"));
-        desktop.key(QStringLiteral("Return"));
-        static const QRegularExpression opened(QStringLiteral("kv\\.ui: workspace open (\\S+)"));
-        QString token;
-        waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (qsizetype i = before; i < lines.size(); ++i)
-                if (const auto match = opened.match(lines.at(i)); match.hasMatch())
-                    token = match.captured(1);
-            return !token.isEmpty();
-        });
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
-        return token;
-    }
-};
+class BankJourney : public ProgramTest {};
 
 TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
 {
-    Program program(desktop, service, {}, QStringLiteral("bank"));
-    ASSERT_FALSE(program.waitForWindow().isEmpty()) << "the main window never showed";
-    ASSERT_NO_FATAL_FAILURE(signIn(program));
-    const QString dossier = openDossier(program, QStringLiteral("Boulangerie"));
+    const auto started = start({}, QStringLiteral("bank"));
+    Program& program = *started;
+    const QString dossier = signInAndOpen(program, QStringLiteral("Boulangerie"));
     ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
     const std::string lines = "^/v1/companies/" + dossier.toStdString() + "/bank-transactions";
 

@@ -2,7 +2,7 @@
 // the service, its search narrowing the rows it holds, a row opened with the keyboard) and
 // the journals tab's list; only keys from xdotool, read from the service's request log and
 // the program's "kv.ui" lines.
-#include "desktop_session.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,6 @@
 
 namespace kv::e2e {
 namespace {
-
-const QString kBooksPassword = QStringLiteral("kestravon-test");
-const QString kBooksAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
 
 // The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
 int lastBooksCount(const Program& program, const QString& what, qsizetype after = 0)
@@ -73,60 +70,8 @@ std::string narrowingWord(const nlohmann::json& rows)
     return {};
 }
 
-class BooksJourney : public ::testing::Test {
+class BooksJourney : public ProgramTest {
 protected:
-    Desktop desktop;
-    TestService service{desktop.folder()};
-
-    // Signs the admin in from the first start and answers the dossier list's row count.
-    int signInToTheDossierList(Program& program)
-    {
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")))
-            << "no sign-in screen; log in " << program.logFile().toStdString();
-        program.focus();
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
-        desktop.type(kBooksAdmin);
-        desktop.key(QStringLiteral("Tab"));
-        desktop.type(kBooksPassword);
-        desktop.key(QStringLiteral("Return"));
-        EXPECT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1/auth/login$"); }));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies"))) << "no dossier list";
-        int shown = -1;
-        waitUntil([&] {
-            shown = lastBooksCount(program, QStringLiteral("dossiers"));
-            return shown > 0;
-        });
-        // The first sign-in asks where exports go; the user declines.
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog")));
-        desktop.key(QStringLiteral("Escape"));
-        program.focus();
-        return shown;
-    }
-
-    // Searches the dossier list and opens the first match; answers the dossier's token.
-    QString openDossier(const Program& program, const QString& search)
-    {
-        const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("ctrl+f"));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
-        desktop.type(search);
-        waitUntil([&] { return lastBooksCount(program, QStringLiteral("dossiers"), before) > 0; });
-        desktop.key(QStringLiteral("Tab"));
-        desktop.key(QStringLiteral("Down"));
-        desktop.key(QStringLiteral("Return"));
-        static const QRegularExpression opened(QStringLiteral("kv\\.ui: workspace open (\\S+)"));
-        QString token;
-        waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (qsizetype i = before; i < lines.size(); ++i)
-                if (const auto match = opened.match(lines.at(i)); match.hasMatch())
-                    token = match.captured(1);
-            return !token.isEmpty();
-        });
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
-        return token;
-    }
-
     // The index of the tab the workspace last showed; -1 before any.
     static int lastWorkspaceTab(const Program& program)
     {
@@ -152,12 +97,12 @@ protected:
 
 TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
 {
-    Program program(desktop, service, {}, QStringLiteral("books"));
-    ASSERT_FALSE(program.waitForWindow().isEmpty()) << "the main window never showed";
-    ASSERT_GT(signInToTheDossierList(program), 0);
+    const auto started = start({}, QStringLiteral("books"));
+    Program& program = *started;
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(program));
 
     service.clearRequests();
-    const QString dossier = openDossier(program, QStringLiteral("Boulangerie"));
+    const QString dossier = openFirstMatch(program, QStringLiteral("Boulangerie"));
     ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
     const std::string base = "^/v1/companies/" + dossier.toStdString();
 
@@ -183,7 +128,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
     std::string path = page->path.substr(std::string("/v1").size());
     if (const std::string query = page->raw.value("raw_query", std::string()); !query.empty())
         path += (query.front() == '?' ? "" : "?") + query;
-    const nlohmann::json answer = service.getAs(kBooksAdmin.toStdString(), kBooksPassword.toStdString(), path);
+    const nlohmann::json answer = service.getAs(kAdmin.toStdString(), kPassword.toStdString(), path);
     const nlohmann::json& rows = listRows(answer);
     ASSERT_EQ(rows.size(), std::size_t(all)) << "the program holds another page than the service sends";
     const std::string word = narrowingWord(rows);
@@ -218,7 +163,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
     // program answers them from its copy, so Ctrl+7 shows that list without asking again.
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/journals$"); }))
         << "the journals were never asked of the service";
-    const nlohmann::json journals = service.getAs(kBooksAdmin.toStdString(), kBooksPassword.toStdString(),
+    const nlohmann::json journals = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
                                                   "/companies/" + dossier.toStdString() + "/journals");
     const std::size_t held = listRows(journals).size();
     ASSERT_GT(held, 0u);

@@ -81,11 +81,7 @@ protected:
 TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWithTheServiceGone)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("De Smet"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("De Smet"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string cloud = "^/v1/companies/" + dossier.toStdString() + "/cloud";
 

@@ -70,11 +70,7 @@ protected:
 TEST_F(CodaJourney, PickTheYearReadAFileDownloadItAndExportThePeriod)
 {
     auto program = start({}, QStringLiteral("coda"));
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Van den Berg"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Van den Berg"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string companies = "/v1/companies/" + dossier.toStdString();
 

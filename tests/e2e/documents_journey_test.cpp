@@ -76,11 +76,7 @@ protected:
 TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBooksWithTheKeyboard)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Vandamme"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
     ASSERT_FALSE(dossier.isEmpty());
     m_documents = "^/v1/companies/" + dossier.toStdString() + "/documents$";
 

@@ -53,15 +53,10 @@ protected:
     }
 };
 
-// Off until it holds on a loaded two-core machine: a later step still misses its window there.
-TEST_F(DuplicatesJourney, DISABLED_ANewUserComparesAndMergesOnePairAndDeclaresAnotherDistinct)
+TEST_F(DuplicatesJourney, ANewUserComparesAndMergesOnePairAndDeclaresAnotherDistinct)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Garage Lambert"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Garage Lambert"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string company = "^/v1/companies/" + dossier.toStdString();
 

@@ -87,11 +87,7 @@ protected:
 TEST_F(ExportJourney, ANewUserExportsTheFilteredListInEveryFormatAndFindsTheFiles)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Vandamme"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string exportPath = "^/v1/companies/" + dossier.toStdString() + "/documents/export$";
 

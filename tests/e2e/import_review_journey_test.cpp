@@ -84,11 +84,7 @@ protected:
 TEST_F(ImportReviewJourney, ANewUserReviewsAnImportBesideItsFileFixesItValidatesSavesADraftAndDeletesOne)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    m_dossier = openFirstMatch(*program, QStringLiteral("Vandamme"));
+    m_dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
     ASSERT_FALSE(m_dossier.isEmpty());
     const std::string imports = "^/v1/companies/" + m_dossier.toStdString() + "/document-imports/";
     const std::int64_t scan = importIdOf(m_dossier, "scan-sans-titre.pdf");

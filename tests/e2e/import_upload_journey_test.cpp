@@ -108,11 +108,7 @@ TEST_F(ImportUploadJourney, ANewUserPicksInvoicesAndWatchesThemUploadAndBeAnalys
     }
 
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Vandamme"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string imports = "^/v1/companies/" + dossier.toStdString() + "/document-imports";
 

@@ -14,11 +14,7 @@ class InboxJourney : public ProgramTest {};
 TEST_F(InboxJourney, ANewUserSetsTheInvoiceInboxFromTheSettingsTab)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Vandamme"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string inbox = "/companies/" + dossier.toStdString() + "/invoice-inbox";
 

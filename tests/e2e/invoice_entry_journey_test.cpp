@@ -185,11 +185,7 @@ protected:
 TEST_F(InvoiceEntryJourney, ThePurchaseInvoiceIsBalancedSavedAndFoundAndAMinimisedOneIsFinishedAfterARestart)
 {
     auto program = start({}, QStringLiteral("invoice-first"));
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Boulangerie"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie"));
     ASSERT_FALSE(dossier.isEmpty());
     const PurchaseChoices choices = choicesOf(dossier);
     ASSERT_FALSE(choices.supplierPrefix.empty()) << "the dossier has no supplier";

@@ -146,12 +146,7 @@ TEST_F(ProgramTest, TheOfflineStoreOnDiskIsSealed)
 TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComesBack)
 {
     auto program = start({}, QStringLiteral("offline-first"));
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Boulangerie"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string base = "^/v1/companies/" + dossier.toStdString();
     // Opening a dossier downloads it in the background, its last list included.
@@ -198,11 +193,12 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
     before = program->logCount();
     service.clearRequests();
     ASSERT_EQ(service.control("/__control/clear"), 200);
-    // The probe runs every 20 s while the service is away.
-    EXPECT_TRUE(waitUntil([&] { return service.saw("GET", "^/v1/ping$"); }, 60s)) << "the program never probed";
+    // The program finds it again by its probe (every 20 s while the service is away) or by
+    // the first of its own requests that goes through, whichever comes first.
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.offline\\.sync: service reachable"), before))
+        << "the program never found the service again";
     EXPECT_TRUE(waitUntil([&] { return service.saw("GET", base + "/sync/pull$"); }))
         << "the open dossier was not brought up to date";
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.offline\\.sync: service reachable"), before));
     EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ entries"), before))
         << "the open view was not rebuilt on what the service sent";
     desktop.screenshot(QStringLiteral("back-online"));
@@ -211,10 +207,7 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
 TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
 
     const std::vector<std::string> tokens = service.dossierTokens(kAdmin.toStdString(), kPassword.toStdString());
     ASSERT_FALSE(tokens.empty());

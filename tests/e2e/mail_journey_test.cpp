@@ -37,11 +37,7 @@ class MailJourney : public ProgramTest {};
 TEST_F(MailJourney, AUserSendsADocumentByEmailWithTheKeyboard)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Vandamme"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
     ASSERT_FALSE(dossier.isEmpty());
 
     // The documents tab; Down picks the first row, Return unfolds its details.

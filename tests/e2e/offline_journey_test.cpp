@@ -80,10 +80,7 @@ protected:
 TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
 {
     auto program = start({}, QStringLiteral("offline"));
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
     EXPECT_FALSE(program->logged(QStringLiteral("kv\\.ui: offline banner shown"))) << "a strip while online";
     const QString dossier = openFirstMatch(*program, QStringLiteral("Boulangerie"));
     ASSERT_FALSE(dossier.isEmpty());

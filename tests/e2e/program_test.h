@@ -80,6 +80,27 @@ protected:
         program.focus();
     }
 
+    // A first start up to the dossier list: the user signs in from the sign-in screen and
+    // declines the export folder question.
+    void signInToTheDossierList(Program& program, const QString& email = kAdmin)
+    {
+        ASSERT_NO_FATAL_FAILURE(expectSignInScreen(program));
+        ASSERT_NO_FATAL_FAILURE(signIn(program, email));
+        ASSERT_GT(waitForDossierList(program), 0);
+        ASSERT_NO_FATAL_FAILURE(declineTheExportFolderQuestion(program, 0));
+    }
+
+    // A first start up to a dossier's workspace: the admin signs in, declines the export
+    // folder question and opens the first dossier matching `search`; answers the dossier's
+    // token, empty when a step failed.
+    QString signInAndOpen(Program& program, const QString& search)
+    {
+        signInToTheDossierList(program);
+        if (HasFatalFailure())
+            return {};
+        return openFirstMatch(program, search);
+    }
+
     // A first run: the admin signs in, declines the export folder question and quits with
     // the keyboard; `atStart` looks at the program before the sign-in.
     void signInAndQuit(const QString& logName, const std::function<void(const Program&)>& atStart = {})
@@ -87,10 +108,7 @@ protected:
         auto program = start({}, logName);
         if (atStart)
             atStart(*program);
-        expectSignInScreen(*program);
-        signIn(*program, kAdmin);
-        ASSERT_GT(waitForDossierList(*program), 0);
-        declineTheExportFolderQuestion(*program, 0);
+        ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
         program->focus();
         desktop.key(QStringLiteral("ctrl+q"));
         ASSERT_EQ(program->child().waitForExit(), 0);

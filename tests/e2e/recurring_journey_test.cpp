@@ -3,7 +3,7 @@
 // "Générer les échues"; read from the program's "kv.ui" lines and the service's request log.
 // The service's "today" is fixed two months after the program's, so the new template is due
 // three times.
-#include "desktop_session.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,7 @@
 namespace kv::e2e {
 namespace {
 
-const QString kRecurringPassword = QStringLiteral("kestravon-test");
-const QString kRecurringAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
-
-class RecurringJourney : public ::testing::Test {
-protected:
-    Desktop desktop;
-    TestService service{desktop.folder()};
-
-    // Presses Tab until the focus line names `target` (at most `presses` times).
-    bool tabTo(Program& program, const QString& target, int presses = 40)
-    {
-        for (int i = 0; i < presses; ++i) {
-            const qsizetype before = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            if (!program.waitForLog(QStringLiteral("kv\\.ui: focus "), before, 5s))
-                continue;
-            const QStringList lines = program.logLines();
-            for (qsizetype j = before; j < lines.size(); ++j)
-                if (lines.at(j).contains(QStringLiteral("kv.ui: focus ")) && lines.at(j).contains(target))
-                    return true;
-        }
-        return false;
-    }
-};
+class RecurringJourney : public ProgramTest {};
 
 TEST_F(RecurringJourney, AMonthlyRentTemplateIsCreatedAndItsDueEntriesGenerated)
 {
@@ -44,37 +21,19 @@ TEST_F(RecurringJourney, AMonthlyRentTemplateIsCreatedAndItsDueEntriesGenerated)
     ASSERT_EQ(service.control("/__control/recurring-today",
                               {{"today", later.toString(QStringLiteral("yyyy-MM-dd")).toStdString()}}),
               200);
-    Program program(desktop, service, {}, QStringLiteral("recurring"));
-    ASSERT_FALSE(program.waitForWindow().isEmpty()) << "the main window never showed";
-
-    // Sign in, decline the export folder, open the bakery's dossier.
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")));
-    program.focus();
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*email")));
-    desktop.type(kRecurringAdmin);
-    desktop.key(QStringLiteral("Tab"));
-    desktop.type(kRecurringPassword);
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home companies")));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog")));
-    desktop.key(QStringLiteral("Escape"));
-    program.focus();
+    const auto started = start({}, QStringLiteral("recurring"));
+    Program& program = *started;
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(program));
+    // The entries tab, then its "Récurrentes" button; the tab may show its rows as the
+    // dossier opens.
     qsizetype before = program.logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*search"), before));
-    desktop.type(QStringLiteral("Boulangerie"));
-    desktop.key(QStringLiteral("Tab"));
-    desktop.key(QStringLiteral("Down"));
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace open "), before));
-
-    // The entries tab, then its "Récurrentes" button.
-    before = program.logCount();
+    ASSERT_FALSE(openFirstMatch(program, QStringLiteral("Boulangerie")).isEmpty());
     desktop.key(QStringLiteral("ctrl+2"));
     program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before, 10s);
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: entries shown"), before));
     desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("entriesRecurring"))) << "Tab never reached the recurring button";
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("entriesRecurring"), 40))
+        << "Tab never reached the recurring button";
     before = program.logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring shown \\d+"), before))
@@ -82,24 +41,24 @@ TEST_F(RecurringJourney, AMonthlyRentTemplateIsCreatedAndItsDueEntriesGenerated)
     desktop.screenshot(QStringLiteral("recurring-01-dialog"));
 
     // "Nouveau modèle": the label takes the focus; a rent of 850 from an expense to the bank.
-    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringNew")));
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("recurringNew"), 40));
     before = program.logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring editor shown"), before));
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus recurringEditorLabel"), before));
     desktop.type(QStringLiteral("Loyer mensuel"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorAccount")));
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("recurringEditorAccount"), 40));
     desktop.type(QStringLiteral("61"));
     desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorDebit")));
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("recurringEditorDebit"), 40));
     desktop.type(QStringLiteral("850"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorAccount")));
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("recurringEditorAccount"), 40));
     desktop.type(QStringLiteral("55"));
     desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorCredit")));
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("recurringEditorCredit"), 40));
     desktop.type(QStringLiteral("850,00"));
     desktop.screenshot(QStringLiteral("recurring-02-editor"));
-    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringEditorCreate"), 40));
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("recurringEditorCreate"), 40));
     before = program.logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring template created"), before))
@@ -109,7 +68,7 @@ TEST_F(RecurringJourney, AMonthlyRentTemplateIsCreatedAndItsDueEntriesGenerated)
 
     // "Générer les échues": the new template is due three times (the dossier's own templates may
     // add theirs).
-    ASSERT_TRUE(tabTo(program, QStringLiteral("recurringGenerateAll")));
+    ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("recurringGenerateAll"), 40));
     before = program.logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring generated \\d+"), before))

@@ -166,11 +166,7 @@ protected:
 TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAndTheLocalDataClearedKeepingPending)
 {
     auto program = start();
-    expectSignInScreen(*program);
-    signIn(*program, kAdmin);
-    ASSERT_GT(waitForDossierList(*program), 0);
-    declineTheExportFolderQuestion(*program, 0);
-    const QString dossier = openFirstMatch(*program, QStringLiteral("Boulangerie"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie"));
     ASSERT_FALSE(dossier.isEmpty());
     const std::string base = "^/v1/companies/" + dossier.toStdString();
     // Opening the dossier downloads it in the background once.

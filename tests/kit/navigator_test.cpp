@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -322,6 +323,44 @@ TEST_F(NavigatorTest, AnimatedPagesSettleThroughTheEventLoop)
     nav->pop();
     EXPECT_TRUE(rootPage->isVisible());
     ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }));
+}
+
+// While a modal comes in, its content is painted from a still image; a click the user aims at
+// a control they already see must still reach it.
+TEST_F(NavigatorTest, AClickOnAModalStillComingInReachesTheControlUnderIt)
+{
+    const struct {
+        RouteKind kind;
+        const char* name;
+    } cases[] = {
+        {RouteKind::dialog, "dialog"},
+        {RouteKind::generalDialog, "general dialog"},
+        {RouteKind::sheet, "sheet"},
+        {RouteKind::popup, "popup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("coming"));
+        auto* column = new QVBoxLayout(content);
+        auto* button = new QPushButton(QStringLiteral("Go"), content);
+        column->addWidget(button);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        Route* route = nav->open(c.kind, content);
+        ASSERT_TRUE(nav->isAnimating());
+        // The layer above the navigator takes the press while the content is hidden.
+        QWidget* layer = nav->childAt(button->mapTo(nav, button->rect().center()));
+        ASSERT_NE(layer, nullptr);
+        ASSERT_FALSE(button->isVisible());
+        QTest::mouseClick(layer, Qt::LeftButton, {}, button->mapTo(layer, button->rect().center()));
+        EXPECT_EQ(clicks, 1);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(route->isDone());
+        route->close();
+        nav->finishAnimations();
+        flushDeletes();
+    }
 }
 
 TEST_F(NavigatorTest, AlertDialogPaddingsAndPhoneCard)

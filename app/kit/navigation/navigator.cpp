@@ -364,10 +364,44 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
-        if (contentRect().contains(event->position().toPoint()))
+        if (contentRect().contains(event->position().toPoint())) {
+            // The content is still a picture coming in: the user aimed at a control they
+            // already see, so it comes in at once and the press (and what follows it, which
+            // Qt sends here) goes on to that control.
+            if (m_showShot && !m_reverse && m_frame) {
+                m_navigator->finishAnimations();
+                if (!m_showShot) {
+                    QWidget* target = m_frame->childAt(m_frame->mapFrom(this, event->position().toPoint()));
+                    m_pressTarget = target ? target : m_frame.data();
+                    passOn(event);
+                }
+            }
             return;
+        }
         if (m_route && !m_route->isDone() && m_route->barrierDismissible() && m_navigator->topmost() == m_route)
             m_route->close(std::nullopt);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_pressTarget) {
+            QWidget::mouseMoveEvent(event);
+            return;
+        }
+        event->accept();
+        passOn(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_pressTarget) {
+            QWidget::mouseReleaseEvent(event);
+            return;
+        }
+        event->accept();
+        passOn(event);
+        if (event->buttons() == Qt::NoButton)
+            m_pressTarget = nullptr;
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -419,6 +453,17 @@ protected:
     }
 
 private:
+    // Sends a mouse event that reached the layer on to the control a press chose.
+    void passOn(QMouseEvent* event)
+    {
+        if (!m_pressTarget)
+            return;
+        const QPointF local = m_pressTarget->mapFrom(this, event->position());
+        QMouseEvent moved(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
+                          event->buttons(), event->modifiers(), event->pointingDevice());
+        QApplication::sendEvent(m_pressTarget, &moved);
+    }
+
     Navigator* m_navigator;
     QPointer<Route> m_route;
     RouteKind m_kind;
@@ -436,6 +481,7 @@ private:
     bool m_reverse = false;
     bool m_sampling = false;
     QList<double> m_samples;
+    QPointer<QWidget> m_pressTarget;
 };
 
 namespace {
