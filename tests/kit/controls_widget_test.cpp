@@ -30,13 +30,14 @@ QList<Segment> threeSegments()
 
 QVariant lastValue(const QSignalSpy& spy) { return spy.isEmpty() ? QVariant() : spy.last().at(0); }
 
-// Reduced motion for one test; the next test finds the motion it had before.
+// Reduced motion (or, given false, motion) for one test; the next test finds the motion it had
+// before.
 struct ReducedMotion {
-    ReducedMotion()
+    explicit ReducedMotion(bool reduced = true)
     {
         Palette p = ThemeHub::instance().palette();
         m_before = p.reduceMotion;
-        p.reduceMotion = true;
+        p.reduceMotion = reduced;
         ThemeHub::instance().setPalette(p);
     }
     ~ReducedMotion()
@@ -389,6 +390,8 @@ TEST(RangeButton, LabelsAndClear)
 
 TEST(MonthCalendarSlide, AChangedMonthSlidesInFromItsSideUnlessMotionIsReduced)
 {
+    // Motion on, whatever a case before this one left in the palette.
+    const ReducedMotion motion(false);
     MonthCalendar cal;
     MonthCalendar::Inputs in;
     in.month = QDate(2025, 3, 1);
