@@ -200,6 +200,9 @@ TEST_F(PendingImportsTest, TwoQuickPressesOpenOneReview)
     ASSERT_TRUE(kvtest::runUntil([] { return !reviewDoor().opened.empty(); }));
     settle(view);
     EXPECT_EQ(reviewDoor().opened.size(), 1u);
+    // Once the review is open the row's button is back, with its label.
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->text().isEmpty());
 }
 
 // What each outcome tells the upload rows, and whether the third parties load again.
