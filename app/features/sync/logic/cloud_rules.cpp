@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "offline/offline_texts.h"
-
 namespace kv::cloud {
 
 using namespace Qt::StringLiterals;
@@ -176,10 +174,6 @@ int shownKeepChoice(std::int64_t keepDays)
 
 QString usedText(std::int64_t bytes)
 {
-    constexpr std::int64_t kMebi = 1048576;
-    // Up to 52,428 bytes the tenth of a MiB rounds to 0.
-    if (bytes > 0 && bytes <= kMebi / 20)
-        return formatBytesNumber(bytes) + (bytes < 1024 ? u" o"_s : u" Ko"_s);
     return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1) + u" Mo"_s;
 }
 

@@ -71,9 +71,7 @@ int shownSizeChoice(int sizeLimitGiB);
 int shownKeepChoice(std::int64_t keepDays);
 // GiB from the service's byte count: rounded up, then held between 1 and 2048.
 int sizeLimitFromBytes(std::int64_t bytes);
-// "12.3 Mo": bytes in MiB with one decimal and the French unit, whatever the language. A few
-// kilobytes would read "0.0 Mo", as if nothing were kept: below a tenth of a MiB (once rounded) a
-// size that is not zero is written in "Ko" (whole KiB) or "o" instead.
+// "12.3 Mo": bytes in MiB with one decimal and the French unit, whatever the language.
 QString usedText(std::int64_t bytes);
 
 } // namespace kv::cloud
