@@ -23,6 +23,7 @@
 #include "features/documents/logic/import_files.h"
 #include "features/imports/ui/import_lines_section.h"
 #include "features/imports/ui/import_review_preview.h"
+#include "features/imports/ui/import_status_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/motion.h"

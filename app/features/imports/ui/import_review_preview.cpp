@@ -1,4 +1,5 @@
 #include "features/imports/ui/import_review_preview.h"
+#include "features/imports/ui/import_status_parts.h"
 
 #include <algorithm>
 
@@ -37,15 +38,6 @@ constexpr qint64 kPreviewImageBytes = 26'214'400;
 constexpr int kPreviewFallbackIcon = 48;
 
 } // namespace
-
-QString importKindIcon(const QString& kind)
-{
-    return kind == u"pdf"_s     ? u"picture_as_pdf"_s
-           : kind == u"image"_s ? u"image"_s
-           : kind == u"xml"_s   ? u"code"_s
-           : kind == u"zip"_s   ? u"folder_zip"_s
-                                : u"insert_drive_file"_s;
-}
 
 ImportPreviewPicture::ImportPreviewPicture(QImage image, QWidget* parent)
     : QScrollArea(parent), m_image(std::move(image))
@@ -237,7 +229,7 @@ void ImportReviewPreview::showFallback(const QString& messageKey)
     box->setObjectName(u"previewFallback"_s);
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
-    const QString icon = importKindIcon(m_import.kind);
+    const QString icon = importKindIcon(m_import.kind).toString();
     auto* iconLabel = new QLabel(box);
     iconLabel->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(kPreviewFallbackIcon, kPreviewFallbackIcon));
     column->addWidget(iconLabel, 0, Qt::AlignCenter);

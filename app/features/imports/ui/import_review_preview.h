@@ -21,9 +21,6 @@ namespace kv {
 
 class ApiClient;
 
-// The icon name of an import's file kind ("pdf", "image", "xml", "zip", else a plain file).
-QString importKindIcon(const QString& kind);
-
 // A picture fitted inside its area and zoomable up to five times: Ctrl+wheel, the + and - keys
 // (0 fits it again) or a double click (twice the fit, or back). Scroll bars pan a zoomed picture.
 class ImportPreviewPicture : public QScrollArea {
