@@ -18,6 +18,10 @@ class QTimer;
 class QToolButton;
 
 namespace kv {
+class SegmentedControl;
+}
+
+namespace kv {
 
 inline constexpr int kBankCardIcon = 18;
 inline constexpr int kBankCardSpinner = 16;
@@ -29,6 +33,9 @@ QToolButton* bankCardIconButton(const QString& name, const QString& icon, const 
 QWidget* bankChipFlow(const std::vector<BankChip>& chips, QWidget* parent);
 // Deletes every item of `layout` with its widget.
 void clearBankCardLayout(QLayout* layout);
+// In debug runs, logs where each segment of `control` shows ("<name>_<value|all> at x y") each
+// time it moves: end-to-end runs click a segment there.
+void traceBankSegments(SegmentedControl* control);
 
 // A row or header that runs its tap on the release of the left button, with the click's
 // modifiers. With a long-press action, holding the button down for the platform's hold interval

@@ -133,6 +133,7 @@ private:
             filter->setObjectName(u"bankCardFilter"_s);
             filter->setGroupLabel(Strings::of(u"cards.title"_s));
             filter->setWrapping(true);
+            traceBankSegments(filter);
             QList<Segment> segments{Segment{QVariant(), Strings::of(u"cards.all_cards"_s), {}, std::nullopt, {}}};
             for (const CardStatementCard& card : cards) {
                 std::optional<QString> badge;
