@@ -1,5 +1,7 @@
 #include "features/bank/ui/bank_card_parts.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -163,6 +165,21 @@ void BankClickable::paintEvent(QPaintEvent* event)
         }
     }
     QWidget::paintEvent(event);
+}
+
+BankCardList::BankCardList(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+}
+
+bool BankCardList::hasHeightForWidth() const { return widget() && widget()->hasHeightForWidth(); }
+
+int BankCardList::heightForWidth(int width) const
+{
+    if (!hasHeightForWidth())
+        return QScrollArea::heightForWidth(width);
+    return std::min(maximumHeight(), widget()->heightForWidth(width));
 }
 
 BankCardFrame::BankCardFrame(QWidget* parent) : QFrame(parent) {}

@@ -4,6 +4,7 @@
 // press), and the frame that rebuilds a card from the event loop.
 #include <QFrame>
 #include <QPoint>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -60,6 +61,15 @@ private:
     bool m_pressed = false;
     bool m_held = false;
     QPoint m_tracedAt;
+};
+
+// A card's list, as tall as its rows at the width it is given, up to its maximum height; it
+// scrolls past that. Wrapped texts ask for more height than they take once laid out wide.
+class BankCardList : public QScrollArea {
+public:
+    explicit BankCardList(QWidget* parent);
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 };
 
 // A card whose contents are rebuilt from the event loop, at most once per turn: a change often

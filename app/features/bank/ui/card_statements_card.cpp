@@ -164,10 +164,8 @@ private:
             m_bodyLayout->addWidget(empty);
             return;
         }
-        auto* scroll = new QScrollArea(m_body);
+        auto* scroll = new BankCardList(m_body);
         scroll->setObjectName(u"bankCardsList"_s);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(kCardsListMaxHeight);
         auto* list = new QWidget;
         auto* lines = new QVBoxLayout(list);
