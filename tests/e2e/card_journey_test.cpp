@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QRegularExpression>
 
 namespace kv::e2e {
@@ -31,6 +33,40 @@ protected:
         const QStringList m =
             lastMatch(program, QStringLiteral("kv\\.ui: ") + name + QStringLiteral(" at (-?\\d+) (-?\\d+)"), after);
         return m.isEmpty() ? QPoint() : QPoint(m.at(1).toInt(), m.at(2).toInt());
+    }
+
+    // Clicks where the program last drew `name` until `done` holds. A layout that settles after
+    // the position was read moves the widget, and the program logs where it went: the click is
+    // made again there.
+    bool clickWhereDrawn(const Program& program, const QString& name, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const qsizetype mark = program.logCount();
+            const QPoint at = drawnAt(program, name, 0);
+            if (at.isNull())
+                return false;
+            desktop.click(at.x(), at.y());
+            bool moved = false;
+            if (!waitUntil([&] {
+                    const QPoint now = drawnAt(program, name, mark);
+                    moved = !now.isNull() && now != at;
+                    return done() || moved;
+                }))
+                return false;
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    // The first card segment of the card filter the program drew: its key; empty when none yet.
+    static QStringList firstCardSegment(const Program& program)
+    {
+        static const QRegularExpression re(QStringLiteral("kv\\.ui: bankCardFilter_(\\d{4}) at -?\\d+ -?\\d+"));
+        for (const QString& line : program.logLines())
+            if (const auto m = re.match(line); m.hasMatch())
+                return m.capturedTexts();
+        return {};
     }
 };
 
@@ -83,17 +119,20 @@ TEST_F(CardJourney, GenerateWeeksFilterByCardReadAStatementsLinesAndPdf)
     EXPECT_TRUE(waitUntil([&] { return service.count("GET", "^" + companies + "/coda-files$") > listsBefore; }));
     desktop.screenshot(QStringLiteral("cards-02-generated"));
 
-    // The card filter (past the transactions in the Tab order): Right picks the first card; only
-    // its statements remain.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bankCardFilter"), 400)) << "Tab never reached the filter";
+    // A click on the filter's first card: only its statements remain.
+    QStringList segment;
+    ASSERT_TRUE(waitUntil([&] { return !(segment = firstCardSegment(*program)).isEmpty(); }))
+        << "the card filter was not drawn; log in " << program->logFile().toStdString();
+    const QString card = segment.at(1);
     before = program->logCount();
-    desktop.key(QStringLiteral("Right"));
-    const QString oneCard = QStringLiteral("kv\\.ui: cards shown (\\d+) expanded ready filter (\\d{4}) ids (\\S+)");
+    const QString oneCard =
+        QStringLiteral("kv\\.ui: cards shown (\\d+) expanded ready filter ") + card + QStringLiteral(" ids (\\S+)");
     QStringList filtered;
-    ASSERT_TRUE(waitUntil([&] { return !(filtered = lastMatch(*program, oneCard, before)).isEmpty(); }))
+    ASSERT_TRUE(clickWhereDrawn(*program, QStringLiteral("bankCardFilter_") + card,
+                                [&] { return !(filtered = lastMatch(*program, oneCard, before)).isEmpty(); }))
         << "the filter did not narrow the statements; log in " << program->logFile().toStdString();
     EXPECT_EQ(filtered.at(1), all.at(1)) << "the title counts every statement";
-    const QStringList ids = filtered.at(3).split(QLatin1Char(','));
+    const QStringList ids = filtered.at(2).split(QLatin1Char(','));
     EXPECT_LT(ids.size(), all.at(2).split(QLatin1Char(',')).size());
     const nlohmann::json statements =
         service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
@@ -103,7 +142,7 @@ TEST_F(CardJourney, GenerateWeeksFilterByCardReadAStatementsLinesAndPdf)
     for (const auto& statement : statements["data"]) {
         const QString id = QString::number(statement["id"].get<long long>());
         ASSERT_FALSE(statement["card"].is_object()
-                     && QString::fromStdString(statement["card"].value("last_four", std::string())) != filtered.at(2)
+                     && QString::fromStdString(statement["card"].value("last_four", std::string())) != card
                      && ids.contains(id))
             << "statement " << id.toStdString() << " of another card is shown";
         if (withFile.isEmpty() && ids.contains(id) && statement.value("has_file", false))
@@ -118,9 +157,8 @@ TEST_F(CardJourney, GenerateWeeksFilterByCardReadAStatementsLinesAndPdf)
     ASSERT_TRUE(waitUntil([&] { return !(row = drawnAt(*program, rowName, before)).isNull(); }))
         << "the statement's row was not drawn";
     const qsizetype clicked = program->logCount();
-    desktop.click(row.x(), row.y());
-    ASSERT_TRUE(
-        program->waitForLog(QStringLiteral("kv\\.ui: card lines ") + withFile + QStringLiteral(" [1-9]"), clicked))
+    const QString linesShown = QStringLiteral("kv\\.ui: card lines ") + withFile + QStringLiteral(" [1-9]");
+    ASSERT_TRUE(clickWhereDrawn(*program, rowName, [&] { return program->logged(linesShown, clicked); }))
         << "the statement's lines never showed; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("GET", "^" + companies + "/card-statements/" + withFile.toStdString() + "$"));
     desktop.screenshot(QStringLiteral("cards-04-lines"));

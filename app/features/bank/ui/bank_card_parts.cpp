@@ -1,5 +1,7 @@
 #include "features/bank/ui/bank_card_parts.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,6 +13,7 @@
 
 #include "features/bank/ui/bank_chip.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/segmented_control.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 
@@ -18,7 +21,38 @@ namespace kv {
 
 namespace {
 constexpr int kChipFlowGap = 4;
-}
+
+class SegmentTracer : public QObject {
+public:
+    explicit SegmentTracer(SegmentedControl* control) : QObject(control), m_control(control) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_control && event->type() == QEvent::Paint && lcUi().isDebugEnabled())
+            trace();
+        return false;
+    }
+
+private:
+    void trace()
+    {
+        const QList<Segment>& segments = m_control->segments();
+        m_tracedAt.resize(segments.size());
+        for (int i = 0; i < segments.size(); ++i) {
+            const QPoint centre = m_control->mapToGlobal(m_control->segmentRect(i).center());
+            if (centre == m_tracedAt[i])
+                continue;
+            m_tracedAt[i] = centre;
+            const QVariant& value = segments[i].value;
+            const QString key = value.isValid() && !value.isNull() ? value.toString() : QStringLiteral("all");
+            qCDebug(lcUi).noquote() << m_control->objectName() + u'_' + key << "at" << centre.x() << centre.y();
+        }
+    }
+
+    SegmentedControl* m_control;
+    QList<QPoint> m_tracedAt;
+};
+} // namespace
 
 QLabel* bankCardLabel(const QString& text, QWidget* parent, TextTone tone, int px, int weight)
 {
@@ -118,6 +152,8 @@ void BankClickable::mouseReleaseEvent(QMouseEvent* event)
         m_tap(event->modifiers());
 }
 
+void traceBankSegments(SegmentedControl* control) { control->installEventFilter(new SegmentTracer(control)); }
+
 void BankClickable::paintEvent(QPaintEvent* event)
 {
     // Where a named row or header shows, each time it moves: end-to-end runs click it there.
@@ -129,6 +165,21 @@ void BankClickable::paintEvent(QPaintEvent* event)
         }
     }
     QWidget::paintEvent(event);
+}
+
+BankCardList::BankCardList(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+}
+
+bool BankCardList::hasHeightForWidth() const { return widget() && widget()->hasHeightForWidth(); }
+
+int BankCardList::heightForWidth(int width) const
+{
+    if (!hasHeightForWidth())
+        return QScrollArea::heightForWidth(width);
+    return std::min(maximumHeight(), widget()->heightForWidth(width));
 }
 
 BankCardFrame::BankCardFrame(QWidget* parent) : QFrame(parent) {}

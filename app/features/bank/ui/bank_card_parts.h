@@ -4,6 +4,7 @@
 // press), and the frame that rebuilds a card from the event loop.
 #include <QFrame>
 #include <QPoint>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,10 @@ class QTimer;
 class QToolButton;
 
 namespace kv {
+class SegmentedControl;
+}
+
+namespace kv {
 
 inline constexpr int kBankCardIcon = 18;
 inline constexpr int kBankCardSpinner = 16;
@@ -29,6 +34,9 @@ QToolButton* bankCardIconButton(const QString& name, const QString& icon, const 
 QWidget* bankChipFlow(const std::vector<BankChip>& chips, QWidget* parent);
 // Deletes every item of `layout` with its widget.
 void clearBankCardLayout(QLayout* layout);
+// In debug runs, logs where each segment of `control` shows ("<name>_<value|all> at x y") each
+// time it moves: end-to-end runs click a segment there.
+void traceBankSegments(SegmentedControl* control);
 
 // A row or header that runs its tap on the release of the left button, with the click's
 // modifiers. With a long-press action, holding the button down for the platform's hold interval
@@ -53,6 +61,15 @@ private:
     bool m_pressed = false;
     bool m_held = false;
     QPoint m_tracedAt;
+};
+
+// A card's list, as tall as its rows at the width it is given, up to its maximum height; it
+// scrolls past that. Wrapped texts ask for more height than they take once laid out wide.
+class BankCardList : public QScrollArea {
+public:
+    explicit BankCardList(QWidget* parent);
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 };
 
 // A card whose contents are rebuilt from the event loop, at most once per turn: a change often

@@ -133,6 +133,7 @@ private:
             filter->setObjectName(u"bankCardFilter"_s);
             filter->setGroupLabel(Strings::of(u"cards.title"_s));
             filter->setWrapping(true);
+            traceBankSegments(filter);
             QList<Segment> segments{Segment{QVariant(), Strings::of(u"cards.all_cards"_s), {}, std::nullopt, {}}};
             for (const CardStatementCard& card : cards) {
                 std::optional<QString> badge;
@@ -163,10 +164,8 @@ private:
             m_bodyLayout->addWidget(empty);
             return;
         }
-        auto* scroll = new QScrollArea(m_body);
+        auto* scroll = new BankCardList(m_body);
         scroll->setObjectName(u"bankCardsList"_s);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(kCardsListMaxHeight);
         auto* list = new QWidget;
         auto* lines = new QVBoxLayout(list);

@@ -218,10 +218,8 @@ private:
         }
         const bool narrow = narrowRows();
         m_builtNarrow = narrow;
-        auto* scroll = new QScrollArea(m_body);
+        auto* scroll = new BankCardList(m_body);
         scroll->setObjectName(u"bankCodaList"_s);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(kCodaListMaxHeight);
         auto* list = new QWidget;
         auto* lines = new QVBoxLayout(list);

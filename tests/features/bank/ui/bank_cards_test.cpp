@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zip.h>
 
 #include "features/bank/ui/bank_cards.h"
@@ -383,6 +385,15 @@ TEST_F(BankCardsFixture, NarrowCardsWrapChipsAndFilterAndStackCodaRows)
     auto* codaList = named<QScrollArea>(u"bankCodaList"_s);
     EXPECT_LE(narrowRow->width(), codaList->viewport()->width());
     EXPECT_FALSE(codaList->horizontalScrollBar()->isVisible());
+    // The stacked rows' wrapped texts take less height than they ask for: the list still ends
+    // at its last row, with no empty band under it.
+    QWidget* rows = codaList->widget();
+    int lastBottom = 0;
+    for (QWidget* child : rows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            lastBottom = std::max(lastBottom, child->geometry().bottom() + 1);
+    EXPECT_FALSE(codaList->verticalScrollBar()->isVisible());
+    EXPECT_LE(codaList->viewport()->height(), lastBottom + 1);
 
     // Each statement's chips go on to a second line rather than being cut.
     int wrapped = 0;
