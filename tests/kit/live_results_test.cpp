@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <stdexcept>
 
 #include "kit/controls/live_results.h"
+#include "kit/controls/reachability.h"
+#include "kit/controls/requires_connection.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "support/fake_rows.h"
@@ -166,4 +169,47 @@ TEST_F(LiveResultsTest, CrossFadeStacksBothBodiesThenDropsTheOutgoingOne)
         },
         10000));
     EXPECT_EQ(view->bodyWidget()->graphicsEffect(), nullptr);
+}
+
+// A control dimmed while the service is out of reach carries an opacity effect of its own, nested
+// in the cross-fade's; Qt must draw it in every frame, the fade's first and last included.
+TEST_F(LiveResultsTest, ACrossFadeDrawsTheDimmedControlsOfItsBodies)
+{
+    static QStringList painterWarnings;
+    painterWarnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("QPainter")) || text.contains(QLatin1String("Painter not active")))
+                painterWarnings << text;
+        });
+    Reachability::instance().setOverride(false);
+    setMotion(false);
+    query = std::make_unique<LiveQuery<int>>(rows.fetch());
+    view = std::make_unique<LiveResults<int>>(query.get(), [](const int& n) -> QWidget* {
+        auto* body = new QLabel(QString::number(n));
+        auto* guard = new RequiresConnection(new QPushButton(QStringLiteral("Book")), body);
+        guard->setGeometry(10, 40, 120, 30);
+        return body;
+    });
+    view->resize(400, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+
+    query->run();
+    rows.answer(0, 1);
+    QPointer<QWidget> first = view->bodyWidget();
+    query->run();
+    rows.answer(1, 2);
+    view->repaint(); // the fade's first frame: the outgoing body still fully opaque
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return first.isNull();
+        },
+        10000));
+    view->repaint();
+
+    qInstallMessageHandler(previous);
+    Reachability::instance().setOverride(std::nullopt);
+    EXPECT_TRUE(painterWarnings.isEmpty()) << painterWarnings.join(QLatin1Char('\n')).toStdString();
 }

@@ -636,6 +636,9 @@ TEST_F(SyncRoutes, CuttingTheWholeServiceLetsTheDemoRecordChangeElsewhere)
     ASSERT_FALSE(rows.empty());
     ASSERT_EQ(rows.at(0)["id"], demo.id) << "the first journal the dossier lists";
     const std::int64_t read = rows.at(0)["version"].get<std::int64_t>();
+    // The write names the linked account by its id, the read nests it: the same account is no change.
+    const Json& control = rows.at(0)["control_account"];
+    ASSERT_TRUE(control.is_object()) << rows.at(0);
 
     std::atomic<int> cuts{0};
     service().onCut([&] {
@@ -661,9 +664,10 @@ TEST_F(SyncRoutes, CuttingTheWholeServiceLetsTheDemoRecordChangeElsewhere)
     }
     service().onCut({});
 
-    const Json results =
-        push(Json::array({change("demo-1", "journals", "update",
-                                 {{"label", "Saisi hors ligne"}, {"description", "Hors ligne"}}, demo.id, read)}));
+    const Json results = push(Json::array(
+        {change("demo-1", "journals", "update",
+                {{"label", "Saisi hors ligne"}, {"description", "Hors ligne"}, {"control_account_id", control["id"]}},
+                demo.id, read)}));
     ASSERT_EQ(results.size(), 1u);
     ASSERT_EQ(results[0]["status"], "conflict");
     const Json& conflict = results[0]["conflict"];

@@ -47,10 +47,10 @@ LiveResultsBase::LiveResultsBase(LiveQueryBase* query, std::function<void()> ret
         const double t = v.toDouble();
         if (m_current)
             if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_current->graphicsEffect()))
-                effect->setOpacity(t);
+                setFadeOpacity(effect, t);
         if (m_outgoing)
             if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_outgoing->graphicsEffect()))
-                effect->setOpacity(1 - t);
+                setFadeOpacity(effect, 1 - t);
     });
     connect(m_fade, &QVariantAnimation::finished, this, [this] {
         if (m_outgoing)
@@ -115,10 +115,10 @@ void LiveResultsBase::replaceBody(QWidget* incoming, Body kind)
         return;
     }
     auto* inEffect = new QGraphicsOpacityEffect(incoming);
-    inEffect->setOpacity(0);
+    setFadeOpacity(inEffect, 0);
     incoming->setGraphicsEffect(inEffect);
     auto* outEffect = new QGraphicsOpacityEffect(m_outgoing);
-    outEffect->setOpacity(1);
+    setFadeOpacity(outEffect, 1);
     m_outgoing->setGraphicsEffect(outEffect);
     m_fade->setDuration(ms);
     m_fade->start();

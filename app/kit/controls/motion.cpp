@@ -1,5 +1,6 @@
 #include "kit/controls/motion.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPointF>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -78,6 +79,12 @@ void Motion::unfold(QWidget* area, int ms)
     QObject::connect(animation, &QVariantAnimation::finished, area,
                      [area] { area->setMaximumHeight(QWIDGETSIZE_MAX); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void setFadeOpacity(QGraphicsOpacityEffect* effect, double opacity)
+{
+    effect->setOpacity(opacity);
+    effect->setEnabled(opacity < 1.0);
 }
 
 } // namespace kv

@@ -4,6 +4,7 @@
 // user asked for reduced motion.
 #include <QEasingCurve>
 
+class QGraphicsOpacityEffect;
 class QWidget;
 
 namespace kv {
@@ -39,6 +40,12 @@ struct Motion {
     // curve (at once under reduced motion); its height is free again at the end.
     static void unfold(QWidget* area, int ms);
 };
+
+// Sets a fade's opacity, switching the effect off at full opacity. A fully opaque opacity effect
+// draws its widget straight with the window's own painter; a widget inside that carries an enabled
+// effect of its own (a control dimmed while the service is out of reach) then finds the window
+// taken by that painter and is left undrawn.
+void setFadeOpacity(QGraphicsOpacityEffect* effect, double opacity);
 
 // Whether a dialog or sheet may blur what lies behind it: the modal-blur preference, the run-wide
 // switch of the blur policy, the nested flag and the desktop's requests.

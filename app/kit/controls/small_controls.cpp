@@ -483,11 +483,9 @@ int FadeSlideIn::heightForWidth(int width) const { return m_child->heightForWidt
 void FadeSlideIn::apply(double v)
 {
     m_value = v;
-    m_opacity->setOpacity(v);
+    setFadeOpacity(m_opacity, v);
     // The child is shifted down by (1 - v) * 8 and comes up into place.
     m_child->setGeometry(0, int(std::lround((1.0 - v) * 8)), width(), height());
-    if (v >= 1.0)
-        m_opacity->setEnabled(false); // no offscreen pass once it is settled
 }
 
 void FadeSlideIn::resizeEvent(QResizeEvent*) { apply(m_value); }

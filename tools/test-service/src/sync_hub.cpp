@@ -11,6 +11,7 @@
 #include <charconv>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace kvts {
@@ -155,6 +156,25 @@ std::string printed(const Json& value)
     return dumpJson(value);
 }
 
+// The server's value for a field the client wrote. A write names a linked record by "x_id" where
+// the record read back nests it as an object under "x".
+Json serverValueOf(const Json& server, const std::string& key)
+{
+    if (!server.is_object())
+        return nullptr;
+    if (server.contains(key))
+        return server.at(key);
+    constexpr std::string_view suffix = "_id";
+    if (key.size() > suffix.size() && key.ends_with(suffix)) {
+        const std::string link = key.substr(0, key.size() - suffix.size());
+        if (server.contains(link)) {
+            const Json& linked = server.at(link);
+            return linked.is_object() ? jsonMember(linked, "id") : Json(nullptr);
+        }
+    }
+    return nullptr;
+}
+
 Json differingFields(const Json& client, const Json& server)
 {
     Json fields = Json::array();
@@ -163,7 +183,7 @@ Json differingFields(const Json& client, const Json& server)
     for (const auto& [key, value] : client.items()) {
         if (value.is_object() || value.is_array())
             continue;
-        const Json& current = server.is_object() ? jsonMember(server, key.c_str()) : Json(nullptr);
+        const Json current = serverValueOf(server, key);
         if (printed(value) != printed(current))
             fields.push_back({{"field", key}, {"label", key}, {"server", current}, {"client", value}});
     }

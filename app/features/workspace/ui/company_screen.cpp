@@ -21,6 +21,7 @@
 #include "features/workspace/ui/workspace_views.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/offline_marks.h"
 #include "kit/controls/party_avatar.h"
 #include "kit/controls/small_controls.h"
@@ -136,9 +137,10 @@ public:
             return;
         }
         auto* fadeIn = new QGraphicsOpacityEffect(view);
-        fadeIn->setOpacity(0);
+        setFadeOpacity(fadeIn, 0);
         view->setGraphicsEffect(fadeIn);
         auto* fadeOut = new QGraphicsOpacityEffect(m_outgoing);
+        setFadeOpacity(fadeOut, 1);
         m_outgoing->setGraphicsEffect(fadeOut);
         m_anim = new QVariantAnimation(this);
         m_anim->setStartValue(0.0);
@@ -147,8 +149,8 @@ public:
         m_anim->setEasingCurve(kit::standardCurve());
         connect(m_anim, &QVariantAnimation::valueChanged, this, [this, fadeIn, fadeOut](const QVariant& v) {
             const double t = v.toDouble();
-            fadeIn->setOpacity(t);
-            fadeOut->setOpacity(1 - t);
+            setFadeOpacity(fadeIn, t);
+            setFadeOpacity(fadeOut, 1 - t);
             if (m_current)
                 m_current->move(0, int((1 - t) * kViewRise * height()));
         });
