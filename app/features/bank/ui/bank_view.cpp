@@ -831,8 +831,10 @@ ShortcutHandlers BankView::shortcutActions()
     add(u"refresh"_s, [this] { m_model->reload(); });
     add(u"match"_s, [this] { runMatch(); });
     add(u"export"_s, [this] { launch(exportCodaPeriod(this, *this, m_model->coda().files()), u"bank CODA export"_s); });
-    add(u"next"_s, [this] { m_model->move(1); });
-    add(u"previous"_s, [this] { m_model->move(-1); });
+    // The grid sorts its rows itself: in grid mode the next row is the grid's next one, and
+    // moving there tells the model through the grid's current-row callback.
+    add(u"next"_s, [this] { m_grid && m_grid->isVisible() ? m_grid->next() : m_model->move(1); });
+    add(u"previous"_s, [this] { m_grid && m_grid->isVisible() ? m_grid->previous() : m_model->move(-1); });
     add(u"letter"_s, [this] {
         if (const auto cur = m_model->current())
             book(*cur);

@@ -228,6 +228,27 @@ TEST_F(BankGridFixture, GridModeShowsTheRowsWithTheirCellsLooksAndTotals)
 
 // Ctrl toggles, Shift ranges from the anchor, a plain click selects nothing, a press held in
 // place starts the selection and a press that moves does not: in the table and in the grid.
+TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
+{
+    bankGridMode(true);
+    BankView* view = open();
+    DataGrid* grid = view->gridArea();
+    ASSERT_TRUE(kvtest::runUntil([&] { return grid->isVisible(); }));
+    const std::vector<int> shown = grid->displayedRows();
+    ASSERT_GE(shown.size(), 3u);
+
+    // The highlighted row and the model's cursor move together, in the order the grid shows.
+    const auto& actions = view->shortcutActions();
+    actions.at(u"next"_s)();
+    actions.at(u"next"_s)();
+    ASSERT_TRUE(grid->currentRow().has_value());
+    EXPECT_EQ(*grid->currentRow(), shown[1]);
+    EXPECT_EQ(view->model().cursor(), shown[1]);
+    actions.at(u"previous"_s)();
+    EXPECT_EQ(*grid->currentRow(), shown[0]);
+    EXPECT_EQ(view->model().cursor(), shown[0]);
+}
+
 TEST_F(BankGridFixture, CtrlShiftAndLongPressSelectRowsInTheTableAndTheGrid)
 {
     for (const bool gridMode : {false, true}) {
