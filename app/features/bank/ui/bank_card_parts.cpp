@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
-#include <QStyleHints>
-#include <QTimer>
 #include <QToolButton>
 
 #include "features/bank/ui/bank_chip.h"
@@ -96,42 +93,20 @@ BankClickable::BankClickable(Tap tap, QWidget* parent) : QWidget(parent), m_tap(
     setCursor(Qt::PointingHandCursor);
 }
 
-void BankClickable::setLongPress(std::function<void()> action)
-{
-    m_longPress = std::move(action);
-    if (m_hold)
-        return;
-    m_hold = new QTimer(this);
-    m_hold->setSingleShot(true);
-    connect(m_hold, &QTimer::timeout, this, [this] {
-        m_held = true;
-        if (m_longPress)
-            m_longPress();
-    });
-}
+void BankClickable::setLongPress(std::function<void()> action) { m_press.setHoldAction(std::move(action)); }
 
 void BankClickable::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (!m_press.press(event)) {
         QWidget::mousePressEvent(event);
         return;
-    }
-    m_pressed = true;
-    m_held = false;
-    m_pressedAt = event->position().toPoint();
-    if (m_hold && m_longPress) {
-        // Read at each press: the platform's setting may change while the program runs.
-        m_hold->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     }
     event->accept();
 }
 
 void BankClickable::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_hold && m_hold->isActive()
-        && (event->position().toPoint() - m_pressedAt).manhattanLength()
-               > QGuiApplication::styleHints()->startDragDistance())
-        m_hold->stop();
+    m_press.move(event);
     QWidget::mouseMoveEvent(event);
 }
 
@@ -141,14 +116,9 @@ void BankClickable::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    if (m_hold)
-        m_hold->stop();
     // A release whose press went elsewhere (this row was built while the button was down) or
     // that ends a long press taps nothing.
-    const bool tap = m_pressed && !m_held && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    m_held = false;
-    if (tap)
+    if (m_press.release(event))
         m_tap(event->modifiers());
 }
 

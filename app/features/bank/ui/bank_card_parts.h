@@ -12,10 +12,10 @@
 
 #include "features/bank/logic/card_statements_state.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/press_tracker.h"
 
 class QLabel;
 class QLayout;
-class QTimer;
 class QToolButton;
 
 namespace kv {
@@ -55,11 +55,7 @@ protected:
 
 private:
     Tap m_tap;
-    std::function<void()> m_longPress;
-    QTimer* m_hold = nullptr;
-    QPoint m_pressedAt;
-    bool m_pressed = false;
-    bool m_held = false;
+    PressTracker m_press{this};
     QPoint m_tracedAt;
 };
 

@@ -3,7 +3,6 @@
 // the document's details under its row; the row selection takes clicks with modifiers, and
 // every click while it is active.
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,8 +10,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleHints>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -26,6 +23,7 @@
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/party_avatar.h"
+#include "kit/controls/press_tracker.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -350,12 +348,7 @@ public:
     {
         setObjectName(u"documentRowLine"_s);
         setAttribute(Qt::WA_Hover);
-        m_hold.setSingleShot(true);
-        m_hold.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
-        connect(&m_hold, &QTimer::timeout, this, [this] {
-            m_held = true;
-            m_state.selection().enter(documentKey(m_id));
-        });
+        m_press.setHoldAction([this] { m_state.selection().enter(documentKey(m_id)); });
     }
     bool highlighted() const { return m_highlighted; }
 
@@ -371,28 +364,15 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton)
+        if (!m_press.press(e))
             return QWidget::mousePressEvent(e);
-        m_pressed = true;
-        m_held = false;
-        m_pressPos = e->position().toPoint();
-        m_hold.start();
         e->accept();
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (m_hold.isActive()
-            && (e->position().toPoint() - m_pressPos).manhattanLength()
-                   > QGuiApplication::styleHints()->startDragDistance())
-            m_hold.stop();
-    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_press.move(e); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        m_hold.stop();
-        const bool click =
-            m_pressed && !m_held && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
+        const bool click = m_press.release(e);
         e->accept();
         if (!click)
             return;
@@ -412,7 +392,7 @@ protected:
     void leaveEvent(QEvent* e) override
     {
         QWidget::leaveEvent(e);
-        m_hold.stop();
+        m_press.cancelHold();
         update();
     }
 
@@ -420,10 +400,7 @@ private:
     DocumentsState& m_state;
     std::int64_t m_id;
     bool m_highlighted;
-    QTimer m_hold;
-    bool m_pressed = false;
-    bool m_held = false;
-    QPoint m_pressPos;
+    PressTracker m_press{this};
 };
 
 // A sideways scrolling area as tall as its content (the details of a compact row keep their

@@ -1,15 +1,12 @@
 // The imports waiting for validation in the documents tab: their list, and the doors of a row
 // (review, comparison with the duplicates, deletion, the review a panel link asks for).
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyleHints>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "features/documents/logic/document_details_rules.h"
@@ -26,6 +23,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/press_tracker.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
@@ -396,12 +394,7 @@ public:
     {
         setObjectName(u"pendingImport-"_s + QString::number(imp.id));
         setAttribute(Qt::WA_Hover);
-        m_hold.setSingleShot(true);
-        m_hold.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
-        connect(&m_hold, &QTimer::timeout, this, [this] {
-            m_held = true;
-            m_state.selection().enter(pendingimports::importKey(m_id));
-        });
+        m_press.setHoldAction([this] { m_state.selection().enter(pendingimports::importKey(m_id)); });
         if (m_highlight)
             connect(&m_state, &DocumentsState::changed, this, [this] {
                 const bool current = m_state.cursor() == m_index;
@@ -425,27 +418,14 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton)
+        if (!m_press.press(e))
             return QWidget::mousePressEvent(e);
-        m_pressed = true;
-        m_held = false;
-        m_pressPos = e->position().toPoint();
-        m_hold.start();
         e->accept();
     }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (m_hold.isActive()
-            && (e->position().toPoint() - m_pressPos).manhattanLength()
-                   > QGuiApplication::styleHints()->startDragDistance())
-            m_hold.stop();
-    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_press.move(e); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        m_hold.stop();
-        const bool click =
-            m_pressed && !m_held && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
+        const bool click = m_press.release(e);
         e->accept();
         if (!click)
             return;
@@ -468,7 +448,7 @@ protected:
     void leaveEvent(QEvent* e) override
     {
         QWidget::leaveEvent(e);
-        m_hold.stop();
+        m_press.cancelHold();
         update();
     }
 
@@ -480,10 +460,7 @@ private:
     bool m_duplicate;
     bool m_highlight;
     bool m_current = false;
-    bool m_pressed = false;
-    bool m_held = false;
-    QPoint m_pressPos;
-    QTimer m_hold;
+    PressTracker m_press{this};
 };
 
 // The row's button: review, or compare a duplicate; a ring while this import's review opens.

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +13,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +22,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/press_tracker.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -138,10 +137,7 @@ public:
         setObjectName(u"cloudRow"_s);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        m_hold.setSingleShot(true);
-        m_hold.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
-        connect(&m_hold, &QTimer::timeout, this, [this] {
-            m_held = true;
+        m_press.setHoldAction([this] {
             if (m_selection)
                 m_selection->enter(m_key);
         });
@@ -205,34 +201,21 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton)
+        if (!m_press.press(e))
             return QFrame::mousePressEvent(e);
-        m_pressed = true;
-        m_held = false;
-        m_pressPos = e->position().toPoint();
-        m_hold.start();
         e->accept();
     }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (m_hold.isActive()
-            && (e->position().toPoint() - m_pressPos).manhattanLength()
-                   > QGuiApplication::styleHints()->startDragDistance())
-            m_hold.stop();
-    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_press.move(e); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        m_hold.stop();
-        const bool click =
-            m_pressed && !m_held && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
+        const bool click = m_press.release(e);
         e->accept();
         if (click)
             tap(e->modifiers());
     }
     void leaveEvent(QEvent* e) override
     {
-        m_hold.stop();
+        m_press.cancelHold();
         QFrame::leaveEvent(e);
     }
     void keyPressEvent(QKeyEvent* e) override
@@ -258,10 +241,7 @@ private:
     QPointer<DocSelection> m_selection;
     QString m_key;
     std::function<void()> m_onOpen;
-    QTimer m_hold;
-    bool m_pressed = false;
-    bool m_held = false;
-    QPoint m_pressPos;
+    PressTracker m_press{this};
 };
 
 // A choice chip of the compact form: one category, or every document.
