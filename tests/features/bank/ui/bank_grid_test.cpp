@@ -14,6 +14,7 @@
 #include "features/bank/ui/bank_grid.h"
 #include "features/bank/ui/bank_rows.h"
 #include "features/bank/ui/bank_view.h"
+#include "features/bank/ui/bank_view_harness.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
@@ -60,52 +61,17 @@ void bankClick(QWidget* target, const QPoint& pos, Qt::KeyboardModifiers modifie
     kvtest::drainEvents();
 }
 
-class BankGridFixture : public kvtest::TestServiceTest {
+class BankGridFixture : public kvtest::BankViewHarness {
 protected:
-    void SetUp() override
-    {
-        AppLocale::instance().code.set(u"fr"_s);
-        api =
-            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
-        nav = kvtest::showNavigatorWindow(window, QSize(1600, 1000));
-        ShortcutDispatcher::instance().install();
-    }
+    BankGridFixture() : BankViewHarness(QSize(1600, 1000)) {}
     void TearDown() override
     {
-        window.reset();
-        kvtest::drainEvents();
-        ShortcutDispatcher::instance().uninstall();
+        BankViewHarness::TearDown();
         bankGridMode(false);
     }
 
     // The inbox dossier holds the large register: every status, link type and proposal.
-    BankView* open()
-    {
-        Company company;
-        company.publicToken = QString::fromStdString(seed().dossiers.back().publicToken);
-        company.code = u"D7"_s;
-        FiscalYear year;
-        year.code = u"2025"_s;
-        year.startsOn = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
-        year.endsOn = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
-        auto* view = new BankView(*api, company, year);
-        nav->open(RouteKind::page, view, {});
-        nav->finishAnimations();
-        for (int i = 0; i < 3; ++i) {
-            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-            kvtest::drainEvents();
-        }
-        EXPECT_TRUE(kvtest::runUntil([&] { return !view->model().query().loading(); }));
-        kvtest::drainEvents();
-        return view;
-    }
-
-    kv::Preferences prefs;
-    kvtest::MemorySecretStore store;
-    DeviceIdentity identity{store, prefs};
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
+    BankView* open() { return openBank(QString::fromStdString(seed().dossiers.back().publicToken), u"D7"_s); }
 };
 
 TEST_F(BankGridFixture, GridModeShowsTheRowsWithTheirCellsLooksAndTotals)

@@ -15,6 +15,7 @@
 
 #include "features/bank/ui/bank_rows.h"
 #include "features/bank/ui/bank_view.h"
+#include "features/bank/ui/bank_view_harness.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -38,50 +39,14 @@ using namespace kv;
 
 namespace {
 
-class BankViewFixture : public kvtest::TestServiceTest {
+class BankViewFixture : public kvtest::BankViewHarness {
 protected:
-    void SetUp() override
-    {
-        AppLocale::instance().code.set(u"fr"_s);
-        api =
-            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
-        nav = kvtest::showNavigatorWindow(window, QSize(1500, 900));
-        ShortcutDispatcher::instance().install();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        kvtest::drainEvents();
-        ShortcutDispatcher::instance().uninstall();
-    }
+    BankViewFixture() : BankViewHarness(QSize(1500, 900)) {}
 
     QString dossier() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
     std::string linesPath() const { return "/v1/companies/" + dossier().toStdString() + "/bank-transactions"; }
 
-    BankView* open()
-    {
-        Company company;
-        company.publicToken = dossier();
-        company.code = u"D0"_s;
-        FiscalYear year;
-        year.code = u"2025"_s;
-        year.startsOn = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
-        year.endsOn = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
-        auto* view = new BankView(*api, company, year);
-        nav->open(RouteKind::page, view, {});
-        nav->finishAnimations();
-        settle(view);
-        return view;
-    }
-    void settle(BankView* view)
-    {
-        for (int i = 0; i < 3; ++i) {
-            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-            kvtest::drainEvents();
-        }
-        ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().query().loading(); }));
-        kvtest::drainEvents();
-    }
+    BankView* open() { return openBank(dossier(), u"D0"_s); }
     // The row of the transaction whose counterpart or communication holds `text`.
     int rowOf(BankView* view, const QString& description)
     {
@@ -124,13 +89,6 @@ protected:
         kvtest::drainEvents();
         return found;
     }
-
-    kv::Preferences prefs;
-    kvtest::MemorySecretStore store;
-    DeviceIdentity identity{store, prefs};
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
 };
 
 TEST_F(BankViewFixture, FiltersReachTheCallAndTheRowsFollow)
