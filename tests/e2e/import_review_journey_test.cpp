@@ -39,30 +39,93 @@ protected:
         return found;
     }
 
-    // Presses Shift+Tab until the keyboard reaches a widget whose name contains `name`: the
-    // review's footer is the end of its focus chain, so backwards it is a few presses away.
-    bool backTabUntilFocused(const Program& program, const QString& name, int presses)
+    // The captures of the last line past `after` that matches `pattern`; empty when none yet.
+    static QStringList lastMatch(const Program& program, const QString& pattern, qsizetype after)
     {
-        for (int i = 0; i < presses; ++i) {
-            const qsizetype before = program.logCount();
-            desktop.key(QStringLiteral("shift+Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-            if (program.logged(QStringLiteral("kv\\.ui: focus .*") + name, before))
+        const QRegularExpression re(pattern);
+        QStringList found;
+        const QStringList lines = program.logLines();
+        for (qsizetype i = after; i < lines.size(); ++i)
+            if (const auto m = re.match(lines.at(i)); m.hasMatch())
+                found = m.capturedTexts();
+        return found;
+    }
+
+    // The index of the last line past `after` that matches `pattern`; `after` when none.
+    static qsizetype lastLineOf(const Program& program, const QString& pattern, qsizetype after)
+    {
+        const QRegularExpression re(pattern);
+        const QStringList lines = program.logLines();
+        qsizetype found = after;
+        for (qsizetype i = after; i < lines.size(); ++i)
+            if (re.match(lines.at(i)).hasMatch())
+                found = i;
+        return found;
+    }
+
+    // Where the program last placed `what` on screen since `after` ("<what> at x y"); null when
+    // not yet, or when its last line says it is out of sight.
+    static QPoint placeOf(const Program& program, const QString& what, qsizetype after)
+    {
+        const QRegularExpression re(QStringLiteral("kv\\.ui: ") + what
+                                    + QStringLiteral(" (?:at (-?\\d+) (-?\\d+)|hidden)$"));
+        QPoint at;
+        const QStringList lines = program.logLines();
+        for (qsizetype i = after; i < lines.size(); ++i)
+            if (const auto m = re.match(lines.at(i)); m.hasMatch())
+                at = m.captured(1).isEmpty() ? QPoint() : QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+        return at;
+    }
+
+    // Clicks where the program shows `what` (placed since `after`) until `done` holds. A layout
+    // that settles after the place was read moves it, and the program logs where it went: the
+    // click is made again there.
+    bool clickWhereShown(const Program& program, const QString& what, qsizetype after,
+                         const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QPoint at;
+            if (!waitUntil([&] { return !(at = placeOf(program, what, after)).isNull(); }))
+                return false;
+            const qsizetype mark = program.logCount();
+            desktop.click(at.x(), at.y());
+            if (!waitUntil([&] {
+                    const QPoint now = placeOf(program, what, mark);
+                    return done() || (!now.isNull() && now != at);
+                }))
+                return false;
+            if (done())
                 return true;
         }
         return false;
     }
 
-    // From the list of imports to validate, Tab to the row's review button and press it; waits
-    // for the review of that import.
-    void openReview(const Program& program, std::int64_t id)
+    // Clicks where the program shows `what` until the keyboard lands in the widget named `focus`;
+    // a field scrolled out of sight is reached with Tab, which scrolls the form to it.
+    bool clickToFocus(const Program& program, const QString& what, const QString& focus, qsizetype after)
     {
-        const QString row = QStringLiteral("openImport/pendingImport-%1/").arg(id);
-        ASSERT_TRUE(tabUntilFocused(program, row, 200)) << "Tab never reached the review button of " << id;
+        const QString anyPlace = QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" (at|hidden)");
+        QStringList last;
+        if (!waitUntil([&] { return !(last = lastMatch(program, anyPlace, after)).isEmpty(); }))
+            return false;
+        if (last.at(1) == u"hidden")
+            return tabUntilFocused(program, focus, 60);
+        const qsizetype mark = program.logCount();
+        return clickWhereShown(program, what, after,
+                               [&] { return program.logged(QStringLiteral("kv\\.ui: focus .*") + focus, mark); });
+    }
+
+    // From the list of imports to validate, clicks the row's review button where the list last
+    // drew it (since `shown`, the line that listed the rows); waits for the review of that import.
+    void openReview(const Program& program, std::int64_t id, qsizetype shown)
+    {
         const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("space"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: importReview open %1 ").arg(id), before))
+        const QString opened = QStringLiteral("kv\\.ui: importReview open (\\d+) ");
+        ASSERT_TRUE(clickWhereShown(program, QStringLiteral("duplicates place import-open-%1").arg(id), shown,
+                                    [&] { return program.logged(opened, before); }))
             << "no review opened for " << id << "; log in " << program.logFile().toStdString();
+        ASSERT_TRUE(program.logged(QStringLiteral("kv\\.ui: importReview open %1 ").arg(id), before))
+            << "another review than " << id << "'s opened";
     }
 
     bool listed(std::int64_t id) const
@@ -101,11 +164,13 @@ TEST_F(ImportReviewJourney, ANewUserReviewsAnImportBesideItsFileFixesItValidates
     desktop.key(QStringLiteral("Right"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents imports shown [1-9]"), before))
         << "no imports to validate shown; log in " << program->logFile().toStdString();
+    const QString shownLine = QStringLiteral("kv\\.ui: documents imports shown \\d+");
+    qsizetype shown = lastLineOf(*program, shownLine, before);
     desktop.screenshot(QStringLiteral("import-review-01-list"));
 
     // The scan no supplier was found for: its review opens with the PDF beside the form.
     before = program->logCount();
-    openReview(*program, scan);
+    openReview(*program, scan, shown);
     EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: importReview open %1 lines 1 party none").arg(scan), before));
     EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importPreview pdf"), before)) << "the file was not shown";
     EXPECT_TRUE(waitUntil([&] {
@@ -120,15 +185,18 @@ TEST_F(ImportReviewJourney, ANewUserReviewsAnImportBesideItsFileFixesItValidates
     desktop.screenshot(QStringLiteral("import-review-02-opened"));
 
     // The supplier is not known yet: "New third party", and its name typed.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("createThirdParty/"), 150))
-        << "Tab never reached the new party button";
+    const QString place = QStringLiteral("importReview place ");
     before = program->logCount();
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("tp_name/"), 150)) << "Tab never reached the party's name";
+    ASSERT_TRUE(clickWhereShown(*program, place + QStringLiteral("createThirdParty"), 0, [&] {
+        return !placeOf(*program, place + QStringLiteral("tp_name"), before).isNull();
+    })) << "the new party's fields did not show";
+    ASSERT_TRUE(clickToFocus(*program, place + QStringLiteral("tp_name"), QStringLiteral("tp_name/"), before))
+        << "the party's name never took the keyboard";
     desktop.type(QStringLiteral("Papeterie Lambert"));
 
     // The line: its net amount typed again.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("amountNet"), 150)) << "Tab never reached the line's amount";
+    ASSERT_TRUE(clickToFocus(*program, place + QStringLiteral("amountNet-\\d+"), QStringLiteral("amountNet"), 0))
+        << "the line's amount never took the keyboard";
     desktop.key(QStringLiteral("ctrl+a"));
     desktop.type(QStringLiteral("90,50"));
     // Its account, which nothing proposed: typed, then chosen from the options.
@@ -140,14 +208,18 @@ TEST_F(ImportReviewJourney, ANewUserReviewsAnImportBesideItsFileFixesItValidates
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: import line \\d+ account 6100"), before))
         << "no account was chosen; log in " << program->logFile().toStdString();
 
-    // Booked at once, then validated.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bookNow"), 150)) << "Tab never reached the booking box";
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("validate/reviewFooter/"), 150))
-        << "Tab never reached Validate";
-    desktop.screenshot(QStringLiteral("import-review-03-fixed"));
+    // Booked at once, then validated. The box, a few presses past the account, rebuilds the
+    // footer, whose Validate then books.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bookNow"), 30)) << "Tab never reached the booking box";
     before = program->logCount();
     desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !placeOf(*program, place + QStringLiteral("validate"), before).isNull(); }))
+        << "the booking box was not ticked";
+    desktop.screenshot(QStringLiteral("import-review-03-fixed"));
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, place + QStringLiteral("validate"), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: importReview validate %1").arg(scan), before);
+    })) << "Validate was not pressed";
     const std::string validatePath = imports + std::to_string(scan) + "/validate$";
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", validatePath); })) << "no validation request";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importReview validated %1").arg(scan), before))
@@ -162,32 +234,38 @@ TEST_F(ImportReviewJourney, ANewUserReviewsAnImportBesideItsFileFixesItValidates
     EXPECT_EQ(sent["lines"][0]["amount_net"].dump(), "90.5");
     EXPECT_TRUE(sent["lines"][0]["account_id"].is_number_integer()) << "the chosen account was not sent";
     EXPECT_TRUE(waitUntil([&] { return !listed(scan); })) << "the validated import still waits";
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents imports shown \\d+"), before));
+    ASSERT_TRUE(program->waitForLog(shownLine, before));
+    shown = lastLineOf(*program, shownLine, before);
     desktop.screenshot(QStringLiteral("import-review-04-validated"));
 
     // A draft of the next one: saved, the review closes and the import stays in the list.
-    openReview(*program, office);
-    ASSERT_TRUE(backTabUntilFocused(*program, QStringLiteral("saveDraft/reviewFooter/"), 120))
-        << "Tab never reached Save";
     before = program->logCount();
-    desktop.key(QStringLiteral("space"));
+    openReview(*program, office, shown);
+    const qsizetype draftOpened = before;
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, place + QStringLiteral("saveDraft"), draftOpened, [&] {
+        return service.saw("PATCH", imports + std::to_string(office) + "$");
+    })) << "Save was not pressed";
     ASSERT_TRUE(waitUntil([&] { return service.saw("PATCH", imports + std::to_string(office) + "$"); }))
         << "no draft was sent";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importReview saved %1").arg(office), before));
     EXPECT_TRUE(listed(office)) << "a draft is still waiting for validation";
 
     // Delete asks a second press before anything is sent.
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents imports shown \\d+"), before));
-    openReview(*program, delcourt);
-    ASSERT_TRUE(backTabUntilFocused(*program, QStringLiteral("deleteImport/reviewFooter/"), 120))
-        << "Tab never reached Delete";
-    const std::string deletePath = imports + std::to_string(delcourt) + "$";
+    ASSERT_TRUE(program->waitForLog(shownLine, before));
+    shown = lastLineOf(*program, shownLine, before);
     before = program->logCount();
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importReview delete asked %1").arg(delcourt), before))
-        << "the first press asked nothing";
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus deleteImport/reviewFooter/"), before))
-        << "the keyboard left the delete button";
+    openReview(*program, delcourt, shown);
+    const std::string deletePath = imports + std::to_string(delcourt) + "$";
+    const qsizetype opened = before;
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, place + QStringLiteral("deleteImport"), opened, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: importReview delete asked %1").arg(delcourt), before);
+    })) << "the first press asked nothing";
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList focus = lastMatch(*program, QStringLiteral("kv\\.ui: focus (.*)"), before);
+        return !focus.isEmpty() && focus.at(1).startsWith(u"deleteImport/reviewFooter/");
+    })) << "the keyboard left the delete button";
     EXPECT_FALSE(service.saw("DELETE", deletePath)) << "one press deleted the import";
     desktop.screenshot(QStringLiteral("import-review-05-delete-asked"));
     before = program->logCount();

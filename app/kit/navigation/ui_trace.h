@@ -6,6 +6,8 @@
 // screen. Lines name widgets, identifiers and counts, never what the user typed.
 #include <QLoggingCategory>
 
+class QWidget;
+
 namespace kv {
 
 Q_DECLARE_LOGGING_CATEGORY(lcUi)
@@ -13,5 +15,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcUi)
 // Logs every change of the focused widget ("focus <objectName>/<class>") while the
 // category is on. Called once, after the application object exists.
 void traceFocusChanges();
+
+// While the category is on, logs where `widget` shows on screen ("<what> at <x> <y>", its
+// centre) each time that changes, or "<what> hidden" when its centre is scrolled or clipped
+// out of sight: end-to-end runs click it there instead of walking a long form with the keyboard.
+void tracePlace(QWidget* widget, const QString& what);
 
 } // namespace kv

@@ -150,6 +150,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
 
     m_amountNetLabel = linesLabel(TextStyle::labelSmall, frame);
     m_amountNet = numberField(u"amountNet"_s, kLinesNetWidth);
+    tracePlace(m_amountNet, u"importReview place amountNet-%1"_s.arg(lineId));
     connect(m_amountNet, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_lines.setAmountNet(m_id, text);
         Q_EMIT edited();

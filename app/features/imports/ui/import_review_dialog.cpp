@@ -338,6 +338,7 @@ QLineEdit* ImportReviewDialog::textField(const QString& objectName, const QStrin
 {
     auto* edit = new QLineEdit((*m_state).*member, m_formPane);
     edit->setObjectName(objectName);
+    tracePlace(edit, u"importReview place "_s + objectName);
     if (mono)
         edit->setFont(TextStyles::amount());
     connect(edit, &QLineEdit::textEdited, this, [this, member](const QString& text) {
@@ -717,6 +718,7 @@ void ImportReviewDialog::rebuildThirdParty()
         labelled(u"imports.third_party"_s, search, row, 1);
         auto* create = makeButton(u"createThirdParty"_s, ButtonVariant::Text, m_thirdPartyBox);
         create->setText(revTr(u"imports.create_third_party"_s));
+        tracePlace(create, u"importReview place createThirdParty"_s);
         create->setIcon(makeIcon(u"person_add", PaletteRole::accent));
         connect(create, &QPushButton::clicked, this, [this] {
             m_state->createThirdParty = true;
@@ -826,6 +828,7 @@ void ImportReviewDialog::rebuildFooter()
     del->setEnabled(idle);
     connect(del, &QPushButton::clicked, this, [this] { launch(pressDelete(), u"import review delete"_s); });
     row->addWidget(del);
+    tracePlace(del, u"importReview place deleteImport"_s);
     if (s.confirmDelete && idle) {
         auto* cancel = makeButton(u"cancelDelete"_s, ButtonVariant::Text, m_footer);
         cancel->setText(revTr(u"common.cancel"_s));
@@ -841,6 +844,7 @@ void ImportReviewDialog::rebuildFooter()
     save->setEnabled(idle);
     connect(save, &QPushButton::clicked, this, [this] { launch(saveDraft(), u"import review save"_s); });
     row->addWidget(save);
+    tracePlace(save, u"importReview place saveDraft"_s);
 
     const QString label = revTr(s.book ? u"imports.validate_and_book"_s : u"imports.validate"_s);
     auto* validateButton = makeButton(u"validate"_s, ButtonVariant::Filled, m_footer);
@@ -850,6 +854,7 @@ void ImportReviewDialog::rebuildFooter()
     validateButton->setEnabled(idle);
     connect(validateButton, &QPushButton::clicked, this, [this] { launch(validate(), u"import review validate"_s); });
     row->addWidget(validateButton);
+    tracePlace(validateButton, u"importReview place validate"_s);
 }
 
 void ImportReviewDialog::refreshBusy()
