@@ -15,18 +15,6 @@ namespace {
 
 class CardJourney : public ProgramTest {
 protected:
-    // The captures of the last line past `after` that matches `pattern`; empty when none yet.
-    static QStringList lastMatch(const Program& program, const QString& pattern, qsizetype after)
-    {
-        const QRegularExpression re(pattern);
-        QStringList found;
-        const QStringList lines = program.logLines();
-        for (qsizetype i = after; i < lines.size(); ++i)
-            if (const auto m = re.match(lines.at(i)); m.hasMatch())
-                found = m.capturedTexts();
-        return found;
-    }
-
     // Where the program last drew the widget named `name`; null when it has not since `after`.
     static QPoint drawnAt(const Program& program, const QString& name, qsizetype after)
     {

@@ -19,6 +19,18 @@ inline const QString kAuthenticatorUser = QStringLiteral("sophie.martin@boulange
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // The captures of the last line past `after` that matches `pattern`; empty when none yet.
+    static QStringList lastMatch(const Program& program, const QString& pattern, qsizetype after)
+    {
+        const QRegularExpression re(pattern);
+        QStringList found;
+        const QStringList lines = program.logLines();
+        for (qsizetype i = after; i < lines.size(); ++i)
+            if (const auto m = re.match(lines.at(i)); m.hasMatch())
+                found = m.capturedTexts();
+        return found;
+    }
+
     Desktop desktop;
     TestService service{desktop.folder()};
 
