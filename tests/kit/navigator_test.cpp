@@ -162,6 +162,26 @@ TEST_F(NavigatorTest, NestedModalsDoNotBlurAndGetTheDarkerVeil)
     EXPECT_EQ(BlurPolicy::instance().openCount(), 0);
 }
 
+TEST_F(NavigatorTest, AThemeChangedUnderAnOpenModalRepaintsItsVeilAndBackdrop)
+{
+    Route* route = nav->open(RouteKind::dialog, dialogContent());
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    ASSERT_TRUE(route->blursBackdrop());
+    const auto cornerLightness = [&] {
+        return window->grab().toImage().pixelColor(4, window->height() - 4).lightnessF();
+    };
+    EXPECT_NEAR(route->veil().alphaF(), 0.20, 0.01);
+    const double light = cornerLightness();
+
+    setTheme(QStringLiteral("encre"));
+    kvtest::drainEvents();
+    EXPECT_NEAR(route->veil().alphaF(), 0.42, 0.01);
+    EXPECT_LT(cornerLightness(), light - 0.15) << "the modal still shows the light theme's veil";
+    nav->pop();
+    nav->finishAnimations();
+}
+
 TEST_F(NavigatorTest, BlurFollowsThePolicy)
 {
     auto blursWith = [&](auto change) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -136,6 +137,18 @@ public:
         // Only the first of a stack of modals measures its opening.
         m_sampling = isBackdropKind(m_kind) && !nested;
         setGeometry(navigator->rect());
+        // A theme changed while the route is open: the veil and the blurred picture of what lies
+        // behind were made in the old one. The pages behind restyle on the same change, so the
+        // picture is taken again once they have.
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+            if (isBackdropKind(m_kind))
+                m_veil = veilColour(Palette::current().roles.dark, m_blur);
+            QTimer::singleShot(0, this, [this] {
+                m_backdropSize = QSize();
+                refreshBackdrop();
+                update();
+            });
+        });
     }
 
     ~RouteLayer() override
