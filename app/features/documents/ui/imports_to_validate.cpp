@@ -21,6 +21,7 @@
 #include "features/imports/logic/import_review_outcome.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/press_tracker.h"
@@ -71,37 +72,6 @@ QLabel* pendingLabel(const QString& text, const QFont& font, QWidget* parent, co
         label->setObjectName(objectName);
     return label;
 }
-
-// Keeps a one-line label's text cut with an ellipsis to its width; the whole text is its tooltip.
-class PendingElider : public QObject {
-public:
-    explicit PendingElider(QLabel* label) : QObject(label), m_label(label), m_full(label->text())
-    {
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
-        if (!m_full.isEmpty())
-            label->setToolTip(m_full);
-        label->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_label && event->type() == QEvent::Resize) {
-            const QString shown =
-                QFontMetrics(m_label->font()).elidedText(m_full, Qt::ElideRight, std::max(0, m_label->width()));
-            if (shown != m_label->text())
-                m_label->setText(shown);
-        }
-        return false;
-    }
-
-private:
-    QLabel* m_label;
-    QString m_full;
-};
-
-void pendingElide(QLabel* label) { new PendingElider(label); }
 
 std::optional<DocumentImport> pendingRowCopy(DocumentsState& state, std::int64_t importId)
 {
@@ -546,16 +516,16 @@ QWidget* pendingRow(DocumentsState& state, QPointer<QWidget> host, const Documen
     line->addWidget(new PendingKindTile(imp.kind, dm::pendingTile, row));
     auto* numberLabel = pendingLabel(pendingNumber(imp), TextStyles::amount(), row);
     setTextTone(numberLabel, TextTone::muted);
-    pendingElide(numberLabel);
+    elideToWidth(numberLabel);
     numberLabel->setFixedWidth(dm::pendingNumber);
     numberLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line->addWidget(numberLabel);
     auto* party = pendingLabel(pendingParty(imp), TextStyles::bodyMedium(), row);
-    pendingElide(party);
+    elideToWidth(party);
     line->addWidget(party, 2);
     auto* file = pendingLabel(imp.originalName, TextStyles::bodySmall(), row);
     setTextTone(file, TextTone::muted);
-    pendingElide(file);
+    elideToWidth(file);
     line->addWidget(file, 2);
     auto* grossLabel = pendingLabel(pendingGross(imp), TextStyles::amount(), row);
     grossLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -595,7 +565,7 @@ QWidget* phonePendingRow(DocumentsState& state, QPointer<QWidget> host, const Do
     QFont titleFont = TextStyles::bodyMedium();
     titleFont.setWeight(QFont::DemiBold);
     auto* title = pendingLabel(party.isEmpty() ? imp.originalName : party, titleFont, row);
-    pendingElide(title);
+    elideToWidth(title);
     column->addWidget(title);
     QStringList detail;
     if (const QString number = pendingNumber(imp); !number.isEmpty())
@@ -603,7 +573,7 @@ QWidget* phonePendingRow(DocumentsState& state, QPointer<QWidget> host, const Do
     detail << imp.originalName;
     auto* sub = pendingLabel(detail.join(u" · "_s), TextStyles::bodySmall(), row);
     setTextTone(sub, TextTone::muted);
-    pendingElide(sub);
+    elideToWidth(sub);
     column->addWidget(sub);
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(Spacing::gap());

@@ -21,6 +21,7 @@
 #include "features/imports/ui/import_status_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
@@ -396,7 +397,10 @@ void ImportPanel::sync()
 
     while (QLayoutItem* old = m_rowColumn->takeAt(0)) {
         if (QWidget* w = old->widget()) {
+            // Out of the list at once: until it is deleted, a retired row must not be found
+            // in place of the new one under the same name.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete old;
@@ -459,7 +463,7 @@ QWidget* ImportPanel::makeRow(const ImportBatchItemPtr& item)
     medium.setWeight(QFont::Medium);
     name->setFont(medium);
     name->setText(item->name);
-    name->setToolTip(item->name);
+    elideToWidth(name);
     QStringList under;
     if (item->size > 0)
         under << formatFileSize(item->size);
@@ -469,7 +473,7 @@ QWidget* ImportPanel::makeRow(const ImportBatchItemPtr& item)
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle->setFont(TextStyles::bodySmall());
-    subtitle->setToolTip(subtitle->text());
+    elideToWidth(subtitle);
     setTextTone(subtitle, item->phase() == u"error"_s ? TextTone::error : TextTone::muted);
     texts->addWidget(name);
     texts->addWidget(subtitle);

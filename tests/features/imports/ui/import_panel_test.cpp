@@ -191,7 +191,7 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     ASSERT_TRUE(heavy);
     auto* subtitle = inRow<QLabel>(heavy, u"importRowSubtitle"_s);
     ASSERT_TRUE(subtitle);
-    EXPECT_EQ(subtitle->text(), u"25.0 MB · "_s + Strings::of(u"imports.too_large"_s));
+    EXPECT_EQ(subtitle->toolTip(), u"25.0 MB · "_s + Strings::of(u"imports.too_large"_s));
     EXPECT_EQ(subtitle->property("kvTone").toString(), u"error"_s);
     auto* badge = inRow<StatusBadge>(heavy, u"importStatusBadge"_s);
     ASSERT_TRUE(badge);
@@ -248,6 +248,16 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     kvtest::drainEvents();
     EXPECT_GT(list->height(), 3 * panel().rowOf(invoice->id)->height());
     EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+
+    // A narrow panel cuts a long subtitle with an ellipsis instead of clipping it mid-letter.
+    tab.resize(720, 600);
+    kvtest::drainEvents();
+    auto* cut = inRow<QLabel>(heavy, u"importRowSubtitle"_s);
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->text().endsWith(QChar(0x2026))) << cut->text().toStdString();
+    EXPECT_EQ(cut->toolTip(), u"25.0 MB · "_s + Strings::of(u"imports.too_large"_s));
+    tab.resize(900, 600);
+    kvtest::drainEvents();
 
     // Nothing runs: the close button clears the batch and the panel's slot hides.
     EXPECT_TRUE(panel().closeButton()->isEnabled());
