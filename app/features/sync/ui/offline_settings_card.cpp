@@ -1,4 +1,5 @@
 #include "features/sync/ui/offline_settings_card.h"
+#include "features/sync/ui/sync_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,17 +41,6 @@ constexpr int kOfflineCardSpinner = 14;
 constexpr int kOfflineCardBar = 4;
 constexpr std::chrono::seconds kOfflineCardSnack{4};
 
-QLabel* offlineCardText(const QString& text, const QColor& colour, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    // The theme's style sheet colours labels: a colour of our own has to be a style too.
-    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
-    return label;
-}
-
 void offlineCardRecolour(QLabel* label, const QColor& colour)
 {
     label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
@@ -72,8 +62,8 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (!offlineStoreOpen(hub)) {
-        m_text = offlineCardText(Strings::of(u"offline.storage_unavailable"_s), pal.warning(), TextStyles::bodySmall(),
-                                 this);
+        m_text =
+            syncPanelText(Strings::of(u"offline.storage_unavailable"_s), pal.warning(), TextStyles::bodySmall(), this);
         m_text->setObjectName(u"availabilityText"_s);
         column->addWidget(m_text);
         return;
@@ -83,7 +73,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_icon = new QLabel(this);
     m_icon->setFixedSize(IconSizes::menu, IconSizes::menu);
     row->addWidget(m_icon);
-    m_text = offlineCardText(QString(), pal.ink(), TextStyles::bodyMedium(), this);
+    m_text = syncPanelText(QString(), pal.ink(), TextStyles::bodyMedium(), this);
     m_text->setObjectName(u"availabilityText"_s);
     row->addWidget(m_text, 1);
     m_button = makeButton(u"offlineDownload"_s, ButtonVariant::Outlined, this);
@@ -104,7 +94,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_bar->setFixedHeight(kOfflineCardBar);
     m_bar->setRange(0, 1000);
     column->addWidget(m_bar);
-    m_partial = offlineCardText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this);
+    m_partial = syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this);
     m_partial->setObjectName(u"availabilityPartial"_s);
     column->addWidget(m_partial);
     auto* switchRow = new QHBoxLayout;
@@ -113,7 +103,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_switch->setObjectName(u"autoDownload"_s);
     switchRow->addWidget(m_switch);
     auto* switchLabel =
-        offlineCardText(Strings::of(u"offline.auto_download"_s), pal.inkMuted(), TextStyles::bodySmall(), this);
+        syncPanelText(Strings::of(u"offline.auto_download"_s), pal.inkMuted(), TextStyles::bodySmall(), this);
     switchRow->addWidget(switchLabel, 1);
     column->addLayout(switchRow);
     connect(m_switch, &KvSwitch::toggleRequested, this, [this](bool wanted) {
@@ -195,7 +185,7 @@ LocalDataTile::LocalDataTile(OfflineHub* hub, QWidget* parent) : QWidget(parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(makeIcon(u"storage"_s, pal.inkMuted()).pixmap(IconSizes::menu, IconSizes::menu));
     row->addWidget(icon);
-    m_text = offlineCardText(QString(), pal.ink(), TextStyles::bodyMedium(), this);
+    m_text = syncPanelText(QString(), pal.ink(), TextStyles::bodyMedium(), this);
     m_text->setObjectName(u"localSize"_s);
     row->addWidget(m_text, 1);
     m_spinner = new Spinner(kOfflineCardSpinner, this);
@@ -322,10 +312,10 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     header->addWidget(icon);
     QFont semi = TextStyles::titleSmall();
     semi.setWeight(QFont::DemiBold);
-    header->addWidget(offlineCardText(Strings::of(u"offline.settings_title"_s), pal.ink(), semi, this), 1);
+    header->addWidget(syncPanelText(Strings::of(u"offline.settings_title"_s), pal.ink(), semi, this), 1);
     column->addLayout(header);
     column->addWidget(
-        offlineCardText(Strings::of(u"offline.settings_hint"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
+        syncPanelText(Strings::of(u"offline.settings_hint"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
     column->addSpacing(Spacing::gap() + 6);
     column->addWidget(new OfflineAvailabilityTile(hub, std::move(company), std::nullopt, std::move(zone), this));
     auto* line = new QFrame(this);
@@ -337,7 +327,7 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     column->addWidget(line);
     column->addWidget(new LocalDataTile(hub, this));
     column->addWidget(
-        offlineCardText(Strings::of(u"offline.encryption_hint"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
+        syncPanelText(Strings::of(u"offline.encryption_hint"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
     // Given more height than it needs, the card keeps its rows together at the top.
     column->addStretch(1);
 }

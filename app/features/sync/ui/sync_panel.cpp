@@ -63,18 +63,6 @@ QColor syncPanelToneColour(SyncStatusTone tone)
     return pal.inkMuted();
 }
 
-QLabel* syncPanelText(const QString& text, const QColor& colour, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    // Names, labels and errors come from the service or the user: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    // The theme's style sheet colours labels: a colour of our own has to be a style too.
-    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
-    return label;
-}
-
 QLabel* syncPanelIcon(const QString& name, const QColor& colour, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -153,6 +141,18 @@ private:
 };
 
 } // namespace
+
+QLabel* syncPanelText(const QString& text, const QColor& colour, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // Names, labels and errors come from the service or the user: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    // The theme's style sheet colours labels: a colour of our own has to be a style too.
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
+    return label;
+}
 
 // ---- ConflictCell --------------------------------------------------------------------------
 
