@@ -18,30 +18,6 @@ namespace {
 
 const QString kMiscJourneyLabel = QStringLiteral("Journey rent march");
 
-// The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
-int lastMiscShown(const Program& program, const QString& what, qsizetype after)
-{
-    const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
-    int count = -1;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto match = shown.match(lines.at(i)); match.hasMatch())
-            count = match.captured(1).toInt();
-    return count;
-}
-
-// The widget names of the last focus line past `after`, or empty.
-QString lastMiscFocus(const Program& program, qsizetype after)
-{
-    static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
-    QString last;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto match = focus.match(lines.at(i)); match.hasMatch())
-            last = match.captured(1);
-    return last;
-}
-
 // A field the service may send as a number or as a text, as text.
 std::string miscText(const nlohmann::json& value)
 {
@@ -89,7 +65,7 @@ protected:
         // The picker's quick choices come first; its date box is a line edit of neither the form
         // nor the date field.
         const auto inBox = [&](qsizetype after) {
-            const QString focus = lastMiscFocus(program, after);
+            const QString focus = lastFocusLine(program, after);
             return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
                    && !focus.contains(QStringLiteral("dateField"));
         };
@@ -202,7 +178,7 @@ TEST_F(MiscEntryJourney, TheAdminBalancesAndSavesAnEntryThenFindsItInTheRegister
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+2"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
-    ASSERT_TRUE(waitUntil([&] { return lastMiscShown(*program, QStringLiteral("entries"), before) > 1; }))
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) > 1; }))
         << "the register shows no rows";
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+f"));
@@ -212,7 +188,7 @@ TEST_F(MiscEntryJourney, TheAdminBalancesAndSavesAnEntryThenFindsItInTheRegister
     desktop.key(QStringLiteral("Tab"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus (?!entriesSearch)"), before))
         << "Tab did not leave the search field";
-    ASSERT_TRUE(waitUntil([&] { return lastMiscShown(*program, QStringLiteral("entries"), before) == 1; }))
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) == 1; }))
         << "the register does not show the saved entry alone";
     const nlohmann::json entry = miscRowWhere(asAdmin(company + "/entries"), "label", kMiscJourneyLabel.toStdString());
     ASSERT_TRUE(entry.is_object()) << "the service does not list the saved entry";

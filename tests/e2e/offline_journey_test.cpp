@@ -17,30 +17,6 @@ namespace {
 
 const QString kOfflineJourneyLabel = QStringLiteral("Offline journey fuel");
 
-// The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
-int lastOfflineShown(const Program& program, const QString& what, qsizetype after)
-{
-    const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
-    int count = -1;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto match = shown.match(lines.at(i)); match.hasMatch())
-            count = match.captured(1).toInt();
-    return count;
-}
-
-// The widget names of the last focus line past `after`, or empty.
-QString lastOfflineFocus(const Program& program, qsizetype after)
-{
-    static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
-    QString last;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto match = focus.match(lines.at(i)); match.hasMatch())
-            last = match.captured(1);
-    return last;
-}
-
 class OfflineJourney : public ProgramTest {
 protected:
     // The service stops answering: every connection is closed without an answer, as when
@@ -56,7 +32,7 @@ protected:
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened date_picker"), before))
             << "the date picker never opened";
         const auto inBox = [&](qsizetype after) {
-            const QString focus = lastOfflineFocus(program, after);
+            const QString focus = lastFocusLine(program, after);
             return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
                    && !focus.contains(QStringLiteral("dateField"));
         };
@@ -90,9 +66,9 @@ TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+2"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
-    ASSERT_TRUE(waitUntil([&] { return lastOfflineShown(*program, QStringLiteral("entries"), before) > 0; }))
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) > 0; }))
         << "the register shows no rows";
-    const int rowsOnline = lastOfflineShown(*program, QStringLiteral("entries"), before);
+    const int rowsOnline = lastShownOf(*program, QStringLiteral("entries"), before);
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+shift+d"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
@@ -136,9 +112,8 @@ TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
     // actions that need the service are dimmed.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(waitUntil([&] {
-        return lastOfflineShown(*program, QStringLiteral("entries"), before) == rowsOnline + 1;
-    })) << "the waiting entry is not in the register";
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) == rowsOnline + 1; }))
+        << "the waiting entry is not in the register";
     // The register takes the keyboard once it is on screen; the picture waits for that.
     program->waitForLog(QStringLiteral("kv\\.ui: focus .*entries"), before);
     desktop.screenshot(QStringLiteral("offline-02-pending"));

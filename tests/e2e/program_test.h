@@ -17,6 +17,30 @@ inline const QString kPassword = QStringLiteral("kestravon-test");
 inline const QString kAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
 inline const QString kAuthenticatorUser = QStringLiteral("sophie.martin@boulangerie-martin.test");
 
+// The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
+inline int lastShownOf(const Program& program, const QString& what, qsizetype after)
+{
+    const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
+    int count = -1;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (const auto match = shown.match(lines.at(i)); match.hasMatch())
+            count = match.captured(1).toInt();
+    return count;
+}
+
+// The widget names of the last focus line past `after`, or empty.
+inline QString lastFocusLine(const Program& program, qsizetype after)
+{
+    static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
+    QString last;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (const auto match = focus.match(lines.at(i)); match.hasMatch())
+            last = match.captured(1);
+    return last;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     // The captures of the last line past `after` that matches `pattern`; empty when none yet.
