@@ -249,6 +249,10 @@ QPushButton[kvVariant="filled"], QPushButton:default { background: %ACCENT%; col
 QPushButton[kvVariant="filled"]:hover, QPushButton:default:hover { background: %ACCENTHOVER%; border-color: %ACCENTHOVER%; }
 QPushButton[kvVariant="filled"]:disabled, QPushButton:default:disabled { background: %SURFACEALT%; color: %DISABLED%; border-color: %SURFACEALT%; }
 QPushButton[kvVariant="text"] { border: none; padding: 0 %PT%; background: transparent; }
+QPushButton[kvVariant="tonal"] { background: %ACCENTSOFT%; color: %ACCENTTEXT%; border: 1px solid %ACCENTSOFT%; }
+QPushButton[kvVariant="tonal"]:hover { border-color: %ACCENT%; }
+QPushButton[kvVariant="tonal"]:focus { border: 1px solid %ACCENT%; }
+QPushButton[kvVariant="tonal"]:disabled { background: %SURFACEALT%; color: %DISABLED%; border-color: %SURFACEALT%; }
 QPushButton[kvVariant="text"]:hover { background: %HOVER%; }
 QToolButton { border: none; border-radius: 8px; padding: 4px; background: transparent; color: %INK%; }
 QToolButton:hover { background: %HOVER%; }

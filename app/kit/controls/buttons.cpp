@@ -20,6 +20,8 @@ QString variantName(ButtonVariant variant)
         return u"filled"_s;
     case ButtonVariant::Text:
         return u"text"_s;
+    case ButtonVariant::Tonal:
+        return u"tonal"_s;
     case ButtonVariant::Outlined:
         break;
     }
@@ -49,6 +51,8 @@ ButtonVariant buttonVariant(const QPushButton* button)
         return ButtonVariant::Filled;
     if (name == u"text"_s)
         return ButtonVariant::Text;
+    if (name == u"tonal"_s)
+        return ButtonVariant::Tonal;
     return ButtonVariant::Outlined;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The kit's push buttons come in three looks: outlined (Qt's plain QPushButton under the
-// theme's style sheet), filled (the accent) and text (no border). A screen names the look with
+// The kit's push buttons come in four looks: outlined (Qt's plain QPushButton under the
+// theme's style sheet), filled (the accent), tonal (the soft accent under the accent's text,
+// for a row's own action beside others) and text (no border). A screen names the look with
 // setButtonVariant; the theme's style sheet draws it. PrimaryButton is the filled button that
 // runs an action and is disabled without one.
 #include <QIcon>
@@ -11,7 +12,7 @@
 
 namespace kv {
 
-enum class ButtonVariant { Outlined, Filled, Text };
+enum class ButtonVariant { Outlined, Filled, Tonal, Text };
 
 // Sets the look and, when the button has been styled already, restyles it.
 void setButtonVariant(QPushButton* button, ButtonVariant variant);

@@ -192,6 +192,7 @@ LeadCodeDialog::LeadCodeDialog(ApiClient& api, QString firmToken, QWidget* paren
     row->addWidget(m_codeField, 1, Qt::AlignBottom);
     m_lookup = new QPushButton(content);
     m_lookup->setObjectName(u"lookup"_s);
+    setButtonVariant(m_lookup, ButtonVariant::Tonal);
     m_lookup->setFixedHeight(kit::controlHeight());
     connect(m_lookup, &QPushButton::clicked, this,
             [this] { launch([this]() -> QCoro::Task<void> { co_await lookup(); }, u"lead lookup"_s); });
@@ -285,14 +286,6 @@ void LeadCodeDialog::refresh()
 
     m_lookup->setText(Strings::of(u"lead.lookup"_s));
     m_lookup->setEnabled(!m_busy && !m_code->text().trimmed().isEmpty());
-    // A tonal button: the soft accent under the accent's text.
-    const QColor soft = pal.accentSoft();
-    const QColor ink = pal.accentTextOn(soft);
-    m_lookup->setStyleSheet(u"QPushButton { background: %1; color: %2; border: none; }"
-                            "QPushButton:disabled { background: %3; color: %4; }"_s.arg(
-                                soft.name(QColor::HexArgb), ink.name(QColor::HexArgb),
-                                pal.surfaceAlt().name(QColor::HexArgb),
-                                kit::withAlpha(pal.inkMuted(), 0.7).name(QColor::HexArgb)));
 
     if (m_lead) {
         m_box->setLead(*m_lead);
