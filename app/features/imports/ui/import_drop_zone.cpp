@@ -2,83 +2,343 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QLabel>
+#include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QMimeData>
-#include <QVBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "features/imports/logic/dash_intervals.h"
 #include "features/imports/logic/import_drop_rules.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
-#include "theme/palette_role.h"
 #include "theme/theme.h"
 
 namespace kv {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+struct DropOverlaySizes {
+    static constexpr double frameInset = 14; // the frame and the column, inside the veil's edges
+    static constexpr double frameRadius = 16;
+    static constexpr double stroke = 2;
+    static constexpr double tile = 72;
+    static constexpr double tileRadius = 20;
+    static constexpr int tileIcon = 36;
+    static constexpr double tileGap = 18; // tile to title
+    static constexpr double titleGap = 6; // title to subtitle
+    static constexpr double veilAlpha = 0.88;
+    static constexpr double swell = 0.06; // the tile's largest growth in a pulse
+};
+
+const QColor kTileFrom = QColor::fromRgba(0xFF38BDF8);
+const QColor kTileTo = QColor::fromRgba(0xFF7C3AED);
+
+// The cumulative length at each point of a polyline.
+QList<double> lengthsAlong(const QPolygonF& line)
+{
+    QList<double> at;
+    at.reserve(line.size());
+    double total = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (i > 0)
+            total += QLineF(line[i - 1], line[i]).length();
+        at.append(total);
+    }
+    return at;
+}
+
+// The part of `line` between the lengths `from` and `to` along it.
+QPolygonF pieceOf(const QPolygonF& line, const QList<double>& at, double from, double to)
+{
+    QPolygonF piece;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const double a = at[i - 1];
+        const double b = at[i];
+        if (b < from)
+            continue;
+        if (a > to)
+            break;
+        const auto point = [&](double s) {
+            return b > a ? line[i - 1] + (line[i] - line[i - 1]) * ((s - a) / (b - a)) : line[i];
+        };
+        if (piece.isEmpty())
+            piece << point(std::max(from, a));
+        piece << point(std::min(to, b));
+    }
+    return piece;
+}
+
+// The moving dashed frame: a rounded outline inset by half the stroke, dashed along each of its
+// contours from the dash offset on.
+struct DashedBorderPainter {
+    QColor color;
+    double dashOffset = 0;
+    double radius = DropOverlaySizes::frameRadius;
+
+    void paint(QPainter& p, const QRectF& box) const
+    {
+        const double inset = DropOverlaySizes::stroke / 2;
+        QPainterPath outline;
+        outline.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
+        // Flattened four times finer than a point, so that the corners stay round on dense screens.
+        constexpr double fine = 4;
+        QPen pen(color, DropOverlaySizes::stroke);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.save();
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        for (QPolygonF contour : outline.toSubpathPolygons(QTransform::fromScale(fine, fine))) {
+            contour = QTransform::fromScale(1 / fine, 1 / fine).map(contour);
+            if (contour.size() > 1 && contour.constFirst() != contour.constLast())
+                contour << contour.constFirst();
+            const QList<double> at = lengthsAlong(contour);
+            for (const DashInterval& dash : dashIntervals(at.constLast(), dashOffset))
+                p.drawPolyline(pieceOf(contour, at, dash.from, dash.to));
+        }
+        p.restore();
+    }
+};
+
+} // namespace
+
+// The invitation, painted whole so that one opacity fades all of it.
+class ImportDropOverlay : public QWidget {
+public:
+    explicit ImportDropOverlay(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(u"importDropOverlay"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(Strings::of(u"imports.drop_title"_s));
+        setAccessibleDescription(Strings::of(u"imports.drop_subtitle"_s));
+    }
+
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+    void setPulse(double tileScale, double dashOffset)
+    {
+        m_tileScale = tileScale;
+        m_dashOffset = dashOffset;
+        // Only the frame and the tile move: the rest of the veil (and what lies under it) stays.
+        const QRect frame = frameBox().toAlignedRect();
+        const int band = int(std::ceil(DropOverlaySizes::stroke)) + 1;
+        QRegion moving(frame);
+        moving -= QRegion(frame.adjusted(band, band, -band, -band));
+        const double grown = DropOverlaySizes::tile * (1 + DropOverlaySizes::swell) / 2 + 1;
+        const QPointF centre = layout().tileCentre;
+        moving += QRectF(centre - QPointF(grown, grown), centre + QPointF(grown, grown)).toAlignedRect();
+        update(moving);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_opacity <= 0)
+            return;
+        const Palette& pal = ThemeHub::instance().palette();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(m_opacity);
+        p.fillRect(rect(), kit::withAlpha(pal.background(), DropOverlaySizes::veilAlpha));
+        DashedBorderPainter{pal.accent(), m_dashOffset}.paint(p, frameBox());
+
+        const Layout at = layout();
+        p.save();
+        p.translate(at.tileCentre);
+        p.scale(m_tileScale, m_tileScale);
+        const double half = DropOverlaySizes::tile / 2;
+        const QRectF tile(-half, -half, DropOverlaySizes::tile, DropOverlaySizes::tile);
+        QLinearGradient diagonal(tile.topLeft(), tile.bottomRight());
+        diagonal.setColorAt(0, kTileFrom);
+        diagonal.setColorAt(1, kTileTo);
+        p.setPen(Qt::NoPen);
+        p.setBrush(diagonal);
+        p.drawRoundedRect(tile, DropOverlaySizes::tileRadius, DropOverlaySizes::tileRadius);
+        const int icon = DropOverlaySizes::tileIcon;
+        makeIcon(icon::download, QColor(Qt::white)).paint(&p, QRect(-icon / 2, -icon / 2, icon, icon));
+        p.restore();
+
+        p.setFont(titleFont());
+        p.setPen(pal.ink());
+        p.drawText(at.title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title());
+        p.setFont(TextStyles::bodyMedium());
+        p.setPen(pal.inkMuted());
+        p.drawText(at.subtitle, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, subtitle());
+    }
+
+private:
+    struct Layout {
+        QPointF tileCentre;
+        QRectF title;
+        QRectF subtitle;
+    };
+
+    static QFont titleFont()
+    {
+        QFont font = TextStyles::titleLarge();
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+    static QString title() { return Strings::of(u"imports.drop_title"_s); }
+    static QString subtitle() { return Strings::of(u"imports.drop_subtitle"_s); }
+
+    QRectF frameBox() const
+    {
+        const double inset = DropOverlaySizes::frameInset;
+        return QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    }
+
+    // The column centred in the frame: the tile, the title and the subtitle, the texts wrapped
+    // to the frame's width less a card's padding on each side.
+    Layout layout() const
+    {
+        const QRectF frame = frameBox();
+        const double width = std::max(0.0, frame.width() - 2 * Spacing::card());
+        const QRectF room(0, 0, width, 1e6);
+        const int wrap = Qt::AlignHCenter | Qt::TextWordWrap;
+        const double titleHeight = QFontMetricsF(titleFont(), this).boundingRect(room, wrap, title()).height();
+        const double subtitleHeight =
+            QFontMetricsF(TextStyles::bodyMedium(), this).boundingRect(room, wrap, subtitle()).height();
+        const double column = DropOverlaySizes::tile + DropOverlaySizes::tileGap + titleHeight
+                              + DropOverlaySizes::titleGap + subtitleHeight;
+        double y = frame.center().y() - column / 2;
+        const double left = frame.center().x() - width / 2;
+        Layout out;
+        out.tileCentre = QPointF(frame.center().x(), y + DropOverlaySizes::tile / 2);
+        y += DropOverlaySizes::tile + DropOverlaySizes::tileGap;
+        out.title = QRectF(left, y, width, titleHeight);
+        y += titleHeight + DropOverlaySizes::titleGap;
+        out.subtitle = QRectF(left, y, width, subtitleHeight);
+        return out;
+    }
+
+    double m_opacity = 0;
+    double m_tileScale = 1;
+    double m_dashOffset = 0;
+};
+
 ImportDropZone::ImportDropZone(QWidget* target, std::function<void(const QStringList&)> onFiles)
     : QObject(target), m_target(target), m_onFiles(std::move(onFiles))
 {
     target->setAcceptDrops(true);
     target->installEventFilter(this);
-    m_overlay = new QWidget(target);
-    m_overlay->setObjectName(u"importDropOverlay"_s);
-    m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_overlay->setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(m_overlay);
-    column->addStretch(1);
-    auto* tile = new QLabel(m_overlay);
-    tile->setObjectName(u"importDropTile"_s);
-    tile->setFixedSize(72, 72);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(makeIcon(icon::download, QColor(Qt::white)).pixmap(36, 36));
-    tile->setStyleSheet(u"#importDropTile { border-radius: 20px; background: qlineargradient(x1: 0, y1: 0, x2: 1, "
-                        "y2: 1, stop: 0 #38BDF8, stop: 1 #7C3AED); }"_s);
-    column->addWidget(tile, 0, Qt::AlignHCenter);
-    column->addSpacing(18);
-    auto* title = new QLabel(Strings::of(u"imports.drop_title"_s), m_overlay);
-    title->setObjectName(u"importDropTitle"_s);
-    title->setAlignment(Qt::AlignCenter);
-    QFont big = title->font();
-    // Theme fonts may be sized in pixels, where the point size reads -1.
-    if (big.pixelSize() > 0)
-        big.setPixelSize(big.pixelSize() * 8 / 5);
-    else
-        big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setWeight(QFont::DemiBold);
-    title->setFont(big);
-    auto* subtitle = new QLabel(Strings::of(u"imports.drop_subtitle"_s), m_overlay);
-    subtitle->setObjectName(u"importDropSubtitle"_s);
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
-    column->addWidget(title);
-    column->addSpacing(6);
-    column->addWidget(subtitle);
-    column->addStretch(1);
+    m_overlay = new ImportDropOverlay(target);
     m_overlay->hide();
+
+    m_fade = new QVariantAnimation(this);
+    m_fade->setEasingCurve(Motion::standardCurve());
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_overlay)
+            m_overlay->setOpacity(value.toDouble());
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        if (m_overlay && !m_hovering)
+            m_overlay->hide();
+    });
 }
 
-void ImportDropZone::showOverlay(bool shown)
+ImportDropZone::~ImportDropZone()
 {
-    if (!m_target)
+    // The overlay lives in the target; without the zone nothing would take it away again.
+    delete m_overlay;
+}
+
+QWidget* ImportDropZone::overlay() const { return m_overlay; }
+
+double ImportDropZone::overlayOpacity() const { return m_overlay ? m_overlay->opacity() : 0.0; }
+
+double ImportDropZone::pulseValue() const { return m_pulse ? m_pulse->currentValue().toDouble() : 0.0; }
+
+double ImportDropZone::tileScale() const
+{
+    return 1 + DropOverlaySizes::swell * std::sin(2 * std::numbers::pi * pulseValue());
+}
+
+double ImportDropZone::dashOffset() const { return pulseValue() * DashPattern::period; }
+
+void ImportDropZone::showPulse()
+{
+    if (m_overlay)
+        m_overlay->setPulse(tileScale(), dashOffset());
+}
+
+void ImportDropZone::fadeTo(double opacity)
+{
+    if (!m_overlay)
         return;
-    if (shown) {
-        // Coloured from the palette in force when the drag starts, so a change of theme shows.
-        const Palette& pal = ThemeHub::instance().palette();
-        QColor veil = pal.background();
-        veil.setAlphaF(0.88);
-        m_overlay->setStyleSheet(
-            u"#importDropOverlay { background: %1; border: 2px dashed %2; border-radius: 16px; }"
-            " #importDropTitle { color: %3; } #importDropSubtitle { color: %4; }"_s.arg(
-                veil.name(QColor::HexArgb), pal.accent().name(), pal.ink().name(), pal.inkMuted().name()));
-        m_overlay->setGeometry(m_target->rect().adjusted(14, 14, -14, -14));
-        m_overlay->raise();
+    m_fade->stop();
+    const int ms = Motion::of(fadeMs);
+    if (ms <= 0) {
+        m_overlay->setOpacity(opacity);
+        m_overlay->setVisible(opacity > 0);
+        return;
     }
-    m_overlay->setVisible(shown);
+    // From wherever the last fade left it, so that a drag coming back mid-fade does not flash.
+    m_fade->setDuration(ms);
+    m_fade->setStartValue(m_overlay->opacity());
+    m_fade->setEndValue(opacity);
+    m_fade->start();
+}
+
+void ImportDropZone::setHovering(bool hovering)
+{
+    if (hovering == m_hovering || !m_target || !m_overlay)
+        return;
+    m_hovering = hovering;
+    if (hovering) {
+        m_overlay->setGeometry(m_target->rect());
+        m_overlay->raise();
+        m_overlay->show();
+    }
+    if (hovering && !Motion::reduced()) {
+        if (!m_pulse) {
+            m_pulse = new QVariantAnimation(this);
+            m_pulse->setStartValue(0.0);
+            m_pulse->setEndValue(1.0);
+            m_pulse->setDuration(pulseMs);
+            m_pulse->setLoopCount(-1);
+            connect(m_pulse, &QVariantAnimation::valueChanged, this, &ImportDropZone::showPulse);
+        }
+        m_pulse->start();
+    } else if (m_pulse) {
+        m_pulse->stop();
+        m_pulse->setCurrentTime(0);
+    }
+    showPulse();
+    fadeTo(hovering ? 1.0 : 0.0);
+}
+
+void ImportDropZone::dropped(QDropEvent* event)
+{
+    setHovering(false);
+    const DroppedFiles split = splitDroppedUrls(event->mimeData()->urls());
+    qCDebug(lcUi).noquote() << "imports drop accepted" << split.accepted.size() << "refused" << split.refused;
+    if (split.refused > 0)
+        MessageBar::show(m_target,
+                         Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, QString::number(split.refused)}}),
+                         QColor(0xB4, 0x53, 0x09), std::chrono::seconds(6));
+    if (!split.accepted.isEmpty() && m_onFiles)
+        m_onFiles(split.accepted);
 }
 
 bool ImportDropZone::eventFilter(QObject* watched, QEvent* event)
@@ -91,7 +351,7 @@ bool ImportDropZone::eventFilter(QObject* watched, QEvent* event)
         if (!e->mimeData()->hasUrls())
             return false;
         e->acceptProposedAction();
-        showOverlay(true);
+        setHovering(true);
         return true;
     }
     case QEvent::DragMove: {
@@ -102,22 +362,16 @@ bool ImportDropZone::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::DragLeave:
-        showOverlay(false);
+        setHovering(false);
         return true;
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        showOverlay(false);
-        if (!e->mimeData()->hasUrls())
+        if (!e->mimeData()->hasUrls()) {
+            setHovering(false);
             return false;
+        }
         e->acceptProposedAction();
-        const DroppedFiles split = splitDroppedUrls(e->mimeData()->urls());
-        qCDebug(lcUi).noquote() << "imports drop accepted" << split.accepted.size() << "refused" << split.refused;
-        if (split.refused > 0)
-            MessageBar::show(
-                m_target, Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, QString::number(split.refused)}}),
-                QColor(0xB4, 0x53, 0x09), std::chrono::seconds(6));
-        if (!split.accepted.isEmpty() && m_onFiles)
-            m_onFiles(split.accepted);
+        dropped(e);
         return true;
     }
     default:

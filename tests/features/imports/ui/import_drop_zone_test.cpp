@@ -1,4 +1,5 @@
-// The drop target of the documents tab under Qt's own drag events, and the picker's filters.
+// The drop target of the documents tab under Qt's own drag events, its invitation's motion, and
+// the picker's filters.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,12 +9,17 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QWidget>
+
+#include <cmath>
 
 #include "features/imports/ui/import_drop_zone.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/dialogs/file_dialogs.h"
 #include "l10n/strings.h"
+#include "support/screen_theme.h"
 #include "support/wait.h"
 
 using namespace kv;
@@ -26,10 +32,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Without motion the invitation comes and goes at once; the cases with motion turn it on.
+        useTheme(u"papier"_s);
         window.resize(600, 400);
         zone = new ImportDropZone(&window, [this](const QStringList& files) { received << files; });
         window.show();
     }
+    // Motion off again: the next case in this process starts where every case starts.
+    void TearDown() override { useTheme(u"papier"_s); }
     QUrl file(const QString& name)
     {
         QFile f(dir.filePath(name));
@@ -47,6 +57,26 @@ protected:
         enterAccepted = enter.isAccepted();
         QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &dropped);
+    }
+
+    void enter()
+    {
+        QMimeData data;
+        data.setUrls({file(u"one.pdf"_s)});
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void leave()
+    {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    static void setMotion(bool on)
+    {
+        AppPreferencesState state;
+        state.themeId = u"papier"_s;
+        state.reduceMotion = !on;
+        applyTheme(*qApp, state, false);
     }
 
     QTemporaryDir dir;
@@ -93,6 +123,106 @@ TEST_F(ImportDropZoneTest, ALeavingDragHidesTheInvitation)
     QCoreApplication::sendEvent(&window, &leave);
     EXPECT_FALSE(zone->overlay()->isVisible());
     EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(ImportDropZoneTest, WithoutMotionTheInvitationComesAndGoesAtOnceAndStandsStill)
+{
+    enter();
+    EXPECT_TRUE(zone->isHovering());
+    EXPECT_TRUE(zone->overlay()->isVisible());
+    EXPECT_EQ(zone->overlay()->geometry(), window.rect());
+    EXPECT_DOUBLE_EQ(zone->overlayOpacity(), 1.0);
+    EXPECT_NE(zone->fade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(zone->pulse(), nullptr);
+    EXPECT_DOUBLE_EQ(zone->tileScale(), 1.0);
+    EXPECT_DOUBLE_EQ(zone->dashOffset(), 0.0);
+    leave();
+    EXPECT_FALSE(zone->overlay()->isVisible());
+    EXPECT_DOUBLE_EQ(zone->overlayOpacity(), 0.0);
+}
+
+TEST_F(ImportDropZoneTest, WithMotionTheInvitationFadesOnTheKitsCurve)
+{
+    setMotion(true);
+    const double halfway = Motion::standardCurve().valueForProgress(0.5);
+    enter();
+    QVariantAnimation* fade = zone->fade();
+    ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+    fade->pause();
+    EXPECT_EQ(fade->duration(), ImportDropZone::fadeMs);
+    EXPECT_TRUE(zone->overlay()->isVisible());
+    fade->setCurrentTime(ImportDropZone::fadeMs / 2);
+    EXPECT_NEAR(zone->overlayOpacity(), halfway, 1e-6);
+    fade->setCurrentTime(ImportDropZone::fadeMs);
+    EXPECT_DOUBLE_EQ(zone->overlayOpacity(), 1.0);
+
+    // Leaving fades it out; it stays on screen until the fade ends.
+    leave();
+    ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+    fade->pause();
+    fade->setCurrentTime(ImportDropZone::fadeMs / 2);
+    const double leftAt = zone->overlayOpacity();
+    EXPECT_NEAR(leftAt, 1.0 - halfway, 1e-6);
+    EXPECT_TRUE(zone->overlay()->isVisible());
+
+    // A drag coming back mid-fade picks up where the fade stood, without a flash.
+    enter();
+    EXPECT_NEAR(zone->overlayOpacity(), leftAt, 1e-6);
+    fade->pause();
+    fade->setCurrentTime(ImportDropZone::fadeMs);
+    EXPECT_DOUBLE_EQ(zone->overlayOpacity(), 1.0);
+
+    leave();
+    fade->pause();
+    fade->setCurrentTime(ImportDropZone::fadeMs);
+    EXPECT_DOUBLE_EQ(zone->overlayOpacity(), 0.0);
+    EXPECT_FALSE(zone->overlay()->isVisible());
+}
+
+TEST_F(ImportDropZoneTest, WithMotionThePulseRepeatsWhileHoveringAndRestsOtherwise)
+{
+    setMotion(true);
+    enter();
+    QPointer<QVariantAnimation> pulse = zone->pulse();
+    ASSERT_TRUE(pulse);
+    EXPECT_EQ(pulse->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(pulse->duration(), ImportDropZone::pulseMs);
+    pulse->pause();
+    const struct {
+        int ms;
+        double scale;
+        double dashOffset;
+    } frames[] = {
+        {ImportDropZone::pulseMs / 4, 1.06, 17 * 0.25},
+        {ImportDropZone::pulseMs / 2, 1.0, 17 * 0.5},
+        {ImportDropZone::pulseMs * 3 / 4, 0.94, 17 * 0.75},
+        // The next cycle: it does not stop at the end of the first.
+        {ImportDropZone::pulseMs * 5 / 4, 1.06, 17 * 0.25},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.ms);
+        pulse->setCurrentTime(f.ms);
+        EXPECT_NEAR(zone->tileScale(), f.scale, 1e-9);
+        EXPECT_NEAR(zone->dashOffset(), f.dashOffset, 1e-9);
+    }
+
+    leave();
+    EXPECT_EQ(pulse->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(zone->pulseValue(), 0.0);
+    EXPECT_DOUBLE_EQ(zone->tileScale(), 1.0);
+
+    // Hovering again runs the same pulse from the start.
+    enter();
+    EXPECT_EQ(zone->pulse(), pulse.data());
+    EXPECT_EQ(pulse->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(zone->pulseValue(), 0.0);
+
+    // The pulse and the overlay go with the zone, even mid-hover.
+    QPointer<QWidget> overlay = zone->overlay();
+    delete zone;
+    zone = nullptr;
+    EXPECT_FALSE(pulse);
+    EXPECT_FALSE(overlay);
 }
 
 TEST(ImportPickerFilters, MatchEitherCaseOfEveryLetter)

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "features/imports/ui/import_drop_zone.h"
 #include "features/imports/ui/import_machine.h"
@@ -94,6 +95,25 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             EXPECT_TRUE(tab.grab().save(u"%1/import-drop-overlay-%2.png"_s.arg(shots, theme)));
             QDragLeaveEvent leave;
             QCoreApplication::sendEvent(&tab, &leave);
+            kvtest::drainEvents();
+
+            // With motion, faded in and a quarter into the pulse: the tile at its largest.
+            AppPreferencesState moving;
+            moving.themeId = theme;
+            moving.reduceMotion = false;
+            applyTheme(*qApp, moving, false);
+            QCoreApplication::sendEvent(&tab, &enter);
+            ImportDropZone* zone = uploads.dropZone();
+            ASSERT_TRUE(zone->pulse());
+            zone->fade()->pause();
+            zone->fade()->setCurrentTime(ImportDropZone::fadeMs);
+            zone->pulse()->pause();
+            zone->pulse()->setCurrentTime(ImportDropZone::pulseMs / 4);
+            kvtest::drainEvents();
+            EXPECT_TRUE(tab.grab().save(u"%1/import-drop-overlay-pulse-%2.png"_s.arg(shots, theme)));
+            QCoreApplication::sendEvent(&tab, &leave);
+            zone->fade()->setCurrentTime(ImportDropZone::fadeMs);
+            useTheme(theme);
             kvtest::drainEvents();
         }
 
