@@ -12,8 +12,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <cmath>
-
 #include "features/imports/ui/import_drop_zone.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
