@@ -484,7 +484,8 @@ QWidget* pendingDuplicateBadge(DocumentsState& state, QPointer<QWidget> host, co
     return badge;
 }
 
-QWidget* pendingStatusBadge(const DocumentImport& imp, QWidget* parent)
+// The status badge's label and colour, the same in the rows and the grid.
+std::pair<QString, QColor> pendingStatusLook(const DocumentImport& imp)
 {
     const Palette& pal = Palette::current();
     QColor colour = pal.inkMuted();
@@ -498,6 +499,12 @@ QWidget* pendingStatusBadge(const DocumentImport& imp, QWidget* parent)
     // The level still shows when it holds nothing back.
     if (const std::optional<QString> level = imp.effectiveDuplicateLevel(); level && !imp.hasBlockingDuplicate())
         label += u" · "_s + Strings::of(u"imports.duplicate.level."_s + *level);
+    return {label, colour};
+}
+
+QWidget* pendingStatusBadge(const DocumentImport& imp, QWidget* parent)
+{
+    const auto [label, colour] = pendingStatusLook(imp);
     auto* badge = new StatusBadge(label, colour, {}, false, parent);
     badge->setObjectName(u"pendingStatus"_s);
     return badge;
@@ -729,6 +736,11 @@ public:
 
     bool paintCell(QPainter* p, const QRect& rect, int row, int column) const override
     {
+        if (column == kPendColStatus) {
+            const auto [label, colour] = pendingStatusLook(m_imports[std::size_t(row)]);
+            StatusBadge::paintInCell(*p, rect, label, colour);
+            return true;
+        }
         if (column != kPendColKind)
             return false;
         const int size = std::min({dm::pendingGridTile, rect.width(), rect.height()});
