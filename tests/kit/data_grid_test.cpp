@@ -351,6 +351,52 @@ TEST_F(DataGridTest, ChangingTheIdLoadsThatLayout)
     EXPECT_EQ(grid.visibleColumns(), (QList<int>{0, 2}));
 }
 
+TEST(DataGridActionSlots, SizedActionsKeepTheirWidthAndTheOthersShareTheRest)
+{
+    const auto sized = [](double width) {
+        GridRowAction a;
+        a.width = width;
+        return a;
+    };
+    using Slots = QList<std::pair<double, double>>;
+    EXPECT_EQ(gridActionSlots({sized(0), sized(28)}, 110), (Slots{{0, 82}, {82, 28}}));
+    EXPECT_EQ(gridActionSlots({sized(0), sized(0)}, 110), (Slots{{0, 55}, {55, 55}}));
+    EXPECT_EQ(gridActionSlots({sized(40), sized(0), sized(20)}, 100), (Slots{{0, 40}, {40, 40}, {80, 20}}));
+    // Sized actions wider than the column leave nothing to share, never a negative width.
+    EXPECT_EQ(gridActionSlots({sized(0), sized(120)}, 110), (Slots{{0, 0}, {0, 120}}));
+    EXPECT_TRUE(gridActionSlots({}, 110).isEmpty());
+}
+
+TEST_F(DataGridTest, AClickInTheActionsColumnReachesTheActionWhoseSlotHoldsIt)
+{
+    QString hit;
+    grid.setActionsWidth(110);
+    grid.callbacks().actions = [&](int) {
+        GridRowAction open;
+        open.text = u"Comparer"_s;
+        open.button = true;
+        open.trigger = [&] { hit = u"open"_s; };
+        GridRowAction remove;
+        remove.icon = QIcon(QPixmap(16, 16));
+        remove.width = 28;
+        remove.trigger = [&] { hit = u"delete"_s; };
+        return QList<GridRowAction>{open, remove};
+    };
+    // Sweep the row: the button answers over the column's first 82 pixels, the bin over its last
+    // 28 (with equal halves the bin took the button's right part).
+    const int y = grid.rowRect(1).center().y();
+    QMap<QString, int> reach;
+    for (int x = 0; x < grid.viewport()->width(); ++x) {
+        hit.clear();
+        now += 1000;
+        click(grid.viewport(), QPoint(x, y));
+        if (!hit.isEmpty())
+            ++reach[hit];
+    }
+    EXPECT_EQ(reach.value(u"open"_s), 82);
+    EXPECT_EQ(reach.value(u"delete"_s), 28);
+}
+
 // Offscreen pictures of the grid with totals and its columns menu in a light and a dark theme.
 // Written only when KV_SHOT_DIR names a folder.
 TEST_F(DataGridTest, Pictures)

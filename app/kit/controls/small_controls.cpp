@@ -367,9 +367,17 @@ StatusBadge::StatusBadge(const QString& label, const QColor& colour, const QIcon
     repaintOnTheme(this);
 }
 
-QFont StatusBadge::labelFont() const
+namespace {
+
+constexpr int kBadgePad = 8;
+constexpr int kBadgeIcon = 12;
+constexpr int kBadgeIconGap = 4;
+constexpr int kBadgeVPad = 3;
+constexpr double kBadgeRadius = 6;
+
+QFont statusBadgeFont(bool tabular)
 {
-    if (m_tabular) {
+    if (tabular) {
         QFont f = TextStyles::amount();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
         return f;
@@ -379,35 +387,60 @@ QFont StatusBadge::labelFont() const
     return f;
 }
 
+int statusBadgeHeight(const QFontMetrics& fm) { return kBadgeVPad + std::max(fm.height(), kBadgeIcon) + kBadgeVPad; }
+
+// The pill on the colour at 12 %, the tinted icon when there is one, and the label.
+void paintStatusBadge(QPainter& p, const QRect& box, const QString& label, const QColor& colour, const QFont& font,
+                      const QIcon& icon, double dpr)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(colour, 0.12));
+    p.drawRoundedRect(QRectF(box), kBadgeRadius, kBadgeRadius);
+    int x = box.left() + kBadgePad;
+    if (!icon.isNull()) {
+        // Icons of the kit are line masks: tinted in the badge colour.
+        QPixmap pm = icon.pixmap(QSize(kBadgeIcon, kBadgeIcon), dpr);
+        {
+            QPainter tint(&pm);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(pm.rect(), colour);
+        }
+        p.drawPixmap(QRect(x, box.top() + (box.height() - kBadgeIcon) / 2, kBadgeIcon, kBadgeIcon), pm);
+        x += kBadgeIcon + kBadgeIconGap;
+    }
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRect(x, box.top(), box.right() + 1 - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    p.restore();
+}
+
+} // namespace
+
 QSize StatusBadge::sizeHint() const
 {
-    const QFontMetrics fm(labelFont());
-    const int icon = m_icon.isNull() ? 0 : 12 + 4;
-    return {8 + icon + fm.horizontalAdvance(m_label) + 8, 3 + std::max(fm.height(), 12) + 3};
+    const QFontMetrics fm(statusBadgeFont(m_tabular));
+    const int icon = m_icon.isNull() ? 0 : kBadgeIcon + kBadgeIconGap;
+    return {kBadgePad + icon + fm.horizontalAdvance(m_label) + kBadgePad, statusBadgeHeight(fm)};
 }
 
 void StatusBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(alpha(m_colour, 0.12));
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
-    int x = 8;
-    if (!m_icon.isNull()) {
-        // Icons of the kit are line masks: tinted in the badge colour.
-        QPixmap pm = m_icon.pixmap(QSize(12, 12), devicePixelRatioF());
-        {
-            QPainter tint(&pm);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(pm.rect(), m_colour);
-        }
-        p.drawPixmap(QRect(x, (height() - 12) / 2, 12, 12), pm);
-        x += 12 + 4;
-    }
-    p.setFont(labelFont());
-    p.setPen(m_colour);
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    paintStatusBadge(p, rect(), m_label, m_colour, statusBadgeFont(m_tabular), m_icon, devicePixelRatioF());
+}
+
+void StatusBadge::paintInCell(QPainter& painter, const QRect& cell, const QString& label, const QColor& colour)
+{
+    const QFont font = statusBadgeFont(false);
+    const QFontMetrics fm(font);
+    const QString shown = fm.elidedText(label, Qt::ElideRight, std::max(0, cell.width() - 2 * kBadgePad));
+    const int width = std::min(cell.width(), kBadgePad + fm.horizontalAdvance(shown) + kBadgePad);
+    const int height = std::min(cell.height(), statusBadgeHeight(fm));
+    const QRect box(cell.left(), cell.top() + (cell.height() - height) / 2, width, height);
+    paintStatusBadge(painter, box, shown, colour, font, {},
+                     painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
 }
 
 BarDivider::BarDivider(int height, int space, QWidget* parent) : QWidget(parent), m_space(space)

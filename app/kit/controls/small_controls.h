@@ -117,12 +117,14 @@ public:
     QString label() const { return m_label; }
     QColor colour() const { return m_colour; }
     QSize sizeHint() const override;
+    // The same badge drawn into a cell that is no widget (a grid's): at the cell's left, centred
+    // in its height, its label cut to the cell's width.
+    static void paintInCell(QPainter& painter, const QRect& cell, const QString& label, const QColor& colour);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QFont labelFont() const;
     QString m_label;
     QColor m_colour;
     QIcon m_icon;

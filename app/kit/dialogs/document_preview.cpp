@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "kit/controls/backdrop_blur.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/reachability.h"
@@ -40,10 +39,6 @@ namespace {
 constexpr int kPreviewHeaderIcon = 22;
 constexpr int kPreviewFallbackIcon = 40;
 constexpr int kPreviewSpinner = 28;
-// The card's shadow: black at 25 %, 16 down, blurred over 40.
-constexpr int kPreviewShadowOffset = 16;
-constexpr int kPreviewShadowBlur = 40;
-constexpr double kPreviewShadowAlpha = 0.25;
 // The grey of the fallback's document icon, the same in every theme.
 const QColor kPreviewFallbackGrey(0x5B, 0x64, 0x72);
 const char* const kPreviewMessageProperty = "kvPreviewMessage";
@@ -218,7 +213,7 @@ DocumentPreviewPanel::DocumentPreviewPanel(ApiClient& api, PreviewRequest reques
         Q_EMIT changed(); // the fallbacks follow
     });
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
-        m_shadowFor = QSize();
+        m_shadow.reset();
         update();
         m_card->update();
     });
@@ -561,22 +556,8 @@ void DocumentPreviewPanel::paintEvent(QPaintEvent*)
 {
     if (m_phone)
         return;
-    const QRect card = m_card->geometry();
-    if (m_shadowFor != card.size()) {
-        m_shadowFor = card.size();
-        const int pad = kPreviewShadowBlur;
-        QImage sharp(card.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
-        sharp.fill(Qt::transparent);
-        QPainter sp(&sharp);
-        sp.setRenderHint(QPainter::Antialiasing);
-        sp.setPen(Qt::NoPen);
-        sp.setBrush(QColor(0, 0, 0, static_cast<int>(255 * kPreviewShadowAlpha)));
-        sp.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), kRadius, kRadius);
-        sp.end();
-        m_shadow = blurImage(sharp, kPreviewShadowBlur / 2.0);
-    }
     QPainter p(this);
-    p.drawImage(card.topLeft() + QPoint(-kPreviewShadowBlur, -kPreviewShadowBlur + kPreviewShadowOffset), m_shadow);
+    m_shadow.paint(p, m_card->geometry());
 }
 
 void DocumentPreviewPanel::mousePressEvent(QMouseEvent* event)

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "kit/controls/card_shadow.h"
 #include "kit/dialogs/document_preview.h"
 
 class QAbstractButton;
@@ -127,8 +128,7 @@ private:
     QString m_pdfSource;
     QString m_bodyMessageKey; // the fallback message the body shows, when it shows one
     Spinner* m_spinner = nullptr;
-    QImage m_shadow;
-    QSize m_shadowFor;
+    CardShadow m_shadow = CardShadow::dialog(kRadius);
 
     friend class PreviewCard;
 };

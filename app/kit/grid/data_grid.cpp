@@ -70,6 +70,43 @@ bool isNegative(const GridValue& v)
     return d && d->sign() < 0;
 }
 
+// The action under x (from the actions column's left edge) of a column `width` wide, or -1.
+int actionIndexAt(const QList<GridRowAction>& actions, double width, double x)
+{
+    const auto slots = gridActionSlots(actions, width);
+    for (int i = 0; i < slots.size(); ++i)
+        if (x >= slots.at(i).first && x < slots.at(i).first + slots.at(i).second)
+            return i;
+    return -1;
+}
+
+// A compact tonal button: 22 high, 11-point text, greyed while it cannot act.
+void paintActionButton(QPainter& p, const QRect& slot, const GridRowAction& action, const QFont& body)
+{
+    constexpr int kButtonHeight = 22;
+    constexpr int kButtonInset = 3;
+    constexpr double kButtonRadius = 6;
+    const Palette& pal = Palette::current();
+    const bool enabled = bool(action.trigger);
+    const QColor fill = enabled ? pal.accentSoft() : pal.surfaceAlt();
+    const QColor ink = enabled ? pal.accentTextOn(fill) : withAlpha(pal.inkMuted(), 0.7);
+    const QRectF box(slot.left() + kButtonInset, slot.center().y() - kButtonHeight / 2.0 + 0.5,
+                     slot.width() - 2 * kButtonInset, kButtonHeight);
+    QFont font = body;
+    font.setPointSizeF(body.pointSizeF() * 11.0 / kBaseFontSize);
+    font.setWeight(QFont::Medium);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, kButtonRadius, kButtonRadius);
+    p.setFont(font);
+    p.setPen(ink);
+    const QRect textBox = box.toAlignedRect().adjusted(4, 0, -4, 0);
+    p.drawText(textBox, Qt::AlignCenter, QFontMetrics(font).elidedText(action.text, Qt::ElideRight, textBox.width()));
+    p.restore();
+}
+
 qint64 steadyMs()
 {
     static QElapsedTimer timer = [] {
@@ -81,6 +118,27 @@ qint64 steadyMs()
 }
 
 } // namespace
+
+QList<std::pair<double, double>> gridActionSlots(const QList<GridRowAction>& actions, double width)
+{
+    double sized = 0;
+    int shared = 0;
+    for (const GridRowAction& a : actions) {
+        if (a.width > 0)
+            sized += a.width;
+        else
+            ++shared;
+    }
+    const double share = shared > 0 ? std::max(0.0, width - sized) / shared : 0.0;
+    QList<std::pair<double, double>> slots;
+    double left = 0;
+    for (const GridRowAction& a : actions) {
+        const double w = a.width > 0 ? a.width : share;
+        slots.append({left, w});
+        left += w;
+    }
+    return slots;
+}
 
 struct DataGrid::Fonts {
     QFont body;
@@ -694,12 +752,8 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
         const double left = actionsLeft();
         if (x >= left && x < left + m_actionsWidth) {
             const auto actions = m_callbacks.actions(row);
-            if (!actions.isEmpty()) {
-                const double slot = m_actionsWidth / actions.size();
-                const int i = std::clamp(int((x - left) / slot), 0, int(actions.size()) - 1);
-                if (actions.at(i).trigger)
-                    actions.at(i).trigger();
-            }
+            if (const int i = actionIndexAt(actions, m_actionsWidth, x - left); i >= 0 && actions.at(i).trigger)
+                actions.at(i).trigger();
             return;
         }
     }
@@ -800,10 +854,9 @@ bool DataGrid::viewportEvent(QEvent* event)
             } else if (m_actionsWidth > 0 && m_callbacks.actions) {
                 const double left = actionsLeft();
                 const auto actions = m_callbacks.actions(row);
-                if (pos.x() >= left && pos.x() < left + m_actionsWidth && !actions.isEmpty()) {
-                    const int i = std::clamp(int((pos.x() - left) / (m_actionsWidth / actions.size())), 0,
-                                             int(actions.size()) - 1);
-                    tip = actions.at(i).tooltip;
+                if (pos.x() >= left && pos.x() < left + m_actionsWidth) {
+                    if (const int i = actionIndexAt(actions, m_actionsWidth, pos.x() - left); i >= 0)
+                        tip = actions.at(i).tooltip;
                 }
             }
         }
@@ -1052,15 +1105,17 @@ void DataGrid::paintRow(QPainter& p, const Fonts& f, int displayIndex, int y)
         const auto actions = m_callbacks.actions(row);
         if (!actions.isEmpty()) {
             const double left = actionsLeft();
-            const double slot = m_actionsWidth / actions.size();
-            const int icon = std::min(kIconSize, std::min(rh - 6, int(slot) - 2)); // scaled down to fit
+            const auto slots = gridActionSlots(actions, m_actionsWidth);
             p.setFont(f.body);
             for (int i = 0; i < actions.size(); ++i) {
-                const QRect r(int(std::lround(left + i * slot)), y, int(slot), rh);
+                const QRect r(int(std::lround(left + slots.at(i).first)), y, int(slots.at(i).second), rh);
                 const GridRowAction& a = actions.at(i);
-                if (!a.icon.isNull())
+                if (!a.icon.isNull()) {
+                    const int icon = std::min(kIconSize, std::min(rh - 6, r.width() - 2)); // scaled down to fit
                     a.icon.paint(&p, QRect(r.center().x() - icon / 2, r.center().y() - icon / 2, icon, icon));
-                else {
+                } else if (a.button) {
+                    paintActionButton(p, r, a, f.body);
+                } else {
                     p.setPen(pal.accent());
                     p.drawText(r, Qt::AlignCenter, QFontMetrics(f.body).elidedText(a.text, Qt::ElideRight, r.width()));
                 }

@@ -41,7 +41,14 @@ struct GridRowAction {
     QString text; // shown when there is no icon
     QString tooltip;
     std::function<void()> trigger;
+    // The width of its slot; actions without one share what the others leave equally.
+    double width = 0;
+    // A text action drawn as a compact tonal button, greyed while it has no trigger.
+    bool button = false;
 };
+
+// The left edge and width of each action's slot in an actions column `width` wide.
+QList<std::pair<double, double>> gridActionSlots(const QList<GridRowAction>& actions, double width);
 
 // The rows as the grid sees them. Row indexes are the view's own (its given order); column
 // indexes are positions in the grid's column list.

@@ -65,18 +65,6 @@ std::uint32_t crc32(std::string_view data)
     return c ^ 0xffffffffu;
 }
 
-std::string pdfText(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '(' || c == ')' || c == '\\')
-            out.push_back('\\');
-        // The standard font has no glyphs beyond ASCII: other bytes become "?".
-        out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
-    }
-    return out;
-}
-
 // The standard fonts' WinAnsi encoding covers Latin-1: UTF-8 letters of that range become
 // their byte, anything else "?".
 std::string winAnsiText(std::string_view text)
@@ -95,6 +83,19 @@ std::string winAnsiText(std::string_view text)
                 ++i;
             out.push_back('?');
         }
+    }
+    return out;
+}
+
+// A literal string of the simple PDFs: Latin-1 letters in WinAnsi (the font says so), the
+// string's delimiters escaped.
+std::string pdfText(std::string_view text)
+{
+    std::string out;
+    for (const char c : winAnsiText(text)) {
+        if (c == '(' || c == ')' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
     }
     return out;
 }
@@ -348,7 +349,7 @@ std::string simplePdf(const std::vector<std::string>& lines)
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
         "/Resources << /Font << /F1 5 0 R >> >> >>",
         "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     };
     std::string out = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;

@@ -61,7 +61,7 @@ QString invTr(const QString& key, const StringArgs& args = {}) { return Strings:
 QLabel* invText(const QString& text, TextStyle style, QWidget* parent = nullptr)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(TextStyles::font(style, FontSetup{}));
+    label->setFont(TextStyles::font(style));
     return label;
 }
 
@@ -82,7 +82,7 @@ QWidget* invLabelled(QLabel* label, QWidget* field, int width = 0)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    label->setFont(TextStyles::font(TextStyle::labelMedium, FontSetup{}));
+    label->setFont(TextStyles::font(TextStyle::labelMedium));
     column->addWidget(label);
     column->addWidget(field);
     if (width > 0)
@@ -357,7 +357,7 @@ void InvoiceEntryView::buildForm()
     third->addWidget(invLabelled(new QLabel(invTr(u"invoice.label_optional"_s)), m_label), 1);
     m_total = invEdit(u"invoiceTotal"_s, amountText(Decimal()));
     m_total->setAlignment(Qt::AlignRight);
-    m_total->setFont(TextStyles::font(TextStyle::amount, FontSetup{}));
+    m_total->setFont(TextStyles::font(TextStyle::amount));
     connect(m_total, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_model.totalText = text;
         refresh();
@@ -511,7 +511,7 @@ InvoiceLineRow* InvoiceEntryView::makeRow()
     row->amount = invEdit(u"invoiceLineAmount"_s, amountText(Decimal()), row);
     row->amount->setFixedWidth(130);
     row->amount->setAlignment(Qt::AlignRight);
-    row->amount->setFont(TextStyles::font(TextStyle::amount, FontSetup{}));
+    row->amount->setFont(TextStyles::font(TextStyle::amount));
     connect(row->amount, &QLineEdit::textEdited, this, [this, row](const QString& text) {
         m_model.setAmountText(rowIndex(row), text);
         refresh();

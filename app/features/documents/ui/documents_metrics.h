@@ -43,5 +43,6 @@ inline constexpr int pendingPhoneLineGap = 4;   // between the lines of a compac
 inline constexpr int pendingGridTile = 20;      // the grid's file kind tile
 inline constexpr int pendingGridMinColumn = 44; // the grid's narrowest column
 inline constexpr int pendingGridActions = 110;  // the grid's actions column
+inline constexpr int pendingGridDelete = 28;    // its delete icon button; the open button takes the rest
 
 } // namespace kv::docs_metrics

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/documents/logic/document_details_rules.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/logic/duplicate_labels.h"
@@ -438,7 +440,7 @@ QPushButton* pendingOpenButton(DocumentsState& state, QPointer<QWidget> host, co
                                QWidget* parent)
 {
     const bool duplicate = pendingimports::opensResolver(imp);
-    auto* open = makeButton(u"openImport"_s, ButtonVariant::Outlined, parent);
+    auto* open = makeButton(u"openImport"_s, ButtonVariant::Tonal, parent);
     const QString label = Strings::of(duplicate ? u"imports.duplicate.compare"_s : u"imports.review"_s);
     open->setText(label);
     open->setMinimumWidth(open->sizeHint().width());
@@ -482,7 +484,8 @@ QWidget* pendingDuplicateBadge(DocumentsState& state, QPointer<QWidget> host, co
     return badge;
 }
 
-QWidget* pendingStatusBadge(const DocumentImport& imp, QWidget* parent)
+// The status badge's label and colour, the same in the rows and the grid.
+std::pair<QString, QColor> pendingStatusLook(const DocumentImport& imp)
 {
     const Palette& pal = Palette::current();
     QColor colour = pal.inkMuted();
@@ -496,6 +499,12 @@ QWidget* pendingStatusBadge(const DocumentImport& imp, QWidget* parent)
     // The level still shows when it holds nothing back.
     if (const std::optional<QString> level = imp.effectiveDuplicateLevel(); level && !imp.hasBlockingDuplicate())
         label += u" · "_s + Strings::of(u"imports.duplicate.level."_s + *level);
+    return {label, colour};
+}
+
+QWidget* pendingStatusBadge(const DocumentImport& imp, QWidget* parent)
+{
+    const auto [label, colour] = pendingStatusLook(imp);
     auto* badge = new StatusBadge(label, colour, {}, false, parent);
     badge->setObjectName(u"pendingStatus"_s);
     return badge;
@@ -531,10 +540,19 @@ QWidget* pendingRow(DocumentsState& state, QPointer<QWidget> host, const Documen
     grossLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grossLabel->setFixedWidth(dm::pendingGross);
     line->addWidget(grossLabel);
+    // The badges and the button sit right-aligned in one box that the list gives the same width
+    // on every row, so that the columns before it line up whatever the badges say.
+    auto* trail = new QWidget(row);
+    trail->setObjectName(u"pendingTrail"_s);
+    auto* trailLine = new QHBoxLayout(trail);
+    trailLine->setContentsMargins(0, 0, 0, 0);
+    trailLine->setSpacing(Spacing::gap());
+    trailLine->addStretch(1);
     if (imp.hasBlockingDuplicate())
-        line->addWidget(pendingDuplicateBadge(state, host, imp, true, row));
-    line->addWidget(pendingStatusBadge(imp, row));
-    line->addWidget(pendingOpenButton(state, host, imp, row));
+        trailLine->addWidget(pendingDuplicateBadge(state, host, imp, true, trail));
+    trailLine->addWidget(pendingStatusBadge(imp, trail));
+    trailLine->addWidget(pendingOpenButton(state, host, imp, trail));
+    line->addWidget(trail);
     return row;
 }
 
@@ -718,6 +736,11 @@ public:
 
     bool paintCell(QPainter* p, const QRect& rect, int row, int column) const override
     {
+        if (column == kPendColStatus) {
+            const auto [label, colour] = pendingStatusLook(m_imports[std::size_t(row)]);
+            StatusBadge::paintInCell(*p, rect, label, colour);
+            return true;
+        }
         if (column != kPendColKind)
             return false;
         const int size = std::min({dm::pendingGridTile, rect.width(), rect.height()});
@@ -806,12 +829,15 @@ DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::
         open.text =
             Strings::of(pendingimports::opensResolver(imp) ? u"imports.duplicate.compare"_s : u"imports.review"_s);
         open.tooltip = open.text;
+        open.button = true;
+        open.width = dm::pendingGridActions - dm::pendingGridDelete;
         if (statePtr->openingImportId() != imp.id)
             open.trigger = [primary, imp] { primary(imp); };
         out << open;
         GridRowAction remove;
         remove.icon = makeIcon(u"delete_outline", pal.error());
         remove.tooltip = Strings::of(u"common.delete"_s);
+        remove.width = dm::pendingGridDelete;
         remove.trigger = [host, statePtr, id = imp.id] {
             if (host)
                 deleteImport(host, *statePtr, id);
@@ -924,6 +950,12 @@ QWidget* makeImportsToValidateList(DocumentsState& state, bool compact, bool gri
                     cardColumn->addWidget(compact ? phonePendingRow(*statePtr, host, shown[i], int(i), card)
                                                   : pendingRow(*statePtr, host, shown[i], int(i), card));
                 }
+                const QList<QWidget*> trails = card->findChildren<QWidget*>(u"pendingTrail"_s);
+                int trailWidth = 0;
+                for (const QWidget* trail : trails)
+                    trailWidth = std::max(trailWidth, trail->sizeHint().width());
+                for (QWidget* trail : trails)
+                    trail->setFixedWidth(trailWidth);
                 column->addWidget(card);
                 column->addStretch(1);
             }

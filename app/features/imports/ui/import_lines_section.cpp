@@ -61,7 +61,7 @@ QLabel* linesLabel(TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style, FontSetup{}));
+    label->setFont(TextStyles::font(style));
     return label;
 }
 
@@ -208,7 +208,7 @@ QLineEdit* ImportLineEditor::numberField(const QString& name, int width)
     edit->setObjectName(name);
     edit->setFixedWidth(width);
     edit->setAlignment(Qt::AlignRight);
-    edit->setFont(TextStyles::font(TextStyle::amount, FontSetup{}));
+    edit->setFont(TextStyles::font(TextStyle::amount));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // Only digits, points, commas and minus signs can be typed; the rest is dropped.
     static const QRegularExpression allowed(u"[0-9.,\\-]*"_s);
@@ -317,7 +317,7 @@ ImportTotalsPanel::ImportTotalsPanel(ImportLines& lines, QWidget* parent) : QWid
         m_cells[row + u"-label"_s] = name;
         grid->addWidget(name, gridRow, 0);
         for (int c = 0; c < 3; ++c) {
-            QFont font = TextStyles::font(TextStyle::amount, FontSetup{});
+            QFont font = TextStyles::font(TextStyle::amount);
             if (strong || columns[c] == u"gap")
                 font.setWeight(QFont::Bold);
             auto* cell = new QLabel(this);

@@ -1,8 +1,10 @@
 #include "features/imports/ui/import_review.h"
 
+#include <QPainter>
 #include <QPointer>
 
 #include "features/imports/ui/import_review_dialog.h"
+#include "kit/controls/card_shadow.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
@@ -48,9 +50,18 @@ protected:
         if (m_dialog)
             m_dialog->setGeometry(placeIn(rect()));
     }
+    void paintEvent(QPaintEvent*) override
+    {
+        // The card floats over the page: its shadow falls outside it, so the holder draws it.
+        if (!m_dialog || Responsive::isPhoneWidth(width()))
+            return;
+        QPainter painter(this);
+        m_shadow.paint(painter, m_dialog->geometry());
+    }
 
 private:
     QPointer<ImportReviewDialog> m_dialog;
+    CardShadow m_shadow = CardShadow::dialog(Radii::card);
 };
 
 void reviewFailureMessage(QWidget* context, const QString& message)

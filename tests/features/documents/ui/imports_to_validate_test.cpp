@@ -4,6 +4,7 @@
 // review itself is a stand-in door here; its own tests live with the imports feature.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -185,6 +186,27 @@ TEST_F(PendingImportsTest, RowsSelectWithModifiersAndOpenTheirReviewOnAPlainClic
     QTest::mouseClick(row(view, office), Qt::LeftButton, {}, QPoint(300, 10));
     ASSERT_TRUE(kvtest::runUntil([] { return !reviewDoor().opened.empty(); }));
     EXPECT_EQ(reviewDoor().opened, std::vector<std::int64_t>{office});
+}
+
+TEST_F(PendingImportsTest, TheFileColumnLinesUpWhateverTheBadgesOfEachRow)
+{
+    DocumentsView* view = open(inbox());
+    // One row with a duplicate badge, one with none: their trailing parts differ in width.
+    const QString withBadge = u"facture-quincaillerie-0412-copie.pdf"_s;
+    const QString without = u"office-plus-2025-118.pdf"_s;
+    QWidget* card = view->findChild<QWidget*>(u"importsToValidateCard"_s);
+    ASSERT_NE(card, nullptr);
+    const auto fileLabelLeft = [&](const QString& file) {
+        QWidget* line = row(view, idOf(view, file));
+        for (QLabel* label : line->findChildren<QLabel*>())
+            if (label->toolTip() == file || label->text() == file)
+                return label->mapTo(card, QPoint(0, 0)).x();
+        return -1;
+    };
+    ASSERT_NE(row(view, idOf(view, withBadge))->findChild<QWidget*>(u"pendingDuplicate"_s), nullptr);
+    const int left = fileLabelLeft(without);
+    ASSERT_GE(left, 0);
+    EXPECT_EQ(fileLabelLeft(withBadge), left);
 }
 
 TEST_F(PendingImportsTest, TwoQuickPressesOpenOneReview)

@@ -20,6 +20,7 @@
 #include "l10n/app_locale.h"
 #include "support/screen_theme.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -134,6 +135,25 @@ TEST_F(ImportLinesSectionTest, GapsFollowTheTypedNet)
         EXPECT_EQ(editor(0)->amountNet()->property("kvError").toBool(), c.netWrong);
     }
     EXPECT_EQ(cellText(u"net"_s, u"read"_s), u"100.00"_s);
+}
+
+TEST_F(ImportLinesSectionTest, AmountsTakeTheChosenFontsAndTheirScale)
+{
+    // Amounts used a blank font setup: no monospaced family (the platform's fallback, a serif
+    // here) and no text scale.
+    const FontSetup before = TextStyles::current();
+    FontSetup chosen = before;
+    chosen.monoFamily = resolveMonoFamily(u"DejaVu Sans Mono"_s);
+    chosen.scale = 1.25;
+    TextStyles::setCurrent(chosen);
+    build();
+    const QFont expected = TextStyles::font(TextStyle::amount);
+    for (const QWidget* w : std::initializer_list<const QWidget*>{section->totalsPanel()->cell(u"net"_s, u"read"_s),
+                                                                  editor(0)->amountNet()}) {
+        EXPECT_EQ(w->font().family(), expected.family());
+        EXPECT_EQ(w->font().pixelSize(), expected.pixelSize());
+    }
+    TextStyles::setCurrent(before);
 }
 
 TEST_F(ImportLinesSectionTest, QuantityAndPriceWriteTheNetAndOnlyNumbersCanBeTyped)
