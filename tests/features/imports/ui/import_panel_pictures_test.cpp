@@ -1,7 +1,7 @@
 // Pictures, in a light and a dark theme, of a documents tab's uploads against the test service:
 // the drop overlay while files are dragged over the tab, and the import panel uploading,
-// analysing and at the end (ready, to review, failed, refused as too large), and its machine
-// feeding a result. Taken when
+// analysing and at the end (ready, to review, failed, refused as too large), narrow with its
+// counters wrapped, its machine feeding a result and a row's state cross-fading. Taken when
 // KV_SHOT_DIR names a folder.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "features/imports/ui/import_drop_zone.h"
 #include "features/imports/ui/import_machine.h"
@@ -130,6 +131,12 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         EXPECT_FALSE(controller.isBusy());
         kvtest::drainEvents();
         EXPECT_TRUE(tab.grab().save(u"%1/import-panel-done-%2.png"_s.arg(shots, theme)));
+        // A narrow panel: the counters wrap onto a second line.
+        tab.resize(440, 560);
+        kvtest::drainEvents();
+        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-narrow-%2.png"_s.arg(shots, theme)));
+        tab.resize(720, 560);
+        kvtest::drainEvents();
 
         // The machine mid-feed, with motion on: a card in its mouth and the stamp coming down.
         {
@@ -156,6 +163,21 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             while (panel->machine()->state().feedValue() < 0.62)
                 frames.advance(std::chrono::milliseconds(16));
             EXPECT_TRUE(host.grab().save(u"%1/import-panel-machine-%2.png"_s.arg(shots, theme)));
+
+            // The first file turned to review: its badge part of the way through the cross-fade.
+            const ImportBatchItemPtr first = controller.items().front();
+            ASSERT_TRUE(first->documentImport);
+            DocumentImport review = *first->documentImport;
+            review.status = review.status == u"needs_review"_s ? u"ready"_s : u"needs_review"_s;
+            controller.replace(review);
+            QVariantAnimation* fade = panel->stateFade(first->id);
+            ASSERT_TRUE(fade);
+            // Held where the old and the new badge weigh the same.
+            fade->pause();
+            kvtest::drainEvents();
+            for (int ms = 0; ms <= 240 && fade->currentValue().toDouble() > 0.5; ++ms)
+                fade->setCurrentTime(ms);
+            EXPECT_TRUE(host.grab().save(u"%1/import-panel-crossfade-%2.png"_s.arg(shots, theme)));
             useTheme(theme);
         }
         controller.dispose();
