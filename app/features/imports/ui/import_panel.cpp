@@ -49,7 +49,8 @@ struct PanelSizes {
     static constexpr int kindTile = 34;
     static constexpr int badgeGap = 6;
     static constexpr int counterIcon = 14;
-    static constexpr int counterGap = 14;
+    static constexpr int counterGap = 14;    // between counters on one line
+    static constexpr int counterLineGap = 2; // between the lines of wrapped counters
     static constexpr int progressHeight = 5;
     static constexpr int progressMs = 500;
     static constexpr int counterMs = 400;
@@ -356,7 +357,8 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     // The counters wrap onto a second line when the header is narrow.
     auto* counterRow = new QWidget(this);
     counterRow->setObjectName(u"importPanelCounters"_s);
-    auto* counters = new FlowLayout(PanelSizes::counterGap, counterRow);
+    // The flow's one gap parts the lines; each counter keeps the room to the next on its right.
+    auto* counters = new FlowLayout(PanelSizes::counterLineGap, counterRow);
     m_counters[0] = new ImportCounter(
         icon::checkCircle, [] { return ThemeHub::instance().palette().success(); }, u"imports.count_done"_s, this);
     m_counters[1] = new ImportCounter(
@@ -366,8 +368,10 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     m_counters[0]->setObjectName(u"importCounterDone"_s);
     m_counters[1]->setObjectName(u"importCounterRunning"_s);
     m_counters[2]->setObjectName(u"importCounterErrors"_s);
-    for (auto* c : m_counters)
+    for (auto* c : m_counters) {
+        c->setContentsMargins(0, 0, PanelSizes::counterGap - PanelSizes::counterLineGap, 0);
         counters->addWidget(c);
+    }
     titles->addWidget(counterRow);
     m_progress = new ImportProgressLine(this);
     titles->addWidget(m_progress);
