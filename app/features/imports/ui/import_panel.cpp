@@ -579,7 +579,6 @@ QWidget* ImportPanel::makeStateArea(const ImportBatchItemPtr& item, QWidget* row
     auto* area = new QWidget(row);
     area->setObjectName(u"importRowState"_s);
     area->setFixedWidth(PanelSizes::stateArea);
-    area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* line = new QHBoxLayout(area);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(PanelSizes::badgeGap);
