@@ -352,6 +352,7 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     QFont bold = TextStyles::titleSmall();
     bold.setWeight(QFont::DemiBold);
     m_title->setFont(bold);
+    m_title->installEventFilter(this);
     titles->addWidget(m_title);
 
     // The counters wrap onto a second line when the header is narrow.
@@ -413,6 +414,19 @@ QWidget* ImportPanel::rowOf(int itemId) const
     return m_rows->findChild<QWidget*>(u"importRow:"_s + QString::number(itemId));
 }
 
+bool ImportPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImportPanel::elideTitle()
+{
+    m_title->setText(
+        QFontMetrics(m_title->font()).elidedText(m_titleText, Qt::ElideRight, std::max(0, m_title->width())));
+}
+
 QVariantAnimation* ImportPanel::stateFade(int itemId) const
 {
     const auto fade = m_stateFades.find(itemId);
@@ -467,9 +481,10 @@ void ImportPanel::sync()
 {
     const int count = int(m_controller.items().size());
     const bool busy = m_controller.isBusy();
-    m_title->setText(Strings::of(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s,
-                                 {{u"count"_s, QString::number(count)}}));
-    m_title->setToolTip(m_title->text());
+    m_titleText = Strings::of(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s,
+                              {{u"count"_s, QString::number(count)}});
+    m_title->setToolTip(m_titleText);
+    elideTitle();
     m_counters[0]->setCount(m_controller.doneCount());
     m_counters[1]->setCount(m_controller.runningCount());
     m_counters[2]->setCount(m_controller.errorCount());

@@ -269,6 +269,12 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     kvtest::drainEvents();
     EXPECT_GT(panel().counter(2)->y(), panel().counter(0)->y());
     EXPECT_GE(panel().counter(2)->width(), panel().counter(2)->sizeHint().width());
+    // The title, too, is cut with an ellipsis, whole in its tooltip.
+    tab.resize(400, 600);
+    kvtest::drainEvents();
+    EXPECT_TRUE(panel().title()->text().endsWith(QChar(0x2026))) << panel().title()->text().toStdString();
+    EXPECT_EQ(panel().title()->toolTip(),
+              Strings::of(u"imports.panel_done_title"_s, {{u"count"_s, u"4"_s}}));
     tab.resize(900, 600);
     kvtest::drainEvents();
     EXPECT_EQ(panel().counter(2)->y(), panel().counter(0)->y());
