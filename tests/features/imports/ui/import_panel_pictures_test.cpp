@@ -123,6 +123,22 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         kvtest::drainEvents();
         EXPECT_TRUE(tab.grab().save(u"%1/import-panel-analysing-%2.png"_s.arg(shots, theme)));
 
+        // With motion on, the cards of the running files coming out one from under the other.
+        {
+            AppPreferencesState moving;
+            moving.themeId = theme;
+            moving.reduceMotion = false;
+            applyTheme(*qApp, moving, false);
+            kvtest::FakeClock frames;
+            ImportMachine machine(controller, AnimationClock{frames.factory(), [&frames] { return frames.now; }});
+            paintAsScreen(machine, ThemeHub::instance().palette());
+            machine.show();
+            ASSERT_TRUE(machine.state().cardsSliding());
+            frames.advance(std::chrono::milliseconds(32));
+            EXPECT_TRUE(machine.grab().save(u"%1/import-machine-cards-%2.png"_s.arg(shots, theme)));
+            useTheme(theme);
+        }
+
         // Until nothing runs: every file at its end.
         for (int poll = 0; poll < 10 && controller.isBusy(); ++poll) {
             clock.advance(std::chrono::milliseconds(1500));

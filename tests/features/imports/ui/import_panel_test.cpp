@@ -273,8 +273,7 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     tab.resize(400, 600);
     kvtest::drainEvents();
     EXPECT_TRUE(panel().title()->text().endsWith(QChar(0x2026))) << panel().title()->text().toStdString();
-    EXPECT_EQ(panel().title()->toolTip(),
-              Strings::of(u"imports.panel_done_title"_s, {{u"count"_s, u"4"_s}}));
+    EXPECT_EQ(panel().title()->toolTip(), Strings::of(u"imports.panel_done_title"_s, {{u"count"_s, u"4"_s}}));
     tab.resize(900, 600);
     kvtest::drainEvents();
     EXPECT_EQ(panel().counter(2)->y(), panel().counter(0)->y());
