@@ -1,7 +1,7 @@
 // Pictures, in a light and a dark theme, of a documents tab's uploads against the test service:
 // the drop overlay while files are dragged over the tab, and the import panel uploading,
-// analysing and at the end (ready, to review, failed, refused as too large), narrow with its
-// counters wrapped, its machine feeding a result and a row's state cross-fading. Taken when
+// analysing and at the end (ready, to review, failed, refused as too large), and its machine
+// feeding a result. Taken when
 // KV_SHOT_DIR names a folder.
 #include <gtest/gtest.h>
 
