@@ -49,8 +49,38 @@ double ImportMachineState::interval(double t, double begin, double end, const QE
 void ImportMachineState::update(std::vector<ImportBatchItemPtr> finished, int running)
 {
     m_finished = std::move(finished);
+    if (std::min(running, kMaxWaitingCards) != waitingCards()) {
+        // From wherever the cards are now, so that a change mid-slide does not jump.
+        m_cardsFrom = waitingShown();
+        m_cardsStart = now();
+        m_cardsSliding = true;
+    }
     m_running = running;
     sync();
+}
+
+double ImportMachineState::waitingShown() const
+{
+    const double to = waitingCards();
+    if (!m_cardsSliding)
+        return to;
+    const double elapsed = double((now() - m_cardsStart).count());
+    const double progress = standardCurve().valueForProgress(std::clamp(elapsed / kCardSlideMs, 0.0, 1.0));
+    return m_cardsFrom + (to - m_cardsFrom) * progress;
+}
+
+std::vector<ImportMachineState::Card> ImportMachineState::waitingCardPlaces() const
+{
+    // Card i rests at left 4 + 6i, bottom 10 + 2i; the places lie on one line, so a card part
+    // of the way out stands part of the way from the place of the card behind it to its own.
+    const double shown = waitingShown();
+    std::vector<Card> out;
+    for (int i = 0; i < kMaxWaitingCards && i < shown; ++i) {
+        const double emerged = std::clamp(shown - i, 0.0, 1.0);
+        const double place = i - 1 + emerged;
+        out.push_back(Card{4 + 6 * place, 10 + 2 * place, (0.55 + 0.15 * i) * emerged});
+    }
+    return out;
 }
 
 void ImportMachineState::restart()
@@ -105,6 +135,7 @@ void ImportMachineState::sync()
         m_fedCount = finishedCount;
 
     if (m_reduced()) {
+        m_cardsSliding = false;
         m_feedRunning = false;
         m_hum = Hum::rest;
         m_humFrom = 0;
@@ -142,6 +173,8 @@ void ImportMachineState::sync()
 
 void ImportMachineState::tick()
 {
+    if (m_cardsSliding && now() - m_cardsStart >= std::chrono::milliseconds(kCardSlideMs))
+        m_cardsSliding = false;
     if (m_hum == Hum::settling && now() - m_humStart >= std::chrono::milliseconds(kHumSettleMs)) {
         m_hum = Hum::rest;
         m_humFrom = 0;
@@ -159,7 +192,7 @@ void ImportMachineState::tick()
 
 void ImportMachineState::updateTicker()
 {
-    const bool moving = m_shown && (m_feedRunning || m_hum != Hum::rest);
+    const bool moving = m_shown && (m_feedRunning || m_hum != Hum::rest || m_cardsSliding);
     if (moving && !m_ticker->isActive())
         m_ticker->start(kFrame);
     else if (!moving && m_ticker->isActive())

@@ -34,6 +34,7 @@ public:
     static constexpr int kHumSettleMs = 240;
     static constexpr int kMaxWaiting = 5; // older results are skipped
     static constexpr int kMaxWaitingCards = 3;
+    static constexpr int kCardSlideMs = 240; // the waiting cards move to their new places
     static constexpr std::chrono::milliseconds kFrame{16};
 
     // `reduced` tells whether the user asked for reduced motion; it is read on every sync.
@@ -57,7 +58,21 @@ public:
     bool humming() const { return m_hum == Hum::repeating; }
     bool humSettling() const { return m_hum == Hum::settling; }
     double humValue() const;
+    // How many cards wait on the belt once they have moved to their places.
     int waitingCards() const { return std::min(m_running, kMaxWaitingCards); }
+    // The number of cards as the belt shows it now: between the last number and the new one
+    // while the cards slide.
+    double waitingShown() const;
+    bool cardsSliding() const { return m_cardsSliding; }
+    // Where each waiting card stands now, from the back of the stack to the front: a card
+    // that comes slides out from under the one behind it and a card that goes slides back
+    // under it, fading as it does.
+    struct Card {
+        double left = 0;
+        double bottom = 0;
+        double opacity = 0;
+    };
+    std::vector<Card> waitingCardPlaces() const;
     bool reduced() const { return m_reduced(); }
 
     // One frame of the scene.
@@ -102,6 +117,10 @@ private:
     Hum m_hum = Hum::rest;
     double m_humFrom = 0; // where the hum was when it last started or began settling
     std::chrono::milliseconds m_humStart{0};
+
+    double m_cardsFrom = 0; // the number shown when the cards last began to slide
+    bool m_cardsSliding = false;
+    std::chrono::milliseconds m_cardsStart{0};
 };
 
 } // namespace kv

@@ -93,10 +93,10 @@ void ImportMachine::paintEvent(QPaintEvent*)
     p.fillPath(belt, pal.border());
 
     // A card per running file, up to three.
-    for (int i = 0; i < m_state->waitingCards(); ++i) {
+    for (const ImportMachineState::Card& card : m_state->waitingCardPlaces()) {
         p.save();
-        p.translate(4 + 6 * i, topFrom(10 + 2 * i, Scene::cardH));
-        paintMiniCard(p, u"other"_s, 0.55 + 0.15 * i);
+        p.translate(card.left, topFrom(card.bottom, Scene::cardH));
+        paintMiniCard(p, u"other"_s, card.opacity);
         p.restore();
     }
 

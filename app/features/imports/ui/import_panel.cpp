@@ -1,11 +1,9 @@
 #include "features/imports/ui/import_panel.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -20,6 +18,7 @@
 #include "features/imports/ui/import_machine.h"
 #include "features/imports/ui/import_status_parts.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/motion.h"
@@ -50,6 +49,8 @@ struct PanelSizes {
     static constexpr int kindTile = 34;
     static constexpr int badgeGap = 6;
     static constexpr int counterIcon = 14;
+    static constexpr int counterGap = 14;    // between counters on one line
+    static constexpr int counterLineGap = 2; // between the lines of wrapped counters
     static constexpr int progressHeight = 5;
     static constexpr int progressMs = 500;
     static constexpr int counterMs = 400;
@@ -126,22 +127,13 @@ QToolButton* panelIconButton(const QString& objectName, QStringView glyph, const
     return button;
 }
 
-// Fades a freshly built widget in: the new content of a state area whose phase changed.
-void fadeIn(QWidget* widget, int ms)
+// What a row's state area shows, as a key: a change of it cross-fades the area.
+QString stateKey(const ImportBatchItem& item)
 {
-    if (ms <= 0)
-        return;
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0);
-    widget->setGraphicsEffect(effect);
-    auto* run = new QPropertyAnimation(effect, "opacity", widget);
-    run->setDuration(ms);
-    run->setStartValue(0.0);
-    run->setEndValue(1.0);
-    run->setEasingCurve(Motion::standardCurve());
-    // The effect goes once it is done, so the settled row paints as any other.
-    QObject::connect(run, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-    run->start(QAbstractAnimation::DeleteWhenStopped);
+    if (item.isRunning())
+        return u"step"_s;
+    const RowDuplicate dup = rowDuplicate(item);
+    return u"badge-"_s + item.phase() + u'-' + (dup.blocking ? dup.level.value_or(QString()) : QString());
 }
 
 } // namespace
@@ -299,6 +291,42 @@ void ImportProgressLine::paintEvent(QPaintEvent*)
     p.fillPath(done.intersected(track), pal.accent());
 }
 
+// ---- state fade -------------------------------------------------------------------------------
+
+ImportStateFade::ImportStateFade(QPixmap before, QVariantAnimation* run, QWidget* area)
+    : QWidget(area), m_before(std::move(before)), m_run(run)
+{
+    setObjectName(u"importStateFade"_s);
+    // Only a picture: the controls beneath keep their clicks and tooltips.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(area->rect());
+    area->installEventFilter(this);
+    connect(run, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(run, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State now) {
+        if (now == QAbstractAnimation::Stopped) {
+            hide();
+            deleteLater();
+        }
+    });
+    raise();
+}
+
+double ImportStateFade::opacity() const { return m_run ? m_run->currentValue().toDouble() : 0.0; }
+
+bool ImportStateFade::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImportStateFade::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setOpacity(opacity());
+    p.drawPixmap(0, 0, m_before);
+}
+
 // ---- panel ------------------------------------------------------------------------------------
 
 ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks, QWidget* parent,
@@ -324,10 +352,14 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     QFont bold = TextStyles::titleSmall();
     bold.setWeight(QFont::DemiBold);
     m_title->setFont(bold);
+    m_title->installEventFilter(this);
     titles->addWidget(m_title);
 
-    auto* counters = new QHBoxLayout;
-    counters->setSpacing(14);
+    // The counters wrap onto a second line when the header is narrow.
+    auto* counterRow = new QWidget(this);
+    counterRow->setObjectName(u"importPanelCounters"_s);
+    // The flow's one gap parts the lines; each counter keeps the room to the next on its right.
+    auto* counters = new FlowLayout(PanelSizes::counterLineGap, counterRow);
     m_counters[0] = new ImportCounter(
         icon::checkCircle, [] { return ThemeHub::instance().palette().success(); }, u"imports.count_done"_s, this);
     m_counters[1] = new ImportCounter(
@@ -337,10 +369,11 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     m_counters[0]->setObjectName(u"importCounterDone"_s);
     m_counters[1]->setObjectName(u"importCounterRunning"_s);
     m_counters[2]->setObjectName(u"importCounterErrors"_s);
-    for (auto* c : m_counters)
+    for (auto* c : m_counters) {
+        c->setContentsMargins(0, 0, PanelSizes::counterGap - PanelSizes::counterLineGap, 0);
         counters->addWidget(c);
-    counters->addStretch(1);
-    titles->addLayout(counters);
+    }
+    titles->addWidget(counterRow);
     m_progress = new ImportProgressLine(this);
     titles->addWidget(m_progress);
     header->addLayout(titles, 1);
@@ -381,13 +414,77 @@ QWidget* ImportPanel::rowOf(int itemId) const
     return m_rows->findChild<QWidget*>(u"importRow:"_s + QString::number(itemId));
 }
 
+bool ImportPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImportPanel::elideTitle()
+{
+    m_title->setText(
+        QFontMetrics(m_title->font()).elidedText(m_titleText, Qt::ElideRight, std::max(0, m_title->width())));
+}
+
+QVariantAnimation* ImportPanel::stateFade(int itemId) const
+{
+    const auto fade = m_stateFades.find(itemId);
+    return fade == m_stateFades.end() ? nullptr : fade->second.run;
+}
+
+void ImportPanel::startStateFades()
+{
+    const int ms = Motion::of(PanelSizes::stateFadeMs);
+    for (const auto& item : m_controller.items()) {
+        const QString key = stateKey(*item);
+        const auto known = m_stateKeys.find(item->id);
+        const bool changed = known != m_stateKeys.end() && known->second != key;
+        m_stateKeys[item->id] = key;
+        if (!changed || ms <= 0)
+            continue;
+        QWidget* row = rowOf(item->id);
+        QWidget* area = row ? row->findChild<QWidget*>(u"importRowState"_s) : nullptr;
+        // A row not drawn yet has no look to fade from; a fade under way goes on over it.
+        if (!area || !area->isVisible() || area->width() <= 0 || area->height() <= 0)
+            continue;
+        // Taken from the window, so that the picture holds the ground behind the area and any
+        // fade still running over it: the old look is then opaque, and the cross-fade exact.
+        QWidget* top = area->window();
+        QPixmap before = top->grab(QRect(area->mapTo(top, QPoint(0, 0)), area->size()));
+        endStateFade(item->id);
+        auto* run = new QVariantAnimation(this);
+        run->setDuration(ms);
+        run->setStartValue(1.0);
+        run->setEndValue(0.0);
+        run->setEasingCurve(Motion::standardCurve());
+        const int id = item->id;
+        connect(run, &QVariantAnimation::finished, this, [this, id] { endStateFade(id); });
+        m_stateFades[id] = StateFade{std::move(before), run};
+        run->start();
+    }
+}
+
+void ImportPanel::endStateFade(int itemId)
+{
+    const auto fade = m_stateFades.find(itemId);
+    if (fade == m_stateFades.end())
+        return;
+    QVariantAnimation* run = fade->second.run;
+    m_stateFades.erase(fade);
+    // Stopping it takes its pictures off the rows.
+    run->stop();
+    run->deleteLater();
+}
+
 void ImportPanel::sync()
 {
     const int count = int(m_controller.items().size());
     const bool busy = m_controller.isBusy();
-    m_title->setText(Strings::of(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s,
-                                 {{u"count"_s, QString::number(count)}}));
-    m_title->setToolTip(m_title->text());
+    m_titleText = Strings::of(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s,
+                              {{u"count"_s, QString::number(count)}});
+    m_title->setToolTip(m_titleText);
+    elideTitle();
     m_counters[0]->setCount(m_controller.doneCount());
     m_counters[1]->setCount(m_controller.runningCount());
     m_counters[2]->setCount(m_controller.errorCount());
@@ -395,6 +492,7 @@ void ImportPanel::sync()
     m_close->setEnabled(!busy);
     m_close->setToolTip(Strings::of(busy ? u"imports.close_busy"_s : u"imports.close_panel"_s));
 
+    startStateFades();
     while (QLayoutItem* old = m_rowColumn->takeAt(0)) {
         if (QWidget* w = old->widget()) {
             // Out of the list at once: until it is deleted, a retired row must not be found
@@ -429,6 +527,11 @@ void ImportPanel::sync()
     }
     m_entered.intersect(present);
     std::erase_if(m_stateKeys, [&](const auto& entry) { return !present.contains(entry.first); });
+    for (auto fade = m_stateFades.begin(); fade != m_stateFades.end();) {
+        const int id = (fade++)->first;
+        if (!present.contains(id))
+            endStateFade(id);
+    }
     m_rowColumn->addStretch(1);
     // As tall as its rows, up to the cap beyond which they scroll.
     // (Summed from the rows themselves: freshly added ones are shown only later, and a layout
@@ -479,7 +582,9 @@ QWidget* ImportPanel::makeRow(const ImportBatchItemPtr& item)
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);
 
-    line->addWidget(makeStateArea(item, row), 0, Qt::AlignVCenter);
+    // The whole height of the row: the old look of a state area that fades out over the new
+    // one stands where the old one stood.
+    line->addWidget(makeStateArea(item, row));
     line->addWidget(makeActions(item, row), 0, Qt::AlignVCenter);
     return row;
 }
@@ -494,10 +599,8 @@ QWidget* ImportPanel::makeStateArea(const ImportBatchItemPtr& item, QWidget* row
     line->setSpacing(PanelSizes::badgeGap);
     const QString phase = item->phase();
     const RowDuplicate dup = rowDuplicate(*item);
-    QString key;
     if (item->isRunning()) {
-        line->addWidget(new ImportStepBar(item->step(), area));
-        key = u"step"_s;
+        line->addWidget(new ImportStepBar(item->step(), area), 0, Qt::AlignVCenter);
     } else {
         line->addStretch(1);
         if (dup.possible) {
@@ -507,18 +610,15 @@ QWidget* ImportPanel::makeStateArea(const ImportBatchItemPtr& item, QWidget* row
             warning->setPixmap(makeIcon(icon::warningAmber, colour).pixmap(16, 16));
             warning->setToolTip(Strings::of(u"imports.duplicate.possible_tooltip"_s,
                                             {{u"label"_s, describeDuplicate(*item->documentImport->bestDuplicate())}}));
-            line->addWidget(warning);
+            line->addWidget(warning, 0, Qt::AlignVCenter);
         }
         if (dup.blocking && phase != u"duplicate"_s)
-            line->addWidget(makeDuplicateBadge(dup.level.value_or(QString()), area));
-        line->addWidget(makeImportStatusBadge(phase, dup.level, area));
-        key = u"badge-"_s + phase + u'-' + (dup.blocking ? dup.level.value_or(QString()) : QString());
+            line->addWidget(makeDuplicateBadge(dup.level.value_or(QString()), area), 0, Qt::AlignVCenter);
+        line->addWidget(makeImportStatusBadge(phase, dup.level, area), 0, Qt::AlignVCenter);
     }
-    // The state area fades to its new content when the phase or the blocking level changes.
-    auto known = m_stateKeys.find(item->id);
-    if (known != m_stateKeys.end() && known->second != key)
-        fadeIn(area, Motion::of(PanelSizes::stateFadeMs));
-    m_stateKeys[item->id] = key;
+    const auto fade = m_stateFades.find(item->id);
+    if (fade != m_stateFades.end())
+        new ImportStateFade(fade->second.before, fade->second.run, area);
     return area;
 }
 
@@ -540,7 +640,7 @@ QWidget* ImportPanel::makeActions(const ImportBatchItemPtr& item, QWidget* row)
             m_callbacks.onCompare(item);
     };
     if (dup.blocking && phase == u"duplicate"_s) {
-        auto* button = makeButton(u"importRowCompare"_s, ButtonVariant::Outlined, area);
+        auto* button = makeButton(u"importRowCompare"_s, ButtonVariant::Tonal, area);
         button->setText(Strings::of(u"imports.duplicate.compare"_s));
         button->setEnabled(idle);
         connect(button, &QPushButton::clicked, this, compare);
@@ -554,7 +654,7 @@ QWidget* ImportPanel::makeActions(const ImportBatchItemPtr& item, QWidget* row)
         line->addWidget(button);
     }
     if (item->canReview() && m_callbacks.onReview) {
-        auto* review = makeButton(u"importRowReview"_s, ButtonVariant::Outlined, area);
+        auto* review = makeButton(u"importRowReview"_s, ButtonVariant::Tonal, area);
         review->setText(Strings::of(u"imports.review"_s));
         review->setEnabled(idle);
         connect(review, &QPushButton::clicked, this, [this, item] {

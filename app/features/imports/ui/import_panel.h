@@ -3,6 +3,7 @@
 // batch's title, its counters, its overall progress and a close button (inactive while files
 // still move), then one row per file with its kind, size, what it is at, its status or
 // analysis step, its duplicate marks and its actions.
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -68,6 +69,26 @@ private:
     QVariantAnimation* m_run = nullptr;
 };
 
+// How a row's state area looked before its content changed, fading out over the new content:
+// the picture is opaque (taken with what lies behind the area), so the new content shows
+// through it exactly as much as the old one fades. It follows the panel's fade of that row,
+// which outlives the rebuilds of the row.
+class ImportStateFade : public QWidget {
+    Q_OBJECT
+public:
+    ImportStateFade(QPixmap before, QVariantAnimation* run, QWidget* area);
+    double opacity() const;
+    const QPixmap& before() const { return m_before; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap m_before;
+    QPointer<QVariantAnimation> m_run;
+};
+
 class ImportPanel : public QWidget {
     Q_OBJECT
 public:
@@ -86,17 +107,28 @@ public:
     ImportProgressLine* progress() const { return m_progress; }
     // The row widget of an item, or nullptr.
     QWidget* rowOf(int itemId) const;
+    // The running cross-fade of an item's state area (the old look's opacity), or nullptr.
+    QVariantAnimation* stateFade(int itemId) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
+    // One line: the title is cut with an ellipsis to the width it gets.
+    void elideTitle();
     QWidget* makeRow(const ImportBatchItemPtr& item);
     QWidget* makeStateArea(const ImportBatchItemPtr& item, QWidget* row);
+    // Starts fading the state areas whose content is about to change, from how they look now.
+    void startStateFades();
+    void endStateFade(int itemId);
     QWidget* makeActions(const ImportBatchItemPtr& item, QWidget* row);
 
     ImportBatchController& m_controller;
     Callbacks m_callbacks;
     ImportMachine* m_machine = nullptr;
     QLabel* m_title = nullptr;
+    QString m_titleText;
     ImportCounter* m_counters[3] = {};
     ImportProgressLine* m_progress = nullptr;
     QToolButton* m_close = nullptr;
@@ -105,6 +137,11 @@ private:
     QVBoxLayout* m_rowColumn = nullptr;
     QSet<int> m_entered;                // rows that made their entrance
     std::map<int, QString> m_stateKeys; // per row, what its state area last showed
+    struct StateFade {
+        QPixmap before;
+        QVariantAnimation* run = nullptr;
+    };
+    std::map<int, StateFade> m_stateFades; // per row, its state area's cross-fade under way
 };
 
 } // namespace kv

@@ -554,7 +554,7 @@ void ImportReviewDialog::rebuildBanners()
             texts->addWidget(hint);
         }
         row->addLayout(texts, 1);
-        auto* compare = makeButton(u"compareMerge"_s, ButtonVariant::Outlined, box);
+        auto* compare = makeButton(u"compareMerge"_s, ButtonVariant::Tonal, box);
         compare->setText(revTr(u"imports.duplicate.compare_merge"_s));
         compare->setEnabled(!s.busy);
         connect(compare, &QPushButton::clicked, this, [this] { launch(openResolver(), u"import review resolver"_s); });

@@ -2,6 +2,7 @@
 // are fed, in which order and at which pace, and how it catches up, stands still or starts over.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "features/imports/logic/import_machine_state.h"
@@ -198,6 +199,68 @@ TEST_F(ImportMachineStateTest, HumsWhileFilesRunAndSettlesOnceAllIsFed)
     EXPECT_FALSE(state.humSettling());
     EXPECT_DOUBLE_EQ(state.humValue(), 0.0);
     EXPECT_FALSE(clock.tickers.front()->isActive()) << "no frames at rest";
+}
+
+// The cards on the belt move to their new places when the number of running files changes:
+// a new card slides out from under the one behind it, a leaving one slides back under it.
+TEST_F(ImportMachineStateTest, WaitingCardsSlideToTheirPlaces)
+{
+    using Card = ImportMachineState::Card;
+    using Places = std::vector<std::array<double, 3>>;
+    const auto places = [this] {
+        Places out;
+        for (const Card& c : state.waitingCardPlaces())
+            out.push_back({c.left, c.bottom, c.opacity});
+        return out;
+    };
+    const auto near = [](const Places& a, const Places& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (std::size_t k = 0; k < 3; ++k)
+                if (std::abs(a[i][k] - b[i][k]) > 1e-9)
+                    return false;
+        return true;
+    };
+    const Places rest3{{4, 10, 0.55}, {10, 12, 0.70}, {16, 14, 0.85}};
+
+    state.update({}, 1);
+    EXPECT_TRUE(state.cardsSliding());
+    EXPECT_TRUE(places().empty()) << "the first card has not come out yet";
+    clock.advance(48ms);
+    ASSERT_EQ(places().size(), 1u);
+    EXPECT_LT(places()[0][0], 4.0) << "on its way from under the belt's start";
+    EXPECT_GT(places()[0][0], -2.0);
+    EXPECT_LT(places()[0][2], 0.55);
+    clock.advance(192ms);
+    EXPECT_FALSE(state.cardsSliding());
+    EXPECT_TRUE(near(places(), {{4, 10, 0.55}}));
+
+    // Up to three: the others come out one from under the other.
+    state.update({}, 5);
+    clock.advance(240ms);
+    EXPECT_TRUE(near(places(), rest3));
+    state.update({}, 4);
+    EXPECT_FALSE(state.cardsSliding()) << "still three cards: nothing moves";
+
+    // Going down to one: the front cards slide back; a change mid-way starts from where they are.
+    state.update({}, 1);
+    clock.advance(32ms);
+    const double midway = state.waitingShown();
+    EXPECT_GT(midway, 1.0);
+    EXPECT_LT(midway, 3.0);
+    state.update({}, 3);
+    EXPECT_DOUBLE_EQ(state.waitingShown(), midway) << "no jump";
+    clock.advance(240ms);
+    EXPECT_TRUE(near(places(), rest3));
+
+    // Under reduced motion the cards stand at their new places at once.
+    reduced = true;
+    state.update({}, 0);
+    EXPECT_FALSE(state.cardsSliding());
+    EXPECT_TRUE(places().empty());
+    state.update({}, 2);
+    EXPECT_TRUE(near(places(), {{4, 10, 0.55}, {10, 12, 0.70}}));
 }
 
 TEST_F(ImportMachineStateTest, FrameValuesAlongOneFeed)

@@ -141,6 +141,22 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         kvtest::drainEvents();
         EXPECT_TRUE(tab.grab().save(u"%1/import-panel-analysing-%2.png"_s.arg(shots, theme)));
 
+        // With motion on, the cards of the running files coming out one from under the other.
+        {
+            AppPreferencesState moving;
+            moving.themeId = theme;
+            moving.reduceMotion = false;
+            applyTheme(*qApp, moving, false);
+            kvtest::FakeClock frames;
+            ImportMachine machine(controller, AnimationClock{frames.factory(), [&frames] { return frames.now; }});
+            paintAsScreen(machine, ThemeHub::instance().palette());
+            machine.show();
+            ASSERT_TRUE(machine.state().cardsSliding());
+            frames.advance(std::chrono::milliseconds(32));
+            EXPECT_TRUE(machine.grab().save(u"%1/import-machine-cards-%2.png"_s.arg(shots, theme)));
+            useTheme(theme);
+        }
+
         // Until nothing runs: every file at its end.
         for (int poll = 0; poll < 10 && controller.isBusy(); ++poll) {
             clock.advance(std::chrono::milliseconds(1500));
@@ -149,6 +165,12 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         EXPECT_FALSE(controller.isBusy());
         kvtest::drainEvents();
         EXPECT_TRUE(tab.grab().save(u"%1/import-panel-done-%2.png"_s.arg(shots, theme)));
+        // A narrow panel: the counters wrap onto a second line.
+        tab.resize(440, 560);
+        kvtest::drainEvents();
+        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-narrow-%2.png"_s.arg(shots, theme)));
+        tab.resize(720, 560);
+        kvtest::drainEvents();
 
         // The machine mid-feed, with motion on: a card in its mouth and the stamp coming down.
         {
@@ -175,6 +197,21 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             while (panel->machine()->state().feedValue() < 0.62)
                 frames.advance(std::chrono::milliseconds(16));
             EXPECT_TRUE(host.grab().save(u"%1/import-panel-machine-%2.png"_s.arg(shots, theme)));
+
+            // The first file turned to review: its badge part of the way through the cross-fade.
+            const ImportBatchItemPtr first = controller.items().front();
+            ASSERT_TRUE(first->documentImport);
+            DocumentImport review = *first->documentImport;
+            review.status = review.status == u"needs_review"_s ? u"ready"_s : u"needs_review"_s;
+            controller.replace(review);
+            QVariantAnimation* fade = panel->stateFade(first->id);
+            ASSERT_TRUE(fade);
+            // Held where the old and the new badge weigh the same.
+            fade->pause();
+            kvtest::drainEvents();
+            for (int ms = 0; ms <= 240 && fade->currentValue().toDouble() > 0.5; ++ms)
+                fade->setCurrentTime(ms);
+            EXPECT_TRUE(host.grab().save(u"%1/import-panel-crossfade-%2.png"_s.arg(shots, theme)));
             useTheme(theme);
         }
         controller.dispose();

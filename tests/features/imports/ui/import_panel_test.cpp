@@ -11,11 +11,13 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "features/imports/ui/import_machine.h"
 #include "features/imports/ui/import_panel.h"
 #include "features/imports/ui/import_status_parts.h"
 #include "features/imports/ui/import_uploads.h"
+#include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
@@ -231,6 +233,11 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     }
     EXPECT_EQ(inRow<StatusBadge>(itemNamed(u"doublon-probable.pdf"_s), u"importStatusBadge"_s)->colour(),
               ThemeHub::instance().palette().warning());
+    // A row's own actions stand out from the bin beside them in the tonal look.
+    EXPECT_EQ(buttonVariant(inRow<QPushButton>(itemNamed(u"facture-21.pdf"_s), u"importRowReview"_s)),
+              ButtonVariant::Tonal);
+    EXPECT_EQ(buttonVariant(inRow<QPushButton>(itemNamed(u"doublon-probable.pdf"_s), u"importRowCompare"_s)),
+              ButtonVariant::Tonal);
 
     // The counters and the machine follow the batch.
     EXPECT_EQ(panel().counter(0)->shown(), controller().doneCount());
@@ -256,8 +263,20 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     ASSERT_TRUE(cut);
     EXPECT_TRUE(cut->text().endsWith(QChar(0x2026))) << cut->text().toStdString();
     EXPECT_EQ(cut->toolTip(), u"25.0 MB · "_s + Strings::of(u"imports.too_large"_s));
+    // Narrower still, the counters wrap onto a second line instead of being squeezed.
+    EXPECT_EQ(panel().counter(2)->y(), panel().counter(0)->y());
+    tab.resize(460, 600);
+    kvtest::drainEvents();
+    EXPECT_GT(panel().counter(2)->y(), panel().counter(0)->y());
+    EXPECT_GE(panel().counter(2)->width(), panel().counter(2)->sizeHint().width());
+    // The title, too, is cut with an ellipsis, whole in its tooltip.
+    tab.resize(400, 600);
+    kvtest::drainEvents();
+    EXPECT_TRUE(panel().title()->text().endsWith(QChar(0x2026))) << panel().title()->text().toStdString();
+    EXPECT_EQ(panel().title()->toolTip(), Strings::of(u"imports.panel_done_title"_s, {{u"count"_s, u"4"_s}}));
     tab.resize(900, 600);
     kvtest::drainEvents();
+    EXPECT_EQ(panel().counter(2)->y(), panel().counter(0)->y());
 
     // Nothing runs: the close button clears the batch and the panel's slot hides.
     EXPECT_TRUE(panel().closeButton()->isEnabled());
@@ -282,6 +301,71 @@ TEST_F(ImportPanelTest, RowsEnterOnce)
     EXPECT_EQ(entering.front(), 1);
     EXPECT_TRUE(std::all_of(entering.begin() + 1, entering.end(), [](int n) { return n == 0; }));
     EXPECT_TRUE(panel().rowOf(controller().items().front()->id));
+}
+
+// The state area cross-fades when what it shows changes: at once under reduced motion; with
+// motion, its old look fades out over the new content, and goes on fading across the rebuilds
+// that each change of the batch brings.
+TEST_F(ImportPanelTest, StateAreaCrossFadesToItsNewContent)
+{
+    uploads->addFiles({makeFile(u"facture-21.pdf"_s)});
+    waitUploaded(1);
+    for (int poll = 0; poll < 10 && controller().isBusy(); ++poll)
+        pollOnce();
+    const ImportBatchItemPtr item = controller().items().front();
+    ASSERT_EQ(item->phase(), u"ready"_s);
+    kvtest::drainEvents();
+    const auto status = [&] {
+        auto* badge = inRow<StatusBadge>(item, u"importStatusBadge"_s);
+        return badge ? badge->property("kvStatus").toString() : QString();
+    };
+    const auto fades = [&] {
+        QList<ImportStateFade*> shown;
+        if (QWidget* row = panel().rowOf(item->id))
+            for (ImportStateFade* fade : row->findChildren<ImportStateFade*>())
+                if (!fade->isHidden())
+                    shown << fade;
+        return shown;
+    };
+    DocumentImport next = *item->documentImport;
+
+    next.status = u"needs_review"_s;
+    controller().replace(next);
+    EXPECT_EQ(status(), u"needs_review"_s);
+    EXPECT_FALSE(panel().stateFade(item->id)) << "reduced motion: nothing fades";
+    EXPECT_TRUE(fades().isEmpty());
+
+    AppPreferencesState moving;
+    moving.themeId = u"papier"_s;
+    moving.reduceMotion = false;
+    applyTheme(*qApp, moving, false);
+    kvtest::drainEvents();
+    const QSize areaSize = inRow(item, u"importRowState"_s)->size();
+    next.status = u"ready"_s;
+    controller().replace(next);
+    QVariantAnimation* run = panel().stateFade(item->id);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->duration(), 240);
+    EXPECT_EQ(status(), u"ready"_s) << "the new content lies under the old look from the start";
+    ASSERT_EQ(fades().size(), 1);
+    EXPECT_DOUBLE_EQ(fades().front()->opacity(), 1.0);
+    EXPECT_EQ(fades().front()->before().deviceIndependentSize().toSize(), areaSize);
+    run->setCurrentTime(120);
+    const double halfway = fades().front()->opacity();
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 1.0);
+
+    // The batch changes again without changing the row's state: the fade goes on where it was.
+    controller().replace(next);
+    EXPECT_EQ(panel().stateFade(item->id), run);
+    ASSERT_EQ(fades().size(), 1);
+    EXPECT_DOUBLE_EQ(fades().front()->opacity(), halfway);
+
+    run->setCurrentTime(240);
+    EXPECT_FALSE(panel().stateFade(item->id));
+    EXPECT_TRUE(fades().isEmpty());
+    EXPECT_EQ(status(), u"ready"_s);
+    useTheme(u"papier"_s);
 }
 
 // The picker cancelled: nothing is uploaded and the batch stays as it was.

@@ -21,6 +21,7 @@
 #include "features/imports/ui/import_review.h"
 #include "features/imports/ui/import_review_dialog.h"
 #include "features/imports/ui/import_review_preview.h"
+#include "kit/controls/buttons.h"
 #include "kit/dialogs/pdf_view.h"
 #include "kit/fields/select_field.h"
 #include "kit/navigation/navigator.h"
@@ -536,6 +537,28 @@ TEST(ImportPreviewPictureTest, ZoomsFromTheFitToFiveTimes)
         EXPECT_DOUBLE_EQ(picture.zoom(), step.zoom);
         EXPECT_NEAR(picture.shownSize().height(), fitted.height() * step.zoom, 1.0);
     }
+}
+
+// A duplicate's banner offers the comparison as the banner's own action, in the tonal look; in
+// pictures, the banner in both themes.
+TEST_F(ImpReviewDialogTest, DuplicateBannerOffersTheComparison)
+{
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        ASSERT_TRUE(open(u"facture-quincaillerie-0412-copie.pdf"_s));
+        QPushButton* compare = button(u"compareMerge"_s);
+        ASSERT_TRUE(compare);
+        EXPECT_EQ(compare->text(), Strings::of(u"imports.duplicate.compare_merge"_s));
+        EXPECT_EQ(buttonVariant(compare), ButtonVariant::Tonal);
+        EXPECT_TRUE(compare->isEnabled());
+        if (!shotDir().isEmpty()) {
+            PdfView* pdf = shownPdf();
+            ASSERT_TRUE(kvtest::runUntil([pdf] { return pageInked(pdf); }));
+        }
+        shoot(u"duplicate-banner-"_s + theme);
+        freshWindow();
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(ImpReviewDialogTest, Pictures)
