@@ -40,6 +40,8 @@ QFileDialog* makeDialog(QWidget* parent, const QString& title, const QString& st
 {
     auto* dialog = new QFileDialog(parent, title, start);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // The filters' any-case globs ("*.[pP][dD][fF]") say nothing to a reader: show their names.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     return dialog;
 }
 
@@ -64,12 +66,16 @@ static QString anyCaseGlob(const QString& extension)
 QStringList fileDialogFilters(const QStringList& extensions)
 {
     QStringList filters;
+    QStringList names;
     QStringList patterns;
     for (const QString& e : extensions)
-        if (!e.isEmpty())
+        if (!e.isEmpty()) {
+            names << e.toUpper();
             patterns << anyCaseGlob(e);
+        }
+    // Named, so the dialog can show "PDF, JPG, …" rather than the any-case globs.
     if (patterns.size() > 1)
-        filters << patterns.join(u' ');
+        filters << names.join(u", "_s) + u" ("_s + patterns.join(u' ') + u')';
     for (const QString& e : extensions)
         if (!e.isEmpty())
             filters << e.toUpper() + u" ("_s + anyCaseGlob(e) + u')';

@@ -31,9 +31,17 @@ public:
     // list): its row goes, or shows the import as it now stands.
     virtual void forget(std::int64_t importId) = 0;
     virtual void replace(const DocumentImport& updated) = 0;
+    // How the tab opens an import (its review, or the comparison with its duplicates when
+    // `duplicate`): the panel's rows open theirs the same way, so that what comes of them is
+    // told and reloaded as for the tab's own list. Without one the uploads open it themselves.
+    using Opener = std::function<void(const DocumentImport& imp, bool duplicate)>;
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
 Q_SIGNALS:
     // An analysis ended: the imports waiting for validation have changed.
     void finishedChanged();
+
+protected:
+    Opener m_opener;
 };
 
 // `view` is the tab (the drop target, and the uploads' parent); the panel goes into `panelSlot`,

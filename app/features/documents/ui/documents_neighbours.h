@@ -38,6 +38,8 @@ void importDocumentFiles(QWidget* context, DocumentsState& state, const QStringL
 QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState& state, QString brevalundDocumentId);
 // Opens an import of the to-validate list: its review, or the comparison of a duplicate.
 void openImport(QWidget* context, DocumentsState& state, std::int64_t importId, bool duplicate);
+// The same for an import the list may not show yet (a row of the upload panel).
+void openImport(QWidget* context, DocumentsState& state, const DocumentImport& imp, bool duplicate);
 void deleteImport(QWidget* context, DocumentsState& state, std::int64_t importId);
 
 // The banner saying that only XML files are read while no reading engine is set up

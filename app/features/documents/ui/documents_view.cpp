@@ -102,6 +102,13 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
                 uploads->replace(updated);
         };
         m_state->setUploadRows(std::move(rows));
+        // The panel's rows open their review or comparison as the list's rows do, so that
+        // their outcome is told, and the documents and parties reloaded, the same way.
+        QPointer<DocumentsView> self(this);
+        m_uploads->setOpener([self](const DocumentImport& imp, bool duplicate) {
+            if (self)
+                openImport(self, *self->m_state, imp, duplicate);
+        });
     }
     m_selectionBar = new DocumentSelectionBar(m_state->selection(), api, m_state->company(), this);
     m_selectionBar->setObjectName(u"documentsSelectionBar"_s);

@@ -852,14 +852,17 @@ DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::
 
 void openImport(QWidget* context, DocumentsState& state, std::int64_t importId, bool duplicate)
 {
-    const std::optional<DocumentImport> row = pendingRowCopy(state, importId);
-    if (!row)
-        return;
+    if (const std::optional<DocumentImport> row = pendingRowCopy(state, importId))
+        openImport(context, state, *row, duplicate);
+}
+
+void openImport(QWidget* context, DocumentsState& state, const DocumentImport& imp, bool duplicate)
+{
     QPointer<QWidget> guard(context);
     if (duplicate)
-        launch(comparePendingImport(guard, &state, *row), u"documents: compare import"_s);
+        launch(comparePendingImport(guard, &state, imp), u"documents: compare import"_s);
     else
-        launch(reviewPendingImport(guard, &state, *row, {}, false), u"documents: review import"_s);
+        launch(reviewPendingImport(guard, &state, imp, {}, false), u"documents: review import"_s);
 }
 
 void deleteImport(QWidget* context, DocumentsState& state, std::int64_t importId)

@@ -75,6 +75,10 @@ QCoro::Task<void> DocumentImportUploads::review(ImportBatchItemPtr item)
 {
     if (!item->documentImport || !m_view)
         co_return;
+    if (m_opener) {
+        m_opener(*item->documentImport, false);
+        co_return;
+    }
     QPointer<DocumentImportUploads> self(this);
     auto task = openImportReview(m_view, m_api, m_company, item->documentImport->id);
     const std::optional<ImportReviewOutcome> outcome = co_await std::move(task);
@@ -92,6 +96,10 @@ QCoro::Task<void> DocumentImportUploads::review(ImportBatchItemPtr item)
 QCoro::Task<void> DocumentImportUploads::compare(ImportBatchItemPtr item)
 {
     const ImportDoors::Resolver& door = ImportDoors::resolver();
+    if (item->documentImport && m_opener) {
+        m_opener(*item->documentImport, true);
+        co_return;
+    }
     if (!item->documentImport || !m_view || !door)
         co_return;
     QPointer<DocumentImportUploads> self(this);

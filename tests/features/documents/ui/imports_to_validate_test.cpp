@@ -13,6 +13,7 @@
 #include "features/documents/logic/imports_to_validate.h"
 #include "features/documents/ui/documents_view.h"
 #include "features/imports/logic/import_review_outcome.h"
+#include "kit/dialogs/import_uploads_door.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "kit/selection/selection_check.h"
@@ -314,6 +315,51 @@ TEST_F(PendingImportsTest, OutcomesReachTheUploadRowsAndValidationsReloadThePart
         // Closed without a result, nothing reloads; any outcome reruns the list.
         EXPECT_EQ(listsAfter > listsBefore, bool(c.outcome));
     }
+}
+
+// Uploads that only keep the tab's opener, as the panel would use it.
+class OpenerUploads : public ImportUploads {
+public:
+    using ImportUploads::ImportUploads;
+    void addFiles(const QStringList&) override {}
+    QCoro::Task<QStringList> pickFiles() override { co_return QStringList(); }
+    void forget(std::int64_t) override {}
+    void replace(const DocumentImport&) override {}
+    const Opener& opener() const { return m_opener; }
+};
+
+TEST_F(PendingImportsTest, ThePanelsRowsOpenTheirReviewThroughTheTabAndItsOutcomeReloadsTheDocuments)
+{
+    OpenerUploads* uploadsMade = nullptr;
+    setImportUploadsFactory([&](ApiClient&, const Company&, QWidget* view, QWidget*) {
+        uploadsMade = new OpenerUploads(view);
+        return uploadsMade;
+    });
+    DocumentsView* view = open(inbox());
+    setImportUploadsFactory({});
+    ASSERT_NE(uploadsMade, nullptr);
+    ASSERT_TRUE(uploadsMade->opener()) << "the tab gave the panel no way to open its rows";
+
+    // An import the list does not show yet, as a row of the panel holds it.
+    DocumentImport fresh;
+    fresh.id = idOf(view, u"office-plus-2025-118.pdf"_s);
+    fresh.status = u"ready"_s;
+    ImportReviewOutcome validated;
+    DocumentImport done = fresh;
+    done.status = u"validated"_s;
+    validated.validated = ImportValidationResult{done, std::nullopt, {}};
+    reviewDoor().answer = validated;
+    const auto documentsAsked = [&] {
+        return service().requestsTo("/v1/companies/" + seed().inbox.token + "/documents").size();
+    };
+    const std::size_t before = documentsAsked();
+    const std::size_t partiesBefore = thirdPartyLoads();
+    uploadsMade->opener()(fresh, false);
+    ASSERT_TRUE(kvtest::runUntil([] { return !reviewDoor().opened.empty(); }));
+    settle(view);
+    EXPECT_EQ(reviewDoor().opened, std::vector<std::int64_t>{fresh.id});
+    EXPECT_GT(documentsAsked(), before) << "the documents page did not run again after a validation";
+    EXPECT_GT(thirdPartyLoads(), partiesBefore);
 }
 
 TEST_F(PendingImportsTest, GridListsTheImportsSelectsAndOpensOnTheSecondClick)

@@ -226,7 +226,7 @@ TEST_F(ImportDropZoneTest, WithMotionThePulseRepeatsWhileHoveringAndRestsOtherwi
 TEST(ImportPickerFilters, MatchEitherCaseOfEveryLetter)
 {
     EXPECT_EQ(fileDialogFilters({u"pdf"_s, u"heic"_s}),
-              (QStringList{u"*.[pP][dD][fF] *.[hH][eE][iI][cC]"_s, u"PDF (*.[pP][dD][fF])"_s,
+              (QStringList{u"PDF, HEIC (*.[pP][dD][fF] *.[hH][eE][iI][cC])"_s, u"PDF (*.[pP][dD][fF])"_s,
                            u"HEIC (*.[hH][eE][iI][cC])"_s, Strings::of(u"files.filter_all"_s) + u" (*)"_s}));
     // Digits and signs stay as they are.
     EXPECT_EQ(fileDialogFilters({u"mp4"_s}).constFirst(), u"MP4 (*.[mM][pP]4)"_s);
