@@ -92,7 +92,6 @@ TryDemoButton::TryDemoButton(ApiClient& api, QWidget* parent) : QWidget(parent),
 
 void TryDemoButton::apply()
 {
-    const Palette& pal = Palette::current();
     m_button->setText(Strings::of(m_busy ? u"demo.starting"_s : u"demo.try"_s));
     m_button->setEnabled(!m_busy);
     if (m_busy) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
@@ -9,7 +10,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "kit/controls/flow_layout.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/fields/date_range_picker.h"
 #include "kit/fields/month_calendar.h"
@@ -168,6 +171,41 @@ TEST(Segmented, WrappingSegmentsGoOnToFurtherRowsAtTheirOwnWidth)
         ASSERT_EQ(spy.count(), 1);
         EXPECT_EQ(lastValue(spy).toInt(), 3);
     }
+}
+
+TEST(Flow, RowsEndAtTheRightWhenAlignedRightAndKeepTheirOwnLineGap)
+{
+    QWidget host;
+    auto* flow = new FlowLayout(10, &host, 2);
+    flow->setAlignment(Qt::AlignRight);
+    QList<QWidget*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new QWidget(&host);
+        box->setFixedSize(50, 20);
+        flow->addWidget(box);
+        boxes << box;
+    }
+    flow->setGeometry(QRect(0, 0, 130, flow->heightForWidth(130)));
+    // Two fit on the first row (50 + 10 + 50), the third wraps; each row ends at the right edge.
+    EXPECT_EQ(boxes[0]->geometry(), QRect(20, 0, 50, 20));
+    EXPECT_EQ(boxes[1]->geometry(), QRect(80, 0, 50, 20));
+    EXPECT_EQ(boxes[2]->geometry(), QRect(80, 22, 50, 20));
+    EXPECT_EQ(flow->heightForWidth(130), 42);
+}
+
+TEST(Elider, ANewWholeTextIsCutToTheLabelsWidthAndShownWholeInTheTooltip)
+{
+    QLabel label(QStringLiteral("Court"));
+    elideToWidth(&label);
+    label.resize(80, 20);
+    label.show();
+    const QString longer = QStringLiteral("Import de 25 document(s) en cours d'analyse");
+    setElidedText(&label, longer);
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+    EXPECT_EQ(label.toolTip(), longer);
+    // Wider again, the whole text comes back rather than the cut one.
+    label.resize(1000, 20);
+    EXPECT_EQ(label.text(), longer);
 }
 
 TEST(Switch, SpaceAndClickReportTheOpposite)

@@ -6,7 +6,8 @@
 
 namespace kv {
 
-FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), m_gap(spacing)
+FlowLayout::FlowLayout(int spacing, QWidget* parent, int lineSpacing)
+    : QLayout(parent), m_gap(spacing), m_lineGap(lineSpacing < 0 ? spacing : lineSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -77,15 +78,21 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         if (rows[r].isEmpty())
             continue;
         int rowX = area.x();
+        if (alignment() & Qt::AlignRight) {
+            int width = -m_gap;
+            for (const QLayoutItem* item : rows[r])
+                width += itemSize(item, area.width()).width() + m_gap;
+            rowX = std::max(area.x(), area.right() + 1 - width);
+        }
         for (QLayoutItem* item : rows[r]) {
             const QSize hint = itemSize(item, area.width());
             if (apply)
                 item->setGeometry(QRect(QPoint(rowX, y + (rowHeights[r] - hint.height()) / 2), hint));
             rowX += hint.width() + m_gap;
         }
-        y += rowHeights[r] + m_gap;
+        y += rowHeights[r] + m_lineGap;
     }
-    return std::max(0, y - m_gap - rect.y() + m.bottom());
+    return std::max(0, y - m_lineGap - rect.y() + m.bottom());
 }
 
 } // namespace kv

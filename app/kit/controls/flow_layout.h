@@ -1,5 +1,6 @@
 #pragma once
 // A row of widgets that wraps onto further rows when the width runs out (filter bars, chips).
+// Rows start at the left, or end at the right when the layout is aligned right (setAlignment).
 #include <QLayout>
 #include <QList>
 
@@ -7,7 +8,8 @@ namespace kv {
 
 class FlowLayout : public QLayout {
 public:
-    FlowLayout(int spacing, QWidget* parent = nullptr);
+    // `spacing` parts the widgets of a row; `lineSpacing` the rows (the same when negative).
+    FlowLayout(int spacing, QWidget* parent = nullptr, int lineSpacing = -1);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -26,6 +28,7 @@ private:
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> m_items;
     int m_gap;
+    int m_lineGap;
 };
 
 } // namespace kv

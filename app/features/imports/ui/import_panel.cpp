@@ -352,14 +352,13 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     QFont bold = TextStyles::titleSmall();
     bold.setWeight(QFont::DemiBold);
     m_title->setFont(bold);
-    m_title->installEventFilter(this);
+    elideToWidth(m_title);
     titles->addWidget(m_title);
 
     // The counters wrap onto a second line when the header is narrow.
     auto* counterRow = new QWidget(this);
     counterRow->setObjectName(u"importPanelCounters"_s);
-    // The flow's one gap parts the lines; each counter keeps the room to the next on its right.
-    auto* counters = new FlowLayout(PanelSizes::counterLineGap, counterRow);
+    auto* counters = new FlowLayout(PanelSizes::counterGap, counterRow, PanelSizes::counterLineGap);
     m_counters[0] = new ImportCounter(
         icon::checkCircle, [] { return ThemeHub::instance().palette().success(); }, u"imports.count_done"_s, this);
     m_counters[1] = new ImportCounter(
@@ -369,10 +368,8 @@ ImportPanel::ImportPanel(ImportBatchController& controller, Callbacks callbacks,
     m_counters[0]->setObjectName(u"importCounterDone"_s);
     m_counters[1]->setObjectName(u"importCounterRunning"_s);
     m_counters[2]->setObjectName(u"importCounterErrors"_s);
-    for (auto* c : m_counters) {
-        c->setContentsMargins(0, 0, PanelSizes::counterGap - PanelSizes::counterLineGap, 0);
+    for (auto* c : m_counters)
         counters->addWidget(c);
-    }
     titles->addWidget(counterRow);
     m_progress = new ImportProgressLine(this);
     titles->addWidget(m_progress);
@@ -412,19 +409,6 @@ QWidget* ImportPanel::rowOf(int itemId) const
 {
     // A row may sit in its entrance wrapper.
     return m_rows->findChild<QWidget*>(u"importRow:"_s + QString::number(itemId));
-}
-
-bool ImportPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_title && event->type() == QEvent::Resize)
-        elideTitle();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ImportPanel::elideTitle()
-{
-    m_title->setText(
-        QFontMetrics(m_title->font()).elidedText(m_titleText, Qt::ElideRight, std::max(0, m_title->width())));
 }
 
 QVariantAnimation* ImportPanel::stateFade(int itemId) const
@@ -481,10 +465,8 @@ void ImportPanel::sync()
 {
     const int count = int(m_controller.items().size());
     const bool busy = m_controller.isBusy();
-    m_titleText = Strings::of(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s,
-                              {{u"count"_s, QString::number(count)}});
-    m_title->setToolTip(m_titleText);
-    elideTitle();
+    setElidedText(m_title, Strings::of(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s,
+                                       {{u"count"_s, QString::number(count)}}));
     m_counters[0]->setCount(m_controller.doneCount());
     m_counters[1]->setCount(m_controller.runningCount());
     m_counters[2]->setCount(m_controller.errorCount());
@@ -594,27 +576,35 @@ QWidget* ImportPanel::makeStateArea(const ImportBatchItemPtr& item, QWidget* row
     auto* area = new QWidget(row);
     area->setObjectName(u"importRowState"_s);
     area->setFixedWidth(PanelSizes::stateArea);
-    auto* line = new QHBoxLayout(area);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(PanelSizes::badgeGap);
     const QString phase = item->phase();
     const RowDuplicate dup = rowDuplicate(*item);
     if (item->isRunning()) {
+        auto* line = new QHBoxLayout(area);
+        line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(new ImportStepBar(item->step(), area), 0, Qt::AlignVCenter);
     } else {
-        line->addStretch(1);
+        // The badges end at the right and wrap onto a second line when they do not fit,
+        // centred in the row's height.
+        auto* column = new QVBoxLayout(area);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* badges = new QWidget(area);
+        auto* line = new FlowLayout(PanelSizes::badgeGap, badges);
+        line->setAlignment(Qt::AlignRight);
+        column->addStretch(1);
+        column->addWidget(badges);
+        column->addStretch(1);
         if (dup.possible) {
-            auto* warning = new QLabel(area);
+            auto* warning = new QLabel(badges);
             warning->setObjectName(u"importPossibleDuplicate"_s);
             const QColor colour = ThemeHub::instance().palette().warning();
             warning->setPixmap(makeIcon(icon::warningAmber, colour).pixmap(16, 16));
             warning->setToolTip(Strings::of(u"imports.duplicate.possible_tooltip"_s,
                                             {{u"label"_s, describeDuplicate(*item->documentImport->bestDuplicate())}}));
-            line->addWidget(warning, 0, Qt::AlignVCenter);
+            line->addWidget(warning);
         }
         if (dup.blocking && phase != u"duplicate"_s)
-            line->addWidget(makeDuplicateBadge(dup.level.value_or(QString()), area), 0, Qt::AlignVCenter);
-        line->addWidget(makeImportStatusBadge(phase, dup.level, area), 0, Qt::AlignVCenter);
+            line->addWidget(makeDuplicateBadge(dup.level.value_or(QString()), badges));
+        line->addWidget(makeImportStatusBadge(phase, dup.level, badges));
     }
     const auto fade = m_stateFades.find(item->id);
     if (fade != m_stateFades.end())

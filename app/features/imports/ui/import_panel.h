@@ -110,13 +110,8 @@ public:
     // The running cross-fade of an item's state area (the old look's opacity), or nullptr.
     QVariantAnimation* stateFade(int itemId) const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void sync();
-    // One line: the title is cut with an ellipsis to the width it gets.
-    void elideTitle();
     QWidget* makeRow(const ImportBatchItemPtr& item);
     QWidget* makeStateArea(const ImportBatchItemPtr& item, QWidget* row);
     // Starts fading the state areas whose content is about to change, from how they look now.
@@ -128,7 +123,6 @@ private:
     Callbacks m_callbacks;
     ImportMachine* m_machine = nullptr;
     QLabel* m_title = nullptr;
-    QString m_titleText;
     ImportCounter* m_counters[3] = {};
     ImportProgressLine* m_progress = nullptr;
     QToolButton* m_close = nullptr;
