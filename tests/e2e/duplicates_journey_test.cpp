@@ -14,21 +14,6 @@ namespace {
 
 class DuplicatesJourney : public ProgramTest {
 protected:
-    // The place of the last "duplicates place <what>" line past `after` whose subject matches.
-    QPoint placeOf(const Program& program, const QString& what, qsizetype after)
-    {
-        const QRegularExpression line(QStringLiteral("kv\\.ui: duplicates place (%1) at (-?\\d+) (-?\\d+)").arg(what));
-        QPoint at;
-        waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (qsizetype i = after; i < lines.size(); ++i)
-                if (const auto m = line.match(lines.at(i)); m.hasMatch())
-                    at = QPoint(m.captured(2).toInt(), m.captured(3).toInt());
-            return !at.isNull();
-        });
-        return at;
-    }
-
     // Types a search into the documents tab and waits for the list narrowed to `total` rows;
     // answers the log position of that list, where its badges' places follow.
     qsizetype search(const Program& program, const QString& text, int total)
@@ -70,20 +55,20 @@ TEST_F(DuplicatesJourney, ANewUserComparesAndMergesOnePairAndDeclaresAnotherDist
     // The pair: its pending document's badge opens the comparison at once (one candidate).
     qsizetype listed = search(*program, QStringLiteral("DUP-PAIR-7"), 2);
     ASSERT_GE(listed, 0) << "the search did not list the pair; log in " << program->logFile().toStdString();
-    const QPoint badge = placeOf(*program, QStringLiteral("badge \\d+ pending"), listed);
+    const QPoint badge = waitForPlace(*program, QStringLiteral("duplicates place badge \\d+ pending"), listed);
     ASSERT_FALSE(badge.isNull()) << "no duplicates badge showed; log in " << program->logFile().toStdString();
     before = program->logCount();
     desktop.click(badge.x(), badge.y());
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened duplicateResolver"), before))
         << "the badge opened no comparison";
     EXPECT_TRUE(waitUntil([&] { return service.saw("GET", company + "/documents/\\d+/duplicates$"); }));
-    const QPoint merge = placeOf(*program, QStringLiteral("merge-button"), before);
+    const QPoint merge = waitForPlace(*program, QStringLiteral("duplicates place merge-button"), before);
     ASSERT_FALSE(merge.isNull());
     desktop.screenshot(QStringLiteral("dup-01-compare"));
     before = program->logCount();
     desktop.click(merge.x(), merge.y());
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened mergeMenu"), before));
-    const QPoint attach = placeOf(*program, QStringLiteral("merge-option-attach_file"), before);
+    const QPoint attach = waitForPlace(*program, QStringLiteral("duplicates place merge-option-attach_file"), before);
     ASSERT_FALSE(attach.isNull());
     desktop.screenshot(QStringLiteral("dup-02-menu"));
     before = program->logCount();
@@ -96,20 +81,20 @@ TEST_F(DuplicatesJourney, ANewUserComparesAndMergesOnePairAndDeclaresAnotherDist
     // Three look-alikes: the user picks one, compares it and declares the pair distinct.
     listed = search(*program, QStringLiteral("DUP-2025-0001"), 3);
     ASSERT_GE(listed, 0) << "the search did not list the look-alikes";
-    const QPoint second = placeOf(*program, QStringLiteral("badge \\d+ pending"), listed);
+    const QPoint second = waitForPlace(*program, QStringLiteral("duplicates place badge \\d+ pending"), listed);
     ASSERT_FALSE(second.isNull());
     before = program->logCount();
     desktop.click(second.x(), second.y());
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened chooseDuplicate"), before))
         << "three candidates offered no choice";
-    const QPoint third = placeOf(*program, QStringLiteral("candidate-2"), before);
+    const QPoint third = waitForPlace(*program, QStringLiteral("duplicates place candidate-2"), before);
     ASSERT_FALSE(third.isNull());
     desktop.screenshot(QStringLiteral("dup-04-choose"));
     before = program->logCount();
     desktop.click(third.x(), third.y());
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened duplicateResolver"), before));
     desktop.screenshot(QStringLiteral("dup-05-compare"));
-    const QPoint distinct = placeOf(*program, QStringLiteral("dismiss-pair"), before);
+    const QPoint distinct = waitForPlace(*program, QStringLiteral("duplicates place dismiss-pair"), before);
     ASSERT_FALSE(distinct.isNull());
     before = program->logCount();
     desktop.click(distinct.x(), distinct.y());

@@ -25,21 +25,6 @@ protected:
         return 0;
     }
 
-    // The place of the last "duplicates place <what>" line past `after`.
-    QPoint placeOf(const Program& program, const QString& what, qsizetype after)
-    {
-        const QRegularExpression line(QStringLiteral("kv\\.ui: duplicates place %1 at (-?\\d+) (-?\\d+)$").arg(what));
-        QPoint at;
-        waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (qsizetype i = after; i < lines.size(); ++i)
-                if (const auto m = line.match(lines.at(i)); m.hasMatch())
-                    at = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-            return !at.isNull();
-        });
-        return at;
-    }
-
     // Ctrl+3, then the status filter's "to validate" segment; answers the log position of the list.
     qsizetype showImportsToValidate(const Program& program)
     {
@@ -76,19 +61,19 @@ TEST_F(ImportDockJourney, ANewUserSettlesADuplicateAndGetsAMinimisedReviewBackAf
     desktop.screenshot(QStringLiteral("import-dock-01-list"));
 
     // The duplicate's row button compares it; the resolver deletes it on the second press.
-    QPoint compare = placeOf(*program, QStringLiteral("import-open-%1").arg(duplicate), listed);
+    QPoint compare = waitForPlace(*program, QStringLiteral("duplicates place import-open-%1").arg(duplicate), listed);
     ASSERT_FALSE(compare.isNull()) << "the duplicate's row shows no button";
     qsizetype before = program->logCount();
     click(compare);
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened duplicateResolver"), before))
         << "the row opened no comparison; log in " << program->logFile().toStdString();
-    const QPoint remove = placeOf(*program, QStringLiteral("delete-import"), before);
+    const QPoint remove = waitForPlace(*program, QStringLiteral("duplicates place delete-import"), before);
     ASSERT_FALSE(remove.isNull()) << "the resolver shows no delete button";
     desktop.screenshot(QStringLiteral("import-dock-02-compare"));
     before = program->logCount();
     click(remove);
     // The button asks again in place.
-    const QPoint confirm = placeOf(*program, QStringLiteral("delete-import"), before);
+    const QPoint confirm = waitForPlace(*program, QStringLiteral("duplicates place delete-import"), before);
     ASSERT_FALSE(confirm.isNull()) << "the first press asked nothing";
     const std::string deletePath = imports + std::to_string(duplicate) + "$";
     EXPECT_FALSE(service.saw("DELETE", deletePath)) << "one press deleted the import";
@@ -102,7 +87,7 @@ TEST_F(ImportDockJourney, ANewUserSettlesADuplicateAndGetsAMinimisedReviewBackAf
     desktop.screenshot(QStringLiteral("import-dock-03-settled"));
 
     // Another import's review goes to the dock, and the program quits.
-    const QPoint review = placeOf(*program, QStringLiteral("import-open-%1").arg(office), before);
+    const QPoint review = waitForPlace(*program, QStringLiteral("duplicates place import-open-%1").arg(office), before);
     ASSERT_FALSE(review.isNull()) << "the office supplies' row shows no button";
     before = program->logCount();
     click(review);

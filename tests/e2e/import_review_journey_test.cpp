@@ -51,43 +51,6 @@ protected:
         return found;
     }
 
-    // Where the program last placed `what` on screen since `after` ("<what> at x y"); null when
-    // not yet, or when its last line says it is out of sight.
-    static QPoint placeOf(const Program& program, const QString& what, qsizetype after)
-    {
-        const QRegularExpression re(QStringLiteral("kv\\.ui: ") + what
-                                    + QStringLiteral(" (?:at (-?\\d+) (-?\\d+)|hidden)$"));
-        QPoint at;
-        const QStringList lines = program.logLines();
-        for (qsizetype i = after; i < lines.size(); ++i)
-            if (const auto m = re.match(lines.at(i)); m.hasMatch())
-                at = m.captured(1).isEmpty() ? QPoint() : QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-        return at;
-    }
-
-    // Clicks where the program shows `what` (placed since `after`) until `done` holds. A layout
-    // that settles after the place was read moves it, and the program logs where it went: the
-    // click is made again there.
-    bool clickWhereShown(const Program& program, const QString& what, qsizetype after,
-                         const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QPoint at;
-            if (!waitUntil([&] { return !(at = placeOf(program, what, after)).isNull(); }))
-                return false;
-            const qsizetype mark = program.logCount();
-            desktop.click(at.x(), at.y());
-            if (!waitUntil([&] {
-                    const QPoint now = placeOf(program, what, mark);
-                    return done() || (!now.isNull() && now != at);
-                }))
-                return false;
-            if (done())
-                return true;
-        }
-        return false;
-    }
-
     // Clicks where the program shows `what` until the keyboard lands in the widget named `focus`;
     // a field scrolled out of sight is reached with Tab, which scrolls the form to it.
     bool clickToFocus(const Program& program, const QString& what, const QString& focus, qsizetype after)

@@ -189,6 +189,31 @@ TEST_F(ImportUploadJourney, ANewUserPicksInvoicesAndWatchesThemUploadAndBeAnalys
     for (const auto& [file, end] : ends)
         EXPECT_EQ(atService[file.toStdString()], end.toStdString()) << file.toStdString();
 
+    // The ready invoice's review, opened from its row in the panel, validates it: the tab says
+    // so and runs its documents page again.
+    std::int64_t ready = 0;
+    for (const auto& row : listRows(listed))
+        if (row.value("original_name", std::string()) == "facture-21.pdf")
+            ready = row.value("id", std::int64_t(0));
+    ASSERT_GT(ready, 0);
+    const std::string documentsPage = "^/v1/companies/" + dossier.toStdString() + "/documents$";
+    const auto pagesAsked = service.count("GET", documentsPage);
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(
+        *program, QStringLiteral("importPanel place review facture-21\\.pdf"), 0,
+        [&] { return program->logged(QStringLiteral("kv\\.ui: importReview open %1 ").arg(ready), before); }))
+        << "the panel's review button opened nothing; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("import-upload-04-review"));
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("importReview place validate"), before, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: importReview validate %1").arg(ready), before);
+    })) << "the review's validate button did nothing";
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: documents import outcome %1 imports\\.validated").arg(ready), before))
+        << "the tab was not told of the validation; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return service.count("GET", documentsPage) > pagesAsked; }))
+        << "the documents page did not run again";
+    desktop.screenshot(QStringLiteral("import-upload-05-validated"));
+
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
 }

@@ -652,6 +652,7 @@ QWidget* ImportPanel::makeActions(const ImportBatchItemPtr& item, QWidget* row)
                 m_callbacks.onReview(item);
         });
         line->addWidget(review);
+        tracePlace(review, u"importPanel place review "_s + item->name);
     }
     if (phase == u"error"_s) {
         auto* retry = makeButton(u"importRowRetry"_s, ButtonVariant::Text, area);
