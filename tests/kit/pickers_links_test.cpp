@@ -194,6 +194,8 @@ TEST_F(PickersTest, AccountPickerLeftWithoutAPickShowsTheAccountThatCounts)
         EXPECT_FALSE(c.picker->isOpen());
         EXPECT_EQ(c.picker->field()->text(), c.shownAfter) << c.typed.toStdString();
         EXPECT_EQ(c.picker->chosenText(), c.shownAfter);
+        // Shown from its start, so a narrow field keeps the number in sight.
+        EXPECT_EQ(c.picker->field()->cursorPosition(), 0) << c.typed.toStdString();
     }
     ASSERT_EQ(chosen.size(), 2u) << "leaving the field chooses nothing";
     EXPECT_EQ(chosen[0].id, 1);

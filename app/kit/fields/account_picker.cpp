@@ -207,7 +207,14 @@ void AccountPicker::setAccounts(std::vector<Account> accounts)
 void AccountPicker::setValue(const std::optional<AccountRef>& value)
 {
     m_chosenText = value ? value->toString() : QString();
+    showChosen();
+}
+
+void AccountPicker::showChosen()
+{
     m_field->setText(m_chosenText);
+    // The number leads: a name too long for the field is cut at its end, not its start.
+    m_field->setCursorPosition(0);
 }
 
 void AccountPicker::openOptions()
@@ -242,7 +249,7 @@ void AccountPicker::choose(int index)
         return;
     const Account account = m_panel->options()[size_t(index)];
     m_chosenText = accountFieldText(account);
-    m_field->setText(m_chosenText);
+    showChosen();
     closeOptions();
     if (m_onChosen)
         m_onChosen(account);
@@ -261,7 +268,7 @@ bool AccountPicker::eventFilter(QObject* watched, QEvent* event)
         // A text typed and never chosen is not what the form sends: the field shows again the
         // account that counts. A popup (a context menu) takes focus only for a moment.
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            m_field->setText(m_chosenText);
+            showChosen();
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

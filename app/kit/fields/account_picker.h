@@ -77,6 +77,8 @@ protected:
 
 private:
     void applyHint();
+    // The chosen account's text, shown from its start.
+    void showChosen();
 
     std::vector<Account> m_accounts;
     std::function<void(const Account&)> m_onChosen;
