@@ -129,6 +129,8 @@ TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWith
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: cloud sync form ready accounting off this on"), before))
         << "the mirroring settings did not load as the defaults";
+    // Once in, the dialog has put the keyboard where Tab starts from.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown cloud-sync"), before));
     desktop.screenshot(QStringLiteral("cloud-04-settings"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("cloudSyncAccounting"), 20))
         << "Tab never reached the accounting files switch";

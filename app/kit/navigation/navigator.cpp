@@ -715,6 +715,7 @@ Route* Navigator::push(RouteKind kind, QWidget* content, const QString& name, bo
                 guard->setValue(1.0, false);
                 guard->endTransition();
                 moveFocusInto(routeGuard);
+                qCDebug(lcUi).noquote() << "route shown" << routeLabel(routeGuard);
             });
     }
     qCDebug(lcUi).noquote() << "route opened" << routeLabel(route);
