@@ -383,6 +383,36 @@ TEST_F(NavigatorTest, AClickOnAModalStillComingInReachesTheControlUnderIt)
     }
 }
 
+TEST_F(NavigatorTest, KeysTypedWhileAModalComesInAreNotLost)
+{
+    // A letter goes to the field the content puts the keyboard in; a Tab brings the keyboard
+    // into that field rather than being lost.
+    for (const bool tab : {false, true}) {
+        SCOPED_TRACE(tab ? "Tab" : "a letter");
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* first = new QLineEdit(content);
+        auto* second = new QLineEdit(content);
+        column->addWidget(first);
+        column->addWidget(second);
+        Route* route = nav->open(RouteKind::dialog, content);
+        ASSERT_TRUE(nav->isAnimating());
+        QWidget* layer = QApplication::focusWidget();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_FALSE(first->isVisible()) << "the content is already in";
+        QTest::keyClick(layer, tab ? Qt::Key_Tab : Qt::Key_A);
+        EXPECT_FALSE(nav->isAnimating());
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        EXPECT_EQ(first->text(), tab ? QString() : QStringLiteral("a"));
+        // Once in, Tab moves on as usual.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), second);
+        route->close();
+        nav->finishAnimations();
+        flushDeletes();
+    }
+}
+
 TEST_F(NavigatorTest, AlertDialogPaddingsAndPhoneCard)
 {
     auto* plain = new AlertDialog;

@@ -425,12 +425,29 @@ protected:
                 m_route->close(std::nullopt);
             return;
         }
+        // A key typed while the content is still a picture coming in was meant for the
+        // content: it comes in at once and the key goes to where it put the keyboard.
+        if (finishEntrance()) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != this && isAncestorOf(focus)) {
+                QKeyEvent again(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                                ushort(event->count()));
+                QApplication::sendEvent(focus, &again);
+                event->accept();
+                return;
+            }
+        }
         QWidget::keyPressEvent(event);
     }
 
     // Keeps Tab and Backtab inside the modal.
     bool focusNextPrevChild(bool next) override
     {
+        // A Tab during the entrance brings the content in; when that puts the keyboard in it,
+        // the Tab has done its work (it is not lost, nor does it skip the first field).
+        const QWidget* focusBefore = QApplication::focusWidget();
+        if (finishEntrance() && QApplication::focusWidget() != focusBefore)
+            return true;
         if (!m_frame || m_showShot)
             return true;
         QList<QWidget*> chain;
@@ -466,6 +483,15 @@ protected:
     }
 
 private:
+    // Ends a running entrance at once; whether one was running.
+    bool finishEntrance()
+    {
+        if (!m_showShot || m_reverse || !m_frame)
+            return false;
+        m_navigator->finishAnimations();
+        return !m_showShot;
+    }
+
     // Sends a mouse event that reached the layer on to the control a press chose.
     void passOn(QMouseEvent* event)
     {
