@@ -2,7 +2,8 @@
 // copy of the bytes is not counted here): once through the documents view's batch controller
 // and once as one bare QHttpMultiPart post of the same files to the same address. Prints the
 // time ratio controller / bare (goal: at most 1.1) and the ratio of the peak growth of the
-// resident size (goal: at most 2; both read the files as they send them).
+// resident size (goal: at most 2; both read the files as they send them), growth under 4 MiB
+// counting as 4 MiB.
 //
 // One run of each: `bench_import_upload_bench [files] [MiB]`.
 #include <benchmark/benchmark.h>
@@ -286,7 +287,12 @@ int main(int argc, char** argv)
     if (!gController || !gBare || !gController->ok || !gBare->ok)
         return 1;
     const double timeRatio = gController->seconds / gBare->seconds;
-    const double memoryRatio = double(std::max(1L, gController->grownKb)) / double(std::max(1L, gBare->grownKb));
+    // The resident size moves by a few pages whatever is sent: growth below the floor is that
+    // noise, and a ratio of two such numbers says nothing. A copy of the files would be the
+    // whole of what was sent.
+    constexpr long kNoiseFloorKb = 4 * 1024;
+    const double memoryRatio =
+        double(std::max(kNoiseFloorKb, gController->grownKb)) / double(std::max(kNoiseFloorKb, gBare->grownKb));
     const double sentMiB = double(gBytes) * gFiles / 1048576.0;
     std::printf("best runs: controller %.3f s (client CPU %.3f s), grown %.1f MiB; bare post %.3f s (client CPU "
                 "%.3f s), grown %.1f MiB; %.0f MiB sent each time\n",
@@ -295,7 +301,8 @@ int main(int argc, char** argv)
     std::printf("client CPU ratio controller / bare: %.3f\n", gController->cpuSeconds / gBare->cpuSeconds);
     std::printf("time ratio controller / bare: %.3f (goal <= 1.1)%s\n", timeRatio,
                 timeRatio <= 1.1 ? "" : "  OVER THE GOAL");
-    std::printf("peak memory growth ratio controller / bare: %.3f (goal <= 2)%s\n", memoryRatio,
-                memoryRatio <= 2.0 ? "" : "  OVER THE GOAL");
+    std::printf("peak memory growth ratio controller / bare, growth under %ld MiB counted as %ld MiB: %.3f "
+                "(goal <= 2)%s\n",
+                kNoiseFloorKb / 1024, kNoiseFloorKb / 1024, memoryRatio, memoryRatio <= 2.0 ? "" : "  OVER THE GOAL");
     return 0;
 }
