@@ -14,17 +14,6 @@ namespace {
 
 class ImportDockJourney : public ProgramTest {
 protected:
-    std::int64_t importIdOf(const QString& dossier, const std::string& fileName) const
-    {
-        const nlohmann::json body =
-            service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
-                          "/companies/" + dossier.toStdString() + "/document-imports?per_page=100");
-        for (const auto& row : listRows(body))
-            if (row.value("original_name", std::string()) == fileName)
-                return row.value("id", std::int64_t(0));
-        return 0;
-    }
-
     // Ctrl+3, then the status filter's "to validate" segment; answers the log position of the list.
     qsizetype showImportsToValidate(const Program& program)
     {

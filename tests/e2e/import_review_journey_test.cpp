@@ -16,18 +16,6 @@ namespace {
 
 class ImportReviewJourney : public ProgramTest {
 protected:
-    // The id of the dossier's import of that file, as the service lists it.
-    std::int64_t importIdOf(const QString& dossier, const std::string& fileName) const
-    {
-        const nlohmann::json body =
-            service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
-                          "/companies/" + dossier.toStdString() + "/document-imports?per_page=100");
-        for (const auto& row : listRows(body))
-            if (row.value("original_name", std::string()) == fileName)
-                return row.value("id", std::int64_t(0));
-        return 0;
-    }
-
     // The body of the last request with this method whose path matches `pattern`.
     nlohmann::json lastBody(const std::string& method, const std::string& pattern) const
     {

@@ -191,10 +191,7 @@ TEST_F(ImportUploadJourney, ANewUserPicksInvoicesAndWatchesThemUploadAndBeAnalys
 
     // The ready invoice's review, opened from its row in the panel, validates it: the tab says
     // so and runs its documents page again.
-    std::int64_t ready = 0;
-    for (const auto& row : listRows(listed))
-        if (row.value("original_name", std::string()) == "facture-21.pdf")
-            ready = row.value("id", std::int64_t(0));
+    const std::int64_t ready = importIdOf(dossier, "facture-21.pdf");
     ASSERT_GT(ready, 0);
     const std::string documentsPage = "^/v1/companies/" + dossier.toStdString() + "/documents$";
     const auto pagesAsked = service.count("GET", documentsPage);

@@ -103,6 +103,18 @@ protected:
     Desktop desktop;
     TestService service{desktop.folder()};
 
+    // The id of the dossier's import of that file, as the service lists it; 0 when none.
+    std::int64_t importIdOf(const QString& dossier, const std::string& fileName) const
+    {
+        const nlohmann::json body =
+            service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                          "/companies/" + dossier.toStdString() + "/document-imports?per_page=100");
+        for (const auto& row : listRows(body))
+            if (row.value("original_name", std::string()) == fileName)
+                return row.value("id", std::int64_t(0));
+        return 0;
+    }
+
     std::unique_ptr<Program> start(const QStringList& arguments = {},
                                    const QString& logName = QStringLiteral("kestravon"))
     {
