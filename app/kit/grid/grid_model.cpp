@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "l10n/strings.h"
+
 namespace kv {
 
 namespace {
@@ -59,6 +61,16 @@ QString groupDigits(const QString& digits, const QString& separator)
 }
 
 } // namespace
+
+GridColumn GridColumn::titled(const QString& key, const QString& labelKey, GridColumnKind kind, double width)
+{
+    GridColumn c;
+    c.key = key;
+    c.label = labelKey.isEmpty() ? QString() : Strings::of(labelKey);
+    c.kind = kind;
+    c.width = width;
+    return c;
+}
 
 GridAlign GridColumn::effectiveAlign() const
 {

@@ -38,6 +38,9 @@ struct GridColumn {
     bool hidden = false; // hidden until the user shows it
     std::optional<GridAlign> align;
 
+    // A column headed by the catalogue text of `labelKey` (no header for an empty key).
+    static GridColumn titled(const QString& key, const QString& labelKey, GridColumnKind kind, double width);
+
     GridAlign effectiveAlign() const;
     // Amount and number columns keep their widths when spare width is handed out.
     bool isFlexible() const;

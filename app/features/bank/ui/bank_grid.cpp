@@ -172,27 +172,20 @@ BankGridRows::BankGridRows(std::vector<BankTransaction> rows) : m_rows(std::move
 
 QList<GridColumn> BankGridRows::columns()
 {
-    const auto col = [](const QString& key, const QString& label, GridColumnKind kind, double width) {
-        GridColumn c;
-        c.key = key;
-        c.label = label;
-        c.kind = kind;
-        c.width = width;
-        c.minWidth = 44;
-        return c;
-    };
+    const auto col = &GridColumn::titled;
     QList<GridColumn> out{
-        col(u"date"_s, Strings::of(u"grid.col.date"_s), GridColumnKind::date, 92),
-        col(u"journal"_s, Strings::of(u"grid.col.journal"_s), GridColumnKind::text, 90),
-        col(u"counterpart"_s, Strings::of(u"grid.col.counterpart"_s), GridColumnKind::text, 220),
-        col(u"iban"_s, Strings::of(u"grid.col.iban"_s), GridColumnKind::text, 170),
-        col(u"communication"_s, Strings::of(u"grid.col.communication"_s), GridColumnKind::text, 280),
-        col(u"amount"_s, Strings::of(u"grid.col.amount"_s), GridColumnKind::amount, 120),
-        col(u"justified"_s, Strings::of(u"grid.col.justified"_s), GridColumnKind::number, 240),
-        col(u"matched_entry"_s, Strings::of(u"grid.col.matched_entry"_s), GridColumnKind::text, 260),
-        col(u"status"_s, Strings::of(u"grid.col.status"_s), GridColumnKind::status, 100),
-        col(u"coda"_s, u"CODA"_s, GridColumnKind::boolean, 56),
+        col(u"date"_s, u"grid.col.date"_s, GridColumnKind::date, 92),
+        col(u"journal"_s, u"grid.col.journal"_s, GridColumnKind::text, 90),
+        col(u"counterpart"_s, u"grid.col.counterpart"_s, GridColumnKind::text, 220),
+        col(u"iban"_s, u"grid.col.iban"_s, GridColumnKind::text, 170),
+        col(u"communication"_s, u"grid.col.communication"_s, GridColumnKind::text, 280),
+        col(u"amount"_s, u"grid.col.amount"_s, GridColumnKind::amount, 120),
+        col(u"justified"_s, u"grid.col.justified"_s, GridColumnKind::number, 240),
+        col(u"matched_entry"_s, u"grid.col.matched_entry"_s, GridColumnKind::text, 260),
+        col(u"status"_s, u"grid.col.status"_s, GridColumnKind::status, 100),
+        col(u"coda"_s, QString(), GridColumnKind::boolean, 56),
     };
+    out[Coda].label = u"CODA"_s;
     out[Amount].total = true;
     out[Justified].align = GridAlign::left;
     return out;

@@ -47,12 +47,7 @@ QList<GridColumn> EntriesGridRows::columns()
 {
     const auto col = [](const char16_t* key, const char16_t* label, GridColumnKind kind, double width,
                         bool total = false) {
-        GridColumn c;
-        c.key = QString::fromUtf16(key);
-        c.label = Strings::of(QString::fromUtf16(label));
-        c.kind = kind;
-        c.width = width;
-        c.minWidth = 44;
+        GridColumn c = GridColumn::titled(QString::fromUtf16(key), QString::fromUtf16(label), kind, width);
         c.total = total;
         return c;
     };

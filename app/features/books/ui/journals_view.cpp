@@ -689,13 +689,7 @@ QWidget* JournalsView::journalsGrid(const std::vector<Journal>& list)
     grid->setObjectName(u"journalsGrid"_s);
     grid->setGridId(u"journals"_s);
     auto column = [](const char* key, const char* labelKey, GridColumnKind kind, double width) {
-        GridColumn c;
-        c.key = QString::fromLatin1(key);
-        c.label = Strings::of(QString::fromLatin1(labelKey));
-        c.kind = kind;
-        c.width = width;
-        c.minWidth = 44;
-        return c;
+        return GridColumn::titled(QString::fromLatin1(key), QString::fromLatin1(labelKey), kind, width);
     };
     GridColumn type = column("type", "grid.col.type", GridColumnKind::number, 150);
     type.align = GridAlign::left;

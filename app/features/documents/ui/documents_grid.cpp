@@ -33,11 +33,7 @@ constexpr int kGridPartyInset = 4; // with the grid's own cell padding: 10 on ea
 GridColumn gridColumn(const QString& key, const QString& labelKey, GridColumnKind kind, double width,
                       bool summed = false, bool sortable = true, double minWidth = 44)
 {
-    GridColumn c;
-    c.key = key;
-    c.label = labelKey.isEmpty() ? QString() : Strings::of(labelKey);
-    c.kind = kind;
-    c.width = width;
+    GridColumn c = GridColumn::titled(key, labelKey, kind, width);
     c.minWidth = minWidth;
     c.total = summed;
     c.sortable = sortable;

@@ -621,11 +621,7 @@ enum PendingGridColumn {
 
 GridColumn pendingGridColumn(const QString& key, const QString& labelKey, GridColumnKind kind, double width)
 {
-    GridColumn c;
-    c.key = key;
-    c.label = Strings::of(labelKey);
-    c.kind = kind;
-    c.width = width;
+    GridColumn c = GridColumn::titled(key, labelKey, kind, width);
     c.minWidth = dm::pendingGridMinColumn;
     c.total = kind == GridColumnKind::amount;
     return c;
