@@ -22,6 +22,7 @@
 #include "features/documents/ui/duplicate_visuals.h"
 #include "features/imports/logic/import_review_outcome.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/import_kind_tile.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
@@ -282,52 +283,6 @@ QString pendingDuplicateTip(const DocumentImport& imp)
     return best ? Strings::of(u"imports.duplicate_of"_s, {{u"name"_s, describeDuplicate(*best)}}) : QString();
 }
 
-QString pendingKindIcon(const QString& kind)
-{
-    if (kind == u"pdf"_s)
-        return u"picture_as_pdf"_s;
-    if (kind == u"image"_s)
-        return u"image"_s;
-    if (kind == u"xml"_s)
-        return u"code"_s;
-    if (kind == u"zip"_s)
-        return u"folder_zip"_s;
-    return u"description"_s;
-}
-
-// The file kind as a small tinted tile with its icon.
-void paintPendingKindTile(QPainter& p, const QRectF& box, const QString& kind)
-{
-    const Palette& pal = Palette::current();
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kit::withAlpha(pal.accent(), 0.10));
-    p.drawRoundedRect(box, Radii::badge, Radii::badge);
-    const double inset = box.width() * 0.2;
-    drawIcon(p, box.adjusted(inset, inset, -inset, -inset), pendingKindIcon(kind), PaletteRole::accent);
-    p.restore();
-}
-
-class PendingKindTile : public QWidget {
-public:
-    PendingKindTile(QString kind, int size, QWidget* parent) : QWidget(parent), m_kind(std::move(kind))
-    {
-        setFixedSize(size, size);
-        setAccessibleName(m_kind);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        paintPendingKindTile(p, QRectF(rect()), m_kind);
-    }
-
-private:
-    QString m_kind;
-};
-
 // The badge of a blocking duplicate's level; a click compares the import with its duplicates.
 class PendingDuplicateBadge : public StatusBadge {
 public:
@@ -522,7 +477,7 @@ QWidget* pendingRow(DocumentsState& state, QPointer<QWidget> host, const Documen
     auto* date = pendingLabel(pendingDateText(imp), TextStyles::amount(), row);
     date->setFixedWidth(dm::pendingDate);
     line->addWidget(date);
-    line->addWidget(new PendingKindTile(imp.kind, dm::pendingTile, row));
+    line->addWidget(new ImportKindTile(imp.kind, dm::pendingTile, row));
     auto* numberLabel = pendingLabel(pendingNumber(imp), TextStyles::amount(), row);
     setTextTone(numberLabel, TextTone::muted);
     elideToWidth(numberLabel);
@@ -569,7 +524,7 @@ QWidget* phonePendingRow(DocumentsState& state, QPointer<QWidget> host, const Do
     top->setSpacing(Spacing::gap());
     top->addWidget(
         new SelectionCheck(state.selection(), pendingimports::importKey(imp.id), dm::pendingPhoneCheck, row));
-    top->addWidget(new PendingKindTile(imp.kind, dm::pendingPhoneTile, row));
+    top->addWidget(new ImportKindTile(imp.kind, dm::pendingPhoneTile, row));
     auto* date = pendingLabel(pendingDateText(imp), TextStyles::amount(), row);
     setTextTone(date, TextTone::muted);
     top->addWidget(date, 1);
@@ -740,8 +695,8 @@ public:
         if (column != kPendColKind)
             return false;
         const int size = std::min({dm::pendingGridTile, rect.width(), rect.height()});
-        paintPendingKindTile(*p, QRectF(rect.left(), rect.top() + (rect.height() - size) / 2.0, size, size),
-                             m_imports[std::size_t(row)].kind);
+        ImportKindTile::paint(*p, QRectF(rect.left(), rect.top() + (rect.height() - size) / 2.0, size, size),
+                              m_imports[std::size_t(row)].kind);
         return true;
     }
 

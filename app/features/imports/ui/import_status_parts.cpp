@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct StatusPartSizes {
-    static constexpr int tileRadius = 8;
     static constexpr int stepHeight = 4; // a segment's height, and the gap between segments
     static constexpr int stepLabelGap = 4;
     static constexpr int stepWidth = 200;
@@ -75,44 +74,10 @@ QColor importPhaseColor(const QString& status, const std::optional<QString>& lev
     return pal.accent();
 }
 
-QStringView importKindIcon(const QString& kind)
-{
-    if (kind == u"pdf")
-        return icon::pictureAsPdf;
-    if (kind == u"image")
-        return icon::image;
-    if (kind == u"xml")
-        return icon::code;
-    if (kind == u"zip")
-        return icon::folderZip;
-    return icon::insertDriveFile;
-}
-
 QColor duplicateLevelColour(const QString& level)
 {
     const Palette& pal = ThemeHub::instance().palette();
     return duplicateLevelColor(level) == DuplicateLevelTone::error ? pal.error() : pal.warning();
-}
-
-ImportKindTile::ImportKindTile(QString kind, int size, QWidget* parent)
-    : QWidget(parent), m_kind(std::move(kind)), m_size(size)
-{
-    setObjectName(u"importKindTile"_s);
-    setFixedSize(size, size);
-    statusPartFollowsTheme(this);
-}
-
-void ImportKindTile::paintEvent(QPaintEvent*)
-{
-    const Palette& pal = ThemeHub::instance().palette();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pal.accentSoft());
-    p.drawRoundedRect(QRectF(rect()), StatusPartSizes::tileRadius, StatusPartSizes::tileRadius);
-    const double side = m_size / 2.0;
-    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-    drawIcon(p, box, importKindIcon(m_kind), pal.accent());
 }
 
 StatusBadge* makeImportStatusBadge(const QString& status, const std::optional<QString>& level, QWidget* parent)

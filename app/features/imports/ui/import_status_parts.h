@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "kit/controls/import_kind_tile.h"
+
 class QVariantAnimation;
 
 namespace kv {
@@ -19,25 +21,6 @@ class StatusBadge;
 QStringView importPhaseIcon(const QString& status);
 // Its colour in the theme in force; a duplicate is a warning only at a probable or possible level.
 QColor importPhaseColor(const QString& status, const std::optional<QString>& level = std::nullopt);
-// The icon name of a file kind ("pdf", "image", "xml", "zip", anything else).
-QStringView importKindIcon(const QString& kind);
-
-// A rounded square on the soft accent with the kind's icon at half its size.
-class ImportKindTile : public QWidget {
-    Q_OBJECT
-public:
-    ImportKindTile(QString kind, int size, QWidget* parent = nullptr);
-    const QString& kind() const { return m_kind; }
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_kind;
-    int m_size;
-};
-
 // "imports.status.<status>" in the status's colour, with its icon.
 StatusBadge* makeImportStatusBadge(const QString& status, const std::optional<QString>& level,
                                    QWidget* parent = nullptr);
