@@ -18,18 +18,6 @@
 namespace kv::e2e {
 namespace {
 
-// The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
-int lastBooksCount(const Program& program, const QString& what, qsizetype after = 0)
-{
-    const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
-    int count = -1;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto match = shown.match(lines.at(i)); match.hasMatch())
-            count = match.captured(1).toInt();
-    return count;
-}
-
 std::string booksLower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -117,7 +105,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
         << "the entries tab never asked for its entries";
     int all = -1;
     ASSERT_TRUE(waitUntil([&] {
-        all = lastBooksCount(program, QStringLiteral("entries"));
+        all = lastShownOf(program, QStringLiteral("entries"), 0);
         return all > 1;
     })) << "the entries tab shows no rows";
     desktop.screenshot(QStringLiteral("books-01-entries"));
@@ -141,7 +129,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
         << "Ctrl+F did not reach the entries' search";
     desktop.type(QString::fromStdString(word));
     ASSERT_TRUE(waitUntil([&] {
-        const int shown = lastBooksCount(program, QStringLiteral("entries"), before);
+        const int shown = lastShownOf(program, QStringLiteral("entries"), before);
         return shown > 0 && shown < all;
     })) << "the search for '"
         << word << "' did not narrow the " << all << " rows";
@@ -171,7 +159,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
     desktop.key(QStringLiteral("ctrl+7"));
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 5 journals"), before))
         << "Ctrl+7 did not show the journals";
-    ASSERT_TRUE(waitUntil([&] { return lastBooksCount(program, QStringLiteral("journals"), before) == int(held); }))
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(program, QStringLiteral("journals"), before) == int(held); }))
         << "the journals tab does not show the service's " << held << " journals";
     // The keyboard leaves the entries view once it is gone; only the picture waits for that.
     program.waitForLog(QStringLiteral("kv\\.ui: focus .*journalsView"), before, 10s);
