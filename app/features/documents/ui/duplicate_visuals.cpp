@@ -152,41 +152,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-// Writes the place of its widget when it paints somewhere new.
-class DupPlaceTracer : public QObject {
-public:
-    DupPlaceTracer(QWidget* widget, QString what) : QObject(widget), m_widget(widget), m_what(std::move(what))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Logged again whenever it moved (a dialog's entrance, a relayout): the last line holds.
-        if (watched == m_widget && event->type() == QEvent::Paint) {
-            const QPoint centre = m_widget->mapToGlobal(m_widget->rect().center());
-            if (centre != m_last) {
-                m_last = centre;
-                qCDebug(lcUi).noquote() << "duplicates place" << m_what << "at" << centre.x() << centre.y();
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_widget;
-    QString m_what;
-    QPoint m_last{-1, -1};
-};
-
 } // namespace
 
-void traceDuplicatePlace(QWidget* widget, const QString& what)
-{
-    if (widget && lcUi().isDebugEnabled())
-        new DupPlaceTracer(widget, what);
-}
+void traceDuplicatePlace(QWidget* widget, const QString& what) { tracePlace(widget, u"duplicates place "_s + what); }
 
 // The merge menu: one entry per option, under the merge button in the window's overlay.
 QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options)

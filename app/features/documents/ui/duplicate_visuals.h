@@ -20,9 +20,8 @@ class ApiClient;
 // greyed with its reason. A click closes the popup's route with the strategy.
 QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options);
 
-// Logs where `widget` shows when it paints at a new place ("kv.ui: duplicates place <what> at
-// x y", global coordinates of its centre): end-to-end runs click it there. Nothing while the
-// category is off.
+// Logs where `widget` shows, as the kit's place trace does, under "duplicates place <what>":
+// end-to-end runs click it there. Nothing while the category is off.
 void traceDuplicatePlace(QWidget* widget, const QString& what);
 
 // The palette's error or warning colour in the theme in force.
