@@ -127,6 +127,21 @@ QToolButton* panelIconButton(const QString& objectName, QStringView glyph, const
     return button;
 }
 
+// Runs `run` from `from` to `to` over `ms` (on its own curve); false, with `run` stopped, under
+// reduced motion, where the caller shows `to` at once.
+bool glide(QVariantAnimation* run, double from, double to, int ms)
+{
+    run->stop();
+    ms = Motion::of(ms);
+    if (ms <= 0)
+        return false;
+    run->setDuration(ms);
+    run->setStartValue(from);
+    run->setEndValue(to);
+    run->start();
+    return true;
+}
+
 // What a row's state area shows, as a key: a change of it cross-fades the area.
 QString stateKey(const ImportBatchItem& item)
 {
@@ -217,17 +232,10 @@ void ImportCounter::setCount(int count)
     if (count == m_count)
         return;
     m_count = count;
-    m_run->stop();
-    const int ms = Motion::of(PanelSizes::counterMs);
-    if (ms <= 0) {
+    if (!glide(m_run, m_shown, count, PanelSizes::counterMs)) {
         m_shown = count;
         refresh();
-        return;
     }
-    m_run->setDuration(ms);
-    m_run->setStartValue(m_shown);
-    m_run->setEndValue(double(count));
-    m_run->start();
 }
 
 void ImportCounter::refresh()
@@ -262,17 +270,10 @@ void ImportProgressLine::setProgress(double value)
     if (value == m_target)
         return;
     m_target = value;
-    m_run->stop();
-    const int ms = Motion::of(PanelSizes::progressMs);
-    if (ms <= 0) {
+    if (!glide(m_run, m_shown, value, PanelSizes::progressMs)) {
         m_shown = value;
         update();
-        return;
     }
-    m_run->setDuration(ms);
-    m_run->setStartValue(m_shown);
-    m_run->setEndValue(value);
-    m_run->start();
 }
 
 void ImportProgressLine::paintEvent(QPaintEvent*)
