@@ -1021,9 +1021,10 @@ QCoro::Task<void> CompanyScreen::restoreImportReview(DockedSheet sheet)
             nav->popUntil(own);
     std::optional<ImportReviewOutcome> outcome =
         co_await ImportDoors::restore()(this, m_api, *m_company, std::move(sheet.data));
-    // Any outcome changed the dossier's documents: the tab shown is made afresh.
+    // Any outcome changed the dossier's documents: the tab shown is made afresh (a new
+    // generation, or the stage would keep the view it already shows).
     if (self && outcome)
-        self->rebuildView();
+        self->afterEntry();
 }
 
 QCoro::Task<void> CompanyScreen::restoreUnavailable(QPointer<QObject> context, QString editorName)

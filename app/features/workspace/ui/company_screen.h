@@ -79,6 +79,7 @@ public:
     QCoro::Task<void> syncBrevalund();
     QCoro::Task<void> managePeriods();
     void chooseFiscalYear(const FiscalYear& year);
+    // Something saved changed the dossier (an entry, a reviewed import): the tab shown is made afresh.
     void afterEntry();
     QCoro::Task<void> afterYearEnd(FiscalYear year);
     void onCompanyChanged(const Company& company);

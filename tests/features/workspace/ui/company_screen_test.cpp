@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "features/imports/logic/import_review_outcome.h"
 #include "features/workspace/logic/workspace_rules.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
@@ -625,6 +626,42 @@ TEST_F(CompanyScreenTest, OpenDossierOfTheDockFollowsTheWorkspace)
     open(belgian());
     closeTop();
     EXPECT_FALSE(dock.currentCompanyToken());
+}
+
+TEST_F(CompanyScreenTest, ARestoredImportReviewThatEndsWithAnOutcomeMakesTheViewAfresh)
+{
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
+    auto* screen = open(belgian());
+    screen->selectTab(ws::DocumentsTab);
+    kvtest::drainEvents();
+    const kv::ImportDoors::Restore before = kv::ImportDoors::restore();
+    std::optional<kv::ImportReviewOutcome> answer;
+    kv::ImportDoors::setRestore(
+        [&](QObject*, kv::ApiClient&, kv::Company, kv::Json) -> QCoro::Task<std::optional<kv::ImportReviewOutcome>> {
+            co_return answer;
+        });
+    kv::DockedSheet sheet;
+    sheet.kind = u"import_review"_s;
+    sheet.companyToken = belgian();
+    sheet.userId = dock.currentUser();
+    sheet.data = kv::Json{{"import_id", 7}};
+
+    // Closed or minimised again: the documents stay as they are.
+    QWidget* shown = screen->currentView();
+    kvtest::run(dock.restore(nav, sheet));
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->currentView(), shown);
+
+    // Ended with an outcome: the imports and documents changed on the service, so the tab is
+    // loaded anew.
+    answer = kv::ImportReviewOutcome{};
+    answer->deleted = true;
+    kvtest::run(dock.restore(nav, sheet));
+    kvtest::drainEvents();
+    kv::ImportDoors::setRestore(before);
+    EXPECT_NE(screen->currentView(), shown) << "the documents tab kept its old list after the review's outcome";
+    EXPECT_EQ(screen->tab(), ws::DocumentsTab);
 }
 
 // ---- pictures ------------------------------------------------------------------------------
