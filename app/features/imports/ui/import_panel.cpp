@@ -186,7 +186,7 @@ QString importItemSubtitle(const ImportBatchItem& item, const std::vector<Import
                              + u' ' + (x.currency.isEmpty() ? u"EUR"_s : x.currency);
         }
         if (phase == u"needs_review"_s && imp && !imp->warnings.isEmpty())
-            parts << Strings::of(u"imports.warning."_s + imp->warnings.first());
+            parts << importWarningText(imp->warnings.first());
         return parts.isEmpty() ? Strings::of(u"imports.ready_hint"_s) : parts.join(u" · "_s);
     }
     if (phase == u"validated"_s)

@@ -625,8 +625,13 @@ void ImportReviewDialog::rebuildBanners()
         QFont bold = TextStyles::bodyMedium();
         bold.setBold(true);
         texts->addWidget(revLabel(revTr(u"imports.warnings"_s), bold, box));
-        for (const QString& warning : s.imp().warnings)
-            texts->addWidget(revLabel(warning, TextStyles::bodySmall(), box));
+        for (const QString& warning : s.imp().warnings) {
+            // A line of its own: it starts as a sentence, where the panel runs it on after a dot.
+            QString text = importWarningText(warning);
+            if (!text.isEmpty())
+                text[0] = text[0].toUpper();
+            texts->addWidget(revLabel(text, TextStyles::bodySmall(), box));
+        }
         row->addLayout(texts, 1);
         column->addWidget(box);
     }

@@ -74,6 +74,13 @@ QColor importPhaseColor(const QString& status, const std::optional<QString>& lev
     return pal.accent();
 }
 
+QString importWarningText(const QString& warning)
+{
+    const QString key = u"imports.warning."_s + warning;
+    const QString text = Strings::of(key);
+    return text == key ? warning : text;
+}
+
 QColor duplicateLevelColour(const QString& level)
 {
     const Palette& pal = ThemeHub::instance().palette();

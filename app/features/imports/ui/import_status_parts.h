@@ -28,6 +28,9 @@ StatusBadge* makeImportStatusBadge(const QString& status, const std::optional<QS
 StatusBadge* makeDuplicateBadge(const QString& level, QWidget* parent = nullptr);
 // The colour a duplicate level is shown in.
 QColor duplicateLevelColour(const QString& level);
+// A warning of the analysis in words: the service sends known warnings as codes
+// ("totals_mismatch"), which read as "imports.warning.<code>"; any other text stands as sent.
+QString importWarningText(const QString& warning);
 
 // Four segments for the steps "text", "ai", "lines" and "match", done, current or to come,
 // and the step's name under them.

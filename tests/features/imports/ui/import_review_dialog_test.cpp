@@ -241,6 +241,34 @@ TEST_F(ImpReviewDialogTest, ValidatesAKnownPartysInvoice)
     EXPECT_FALSE(body.contains("force"));
 }
 
+// The analysis sends known warnings as codes: the box reads them in words, each as a sentence,
+// and keeps a warning it has no words for as sent.
+TEST_F(ImpReviewDialogTest, WarningsReadInWordsAndUnknownOnesAsSent)
+{
+    const auto page = kvtest::run(api->documentImports().documentImports(token(), {}));
+    ASSERT_TRUE(page.value);
+    ASSERT_FALSE(page.value->data.empty());
+    ImportReviewRequest request;
+    request.company = company;
+    request.imp = page.value->data.front();
+    request.imp.warnings = {u"totals_mismatch"_s, u"Page 2 is cut off"_s};
+    launch(
+        [this, request]() -> QCoro::Task<void> {
+            outcome = co_await showImportReview(view, *api, request);
+            answered = true;
+        },
+        u"test review"_s);
+    ASSERT_TRUE(kvtest::runUntil([this] { return dialog() != nullptr; }));
+    nav->finishAnimations();
+    auto* box = dialog()->findChild<QWidget*>(u"reviewWarnings"_s);
+    ASSERT_TRUE(box);
+    QStringList lines;
+    for (const QLabel* label : box->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) // the icon's
+            lines << label->text();
+    EXPECT_EQ(lines, (QStringList{u"Things to check"_s, u"Totals differ from the lines"_s, u"Page 2 is cut off"_s}));
+}
+
 TEST_F(ImpReviewDialogTest, FailedCheckSendsNothing)
 {
     ImportReviewDialog* review = open(u"facture-quincaillerie-0412.pdf"_s);
