@@ -1,8 +1,9 @@
 // A new user works through the imports waiting for validation of the seeded workshop dossier:
 // settles a duplicate from its row (the comparison, then the import deleted with two presses),
 // minimises the review of another import, quits, and after the restart brings that review back
-// from its dock chip and saves it as a draft. Where the row and resolver buttons show is read
-// from the program's "kv.ui: duplicates place" lines; what it sent, from the service's log.
+// from its dock chip and saves it as a draft, which shows the workspace's tab afresh. Where the
+// row and resolver buttons show is read from the program's "kv.ui: duplicates place" lines; what
+// it sent, from the service's log.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,9 @@ TEST_F(ImportDockJourney, ANewUserSettlesADuplicateAndGetsAMinimisedReviewBackAf
     ASSERT_TRUE(waitUntil([&] { return service.saw("PATCH", imports + std::to_string(office) + "$"); }))
         << "no draft was sent";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importReview saved %1").arg(office), before));
+    // The saved draft changed the dossier's imports: the workspace shows its tab afresh.
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ "), before))
+        << "the workspace kept its view after the restored review's outcome";
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
 }
