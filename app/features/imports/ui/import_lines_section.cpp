@@ -15,6 +15,7 @@
 #include "features/imports/logic/import_lines.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/status_parts.h"
 #include "kit/fields/account_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -308,9 +309,7 @@ ImportTotalsPanel::ImportTotalsPanel(ImportLines& lines, QWidget* parent) : QWid
     for (const QString& row : rows) {
         const bool strong = row == u"gross";
         if (strong) {
-            auto* divider = new QFrame(this);
-            divider->setFrameShape(QFrame::HLine);
-            grid->addWidget(divider, gridRow++, 0, 1, 4);
+            grid->addWidget(new Hairline(this), gridRow++, 0, 1, 4);
         }
         auto* name = linesLabel(strong ? TextStyle::labelLarge : TextStyle::bodyMedium, this);
         name->setObjectName(u"total-%1-label"_s.arg(row));

@@ -18,6 +18,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/ui_trace.h"
@@ -142,9 +143,8 @@ void InvoiceInboxCard::buildSettings()
     m_journalRows->setSpacing(4);
     column->addLayout(m_journalRows);
 
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    // The theme's hairline: a framed line would be drawn in the style's dark shade.
+    column->addWidget(new Hairline(content));
 
     m_forwardLabel = inboxLabel(TextStyle::labelMedium, content);
     column->addWidget(m_forwardLabel);
