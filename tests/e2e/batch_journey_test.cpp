@@ -69,16 +69,8 @@ TEST_F(BatchJourney, ANewUserZipsSelectedDocumentsKeepsWorkingAndSavesTheFileFro
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed .*DocumentBatchDialog"), before));
 
     // The message says the file is ready; its action is clicked where the program says it is.
-    static const QRegularExpression ready(QStringLiteral("kv\\.ui: batch message ready zip at (-?\\d+) (-?\\d+)"));
-    QPoint action;
-    ASSERT_TRUE(waitUntil([&] {
-        const QStringList lines = program->logLines();
-        for (qsizetype i = before; i < lines.size(); ++i)
-            if (const auto m = ready.match(lines.at(i)); m.hasMatch())
-                action = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-        return !action.isNull();
-    })) << "no message offered the file; log in "
-        << program->logFile().toStdString();
+    const QPoint action = waitForPlace(*program, QStringLiteral("batch message ready zip"), before);
+    ASSERT_FALSE(action.isNull()) << "no message offered the file; log in " << program->logFile().toStdString();
     EXPECT_GE(service.count("GET", batches + "/[0-9a-f]+$"), 3) << "the batch was not followed";
     desktop.screenshot(QStringLiteral("batch-02-message"));
     before = program->logCount();

@@ -42,28 +42,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // The last "kv.ui: coda shown ..." line past `after` that matches `pattern`; empty when none yet.
-    static QString codaShown(const Program& program, const QString& pattern, qsizetype after)
+    // Whether a "kv.ui: coda shown ..." line past `after` matches `pattern`.
+    static bool codaShown(const Program& program, const QString& pattern, qsizetype after)
     {
-        const QRegularExpression shown(QStringLiteral("kv\\.ui: coda shown ") + pattern);
-        QString last;
-        const QStringList lines = program.logLines();
-        for (qsizetype i = after; i < lines.size(); ++i)
-            if (shown.match(lines.at(i)).hasMatch())
-                last = lines.at(i);
-        return last;
-    }
-
-    // Where the program last drew the CODA card's header; null when it has not since `after`.
-    static QPoint headerAt(const Program& program, qsizetype after)
-    {
-        static const QRegularExpression at(QStringLiteral("kv\\.ui: bankCodaHeader at (-?\\d+) (-?\\d+)"));
-        QPoint where;
-        const QStringList lines = program.logLines();
-        for (qsizetype i = after; i < lines.size(); ++i)
-            if (const auto m = at.match(lines.at(i)); m.hasMatch())
-                where = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-        return where;
+        return lastLogMatch(program, QRegularExpression(QStringLiteral("kv\\.ui: coda shown ") + pattern), after)
+            .hasMatch();
     }
 };
 
@@ -123,16 +106,16 @@ TEST_F(CodaJourney, PickTheYearReadAFileDownloadItAndExportThePeriod)
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+4"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 2 "), before)) << "no bank tab";
-    ASSERT_TRUE(waitUntil([&] { return !codaShown(*program, QStringLiteral("2 collapsed ready"), before).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return codaShown(*program, QStringLiteral("2 collapsed ready"), before); }))
         << "the CODA card does not list the two 2015 files; log in " << program->logFile().toStdString();
     EXPECT_GE(service.count("GET", "^" + companies + "/coda-files$", "from=2015-01-01.*to=2015-12-31"), 1);
 
     // A click on the card's header unfolds it.
-    QPoint header;
-    ASSERT_TRUE(waitUntil([&] { return !(header = headerAt(*program, before)).isNull(); })) << "no CODA header";
+    const QPoint header = waitForPlace(*program, QStringLiteral("bankCodaHeader"), before);
+    ASSERT_FALSE(header.isNull()) << "no CODA header";
     const qsizetype unfolded = program->logCount();
     desktop.click(header.x(), header.y());
-    ASSERT_TRUE(waitUntil([&] { return !codaShown(*program, QStringLiteral("2 expanded ready"), unfolded).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return codaShown(*program, QStringLiteral("2 expanded ready"), unfolded); }))
         << "the click did not unfold the card";
     desktop.screenshot(QStringLiteral("coda-01-card"));
 

@@ -126,15 +126,8 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
     desktop.screenshot(QStringLiteral("03-pending"));
 
     // The date header, clicked where the program says it is, sorts by date.
-    static const QRegularExpression header(QStringLiteral("kv\\.ui: documents header sort_date at (\\d+) (\\d+)"));
-    QPoint dateHeader;
-    ASSERT_TRUE(waitUntil([&] {
-        const QStringList lines = program->logLines();
-        for (qsizetype i = before; i < lines.size(); ++i)
-            if (const auto m = header.match(lines.at(i)); m.hasMatch())
-                dateHeader = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-        return !dateHeader.isNull();
-    })) << "the list header never showed";
+    const QPoint dateHeader = waitForPlace(*program, QStringLiteral("documents header sort_date"), before);
+    ASSERT_FALSE(dateHeader.isNull()) << "the list header never showed";
     before = program->logCount();
     desktop.click(dateHeader.x(), dateHeader.y());
     const DocsShown sorted = waitForDocs(*program, before, [](const DocsShown& s) { return s.sort == u"date"; });

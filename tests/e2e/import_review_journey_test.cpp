@@ -113,13 +113,8 @@ TEST_F(ImportReviewJourney, ANewUserReviewsAnImportBesideItsFileFixesItValidates
     EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: importReview open %1 lines 1 party none").arg(scan), before));
     EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importPreview pdf"), before)) << "the file was not shown";
     EXPECT_TRUE(waitUntil([&] {
-        static const QRegularExpression placed(QStringLiteral("kv\\.ui: importReview file (\\S+) the form"));
-        QString last;
-        const QStringList lines = program->logLines();
-        for (qsizetype i = before; i < lines.size(); ++i)
-            if (const auto m = placed.match(lines.at(i)); m.hasMatch())
-                last = m.captured(1);
-        return last == u"beside";
+        return lastLogCapture(*program, QStringLiteral("kv\\.ui: importReview file (\\S+) the form"), before)
+               == u"beside";
     })) << "the file is not beside the form";
     desktop.screenshot(QStringLiteral("import-review-02-opened"));
 

@@ -18,18 +18,6 @@
 namespace kv::e2e {
 namespace {
 
-// The first capture of the last line past `after` that matches `pattern`; empty when none does.
-QString lastInvoiceCapture(const Program& program, const QString& pattern, qsizetype after)
-{
-    const QRegularExpression matcher(pattern);
-    QString found;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto m = matcher.match(lines.at(i)); m.hasMatch())
-            found = m.captured(1);
-    return found;
-}
-
 // What the dossier offers for a purchase, as the service sends it to the form.
 struct PurchaseChoices {
     std::string supplierPrefix;        // typed into the party field
@@ -155,7 +143,7 @@ protected:
         desktop.key(QStringLiteral("Return"));
         EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: invoice party \\d+"), before))
             << "no supplier was taken from the suggestions";
-        return lastInvoiceCapture(program, QStringLiteral("kv\\.ui: invoice party (\\d+)"), before);
+        return lastLogCapture(program, QStringLiteral("kv\\.ui: invoice party (\\d+)"), before);
     }
 
     // Ctrl+Shift+I: the invoice tab with its form loaded; the keyboard waits in the party field.
@@ -214,7 +202,7 @@ TEST_F(InvoiceEntryJourney, ThePurchaseInvoiceIsBalancedSavedAndFoundAndAMinimis
         << "the 6 % code was not chosen on line 1";
 
     // Line 2, added with the mouse: services at 21 %, the account's own code.
-    const QString addLine = lastInvoiceCapture(*program, QStringLiteral("kv\\.ui: invoice addLine at (\\d+ \\d+)"), 0);
+    const QString addLine = lastLogCapture(*program, QStringLiteral("kv\\.ui: invoice addLine at (\\d+ \\d+)"), 0);
     ASSERT_FALSE(addLine.isEmpty()) << "the add-line button never showed";
     before = program->logCount();
     desktop.click(addLine.section(u' ', 0, 0).toInt(), addLine.section(u' ', 1, 1).toInt());
@@ -228,8 +216,8 @@ TEST_F(InvoiceEntryJourney, ThePurchaseInvoiceIsBalancedSavedAndFoundAndAMinimis
     typeInto(*program, QStringLiteral("invoiceTotal"), QStringLiteral("1316,004"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: invoice summary codes \\S+ to_allocate Soldé"), before))
         << "the summary does not show Soldé; last: "
-        << lastInvoiceCapture(*program, QStringLiteral("kv\\.ui: invoice summary (.*)"), 0).toStdString();
-    const QString summary = lastInvoiceCapture(*program, QStringLiteral("kv\\.ui: invoice summary codes (\\S+)"), 0);
+        << lastLogCapture(*program, QStringLiteral("kv\\.ui: invoice summary (.*)"), 0).toStdString();
+    const QString summary = lastLogCapture(*program, QStringLiteral("kv\\.ui: invoice summary codes (\\S+)"), 0);
     EXPECT_EQ(summary.split(u',').size(), 2) << summary.toStdString();
     desktop.screenshot(QStringLiteral("invoice-01-balanced"));
 

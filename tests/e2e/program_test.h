@@ -17,28 +17,36 @@ inline const QString kPassword = QStringLiteral("kestravon-test");
 inline const QString kAdmin = QStringLiteral("claire.delvaux@fidu-delvaux.test");
 inline const QString kAuthenticatorUser = QStringLiteral("sophie.martin@boulangerie-martin.test");
 
+// The match of the last line past `after` that matches `pattern`; no match when none does yet.
+inline QRegularExpressionMatch lastLogMatch(const Program& program, const QRegularExpression& pattern, qsizetype after)
+{
+    QRegularExpressionMatch last;
+    const QStringList lines = program.logLines();
+    for (qsizetype i = after; i < lines.size(); ++i)
+        if (auto match = pattern.match(lines.at(i)); match.hasMatch())
+            last = std::move(match);
+    return last;
+}
+
+// The first capture of the last line past `after` that matches `pattern`; empty when none does.
+inline QString lastLogCapture(const Program& program, const QString& pattern, qsizetype after)
+{
+    return lastLogMatch(program, QRegularExpression(pattern), after).captured(1);
+}
+
 // The last count a "kv.ui: <what> shown <n>" line gave past `after`; -1 when none did.
 inline int lastShownOf(const Program& program, const QString& what, qsizetype after)
 {
-    const QRegularExpression shown(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)"));
-    int count = -1;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto match = shown.match(lines.at(i)); match.hasMatch())
-            count = match.captured(1).toInt();
-    return count;
+    const auto match = lastLogMatch(
+        program, QRegularExpression(QStringLiteral("kv\\.ui: ") + what + QStringLiteral(" shown (\\d+)")), after);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 // The widget names of the last focus line past `after`, or empty.
 inline QString lastFocusLine(const Program& program, qsizetype after)
 {
     static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
-    QString last;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto match = focus.match(lines.at(i)); match.hasMatch())
-            last = match.captured(1);
-    return last;
+    return lastLogMatch(program, focus, after).captured(1);
 }
 
 class ProgramTest : public ::testing::Test {
@@ -46,13 +54,7 @@ protected:
     // The captures of the last line past `after` that matches `pattern`; empty when none yet.
     static QStringList lastMatch(const Program& program, const QString& pattern, qsizetype after)
     {
-        const QRegularExpression re(pattern);
-        QStringList found;
-        const QStringList lines = program.logLines();
-        for (qsizetype i = after; i < lines.size(); ++i)
-            if (const auto m = re.match(lines.at(i)); m.hasMatch())
-                found = m.capturedTexts();
-        return found;
+        return lastLogMatch(program, QRegularExpression(pattern), after).capturedTexts();
     }
 
     // Where the program last placed `what` on screen since `after` ("<what> at x y"); null when
@@ -61,12 +63,8 @@ protected:
     {
         const QRegularExpression re(QStringLiteral("kv\\.ui: ") + what
                                     + QStringLiteral(" (?:at (-?\\d+) (-?\\d+)|hidden)$"));
-        QPoint at;
-        const QStringList lines = program.logLines();
-        for (qsizetype i = after; i < lines.size(); ++i)
-            if (const auto m = re.match(lines.at(i)); m.hasMatch())
-                at = m.captured(1).isEmpty() ? QPoint() : QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-        return at;
+        const auto m = lastLogMatch(program, re, after);
+        return m.captured(1).isEmpty() ? QPoint() : QPoint(m.captured(1).toInt(), m.captured(2).toInt());
     }
 
     // The same, once the program has placed it (null when it never does).

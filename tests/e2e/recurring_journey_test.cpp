@@ -73,12 +73,7 @@ TEST_F(RecurringJourney, AMonthlyRentTemplateIsCreatedAndItsDueEntriesGenerated)
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: recurring generated \\d+"), before))
         << "the generation never answered";
-    static const QRegularExpression generated(QStringLiteral("kv\\.ui: recurring generated (\\d+)"));
-    int created = -1;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = before; i < lines.size(); ++i)
-        if (const auto match = generated.match(lines.at(i)); match.hasMatch())
-            created = match.captured(1).toInt();
+    const int created = lastLogCapture(program, QStringLiteral("kv\\.ui: recurring generated (\\d+)"), before).toInt();
     EXPECT_GE(created, 3) << "the rent's three due months were not generated";
     ASSERT_TRUE(service.saw("POST", "^/v1/companies/[^/]+/recurring-entries/generate$"));
     desktop.screenshot(QStringLiteral("recurring-03-generated"));

@@ -39,18 +39,6 @@ SyncPanelShown lastSyncPanelShown(const Program& program, qsizetype after)
     return out;
 }
 
-// The first capture of the last line past `after` that matches `pattern`; empty when none does.
-QString lastCaptured(const Program& program, const QString& pattern, qsizetype after)
-{
-    const QRegularExpression expression(pattern);
-    QString out;
-    const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
-        if (const auto m = expression.match(lines.at(i)); m.hasMatch())
-            out = m.captured(1);
-    return out;
-}
-
 class SyncPanelJourney : public ProgramTest {
 protected:
     bool waitForPanel(const Program& program, qsizetype after, const std::function<bool(const SyncPanelShown&)>& ready)
@@ -133,7 +121,7 @@ protected:
         const qsizetype first = lineOf(program, QStringLiteral("kv\\.ui: focus \\S+/journalEditor/"), editor);
         EXPECT_GE(first, 0);
         const std::int64_t id =
-            lastCaptured(program, QStringLiteral("kv\\.ui: journal editor (\\d+)"), before).toLongLong();
+            lastLogCapture(program, QStringLiteral("kv\\.ui: journal editor (\\d+)"), before).toLongLong();
         // The code of a journal in use cannot change: the editor starts in its label.
         if (first < 0 || !program.logLines().at(first).contains(QStringLiteral("focus journalLabel/")))
             EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("journalLabel/"), 10));
@@ -261,10 +249,10 @@ TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAnd
         << "no conflict shown once the service was back; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("GET", "^/v1/ping$")) << "no probe";
     const QString card = QStringLiteral("kv\\.ui: sync conflict (\\S+) card journals fields (\\S+)");
-    const QString key = lastCaptured(*program, card, before);
+    const QString key = lastLogCapture(*program, card, before);
     ASSERT_FALSE(key.isEmpty()) << "no conflict card for the journal";
     const QStringList fields =
-        lastCaptured(*program, QStringLiteral("kv\\.ui: sync conflict \\S+ card journals fields (\\S+)"), before)
+        lastLogCapture(*program, QStringLiteral("kv\\.ui: sync conflict \\S+ card journals fields (\\S+)"), before)
             .split(QLatin1Char(','));
     ASSERT_TRUE(fields.contains(QStringLiteral("label")) && fields.contains(QStringLiteral("description")))
         << "the card does not list the label and the description";
