@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "features/imports/logic/dash_intervals.h"
 #include "features/imports/logic/import_drop_rules.h"
@@ -83,34 +84,47 @@ QPolygonF pieceOf(const QPolygonF& line, const QList<double>& at, double from, d
     return piece;
 }
 
+// One closed contour of the frame's outline and the length along it at each of its points.
+struct FrameContour {
+    QPolygonF line;
+    QList<double> at;
+};
+
 // The moving dashed frame: a rounded outline inset by half the stroke, dashed along each of its
 // contours from the dash offset on.
 struct DashedBorderPainter {
     QColor color;
     double dashOffset = 0;
-    double radius = DropOverlaySizes::frameRadius;
 
-    void paint(QPainter& p, const QRectF& box) const
+    // The outline's contours in `box`: they only change with the box, not with the dashes.
+    static QList<FrameContour> contoursOf(const QRectF& box, double radius = DropOverlaySizes::frameRadius)
     {
         const double inset = DropOverlaySizes::stroke / 2;
         QPainterPath outline;
         outline.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
         // Flattened four times finer than a point, so that the corners stay round on dense screens.
         constexpr double fine = 4;
+        QList<FrameContour> out;
+        for (QPolygonF contour : outline.toSubpathPolygons(QTransform::fromScale(fine, fine))) {
+            contour = QTransform::fromScale(1 / fine, 1 / fine).map(contour);
+            if (contour.size() > 1 && contour.constFirst() != contour.constLast())
+                contour << contour.constFirst();
+            out.append({contour, lengthsAlong(contour)});
+        }
+        return out;
+    }
+
+    void paint(QPainter& p, const QList<FrameContour>& contours) const
+    {
         QPen pen(color, DropOverlaySizes::stroke);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         p.save();
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        for (QPolygonF contour : outline.toSubpathPolygons(QTransform::fromScale(fine, fine))) {
-            contour = QTransform::fromScale(1 / fine, 1 / fine).map(contour);
-            if (contour.size() > 1 && contour.constFirst() != contour.constLast())
-                contour << contour.constFirst();
-            const QList<double> at = lengthsAlong(contour);
-            for (const DashInterval& dash : dashIntervals(at.constLast(), dashOffset))
-                p.drawPolyline(pieceOf(contour, at, dash.from, dash.to));
-        }
+        for (const FrameContour& contour : contours)
+            for (const DashInterval& dash : dashIntervals(contour.at.constLast(), dashOffset))
+                p.drawPolyline(pieceOf(contour.line, contour.at, dash.from, dash.to));
         p.restore();
     }
 };
@@ -144,12 +158,19 @@ public:
         QRegion moving(frame);
         moving -= QRegion(frame.adjusted(band, band, -band, -band));
         const double grown = DropOverlaySizes::tile * (1 + DropOverlaySizes::swell) / 2 + 1;
-        const QPointF centre = layout().tileCentre;
+        const QPointF centre = shape().layout.tileCentre;
         moving += QRectF(centre - QPointF(grown, grown), centre + QPointF(grown, grown)).toAlignedRect();
         update(moving);
     }
 
 protected:
+    // Fonts, texts and the language may have changed since the last drag.
+    void showEvent(QShowEvent* event) override
+    {
+        m_shape.reset();
+        QWidget::showEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (m_opacity <= 0)
@@ -160,9 +181,10 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setOpacity(m_opacity);
         p.fillRect(rect(), kit::withAlpha(pal.background(), DropOverlaySizes::veilAlpha));
-        DashedBorderPainter{pal.accent(), m_dashOffset}.paint(p, frameBox());
+        const Shape& shape = this->shape();
+        DashedBorderPainter{pal.accent(), m_dashOffset}.paint(p, shape.contours);
 
-        const Layout at = layout();
+        const Layout& at = shape.layout;
         p.save();
         p.translate(at.tileCentre);
         p.scale(m_tileScale, m_tileScale);
@@ -192,6 +214,19 @@ private:
         QRectF title;
         QRectF subtitle;
     };
+    // What the pulse's frames share: measured once per size while the invitation shows.
+    struct Shape {
+        QSize size;
+        Layout layout;
+        QList<FrameContour> contours;
+    };
+
+    const Shape& shape() const
+    {
+        if (!m_shape || m_shape->size != size())
+            m_shape = Shape{size(), layout(), DashedBorderPainter::contoursOf(frameBox())};
+        return *m_shape;
+    }
 
     static QFont titleFont()
     {
@@ -235,6 +270,7 @@ private:
     double m_opacity = 0;
     double m_tileScale = 1;
     double m_dashOffset = 0;
+    mutable std::optional<Shape> m_shape;
 };
 
 ImportDropZone::ImportDropZone(QWidget* target, std::function<void(const QStringList&)> onFiles)
