@@ -35,9 +35,8 @@ namespace {
 
 // The shell knows the features only through what they register; the library's entry point,
 // above both, is where they meet, before the root view is made.
-void registerFeatures()
+void registerFeatures(FeatureRegistry& registry)
 {
-    FeatureRegistry& registry = FeatureRegistry::instance();
     registerSigninFeature(registry);
     registerDossiersFeature(registry);
     registerWorkspaceFeature(registry);
@@ -108,12 +107,13 @@ void askForExportFolder(StartupView* view)
 
 QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent)
 {
-    registerFeatures();
+    auto features = std::make_unique<FeatureRegistry>();
+    registerFeatures(*features);
     QtTranslations::follow();
     traceFocusChanges();
     // The window shows nothing of the application until the start-up has brought every
     // service up; then the root view (or the page saying what failed) takes its place.
-    auto* view = new StartupView(parent);
+    auto* view = new StartupView(std::move(features), parent);
     installFiles(messenger, view);
     QxPanelBridge::instance().attach(messenger);
     QObject::connect(view, &StartupView::finished, view, [view] {

@@ -138,10 +138,23 @@ endfunction()
 # feature's tests (tests/features/<name>/logic, headless; tests/features/<name>/ui, gui) are
 # made by kv_feature_tests() from the tests' folder, which reads what this records.
 #
-#   kv_feature(NAME dossiers [LOGIC_DEPS <targets>] [UI_DEPS <targets>]
+# DEPENDS names the features whose logic/ this one may include (and links their logic). A
+# feature is declared after those it depends on, so the declared graph has no cycle; the
+# layout test reads these lines and refuses an include of a feature not declared here.
+#
+#   kv_feature(NAME dossiers [DEPENDS <features>] [LOGIC_DEPS <targets>] [UI_DEPS <targets>]
 #              [UI_TEST_UNITY_EXCLUDE <files>])
 function(kv_feature)
-  cmake_parse_arguments(F "" "NAME" "LOGIC_DEPS;UI_DEPS;UI_TEST_UNITY_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(F "" "NAME" "DEPENDS;LOGIC_DEPS;UI_DEPS;UI_TEST_UNITY_EXCLUDE" ${ARGN})
+  get_property(known GLOBAL PROPERTY KV_FEATURES)
+  foreach(dependency IN LISTS F_DEPENDS)
+    if(NOT dependency IN_LIST known)
+      message(FATAL_ERROR "kv_feature(${F_NAME}): '${dependency}' is not a feature declared before it")
+    endif()
+    if(TARGET kv_${dependency}_logic)
+      list(APPEND F_LOGIC_DEPS kv_${dependency}_logic)
+    endif()
+  endforeach()
   set(root "${CMAKE_CURRENT_SOURCE_DIR}/features/${F_NAME}")
   set(logic kv_${F_NAME}_logic)
   set(ui kv_${F_NAME}_ui)

@@ -492,7 +492,9 @@ void AccountMenuButton::toggle()
     if (!nav)
         return;
     refreshAvatar();
-    auto* menu = new AccountMenu(m_api, m_firm, FeatureRegistry::instance().offeredAccountMenuRows(), m_hub);
+    const FeatureRegistry* features = FeatureRegistry::of(this);
+    auto* menu = new AccountMenu(m_api, m_firm,
+                                 features ? features->offeredAccountMenuRows() : std::vector<AccountMenuRow>{}, m_hub);
     menu->onRow = [this](const AccountMenuRow& row) {
         closeAll();
         if (row.open)

@@ -247,7 +247,7 @@ void CommandPalette::rebuild()
         listed.insert(row.id);
     }
     // The features' own commands follow the table's, offered like them while a handler answers.
-    for (const PaletteCommand& command : FeatureRegistry::instance().paletteCommands()) {
+    for (const PaletteCommand& command : m_context.commands) {
         if (!listed.contains(command.id))
             sources.table.push_back({command.id, Strings::of(command.labelKey)});
     }
@@ -579,6 +579,8 @@ QCoro::Task<void> showCommandPalette(QWidget* context, ApiClient* api, ShortcutD
     const QStringList available = keys.available();
     palette.available = QSet<QString>(available.begin(), available.end());
     palette.dispatcher = &keys;
+    if (const FeatureRegistry* features = FeatureRegistry::of(context))
+        palette.commands = features->paletteCommands();
     // The signed-in user's dock unless the caller names one; none while signed out.
     palette.dock = dock ? dock : (api ? SheetDock::current(*api) : nullptr);
     if (api) {

@@ -14,6 +14,7 @@
 
 #include "kit/navigation/navigator.h"
 #include "models/company.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "util/command_palette_model.h"
 
@@ -53,6 +54,8 @@ struct PaletteContext {
     QPointer<SheetDock> dock;                // minimised sheets, the open dossier, opening dossiers
     // The dossier list; none: no dossier section.
     std::function<QCoro::Task<std::vector<Company>>()> loadCompanies;
+    // The features' own commands, offered after the table's.
+    std::vector<PaletteCommand> commands;
 };
 
 class CommandPalette : public QWidget, public DialogPlacement {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include "l10n/strings.h"
 #include "theme/metrics.h"
@@ -11,10 +12,26 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-FeatureRegistry& FeatureRegistry::instance()
+namespace {
+// The property of the object a registry is attached to.
+constexpr const char* kRegistryProperty = "kv.featureRegistry";
+} // namespace
+
+FeatureRegistry* FeatureRegistry::of(const QObject* context)
 {
-    static FeatureRegistry registry;
-    return registry;
+    for (const QObject* at = context; at; at = at->parent()) {
+        const QVariant held = at->property(kRegistryProperty);
+        if (held.isValid())
+            return static_cast<FeatureRegistry*>(held.value<void*>());
+    }
+    return nullptr;
+}
+
+void FeatureRegistry::attach(QObject* holder, FeatureRegistry* registry)
+{
+    if (!holder)
+        return;
+    holder->setProperty(kRegistryProperty, registry ? QVariant::fromValue<void*>(registry) : QVariant());
 }
 
 void FeatureRegistry::clear()
@@ -25,7 +42,19 @@ void FeatureRegistry::clear()
     m_accountMenuRows.clear();
     m_paletteCommands.clear();
     m_companyLinkListeners.clear();
-    QuickOpenViews::instance() = {};
+    m_entryPoints.clear();
+    m_sheetReopeners.clear();
+}
+
+void FeatureRegistry::addSheetReopener(const QString& kind, SheetReopener reopener)
+{
+    m_sheetReopeners[kind] = std::move(reopener);
+}
+
+FeatureRegistry::SheetReopener FeatureRegistry::sheetReopener(const QString& kind) const
+{
+    const auto found = m_sheetReopeners.find(kind);
+    return found == m_sheetReopeners.end() ? SheetReopener() : found->second;
 }
 
 void FeatureRegistry::addScreen(QStringView name, ScreenFactory factory)
@@ -51,6 +80,14 @@ QWidget* FeatureRegistry::screenOrPlaceholder(QStringView name, ApiClient& api, 
 {
     if (QWidget* screen = makeScreen(name, api, arguments))
         return screen;
+    return placeholder(name.toString());
+}
+
+QWidget* FeatureRegistry::screenOrPlaceholder(const QObject* context, QStringView name, ApiClient& api,
+                                              const ScreenArguments& arguments)
+{
+    if (const FeatureRegistry* registry = of(context))
+        return registry->screenOrPlaceholder(name, api, arguments);
     return placeholder(name.toString());
 }
 
@@ -130,21 +167,6 @@ void FeatureRegistry::addPaletteCommand(PaletteCommand command)
         }
     }
     m_paletteCommands.push_back(std::move(command));
-}
-
-void FeatureRegistry::setThirdPartySheet(QuickOpenViews::ThirdPartySheet sheet)
-{
-    QuickOpenViews::instance().thirdPartySheet = std::move(sheet);
-}
-
-void FeatureRegistry::setEntryZoom(QuickOpenViews::EntryZoom zoom)
-{
-    QuickOpenViews::instance().entryZoom = std::move(zoom);
-}
-
-void FeatureRegistry::setSubjectHistory(QuickOpenViews::SubjectHistory history)
-{
-    QuickOpenViews::instance().subjectHistory = std::move(history);
 }
 
 } // namespace kv

@@ -1,18 +1,26 @@
 #pragma once
 // What the features bring to the shell. The shell knows no feature: each feature hands in its
 // screens (the home screens and the screens links open), its workspace tab views, its palette
-// commands and its quick-open views, from its one registration function, before the root view
-// is made. The shell then asks by name; what nobody registered shows a plain page naming it
-// (or, for links, does nothing).
+// commands and the entry points other features open its views through, from its one
+// registration function, before the root view is made. The shell then asks by name (screens,
+// tabs) or by type (entry points); what nobody registered shows a plain page naming it (or,
+// for links, does nothing).
+//
+// The application makes one registry (app_entry) and hands it to the root view, which makes
+// it reachable from every widget of its window (`FeatureRegistry::of`); tests make their own.
+#include <QObject>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <typeindex>
 #include <vector>
 
-#include "kit/navigation/quick_open.h"
+#include <QCoro/QCoroTask>
+
 #include "models/company.h"
 #include "models/json_read.h"
 #include "security/signin_links.h"
@@ -48,8 +56,13 @@ struct ScreenArguments {
 };
 
 // What the workspace gives the view of a tab; each view takes the part its tab needs.
+class FeatureRegistry;
+
 struct TabViewInputs {
     int tab = 17;
+    // The registry the workspace was made from, for the entry points a view needs when it is
+    // made (none in tests that show a view alone).
+    const FeatureRegistry* features = nullptr;
     Company company;
     std::optional<FiscalYear> fiscalYear;
     QString cloudQuery;
@@ -99,8 +112,16 @@ public:
     using ScreenFactory = std::function<QWidget*(ApiClient&, const ScreenArguments&)>;
     using TabViewFactory = std::function<QWidget*(ApiClient&, const TabViewInputs&)>;
 
-    // Filled once before the root view is made; tests clear it and register what they show.
-    static FeatureRegistry& instance();
+    FeatureRegistry() = default;
+    FeatureRegistry(const FeatureRegistry&) = delete;
+    FeatureRegistry& operator=(const FeatureRegistry&) = delete;
+
+    // The registry of the window `context` lies in: the one attached to it or to its nearest
+    // ancestor; none outside a window that has one (a view shown alone in a test).
+    static FeatureRegistry* of(const QObject* context);
+    // Makes `registry` the one of `holder` and everything under it (none: detaches).
+    static void attach(QObject* holder, FeatureRegistry* registry);
+
     void clear();
 
     // Screens, by name. A second registration under a name replaces the first.
@@ -110,6 +131,9 @@ public:
     QWidget* makeScreen(QStringView name, ApiClient& api, const ScreenArguments& arguments = {}) const;
     // The same, or the placeholder page named `name`.
     QWidget* screenOrPlaceholder(QStringView name, ApiClient& api, const ScreenArguments& arguments = {}) const;
+    // The same from the registry of `context`'s window; the placeholder without one.
+    static QWidget* screenOrPlaceholder(const QObject* context, QStringView name, ApiClient& api,
+                                        const ScreenArguments& arguments = {});
     // The plain page that stands for a screen not yet available.
     static QWidget* placeholder(const QString& name);
 
@@ -139,11 +163,38 @@ public:
     void addPaletteCommand(PaletteCommand command);
     const std::vector<PaletteCommand>& paletteCommands() const { return m_paletteCommands; }
 
-    // The kit's quick-open seams (a third party's sheet, an entry's zoom), filled by the
-    // feature that owns those views.
-    void setThirdPartySheet(QuickOpenViews::ThirdPartySheet sheet);
-    void setEntryZoom(QuickOpenViews::EntryZoom zoom);
-    void setSubjectHistory(QuickOpenViews::SubjectHistory history);
+    // How a sheet of a kind a feature docks (its review, its editor) is reopened over the
+    // dossier's workspace from its draft data; completes when it closes again, answering whether
+    // the dossier's data changed (the workspace then makes its view afresh). The workspace asks
+    // by the sheet's kind; without a reopener the sheet waits in the dock.
+    using SheetReopener =
+        std::function<QCoro::Task<bool>(QObject* context, ApiClient& api, Company company, Json data)>;
+    void addSheetReopener(const QString& kind, SheetReopener reopener);
+    // The reopener of `kind`, or none.
+    SheetReopener sheetReopener(const QString& kind) const;
+
+    // Entry points: what one feature opens of another (a review, a sheet, a history) is a type
+    // declared in the providing feature's logic/, provided here by that feature and found by
+    // type. A second provider replaces the first; `find` answers none while nobody provides
+    // it, and the caller then shows its stand-in.
+    template <class Entry>
+    void provide(Entry entry)
+    {
+        m_entryPoints[std::type_index(typeid(Entry))] = std::make_shared<Entry>(std::move(entry));
+    }
+    template <class Entry>
+    const Entry* find() const
+    {
+        const auto found = m_entryPoints.find(std::type_index(typeid(Entry)));
+        return found == m_entryPoints.end() ? nullptr : static_cast<const Entry*>(found->second.get());
+    }
+    // The same for a widget of a window with a registry (see `of`).
+    template <class Entry>
+    static const Entry* find(const QObject* context)
+    {
+        const FeatureRegistry* registry = of(context);
+        return registry ? registry->find<Entry>() : nullptr;
+    }
 
 private:
     std::map<QString, ScreenFactory> m_screens;
@@ -152,6 +203,8 @@ private:
     std::multimap<int, AccountMenuRow> m_accountMenuRows;
     std::vector<PaletteCommand> m_paletteCommands;
     std::vector<CompanyLinkListener> m_companyLinkListeners;
+    std::map<std::type_index, std::shared_ptr<const void>> m_entryPoints;
+    std::map<QString, SheetReopener> m_sheetReopeners;
 };
 
 } // namespace kv

@@ -59,12 +59,16 @@ HomeChoice chooseHome(bool loggedIn, bool demoActive, bool passwordChangeRequire
     return HomeChoice::companies;
 }
 
-RootView::RootView(ApiClient& api, QWidget* parent) : RootView(api, SessionServices{}, parent) {}
+RootView::RootView(ApiClient& api, FeatureRegistry& features, QWidget* parent)
+    : RootView(api, features, SessionServices{}, parent)
+{}
 
-RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
-    : QWidget(parent), m_api(api), m_sleep(qtSleep())
+RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices services, QWidget* parent)
+    : QWidget(parent), m_api(api), m_features(features), m_sleep(qtSleep())
 {
     setObjectName(u"kestravonApp"_s);
+    // Every screen, dialog and sheet of this window finds the features' entry points here.
+    FeatureRegistry::attach(this, &m_features);
     setAutoFillBackground(true);
     // First, so the session is in place before anything below hears of a sign-in.
     m_sessions = new SessionKeeper(api, &SignInLinkHub::instance(), this);
@@ -195,8 +199,7 @@ QCoro::Task<void> RootView::pushApproval(QPointer<RootView> self, QString token,
     arguments.token = std::move(token);
     arguments.challenge = std::move(challenge);
     arguments.ownerCheck = self->m_ownerCheck;
-    QWidget* screen =
-        FeatureRegistry::instance().screenOrPlaceholder(screen_names::approveLogin, self->m_api, arguments);
+    QWidget* screen = self->m_features.screenOrPlaceholder(screen_names::approveLogin, self->m_api, arguments);
     // Completes when the route is gone, however it ended: the next approval may then open.
     co_await nav->pushPage(screen, u"approve-login"_s);
 }
@@ -245,7 +248,7 @@ void RootView::chooseHomeNow()
         return;
     m_choice = choice;
     m_homeKey = key;
-    QWidget* screen = FeatureRegistry::instance().screenOrPlaceholder(screenName(choice), m_api);
+    QWidget* screen = m_features.screenOrPlaceholder(screenName(choice), m_api);
     screen->setProperty("kvHomeKey", key);
     auto* stack = static_cast<QStackedLayout*>(m_homeHost->layout());
     if (m_home) {
@@ -265,7 +268,7 @@ void RootView::startSplash()
     if (m_splashPlayed || !SignInLinkHub::instance().gateOpen.value())
         return;
     m_splashPlayed = true;
-    QWidget* splash = FeatureRegistry::instance().makeScreen(screen_names::splash, m_api);
+    QWidget* splash = m_features.makeScreen(screen_names::splash, m_api);
     if (!splash)
         return;
     splash->setParent(m_homeHost);
@@ -294,7 +297,7 @@ void RootView::openSsoLink()
         return;
     ScreenArguments arguments;
     arguments.token = *ticket;
-    QWidget* screen = FeatureRegistry::instance().screenOrPlaceholder(screen_names::sso, m_api, arguments);
+    QWidget* screen = m_features.screenOrPlaceholder(screen_names::sso, m_api, arguments);
     DialogOptions options;
     options.name = u"sso"_s;
     nav->open(RouteKind::page, screen, options);
@@ -335,7 +338,7 @@ void RootView::openMessengerLink()
             ScreenArguments arguments;
             arguments.company = company;
             arguments.name = name;
-            QWidget* inbox = FeatureRegistry::instance().screenOrPlaceholder(screen_names::messenger, *api, arguments);
+            QWidget* inbox = self->m_features.screenOrPlaceholder(screen_names::messenger, *api, arguments);
             DialogOptions options;
             options.name = u"messenger"_s;
             self->navigator()->open(RouteKind::page, inbox, options);
@@ -355,7 +358,7 @@ void RootView::openPanelLink()
         return;
     links.panelPending.set(std::nullopt);
     nav->popToFirst();
-    const FeatureRegistry& features = FeatureRegistry::instance();
+    const FeatureRegistry& features = m_features;
     DialogOptions options;
     if (target->action == u"company"_s && target->company) {
         // Without a tab the workspace opens on the user's home tab. The search text goes to the

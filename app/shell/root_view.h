@@ -25,6 +25,7 @@ class CredentialVault;
 class DesktopNotifier;
 class DeviceOwnerCheck;
 class DeviceSession;
+class FeatureRegistry;
 class Navigator;
 class QxPanelBridge;
 class Session;
@@ -53,11 +54,13 @@ public:
         QxPanelBridge* panel = nullptr;
     };
 
-    explicit RootView(ApiClient& api, QWidget* parent = nullptr);
-    RootView(ApiClient& api, SessionServices services, QWidget* parent = nullptr);
+    // `features` outlives the view; it is made the registry of the view's window.
+    RootView(ApiClient& api, FeatureRegistry& features, QWidget* parent = nullptr);
+    RootView(ApiClient& api, FeatureRegistry& features, SessionServices services, QWidget* parent = nullptr);
     ~RootView() override;
 
     ApiClient& api() const { return m_api; }
+    FeatureRegistry& features() const { return m_features; }
     // The signed-in user's session, none while signed out. Made and dropped here as the
     // client's signed-in state changes.
     Session* session() const;
@@ -92,6 +95,7 @@ private:
     void startSplash();
 
     ApiClient& m_api;
+    FeatureRegistry& m_features;
     SessionKeeper* m_sessions = nullptr;
     AppShell* m_shell = nullptr;
     QWidget* m_homeHost = nullptr;

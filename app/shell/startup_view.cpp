@@ -23,7 +23,8 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-StartupView::StartupView(QWidget* parent) : QWidget(parent)
+StartupView::StartupView(std::unique_ptr<FeatureRegistry> features, QWidget* parent)
+    : QWidget(parent), m_features(std::move(features))
 {
     setObjectName(u"rootView"_s); // what the host window holds
     auto* layout = new QVBoxLayout(this);
@@ -76,7 +77,7 @@ void StartupView::showRoot(ApiClient* client)
         followAppearance(*app);
     client->setParent(this);
     m_client = client;
-    m_root = new RootView(*client, this);
+    m_root = new RootView(*client, *m_features, this);
     layout()->addWidget(m_root);
     if (client->storedSessionUnreadable()) {
         // Said once, over the first frame: the user signs in as if for the first time.

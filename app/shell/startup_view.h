@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
+#include "shell/feature_registry.h"
 #include "shell/startup.h"
 
 namespace kv {
@@ -14,7 +17,8 @@ class RootView;
 class StartupView : public QWidget {
     Q_OBJECT
 public:
-    explicit StartupView(QWidget* parent = nullptr);
+    // `features`: what the features registered; the root view is made with it.
+    explicit StartupView(std::unique_ptr<FeatureRegistry> features, QWidget* parent = nullptr);
     ~StartupView() override;
 
     // Runs `steps` from the event loop; never throws.
@@ -30,6 +34,7 @@ private:
     void showRoot(ApiClient* client);
     void showFailure(const QString& step);
 
+    std::unique_ptr<FeatureRegistry> m_features;
     RootView* m_root = nullptr;
     QPointer<ApiClient> m_client;
     bool m_failed = false;

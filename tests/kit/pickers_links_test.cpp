@@ -300,7 +300,6 @@ protected:
     }
     void TearDown() override
     {
-        QuickOpenViews::instance() = {};
         kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
     }
 
@@ -321,15 +320,15 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
     const ThirdParty first = parties.value->front();
 
     QStringList shown;
-    QuickOpenViews::instance().thirdPartySheet = [&](QWidget*, Company c, ThirdParty p) -> QCoro::Task<void> {
+    const ShowThirdPartySheet sheet = [&](QWidget*, Company c, ThirdParty p) -> QCoro::Task<void> {
         shown << c.publicToken + u':' + p.name;
         co_return;
     };
-    auto out = kvtest::run(openThirdPartyById(page, *client, company, first.id));
+    auto out = kvtest::run(openThirdPartyById(page, *client, company, first.id, sheet));
     EXPECT_TRUE(out.done && !out.error);
     EXPECT_EQ(shown, QStringList{token + u':' + first.name});
 
-    out = kvtest::run(openThirdPartyById(page, *client, company, 987654321));
+    out = kvtest::run(openThirdPartyById(page, *client, company, 987654321, sheet));
     EXPECT_TRUE(out.done && !out.error);
     EXPECT_EQ(shown.size(), 1) << "no sheet for a party the service does not know";
     MessageBar* bar = MessageBar::current(page);
@@ -343,7 +342,7 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
     doomed->show();
     launch(
         [&]() -> QCoro::Task<void> {
-            co_await openThirdPartyById(doomed, *client, company, first.id);
+            co_await openThirdPartyById(doomed, *client, company, first.id, sheet);
             done = true;
         },
         u"open party"_s);
@@ -359,7 +358,7 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
         kvtest::run(client->bookkeeping().entries(token, true, company.fiscalYears.front().id, std::nullopt));
     ASSERT_TRUE(entries.value && !entries.value->empty());
     const JournalEntry first = entries.value->front();
-    QuickOpenViews::instance().entryZoom = [](QString, JournalEntry entry) -> QWidget* {
+    const MakeEntryZoom zoom = [](QString, JournalEntry entry) -> QWidget* {
         auto* zoom = new QLabel(entry.label);
         zoom->setObjectName(u"zoom"_s);
         return zoom;
@@ -367,7 +366,7 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
     bool done = false;
     launch(
         [&]() -> QCoro::Task<void> {
-            co_await openEntryById(page, *client, token, first.id);
+            co_await openEntryById(page, *client, token, first.id, zoom);
             done = true;
         },
         u"open entry"_s);
@@ -410,7 +409,7 @@ TEST_F(QuickOpenTest, PicturesForReview)
         applyTheme(*qApp, state, false);
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), links[1]->mapToGlobal(QPointF(2, 2)));
         QApplication::sendEvent(links[1], &enter);
-        kvtest::run(openThirdPartyById(page, *client, company, 987654321));
+        kvtest::run(openThirdPartyById(page, *client, company, 987654321, nullptr));
         kvtest::drainEvents();
         EXPECT_TRUE(navigator.grab().save(dir + u"/quick-open-"_s + QString::fromLatin1(theme) + u".png"_s));
         MessageBar::hideCurrent(page);

@@ -43,6 +43,15 @@ const Case kCases[] = {
     {"features/dossiers/ui/list.cpp", "\"features/dossiers/ui/card.h\"", nullptr},
     {"features/dossiers/ui/list.cpp", "\"shell/feature_registry.h\"", nullptr},
     {"features/dossiers/ui/list.cpp", "<QWidget>", nullptr},
+    // ... and only a feature it declares (the fixture's dossiers declare workspace, not the reverse).
+    {"features/workspace/ui/company_screen.cpp", "\"features/dossiers/logic/rules.h\"", "it declares"},
+    {"features/workspace/logic/rules.cpp", "\"features/bank/logic/rules.h\"", "it declares"},
+    // The kit takes services, the session and the offline store from its caller.
+    {"kit/controls/button.cpp", "\"services/api_client.h\"", "kit includes only"},
+    {"kit/fields/picker.h", "\"session/session.h\"", "kit includes only"},
+    {"kit/fields/picker.cpp", "\"offline/offline_hub.h\"", "kit includes only"},
+    {"kit/fields/picker.cpp", "\"models/company.h\"", nullptr},
+    {"kit/fields/picker.cpp", "\"theme/palette.h\"", nullptr},
     // A feature's logic is headless.
     {"features/dossiers/logic/rules.cpp", "<QWidget>", "logic is headless"},
     {"features/dossiers/logic/rules.cpp", "<QtWidgets/QLabel>", "logic is headless"},
@@ -75,6 +84,20 @@ const Case kCases[] = {
     {"app_entry.cpp", "\"features/signin/ui/signin_feature.h\"", nullptr},
 };
 
+// The fixture tree's features, declared as app/CMakeLists.txt does (a comment, a line break).
+constexpr const char* kDeclarations = "kv_feature(NAME workspace)\n"
+                                      "# dossiers open the workspace\n"
+                                      "kv_feature(NAME dossiers\n"
+                                      "           DEPENDS workspace LOGIC_DEPS kv_offline)\n";
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
 class IncludeRuleCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(IncludeRuleCase, IsReportedWithItsFileAndLineOrAllowed)
@@ -88,6 +111,7 @@ TEST_P(IncludeRuleCase, IsReportedWithItsFileAndLineOrAllowed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("// a file of the fixture tree\n#include " + QByteArray(c.include) + "\n");
     file.close();
+    writeFile(dir.filePath(u"CMakeLists.txt"_s), kDeclarations);
 
     // Without Qt's folder: the built-in GUI names alone must catch the usual headers.
     const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
@@ -116,6 +140,65 @@ TEST(IncludeRules, EachRuleHasACaseThatBreaksIt)
             proven = proven || (c.rule && rule.name.contains(QString::fromUtf8(c.rule)));
         EXPECT_TRUE(proven) << rule.name.toStdString();
     }
+}
+
+TEST(FeatureDeclarations, AreReadWithTheirDependenciesAcrossLinesAndComments)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"CMakeLists.txt"_s), kDeclarations);
+    const layout::DeclaredFeatures declared = layout::readDeclaredFeatures(dir.path());
+    EXPECT_EQ(declared.depends.value(u"dossiers"_s), QStringList{u"workspace"_s});
+    EXPECT_TRUE(declared.depends.value(u"workspace"_s).isEmpty());
+    EXPECT_EQ(declared.line.value(u"dossiers"_s), 3);
+}
+
+// A cycle in the declared graph is reported once, naming the features around it; a graph that
+// only shares a dependency is no cycle.
+TEST(FeatureDeclarations, ACycleIsReportedAndADiamondIsNot)
+{
+    const struct {
+        const char* cmake;
+        const char* cycle; // nullptr: none
+    } cases[] = {
+        {"kv_feature(NAME a DEPENDS b)\nkv_feature(NAME b DEPENDS a)\n", "a -> b -> a"},
+        {"kv_feature(NAME a DEPENDS b)\nkv_feature(NAME b DEPENDS c)\nkv_feature(NAME c DEPENDS a)\n",
+         "a -> b -> c -> a"},
+        {"kv_feature(NAME a DEPENDS a)\n", "a -> a"},
+        {"kv_feature(NAME a DEPENDS b c)\nkv_feature(NAME b DEPENDS c)\nkv_feature(NAME c)\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(u"CMakeLists.txt"_s), c.cmake);
+        std::vector<layout::Violation> cycles;
+        for (const layout::Violation& v : layout::check(dir.path(), layout::GuiHeaders()))
+            if (v.rule.contains(u"no cycle"))
+                cycles.push_back(v);
+        if (!c.cycle) {
+            EXPECT_TRUE(cycles.empty()) << c.cmake;
+            continue;
+        }
+        ASSERT_EQ(cycles.size(), 1u) << c.cmake;
+        EXPECT_EQ(cycles.front().include, QString::fromUtf8(c.cycle));
+        EXPECT_EQ(cycles.front().file, u"CMakeLists.txt"_s);
+    }
+}
+
+// A header that adds a process-wide object of its own is refused; the listed ones pass.
+TEST(Singletons, OnlyTheListedClassesKeepAnInstance)
+{
+    QTemporaryDir dir;
+    writeFile(
+        dir.filePath(u"util/recent_searches.h"_s),
+        "// keeps the user's searches\nclass RecentSearches {\npublic:\n    static RecentSearches& instance();\n};\n");
+    writeFile(dir.filePath(u"kit/grid/grid_layout_store.h"_s),
+              "class GridLayoutStore {\npublic:\n    static GridLayoutStore& instance();\n};\n");
+    writeFile(dir.filePath(u"offline/offline_hub.h"_s),
+              "class OfflineHub {\npublic:\n    static OfflineHub* instance();\n};\n");
+    const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().file, u"util/recent_searches.h"_s);
+    EXPECT_EQ(found.front().line, 4);
+    EXPECT_EQ(found.front().include, u"RecentSearches::instance()"_s);
 }
 
 TEST(IncludeRules, QtsGuiFolderAddsItsClasses)

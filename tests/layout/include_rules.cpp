@@ -9,6 +9,8 @@ namespace layout {
 
 using namespace Qt::StringLiterals;
 
+Place placeInTree(const QString& path);
+
 namespace {
 
 const QStringList& headlessLayers()
@@ -42,9 +44,130 @@ std::vector<Include> includesOf(const QString& path)
     return found;
 }
 
+// A cycle in the declared graph, reported once at the declaration that closes it.
+void checkFeatureGraph(const DeclaredFeatures& declared, std::vector<Violation>& out)
+{
+    QMap<QString, int> state; // 1: on the path, 2: done
+    QStringList path;
+    std::function<void(const QString&)> visit = [&](const QString& feature) {
+        state[feature] = 1;
+        path << feature;
+        for (const QString& next : declared.depends.value(feature)) {
+            if (state.value(next) == 1) {
+                const QStringList cycle = path.mid(path.indexOf(next)) << next;
+                out.push_back({u"CMakeLists.txt"_s, declared.line.value(feature),
+                               u"the declared feature dependencies have no cycle"_s, cycle.join(u" -> ")});
+            } else if (state.value(next) == 0) {
+                visit(next);
+            }
+        }
+        path.removeLast();
+        state[feature] = 2;
+    };
+    for (auto it = declared.depends.cbegin(); it != declared.depends.cend(); ++it)
+        if (state.value(it.key()) == 0)
+            visit(it.key());
+}
+
+void checkSingletons(const QString& path, const QString& relative, std::vector<Violation>& out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    static const QRegularExpression declaration(
+        uR"(^\s*static\s+([A-Za-z_][A-Za-z_0-9]*)\s*[&*]\s*instance\s*\(\s*\))"_s);
+    int line = 0;
+    while (!file.atEnd()) {
+        ++line;
+        const QRegularExpressionMatch m = declaration.match(QString::fromUtf8(file.readLine()));
+        if (m.hasMatch() && !allowedSingletons().contains(m.captured(1)))
+            out.push_back({relative, line, u"no new process-wide instance() beside the listed ones"_s,
+                           m.captured(1) + u"::instance()"_s});
+    }
+}
+
 } // namespace
 
+DeclaredFeatures readDeclaredFeatures(const QString& appRoot)
+{
+    DeclaredFeatures declared;
+    QFile file(appRoot + u"/CMakeLists.txt"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return declared;
+    QString text = QString::fromUtf8(file.readAll());
+    // Comments out, lines kept, so a declaration keeps its line number.
+    static const QRegularExpression comment(uR"(#[^\n]*)"_s);
+    text.replace(comment, QString());
+    static const QRegularExpression call(uR"(\bkv_feature\s*\(([^)]*)\))"_s);
+    static const QRegularExpression space(uR"(\s+)"_s);
+    static const QRegularExpression keyword(uR"(^[A-Z_]+$)"_s);
+    for (auto it = call.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList words = m.captured(1).split(space, Qt::SkipEmptyParts);
+        QString name;
+        QStringList depends;
+        QString section;
+        for (const QString& word : words) {
+            if (keyword.match(word).hasMatch()) {
+                section = word;
+            } else if (section == u"NAME" && name.isEmpty()) {
+                name = word;
+            } else if (section == u"DEPENDS") {
+                depends << word;
+            }
+        }
+        if (name.isEmpty())
+            continue;
+        declared.depends[name] = depends;
+        declared.line[name] = int(text.left(m.capturedStart()).count(u'\n')) + 1;
+    }
+    return declared;
+}
+
+const QStringList& kitFilesReachingServices()
+{
+    static const QStringList files{
+        u"kit/controls/offline_marks.cpp"_s,
+        u"kit/controls/offline_marks.h"_s,
+        u"kit/controls/party_avatar.cpp"_s,
+        u"kit/controls/reachability.cpp"_s,
+        u"kit/controls/save_feedback.cpp"_s,
+        u"kit/controls/user_avatar.cpp"_s,
+        u"kit/dialogs/document_preview.cpp"_s,
+        u"kit/dock/sheet_dock.cpp"_s,
+        u"kit/fields/company_lookup_field.cpp"_s,
+        u"kit/fields/legal_form_picker.cpp"_s,
+        u"kit/fields/lookup_state.cpp"_s,
+        u"kit/fields/nace_picker.cpp"_s,
+        u"kit/fields/vat_number_field.cpp"_s,
+        u"kit/navigation/quick_open.cpp"_s,
+        u"kit/selection/batch_background.cpp"_s,
+        u"kit/selection/batch_background.h"_s,
+        u"kit/selection/document_batch_dialog.cpp"_s,
+        u"kit/selection/document_batch_dialog.h"_s,
+    };
+    return files;
+}
+
+const QStringList& allowedSingletons()
+{
+    static const QStringList classes{
+        u"AppLocale"_s,          u"AppPreferences"_s, u"BlurPolicy"_s,        u"CredentialVault"_s, u"DeviceIdentity"_s,
+        u"DeviceOwnerCheck"_s,   u"FileSaver"_s,      u"GridLayoutStore"_s,   u"HelpHints"_s,       u"LinkInbox"_s,
+        u"OfflineHub"_s,         u"QxPanelBridge"_s,  u"Reachability"_s,      u"RemoteAppConfig"_s, u"SecureVault"_s,
+        u"ShortcutDispatcher"_s, u"SignInLinkHub"_s,  u"SystemColorScheme"_s, u"ThemeHub"_s,        u"WindowInset"_s,
+    };
+    return classes;
+}
+
 Place placeOf(const QString& path)
+{
+    Place place = placeInTree(path);
+    place.path = QDir::cleanPath(path);
+    return place;
+}
+
+Place placeInTree(const QString& path)
 {
     const QStringList parts = QDir::cleanPath(path).split(u'/');
     if (parts.isEmpty())
@@ -116,12 +239,12 @@ const std::vector<Rule>& rules()
     static const std::vector<Rule> all{
         {u"the kit and the shell know no feature"_s,
          [](const Place& file) { return file.layer == u"kit" || file.layer == u"shell"; },
-         [](const Place&, const Include& inc, const GuiHeaders&) {
+         [](const Place&, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
              return !inc.angled && placeOf(inc.path).layer == u"features";
          }},
         {u"a feature reaches another only through its logic or the shell's registry"_s,
          [](const Place& file) { return file.layer == u"features"; },
-         [](const Place& file, const Include& inc, const GuiHeaders&) {
+         [](const Place& file, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
              if (inc.angled)
                  return false;
              const Place target = placeOf(inc.path);
@@ -129,7 +252,7 @@ const std::vector<Rule>& rules()
          }},
         {u"a feature's logic is headless: no widgets, no kit, no shell, no screens"_s,
          [](const Place& file) { return file.layer == u"features" && file.half == u"logic"; },
-         [](const Place&, const Include& inc, const GuiHeaders& gui) {
+         [](const Place&, const Include& inc, const GuiHeaders& gui, const DeclaredFeatures&) {
              if (inc.angled)
                  return gui.isGui(inc.path);
              const Place target = placeOf(inc.path);
@@ -138,13 +261,33 @@ const std::vector<Rule>& rules()
          }},
         {u"a headless layer uses neither widgets nor the interface layers"_s,
          [](const Place& file) { return headlessLayers().contains(file.layer); },
-         [](const Place&, const Include& inc, const GuiHeaders& gui) {
+         [](const Place&, const Include& inc, const GuiHeaders& gui, const DeclaredFeatures&) {
              if (inc.angled)
                  return gui.isGui(inc.path);
              return isInterfaceLayer(placeOf(inc.path).layer);
          }},
+        {u"a feature includes only the features it declares (kv_feature DEPENDS)"_s,
+         [](const Place& file) { return file.layer == u"features"; },
+         [](const Place& file, const Include& inc, const GuiHeaders&, const DeclaredFeatures& declared) {
+             if (inc.angled)
+                 return false;
+             const Place target = placeOf(inc.path);
+             return target.layer == u"features" && target.feature != file.feature
+                    && !declared.declares(file.feature, target.feature);
+         }},
+        {u"the kit includes only the theme, util, l10n and models"_s,
+         [](const Place& file) { return file.layer == u"kit"; },
+         [](const Place& file, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
+             if (inc.angled)
+                 return false;
+             const QString layer = placeOf(inc.path).layer;
+             if (layer.isEmpty() || layer == u"kit" || layer == u"theme" || layer == u"util" || layer == u"l10n"
+                 || layer == u"models")
+                 return false;
+             return !kitFilesReachingServices().contains(file.path);
+         }},
         {u"a layer includes only its own or lower layers"_s, [](const Place& file) { return rankOf(file.layer) >= 0; },
-         [](const Place& file, const Include& inc, const GuiHeaders&) {
+         [](const Place& file, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
              return !inc.angled && rankOf(placeOf(inc.path).layer) > rankOf(file.layer);
          }},
     };
@@ -165,11 +308,15 @@ std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui)
     while (it.hasNext())
         files << root.relativeFilePath(it.next());
     files.sort();
+    const DeclaredFeatures declared = readDeclaredFeatures(appRoot);
+    checkFeatureGraph(declared, out);
     for (const QString& relative : files) {
+        if (relative.endsWith(u".h"))
+            checkSingletons(root.filePath(relative), relative, out);
         const Place place = placeOf(relative);
         for (const Include& inc : includesOf(root.filePath(relative))) {
             for (const Rule& rule : rules()) {
-                if (rule.watches(place) && rule.refuses(place, inc, gui)) {
+                if (rule.watches(place) && rule.refuses(place, inc, gui, declared)) {
                     const QString shown = inc.angled ? u'<' + inc.path + u'>' : u'"' + inc.path + u'"';
                     out.push_back({relative, inc.line, rule.name, shown});
                 }

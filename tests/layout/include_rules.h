@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QMap>
+
 #include <functional>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Place {
     QString layer;   // util, l10n, theme, models, ..., kit, shell, features, entry; empty: outside
     QString feature; // for features: the feature's folder
     QString half;    // for features: logic or ui
+    QString path;    // the path it was placed from, cleaned
 };
 
 // `path` relative to the application's root (app/), as a file's own path or a quoted include.
@@ -43,11 +46,33 @@ private:
     QSet<QString> m_names;
 };
 
+// The features the tree's CMakeLists.txt declares (`kv_feature(NAME x DEPENDS a b ...)`), with
+// the line of each declaration.
+struct DeclaredFeatures {
+    QMap<QString, QStringList> depends;
+    QMap<QString, int> line;
+    bool declares(const QString& feature, const QString& dependency) const
+    {
+        return depends.value(feature).contains(dependency);
+    }
+};
+DeclaredFeatures readDeclaredFeatures(const QString& appRoot);
+
 struct Rule {
     QString name;
     std::function<bool(const Place& file)> watches;
-    std::function<bool(const Place& file, const Include& include, const GuiHeaders& gui)> refuses;
+    std::function<bool(const Place& file, const Include& include, const GuiHeaders& gui,
+                       const DeclaredFeatures& declared)>
+        refuses;
 };
+
+// The kit's components that still take a service, the session or the offline store themselves
+// instead of from their caller: the kit rule lets these through, and the list only shrinks.
+const QStringList& kitFilesReachingServices();
+
+// The classes that may keep one process-wide object behind a static `instance()`, each for a
+// reason CONTRIBUTING.md gives; any other is refused.
+const QStringList& allowedSingletons();
 
 const std::vector<Rule>& rules();
 
@@ -59,7 +84,8 @@ struct Violation {
     QString text() const;
 };
 
-// Reads every .h and .cpp under `appRoot` and checks each include against every rule.
+// Reads every .h and .cpp under `appRoot` and checks each include against every rule, the
+// declared feature graph for cycles, and the headers for process-wide `instance()` objects.
 std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui);
 
 } // namespace layout

@@ -29,6 +29,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/palette.h"
@@ -62,6 +63,7 @@ protected:
         // The menu draws its check and firm icons with those the dossier list lends.
         kvtest::registerFeatures();
         nav = kvtest::showNavigatorWindow(window, QSize(900, 600));
+        kv::FeatureRegistry::attach(window.get(), &kvtest::testRegistry());
 
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                               tokenFor(seed().admin.email));
@@ -80,7 +82,7 @@ protected:
         kv::applyTheme(*qApp, themeBefore, false);
         kv::AppPreferences::instance().init(nullptr);
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::FeatureRegistry::instance().clear();
+        kvtest::testRegistry().clear();
     }
 
     // A bar-like page holding the button at its right end.
@@ -239,8 +241,8 @@ TEST_F(AccountMenuTest, FeatureRowsShowWhileOfferedAndOpenForTheButtonsDossier)
         return r;
     };
     // Registered out of order: the menu shows them by their order.
-    kv::FeatureRegistry::instance().addAccountMenuRow(20, row(u"second"_s, u"hdr.account"_s, nullptr));
-    kv::FeatureRegistry::instance().addAccountMenuRow(10, row(u"first"_s, u"app.language"_s, [&] { return offered; }));
+    kvtest::testRegistry().addAccountMenuRow(20, row(u"second"_s, u"hdr.account"_s, nullptr));
+    kvtest::testRegistry().addAccountMenuRow(10, row(u"first"_s, u"app.language"_s, [&] { return offered; }));
 
     AccountMenuButton* button = placeButton(std::nullopt);
     kv::Company company;

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(DemoBannerTest, StartsWithTheDemoAndLeavingPopsEverythingAndEndsIt)
 {
-    RootView root(*env->client);
+    RootView root(*env->client, kvtest::testRegistry());
     root.resize(1100, 700);
     root.show();
     kvtest::drainEvents();
@@ -98,7 +98,7 @@ TEST_F(DemoBannerTest, StartsWithTheDemoAndLeavingPopsEverythingAndEndsIt)
 
 TEST_F(DemoBannerTest, TextsFollowTheLanguage)
 {
-    RootView root(*env->client);
+    RootView root(*env->client, kvtest::testRegistry());
     DemoBanner* banner = root.shell()->demoBanner();
     AppLocale::instance().code.set(u"en"_s);
     EXPECT_EQ(banner->exitButton()->text(), u"Leave the demo"_s);
@@ -144,7 +144,7 @@ TEST_F(DemoBannerTest, ShellPictures)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     AppLocale::instance().code.set(u"fr"_s);
-    RootView root(*env->client);
+    RootView root(*env->client, kvtest::testRegistry());
     root.resize(1100, 700);
     root.show();
     auto started = kvtest::run(env->client->demo().startDemo());
@@ -169,7 +169,7 @@ TEST_F(DemoBannerTest, SignUpOpensTheAddressOrSaysItWasCopied)
     kvtest::RecordingDesktop desktop;
     FileSaver::instance().setSystem(&desktop);
     AppLocale::instance().code.set(u"en"_s);
-    RootView root(*env->client);
+    RootView root(*env->client, kvtest::testRegistry());
     root.resize(1100, 700);
     root.show();
     kvtest::drainEvents();

@@ -12,6 +12,7 @@
 #include "shell/app_lock_gate.h"
 #include "shell/feature_registry.h"
 #include "support/memory_secret_store.h"
+#include "support/test_registry.h"
 #include "support/wait.h"
 #include "util/help_hints.h"
 #include "util/preferences.h"
@@ -30,7 +31,7 @@ inline void resetProcessState()
     kv::AppLocale::instance().code.set(u"fr"_s);
     kv::AppLockGate::lockProvider() = {};
     kv::AppLockGate::lockScreenShown().set(false);
-    kv::FeatureRegistry::instance().clear();
+    kvtest::testRegistry().clear();
     const int seq = kv::HelpHints::instance().current.value().sequence;
     kv::HelpHints::instance().current.set(kv::HelpHint{QString(), QString(), seq});
 }
@@ -38,7 +39,7 @@ inline void resetProcessState()
 // Fake screens named after what they stand for; the number tells instances apart.
 inline void registerFakeScreens()
 {
-    kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
+    kv::FeatureRegistry& screens = kvtest::testRegistry();
     static int built = 0;
     auto named = [](QString name) {
         return [name](kv::ApiClient&, const kv::ScreenArguments&) -> QWidget* {

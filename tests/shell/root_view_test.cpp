@@ -16,6 +16,7 @@
 #include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/run_task.h"
+#include "support/test_registry.h"
 #include "support/wait.h"
 #include "util/async.h"
 
@@ -34,7 +35,7 @@ protected:
 
     std::unique_ptr<RootView> makeRoot()
     {
-        auto root = std::make_unique<RootView>(*env.client);
+        auto root = std::make_unique<RootView>(*env.client, kvtest::testRegistry());
         root->setSleep([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
             pauses.push_back(d);
             co_await kv::yieldToEventLoop(); // the pause lets the handlers after it run first
@@ -106,7 +107,7 @@ TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
 
 TEST_F(RootViewTest, AScreenWithoutFactoryShowsANamedPlaceholder)
 {
-    FeatureRegistry::instance().clear();
+    kvtest::testRegistry().clear();
     auto root = makeRoot();
     EXPECT_EQ(homeName(*root), u"placeholder:login"_s);
     kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
@@ -426,7 +427,7 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
     std::vector<QxPanelTarget> heard;
     bool heardBeforeScreen = true;
     RootView* shownRoot = nullptr;
-    FeatureRegistry::instance().addCompanyLinkListener([&](const QxPanelTarget& target) {
+    kvtest::testRegistry().addCompanyLinkListener([&](const QxPanelTarget& target) {
         heard.push_back(target);
         heardBeforeScreen = heardBeforeScreen && shownRoot && topName(*shownRoot) != u"fakeCompany"_s;
     });

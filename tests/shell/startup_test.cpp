@@ -146,7 +146,7 @@ TEST_F(StartupTest, AnyOtherFailedStepIsNamedAndShownNotThrownIntoTheLoop)
         EXPECT_EQ(error->step(), c.step);
 
         // The window then says so; the process goes on.
-        StartupView view;
+        StartupView view(std::make_unique<FeatureRegistry>());
         bool finished = false;
         QObject::connect(&view, &StartupView::finished, [&] { finished = true; });
         view.start(steps);

@@ -10,13 +10,14 @@
 #include "features/sync/ui/sync_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
 #include "shell/feature_registry.h"
+#include "support/test_registry.h"
 
 namespace kvtest {
 
 // Clears the registry, then registers every feature.
 inline void registerFeatures()
 {
-    kv::FeatureRegistry& registry = kv::FeatureRegistry::instance();
+    kv::FeatureRegistry& registry = kvtest::testRegistry();
     registry.clear();
     kv::registerSigninFeature(registry);
     kv::registerDossiersFeature(registry);

@@ -27,13 +27,8 @@ bool stillShown(const QPointer<QWidget>& view) { return view && view->window() &
 
 } // namespace
 
-QuickOpenViews& QuickOpenViews::instance()
-{
-    static QuickOpenViews views;
-    return views;
-}
-
-QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId)
+QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId,
+                                     ShowThirdPartySheet show)
 {
     QPointer<QWidget> view(context);
     std::optional<ThirdParty> party;
@@ -47,13 +42,13 @@ QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company c
     }
     if (!stillShown(view))
         co_return;
-    const auto& show = QuickOpenViews::instance().thirdPartySheet;
     if (!show)
         co_return;
     co_await show(view.data(), std::move(company), std::move(*party));
 }
 
-QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId)
+QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
+                                MakeEntryZoom zoom)
 {
     QPointer<QWidget> view(context);
     std::optional<JournalEntry> entry;
@@ -67,7 +62,6 @@ QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString compan
     }
     if (!stillShown(view))
         co_return;
-    const auto& zoom = QuickOpenViews::instance().entryZoom;
     Navigator* navigator = Navigator::of(view);
     if (!zoom || !navigator)
         co_return;

@@ -2,8 +2,8 @@
 // Opening a record that a list mentions by its id only, on the spot: the sheet of a third party,
 // the zoom of a journal entry. QuickLink makes such a mention clickable.
 //
-// The sheet and the zoom dialog belong to the third-party screens; they hand in how to show
-// them through QuickOpenViews, so this kit does not depend on the screens.
+// The sheet and the zoom dialog belong to the third-party screens; the caller hands in how to
+// show them, so this kit does not depend on the screens.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -22,31 +22,20 @@ namespace kv {
 class ApiClient;
 class DelayedTip;
 
-struct QuickOpenViews {
-    // Shows the party's sheet for the dossier (its type, the dossier and its fiscal years come
-    // with the records); completes when the sheet closes.
-    using ThirdPartySheet = std::function<QCoro::Task<void>(QWidget* context, Company company, ThirdParty party)>;
-    // The zoom dialog's content for one entry of the dossier.
-    using EntryZoom = std::function<QWidget*(QString companyToken, JournalEntry entry)>;
+// How the view that owns a record shows it; the feature that owns the view hands it in (this
+// kit knows no feature). Shows the party's sheet for the dossier; completes when it closes.
+using ShowThirdPartySheet = std::function<QCoro::Task<void>(QWidget* context, Company company, ThirdParty party)>;
+// The zoom dialog's content for one entry of the dossier.
+using MakeEntryZoom = std::function<QWidget*(QString companyToken, JournalEntry entry)>;
 
-    // The history dialog of one record of a collection ("entries", "documents", "third-parties");
-    // completes when it closes.
-    using SubjectHistory = std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, QString companyToken,
-                                                           std::int64_t recordId, QString collection, QString label)>;
-
-    ThirdPartySheet thirdPartySheet;
-    EntryZoom entryZoom;
-    SubjectHistory subjectHistory;
-
-    static QuickOpenViews& instance();
-};
-
-// Reads the party, then (while `context` is still shown) opens its sheet. A service failure shows
-// its message in a red bar and opens nothing; other failures are raised.
-QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId);
-// Reads the entry, then (while `context` is still shown) shows its zoom dialog; completes when
-// the dialog closes. Failures as above.
-QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId);
+// Reads the party, then (while `context` is still shown) opens its sheet with `show`. A service
+// failure shows its message in a red bar and opens nothing; other failures are raised.
+QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId,
+                                     ShowThirdPartySheet show);
+// Reads the entry, then (while `context` is still shown) shows the zoom dialog `zoom` makes;
+// completes when the dialog closes. Failures as above.
+QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
+                                MakeEntryZoom zoom);
 
 // A mention made clickable: with an action, the hand cursor, a tooltip after 500 ms, the accent
 // colour and an underline on the child's text while hovered, and a click anywhere on it runs the

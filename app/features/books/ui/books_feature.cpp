@@ -1,5 +1,6 @@
 #include "features/books/ui/books_feature.h"
 
+#include "features/books/logic/subject_history_entry.h"
 #include "features/books/ui/entries_view.h"
 #include "features/books/ui/history_dialog.h"
 #include "features/books/ui/history_view.h"
@@ -28,7 +29,7 @@ void registerBooksFeature(FeatureRegistry& registry)
     registry.addTabView(workspace::InvoiceEntryTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
         return new InvoiceEntryView(api, in.company, in.afterEntry, in.onMinimised);
     });
-    registry.setSubjectHistory(&showSubjectHistory);
+    registry.provide(SubjectHistoryEntry{&showSubjectHistory});
     registry.addTabView(workspace::JournalsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         return new JournalsView(api, inputs.company);
     });

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "features/books/ui/history_dialog.h"
+#include "features/third_parties/logic/third_party_entries.h"
 #include "kit/controls/buttons.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -64,7 +65,8 @@ QCoro::Task<bool> confirmReversal(QWidget* context, QString entryReference)
 
 QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalEntry entry)
 {
-    const auto& zoom = QuickOpenViews::instance().entryZoom;
+    const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(context);
+    const auto zoom = provided ? provided->make : nullptr;
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;

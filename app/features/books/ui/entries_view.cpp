@@ -17,6 +17,7 @@
 #include "features/books/logic/entries_buckets.h"
 #include "features/books/ui/entries_actions.h"
 #include "features/books/ui/entries_grid.h"
+#include "features/third_parties/logic/third_party_entries.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/live_results.h"
@@ -41,6 +42,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/documents.h"
 #include "services/endpoints/exports.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "theme/palette.h"
 #include "util/app_preferences.h"
@@ -710,8 +712,11 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                 [this, pid] {
                     runAction(
                         [self = QPointer<EntriesView>(this), pid]() -> QCoro::Task<void> {
-                            if (self)
-                                co_await openThirdPartyById(self, self->m_api, self->m_company, pid);
+                            if (!self)
+                                co_return;
+                            const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(self);
+                            co_await openThirdPartyById(self, self->m_api, self->m_company, pid,
+                                                        sheet ? sheet->show : nullptr);
                         },
                         u"open third party"_s);
                 },

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/imports/logic/import_review_outcome.h"
+#include "features/documents/logic/import_review_entry.h"
 #include "models/document_import.h"
 #include "models/duplicate_candidate.h"
 

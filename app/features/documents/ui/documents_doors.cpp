@@ -1,5 +1,7 @@
 #include "features/documents/ui/documents_doors.h"
 
+#include "features/books/logic/subject_history_entry.h"
+#include "features/third_parties/logic/third_party_entries.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
 #include "shell/feature_registry.h"
@@ -40,9 +42,11 @@ QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, 
 QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
                                      QString collection, QString label)
 {
-    // The history dialog belongs to the registers; the registry hands it over when they are built in.
-    if (const auto& history = QuickOpenViews::instance().subjectHistory) {
-        co_await history(context, api, std::move(companyToken), recordId, std::move(collection), std::move(label));
+    // The history dialog belongs to the registers, which provide it when they are built in.
+    const SubjectHistoryEntry* history = FeatureRegistry::find<SubjectHistoryEntry>(context);
+    if (history && history->show) {
+        const auto show = history->show;
+        co_await show(context, api, std::move(companyToken), recordId, std::move(collection), std::move(label));
         co_return;
     }
     co_await standIn(context, doors::kSubjectHistory);
@@ -57,9 +61,10 @@ QCoro::Task<void> openGraphFocus(QWidget* context, Company, QString) { co_await 
 
 QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId)
 {
-    // The third parties' feature registers its sheet with the kit; it reads the party itself.
-    if (QuickOpenViews::instance().thirdPartySheet) {
-        co_await openThirdPartyById(context, api, std::move(company), thirdPartyId);
+    // The third parties' feature provides its sheet; the party is read here, as every list does.
+    const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(context);
+    if (sheet && sheet->show) {
+        co_await openThirdPartyById(context, api, std::move(company), thirdPartyId, sheet->show);
         co_return;
     }
     co_await standIn(context, doors::kThirdPartySheet);

@@ -1,9 +1,10 @@
 #include "features/documents/ui/documents_feature.h"
 
 #include "features/documents/logic/documents_state.h"
+#include "features/documents/logic/import_review_entry.h"
+#include "features/documents/logic/import_uploads_entry.h"
 #include "features/documents/ui/documents_view.h"
 #include "features/documents/ui/duplicate_resolver.h"
-#include "features/imports/logic/import_review_outcome.h"
 
 namespace kv {
 
@@ -15,7 +16,9 @@ void registerDocumentsFeature(FeatureRegistry& registry)
 {
     registry.addTabView(kDocumentsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
         // Without a chosen year the service applies its own period.
-        return new DocumentsView(api, inputs.company, inputs.fiscalYear.value_or(FiscalYear()), inputs.selectTab);
+        const ImportUploadsEntry* uploads = inputs.features ? inputs.features->find<ImportUploadsEntry>() : nullptr;
+        return new DocumentsView(api, inputs.company, inputs.fiscalYear.value_or(FiscalYear()), inputs.selectTab, {},
+                                 uploads ? *uploads : ImportUploadsEntry{});
     });
     // A followed documents link hands its search and its document to the next documents view;
     // any other dossier link leaves nothing behind for a later one.
@@ -26,9 +29,9 @@ void registerDocumentsFeature(FeatureRegistry& registry)
             DocumentsState::setPendingLink(std::nullopt, std::nullopt);
     });
     // The review of an import asks the resolver when the service reports duplicates.
-    ImportDoors::setResolver(
-        [](QObject* context, ApiClient& api, Company company,
-           DocumentImport documentImport) -> QCoro::Task<std::optional<ImportDoors::ResolverAnswer>> {
+    registry.provide(
+        DuplicateResolver{[](QObject* context, ApiClient& api, Company company,
+                             DocumentImport documentImport) -> QCoro::Task<std::optional<DuplicateResolver::Answer>> {
             QPointer<QWidget> widget(qobject_cast<QWidget*>(context));
             if (!widget)
                 co_return std::nullopt;
@@ -36,10 +39,10 @@ void registerDocumentsFeature(FeatureRegistry& registry)
                 co_await showDuplicateResolver(widget, api, std::move(company), std::move(documentImport));
             if (!resolution)
                 co_return std::nullopt;
-            ImportDoors::ResolverAnswer answer{resolution->result, resolution->createAnyway, resolution->deleted,
-                                               resolution->updatedImport};
+            DuplicateResolver::Answer answer{resolution->result, resolution->createAnyway, resolution->deleted,
+                                             resolution->updatedImport};
             co_return answer;
-        });
+        }});
 }
 
 } // namespace kv

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "features/documents/logic/import_uploads_entry.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/documents_filters.h"
 #include "features/documents/ui/documents_header.h"
@@ -18,7 +19,6 @@
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/status_parts.h"
-#include "kit/dialogs/import_uploads_door.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -46,7 +46,8 @@ int docsListMode(bool pending, bool compact, bool gridMode)
 } // namespace
 
 DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalYear,
-                             std::function<void(int)> onSelectTab, DocumentsState::Dependencies deps, QWidget* parent)
+                             std::function<void(int)> onSelectTab, DocumentsState::Dependencies deps,
+                             ImportUploadsEntry uploads, QWidget* parent)
     : QWidget(parent), m_onSelectTab(std::move(onSelectTab))
 {
     setObjectName(u"view:1"_s);
@@ -88,7 +89,7 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_importPanel->hide();
     m_column->addWidget(m_importPanel);
     // The uploads (drop target, picker and panel) come from the feature that runs them.
-    m_uploads = makeImportUploads(api, m_state->company(), this, m_importPanel);
+    m_uploads = uploads.make ? uploads.make(api, m_state->company(), this, m_importPanel) : nullptr;
     if (m_uploads) {
         connect(m_uploads, &ImportUploads::finishedChanged, this, [this] { m_state->pendingQuery().run(); });
         QPointer<ImportUploads> uploads(m_uploads);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "features/documents/logic/documents_state.h"
+#include "features/documents/logic/import_uploads_entry.h"
 #include "shell/shortcut_dispatcher.h"
 
 class QLineEdit;
@@ -32,7 +33,7 @@ class DocumentsView : public QWidget {
     Q_OBJECT
 public:
     DocumentsView(ApiClient& api, Company company, FiscalYear fiscalYear, std::function<void(int)> onSelectTab,
-                  DocumentsState::Dependencies deps = {}, QWidget* parent = nullptr);
+                  DocumentsState::Dependencies deps = {}, ImportUploadsEntry uploads = {}, QWidget* parent = nullptr);
     ~DocumentsView() override;
 
     // What a followed panel link leaves for the next documents tab.

@@ -14,13 +14,13 @@
 #include "features/documents/logic/document_details_rules.h"
 #include "features/documents/logic/documents_state.h"
 #include "features/documents/logic/duplicate_labels.h"
+#include "features/documents/logic/import_review_entry.h"
 #include "features/documents/logic/imports_to_validate.h"
 #include "features/documents/ui/document_row_parts.h"
 #include "features/documents/ui/documents_metrics.h"
 #include "features/documents/ui/documents_neighbours.h"
 #include "features/documents/ui/duplicate_resolver.h"
 #include "features/documents/ui/duplicate_visuals.h"
-#include "features/imports/logic/import_review_outcome.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/import_kind_tile.h"
 #include "kit/controls/kit_style.h"
@@ -41,6 +41,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/document_imports.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -170,7 +171,8 @@ QCoro::Task<void> reviewPendingImport(QPointer<QWidget> context, DocumentsState*
     // One review opens at a time: a second press while one is being opened does nothing.
     if (!context || state->openingImportId())
         co_return;
-    const ImportDoors::Review& door = ImportDoors::review();
+    const ImportReview* review = FeatureRegistry::find<ImportReview>(context);
+    const auto door = review ? review->review : nullptr;
     if (!door) {
         openNeighbourPlaceholder(context, u"import_review"_s);
         co_return;
@@ -189,7 +191,7 @@ QCoro::Task<void> reviewPendingImport(QPointer<QWidget> context, DocumentsState*
     if (!context)
         co_return;
     state->setOpeningImportId(std::nullopt);
-    ImportDoors::ReviewArgs args;
+    ImportReview::Args args;
     args.company = state->company();
     args.imp = std::move(imp);
     args.accounts = state->accounts();

@@ -436,7 +436,7 @@ QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<int> tab)
     ScreenArguments arguments;
     arguments.company = company.publicToken;
     arguments.tab = tab;
-    QWidget* workspace = FeatureRegistry::instance().screenOrPlaceholder(screen_names::company, m_api, arguments);
+    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
     const QPointer<Navigator> navigator(nav);
     (void)co_await nav->pushPage(workspace, u"company"_s);
     // The workspace also ends when the window closes: nothing is reloaded then.
@@ -455,7 +455,7 @@ QCoro::Task<void> CompaniesScreen::openTokenNow(QString token)
     nav->popToFirst();
     ScreenArguments arguments;
     arguments.company = token;
-    QWidget* workspace = FeatureRegistry::instance().screenOrPlaceholder(screen_names::company, m_api, arguments);
+    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
     const QPointer<Navigator> navigator(nav);
     (void)co_await nav->pushPage(workspace, u"company"_s);
     // The workspace also ends when the window closes: nothing is reloaded then.

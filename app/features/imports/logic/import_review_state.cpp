@@ -365,7 +365,7 @@ DocumentImport ImportReviewState::importForResolver() const
     return m_setup.imp.copyWith(duplicates, changes);
 }
 
-std::optional<ImportReviewOutcome> ImportReviewState::applyResolverAnswer(const ImportDoors::ResolverAnswer& answer)
+std::optional<ImportReviewOutcome> ImportReviewState::applyResolverAnswer(const DuplicateResolver::Answer& answer)
 {
     if (answer.result) {
         ImportReviewOutcome outcome;

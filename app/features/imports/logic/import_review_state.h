@@ -14,8 +14,8 @@
 #include <set>
 #include <vector>
 
+#include "features/documents/logic/import_review_entry.h"
 #include "features/imports/logic/import_lines.h"
-#include "features/imports/logic/import_review_outcome.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/document_import.h"
@@ -161,7 +161,7 @@ public:
     // The import as the resolver is opened with: the review's candidates, level and options.
     DocumentImport importForResolver() const;
     // What the resolver answered, applied; an outcome when the review ends with it.
-    std::optional<ImportReviewOutcome> applyResolverAnswer(const ImportDoors::ResolverAnswer& answer);
+    std::optional<ImportReviewOutcome> applyResolverAnswer(const DuplicateResolver::Answer& answer);
 
     // ---- dock ----------------------------------------------------------------------------
     QString dockId() const;

@@ -15,6 +15,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/third_parties.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 
 namespace kv {
@@ -154,10 +155,11 @@ QCoro::Task<std::optional<ImportReviewOutcome>> restoreImportReview(QWidget* con
     co_return outcome;
 }
 
-void registerImportReview()
+void registerImportReview(FeatureRegistry& registry)
 {
-    ImportDoors::setReview([](QObject* context, ApiClient& api,
-                              ImportDoors::ReviewArgs args) -> QCoro::Task<std::optional<ImportReviewOutcome>> {
+    ImportReview entry;
+    entry.review = [](QObject* context, ApiClient& api,
+                      ImportReview::Args args) -> QCoro::Task<std::optional<ImportReviewOutcome>> {
         QPointer<QWidget> widget(qobject_cast<QWidget*>(context));
         if (!widget)
             co_return std::nullopt;
@@ -171,19 +173,22 @@ void registerImportReview()
         request.force = args.force;
         std::optional<ImportReviewOutcome> outcome = co_await showImportReview(widget, api, std::move(request));
         co_return outcome;
-    });
-    ImportDoors::setRestore([](QObject* context, ApiClient& api, Company company,
-                               Json draftData) -> QCoro::Task<std::optional<ImportReviewOutcome>> {
-        QPointer<QWidget> widget(qobject_cast<QWidget*>(context));
-        if (!widget)
-            co_return std::nullopt;
-        DockedSheet sheet;
-        sheet.kind = SheetKind::importReview();
-        sheet.data = std::move(draftData);
-        std::optional<ImportReviewOutcome> outcome =
-            co_await restoreImportReview(widget, api, std::move(company), std::move(sheet));
-        co_return outcome;
-    });
+    };
+    registry.provide(std::move(entry));
+    // A review minimised into the dock reopens from its draft; any outcome changed the documents.
+    registry.addSheetReopener(
+        SheetKind::importReview(),
+        [](QObject* context, ApiClient& api, Company company, Json draftData) -> QCoro::Task<bool> {
+            QPointer<QWidget> widget(qobject_cast<QWidget*>(context));
+            if (!widget)
+                co_return false;
+            DockedSheet sheet;
+            sheet.kind = SheetKind::importReview();
+            sheet.data = std::move(draftData);
+            std::optional<ImportReviewOutcome> outcome =
+                co_await restoreImportReview(widget, api, std::move(company), std::move(sheet));
+            co_return outcome.has_value();
+        });
 }
 
 } // namespace kv

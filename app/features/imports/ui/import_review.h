@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/imports/logic/import_review_outcome.h"
+#include "features/documents/logic/import_review_entry.h"
 #include "kit/dock/docked_sheet.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
@@ -53,6 +53,8 @@ QCoro::Task<std::optional<ImportReviewOutcome>> restoreImportReview(QWidget* con
                                                                     DockedSheet sheet);
 
 // Fills the import doors (the review and the dock's restorer) for the tabs that open reviews.
-void registerImportReview();
+class FeatureRegistry;
+// Provides the review to the other features (the documents tab, the workspace's dock).
+void registerImportReview(FeatureRegistry& registry);
 
 } // namespace kv

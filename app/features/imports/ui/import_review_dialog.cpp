@@ -40,6 +40,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/document_imports.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
@@ -1166,12 +1167,13 @@ void ImportReviewDialog::cancelDelete()
 
 QCoro::Task<void> ImportReviewDialog::openResolver()
 {
-    const ImportDoors::Resolver& door = ImportDoors::resolver();
-    if (!door || m_closed)
+    const DuplicateResolver* resolver = FeatureRegistry::find<DuplicateResolver>(this);
+    if (!resolver || !resolver->resolve || m_closed)
         co_return;
+    const auto door = resolver->resolve;
     QPointer<ImportReviewDialog> self(this);
     const DocumentImport copy = m_state->importForResolver();
-    std::optional<ImportDoors::ResolverAnswer> answer = co_await door(this, m_api, m_state->company(), copy);
+    std::optional<DuplicateResolver::Answer> answer = co_await door(this, m_api, m_state->company(), copy);
     if (!self || m_closed || !answer)
         co_return;
     if (auto outcome = m_state->applyResolverAnswer(*answer)) {

@@ -7,6 +7,7 @@
 #include "features/imports/ui/import_panel.h"
 #include "features/imports/ui/import_review.h"
 #include "l10n/strings.h"
+#include "shell/feature_registry.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 
@@ -95,7 +96,8 @@ QCoro::Task<void> DocumentImportUploads::review(ImportBatchItemPtr item)
 
 QCoro::Task<void> DocumentImportUploads::compare(ImportBatchItemPtr item)
 {
-    const ImportDoors::Resolver& door = ImportDoors::resolver();
+    const DuplicateResolver* resolver = FeatureRegistry::find<DuplicateResolver>(m_view);
+    const auto door = resolver ? resolver->resolve : nullptr;
     if (item->documentImport && m_opener) {
         m_opener(*item->documentImport, true);
         co_return;
@@ -105,7 +107,7 @@ QCoro::Task<void> DocumentImportUploads::compare(ImportBatchItemPtr item)
     QPointer<DocumentImportUploads> self(this);
     const DocumentImport copy = *item->documentImport;
     auto task = door(m_view, m_api, m_company, copy);
-    const std::optional<ImportDoors::ResolverAnswer> answer = co_await std::move(task);
+    const std::optional<DuplicateResolver::Answer> answer = co_await std::move(task);
     if (!self || !answer)
         co_return;
     if (answer->deleted)

@@ -3,8 +3,8 @@
 // file picker and the panel in the tab's slot, which shows while the batch has rows.
 #include <QPointer>
 
+#include "features/documents/logic/import_uploads_entry.h"
 #include "features/imports/logic/import_batch_controller.h"
-#include "kit/dialogs/import_uploads_door.h"
 #include "models/company.h"
 
 namespace kv {

@@ -9,11 +9,11 @@ namespace kv {
 void registerImportsFeature(FeatureRegistry& registry)
 {
     // Each part of the imports adds its own line here.
-    (void)registry;
-    registerImportReview();
-    setImportUploadsFactory([](ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot) {
-        return new DocumentImportUploads(api, company, view, panelSlot);
-    });
+    registerImportReview(registry);
+    registry.provide(ImportUploadsEntry{
+        [](ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot) -> ImportUploads* {
+            return new DocumentImportUploads(api, company, view, panelSlot);
+        }});
     registry.addSettingsSection(
         500, [](ApiClient& api, const TabViewInputs& in) -> QWidget* { return new InvoiceInboxCard(api, in.company); });
 }

@@ -1,7 +1,5 @@
 #include "features/workspace/ui/company_screen.h"
 
-#include "features/imports/logic/import_review_outcome.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -587,6 +585,7 @@ QWidget* CompanyScreen::viewFor(int tab)
         return formerAccessNotice();
     TabViewInputs in;
     in.tab = tab;
+    in.features = FeatureRegistry::of(this);
     in.company = *m_company;
     in.fiscalYear = m_fiscalYear;
     in.cloudQuery = m_cloudQuery;
@@ -976,7 +975,8 @@ void CompanyScreen::registerRestorers()
          [self, unavailable](QObject* context, DockedSheet sheet) -> QCoro::Task<void> {
              QPointer<QObject> guard(context);
              // The review belongs to the imports feature; without it the sheet waits in the dock.
-             if (!ImportDoors::restore()) {
+             const FeatureRegistry* features = self ? FeatureRegistry::of(self) : nullptr;
+             if (!features || !features->sheetReopener(SheetKind::importReview())) {
                  auto placeholder = unavailable(u"DocumentImportReview"_s);
                  co_await placeholder(context, std::move(sheet));
                  co_return;
@@ -1019,11 +1019,15 @@ QCoro::Task<void> CompanyScreen::restoreImportReview(DockedSheet sheet)
     if (Navigator* nav = Navigator::of(this))
         if (const Route* own = nav->routeOf(this))
             nav->popUntil(own);
-    std::optional<ImportReviewOutcome> outcome =
-        co_await ImportDoors::restore()(this, m_api, *m_company, std::move(sheet.data));
+    const FeatureRegistry* features = FeatureRegistry::of(this);
+    const FeatureRegistry::SheetReopener reopen =
+        features ? features->sheetReopener(SheetKind::importReview()) : FeatureRegistry::SheetReopener();
+    if (!reopen)
+        co_return;
+    const bool changed = co_await reopen(this, m_api, *m_company, std::move(sheet.data));
     // Any outcome changed the dossier's documents: the tab shown is made afresh (a new
     // generation, or the stage would keep the view it already shows).
-    if (self && outcome)
+    if (self && changed)
         self->afterEntry();
 }
 

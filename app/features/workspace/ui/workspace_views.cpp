@@ -75,11 +75,13 @@ QWidget* buildTabView(ApiClient& api, const TabViewInputs& inputs)
     // The feature owning a view registers it for its tab; until then its placeholder stands in.
     TabViewInputs shown = inputs;
     shown.tab = workspace::shownTab(inputs.tab);
-    const FeatureRegistry& registry = FeatureRegistry::instance();
-    if (QWidget* view = registry.makeTabView(api, shown))
+    const FeatureRegistry* registry = inputs.features;
+    if (!registry)
+        return tabViewPlaceholder(shown.tab);
+    if (QWidget* view = registry->makeTabView(api, shown))
         return view;
-    if (shown.tab == workspace::SettingsTab && registry.hasSettingsSections()) {
-        const std::vector<QWidget*> sections = registry.makeSettingsSections(api, shown);
+    if (shown.tab == workspace::SettingsTab && registry->hasSettingsSections()) {
+        const std::vector<QWidget*> sections = registry->makeSettingsSections(api, shown);
         if (!sections.empty())
             return settingsSectionsView(sections);
     }

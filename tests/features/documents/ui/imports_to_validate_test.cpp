@@ -10,16 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "features/documents/logic/import_review_entry.h"
+#include "features/documents/logic/import_uploads_entry.h"
 #include "features/documents/logic/imports_to_validate.h"
 #include "features/documents/ui/documents_view.h"
-#include "features/imports/logic/import_review_outcome.h"
-#include "kit/dialogs/import_uploads_door.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "kit/selection/selection_check.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "shell/feature_registry.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -45,7 +46,7 @@ ReviewDoor& reviewDoor()
     return door;
 }
 
-QCoro::Task<std::optional<ImportReviewOutcome>> standInReview(QObject*, ApiClient&, ImportDoors::ReviewArgs args)
+QCoro::Task<std::optional<ImportReviewOutcome>> standInReview(QObject*, ApiClient&, ImportReview::Args args)
 {
     reviewDoor().opened.push_back(args.imp.id);
     co_return reviewDoor().answer;
@@ -65,16 +66,16 @@ protected:
         useTheme(u"papier"_s);
         setGridMode(false);
         reviewDoor() = {};
-        ImportDoors::setReview(standInReview);
+        features.provide(ImportReview{standInReview});
         api =
             std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        FeatureRegistry::attach(window.get(), &features);
     }
     void TearDown() override
     {
         window.reset();
         kvtest::drainEvents();
-        ImportDoors::setReview({});
         setGridMode(false);
     }
 
@@ -88,7 +89,8 @@ protected:
     QString inbox() const { return QString::fromStdString(seed().inbox.token); }
 
     // The documents tab of `token` on its imports to validate, with every answer in.
-    DocumentsView* open(const QString& token, std::function<void(int)> onSelectTab = {})
+    DocumentsView* open(const QString& token, std::function<void(int)> onSelectTab = {},
+                        ImportUploadsEntry uploadsEntry = {})
     {
         Company company;
         company.publicToken = token;
@@ -97,7 +99,7 @@ protected:
         year.code = u"ALL"_s;
         year.startsOn = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
         year.endsOn = QDateTime(QDate(2099, 12, 31), QTime(0, 0));
-        auto* view = new DocumentsView(*api, company, year, std::move(onSelectTab), {});
+        auto* view = new DocumentsView(*api, company, year, std::move(onSelectTab), {}, std::move(uploadsEntry));
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         view->state().setFilter([](DocumentFilters& f) { f.status = u"to_validate"_s; });
@@ -143,6 +145,7 @@ protected:
     kvtest::MemorySecretStore store;
     DeviceIdentity identity{store, prefs};
     std::unique_ptr<ApiClient> api;
+    FeatureRegistry features;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
     UploadCalls uploads;
@@ -331,12 +334,11 @@ public:
 TEST_F(PendingImportsTest, ThePanelsRowsOpenTheirReviewThroughTheTabAndItsOutcomeReloadsTheDocuments)
 {
     OpenerUploads* uploadsMade = nullptr;
-    setImportUploadsFactory([&](ApiClient&, const Company&, QWidget* view, QWidget*) {
+    ImportUploadsEntry madeHere{[&](ApiClient&, const Company&, QWidget* view, QWidget*) -> ImportUploads* {
         uploadsMade = new OpenerUploads(view);
         return uploadsMade;
-    });
-    DocumentsView* view = open(inbox());
-    setImportUploadsFactory({});
+    }};
+    DocumentsView* view = open(inbox(), {}, madeHere);
     ASSERT_NE(uploadsMade, nullptr);
     ASSERT_TRUE(uploadsMade->opener()) << "the tab gave the panel no way to open its rows";
 

@@ -39,6 +39,7 @@
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -73,12 +74,13 @@ protected:
         // Opening a dossier shows the workspace the other feature registers.
         kvtest::registerFeatures();
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        kv::FeatureRegistry::attach(window.get(), &kvtest::testRegistry());
     }
     void TearDown() override
     {
         window.reset();
         kvtest::drainEvents();
-        kv::FeatureRegistry::instance().clear();
+        kvtest::testRegistry().clear();
         // Signing in connected the preference synchronisation to this test's client, which goes now.
         kv::AppPreferences::instance().init(nullptr);
     }
@@ -532,7 +534,7 @@ TEST_F(CompaniesScreenTest, AFailedLoadOffersARetry)
 TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
 {
     // Only the dossier list and the workspace: the root view shows nothing else here.
-    kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
+    kv::FeatureRegistry& screens = kvtest::testRegistry();
     screens.clear();
     kv::registerDossiersFeature(screens);
     kv::registerWorkspaceFeature(screens);
@@ -540,7 +542,7 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
     kv::ApiClientTestAccess::setLoggedIn(*api, true);
     window.reset();
     sessions.reset(); // the root view keeps the session from here on
-    auto root = std::make_unique<kv::RootView>(*api);
+    auto root = std::make_unique<kv::RootView>(*api, kvtest::testRegistry());
     root->resize(1400, 900);
     root->show();
     ASSERT_TRUE(kvtest::runUntil([&] { return kv::SignInLinkHub::instance().gateOpen.value(); }));

@@ -343,21 +343,21 @@ TEST(ImportReviewDuplicates, DismissedBestAndLevel)
     EXPECT_EQ(state.best()->type, u"document"_s);
     EXPECT_EQ(state.duplicateLevel(), u"probable"_s) << "fewer than the import's own: the best one's level";
 
-    ImportDoors::ResolverAnswer answer;
+    DuplicateResolver::Answer answer;
     answer.updatedImport = state.imp().withoutDuplicate(state.duplicates.front());
     answer.updatedImport->duplicates = {state.duplicates.back()};
     EXPECT_FALSE(state.applyResolverAnswer(answer));
     EXPECT_TRUE(state.dismissed.count(u"document:1"_s));
     ASSERT_EQ(state.duplicates.size(), 1u);
 
-    ImportDoors::ResolverAnswer anyway;
+    DuplicateResolver::Answer anyway;
     anyway.createAnyway = true;
     state.error = u"old"_s;
     EXPECT_FALSE(state.applyResolverAnswer(anyway));
     EXPECT_TRUE(state.force);
     EXPECT_FALSE(state.error);
 
-    ImportDoors::ResolverAnswer deleted;
+    DuplicateResolver::Answer deleted;
     deleted.deleted = true;
     const auto outcome = state.applyResolverAnswer(deleted);
     ASSERT_TRUE(outcome);

@@ -36,6 +36,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/signin_fakes.h"
+#include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -76,7 +77,7 @@ protected:
         kv::AppLockGate::lockProvider() = {};
         kv::AppLockGate::lockScreenShown().set(false);
         useTheme(u"papier"_s);
-        kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
+        kv::FeatureRegistry& screens = kvtest::testRegistry();
         screens.clear();
         screens.addScreen(kv::screen_names::login,
                           [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
@@ -95,7 +96,7 @@ protected:
     {
         root.reset();
         kvtest::drainEvents();
-        kv::FeatureRegistry::instance().clear();
+        kvtest::testRegistry().clear();
     }
 
     QString rootUrl() const { return baseUrl().chopped(3); }
@@ -130,7 +131,7 @@ protected:
         services.tickers = clock.factory();
         services.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         services.panel = &panel;
-        root = std::make_unique<kv::RootView>(trusted.api, services);
+        root = std::make_unique<kv::RootView>(trusted.api, kvtest::testRegistry(), services);
         root->resize(1024, 760);
         root->show();
     }

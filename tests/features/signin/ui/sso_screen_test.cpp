@@ -33,6 +33,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/signin_fakes.h"
+#include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -87,7 +88,7 @@ protected:
         kv::AppLockGate::lockProvider() = {};
         kv::AppLockGate::lockScreenShown().set(false);
         useTheme(u"papier"_s);
-        kv::FeatureRegistry& screens = kv::FeatureRegistry::instance();
+        kv::FeatureRegistry& screens = kvtest::testRegistry();
         screens.clear();
         screens.addScreen(kv::screen_names::login,
                           [](ApiClient&, const kv::ScreenArguments&) -> QWidget* { return new QWidget; });
@@ -106,7 +107,7 @@ protected:
         root.reset();
         kvtest::drainEvents();
         computer.reset();
-        kv::FeatureRegistry::instance().clear();
+        kvtest::testRegistry().clear();
         kv::SignInLinkHub::instance().prefillEmail.set(std::nullopt);
     }
 
@@ -130,7 +131,7 @@ protected:
         services.tickers = stillTickers();
         services.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         services.panel = &panel;
-        root = std::make_unique<kv::RootView>(computer->api, services);
+        root = std::make_unique<kv::RootView>(computer->api, kvtest::testRegistry(), services);
         root->resize(1024, 760);
         root->show();
         ASSERT_TRUE(kvtest::runUntil([] { return kv::SignInLinkHub::instance().gateOpen.value(); }));

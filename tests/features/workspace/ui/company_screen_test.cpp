@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "features/imports/logic/import_review_outcome.h"
 #include "features/workspace/logic/workspace_rules.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
@@ -38,6 +37,7 @@
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -78,6 +78,7 @@ protected:
                                               adminToken());
         sessions = std::make_unique<kv::SessionKeeper>(*api);
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        kv::FeatureRegistry::attach(window.get(), &kvtest::testRegistry());
         // The dossier list stands below every workspace, as in the application.
         auto* list = new QWidget;
         list->setObjectName(u"dossierList"_s);
@@ -635,12 +636,12 @@ TEST_F(CompanyScreenTest, ARestoredImportReviewThatEndsWithAnOutcomeMakesTheView
     auto* screen = open(belgian());
     screen->selectTab(ws::DocumentsTab);
     kvtest::drainEvents();
-    const kv::ImportDoors::Restore before = kv::ImportDoors::restore();
-    std::optional<kv::ImportReviewOutcome> answer;
-    kv::ImportDoors::setRestore(
-        [&](QObject*, kv::ApiClient&, kv::Company, kv::Json) -> QCoro::Task<std::optional<kv::ImportReviewOutcome>> {
-            co_return answer;
-        });
+    bool answer = false; // whether the review ended with an outcome
+    kv::FeatureRegistry& features = kvtest::testRegistry();
+    features.clear();
+    features.addSheetReopener(
+        u"import_review"_s,
+        [&](QObject*, kv::ApiClient&, kv::Company, kv::Json) -> QCoro::Task<bool> { co_return answer; });
     kv::DockedSheet sheet;
     sheet.kind = u"import_review"_s;
     sheet.companyToken = belgian();
@@ -655,11 +656,10 @@ TEST_F(CompanyScreenTest, ARestoredImportReviewThatEndsWithAnOutcomeMakesTheView
 
     // Ended with an outcome: the imports and documents changed on the service, so the tab is
     // loaded anew.
-    answer = kv::ImportReviewOutcome{};
-    answer->deleted = true;
+    answer = true;
     kvtest::run(dock.restore(nav, sheet));
     kvtest::drainEvents();
-    kv::ImportDoors::setRestore(before);
+    features.clear();
     EXPECT_NE(screen->currentView(), shown) << "the documents tab kept its old list after the review's outcome";
     EXPECT_EQ(screen->tab(), ws::DocumentsTab);
 }
@@ -805,10 +805,11 @@ TEST_F(CompanyScreenTest, TheUsageLogFollowsTheTabs)
 
 TEST_F(CompanyScreenTest, SettingsTabStacksRegisteredSectionsByOrderElseShowsItsPlaceholder)
 {
-    kv::FeatureRegistry& registry = kv::FeatureRegistry::instance();
+    kv::FeatureRegistry& registry = kvtest::testRegistry();
     registry.clear();
     kv::TabViewInputs inputs;
     inputs.tab = ws::SettingsTab;
+    inputs.features = &registry;
     std::unique_ptr<QWidget> placeholder(kv::buildTabView(*api, inputs));
     EXPECT_EQ(qobject_cast<QScrollArea*>(placeholder.get()), nullptr);
 

@@ -1,12 +1,10 @@
 #pragma once
-// The door of a dossier's documents tab onto the uploads of files for import. The tab knows no
-// feature: the feature that runs the uploads registers a factory here, and the tab asks it for
-// its uploads (the panel, the drop target and the file picker) when it is made. Without a
-// registered factory the tab has no uploads.
+// The entry point of a dossier's documents tab onto the uploads of files for import. The
+// imports feature provides it; the tab asks it for its uploads (the panel, the drop target and
+// the file picker) when it is made. Without a provider the tab has no uploads.
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 
@@ -14,6 +12,8 @@
 
 #include "models/company.h"
 #include "models/document_import.h"
+
+class QWidget;
 
 namespace kv {
 
@@ -46,11 +46,8 @@ protected:
 
 // `view` is the tab (the drop target, and the uploads' parent); the panel goes into `panelSlot`,
 // which the uploads show while they have rows.
-using ImportUploadsFactory =
-    std::function<ImportUploads*(ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot)>;
-
-void setImportUploadsFactory(ImportUploadsFactory factory);
-// The uploads for one documents tab, or nullptr when no feature brings them.
-ImportUploads* makeImportUploads(ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot);
+struct ImportUploadsEntry {
+    std::function<ImportUploads*(ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot)> make;
+};
 
 } // namespace kv

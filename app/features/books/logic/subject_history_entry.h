@@ -1,0 +1,25 @@
+#pragma once
+// The history dialog of one record, which the registers provide to the other features (the
+// documents' and the third parties' rows open it for their records).
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace kv {
+
+class ApiClient;
+
+// The history of one record of a collection ("entries", "documents", "third-parties") over
+// `context`'s window; completes when it closes.
+struct SubjectHistoryEntry {
+    std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+                                    QString collection, QString label)>
+        show;
+};
+
+} // namespace kv
