@@ -1,10 +1,12 @@
 #include "offline/outbox.h"
 
 #include <algorithm>
+#include <set>
 
 #include "models/json_tools.h"
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
+#include "util/async_queue.h"
 #include "util/crash_point.h"
 
 namespace kv {
@@ -58,15 +60,108 @@ JsonKeys foreignKeysOf(const QString& resource)
     return keys;
 }
 
+// Moves one change from tempId to realId (its id, its path, the foreign keys of its data
+// and optimistic record); whether anything changed.
+bool remapChange(PendingMutation& m, const QString& resource, const JsonKeys& keys, const QString& segment,
+                 qint64 tempId, qint64 realId)
+{
+    bool touched = false;
+    if (m.resource == resource && m.id && *m.id == tempId) {
+        m.id = realId;
+        touched = true;
+    }
+    const QString path = remapPath(m.path, segment, tempId, realId);
+    if (path != m.path) {
+        m.path = path;
+        touched = true;
+    }
+    if (!keys.empty() && referencesTempId(m.data, keys)) {
+        const Json data = replaceForeignKeys(m.data, keys, tempId, realId);
+        if (data != m.data) {
+            m.data = data;
+            touched = true;
+        }
+        if (m.optimistic)
+            m.optimistic = replaceForeignKeys(*m.optimistic, keys, tempId, realId);
+    }
+    return touched;
+}
+
+// The negative ids held by members named in keys, at any depth.
+void negativeIdsIn(const Json& value, const JsonKeys& keys, std::set<qint64>& out)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (keys.contains(it.key()))
+                if (const auto id = jsonId(*it); id && *id < 0)
+                    out.insert(*id);
+            negativeIdsIn(*it, keys, out);
+        }
+    } else if (value.is_array()) {
+        for (const Json& element : value)
+            negativeIdsIn(element, keys, out);
+    }
+}
+
+// The temporary ids a change names: its own id, its parent's and those of its data.
+std::set<qint64> temporaryIdsNamedBy(const PendingMutation& change)
+{
+    std::set<qint64> ids;
+    if (change.id && *change.id < 0)
+        ids.insert(*change.id);
+    if (change.parentId && *change.parentId < 0)
+        ids.insert(*change.parentId);
+    negativeIdsIn(change.data, allForeignKeys(), ids);
+    if (change.tempId)
+        ids.erase(*change.tempId);
+    return ids;
+}
+
+// What a fold changes of a creation, to put back when the fold could not be stored.
+struct FoldedFields {
+    Json data;
+    std::optional<Json> optimistic;
+    std::optional<QString> subject;
+
+    static FoldedFields of(const PendingMutation& m) { return {m.data, m.optimistic, m.subject}; }
+    bool in(const PendingMutation& m) const
+    {
+        return m.data == data && m.optimistic == optimistic && m.subject == subject;
+    }
+    void putInto(PendingMutation& m) const
+    {
+        m.data = data;
+        m.optimistic = optimistic;
+        m.subject = subject;
+    }
+};
+
+// Hands the outbox's turn on once the last holder lets go.
+struct OutboxTurn {
+    std::shared_ptr<AsyncQueue> queue;
+    ~OutboxTurn() { queue->release(); }
+};
+
 } // namespace
 
 Outbox::Outbox(std::shared_ptr<LocalStore> store, Now now, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_now(std::move(now))
+    : QObject(parent), m_store(std::move(store)), m_now(std::move(now)), m_turns(std::make_shared<AsyncQueue>())
 {
     reload();
 }
 
-Outbox::~Outbox() = default;
+Outbox::~Outbox() { *m_alive = false; }
+
+QCoro::Task<std::shared_ptr<void>> Outbox::takeTurn()
+{
+    const std::shared_ptr<AsyncQueue> turns = m_turns;
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await turns->acquire();
+    auto turn = std::make_shared<OutboxTurn>(OutboxTurn{turns});
+    if (!*alive)
+        throw StoreError("the outbox was closed");
+    co_return std::shared_ptr<void>(std::move(turn));
+}
 
 void Outbox::reload()
 {
@@ -106,6 +201,14 @@ Outbox::Change Outbox::byId(const QString& clientMutationId) const
 
 QCoro::Task<Outbox::Change> Outbox::enqueue(PendingMutation change)
 {
+    const std::shared_ptr<void> turn = co_await takeTurn();
+    Change stored = co_await enqueueInTurn(std::move(change));
+    co_return stored;
+}
+
+QCoro::Task<Outbox::Change> Outbox::enqueueInTurn(PendingMutation change)
+{
+    nameSettledRecords(change);
     const bool editsOfflineRecord = change.id && *change.id < 0 && (change.op == u"update" || change.op == u"delete");
     if (editsOfflineRecord) {
         Change creation;
@@ -116,32 +219,45 @@ QCoro::Task<Outbox::Change> Outbox::enqueue(PendingMutation change)
                 break;
             }
         }
-        // Once the creation has been handed to the service it may already exist there:
-        // folding would lose the edit (or resurrect a deletion) when its result comes back.
+        // Once the creation has been handed to the service (or is being marked so) it may
+        // already exist there: folding would lose the edit (or resurrect a deletion) when
+        // its result comes back. The mark is read and the fold made in one step, into the
+        // creation itself: a push that starts later posts the fold.
         if (creation && !creation->sent) {
             if (change.op == u"delete") {
-                co_await remove(creation);
+                co_await removeInTurn(creation);
                 co_return creation;
             }
-            PendingMutation merged = *creation;
-            Json data = merged.data.is_object() ? merged.data : Json::object();
+            const FoldedFields before = FoldedFields::of(*creation);
+            Json data = creation->data.is_object() ? creation->data : Json::object();
             for (auto it = change.data.begin(); it != change.data.end(); ++it)
                 data[it.key()] = it.value();
-            merged.data = data;
-            Json optimistic = merged.optimistic ? *merged.optimistic : Json::object();
+            creation->data = std::move(data);
+            Json optimistic = creation->optimistic ? *creation->optimistic : Json::object();
             for (auto it = change.data.begin(); it != change.data.end(); ++it)
                 optimistic[it.key()] = it.value();
             if (change.optimistic)
                 for (auto it = change.optimistic->begin(); it != change.optimistic->end(); ++it)
                     optimistic[it.key()] = it.value();
             optimistic["id"] = *creation->tempId;
-            merged.optimistic = optimistic;
+            creation->optimistic = std::move(optimistic);
             if (change.subject)
-                merged.subject = change.subject;
+                creation->subject = change.subject;
+            const FoldedFields folded = FoldedFields::of(*creation);
             StoreBatch batch;
-            batch.outboxPuts.emplace_back(merged.storeKey, merged.toJson());
-            co_await m_store->commit(std::move(batch));
-            *creation = merged;
+            batch.outboxPuts.emplace_back(creation->storeKey, creation->toJson());
+            std::exception_ptr failure;
+            try {
+                co_await m_store->commit(std::move(batch));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                // Not stored, so not made: unless something has changed the record since.
+                if (folded.in(*creation))
+                    before.putInto(*creation);
+                std::rethrow_exception(failure);
+            }
             Q_EMIT changed();
             co_return creation;
         }
@@ -164,6 +280,12 @@ QCoro::Task<Outbox::Change> Outbox::enqueue(PendingMutation change)
 
 QCoro::Task<void> Outbox::save(Change change)
 {
+    const std::shared_ptr<void> turn = co_await takeTurn();
+    co_await saveInTurn(std::move(change));
+}
+
+QCoro::Task<void> Outbox::saveInTurn(Change change)
+{
     StoreBatch batch;
     batch.outboxPuts.emplace_back(change->storeKey, change->toJson());
     co_await m_store->commit(std::move(batch));
@@ -171,6 +293,15 @@ QCoro::Task<void> Outbox::save(Change change)
 }
 
 QCoro::Task<void> Outbox::remove(Change change)
+{
+    // Out of the list at once, on disk in turn.
+    const QString id = change->clientMutationId;
+    std::erase_if(m_changes, [&](const Change& c) { return c->clientMutationId == id; });
+    const std::shared_ptr<void> turn = co_await takeTurn();
+    co_await removeInTurn(std::move(change));
+}
+
+QCoro::Task<void> Outbox::removeInTurn(Change change)
 {
     const QString id = change->clientMutationId;
     std::erase_if(m_changes, [&](const Change& c) { return c->clientMutationId == id; });
@@ -187,15 +318,31 @@ QCoro::Task<void> Outbox::remove(Change change)
 
 QCoro::Task<void> Outbox::markSent(std::vector<Change> changes)
 {
+    // Sent from now on, before the mark is on disk: an edit saved while it is being stored
+    // must not be folded into what the push is about to post.
     StoreBatch batch;
+    std::vector<Change> marked;
     for (const Change& c : changes)
-        if (!c->sent)
+        if (!c->sent) {
+            c->sent = true;
+            marked.push_back(c);
             batch.outboxSent.push_back(c->storeKey);
-    if (batch.outboxSent.empty())
+        }
+    if (marked.empty())
         co_return;
-    co_await m_store->commit(std::move(batch));
-    for (const Change& c : changes)
-        c->sent = true;
+    std::exception_ptr failure;
+    try {
+        co_await m_store->commit(std::move(batch));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Nothing is posted: what was folded before still goes with the creation, what was
+        // queued meanwhile follows it.
+        for (const Change& c : marked)
+            c->sent = false;
+        std::rethrow_exception(failure);
+    }
 }
 
 bool Outbox::dependsOnTempId(const PendingMutation& change)
@@ -207,8 +354,14 @@ bool Outbox::dependsOnTempId(const PendingMutation& change)
 
 std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, const QString& company) const
 {
+    const std::vector<Change> dossier = forCompany(scope, company);
+    // The temporary ids whose creation is still queued, in whatever state.
+    std::set<qint64> unsettled;
+    for (const Change& c : dossier)
+        if (c->tempId)
+            unsettled.insert(*c->tempId);
     std::vector<Change> pending;
-    for (const Change& c : forCompany(scope, company))
+    for (const Change& c : dossier)
         if (c->isPending())
             pending.push_back(c);
     std::stable_sort(pending.begin(), pending.end(), [](const Change& a, const Change& b) {
@@ -216,9 +369,36 @@ std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, c
             return a->priority < b->priority;
         return a->storeKey < b->storeKey;
     });
+
+    // In that order, a change goes once every creation it names has gone before it; what
+    // names a creation that waits for the user (or names one in a loop) is left for later.
+    std::vector<std::set<qint64>> names;
+    names.reserve(pending.size());
+    for (const Change& c : pending)
+        names.push_back(temporaryIdsNamedBy(*c));
+    std::vector<Change> ordered;
+    std::vector<bool> placed(pending.size(), false);
+    std::set<qint64> created;
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (placed[i])
+                continue;
+            const bool ready = std::all_of(names[i].begin(), names[i].end(),
+                                           [&](qint64 id) { return !unsettled.contains(id) || created.contains(id); });
+            if (!ready)
+                continue;
+            placed[i] = true;
+            progress = true;
+            ordered.push_back(pending[i]);
+            if (pending[i]->tempId)
+                created.insert(*pending[i]->tempId);
+        }
+    }
+
     std::vector<std::vector<Change>> out;
     std::vector<Change> current;
-    for (const Change& c : pending) {
+    for (const Change& c : ordered) {
         if (current.size() >= 50 || (!current.empty() && dependsOnTempId(*c))) {
             out.push_back(std::move(current));
             current.clear();
@@ -239,48 +419,46 @@ std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const
     std::vector<std::pair<Change, PendingMutation>> edits;
     for (const Change& c : forCompany(scope, company)) {
         PendingMutation m = *c;
-        bool touched = false;
-        if (m.resource == resource && m.id && *m.id == tempId) {
-            m.id = realId;
-            touched = true;
-        }
-        const QString path = remapPath(m.path, segment, tempId, realId);
-        if (path != m.path) {
-            m.path = path;
-            touched = true;
-        }
-        if (!keys.empty() && referencesTempId(m.data, keys)) {
-            m.data = replaceForeignKeys(m.data, keys, tempId, realId);
-            if (m.optimistic)
-                m.optimistic = replaceForeignKeys(*m.optimistic, keys, tempId, realId);
-            touched = true;
-        }
-        if (touched)
+        if (remapChange(m, resource, keys, segment, tempId, realId))
             edits.emplace_back(c, std::move(m));
     }
     return edits;
 }
 
-void Outbox::applyEdits(std::vector<std::pair<Change, PendingMutation>> edits)
+void Outbox::applyRemap(const QString& scope, const QString& company, const QString& resource, qint64 tempId,
+                        qint64 realId)
 {
-    for (auto& [change, edited] : edits) {
-        const bool sent = change->sent;
-        *change = std::move(edited);
-        change->sent = sent;
+    const JsonKeys keys = foreignKeysOf(resource);
+    const QString segment = segmentOfResource(resource);
+    for (const Change& c : forCompany(scope, company))
+        remapChange(*c, resource, keys, segment, tempId, realId);
+    m_settled[{scope, company, tempId}] = {resource, realId};
+}
+
+void Outbox::nameSettledRecords(PendingMutation& change) const
+{
+    if (m_settled.empty() || temporaryIdsNamedBy(change).empty())
+        return;
+    for (const auto& [where, made] : m_settled) {
+        const auto& [scope, company, tempId] = where;
+        if (scope == change.userScope && company == change.company)
+            remapChange(change, made.first, foreignKeysOf(made.first), segmentOfResource(made.first), tempId,
+                        made.second);
     }
 }
 
 QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId)
 {
-    std::vector<std::pair<Change, PendingMutation>> edits = remapEdits(scope, company, resource, tempId, realId);
+    const std::shared_ptr<void> turn = co_await takeTurn();
+    const std::vector<std::pair<Change, PendingMutation>> edits = remapEdits(scope, company, resource, tempId, realId);
     if (!edits.empty()) {
         // All of the dossier's changes move to the real id together or not at all.
         StoreBatch batch;
         for (const auto& [change, edited] : edits)
             batch.outboxPuts.emplace_back(edited.storeKey, edited.toJson());
         co_await m_store->commit(std::move(batch));
-        applyEdits(std::move(edits));
     }
+    applyRemap(scope, company, resource, tempId, realId);
     Q_EMIT changed();
 }
 
@@ -292,18 +470,26 @@ void Outbox::Settling::addTo(StoreBatch& batch) const
         batch.outboxDeletes.push_back(accepted->storeKey);
 }
 
-Outbox::Settling Outbox::prepareAccepted(const Change& accepted, std::optional<qint64> realId) const
+QCoro::Task<Outbox::Settling> Outbox::prepareAccepted(Change accepted, std::optional<qint64> realId)
 {
     Settling settling;
+    // Held until the caller is done with the settling: no other write of a change lands
+    // between the records written here and the memory finishAccepted updates.
+    settling.turn = co_await takeTurn();
     settling.accepted = accepted;
+    settling.scope = accepted->userScope;
+    settling.company = accepted->company;
+    settling.resource = accepted->resource;
     if (accepted->op == u"create" && accepted->tempId && realId) {
+        settling.tempId = accepted->tempId;
+        settling.realId = realId;
         settling.remapped =
             remapEdits(accepted->userScope, accepted->company, accepted->resource, *accepted->tempId, *realId);
         // The accepted change itself leaves the outbox: rewriting it would put it back.
         std::erase_if(settling.remapped,
                       [&](const auto& edit) { return edit.first->clientMutationId == accepted->clientMutationId; });
     }
-    return settling;
+    co_return settling;
 }
 
 void Outbox::finishAccepted(const Settling& settling)
@@ -312,7 +498,8 @@ void Outbox::finishAccepted(const Settling& settling)
         const QString id = settling.accepted->clientMutationId;
         std::erase_if(m_changes, [&](const Change& c) { return c->clientMutationId == id; });
     }
-    applyEdits(settling.remapped);
+    if (settling.tempId && settling.realId)
+        applyRemap(settling.scope, settling.company, settling.resource, *settling.tempId, *settling.realId);
     Q_EMIT changed();
 }
 

@@ -686,8 +686,11 @@ QCoro::Task<void> SyncEngine::applied(QString token, std::shared_ptr<PendingMuta
     // The outbox's settling, the cache's copy of the record and the dirty mark land in one
     // transaction: a crash leaves either the change queued as it was (the service then
     // answers "duplicate" and this runs again) or all of it done, never dependants that
-    // point at a creation that is gone.
-    const Outbox::Settling settling = m_hub.outbox().prepareAccepted(entry, id);
+    // point at a creation that is gone. The settling holds the outbox's turn until it is
+    // done, so no edit of a dependant lands in between and is overwritten.
+    Outbox::Settling settling = co_await m_hub.outbox().prepareAccepted(entry, id);
+    if (!*alive)
+        throw Gone{};
     StoreBatch with;
     settling.addTo(with);
     with.metaWrites.push_back(m_hub.cache().dirtyMarkWrite(companyPath(token)));

@@ -142,6 +142,92 @@ TEST_F(OutboxTest, EditsOfASentCreationQueueAsChangesOfTheirOwn)
     EXPECT_EQ(outbox->batches(u"7"_s, u"t"_s).size(), 3u);
 }
 
+TEST_F(OutboxTest, AnEditSavedWhileItsCreationIsBeingMarkedSentIsPostedOrQueuedAndUndoesNothing)
+{
+    // The engine marks a batch sent and, once the mark is on disk, posts what the changes
+    // hold then and settles them in place; an edit saved in between must be in what was
+    // posted or queue as a change of its own, and nothing of the settling may be undone.
+    Outbox::Change created = enqueue(creation(-1, Json{{"code", "VEN"}, {"name", "Ventes"}}));
+    std::optional<Json> posted;
+    bool pushed = false;
+    auto push = [&]() -> QCoro::Task<void> {
+        std::vector<Outbox::Change> batch{created};
+        co_await outbox->markSent(std::move(batch));
+        posted = created->toPushJson();
+        ++created->attempts; // its answer carried no result
+        co_await outbox->save(created);
+        pushed = true;
+    };
+    auto pushing = push(); // the mark is on its way to the disk
+    PendingMutation edit = change(u"journals"_s, u"update"_s, -1, Json{{"name", "Ventes BE"}});
+    const QString editId = edit.clientMutationId;
+    auto edited = kvtest::run(outbox->enqueue(edit));
+    ASSERT_FALSE(edited.error);
+    ASSERT_TRUE(kvtest::runUntil([&] { return pushed; }));
+
+    const auto holdsTheEdit = [&] {
+        SCOPED_TRACE("the edit");
+        const bool inPost = posted && (*posted)["data"].value("name", "") == "Ventes BE";
+        const Outbox::Change own = outbox->byId(editId);
+        const bool queued = own && own->isPending() && own->data.value("name", "") == "Ventes BE";
+        EXPECT_TRUE(inPost || queued) << "posted " << (posted ? posted->dump() : "nothing");
+        EXPECT_FALSE(inPost && queued) << "applied twice";
+    };
+    holdsTheEdit();
+    ASSERT_TRUE(outbox->byId(created->clientMutationId));
+    EXPECT_TRUE(created->sent);
+    EXPECT_EQ(created->attempts, 1);
+
+    open(); // and so it is on disk
+    holdsTheEdit();
+    const Outbox::Change reread = outbox->byId(created->clientMutationId);
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(reread->sent);
+    EXPECT_EQ(reread->attempts, 1);
+}
+
+TEST_F(OutboxTest, AChangeNamingATemporaryIdGoesAfterItsCreationWhateverItsPriority)
+{
+    PendingMutation party = change(u"third_parties"_s, u"create"_s, {}, Json{{"name", "Dupont"}});
+    party.priority = 1;
+    party.tempId = -1;
+    Outbox::Change partyCreation = enqueue(party);
+    PendingMutation recurring =
+        change(u"recurring_entries"_s, u"create"_s, {},
+               Json{{"label", "Rent"}, {"third_party_id", -1}, {"lines", Json::array({Json{{"account_id", 5}}})}});
+    recurring.tempId = -2; // priority 0: before any third party by its class
+    enqueue(recurring);
+    enqueue(change(u"recurring_entries"_s, u"update"_s, 9, Json{{"label", "Lease"}}));
+    // An edit of the recurring entry made after it was sent waits for it in turn.
+    Outbox::Change recurringCreation = outbox->all()[1];
+    recurringCreation->sent = true;
+    enqueue(change(u"recurring_entries"_s, u"update"_s, -2, Json{{"label", "Rent 2"}}));
+
+    // "resource op, ..." per batch, the batches joined by " | ".
+    const auto order = [&] {
+        QStringList out;
+        for (const auto& batch : outbox->batches(u"7"_s, u"t"_s)) {
+            QStringList names;
+            for (const auto& c : batch)
+                names << c->resource + u' ' + c->op;
+            out << names.join(u", "_s);
+        }
+        return out.join(u" | "_s).toStdString();
+    };
+    EXPECT_EQ(order(), "recurring_entries update, third_parties create | recurring_entries create"
+                       " | recurring_entries update");
+
+    // A creation that waits for the user holds back what names it.
+    partyCreation->status = u"conflict"_s;
+    EXPECT_EQ(order(), "recurring_entries update");
+    partyCreation->status = u"pending"_s;
+
+    // Once the service made it, the rest goes in its own order.
+    ASSERT_FALSE(kvtest::run(outbox->remapTempId(u"7"_s, u"t"_s, u"third_parties"_s, -1, 77)).error);
+    ASSERT_FALSE(kvtest::run(outbox->remove(partyCreation)).error);
+    EXPECT_EQ(order(), "recurring_entries create, recurring_entries update | recurring_entries update");
+}
+
 TEST_F(OutboxTest, AnEditOfAnUnknownTemporaryRecordIsStoredAndPushedAlone)
 {
     enqueue(change(u"accounts"_s, u"update"_s, 3));

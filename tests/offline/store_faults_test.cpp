@@ -1,9 +1,12 @@
-// A scripted offline session (temporary ids, queued creations, a remap, cached answers, a
-// clearing, provisional numbers) run again and again with one failure each time: the n-th
-// store job, the n-th write or sync of the disk, or the power going at the n-th sync with
-// part of the unsynced writes landing. After every round the store reopens whole: the
-// database passes its integrity check, every change the outbox said it queued is there,
-// keys are unique and rising, and no temporary id or provisional number comes twice.
+// A scripted offline session (temporary ids, queued creations, a remap, a change naming a
+// creation of a class pushed later, creations edited as they are marked sent, cached
+// answers, a clearing, provisional numbers) run again and again with one failure each time:
+// the n-th store job, the n-th write or sync of the disk, or the power going at the n-th
+// sync with part of the unsynced writes landing. After every round the store reopens whole:
+// the database passes its integrity check, every change the outbox said it queued is there,
+// every edit it said it saved is in its creation or queued, keys are unique and rising, no
+// change goes before a creation it names, and no temporary id or provisional number comes
+// twice.
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <set>
 
+#include "models/json_tools.h"
 #include "offline/local_store.h"
 #include "offline/outbox.h"
 #include "offline/sealed_vfs.h"
@@ -34,6 +38,8 @@ struct Promised {
     std::vector<QString> queued; // client mutation ids, in the order their enqueue completed
     std::vector<qint64> tempIds;
     std::vector<QString> provisional;
+    // Edits of creations saved as the creation was being marked sent: (edit, creation).
+    std::vector<std::pair<QString, QString>> edits;
 };
 
 class StoreFaultsTest : public ::testing::Test {
@@ -89,6 +95,41 @@ protected:
         entry.resource = u"entries"_s;
         queue(entry);
         attempt(outbox.remapTempId(u"7"_s, u"t"_s, u"journals"_s, -1, 101));
+        // A party and, in a class that goes first, a recurring entry naming it.
+        PendingMutation party = change(u"create"_s, Json{{"name", "Dupont"}});
+        party.resource = u"third_parties"_s;
+        party.priority = 1;
+        party.tempId = attempt(outbox.nextTempId());
+        if (party.tempId) {
+            promised.tempIds.push_back(*party.tempId);
+            PendingMutation rent = change(u"create"_s, Json{{"label", "Rent"}, {"third_party_id", *party.tempId}});
+            rent.resource = u"recurring_entries"_s;
+            queue(party);
+            queue(rent);
+        }
+        // Creations edited as they are being marked sent, the mark first and the edit first.
+        for (const bool markFirst : {true, false}) {
+            const std::size_t which = markFirst ? 1 : 2;
+            if (promised.tempIds.size() <= which)
+                continue;
+            const qint64 tempId = promised.tempIds[which];
+            const auto made = std::find_if(outbox.all().begin(), outbox.all().end(),
+                                           [&](const Outbox::Change& c) { return c->tempId == tempId; });
+            if (made == outbox.all().end())
+                continue;
+            const Outbox::Change creation = *made;
+            PendingMutation edit = change(u"update"_s, Json{{"name", "edited"}}, tempId);
+            const QString editId = edit.clientMutationId;
+            std::optional<QCoro::Task<void>> marking;
+            if (markFirst)
+                marking.emplace(outbox.markSent({creation}));
+            auto editing = outbox.enqueue(std::move(edit));
+            if (!markFirst)
+                marking.emplace(outbox.markSent({creation}));
+            if (std::optional<Outbox::Change> c = attempt(std::move(editing)); c && *c)
+                promised.edits.emplace_back(editId, creation->clientMutationId);
+            attempt(std::move(*marking));
+        }
         for (int i = 0; i < 3; ++i)
             attempt(store->writeCache(
                 LocalStore::cacheKey(u"7"_s, u"/companies/t/journals"_s, {{u"page"_s, QString::number(i)}}),
@@ -144,6 +185,35 @@ protected:
                     found.push_back(id);
             EXPECT_EQ(found, promised.queued);
 
+            // A saved edit is in its creation or queued on its own.
+            for (const auto& [editId, creationId] : promised.edits) {
+                const Outbox::Change own = outbox.byId(editId);
+                const Outbox::Change creation = outbox.byId(creationId);
+                EXPECT_TRUE((own && own->data.value("name", "") == "edited")
+                            || (creation && creation->data.value("name", "") == "edited"))
+                    << editId.toStdString();
+            }
+            // A change never goes before the creation of a temporary id it names.
+            std::set<qint64> creations;
+            for (const auto& c : outbox.all())
+                if (c->tempId)
+                    creations.insert(*c->tempId);
+            std::set<qint64> sent;
+            for (const auto& batch : outbox.batches(u"7"_s, u"t"_s))
+                for (const auto& c : batch) {
+                    std::set<qint64> named;
+                    if (c->id && *c->id < 0)
+                        named.insert(*c->id);
+                    for (const char* key : {"journal_id", "third_party_id"})
+                        if (const auto id = kv::jsonId(c->data.value(key, Json())); id && *id < 0)
+                            named.insert(*id);
+                    for (const qint64 id : named)
+                        EXPECT_TRUE(!creations.contains(id) || sent.contains(id))
+                            << c->clientMutationId.toStdString() << " before the creation of " << id;
+                    if (c->tempId)
+                        sent.insert(*c->tempId);
+                }
+
             if (!promised.tempIds.empty()) {
                 std::optional<qint64> next = attempt(outbox.nextTempId());
                 ASSERT_TRUE(next);
@@ -174,11 +244,15 @@ protected:
 TEST_F(StoreFaultsTest, TheNthStoreJobFailing)
 {
     const QString clean = newFolder();
+    LocalStore::failJobForTesting(1000);
     const Promised all = script(options(clean, nullptr));
-    ASSERT_EQ(all.queued.size(), 6u);
+    const int jobs = 1000 - LocalStore::pendingJobFaultForTesting();
+    LocalStore::failJobForTesting(0);
+    ASSERT_EQ(all.queued.size(), 8u);
+    ASSERT_EQ(all.edits.size(), 2u);
     expectWhole(clean, all, "clean run");
-    // The script hands the store some thirty jobs; rounds past its last job run clean.
-    for (int n = 1; n <= 40; ++n) {
+    // The script hands the store some forty jobs; the last round runs clean.
+    for (int n = 1; n <= jobs + 1; ++n) {
         const QString folder = newFolder();
         LocalStore::failJobForTesting(n);
         const Promised promised = script(options(folder, nullptr));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include <httplib.h>
 
 #include "models/json_tools.h"
@@ -46,15 +49,29 @@ Json serviceState(kvts::TestService& service)
     return Json::parse(answer->body, nullptr, false);
 }
 
-// Every queued write of the scenario reached the service once, with real ids only.
+// Every queued write of the scenario reached the service once, with real ids only, and
+// each after the record it names.
 void expectAppliedOnce(kvts::TestService& service)
 {
     const Json state = serviceState(service);
     ASSERT_TRUE(state.is_object()) << "no state from the service";
     EXPECT_EQ(state.value("negative_keys_seen", -1), 0);
     const Json counts = state.value("applied_count_by_id", Json::object());
-    for (const char* id : {"scenario-journal", "scenario-party", "scenario-rule", "scenario-rename"})
+    for (const char* id : {"scenario-journal", "scenario-party", "scenario-rule", "scenario-recurring",
+                           "scenario-rename", "scenario-edit"})
         EXPECT_EQ(counts.value(id, 0), 1) << id;
+    // Where each was first applied.
+    std::map<std::string, std::size_t> at;
+    const Json ledger = state.value("ledger", Json::array());
+    for (std::size_t i = 0; i < ledger.size(); ++i)
+        if (ledger[i].value("status", "") == "applied")
+            at.emplace(ledger[i].value("client_mutation_id", ""), i);
+    for (const auto& [before, after] :
+         {std::pair{"scenario-journal", "scenario-rule"}, std::pair{"scenario-journal", "scenario-edit"},
+          std::pair{"scenario-party", "scenario-recurring"}}) {
+        ASSERT_TRUE(at.contains(before) && at.contains(after)) << before << ", " << after;
+        EXPECT_LT(at[before], at[after]) << before << " after " << after;
+    }
 }
 
 // One scenario run on its own service, store and progress.
@@ -172,6 +189,24 @@ TEST_F(SyncCrashTest, AnUninterruptedRunAppliesEveryWriteOnce)
             EXPECT_GT(kv::jsonId(rule.value("journal_id", Json())).value_or(-1), 0);
         }
     EXPECT_TRUE(found);
+    // The journal holds the edit made while it was being sent; the recurring entry names
+    // the new party by the id the service gave it.
+    const Json journals = s_expected->at("cache").value("/journals", Json());
+    const Json parties = s_expected->at("cache").value("/third-parties", Json());
+    const Json recurring = s_expected->at("cache").value("/recurring-entries", Json());
+    ASSERT_TRUE(kv::listOf(journals) && kv::listOf(parties) && kv::listOf(recurring));
+    const auto byField = [](const Json* list, const char* field, const char* value) {
+        for (const Json& item : *list)
+            if (item.value(field, Json()) == value)
+                return item;
+        return Json();
+    };
+    EXPECT_EQ(byField(kv::listOf(journals), "code", "OFF1").value("label", Json()), "Edited while sent");
+    const Json party = byField(kv::listOf(parties), "name", "Offline supplier");
+    const Json rent = byField(kv::listOf(recurring), "label", "Offline rent");
+    ASSERT_TRUE(party.is_object() && rent.is_object());
+    EXPECT_GT(kv::jsonId(party.value("id", Json())).value_or(-1), 0);
+    EXPECT_EQ(rent.value("third_party_id", Json()), party.value("id", Json()));
     expectAppliedOnce(s_reference->runner.service());
 }
 

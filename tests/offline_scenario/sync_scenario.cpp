@@ -12,12 +12,15 @@
 
 #include "models/json_tools.h"
 #include "offline/local_store.h"
+#include "offline/mutation_routing.h"
 #include "offline/offline_cache.h"
 #include "offline/offline_hub.h"
+#include "offline/optimistic.h"
 #include "offline/outbox.h"
 #include "offline/sync_engine.h"
 #include "services/http/http_client.h"
 #include "support/memory_secret_store.h"
+#include "util/async.h"
 
 namespace kvscenario {
 
@@ -26,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kCachedLists = {u"/journals"_s, u"/third-parties"_s, u"/journal-rules"_s};
+const QStringList kCachedLists = {u"/journals"_s, u"/third-parties"_s, u"/journal-rules"_s, u"/recurring-entries"_s};
 
 QString progressPath(const QString& folder) { return folder + u"/progress.json"_s; }
 
@@ -103,6 +106,17 @@ QCoro::Task<int> sendWrite(kv::HttpClient& http, QString method, QString path, J
     co_return response.status;
 }
 
+// The first record of a cached list of the dossier whose `field` is `value`.
+QCoro::Task<Json> cachedRecord(kv::OfflineHub& hub, QString path, const char* field, Json value)
+{
+    const std::optional<kv::CacheHit> hit = co_await hub.cache().exact(path, {});
+    if (const Json* list = hit ? kv::listOf(hit->body) : nullptr)
+        for (const Json& item : *list)
+            if (item.is_object() && item.value(field, Json()) == value)
+                co_return item;
+    co_return Json();
+}
+
 QCoro::Task<void> waitForIdle(kv::OfflineHub& hub)
 {
     while (hub.engine().syncing())
@@ -128,6 +142,30 @@ QCoro::Task<void> queueWrite(kv::OfflineHub& hub, kv::HttpClient& http, QString 
         const int status = co_await sendWrite(http, std::move(method), std::move(path), std::move(body), id);
         if (status != 202)
             throw std::runtime_error("a write was not queued: " + std::to_string(status));
+    }
+    written.push_back(id.toStdString());
+    progress["writes"] = written;
+    writeProgress(folder, progress);
+}
+
+// The same, handed straight to the queueing step of the request hook, as the hook does once
+// it has taken a write: it reaches the outbox at once, where a request would first go
+// through the client.
+QCoro::Task<void> queueTaken(kv::OfflineHub& hub, QString folder, Json& progress, QString id, QString method,
+                             QString path, Json body)
+{
+    Json written = progress.value("writes", Json::array());
+    for (const Json& w : written)
+        if (w == id.toStdString())
+            co_return;
+    if (!hub.outbox().byId(id)) {
+        std::optional<kv::OutboxRoute> route = kv::classifyMutation(method, path, body);
+        if (!route)
+            throw std::runtime_error("a write the hook would not queue");
+        const kv::QueuedMutation queued =
+            co_await hub.optimistic().queue(std::move(*route), method, path, std::move(body), id);
+        if (!queued.change)
+            throw std::runtime_error("a write was not queued");
     }
     written.push_back(id.toStdString());
     progress["writes"] = written;
@@ -212,6 +250,27 @@ QCoro::Task<Json> steps(kv::OfflineHub& hub, std::shared_ptr<kv::LocalStore> sto
         Json newRule = Json::parse(R"({"match_value": "OFF-", "direction": "purchase"})");
         newRule["journal_id"] = *journal;
         co_await queue(u"scenario-rule"_s, u"POST"_s, u"/journal-rules"_s, newRule);
+        // A recurring entry on the new party, its lines on an account a seeded one uses.
+        const std::optional<qint64> party = tempIdOf(hub, u"scenario-party"_s);
+        if (!party)
+            throw std::runtime_error("the new party has no temporary id");
+        const std::optional<kv::CacheHit> templates =
+            co_await hub.cache().exact(dossierPath + u"/recurring-entries"_s, {});
+        const Json* seeded = templates ? kv::listOf(templates->body) : nullptr;
+        const Json* lines = seeded && !seeded->empty() ? kv::json::at(seeded->front(), "lines") : nullptr;
+        const std::optional<std::int64_t> account = lines && lines->is_array() && !lines->empty()
+                                                        ? kv::jsonId(lines->front().value("account_id", Json()))
+                                                        : std::nullopt;
+        if (!account)
+            throw std::runtime_error("no cached recurring entry with an account");
+        Json newRecurring = Json::parse(R"({"label": "Offline rent", "frequency": "monthly",
+                                            "next_date": "2031-01-01"})");
+        newRecurring["journal_id"] = *existing;
+        newRecurring["third_party_id"] = *party;
+        newRecurring["lines"] =
+            Json::array({Json{{"account_id", *account}, {"debit", "100.00"}},
+                         Json{{"account_id", *account}, {"third_party_id", *party}, {"credit", "100.00"}}});
+        co_await queue(u"scenario-recurring"_s, u"POST"_s, u"/recurring-entries"_s, newRecurring);
         const Json rename = Json::parse(R"({"label": "Renamed offline"})");
         co_await queue(u"scenario-rename"_s, u"PATCH"_s, u"/journals/"_s + QString::number(*existing), rename);
         progress["offline_done"] = true;
@@ -219,6 +278,27 @@ QCoro::Task<Json> steps(kv::OfflineHub& hub, std::shared_ptr<kv::LocalStore> sto
     }
 
     http.setBaseUrl(setup.serviceUrl);
+    if (!done(progress, "edit_while_sent")) {
+        // A run starts; while it marks the new journal as sent, before it posts it, the
+        // journal is edited (once it is made, the edit names the service's id).
+        co_await waitForIdle(hub);
+        const kv::Outbox::Change journal = hub.outbox().byId(u"scenario-journal"_s);
+        kv::launch(hub.engine().syncNow(true), u"scenario run"_s);
+        QString path = dossierPath + u"/journals/"_s;
+        if (journal && journal->tempId) {
+            path += QString::number(*journal->tempId);
+        } else {
+            const Json made = co_await cachedRecord(hub, dossierPath + u"/journals"_s, "code", "OFF1");
+            const std::optional<std::int64_t> id = kv::jsonId(made.value("id", Json()));
+            if (!id || *id < 0)
+                throw std::runtime_error("the new journal is neither queued nor cached");
+            path += QString::number(*id);
+        }
+        co_await queueTaken(hub, setup.folder, progress, u"scenario-edit"_s, u"PATCH"_s, path,
+                            Json::parse(R"({"label": "Edited while sent"})"));
+        progress["edit_while_sent"] = true;
+        writeProgress(setup.folder, progress);
+    }
     for (int round = 0; round < 20; ++round) {
         co_await waitForIdle(hub);
         co_await hub.engine().probe();

@@ -4,9 +4,13 @@
 //   1. online: the dossier's journals, third parties and journal rules are read (and cached),
 //      and a first run places the dossier's synchronisation cursor;
 //   2. the service cannot be reached: a journal and a third party are created, a journal
-//      rule is created on the new journal (a temporary id the service must never see), and
-//      an existing journal is renamed: four queued writes;
-//   3. the service is back: runs push and pull until nothing is pending.
+//      rule is created on the new journal and a recurring entry names the new party
+//      (temporary ids the service must never see; a recurring entry's class goes before a
+//      party's, yet it must reach the service after it), and an existing journal is
+//      renamed: five queued writes;
+//   3. the service is back: a run starts and, while it marks the new journal as sent, the
+//      journal is edited (the edit must reach the service, after the journal); then runs
+//      push and pull until nothing is pending.
 // Progress is kept beside the store, so a program killed anywhere and started again goes
 // on where it stopped: a write whose queueing never completed is made again (the user was
 // never told it was queued), a queued one never twice.

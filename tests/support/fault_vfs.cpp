@@ -3,6 +3,8 @@
 #include "support/vfs_shim.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +53,29 @@ struct FaultState : vfsshim::Owner {
     FaultPlan syncs;
     std::atomic<int> failures{0};
     std::atomic<int> temporaryFiles{0};
+    // Syncs wait while `holding`.
+    std::mutex holdMutex;
+    std::condition_variable holdReleased;
+    bool holding = false;
+    std::atomic<int> held{0};
+
+    void waitWhileHeld()
+    {
+        std::unique_lock lock(holdMutex);
+        if (!holding)
+            return;
+        ++held;
+        holdReleased.wait(lock, [this] { return !holding; });
+        --held;
+    }
+    void hold(bool on)
+    {
+        {
+            std::lock_guard lock(holdMutex);
+            holding = on;
+        }
+        holdReleased.notify_all();
+    }
 };
 
 FaultState* ownerOf(sqlite3_file* file) { return reinterpret_cast<FaultFile*>(file)->owner; }
@@ -136,6 +161,7 @@ int faultWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64
 int faultSync(sqlite3_file* file, int flags)
 {
     FaultState* impl = ownerOf(file);
+    impl->waitWhileHeld();
     if (impl->syncs.next()) {
         ++impl->failures;
         return SQLITE_IOERR_FSYNC;
@@ -156,7 +182,11 @@ FaultVfs::FaultVfs(const char* baseVfs) : d(std::make_unique<Impl>())
         throw std::runtime_error("the fault-injecting file system could not be registered");
 }
 
-FaultVfs::~FaultVfs() { sqlite3_vfs_unregister(&d->vfs); }
+FaultVfs::~FaultVfs()
+{
+    d->hold(false);
+    sqlite3_vfs_unregister(&d->vfs);
+}
 
 const char* FaultVfs::name() const { return d->name.c_str(); }
 void FaultVfs::failWrite(int n, bool sticky) { d->writes.ask(n, sticky); }
@@ -165,6 +195,9 @@ int FaultVfs::writes() const { return d->writes.calls; }
 int FaultVfs::syncs() const { return d->syncs.calls; }
 int FaultVfs::failures() const { return d->failures; }
 int FaultVfs::temporaryFiles() const { return d->temporaryFiles; }
+void FaultVfs::holdSyncs() { d->hold(true); }
+void FaultVfs::releaseSyncs() { d->hold(false); }
+int FaultVfs::heldSyncs() const { return d->held; }
 
 void FaultVfs::reset()
 {
@@ -172,6 +205,7 @@ void FaultVfs::reset()
     d->syncs.clear();
     d->failures = 0;
     d->temporaryFiles = 0;
+    d->hold(false);
 }
 
 } // namespace kvtest

@@ -33,6 +33,12 @@ public:
     void failWrite(int n, bool sticky = false);
     // The same for xSync (SQLITE_IOERR_FSYNC; the data stays written but is not synced).
     void failSync(int n, bool sticky = false);
+    // Every xSync from now on waits until releaseSyncs(): the thread that writes stops
+    // there, with its job half done, and the jobs behind it queue up. heldSyncs() counts the
+    // syncs waiting now. Released by reset() and the destructor too.
+    void holdSyncs();
+    void releaseSyncs();
+    int heldSyncs() const;
 
     // Calls made and failures injected since the last reset (or construction).
     int writes() const;
