@@ -110,12 +110,12 @@ QWidget* FeatureRegistry::placeholder(const QString& name)
 
 void FeatureRegistry::addTabView(int tab, TabViewFactory factory) { m_tabViews[tab] = std::move(factory); }
 
-QWidget* FeatureRegistry::makeTabView(ApiClient& api, const TabViewInputs& inputs) const
+QWidget* FeatureRegistry::makeTabView(int tab, ApiClient& api, WorkspaceContext& context) const
 {
-    const auto found = m_tabViews.find(inputs.tab);
+    const auto found = m_tabViews.find(tab);
     if (found == m_tabViews.end() || !found->second)
         return nullptr;
-    return found->second(api, inputs);
+    return found->second(api, context);
 }
 
 void FeatureRegistry::addSettingsSection(int order, TabViewFactory factory)
@@ -137,12 +137,12 @@ std::vector<AccountMenuRow> FeatureRegistry::offeredAccountMenuRows() const
     return rows;
 }
 
-std::vector<QWidget*> FeatureRegistry::makeSettingsSections(ApiClient& api, const TabViewInputs& inputs) const
+std::vector<QWidget*> FeatureRegistry::makeSettingsSections(ApiClient& api, WorkspaceContext& context) const
 {
     std::vector<QWidget*> made;
     for (const auto& [order, factory] : m_settingsSections)
         if (factory)
-            if (QWidget* section = factory(api, inputs))
+            if (QWidget* section = factory(api, context))
                 made.push_back(section);
     return made;
 }

@@ -24,6 +24,7 @@
 #include "models/company.h"
 #include "models/json_read.h"
 #include "security/signin_links.h"
+#include "shell/workspace_context.h"
 
 namespace kv {
 
@@ -56,31 +57,6 @@ struct ScreenArguments {
 };
 
 // What the workspace gives the view of a tab; each view takes the part its tab needs.
-class FeatureRegistry;
-
-struct TabViewInputs {
-    int tab = 17;
-    // The registry the workspace was made from, for the entry points a view needs when it is
-    // made (none in tests that show a view alone).
-    const FeatureRegistry* features = nullptr;
-    Company company;
-    std::optional<FiscalYear> fiscalYear;
-    QString cloudQuery;
-    // The workspace's own tab change.
-    std::function<void(int)> selectTab;
-    // After a booking: the current view is replaced by a fresh one.
-    std::function<void()> afterEntry;
-    // The entry forms were put in the dock: back to the dashboard.
-    std::function<void()> onMinimised;
-    // After a year-end closing, with the year to move to.
-    std::function<void(const FiscalYear&)> afterYearEnd;
-    // The settings view changed the dossier.
-    std::function<void(const Company&)> onCompanyChanged;
-    // The drafts view lost its mandate.
-    std::function<void()> onDraftMandateLost;
-    // The messenger hands a search text to the cloud view.
-    std::function<void(const QString&)> openCloudSearch;
-};
 
 // A row a feature adds to the command palette: it is offered while the dispatcher has a
 // handler for its id (the feature's view installs one while it is shown).
@@ -110,7 +86,8 @@ struct AccountMenuRow {
 class FeatureRegistry {
 public:
     using ScreenFactory = std::function<QWidget*(ApiClient&, const ScreenArguments&)>;
-    using TabViewFactory = std::function<QWidget*(ApiClient&, const TabViewInputs&)>;
+    // A view of a dossier's workspace, made with what the workspace hands every view.
+    using TabViewFactory = std::function<QWidget*(ApiClient&, WorkspaceContext&)>;
 
     FeatureRegistry() = default;
     FeatureRegistry(const FeatureRegistry&) = delete;
@@ -139,15 +116,15 @@ public:
 
     // Workspace tab views, by tab index.
     void addTabView(int tab, TabViewFactory factory);
-    // The view of `inputs.tab`, or nullptr when no feature shows that tab.
-    QWidget* makeTabView(ApiClient& api, const TabViewInputs& inputs) const;
+    // The view of `tab`, or nullptr when no feature shows that tab.
+    QWidget* makeTabView(int tab, ApiClient& api, WorkspaceContext& context) const;
 
     // Sections of the dossier's settings tab, shown one under the other by rising order, for
     // the features that keep a card there until the settings view exists as a whole.
     void addSettingsSection(int order, TabViewFactory factory);
     bool hasSettingsSections() const { return !m_settingsSections.empty(); }
-    // Every registered section made for `inputs`, by rising order (factories that made none skipped).
-    std::vector<QWidget*> makeSettingsSections(ApiClient& api, const TabViewInputs& inputs) const;
+    // Every registered section made for the dossier, by rising order (factories that made none skipped).
+    std::vector<QWidget*> makeSettingsSections(ApiClient& api, WorkspaceContext& context) const;
 
     // Told of every followed dossier link before its workspace opens, so that a view can take
     // the link's start values (a search, a document to open) when it is made.

@@ -11,9 +11,9 @@ constexpr int kBankTab = 2;
 void registerBankFeature(FeatureRegistry& registry)
 {
     // Each part of the bank tab adds its one line here.
-    registry.addTabView(kBankTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
+    registry.addTabView(kBankTab, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
         // Without a chosen year the service applies its own period.
-        return new BankView(api, inputs.company, inputs.fiscalYear.value_or(FiscalYear()));
+        return new BankView(api, context.company(), context.fiscalYear().value_or(FiscalYear()));
     });
 }
 

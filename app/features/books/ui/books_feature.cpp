@@ -16,25 +16,42 @@ namespace {
 // The workspace's tab of the dossier's history (its tab map names "HistoryView" there).
 constexpr int kHistoryTabIndex = 13;
 
+// The entry forms tell the workspace of a booking and of going to the dock.
+std::function<void()> afterEntry(WorkspaceContext& context)
+{
+    return [context = QPointer<WorkspaceContext>(&context)] {
+        if (context)
+            context->reportEntryBooked();
+    };
+}
+
+std::function<void()> onMinimised(WorkspaceContext& context)
+{
+    return [context = QPointer<WorkspaceContext>(&context)] {
+        if (context)
+            context->reportFormsMinimised();
+    };
+}
+
 } // namespace
 
 void registerBooksFeature(FeatureRegistry& registry)
 {
-    registry.addTabView(workspace::EntriesTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
-        return in.fiscalYear ? new EntriesView(api, in.company, *in.fiscalYear) : nullptr;
+    registry.addTabView(workspace::EntriesTab, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        return context.fiscalYear() ? new EntriesView(api, context.company(), *context.fiscalYear()) : nullptr;
     });
-    registry.addTabView(kHistoryTabIndex, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
-        return new HistoryView(api, inputs.company);
+    registry.addTabView(kHistoryTabIndex, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        return new HistoryView(api, context.company());
     });
-    registry.addTabView(workspace::InvoiceEntryTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
-        return new InvoiceEntryView(api, in.company, in.afterEntry, in.onMinimised);
+    registry.addTabView(workspace::InvoiceEntryTab, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        return new InvoiceEntryView(api, context.company(), afterEntry(context), onMinimised(context));
     });
     registry.provide(SubjectHistoryEntry{&showSubjectHistory});
-    registry.addTabView(workspace::JournalsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
-        return new JournalsView(api, inputs.company);
+    registry.addTabView(workspace::JournalsTab, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        return new JournalsView(api, context.company());
     });
-    registry.addTabView(workspace::MiscEntryTab, [](ApiClient& api, const TabViewInputs& in) -> QWidget* {
-        return new MiscEntryView(api, in.company, in.afterEntry, in.onMinimised);
+    registry.addTabView(workspace::MiscEntryTab, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        return new MiscEntryView(api, context.company(), afterEntry(context), onMinimised(context));
     });
 }
 

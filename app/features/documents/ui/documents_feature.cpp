@@ -14,10 +14,15 @@ constexpr int kDocumentsTab = 1;
 
 void registerDocumentsFeature(FeatureRegistry& registry)
 {
-    registry.addTabView(kDocumentsTab, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
+    registry.addTabView(kDocumentsTab, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
         // Without a chosen year the service applies its own period.
-        const ImportUploadsEntry* uploads = inputs.features ? inputs.features->find<ImportUploadsEntry>() : nullptr;
-        return new DocumentsView(api, inputs.company, inputs.fiscalYear.value_or(FiscalYear()), inputs.selectTab, {},
+        const FeatureRegistry* features = context.features();
+        const ImportUploadsEntry* uploads = features ? features->find<ImportUploadsEntry>() : nullptr;
+        auto selectTab = [context = QPointer<WorkspaceContext>(&context)](int tab) {
+            if (context)
+                context->open(tab);
+        };
+        return new DocumentsView(api, context.company(), context.fiscalYear().value_or(FiscalYear()), selectTab, {},
                                  uploads ? *uploads : ImportUploadsEntry{});
     });
     // A followed documents link hands its search and its document to the next documents view;

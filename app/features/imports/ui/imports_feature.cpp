@@ -14,8 +14,9 @@ void registerImportsFeature(FeatureRegistry& registry)
         [](ApiClient& api, const Company& company, QWidget* view, QWidget* panelSlot) -> ImportUploads* {
             return new DocumentImportUploads(api, company, view, panelSlot);
         }});
-    registry.addSettingsSection(
-        500, [](ApiClient& api, const TabViewInputs& in) -> QWidget* { return new InvoiceInboxCard(api, in.company); });
+    registry.addSettingsSection(500, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        return new InvoiceInboxCard(api, context.company());
+    });
 }
 
 } // namespace kv

@@ -34,9 +34,9 @@ void registerSyncPanel(FeatureRegistry& registry)
     };
     registry.addAccountMenuRow(kOfflineMenuOrder, std::move(row));
 
-    registry.addSettingsSection(kOfflineSettingsOrder, [](ApiClient& api, const TabViewInputs& inputs) -> QWidget* {
+    registry.addSettingsSection(kOfflineSettingsOrder, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
         const QString zone = api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
-        return new OfflineSettingsCard(OfflineHub::instance(), inputs.company, zone);
+        return new OfflineSettingsCard(OfflineHub::instance(), context.company(), zone);
     });
 }
 

@@ -583,50 +583,46 @@ QWidget* CompanyScreen::viewFor(int tab)
     // Under a former-firm access only the entries and the documents stay open.
     if (m_former && tab != workspace::EntriesTab && tab != workspace::DocumentsTab)
         return formerAccessNotice();
-    TabViewInputs in;
-    in.tab = tab;
-    in.features = FeatureRegistry::of(this);
-    in.company = *m_company;
-    in.fiscalYear = m_fiscalYear;
-    in.cloudQuery = m_cloudQuery;
-    QPointer<CompanyScreen> self(this);
-    in.selectTab = [self](int next) {
-        if (self)
-            self->selectTab(next);
-    };
-    in.afterEntry = [self] {
-        if (self)
-            self->afterEntry();
-    };
-    in.onMinimised = [self] {
-        if (self)
-            self->selectTab(workspace::DashboardTab);
-    };
-    in.afterYearEnd = [self](const FiscalYear& year) {
-        if (!self)
-            return;
+    // The registry is the window's: the workspace lies in it by the time it shows a view.
+    if (!m_context) {
+        m_context = new WorkspaceContext({}, FeatureRegistry::of(this), this);
+        listenToViews();
+    }
+    DossierScope scope;
+    scope.token = DossierToken{m_company->publicToken};
+    scope.company = *m_company;
+    scope.fiscalYear = m_fiscalYear;
+    scope.session = Session::current(m_api);
+    scope.dock = m_dock;
+    m_context->setScope(std::move(scope));
+    m_context->setCloudQuery(m_cloudQuery);
+    return buildTabView(tab, m_api, *m_context);
+}
+
+void CompanyScreen::listenToViews()
+{
+    // What a view asks of the workspace arrives as the context's signals.
+    if (!m_context)
+        return;
+    WorkspaceContext* context = m_context;
+    connect(context, &WorkspaceContext::openRequested, this, &CompanyScreen::selectTab);
+    connect(context, &WorkspaceContext::entryBooked, this, &CompanyScreen::afterEntry);
+    connect(context, &WorkspaceContext::formsMinimised, this, [this] { selectTab(workspace::DashboardTab); });
+    connect(context, &WorkspaceContext::yearClosed, this, [this](const FiscalYear& year) {
+        QPointer<CompanyScreen> self(this);
         launch(
             [self, year]() -> QCoro::Task<void> {
                 if (self)
                     co_await self->afterYearEnd(year);
             },
             u"workspace year end"_s);
-    };
-    in.onCompanyChanged = [self](const Company& company) {
-        if (self)
-            self->onCompanyChanged(company);
-    };
-    in.onDraftMandateLost = [self] {
-        if (self)
-            self->onDraftMandateLost();
-    };
-    in.openCloudSearch = [self](const QString& text) {
-        if (!self)
-            return;
-        self->m_cloudQuery = text;
-        self->selectTab(workspace::CloudTab);
-    };
-    return buildTabView(m_api, in);
+    });
+    connect(context, &WorkspaceContext::dossierChanged, this, &CompanyScreen::onCompanyChanged);
+    connect(context, &WorkspaceContext::draftMandateLost, this, &CompanyScreen::onDraftMandateLost);
+    connect(context, &WorkspaceContext::cloudSearchRequested, this, [this](const QString& text) {
+        m_cloudQuery = text;
+        selectTab(workspace::CloudTab);
+    });
 }
 
 void CompanyScreen::rebuildView()

@@ -23,6 +23,7 @@
 #include "models/company.h"
 #include "models/json_read.h"
 #include "shell/shortcut_dispatcher.h"
+#include "shell/workspace_context.h"
 
 class QStackedLayout;
 class QVBoxLayout;
@@ -84,6 +85,7 @@ public:
     QCoro::Task<void> afterYearEnd(FiscalYear year);
     void onCompanyChanged(const Company& company);
     void onDraftMandateLost();
+    void listenToViews();
     // The offline data changed: list views reload, entry forms and the later tabs stay.
     void onLocalDataChanged();
     // Returns the navigator to its first route (the dossier list).
@@ -131,6 +133,8 @@ private:
     std::optional<QString> m_error;
     int m_tab = workspace::DashboardTab;
     QString m_cloudQuery;
+    // What the views are made with; made with the first view, when the window's registry is known.
+    QPointer<WorkspaceContext> m_context;
     bool m_draftsAllowed = false;
     bool m_minimizeOffered = false;
     QString m_trackedPath;

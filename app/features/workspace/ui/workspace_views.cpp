@@ -70,22 +70,21 @@ QString tabViewIdentity(int tab, int viewGeneration, std::optional<std::int64_t>
     return identity;
 }
 
-QWidget* buildTabView(ApiClient& api, const TabViewInputs& inputs)
+QWidget* buildTabView(int tab, ApiClient& api, WorkspaceContext& context)
 {
     // The feature owning a view registers it for its tab; until then its placeholder stands in.
-    TabViewInputs shown = inputs;
-    shown.tab = workspace::shownTab(inputs.tab);
-    const FeatureRegistry* registry = inputs.features;
+    const int shown = workspace::shownTab(tab);
+    const FeatureRegistry* registry = context.features();
     if (!registry)
-        return tabViewPlaceholder(shown.tab);
-    if (QWidget* view = registry->makeTabView(api, shown))
+        return tabViewPlaceholder(shown);
+    if (QWidget* view = registry->makeTabView(shown, api, context))
         return view;
-    if (shown.tab == workspace::SettingsTab && registry->hasSettingsSections()) {
-        const std::vector<QWidget*> sections = registry->makeSettingsSections(api, shown);
+    if (shown == workspace::SettingsTab && registry->hasSettingsSections()) {
+        const std::vector<QWidget*> sections = registry->makeSettingsSections(api, context);
         if (!sections.empty())
             return settingsSectionsView(sections);
     }
-    return tabViewPlaceholder(shown.tab);
+    return tabViewPlaceholder(shown);
 }
 
 QWidget* settingsSectionsView(const std::vector<QWidget*>& sections)

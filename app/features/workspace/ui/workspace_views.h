@@ -1,6 +1,6 @@
 #pragma once
 // How the company workspace turns a tab into the view it shows: the view a feature registered
-// for the tab (FeatureRegistry::addTabView), given what the workspace hands it (TabViewInputs);
+// for the tab (FeatureRegistry::addTabView), given what the workspace hands it (WorkspaceContext);
 // a view nobody registered yet shows a page naming it.
 #include <QString>
 #include <QWidget>
@@ -22,8 +22,9 @@ class ApiClient;
 QString tabViewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId,
                         const QString& cloudQuery);
 
-// Builds the view of `inputs.tab` (any index outside the map shows the settings view).
-QWidget* buildTabView(ApiClient& api, const TabViewInputs& inputs);
+// Builds the view of `tab` from the features of `context` (any index outside the map shows
+// the settings view).
+QWidget* buildTabView(int tab, ApiClient& api, WorkspaceContext& context);
 
 // The page that stands for a view not available yet: its icon, its translated name and a line
 // saying so. Named "view:<tab>" for tests and tools.

@@ -141,10 +141,10 @@ TEST_F(HistoryViewTest, TheWorkspaceTabOfTheHistoryShowsThisView)
         if (QString::fromLatin1(workspace::tabEntry(tab).viewName) == u"HistoryView")
             historyTab = tab;
     ASSERT_GE(historyTab, 0);
-    TabViewInputs inputs;
-    inputs.tab = historyTab;
-    inputs.company = dossier;
-    std::unique_ptr<QWidget> view(registry.makeTabView(*api, inputs));
+    DossierScope scope;
+    scope.company = dossier;
+    WorkspaceContext context(scope, &registry);
+    std::unique_ptr<QWidget> view(registry.makeTabView(historyTab, *api, context));
     EXPECT_TRUE(qobject_cast<HistoryView*>(view.get()));
 }
 

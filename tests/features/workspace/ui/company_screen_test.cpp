@@ -807,14 +807,12 @@ TEST_F(CompanyScreenTest, SettingsTabStacksRegisteredSectionsByOrderElseShowsIts
 {
     kv::FeatureRegistry& registry = kvtest::testRegistry();
     registry.clear();
-    kv::TabViewInputs inputs;
-    inputs.tab = ws::SettingsTab;
-    inputs.features = &registry;
-    std::unique_ptr<QWidget> placeholder(kv::buildTabView(*api, inputs));
+    kv::WorkspaceContext context({}, &registry);
+    std::unique_ptr<QWidget> placeholder(kv::buildTabView(ws::SettingsTab, *api, context));
     EXPECT_EQ(qobject_cast<QScrollArea*>(placeholder.get()), nullptr);
 
     const auto section = [](const QString& name) {
-        return [name](kv::ApiClient&, const kv::TabViewInputs&) -> QWidget* {
+        return [name](kv::ApiClient&, kv::WorkspaceContext&) -> QWidget* {
             auto* label = new QLabel(name);
             label->setObjectName(name);
             return label;
@@ -822,14 +820,57 @@ TEST_F(CompanyScreenTest, SettingsTabStacksRegisteredSectionsByOrderElseShowsIts
     };
     registry.addSettingsSection(20, section(u"late"_s));
     registry.addSettingsSection(10, section(u"early"_s));
-    registry.addSettingsSection(15, [](kv::ApiClient&, const kv::TabViewInputs&) -> QWidget* { return nullptr; });
+    registry.addSettingsSection(15, [](kv::ApiClient&, kv::WorkspaceContext&) -> QWidget* { return nullptr; });
 
-    std::unique_ptr<QWidget> view(kv::buildTabView(*api, inputs));
+    std::unique_ptr<QWidget> view(kv::buildTabView(ws::SettingsTab, *api, context));
     auto* scroll = qobject_cast<QScrollArea*>(view.get());
     ASSERT_NE(scroll, nullptr);
     const auto labels = scroll->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels[0]->objectName(), u"early"_s);
     EXPECT_EQ(labels[1]->objectName(), u"late"_s);
+    registry.clear();
+}
+
+// A view asks the workspace through the context it was made with: another tab, the cloud tab
+// with a search, the dashboard after the forms went to the dock, a fresh view after a booking.
+TEST_F(CompanyScreenTest, AViewMovesTheWorkspaceThroughItsContext)
+{
+    kv::FeatureRegistry& registry = kvtest::testRegistry();
+    registry.clear();
+    QPointer<kv::WorkspaceContext> given;
+    int made = 0;
+    registry.addTabView(ws::JournalsTab, [&](kv::ApiClient&, kv::WorkspaceContext& context) -> QWidget* {
+        given = &context;
+        auto* view = new QLabel(u"journals"_s);
+        view->setObjectName(u"fakeJournals"_s + QString::number(++made));
+        return view;
+    });
+    auto* screen = open(belgian(), ws::JournalsTab);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->company().publicToken, belgian());
+    EXPECT_EQ(given->scope().token, kv::DossierToken{belgian()});
+    ASSERT_TRUE(given->fiscalYear());
+    EXPECT_EQ(given->fiscalYear()->id, screen->fiscalYear()->id);
+
+    given->reportEntryBooked();
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->tab(), ws::JournalsTab);
+    EXPECT_EQ(made, 2) << "the view was not made afresh after a booking";
+
+    given->open(ws::BankTab);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->tab(), ws::BankTab);
+
+    screen->selectTab(ws::JournalsTab);
+    kvtest::drainEvents();
+    given->reportFormsMinimised();
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->tab(), ws::DashboardTab);
+
+    given->openCloudSearch(u"facture 2025"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->tab(), ws::CloudTab);
+    EXPECT_EQ(screen->cloudQuery(), u"facture 2025"_s);
     registry.clear();
 }

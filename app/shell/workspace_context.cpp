@@ -1,0 +1,18 @@
+#include "shell/workspace_context.h"
+
+#include "kit/dock/sheet_dock.h"
+#include "session/session.h"
+
+namespace kv {
+
+WorkspaceContext::WorkspaceContext(DossierScope scope, const FeatureRegistry* features, QObject* parent)
+    : QObject(parent), m_scope(std::move(scope)), m_features(features)
+{}
+
+void WorkspaceContext::setScope(DossierScope scope)
+{
+    m_scope = std::move(scope);
+    Q_EMIT scopeChanged();
+}
+
+} // namespace kv

@@ -1,0 +1,86 @@
+#pragma once
+// What the workspace of an open dossier hands each of its views: the dossier's scope (which
+// dossier and fiscal year, whose session and dock) and the moves of the workspace a view may
+// ask for (show another tab, tell that an entry was booked, that the forms went to the dock,
+// that the year was closed or the dossier changed). A view takes what it needs and holds no
+// callback of the workspace's; the workspace hears the context's signals.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+#include "models/company.h"
+
+namespace kv {
+
+class FeatureRegistry;
+class Session;
+class SheetDock;
+
+// A dossier's public token, kept apart from every other text.
+struct DossierToken {
+    QString value;
+    bool operator==(const DossierToken&) const = default;
+};
+
+// The dossier a workspace works in.
+struct DossierScope {
+    DossierToken token;
+    Company company;
+    std::optional<FiscalYear> fiscalYear;
+    // The signed-in user's session and sheet dock; none in a test that shows a view alone.
+    QPointer<Session> session;
+    QPointer<SheetDock> dock;
+};
+
+class WorkspaceContext : public QObject {
+    Q_OBJECT
+public:
+    // `features`: the registry the views were registered in (none: no entry points).
+    explicit WorkspaceContext(DossierScope scope, const FeatureRegistry* features = nullptr, QObject* parent = nullptr);
+
+    const DossierScope& scope() const { return m_scope; }
+    const Company& company() const { return m_scope.company; }
+    const std::optional<FiscalYear>& fiscalYear() const { return m_scope.fiscalYear; }
+    const FeatureRegistry* features() const { return m_features; }
+    // The search text the cloud tab opens with.
+    const QString& cloudQuery() const { return m_cloudQuery; }
+
+    // The workspace moves to a new dossier record or fiscal year; views made from now on see it.
+    void setScope(DossierScope scope);
+    void setCloudQuery(QString query) { m_cloudQuery = std::move(query); }
+
+    // What a view asks of the workspace.
+    void open(int tab) { Q_EMIT openRequested(tab); }
+    void openCloudSearch(const QString& text) { Q_EMIT cloudSearchRequested(text); }
+    void reportEntryBooked() { Q_EMIT entryBooked(); }
+    void reportFormsMinimised() { Q_EMIT formsMinimised(); }
+    void reportYearClosed(const FiscalYear& next) { Q_EMIT yearClosed(next); }
+    void reportDossierChanged(const Company& company) { Q_EMIT dossierChanged(company); }
+    void reportDraftMandateLost() { Q_EMIT draftMandateLost(); }
+
+Q_SIGNALS:
+    void scopeChanged();
+    // Show this tab of the workspace.
+    void openRequested(int tab);
+    // Show the cloud tab searching for `text`.
+    void cloudSearchRequested(const QString& text);
+    // An entry was booked: the view shown is made afresh.
+    void entryBooked();
+    // The entry forms went to the dock: back to the dashboard.
+    void formsMinimised();
+    // A year-end closing finished; the workspace moves to `next`.
+    void yearClosed(const kv::FiscalYear& next);
+    // The dossier's settings changed the dossier.
+    void dossierChanged(const kv::Company& company);
+    // The drafts view lost its mandate.
+    void draftMandateLost();
+
+private:
+    DossierScope m_scope;
+    const FeatureRegistry* m_features = nullptr;
+    QString m_cloudQuery;
+};
+
+} // namespace kv
