@@ -31,6 +31,7 @@
 #include "offline/sealing.h"
 #include "security/secret_store.h"
 #include "util/async.h"
+#include "util/json_text.h"
 #include "util/preferences.h"
 #include "util/url_query.h"
 
@@ -453,12 +454,12 @@ public:
         // past it (an ordered object is a vector of members): an entry as putCache writes it is
         // parsed as its body and the rest apart; any other text is parsed whole.
         if (const auto parts = splitEntry(text)) {
-            bodyValue = Json::parse(parts->first, nullptr, false);
-            entry = Json::parse(parts->second, nullptr, false);
+            bodyValue = parseJson(parts->first);
+            entry = parseJson(parts->second);
             if (bodyValue.is_discarded())
                 return std::nullopt;
         } else {
-            entry = Json::parse(text, nullptr, false);
+            entry = parseJson(text);
             if (entry.is_object()) {
                 if (const auto it = entry.find("body"); it != entry.end())
                     bodyValue = std::move(*it);
@@ -883,13 +884,13 @@ private:
             qint64 nextSeq = 1;
             Statement metaRows(m_db, "SELECT key, value FROM meta ORDER BY key");
             while (metaRows.step()) {
-                Json value = Json::parse(metaRows.utf8(1), nullptr, false);
+                Json value = parseJson(metaRows.utf8(1));
                 if (!value.is_discarded())
                     meta.emplace(metaRows.text(0), std::move(value));
             }
             Statement outboxRows(m_db, "SELECT key, value, sent FROM outbox ORDER BY key");
             while (outboxRows.step()) {
-                Json value = Json::parse(outboxRows.utf8(1), nullptr, false);
+                Json value = parseJson(outboxRows.utf8(1));
                 if (!value.is_object())
                     continue;
                 if (outboxRows.integer(2) != 0)
@@ -944,7 +945,7 @@ private:
              "DESC",
              out.counters);
         for (auto it = out.outbox.begin(); it != out.outbox.end();) {
-            if (Json::parse(it->second, nullptr, false).is_object())
+            if (parseJson(it->second).is_object())
                 ++it;
             else
                 it = out.outbox.erase(it);
@@ -970,11 +971,11 @@ private:
         });
         std::lock_guard lock(m_mirrors.mutex);
         for (const auto& [key, text] : salvage.outbox) {
-            m_mirrors.outbox[key] = Json::parse(text, nullptr, false);
+            m_mirrors.outbox[key] = parseJson(text);
             m_mirrors.outboxSent.insert(key);
         }
         for (const auto& [key, text] : salvage.counters) {
-            Json value = Json::parse(text, nullptr, false);
+            Json value = parseJson(text);
             if (!value.is_discarded())
                 m_mirrors.meta[key] = std::move(value);
         }
