@@ -718,7 +718,14 @@ QCoro::Task<int> SyncEngine::pull(QString token)
     if (record.empty())
         co_return 0;
     std::optional<QString> cursor = cursorOf(member(record, "cursor"));
-    const auto quiet = [](const HttpError& e) {
+    // An answer refused unread (nested too deeply, too large) ends this dossier's pull where
+    // it stands: the cursor stays before that page, so no change on it is passed over, and
+    // the other dossiers are still visited.
+    const auto quiet = [&token](const HttpError& e) {
+        if (e.refused != JsonFault::None) {
+            qCWarning(lcSync).noquote() << u"sync pull of %1 stopped: %2"_s.arg(token, QString::fromUtf8(e.what()));
+            return true;
+        }
         const std::optional<int> status = statusOf(e);
         return status == 403 || status == 404 || status == 405;
     };
