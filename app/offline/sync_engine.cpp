@@ -803,15 +803,15 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         }
 
         // The page and the cursor after it land together: a failure leaves both as they
-        // were, so the next run asks for this page again.
+        // were (the store takes a failed batch's record back), so the next run asks for this
+        // page again. The cursor goes into the record as it stands when the batch is handed
+        // over: the prefetcher may have written its own fields while the page was applied.
         const std::optional<QString> next = cursorOf(member(body, "cursor"));
         StoreBatch with;
-        const QString key = m_hub.companyKey(token);
-        const Json before = m_hub.companyMeta(token);
         if (next) {
-            Json moved = before;
-            moved["cursor"] = syncUtf8(*next);
-            with.metaWrites.emplace_back(key, moved);
+            Json fields = Json::object();
+            fields["cursor"] = syncUtf8(*next);
+            with.metaMerges.emplace_back(m_hub.companyKey(token), std::move(fields));
         }
         std::exception_ptr failure;
         try {
@@ -821,13 +821,8 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         }
         if (!*alive)
             throw Gone{};
-        if (failure) {
-            // The store shows a batch's meta values from the moment it is handed over;
-            // put the record back as it is on disk.
-            if (next)
-                m_hub.store().writeMeta(key, before);
+        if (failure)
             std::rethrow_exception(failure);
-        }
         if (next)
             cursor = next;
         const Json* more = member(body, "has_more");
