@@ -675,6 +675,29 @@ private:
         records.clear();
     }
 
+    // A first page keeps the length the service gave it, as the cache keeps it: the items a
+    // new record pushes off its end leave it.
+    static void keepPageLength(Segment& segment, Slot& slot)
+    {
+        std::optional<std::int64_t> perPage;
+        if (const auto asked = slot.query.constFind(u"per_page"_s); asked != slot.query.constEnd())
+            perPage = json::parseInteger(*asked);
+        if ((!perPage || *perPage < 1) && slot.body.is_object())
+            perPage = jsonId(json::at(slot.body, "per_page"));
+        if (!perPage || *perPage < 1)
+            return;
+        Json* list = listOf(slot.body);
+        while (std::int64_t(list->size()) > *perPage) {
+            const std::optional<std::int64_t> last =
+                list->back().is_object() ? jsonId(json::at(list->back(), "id")) : std::nullopt;
+            list->erase(list->end() - 1);
+            if (!last || std::any_of(list->begin(), list->end(), [&](const Json& item) { return hasId(item, *last); }))
+                continue;
+            if (auto held = segment.holding.find(*last); held != segment.holding.end())
+                std::erase(held->second, &slot);
+        }
+    }
+
     void upsert(Segment& segment, std::vector<Slot*>& records, std::int64_t id, const Json& record)
     {
         std::vector<Slot*>& holders = segment.holding[id];
@@ -697,6 +720,7 @@ private:
             shiftTotal(slot->body, 1);
             slot->changed = true;
             holders.push_back(slot);
+            keepPageLength(segment, *slot);
         }
         for (Slot* slot : records) {
             if (slot->body.is_object()) {

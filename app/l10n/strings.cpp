@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "l10n/app_locale.h"
+#include "util/json_text.h"
 
 namespace kv {
 
@@ -28,7 +29,7 @@ const Catalogues& catalogues()
                 if (!f.open(QIODevice::ReadOnly))
                     continue;
                 const QByteArray data = f.readAll();
-                const auto json = nlohmann::ordered_json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+                const auto json = parseJson(data);
                 if (!json.is_object())
                     continue;
                 auto& texts = out[file.chopped(5)][language];

@@ -31,6 +31,7 @@
 #include "offline/sealing.h"
 #include "security/secret_store.h"
 #include "util/async.h"
+#include "util/json_text.h"
 #include "util/preferences.h"
 #include "util/url_query.h"
 
@@ -43,7 +44,7 @@ const QString LocalStore::kKeyName = u"kestravon.offline.box_key"_s;
 bool StoreBatch::empty() const
 {
     return cachePuts.empty() && cacheDeletes.empty() && outboxPuts.empty() && outboxDeletes.empty()
-           && metaWrites.empty() && outboxSent.empty();
+           && metaWrites.empty() && metaMerges.empty() && outboxSent.empty();
 }
 
 namespace {
@@ -294,12 +295,40 @@ struct Mirrors {
     // mirror only what was written before it was handed over.
     std::map<QString, quint64> metaWrittenAt;
     quint64 handOvers = 0;
+    // Per meta key, the writes handed over and not done yet: each one's hand-over number and
+    // what the mirror showed before it, so that a batch that fails can be taken back out.
+    std::map<QString, std::map<quint64, std::optional<Json>>> pendingMeta;
     std::map<QString, Json> outbox;
     // The outbox keys of changes handed to the service at least once.
     std::set<QString> outboxSent;
     std::map<QString, FileEntry> files;
     qint64 nextFileSeq = 1;
 };
+
+// The meta write handed over as `number` is done (the mirror's lock held). When it was a
+// batch's and failed, the mirror no longer shows it: the value before it comes back, or, when
+// a later write is still on its way, that one now stands on the value before. Counters stay
+// shown, so that a number handed out is never handed out again.
+void settleMetaWrite(Mirrors& mirrors, const QString& key, quint64 number, bool takeBack)
+{
+    const auto entries = mirrors.pendingMeta.find(key);
+    if (entries == mirrors.pendingMeta.end())
+        return;
+    const auto it = entries->second.find(number);
+    if (it == entries->second.end())
+        return;
+    if (takeBack && !isCounterKey(key)) {
+        if (const auto later = std::next(it); later != entries->second.end())
+            later->second = it->second;
+        else if (it->second)
+            mirrors.meta[key] = *it->second;
+        else
+            mirrors.meta.erase(key);
+    }
+    entries->second.erase(it);
+    if (entries->second.empty())
+        mirrors.pendingMeta.erase(entries);
+}
 
 struct Salvage {
     std::map<QString, std::string> outbox;
@@ -453,12 +482,12 @@ public:
         // past it (an ordered object is a vector of members): an entry as putCache writes it is
         // parsed as its body and the rest apart; any other text is parsed whole.
         if (const auto parts = splitEntry(text)) {
-            bodyValue = Json::parse(parts->first, nullptr, false);
-            entry = Json::parse(parts->second, nullptr, false);
+            bodyValue = parseJson(parts->first);
+            entry = parseJson(parts->second);
             if (bodyValue.is_discarded())
                 return std::nullopt;
         } else {
-            entry = Json::parse(text, nullptr, false);
+            entry = parseJson(text);
             if (entry.is_object()) {
                 if (const auto it = entry.find("body"); it != entry.end())
                     bodyValue = std::move(*it);
@@ -683,6 +712,11 @@ public:
                 else
                     ++it;
             }
+            // A write handed over after the clearing stood on a value the clearing has now
+            // removed: taken back, it leaves nothing.
+            for (auto& [key, writes] : m_mirrors.pendingMeta)
+                if (const auto first = writes.upper_bound(handedOverAt); first != writes.end() && !keptByClearing(key))
+                    first->second.reset();
         }
         m_files->sweep({});
     }
@@ -883,13 +917,13 @@ private:
             qint64 nextSeq = 1;
             Statement metaRows(m_db, "SELECT key, value FROM meta ORDER BY key");
             while (metaRows.step()) {
-                Json value = Json::parse(metaRows.utf8(1), nullptr, false);
+                Json value = parseJson(metaRows.utf8(1));
                 if (!value.is_discarded())
                     meta.emplace(metaRows.text(0), std::move(value));
             }
             Statement outboxRows(m_db, "SELECT key, value, sent FROM outbox ORDER BY key");
             while (outboxRows.step()) {
-                Json value = Json::parse(outboxRows.utf8(1), nullptr, false);
+                Json value = parseJson(outboxRows.utf8(1));
                 if (!value.is_object())
                     continue;
                 if (outboxRows.integer(2) != 0)
@@ -944,7 +978,7 @@ private:
              "DESC",
              out.counters);
         for (auto it = out.outbox.begin(); it != out.outbox.end();) {
-            if (Json::parse(it->second, nullptr, false).is_object())
+            if (parseJson(it->second).is_object())
                 ++it;
             else
                 it = out.outbox.erase(it);
@@ -970,11 +1004,11 @@ private:
         });
         std::lock_guard lock(m_mirrors.mutex);
         for (const auto& [key, text] : salvage.outbox) {
-            m_mirrors.outbox[key] = Json::parse(text, nullptr, false);
+            m_mirrors.outbox[key] = parseJson(text);
             m_mirrors.outboxSent.insert(key);
         }
         for (const auto& [key, text] : salvage.counters) {
-            Json value = Json::parse(text, nullptr, false);
+            Json value = parseJson(text);
             if (!value.is_discarded())
                 m_mirrors.meta[key] = std::move(value);
         }
@@ -1256,15 +1290,33 @@ struct LocalStore::Impl {
         return JobAwaiter<T>{state};
     }
 
-    // Shows a meta write in the mirror from the moment it is handed over.
-    void mirrorMeta(const QString& key, const std::optional<Json>& value)
+    // Shows a meta write in the mirror from the moment it is handed over; gives its hand-over
+    // number, which settleMetaWrite is told once the write is done.
+    quint64 mirrorMeta(const QString& key, const std::optional<Json>& value)
     {
         std::lock_guard lock(mirrors.mutex);
+        const auto shown = mirrors.meta.find(key);
+        std::optional<Json> before = shown == mirrors.meta.end() ? std::nullopt : std::optional<Json>(shown->second);
         if (value)
             mirrors.meta[key] = *value;
         else
             mirrors.meta.erase(key);
-        mirrors.metaWrittenAt[key] = ++mirrors.handOvers;
+        const quint64 number = ++mirrors.handOvers;
+        mirrors.metaWrittenAt[key] = number;
+        mirrors.pendingMeta[key].emplace(number, std::move(before));
+        return number;
+    }
+
+    // The record under key as the mirror shows it now, with every field of fields over it.
+    Json mergedMeta(const QString& key, const Json& fields)
+    {
+        std::lock_guard lock(mirrors.mutex);
+        const auto shown = mirrors.meta.find(key);
+        Json record = shown != mirrors.meta.end() && shown->second.is_object() ? shown->second : Json::object();
+        if (fields.is_object())
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                record[it.key()] = *it;
+        return record;
     }
 };
 
@@ -1531,10 +1583,21 @@ void LocalStore::writeMeta(const QString& key, std::optional<Json> value)
         qCWarning(lcStore) << "the files index is not written through meta";
         return;
     }
-    d->mirrorMeta(key, value);
+    const quint64 number = d->mirrorMeta(key, value);
     const bool full = isCounterKey(key);
-    auto job = d->submit<Unit>([key, value = std::move(value), full](Engine& e) {
-        e.transact(full, [&] { e.putMeta(key, value); });
+    // A single write that fails stays shown (its caller is not told and goes on with it).
+    auto job = d->submit<Unit>([key, value = std::move(value), full, number, mirrors = &d->mirrors](Engine& e) {
+        const auto settle = [&] {
+            std::lock_guard lock(mirrors->mutex);
+            settleMetaWrite(*mirrors, key, number, false);
+        };
+        try {
+            e.transact(full, [&] { e.putMeta(key, value); });
+        } catch (...) {
+            settle();
+            throw;
+        }
+        settle();
         return Unit{};
     });
     launch(
@@ -1635,14 +1698,23 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
         if (!put.storedAt.isValid())
             put.storedAt = now;
     }
+    for (auto& [key, fields] : batch.metaMerges)
+        batch.metaWrites.emplace_back(key, d->mergedMeta(key, fields));
+    batch.metaMerges.clear();
     std::erase_if(batch.metaWrites, [](const auto& write) { return write.first == kFilesIndexKey; });
+    std::vector<std::pair<QString, quint64>> handedOver;
     for (const auto& [key, value] : batch.metaWrites) {
         full = full || isCounterKey(key);
-        d->mirrorMeta(key, value);
+        handedOver.emplace_back(key, d->mirrorMeta(key, value));
     }
     Mirrors* mirrors = &d->mirrors;
     // Read where it lies and freed here, like a cached answer's body (writeCache).
-    auto job = d->submit<Unit>([held = &batch, full, mirrors](Engine& e) {
+    auto job = d->submit<Unit>([held = &batch, full, mirrors, handedOver = std::move(handedOver)](Engine& e) {
+        const auto settle = [&](bool failed) {
+            std::lock_guard lock(mirrors->mutex);
+            for (const auto& [key, number] : handedOver)
+                settleMetaWrite(*mirrors, key, number, failed);
+        };
         const StoreBatch& batch = *held;
         std::vector<std::pair<QString, std::string>> outboxTexts;
         for (const auto& [key, record] : batch.outboxPuts)
@@ -1664,10 +1736,16 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
             });
             return 0;
         };
-        if (batch.cachePuts.empty() && batch.cacheDeletes.empty())
-            apply();
-        else
-            e.withCache(apply);
+        try {
+            if (batch.cachePuts.empty() && batch.cacheDeletes.empty())
+                apply();
+            else
+                e.withCache(apply);
+        } catch (...) {
+            settle(true);
+            throw;
+        }
+        settle(false);
         std::lock_guard lock(mirrors->mutex);
         for (const auto& [key, record] : batch.outboxPuts) {
             if (record.is_object())

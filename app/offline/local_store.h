@@ -76,6 +76,9 @@ struct StoreBatch {
     std::vector<std::pair<QString, Json>> outboxPuts;
     std::vector<QString> outboxDeletes;
     std::vector<std::pair<QString, std::optional<Json>>> metaWrites;
+    // Fields put over a meta record as it stands when the batch is handed over (not when it
+    // was prepared), so that a write made to the record in between is kept.
+    std::vector<std::pair<QString, Json>> metaMerges;
     // Outbox keys whose changes are about to be handed to the service.
     std::vector<QString> outboxSent;
     bool empty() const;
@@ -149,8 +152,9 @@ public:
     std::vector<OutboxRow> readOutboxRows() const;
 
     // --- atomic batches; failures throw StoreError and change nothing (the meta mirror
-    // shows a batch's values from the moment it is handed over, so counters read back to
-    // back never repeat, even when the batch later fails)
+    // shows a batch's values from the moment it is handed over; when the batch fails, its
+    // values are taken back out, but for the counters, which stay so that numbers read back
+    // to back never repeat)
     QCoro::Task<void> commit(StoreBatch batch);
 
     // --- files

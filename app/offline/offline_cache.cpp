@@ -60,6 +60,17 @@ std::optional<std::int64_t> cachePositive(const OfflineCache::Query& query, cons
     return value;
 }
 
+// How many items a cached page holds: the "per_page" it was asked with, else the one its
+// answer states; none for a list that is not paged.
+std::optional<std::int64_t> cachePerPage(const OfflineCache::Query& query, const Json& body)
+{
+    if (const auto asked = cachePositive(query, u"per_page"_s))
+        return asked;
+    if (const auto stated = body.is_object() ? jsonId(json::at(body, "per_page")) : std::nullopt; stated && *stated > 0)
+        return stated;
+    return std::nullopt;
+}
+
 // Every field of patch over item (fields already there keep their place).
 void cacheOverlay(Json& item, const Json& patch)
 {
@@ -466,6 +477,8 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
         auto it = slots.find(cached);
         return it == slots.end() || it->second.deleted ? nullptr : &it->second;
     };
+    // Items a patch pushed off the end of a full page: still counted in its "total".
+    std::int64_t pushedOff = 0;
     // Runs patch over the list of every answer under prefix; an answer whose list changed
     // keeps its "total" in step and is written back.
     const auto patchLists = [&](const QString& prefix, const auto& patch) {
@@ -475,10 +488,11 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
             if (!list)
                 continue;
             const auto before = static_cast<std::int64_t>(list->size());
+            pushedOff = 0;
             if (!patch(*list, cached, *slot))
                 continue;
             const auto after = static_cast<std::int64_t>(list->size());
-            cacheShiftTotal(slot->entry.body, after - before);
+            cacheShiftTotal(slot->entry.body, after - before + pushedOff);
             slot->changed = true;
         }
     };
@@ -574,6 +588,16 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                 return false;
             list.insert(list.begin(), change.record);
             ++held[id];
+            // The page keeps the length the service gave it: its last item now opens the next
+            // page. Without this, every pulled record would pile up on the first pages.
+            const std::optional<std::int64_t> perPage = cachePerPage(*listQuery, slot.entry.body);
+            while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                if (const auto last = list.back().is_object() ? jsonId(json::at(list.back(), "id")) : std::nullopt)
+                    if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
+                        held.erase(it);
+                list.erase(list.end() - 1);
+                ++pushedOff;
+            }
             return true;
         });
         for (const QString& cached : keysOf[plan.recordPrefix]) {

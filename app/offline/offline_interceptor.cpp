@@ -74,8 +74,9 @@ bool hookIsOfflineRefusal(const HttpError& error)
     return false;
 }
 
-// Stored bytes as the request asked for its answer.
-HttpBody hookBodyFromBytes(const QByteArray& bytes, ResponseType type)
+// Stored bytes as the request asked for its answer; none when they hold JSON the reader
+// refuses (nested too deeply or too large), as the service's own answer would be refused.
+std::optional<HttpBody> hookBodyFromBytes(const QByteArray& bytes, ResponseType type)
 {
     HttpBody body;
     switch (type) {
@@ -88,7 +89,10 @@ HttpBody hookBodyFromBytes(const QByteArray& bytes, ResponseType type)
         body.text = QString::fromUtf8(bytes);
         break;
     case ResponseType::Json: {
-        Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        JsonFault fault = JsonFault::None;
+        Json parsed = parseJson(bytes, &fault, kJsonMaxAnswerBytes);
+        if (fault == JsonFault::TooDeep || fault == JsonFault::TooLarge)
+            return std::nullopt;
         if (parsed.is_discarded()) {
             body.kind = HttpBody::Kind::Text;
             body.text = QString::fromUtf8(bytes);
@@ -253,7 +257,10 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::storedFile(HttpRequ
         if (!target.open(QIODevice::WriteOnly) || target.write(*bytes) != bytes->size() || !target.commit())
             co_return std::nullopt;
     } else {
-        response.body = hookBodyFromBytes(*bytes, request.responseType);
+        std::optional<HttpBody> body = hookBodyFromBytes(*bytes, request.responseType);
+        if (!body)
+            co_return std::nullopt;
+        response.body = std::move(*body);
     }
     if (const HttpClient* client = m_hub.client())
         request.url = client->resolve(request);

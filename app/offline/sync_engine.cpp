@@ -721,7 +721,14 @@ QCoro::Task<int> SyncEngine::pull(QString token)
     if (record.empty())
         co_return 0;
     std::optional<QString> cursor = cursorOf(member(record, "cursor"));
-    const auto quiet = [](const HttpError& e) {
+    // An answer refused unread (nested too deeply, too large) ends this dossier's pull where
+    // it stands: the cursor stays before that page, so no change on it is passed over, and
+    // the other dossiers are still visited.
+    const auto quiet = [&token](const HttpError& e) {
+        if (e.refused != JsonFault::None) {
+            qCWarning(lcSync).noquote() << u"sync pull of %1 stopped: %2"_s.arg(token, QString::fromUtf8(e.what()));
+            return true;
+        }
         const std::optional<int> status = statusOf(e);
         return status == 403 || status == 404 || status == 405;
     };
@@ -799,15 +806,15 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         }
 
         // The page and the cursor after it land together: a failure leaves both as they
-        // were, so the next run asks for this page again.
+        // were (the store takes a failed batch's record back), so the next run asks for this
+        // page again. The cursor goes into the record as it stands when the batch is handed
+        // over: the prefetcher may have written its own fields while the page was applied.
         const std::optional<QString> next = cursorOf(member(body, "cursor"));
         StoreBatch with;
-        const QString key = m_hub.companyKey(token);
-        const Json before = m_hub.companyMeta(token);
         if (next) {
-            Json moved = before;
-            moved["cursor"] = syncUtf8(*next);
-            with.metaWrites.emplace_back(key, moved);
+            Json fields = Json::object();
+            fields["cursor"] = syncUtf8(*next);
+            with.metaMerges.emplace_back(m_hub.companyKey(token), std::move(fields));
         }
         std::exception_ptr failure;
         try {
@@ -817,13 +824,8 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         }
         if (!*alive)
             throw Gone{};
-        if (failure) {
-            // The store shows a batch's meta values from the moment it is handed over;
-            // put the record back as it is on disk.
-            if (next)
-                m_hub.store().writeMeta(key, before);
+        if (failure)
             std::rethrow_exception(failure);
-        }
         if (next)
             cursor = next;
         const Json* more = member(body, "has_more");

@@ -2,6 +2,7 @@
 
 #include "models/json_read.h"
 #include "security/secure_vault.h"
+#include "util/json_text.h"
 #include "util/preferences.h"
 
 namespace kv {
@@ -73,7 +74,7 @@ QCoro::Task<std::optional<SavedLogin>> CredentialVault::unlock(QString reason, A
     if (!text)
         co_return std::nullopt;
     const std::string raw = text->toStdString();
-    const Json parsed = Json::parse(raw, nullptr, false);
+    const Json parsed = parseJson(raw);
     const Json* email = json::at(parsed, "email");
     const Json* password = json::at(parsed, "password");
     if (!parsed.is_object() || !email || !email->is_string() || !password || !password->is_string()) {

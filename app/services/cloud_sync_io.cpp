@@ -23,6 +23,7 @@
 #include "services/endpoints/cloud.h"
 #include "util/async_queue.h"
 #include "util/file_names.h"
+#include "util/json_text.h"
 
 namespace kv::cloudmirror {
 
@@ -92,7 +93,7 @@ Json readIndex(const QString& folder)
     if (!file.open(QIODevice::ReadOnly))
         return Json::object();
     const QByteArray bytes = file.readAll();
-    Json index = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    Json index = parseJson(bytes);
     return index.is_object() ? index : Json::object();
 }
 

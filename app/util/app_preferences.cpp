@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/json_text.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -409,7 +410,7 @@ void AppPreferences::loadTourState(const QString& userId)
     tourKey.set(userId);
     TourState tour;
     if (auto raw = asText(read(kTourPrefix + userId))) {
-        const Json parsed = Json::parse(raw->toStdString(), nullptr, false);
+        const Json parsed = parseJson(raw->toUtf8());
         if (!parsed.is_discarded())
             if (auto t = TourState::fromJson(parsed))
                 tour = *t;

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "util/json_text.h"
+
 namespace kv {
 
 namespace {
@@ -20,7 +22,7 @@ Preferences::Preferences(QString filePath) : m_path(std::move(filePath))
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray data = file.readAll();
-    auto parsed = nlohmann::ordered_json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+    auto parsed = parseJson(data);
     if (parsed.is_object())
         m_values = std::move(parsed);
 }

@@ -389,6 +389,59 @@ TEST_F(LocalStoreTest, ABatchIsStoredWholeOrNotAtAll)
     EXPECT_TRUE(*kvtest::run(store->readCache(u"7|GET|/x|"_s)).value);
 }
 
+TEST_F(LocalStoreTest, AFailedBatchTakesItsMetaValuesBackButKeepsItsCounters)
+{
+    auto store = open();
+    const QString record = u"company|7|A"_s;
+    store->writeMeta(record, object(R"({"cursor":"c1"})"));
+    kvtest::run(store->flush());
+    kv::StoreBatch batch;
+    batch.metaWrites.emplace_back(record, object(R"({"cursor":"c2"})"));
+    batch.metaWrites.emplace_back(u"sync_log|7"_s, Json::array());
+    batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(4));
+    batch.metaMerges.emplace_back(u"company|7|B"_s, object(R"({"cursor":"b2"})"));
+    const auto shown = [&] {
+        return std::vector<std::optional<Json>>{store->readMeta(record), store->readMeta(u"sync_log|7"_s),
+                                                store->readMeta(u"company|7|B"_s)};
+    };
+    const std::vector<std::optional<Json>> before{object(R"({"cursor":"c1"})"), std::nullopt, std::nullopt};
+
+    LocalStore::failJobForTesting(1);
+    EXPECT_TRUE(kvtest::run(store->commit(batch)).errorAs<kv::StoreError>());
+    EXPECT_EQ(shown(), before);
+    // A number handed out is never handed out again.
+    EXPECT_EQ(store->readMeta(u"outbox_sequence"_s), std::optional<Json>(4));
+
+    // A write of the record handed over while the failing batch waited stands.
+    LocalStore::failJobForTesting(1);
+    auto failing = store->commit(batch);
+    store->writeMeta(record, object(R"({"cursor":"c3"})"));
+    EXPECT_TRUE(kvtest::run(std::move(failing)).errorAs<kv::StoreError>());
+    kvtest::run(store->flush());
+    const std::vector<std::optional<Json>> after{object(R"({"cursor":"c3"})"), std::nullopt, std::nullopt};
+    EXPECT_EQ(shown(), after);
+    store = reopen(store);
+    EXPECT_EQ(shown(), after);
+}
+
+TEST_F(LocalStoreTest, ABatchMergesIntoARecordAsItStandsWhenHandedOver)
+{
+    auto store = open();
+    const QString record = u"company|7|A"_s;
+    store->writeMeta(record, object(R"({"cursor":"c1","prefetched_at":"t1"})"));
+    kv::StoreBatch batch;
+    batch.metaMerges.emplace_back(record, object(R"({"cursor":"c2"})"));
+    batch.metaMerges.emplace_back(u"company|7|B"_s, object(R"({"cursor":"b1"})"));
+    // Written after the batch was made, before it is handed over.
+    store->writeMeta(record, object(R"({"cursor":"c1","prefetched_at":"t2","count":3})"));
+    EXPECT_FALSE(kvtest::run(store->commit(batch)).error);
+    const Json merged = object(R"({"cursor":"c2","prefetched_at":"t2","count":3})");
+    EXPECT_EQ(store->readMeta(record), std::optional<Json>(merged));
+    EXPECT_EQ(store->readMeta(u"company|7|B"_s), std::optional<Json>(object(R"({"cursor":"b1"})")));
+    store = reopen(store);
+    EXPECT_EQ(store->readMeta(record), std::optional<Json>(merged));
+}
+
 TEST_F(LocalStoreTest, CountersNeverFallBehindTheOutboxAtOpening)
 {
     plain = true;

@@ -287,6 +287,50 @@ TEST_F(OfflineCacheTest, UpsertPatchesRecordsAndPutsNewOnesOnFirstPagesTheyBelon
     EXPECT_EQ(stored(path, firstPage)->storedAt, at(0));
 }
 
+TEST_F(OfflineCacheTest, NewRecordsOnAFullFirstPagePushItsLastItemsToTheNext)
+{
+    const struct {
+        const char* name;
+        Query query;
+        const char* cached;
+        std::vector<std::int64_t> added;
+        const char* expected;
+    } cases[] = {
+        {"asked for two",
+         {{u"page"_s, u"1"_s}, {u"per_page"_s, u"2"_s}},
+         R"({"data":[{"id":1},{"id":2}],"total":5})",
+         {9},
+         R"({"data":[{"id":9},{"id":1}],"total":6})"},
+        {"stated in the answer",
+         {{u"page"_s, u"1"_s}},
+         R"({"data":[{"id":1},{"id":2}],"total":5,"per_page":2})",
+         {9},
+         R"({"data":[{"id":9},{"id":1}],"total":6,"per_page":2})"},
+        {"three on a page of two",
+         {{u"per_page"_s, u"2"_s}},
+         R"({"data":[{"id":1},{"id":2}],"total":5})",
+         {9, 10, 11},
+         R"({"data":[{"id":11},{"id":10}],"total":8})"},
+        {"room left",
+         {{u"page"_s, u"1"_s}, {u"per_page"_s, u"3"_s}},
+         R"({"data":[{"id":1}],"total":1})",
+         {9},
+         R"({"data":[{"id":9},{"id":1}],"total":2})"},
+        {"not paged", {}, R"([{"id":1},{"id":2}])", {9}, R"([{"id":9},{"id":1},{"id":2}])"},
+    };
+    int dossier = 0;
+    for (const auto& c : cases) {
+        const QString token = u"D"_s + QString::number(++dossier);
+        const QString path = u"/companies/"_s + token + u"/third-parties"_s;
+        put(path, c.query, c.cached);
+        std::vector<CacheChange> changes;
+        for (const std::int64_t id : c.added)
+            changes.push_back(CacheChange::upsert(u"third_parties"_s, Json{{"id", id}}));
+        kvtest::run(cache->applyChanges(token, std::move(changes)));
+        EXPECT_EQ(body(path, c.query).dump(), parsedJson(c.expected).dump()) << c.name;
+    }
+}
+
 TEST_F(OfflineCacheTest, RemovalLowersTotalsAndDeletesTheRecordsAnswers)
 {
     const QString path = u"/companies/AB/journals"_s;

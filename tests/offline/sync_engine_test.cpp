@@ -681,6 +681,36 @@ TEST_F(SyncEngineTest, APageWhoseCommitFailsLeavesTheCursorWhereItWas)
     EXPECT_EQ(sinceOf(service->seen.front()), u"c1"_s);
 }
 
+TEST_F(SyncEngineTest, APulledCursorLandsInTheRecordAsItStandsWhenThePageIsStored)
+{
+    keepOffline(u"A"_s);
+    attach();
+    bool prefetched = false;
+    service->script = [&](const HttpRequest& r) -> std::optional<Answer> {
+        if (!r.path.endsWith(u"/sync/pull"_s))
+            return std::nullopt;
+        // A download of the dossier ends while the page is stored: its last answer holds the
+        // cache's turn, then it records its time in the dossier's record.
+        kv::launch(
+            [this, &prefetched]() -> QCoro::Task<void> {
+                co_await hub->cache().upsert(u"A"_s, u"accounts"_s, parse(R"({"id":5})"));
+                Json fields = Json::object();
+                fields["prefetched_at"] = "2026-03-02T09:00:00.000Z";
+                co_await hub->saveCompanyMeta(u"A"_s, std::move(fields));
+                prefetched = true;
+            },
+            u"download"_s);
+        return Answer{200, parse(R"({"changes":[{"resource":"accounts","id":1,"op":"update","data":{"name":"x"}}],
+                                     "cursor":"c2","has_more":false})")};
+    };
+    sync();
+    ASSERT_TRUE(kvtest::runUntil([&] { return prefetched; }));
+    kvtest::run(hub->store().flush());
+    const Json record = hub->companyMeta(u"A"_s);
+    EXPECT_EQ(record.at("cursor"), "c2");
+    EXPECT_EQ(record.at("prefetched_at"), "2026-03-02T09:00:00.000Z");
+}
+
 TEST_F(SyncEngineTest, AnAcceptedCreationWhoseCommitFailsStaysQueuedWithItsDependants)
 {
     attach();

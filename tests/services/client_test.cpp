@@ -8,9 +8,11 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
+#include "services/endpoints/companies.h"
 #include "services/endpoints/demo.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
+#include "support/hostile_json.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
@@ -561,4 +563,31 @@ TEST_F(ClientTest, BearerOnlyToTheServiceOrigin)
     EXPECT_EQ(out.value, std::optional<QString>(u"x"_s));
     auto own = kvtest::run(client->previewUrl(u"abc"_s, rootUrl() + u"/v1/doc.pdf"_s));
     EXPECT_EQ(own.value, std::optional<QString>(rootUrl() + u"/v1/doc.pdf"_s));
+}
+
+TEST_F(ClientTest, AnAnswerTooDeepOrTooLargeFailsWithTheTranslatedGenericText)
+{
+    makeClient(adminToken());
+    const QString email = QString::fromStdString(seed().admin.email);
+    const QString password = QString::fromStdString(service().options().seed.password);
+    const QString generic = kv::Strings::in(u"fr"_s, u"error.network"_s);
+    for (const kvtest::HostileAnswer& hostile : kvtest::kHostileAnswers) {
+        const std::string text = hostile.text();
+        for (const int status : {200, 422}) {
+            service().clearFaults();
+            service().forceAnswer("/v1/auth/login", kvtest::jsonAnswer(text, status), 1);
+            service().forceAnswer("/v1/companies", kvtest::jsonAnswer(text, status), 1);
+            const auto signIn = failureOf(client->login(email, password));
+            ASSERT_TRUE(signIn) << hostile.name << " " << status;
+            EXPECT_EQ(signIn->message, generic) << hostile.name << " " << status;
+            EXPECT_EQ(signIn->statusCode, status) << hostile.name;
+            EXPECT_FALSE(signIn->body) << hostile.name;
+            const auto dossiers = failureOf(client->companies().companies());
+            ASSERT_TRUE(dossiers) << hostile.name << " " << status;
+            EXPECT_EQ(dossiers->message, generic) << hostile.name << " " << status;
+        }
+    }
+    service().clearFaults();
+    // The refusal was the answer's alone: the same calls answered as usual go through.
+    EXPECT_FALSE(kvtest::run(client->companies().companies()).error);
 }

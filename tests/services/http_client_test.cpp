@@ -1,6 +1,7 @@
 // The HTTP layer on its own against the test service: the connect limit, uploads streamed
 // from a file with their progress, downloads into a file, and a header sent empty.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "services/http/http_client.h"
+#include "support/hostile_json.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 
@@ -282,3 +284,43 @@ TEST(MultipartDisposition, EncodesWhatCannotStandRawAndKeepsTheName)
 }
 
 } // namespace
+
+TEST_F(HttpClientTest, AJsonAnswerTooDeepOrTooLargeIsRefusedUnreadWithItsStatus)
+{
+    // Packed, Qt unpacks the answer itself (and refuses one that unpacks too far); plain, the
+    // bytes arrive as they are.
+    for (const char* encoding : {"", "identity"}) {
+        for (const kvtest::HostileAnswer& hostile : kvtest::kHostileAnswers) {
+            for (const int status : {200, 500}) {
+                service().forceAnswer("/v1/things", kvtest::jsonAnswer(hostile.text(), status), 1);
+                HttpRequest r = get(u"/things"_s);
+                if (*encoding)
+                    r.headers.set(u"Accept-Encoding"_s, QString::fromLatin1(encoding));
+                auto out = kvtest::run(http.fetch(r));
+                const std::string name = hostile.name + (" " + std::to_string(status)) + " " + encoding;
+                auto e = out.errorAs<HttpError>();
+                ASSERT_TRUE(e) << name;
+                EXPECT_EQ(e->kind, HttpError::Kind::BadResponse) << name;
+                EXPECT_EQ(e->refused, hostile.fault) << name;
+                EXPECT_TRUE(e->description.isEmpty()) << name;
+                ASSERT_TRUE(e->response) << name;
+                EXPECT_EQ(e->response->status, status) << name;
+                EXPECT_EQ(e->response->body.kind, kv::HttpBody::Kind::None) << name;
+            }
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ADownloadIntoAFileIsNotHeldToTheBoundOfAJsonAnswer)
+{
+    QTemporaryDir dir;
+    const std::string text = kvtest::hugeJsonText();
+    service().forceAnswer("/v1/downloads/export.json", kvtest::jsonAnswer(text), 1);
+    HttpRequest r = get(u"/downloads/export.json"_s);
+    r.saveTo = dir.filePath(u"export.json"_s);
+    // Plain: Qt's own bound on what a packed answer unpacks to is not this one.
+    r.headers.set(u"Accept-Encoding"_s, u"identity"_s);
+    auto out = kvtest::run(http.fetch(r));
+    ASSERT_TRUE(out.value);
+    EXPECT_EQ(QFileInfo(r.saveTo).size(), static_cast<qint64>(text.size()));
+}

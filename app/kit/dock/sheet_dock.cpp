@@ -4,6 +4,7 @@
 
 #include "services/api_client.h"
 #include "session/session.h"
+#include "util/json_text.h"
 #include "util/preferences.h"
 
 namespace kv {
@@ -50,7 +51,7 @@ void SheetDock::loadNow(Preferences* preferences)
         const std::optional<QString> text = preferences ? preferences->string(preferenceKey()) : std::nullopt;
         if (text && !text->isEmpty()) {
             const QByteArray utf8 = text->toUtf8();
-            const Json root = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+            const Json root = parseJson(utf8);
             if (root.is_object()) {
                 std::vector<const Json*> entries;
                 for (const char* member : {"sheets", "live"}) {

@@ -1,5 +1,6 @@
 #include "kit/grid/grid_layout_store.h"
 
+#include "util/json_text.h"
 #include "util/preferences.h"
 
 namespace kv {
@@ -40,7 +41,9 @@ GridLayout GridLayoutStore::decode(const std::optional<QString>& text)
     if (!text)
         return {};
     try {
-        const Json json = Json::parse(text->toStdString());
+        const Json json = parseJson(text->toUtf8());
+        if (json.is_discarded())
+            return {};
         return GridLayout::fromJson(json);
     } catch (const std::exception&) {
         // Invalid JSON, not an object, a non-numeric width or a non-text sort column: the

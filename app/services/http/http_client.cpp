@@ -1,8 +1,10 @@
 #include "services/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +15,8 @@
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
+
+Q_LOGGING_CATEGORY(lcHttp, "kv.http")
 
 namespace kv {
 
@@ -138,6 +142,15 @@ HttpError::HttpError(Kind kind_, HttpRequest request_, QString description_, std
     m_what = std::string("HTTP ") + kindName(kind);
     if (response)
         m_what += " (status " + std::to_string(response->status) + ")";
+}
+
+HttpError HttpError::refusedAnswer(HttpRequest request, HttpResponse response, JsonFault fault)
+{
+    response.body = HttpBody();
+    HttpError error(Kind::BadResponse, std::move(request), QString(), std::move(response));
+    error.refused = fault;
+    error.m_what += std::string(": JSON answer ") + jsonFaultText(fault);
+    return error;
 }
 
 QCoro::Task<HookOutcome> HttpInterceptor::onRequest(HttpRequest&) { co_return HookOutcome::next(); }
@@ -347,7 +360,21 @@ HttpError::Kind HttpError::kindOf(QNetworkReply::NetworkError error, bool certif
 
 namespace {
 
-HttpBody decodeBody(const QByteArray& data, ResponseType type)
+// Qt refuses by itself a packed answer that unpacks far beyond its packed size (its bound on
+// what a small answer may become), failing the reply with its "Decompression failed" text;
+// such an answer is as refused as one past our own bound.
+bool unpackingRefused(const QNetworkReply& reply)
+{
+    if (reply.error() != QNetworkReply::UnknownContentError)
+        return false;
+    // Qt's own wording, in whichever language Qt's texts were loaded.
+    const QString refusal = QCoreApplication::translate("QHttp", "Decompression failed: %1").arg(QString());
+    return reply.errorString().startsWith(refusal);
+}
+
+// A JSON answer the reader refuses (too deep, too large) leaves the body empty and says why
+// in `refused`; one that is no JSON at all is kept as text.
+HttpBody decodeBody(const QByteArray& data, ResponseType type, JsonFault* refused)
 {
     HttpBody body;
     switch (type) {
@@ -362,8 +389,12 @@ HttpBody decodeBody(const QByteArray& data, ResponseType type)
     case ResponseType::Json:
         if (data.trimmed().isEmpty())
             break;
-        body.json = Json::parse(data.constBegin(), data.constEnd(), nullptr, false);
-        if (body.json.is_discarded()) {
+        JsonFault fault = JsonFault::None;
+        body.json = parseJson(data, &fault, kJsonMaxAnswerBytes);
+        if (fault == JsonFault::TooDeep || fault == JsonFault::TooLarge) {
+            body.json = Json();
+            *refused = fault;
+        } else if (body.json.is_discarded()) {
             body.json = Json();
             body.kind = HttpBody::Kind::Text;
             body.text = QString::fromUtf8(data);
@@ -494,6 +525,29 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         });
 #endif
 
+    // A JSON answer is held in memory whole: one past the bound is cut off as soon as it is
+    // announced or has arrived that far, before it can take the memory.
+    bool oversized = false;
+    QMetaObject::Connection sizeWatch;
+    QMetaObject::Connection announceWatch;
+    const bool jsonInMemory = !target && request.responseType == ResponseType::Json;
+    if (jsonInMemory) {
+        const auto measure = [&oversized, reply](qint64 bytes) {
+            if (bytes > kJsonMaxAnswerBytes && !oversized) {
+                oversized = true;
+                reply->abort();
+            }
+        };
+        announceWatch = connect(reply, &QNetworkReply::metaDataChanged, reply, [measure, reply]() {
+            bool known = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known)
+                measure(announced);
+        });
+        sizeWatch =
+            connect(reply, &QNetworkReply::readyRead, reply, [measure, reply]() { measure(reply->bytesAvailable()); });
+    }
+
     bool success2xx = false;
     auto statusOf = [&]() { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
     QMetaObject::Connection writer;
@@ -517,6 +571,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     co_await qCoro(reply).waitForFinished();
     QObject::disconnect(writer);
     QObject::disconnect(certificateWatch);
+    QObject::disconnect(sizeWatch);
+    QObject::disconnect(announceWatch);
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     const int status = statusOf();
@@ -544,8 +600,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         target->cancelWriting();
     }
 
-    if (status > 0 && !(target && success2xx))
-        response.body = decodeBody(reply->readAll(), request.responseType);
+    JsonFault refused =
+        oversized || (status > 0 && jsonInMemory && unpackingRefused(*reply)) ? JsonFault::TooLarge : JsonFault::None;
+    if (status > 0 && !(target && success2xx) && refused == JsonFault::None)
+        response.body = decodeBody(reply->readAll(), request.responseType, &refused);
     response.request = request;
 
     const auto expired = watch->expired();
@@ -563,6 +621,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (tooLarge) {
         HttpError error(HttpError::Kind::Cancelled, request, u"The download is larger than allowed."_s);
         error.tooLarge = true;
+        throw error;
+    }
+
+    if (refused != JsonFault::None && status > 0) {
+        HttpError error = HttpError::refusedAnswer(request, std::move(response), refused);
+        qCWarning(lcHttp).noquote() << request.method << error.what();
         throw error;
     }
 

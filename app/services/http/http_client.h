@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
+#include "util/json_text.h"
 
 class QNetworkAccessManager;
 
@@ -160,6 +161,9 @@ public:
     std::exception_ptr cause; // e.g. the offline layer's own refusal
     QString description;      // the layer's own wording, may be empty
     bool tooLarge = false;    // a download stopped at its request's `maxBytes`
+    // A JSON answer refused unread, nested too deeply or larger than kJsonMaxAnswerBytes:
+    // `response` keeps its status and headers, never its body.
+    JsonFault refused = JsonFault::None;
 
     const char* what() const noexcept override { return m_what.c_str(); }
 
@@ -167,6 +171,10 @@ public:
     // certificate only when the certificate was refused (the reply reported SSL errors);
     // otherwise the connection broke off, as when a network drops mid-handshake.
     static Kind kindOf(QNetworkReply::NetworkError error, bool certificateRefused);
+
+    // The failure of an answer whose JSON was refused (see `refused`). It has no wording of
+    // its own: the user is shown the generic failure, the log what() ("... nested too deeply").
+    static HttpError refusedAnswer(HttpRequest request, HttpResponse response, JsonFault fault);
 
 private:
     std::string m_what;

@@ -21,8 +21,9 @@ std::optional<Json> RateLimitRetryInterceptor::body(const std::optional<HttpResp
     const HttpBody& b = response->body;
     switch (b.kind) {
     case HttpBody::Kind::Bytes: {
-        // Invalid UTF-8 is no body: the JSON parser refuses it.
-        Json parsed = Json::parse(b.bytes.constBegin(), b.bytes.constEnd(), nullptr, false);
+        // Invalid UTF-8 is no body: the JSON parser refuses it, as it refuses what no
+        // answer may be (nested too deeply, too large).
+        Json parsed = parseJson(b.bytes, nullptr, kJsonMaxAnswerBytes);
         if (parsed.is_discarded())
             return std::nullopt;
         return parsed;
