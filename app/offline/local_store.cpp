@@ -22,6 +22,9 @@
 #include <string_view>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -52,6 +55,9 @@ Q_LOGGING_CATEGORY(lcStore, "kv.offline.store")
 
 const QString kDatabaseName = u"store.db"_s;
 const QString kLockName = u"store.lock"_s;
+// How many changes the outbox holds, in clear beside the sealed store: all that can be said
+// of them once the key is gone.
+const QString kCountName = u"pending_changes"_s;
 const QString kFilesFolder = u"files"_s;
 const QString kDamagedFolder = u"damaged"_s;
 const QString kFilesIndexKey = u"files_index"_s;
@@ -148,7 +154,8 @@ std::optional<QString> moveAside(const QString& folder)
     makePrivateFolder(target);
     if (!QFileInfo(target).isDir())
         return std::nullopt;
-    const QStringList parts{kDatabaseName, kDatabaseName + u"-wal"_s, kDatabaseName + u"-journal"_s, kFilesFolder};
+    const QStringList parts{kDatabaseName, kDatabaseName + u"-wal"_s, kDatabaseName + u"-journal"_s, kFilesFolder,
+                            kCountName};
     QStringList moved;
     for (const QString& part : parts) {
         const QString from = folder + u'/' + part;
@@ -164,6 +171,80 @@ std::optional<QString> moveAside(const QString& folder)
         moved << part;
     }
     return name;
+}
+
+// The count of pending changes kept beside the store; none when absent or unreadable.
+std::optional<int> readPendingCount(const QString& folder)
+{
+    QFile file(folder + u'/' + kCountName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const int count = QString::fromLatin1(file.read(32)).trimmed().toInt(&ok);
+    if (!ok || count < 0)
+        return std::nullopt;
+    return count;
+}
+
+// Written whole under a new name, then put in place: a crash leaves the old count or the new.
+bool writePendingCount(const QString& folder, int count)
+{
+    const QByteArray path = QFile::encodeName(folder + u'/' + kCountName);
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray text = QByteArray::number(count) + '\n';
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), path.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+// Why a folder cannot hold the store, found by writing a little in it: a read-only folder
+// or file system, or a full disk (then None, with the system's words in `detail`).
+StoreNotice::Kind folderProblem(const QString& folder, QString* detail)
+{
+    const QByteArray probe = QFile::encodeName(folder + u"/.write_check"_s);
+    int error = 0;
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        const char block[4096] = {};
+        const ssize_t written = ::write(fd, block, sizeof block);
+        if (written < 0)
+            error = errno;
+        else if (written < ssize_t(sizeof block))
+            error = ENOSPC;
+        else if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    if (error == EROFS || error == EACCES || error == EPERM)
+        return StoreNotice::Kind::ReadOnly;
+    if (error == ENOSPC || error == EDQUOT)
+        return StoreNotice::Kind::DiskFull;
+    if (detail && error != 0)
+        *detail = QString::fromLocal8Bit(std::strerror(error));
+    return StoreNotice::Kind::None;
+}
+
+// The log line for a folder that cannot hold the store.
+QString problemText(StoreNotice::Kind kind, const QString& detail)
+{
+    switch (kind) {
+    case StoreNotice::Kind::ReadOnly:
+        return u"its folder is read-only"_s;
+    case StoreNotice::Kind::DiskFull:
+        return u"the disk is full"_s;
+    default:
+        return detail;
+    }
 }
 
 bool storeExists(const QString& folder)
@@ -306,12 +387,21 @@ struct Salvage {
     std::map<QString, std::string> counters;
 };
 
+// The opening job's outcome: a line for the sync log and what the user is told.
+struct Opening {
+    QString note;
+    StoreNotice notice;
+};
+
+constexpr qint64 kLogFrameBytes = 24 + SealedVfs::kPageSize;
+
 // The store's thread side: the connection and everything done with it.
 class Engine {
 public:
-    Engine(QString folder, QString vfsName, bool plain, QByteArray key, qint64 filesLimit, Mirrors& mirrors)
-        : m_folder(std::move(folder)), m_vfsName(std::move(vfsName)), m_plain(plain), m_key(std::move(key)),
-          m_filesLimit(filesLimit), m_mirrors(mirrors)
+    Engine(QString folder, QString vfsName, const SealedVfs* vfs, QByteArray key, qint64 filesLimit, qint64 logLimit,
+           Mirrors& mirrors)
+        : m_folder(std::move(folder)), m_vfsName(std::move(vfsName)), m_vfs(vfs), m_plain(!vfs), m_key(std::move(key)),
+          m_filesLimit(filesLimit), m_logLimit(logLimit), m_mirrors(mirrors)
     {}
     ~Engine() { close(); }
 
@@ -319,23 +409,49 @@ public:
 
     // The opening job: opens, moves a damaged store aside and salvages what it can.
     // Throws SqlFailure when the store stays unavailable.
-    QString open()
+    Opening open()
     {
         failIfFaulted();
-        QString note;
-        int rc = tryOpen();
-        if (rc != SQLITE_OK && isDamage(rc)) {
-            qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        Opening out;
+        // SQLite ends the log at its first bad frame, dropping whatever follows in silence:
+        // right for the unfinished commit of a crash, a loss when whole commits follow.
+        const QString logPath = m_folder + u'/' + kDatabaseName + u"-wal"_s;
+        const SealedVfs::LogCheck log = m_vfs ? m_vfs->checkLog(logPath) : SealedVfs::checkPlainLog(logPath);
+        const bool logDamaged = log.state == SealedVfs::LogCheck::State::Damaged;
+        int rc = SQLITE_OK;
+        if (logDamaged) {
+            qCWarning(lcStore).noquote() << u"store log damaged: %1 commits after a bad frame cannot be replayed"_s.arg(
+                log.lostCommits);
+            rc = openForSalvage();
+        } else {
+            if (log.state == SealedVfs::LogCheck::State::TornTail)
+                qCInfo(lcStore) << "the store log ends in an unfinished commit; it is dropped";
+            rc = tryOpen();
+        }
+        if (logDamaged || (rc != SQLITE_OK && isDamage(rc))) {
+            if (!logDamaged)
+                qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+            const std::optional<int> counted = readPendingCount(m_folder);
             Salvage salvage = salvageFrom();
-            closeQuietly();
+            // Closed as found: a checkpoint now would write half a store into the database
+            // and remove the log that holds the rest.
+            closeWithoutWritingBack();
             const std::optional<QString> aside = moveAside(m_folder);
             if (!aside)
-                throw SqlFailure(rc, "store: damaged and could not be moved aside");
+                throw SqlFailure(logDamaged ? SQLITE_IOERR_DATA : rc, "store: damaged and could not be moved aside");
             rc = tryOpen();
             if (rc != SQLITE_OK)
                 throw SqlFailure(rc, std::string("store: ") + sqlite3_errstr(rc));
             restore(salvage);
-            note = u"moved aside to %1; %2 pending changes salvaged"_s.arg(*aside).arg(salvage.outbox.size());
+            const int salvaged = int(salvage.outbox.size());
+            out.note = u"moved aside to %1; %2 pending changes salvaged"_s.arg(*aside).arg(salvaged);
+            if (logDamaged)
+                out.note = u"log damaged, %1 commits unreadable: "_s.arg(log.lostCommits) + out.note;
+            out.notice.kind = StoreNotice::Kind::Damaged;
+            out.notice.folder = m_folder + u'/' + *aside;
+            out.notice.salvaged = salvaged;
+            if (counted)
+                out.notice.unreadable = std::max(0, *counted - salvaged);
         } else if (rc != SQLITE_OK) {
             closeQuietly();
             throw SqlFailure(rc, std::string("store: ") + sqlite3_errstr(rc));
@@ -344,7 +460,8 @@ public:
         m_files = std::make_unique<SealedFiles>(m_folder + u'/' + kFilesFolder, m_key, m_plain);
         makePrivateFolder(m_folder + u'/' + kFilesFolder);
         sweepFiles();
-        return note;
+        savePendingCount();
+        return out;
     }
 
     void close()
@@ -353,6 +470,23 @@ public:
             return;
         sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         closeQuietly();
+    }
+
+    // After every job: the log written back once past its bound (SQLite's own bound is off,
+    // see tryOpen), and the count of pending changes kept up to date.
+    void afterJob()
+    {
+        if (!m_db)
+            return;
+        if (m_logFrames * kLogFrameBytes > m_logLimit) {
+            try {
+                execSql(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+                m_logFrames = 0;
+            } catch (const std::exception& e) {
+                qCWarning(lcStore).noquote() << u"store log not written back: %1"_s.arg(QString::fromUtf8(e.what()));
+            }
+        }
+        savePendingCount();
     }
 
     void failIfFaulted()
@@ -826,6 +960,51 @@ private:
             sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_synchronous = -1;
+        m_logFrames = 0;
+    }
+
+    void closeWithoutWritingBack()
+    {
+        if (m_db)
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        closeQuietly();
+    }
+
+    // A connection to a store with a damaged log, only to read what it can: SQLite replays
+    // the log up to the bad frame, and nothing is written (not even back at closing).
+    int openForSalvage()
+    {
+        const QByteArray encoded = QFile::encodeName(m_folder + u'/' + kDatabaseName);
+        const QByteArray vfs = m_vfsName.toUtf8();
+        int rc = sqlite3_open_v2(encoded.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 vfs.isEmpty() ? nullptr : vfs.constData());
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(m_db, 1);
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            rc = SealedVfs::prepareConnection(m_db);
+        }
+        if (rc != SQLITE_OK)
+            qCWarning(lcStore).noquote() << u"nothing salvaged: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        return rc;
+    }
+
+    static int onLogCommit(void* self, sqlite3*, const char*, int frames)
+    {
+        static_cast<Engine*>(self)->m_logFrames = frames;
+        return SQLITE_OK;
+    }
+
+    void savePendingCount()
+    {
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            count = m_mirrors.outbox.size();
+        }
+        if (m_countSaved == count)
+            return;
+        if (writePendingCount(m_folder, int(count)))
+            m_countSaved = count;
     }
 
     // Opens the database and reads meta, the outbox and the files index whole into the
@@ -852,6 +1031,9 @@ private:
         rc = SealedVfs::prepareConnection(m_db);
         if (rc != SQLITE_OK)
             return rc;
+        // Our hook in place of SQLite's own write-back: past a bound of ours the log goes back
+        // whole and is cut to nothing, between jobs rather than inside one.
+        sqlite3_wal_hook(m_db, &Engine::onLogCommit, this);
         try {
             transact(true, [&] {
                 execSql(m_db, kCreateCache);
@@ -1056,11 +1238,15 @@ private:
 
     QString m_folder;
     QString m_vfsName;
+    const SealedVfs* m_vfs;
     bool m_plain;
     QByteArray m_key;
     qint64 m_filesLimit;
+    qint64 m_logLimit;
     Mirrors& m_mirrors;
     sqlite3* m_db = nullptr;
+    qint64 m_logFrames = 0;
+    std::optional<std::size_t> m_countSaved;
     std::unique_ptr<SealedFiles> m_files;
     int m_synchronous = -1;
     bool m_freed = false;
@@ -1189,6 +1375,7 @@ private:
                 m_jobs.pop_front();
             }
             job(*m_engine);
+            m_engine->afterJob();
             bool idle = false;
             {
                 std::lock_guard lock(m_mutex);
@@ -1215,6 +1402,7 @@ private:
 struct LocalStore::Impl {
     bool available = false;
     QString note;
+    StoreNotice notice;
     Now now;
     Mirrors mirrors;
     std::unique_ptr<QLockFile> lock;
@@ -1271,9 +1459,11 @@ struct LocalStore::Impl {
 LocalStore::LocalStore(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 LocalStore::~LocalStore() = default;
 
-std::shared_ptr<LocalStore> LocalStore::unavailable()
+std::shared_ptr<LocalStore> LocalStore::unavailable(StoreNotice notice)
 {
-    return std::shared_ptr<LocalStore>(new LocalStore(std::make_unique<Impl>()));
+    auto impl = std::make_unique<Impl>();
+    impl->notice = std::move(notice);
+    return std::shared_ptr<LocalStore>(new LocalStore(std::move(impl)));
 }
 
 void LocalStore::failJobForTesting(int nth) { g_jobFault.store(std::max(0, nth)); }
@@ -1285,7 +1475,7 @@ namespace {
 // The store key from the keychain, from where an earlier version kept it, or a new one.
 // None when the keychain did not answer or a new key could not be kept: the store then
 // stays closed and whatever is on disk untouched. `note` tells what was moved aside.
-QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note)
+QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note, StoreNotice* notice)
 {
     const std::optional<SecretRead> read =
         co_await withTimeLimit(options.secrets->readChecked(LocalStore::kKeyName), options.keyReadLimit);
@@ -1317,12 +1507,18 @@ QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QStr
     }
     if (storeExists(options.folder)) {
         // What is there was sealed with a key we no longer have: keep it aside, never overwrite it.
+        const std::optional<int> counted = readPendingCount(options.folder);
         const std::optional<QString> aside = moveAside(options.folder);
         if (!aside) {
             qCWarning(lcStore) << "a store without its key could not be moved aside";
             co_return std::nullopt;
         }
         *note = u"no store key in the keychain: moved aside to %1"_s.arg(*aside);
+        if (counted)
+            *note += u"; %1 pending changes unreadable"_s.arg(*counted);
+        notice->kind = StoreNotice::Kind::KeyLost;
+        notice->folder = options.folder + u'/' + *aside;
+        notice->unreadable = counted;
     }
     const QByteArray fresh = sealing::randomBytes(kKeyBytes);
     const QString encoded = QString::fromLatin1(fresh.toBase64());
@@ -1341,22 +1537,37 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
     try {
         if (options.folder.isEmpty() || !options.secrets)
             co_return unavailable();
+        // A folder that cannot be written is named as what it is, so the user can mend it.
+        const auto closedFor = [&](const QString& where) {
+            QString detail;
+            const StoreNotice::Kind kind = folderProblem(where, &detail);
+            // Nothing found wrong with the folder: the failure logged before is the cause.
+            if (const QString cause = problemText(kind, detail); !cause.isEmpty())
+                qCWarning(lcStore).noquote() << u"the offline store stays closed: %1"_s.arg(cause);
+            StoreNotice notice;
+            if (kind != StoreNotice::Kind::None) {
+                notice.kind = kind;
+                notice.folder = options.folder;
+            }
+            return unavailable(std::move(notice));
+        };
         makePrivateFolder(options.folder);
-        if (!QFileInfo(options.folder).isDir()) {
-            qCWarning(lcStore) << "no folder for the offline store";
-            co_return unavailable();
-        }
+        if (!QFileInfo(options.folder).isDir())
+            co_return closedFor(QFileInfo(options.folder).absolutePath());
         auto impl = std::make_unique<Impl>();
         impl->now = options.now;
         impl->lock = std::make_unique<QLockFile>(options.folder + u'/' + kLockName);
         impl->lock->setStaleLockTime(0);
         if (!impl->lock->tryLock(0)) {
+            if (impl->lock->error() != QLockFile::LockFailedError)
+                co_return closedFor(options.folder);
             qCWarning(lcStore) << "the offline store is in use by another instance";
             co_return unavailable();
         }
         QFile::setPermissions(options.folder + u'/' + kLockName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QString keyNote;
-        const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote);
+        StoreNotice keyNotice;
+        const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote, &keyNotice);
         if (!key)
             co_return unavailable();
         QString vfsName = QString::fromUtf8(options.baseVfs ? options.baseVfs : "");
@@ -1364,25 +1575,29 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
             impl->vfs = std::make_unique<SealedVfs>(*key, options.baseVfs);
             vfsName = QString::fromUtf8(impl->vfs->name());
         }
-        auto engine =
-            std::make_unique<Engine>(options.folder, vfsName, options.plain, *key, options.filesLimit, impl->mirrors);
+        auto engine = std::make_unique<Engine>(options.folder, vfsName, impl->vfs.get(), *key, options.filesLimit,
+                                               options.logLimit, impl->mirrors);
         impl->worker = std::make_unique<Worker>(std::move(engine));
-        std::optional<QString> opened;
+        std::optional<Opening> opened;
         try {
-            QString note = co_await impl->submit<QString>([](Engine& e) { return e.open(); });
-            opened = std::move(note);
+            Opening opening = co_await impl->submit<Opening>([](Engine& e) { return e.open(); });
+            opened = std::move(opening);
         } catch (const std::exception& e) {
             logFailure("the offline store could not be opened", e);
         }
-        if (!opened)
-            co_return unavailable();
+        if (!opened) {
+            // The connection and its lock go first: the check writes in the folder.
+            impl.reset();
+            co_return closedFor(options.folder);
+        }
         impl->available = true;
         QStringList notes;
         if (!keyNote.isEmpty())
             notes << keyNote;
-        if (!opened->isEmpty())
-            notes << *opened;
+        if (!opened->note.isEmpty())
+            notes << opened->note;
         impl->note = notes.join(u"; "_s);
+        impl->notice = keyNotice.kind != StoreNotice::Kind::None ? keyNotice : opened->notice;
         if (!impl->note.isEmpty())
             qCInfo(lcStore).noquote() << impl->note;
         co_return std::shared_ptr<LocalStore>(new LocalStore(std::move(impl)));
@@ -1394,6 +1609,7 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
 
 bool LocalStore::available() const { return d->available; }
 QString LocalStore::openingNote() const { return d->note; }
+StoreNotice LocalStore::notice() const { return d->notice; }
 
 // ---- keys
 
@@ -1826,6 +2042,17 @@ QCoro::Task<void> LocalStore::clearCachedData()
     }
     if (failure)
         throw StoreError("the offline store could not clear its cached data");
+}
+
+void LocalStore::close()
+{
+    if (!d->available)
+        return;
+    d->available = false;
+    // The worker finishes what was handed over, then writes the log back and closes.
+    d->worker.reset();
+    d->vfs.reset();
+    d->lock.reset();
 }
 
 QCoro::Task<void> LocalStore::flush()

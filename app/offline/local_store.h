@@ -99,6 +99,30 @@ struct LocalStoreOptions {
     // Stored files are kept within this many bytes by evicting the least recently used;
     // tests set a small bound.
     qint64 filesLimit = qint64(1) << 31;
+    // The write-ahead log is written back into the database once it holds more than this
+    // many bytes (and at a clean close); tests set a small bound.
+    qint64 logLimit = qint64(4) << 20;
+};
+
+// What the user is told at start about the store, when anything went wrong with it: a
+// store set aside (its key gone from the keychain, or its data damaged) or one that could
+// not be opened for a cause they can mend.
+struct StoreNotice {
+    enum class Kind {
+        None,
+        KeyLost,  // no key for the store on disk: set aside, nothing of it readable
+        Damaged,  // data that failed its checks: set aside, pending changes salvaged
+        ReadOnly, // the folder cannot be written: the store stays closed
+        DiskFull, // no room on the disk: the store stays closed
+    };
+    Kind kind = Kind::None;
+    // The folder set aside (KeyLost, Damaged) or the store's folder (ReadOnly, DiskFull).
+    QString folder;
+    // Pending changes that could not be read, as counted at the last change of the outbox;
+    // none when that count is unknown (a store of an earlier version).
+    std::optional<int> unreadable;
+    // Pending changes read back from a damaged store.
+    int salvaged = 0;
 };
 
 class LocalStore {
@@ -108,7 +132,7 @@ public:
 
     // Opens the store (never fails: gives an unavailable store when it cannot open one).
     static QCoro::Task<std::shared_ptr<LocalStore>> bootstrap(LocalStoreOptions options);
-    static std::shared_ptr<LocalStore> unavailable();
+    static std::shared_ptr<LocalStore> unavailable(StoreNotice notice = {});
 
     virtual ~LocalStore();
 
@@ -116,6 +140,8 @@ public:
     // What happened at opening, for the sync log: empty, or a line such as "moved aside to
     // damaged/20261217T101500Z; 3 pending changes salvaged".
     QString openingNote() const;
+    // What to tell the user about the opening (Kind::None: nothing).
+    StoreNotice notice() const;
 
     // --- keys (no store needed)
     // scope "|GET|" path "|" query, the query's items sorted by name, percent-encoded as
@@ -170,6 +196,11 @@ public:
 
     // Waits until every job handed over so far has finished (tests, orderly shut-down).
     QCoro::Task<void> flush();
+
+    // Finishes every job handed over, writes the log back into the database and closes it;
+    // blocks until done. The store is unavailable afterwards. For the end of the program:
+    // a store only dropped leaves its log for the next start to replay.
+    void close();
 
     // --- testing only: the n-th job handed to any store from now on (1: the next one; the
     // opening of a store is one) fails as a failing disk would make it fail; 0 turns it off.

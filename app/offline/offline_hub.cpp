@@ -80,6 +80,10 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
     // its destructor. Every write has reached the disk when its call completed.
     auto* hub = new OfflineHub(std::move(store), deviceId, {}, nullptr);
     hub->followSystemReachability();
+    // The hub outlives the loop, its store must not: closing it writes its log back, so
+    // the next start opens a database rather than replaying a log of the whole session.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, hub, [hub] { hub->store().close(); });
     g_instance = hub;
     co_return hub;
 }
