@@ -27,7 +27,7 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void showRoot(ApiClient* client);
+    void showRoot(ApiClient* client, const StoreNotice& storeNotice);
     void showFailure(const QString& step);
 
     RootView* m_root = nullptr;
