@@ -387,6 +387,113 @@ struct Salvage {
     std::map<QString, std::string> counters;
 };
 
+// ---- rows of the pages a damaged log still holds ------------------------------------
+
+// A varint of SQLite's record format at `p`, which it passes; none when it runs past `end`.
+std::optional<quint64> recordVarint(const unsigned char*& p, const unsigned char* end)
+{
+    quint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p >= end)
+            return std::nullopt;
+        const unsigned char byte = *p++;
+        if (i == 8)
+            return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            return value;
+    }
+    return std::nullopt;
+}
+
+struct RecordValue {
+    enum class Kind { Null, Integer, Text, Other };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    std::string text;
+};
+
+// The rows of a table's leaf page, each as its columns. Rows that spill onto overflow pages,
+// and anything that does not parse, are left out: this reads pages no b-tree vouches for.
+std::vector<std::vector<RecordValue>> leafRows(const QByteArray& page, unsigned number)
+{
+    std::vector<std::vector<RecordValue>> rows;
+    constexpr int kUsable = SealedVfs::kPageSize - SealedVfs::kReservedBytes;
+    constexpr quint64 kMaxLocal = kUsable - 35;
+    if (page.size() < SealedVfs::kPageSize)
+        return rows;
+    const auto* base = reinterpret_cast<const unsigned char*>(page.constData());
+    const unsigned char* end = base + kUsable;
+    const int head = number == 1 ? 100 : 0;
+    if (base[head] != 0x0D)
+        return rows;
+    const int cells = base[head + 3] << 8 | base[head + 4];
+    for (int i = 0; i < cells && head + 8 + 2 * i + 2 <= kUsable; ++i) {
+        const unsigned char* pointer = base + head + 8 + 2 * i;
+        const int offset = pointer[0] << 8 | pointer[1];
+        if (offset < head + 8 || offset >= kUsable)
+            continue;
+        const unsigned char* p = base + offset;
+        const std::optional<quint64> size = recordVarint(p, end);
+        if (!size || !recordVarint(p, end) || *size < 1 || *size > kMaxLocal || *size > quint64(end - p))
+            continue;
+        const unsigned char* payloadEnd = p + *size;
+        const unsigned char* types = p;
+        const std::optional<quint64> headerSize = recordVarint(types, payloadEnd);
+        if (!headerSize || *headerSize < 1 || *headerSize > *size)
+            continue;
+        const unsigned char* typesEnd = p + *headerSize;
+        const unsigned char* body = typesEnd;
+        std::vector<RecordValue> row;
+        bool whole = true;
+        while (whole && types < typesEnd) {
+            const std::optional<quint64> type = recordVarint(types, typesEnd);
+            RecordValue value;
+            quint64 length = 0;
+            static constexpr int kIntegerBytes[] = {0, 1, 2, 3, 4, 6, 8};
+            if (!type || *type == 10 || *type == 11) {
+                whole = false;
+                break;
+            }
+            if (*type >= 1 && *type <= 6) {
+                value.kind = RecordValue::Kind::Integer;
+                length = quint64(kIntegerBytes[*type]);
+            } else if (*type == 7) {
+                value.kind = RecordValue::Kind::Other;
+                length = 8;
+            } else if (*type == 8 || *type == 9) {
+                value.kind = RecordValue::Kind::Integer;
+                value.integer = qint64(*type - 8);
+            } else if (*type >= 12) {
+                value.kind = *type % 2 ? RecordValue::Kind::Text : RecordValue::Kind::Other;
+                length = (*type - 12 - *type % 2) / 2;
+            }
+            if (length > quint64(payloadEnd - body)) {
+                whole = false;
+                break;
+            }
+            if (value.kind == RecordValue::Kind::Integer && length > 0) {
+                quint64 bits = body[0] & 0x80 ? ~quint64(0) : 0;
+                for (quint64 b = 0; b < length; ++b)
+                    bits = (bits << 8) | body[b];
+                value.integer = qint64(bits);
+            } else if (value.kind == RecordValue::Kind::Text) {
+                value.text.assign(reinterpret_cast<const char*>(body), size_t(length));
+            }
+            body += length;
+            row.push_back(std::move(value));
+        }
+        if (whole)
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool isOutboxKey(const std::string& text)
+{
+    return text.size() == 12 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The opening job's outcome: a line for the sync log and what the user is told.
 struct Opening {
     QString note;
@@ -433,6 +540,8 @@ public:
                 qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
             const std::optional<int> counted = readPendingCount(m_folder);
             Salvage salvage = salvageFrom();
+            if (logDamaged)
+                salvageLaterCommits(log, salvage);
             // Closed as found: a checkpoint now would write half a store into the database
             // and remove the log that holds the rest.
             closeWithoutWritingBack();
@@ -1132,6 +1241,29 @@ private:
                 it = out.outbox.erase(it);
         }
         return out;
+    }
+
+    // The commits the replay cannot reach are still readable page by page: the last
+    // version of a leaf of the outbox holds the changes queued in them, and one of meta the
+    // counters. Rows are told apart by their shape (the outbox's four columns and twelve-digit
+    // keys, meta's counter keys); a later version of a row wins over the replayed one.
+    void salvageLaterCommits(const SealedVfs::LogCheck& log, Salvage& salvage)
+    {
+        using Kind = RecordValue::Kind;
+        for (const auto& [number, page] : log.laterPages) {
+            for (const std::vector<RecordValue>& row : leafRows(page, number)) {
+                if (row.size() == 4 && row[0].kind == Kind::Text && isOutboxKey(row[0].text)
+                    && row[1].kind == Kind::Text && row[2].kind == Kind::Integer && row[3].kind == Kind::Integer) {
+                    if (Json::parse(row[1].text, nullptr, false).is_object())
+                        salvage.outbox[QString::fromStdString(row[0].text)] = row[1].text;
+                } else if (row.size() == 3 && row[0].kind == Kind::Text && row[1].kind == Kind::Text
+                           && row[2].kind == Kind::Integer) {
+                    const QString key = QString::fromUtf8(row[0].text);
+                    if (isCounterKey(key))
+                        salvage.counters[key] = row[1].text;
+                }
+            }
+        }
     }
 
     void restore(const Salvage& salvage)

@@ -524,6 +524,8 @@ SealedVfs::LogCheck inspectLog(const QString& path, PageCipher* cipher)
     // The stored sum the next frame runs on from: the header's for the first frame.
     unsigned char previousSum[8];
     std::memcpy(previousSum, header + 24, 8);
+    // Pages of frames past the stop, kept once a commit closes them.
+    std::map<unsigned, QByteArray> pending;
     for (sqlite3_int64 start = kWalHeader;; start += kFrame, ++frames) {
         if (file.read(reinterpret_cast<char*>(frame), kFrame) != kFrame)
             break;
@@ -559,8 +561,14 @@ SealedVfs::LogCheck inspectLog(const QString& path, PageCipher* cipher)
         if (replaying) {
             if (commit)
                 out.keptFrames = frames + 1;
-        } else if (good && commit) {
-            ++out.lostCommits;
+        } else if (good) {
+            pending[logWord(frame)] = QByteArray(reinterpret_cast<const char*>(page), kPage);
+            if (commit) {
+                ++out.lostCommits;
+                for (auto& [number, bytes] : pending)
+                    out.laterPages[number] = std::move(bytes);
+                pending.clear();
+            }
         }
         std::memcpy(previousSum, frame + 16, 8);
     }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
         State state = State::Whole;
         long long keptFrames = 0;  // frames the replay keeps
         long long lostCommits = 0; // readable commits after the bad frame
+        // Damaged: the pages those commits wrote, unsealed, the last version of each by page
+        // number, for a salvage to read rows from.
+        std::map<unsigned, QByteArray> laterPages;
     };
     LogCheck checkLog(const QString& logPath) const;
     // The same for an unsealed log (the benchmark's plain store).

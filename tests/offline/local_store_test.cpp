@@ -974,37 +974,41 @@ std::vector<qint64> commitFrames(const QByteArray& log)
 
 } // namespace
 
-// Five changes queued one commit each, then a crash. One byte changed in a frame of the
-// third: SQLite would end the log there and open without the last three changes, without a
-// word. The commits after it are readable, so this is damage: the store goes aside whole
-// with its log, what reads is salvaged and the user is told. The same byte in the last
-// commit is the torn tail of a crash: that commit was never whole, the rest is kept, and
-// nothing is said.
+// Five changes queued one commit each, an answer cached after them, then a crash. One byte
+// changed in a frame of an earlier commit: SQLite would end the log there and open without
+// every later change, without a word. The commits after it are readable, so this is damage:
+// the store goes aside whole with its log, what reads is salvaged (the later commits' last
+// version of the outbox's page among it) and the user is told how many changes were lost.
+// The same byte in the last commit is the torn tail of a crash: that commit was never
+// whole, the rest is kept, and nothing is said.
 TEST_F(LocalStoreTest, ADamagedLogFrameWithCommitsAfterItIsDamageAndATornTailIsNot)
 {
     struct Case {
         const char* name;
-        int commitFromEnd;    // 0: the last commit
-        qint64 offsetInFrame; // from the frame's start; 24 onwards is its sealed page
+        int commitFromEnd;    // 0: the last commit (the cached answer), 1: the fifth change
+        qint64 offsetInFrame; // from the frame's start; 24 onwards is its sealed page; -1: cut
         bool damage;
-        std::size_t kept;
+        int kept;
     };
     const Case cases[] = {
-        {"a page byte mid-log", 2, 24 + 700, true, 2},
-        {"a frame header byte mid-log", 2, 2, true, 2},
-        {"a page byte of the last commit", 0, 24 + 700, false, 4},
-        {"the last commit cut short", 0, -1, false, 4},
+        {"a page byte of the third change", 3, 24 + 700, true, 5},
+        {"a frame header byte of the third change", 3, 2, true, 5},
+        {"a page byte of the fifth change", 1, 24 + 700, true, 4},
+        {"a page byte of the last commit", 0, 24 + 700, false, 5},
+        {"the last commit cut short", 0, -1, false, 5},
     };
+    const QString answer = LocalStore::cacheKey(u"7"_s, u"/companies/AB/entries"_s, {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         folderName = u"%1/kestravon_offline"_s.arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
         auto store = open();
         for (int i = 1; i <= 5; ++i)
             ASSERT_FALSE(kvtest::run(store->writeOutbox(u"00000000000%1"_s.arg(i), object(R"({"n":1})"))).error);
+        kvtest::run(store->writeCache(answer, object(R"({"rows":[]})")));
         leaveAsACrashWould(store);
         QByteArray bytes = kvtest::fileBytes(log());
         const std::vector<qint64> commits = commitFrames(bytes);
-        ASSERT_GE(commits.size(), 5u);
+        ASSERT_GE(commits.size(), 6u);
         const qint64 frame = commits[commits.size() - 1 - std::size_t(c.commitFromEnd)];
         if (c.offsetInFrame < 0) {
             bytes.truncate(kLogHeader + frame * kLogFrame + 24 + 1000);
@@ -1019,27 +1023,29 @@ TEST_F(LocalStoreTest, ADamagedLogFrameWithCommitsAfterItIsDamageAndATornTailIsN
         QStringList keys;
         for (const auto& [key, record] : store->readOutbox())
             keys << key;
-        EXPECT_EQ(keys.size(), qsizetype(c.kept)) << keys.join(u' ').toStdString();
+        EXPECT_EQ(keys.size(), c.kept) << keys.join(u' ').toStdString();
         EXPECT_EQ(keys.value(0), u"000000000001"_s);
         const kv::StoreNotice notice = store->notice();
         if (!c.damage) {
             EXPECT_EQ(notice.kind, kv::StoreNotice::Kind::None);
             EXPECT_TRUE(store->openingNote().isEmpty()) << store->openingNote().toStdString();
             EXPECT_TRUE(damaged().isEmpty());
+            auto cached = kvtest::run(store->readCache(answer));
+            EXPECT_FALSE(cached.value && *cached.value) << "a torn commit came back";
             continue;
         }
         EXPECT_EQ(notice.kind, kv::StoreNotice::Kind::Damaged);
         ASSERT_EQ(damaged().size(), 1);
         EXPECT_EQ(notice.folder, folder() + u"/damaged/"_s + damaged().first());
-        EXPECT_EQ(notice.salvaged, 2);
-        EXPECT_EQ(notice.unreadable, std::optional<int>(3));
-        EXPECT_TRUE(store->openingNote().endsWith(u"; 2 pending changes salvaged"_s))
+        EXPECT_EQ(notice.salvaged, c.kept);
+        EXPECT_EQ(notice.unreadable, std::optional<int>(5 - c.kept));
+        EXPECT_TRUE(store->openingNote().endsWith(u"; %1 pending changes salvaged"_s.arg(c.kept)))
             << store->openingNote().toStdString();
         // Set aside as it was found: the damaged log is there to be read by other means.
         EXPECT_EQ(kvtest::fileBytes(notice.folder + u"/store.db-wal"_s), bytes);
         // The salvaged changes are kept, and the next start finds nothing more to say.
         store = reopen(store);
-        EXPECT_EQ(store->readOutbox().size(), 2u);
+        EXPECT_EQ(int(store->readOutbox().size()), c.kept);
         EXPECT_EQ(store->notice().kind, kv::StoreNotice::Kind::None);
     }
 }

@@ -436,6 +436,7 @@ TEST_F(SealedLogTest, CheckingTheLogTellsDamageFromATornTail)
         EXPECT_EQ(check.state, c.state);
         EXPECT_EQ(check.keptFrames, c.kept);
         EXPECT_EQ(check.lostCommits, c.lost);
+        EXPECT_EQ(check.laterPages.empty(), c.state != State::Damaged);
     }
     EXPECT_EQ(m_vfs.checkLog(dbPath(m_copy) + QStringLiteral("-none")).state, State::Whole);
 }
