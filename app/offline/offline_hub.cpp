@@ -80,10 +80,6 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
     // its destructor. Every write has reached the disk when its call completed.
     auto* hub = new OfflineHub(std::move(store), deviceId, {}, nullptr);
     hub->followSystemReachability();
-    // The hub outlives the loop, its store must not: closing it writes its log back, so
-    // the next start opens a database rather than replaying a log of the whole session.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, hub, [hub] { hub->store().close(); });
     g_instance = hub;
     co_return hub;
 }
@@ -122,6 +118,10 @@ OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, Offl
     loadLastSyncAt();
     connect(m_outbox.get(), &Outbox::changed, this, &OfflineHub::refreshStatus);
     refreshStatus();
+    // The hub outlives the event loop, its store must not: closing it writes its log back,
+    // so the next start opens a database rather than replaying a log of the whole session.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_store->close(); });
 }
 
 OfflineHub::~OfflineHub()
