@@ -13,9 +13,13 @@
 // instance, a keychain that does not answer, a disk that fails) answers every read with
 // nothing and drops every write, and the offline layer then passes every request through.
 // A damaged database is moved aside to "damaged/<UTC stamp>/", never deleted, with its
-// readable pending changes and counters copied into the fresh one. A damaged page of the
-// answer cache met later reads as a miss, and the cache table is put aside with what of it
-// is readable, so that new answers and batches can still be written.
+// readable pending changes and counters copied into the fresh one. So is a write-ahead log
+// with a bad frame and readable commits after it, which SQLite would drop in silence (their
+// changes are read from the pages they wrote); a log that only ends in an unfinished commit
+// is a crash's torn tail and is dropped as it should be. The log is written back into the
+// database past a bound and at close(). A damaged page of the answer cache met later reads
+// as a miss, and the cache table is put aside with what of it is readable, so that new
+// answers and batches can still be written.
 #include <QByteArray>
 #include <QDateTime>
 #include <QMap>

@@ -230,8 +230,9 @@ TEST_F(StoreNoticeAtStartTest, SaysHowManyChangesWereLostAndWhereTheStoreWent)
         StartupView view;
         MessageBar* bar = start(view, c.notice);
         ASSERT_NE(bar, nullptr);
-        for (const QString& part : c.shows)
-            EXPECT_TRUE(bar->text().contains(part)) << bar->text().toStdString() << " lacks " << part.toStdString();
+        for (const QString& fragment : c.shows)
+            EXPECT_TRUE(bar->text().contains(fragment))
+                << bar->text().toStdString() << " lacks " << fragment.toStdString();
         EXPECT_TRUE(bar->isVisible());
         // It stays until read: longer than the notices that pass on their own.
         EXPECT_GE(bar->timer().remainingTime(), 60 * 1000);
@@ -244,8 +245,8 @@ TEST_F(StoreNoticeAtStartTest, SaysHowManyChangesWereLostAndWhereTheStoreWent)
     EXPECT_EQ(start(quiet, StoreNotice{}), nullptr);
 }
 
-// Pictures for a look by eye: the notice of a lost key over the real sign-in screen, in the
-// light and the dark theme, in French and German (the longest words).
+// Pictures for a look by eye: the notices of a lost key and of a damaged store (the longest)
+// over the real sign-in screen, in the light and the dark theme, in French and German.
 TEST_F(StoreNoticeAtStartTest, Pictures)
 {
     const QString shots = shotDir();
@@ -255,13 +256,22 @@ TEST_F(StoreNoticeAtStartTest, Pictures)
     kvtest::registerFeatures();
     for (const QString& language : {u"fr"_s, u"de"_s}) {
         AppLocale::instance().code.set(language);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            StartupView view;
-            MessageBar* bar = start(view, keyLost());
-            ASSERT_NE(bar, nullptr);
-            kvtest::drainEvents();
-            EXPECT_TRUE(view.grab().save(shots + u"/store-notice-"_s + language + u'-' + theme + u".png"_s));
+        const std::pair<QString, StoreNotice> notices[] = {
+            {u"key-lost"_s, keyLost()},
+            {u"damaged"_s,
+             {StoreNotice::Kind::Damaged, u"/home/ann/.local/share/kestravon_offline/damaged/20261217T101500Z"_s, 2,
+              4}},
+        };
+        for (const auto& [name, notice] : notices) {
+            for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+                useTheme(theme);
+                StartupView view;
+                MessageBar* bar = start(view, notice);
+                ASSERT_NE(bar, nullptr);
+                kvtest::drainEvents();
+                EXPECT_TRUE(
+                    view.grab().save(shots + u"/store-notice-"_s + name + u'-' + language + u'-' + theme + u".png"_s));
+            }
         }
     }
     useTheme(u"papier"_s);
