@@ -10,7 +10,10 @@
 #include <sqlite3.h>
 
 #include <sched.h>
+
+#include <iostream>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "offline/local_store.h"
@@ -1171,12 +1174,19 @@ TEST_F(LocalStoreTest, AReadOnlyFolderOrAFullDiskIsNamedAsSuch)
         SCOPED_TRACE(c.name);
         const QString mount = dir.path() + u'/' + QString::fromLatin1(c.name).replace(u' ', u'-');
         QDir().mkpath(mount);
-        if (!mountScratch(mount, "size=64k,mode=0700"))
-            GTEST_SKIP() << "no mount namespace for a small file system of our own";
         folderName = mount.mid(dir.path().size() + 1) + u"/kestravon_offline"_s;
+        const bool mounted = mountScratch(mount, "size=64k,mode=0700");
+        // Without a file system of our own, a user whose permissions are checked can still be
+        // shown a folder to make in one they cannot write (one of their own they may chmod).
+        if (!mounted && (c.full || c.folderMade || ::geteuid() == 0)) {
+            std::cout << "skipped, no mount namespace: " << c.name << std::endl;
+            continue;
+        }
         if (c.folderMade)
             QDir().mkpath(folder());
-        if (c.full) {
+        if (!mounted) {
+            ASSERT_EQ(::chmod(QFile::encodeName(mount).constData(), 0500), 0);
+        } else if (c.full) {
             QFile filler(mount + u"/filler"_s);
             ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
             while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
@@ -1190,7 +1200,10 @@ TEST_F(LocalStoreTest, AReadOnlyFolderOrAFullDiskIsNamedAsSuch)
         EXPECT_EQ(store->notice().kind, c.kind);
         EXPECT_EQ(store->notice().folder, folder());
         store.reset();
-        ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+        if (mounted)
+            ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+        else
+            ::chmod(QFile::encodeName(mount).constData(), 0700);
     }
     // Held by another instance it is only that, and nothing is said on the screen.
     folderName = u"held/kestravon_offline"_s;
