@@ -162,6 +162,11 @@ protected:
         EXPECT_EQ(damaged().size(), 1);
         EXPECT_TRUE(store.openingNote().endsWith(u"; 3 pending changes salvaged"_s))
             << store.openingNote().toStdString();
+        // And the user is told where it went.
+        EXPECT_EQ(store.notice().kind, kv::StoreNotice::Kind::Damaged);
+        EXPECT_EQ(store.notice().folder, folder() + u"/damaged/"_s + damaged().value(0));
+        EXPECT_EQ(store.notice().salvaged, 3);
+        EXPECT_EQ(store.notice().unreadable, std::optional<int>(0));
     }
     void damageBytes(qint64 offset, const QByteArray& bytes)
     {
