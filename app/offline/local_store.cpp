@@ -22,6 +22,9 @@
 #include <string_view>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -53,6 +56,9 @@ Q_LOGGING_CATEGORY(lcStore, "kv.offline.store")
 
 const QString kDatabaseName = u"store.db"_s;
 const QString kLockName = u"store.lock"_s;
+// How many changes the outbox holds, in clear beside the sealed store: all that can be said
+// of them once the key is gone.
+const QString kCountName = u"pending_changes"_s;
 const QString kFilesFolder = u"files"_s;
 const QString kDamagedFolder = u"damaged"_s;
 const QString kFilesIndexKey = u"files_index"_s;
@@ -149,7 +155,8 @@ std::optional<QString> moveAside(const QString& folder)
     makePrivateFolder(target);
     if (!QFileInfo(target).isDir())
         return std::nullopt;
-    const QStringList parts{kDatabaseName, kDatabaseName + u"-wal"_s, kDatabaseName + u"-journal"_s, kFilesFolder};
+    const QStringList parts{kDatabaseName, kDatabaseName + u"-wal"_s, kDatabaseName + u"-journal"_s, kFilesFolder,
+                            kCountName};
     QStringList moved;
     for (const QString& part : parts) {
         const QString from = folder + u'/' + part;
@@ -165,6 +172,80 @@ std::optional<QString> moveAside(const QString& folder)
         moved << part;
     }
     return name;
+}
+
+// The count of pending changes kept beside the store; none when absent or unreadable.
+std::optional<int> readPendingCount(const QString& folder)
+{
+    QFile file(folder + u'/' + kCountName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const int count = QString::fromLatin1(file.read(32)).trimmed().toInt(&ok);
+    if (!ok || count < 0)
+        return std::nullopt;
+    return count;
+}
+
+// Written whole under a new name, then put in place: a crash leaves the old count or the new.
+bool writePendingCount(const QString& folder, int count)
+{
+    const QByteArray path = QFile::encodeName(folder + u'/' + kCountName);
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray text = QByteArray::number(count) + '\n';
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), path.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+// Why a folder cannot hold the store, found by writing a little in it: a read-only folder
+// or file system, or a full disk (then None, with the system's words in `detail`).
+StoreNotice::Kind folderProblem(const QString& folder, QString* detail)
+{
+    const QByteArray probe = QFile::encodeName(folder + u"/.write_check"_s);
+    int error = 0;
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        const char block[4096] = {};
+        const ssize_t written = ::write(fd, block, sizeof block);
+        if (written < 0)
+            error = errno;
+        else if (written < ssize_t(sizeof block))
+            error = ENOSPC;
+        else if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    if (error == EROFS || error == EACCES || error == EPERM)
+        return StoreNotice::Kind::ReadOnly;
+    if (error == ENOSPC || error == EDQUOT)
+        return StoreNotice::Kind::DiskFull;
+    if (detail && error != 0)
+        *detail = QString::fromLocal8Bit(std::strerror(error));
+    return StoreNotice::Kind::None;
+}
+
+// The log line for a folder that cannot hold the store.
+QString problemText(StoreNotice::Kind kind, const QString& detail)
+{
+    switch (kind) {
+    case StoreNotice::Kind::ReadOnly:
+        return u"its folder is read-only"_s;
+    case StoreNotice::Kind::DiskFull:
+        return u"the disk is full"_s;
+    default:
+        return detail;
+    }
 }
 
 bool storeExists(const QString& folder)
@@ -335,12 +416,128 @@ struct Salvage {
     std::map<QString, std::string> counters;
 };
 
+// ---- rows of the pages a damaged log still holds ------------------------------------
+
+// A varint of SQLite's record format at `p`, which it passes; none when it runs past `end`.
+std::optional<quint64> recordVarint(const unsigned char*& p, const unsigned char* end)
+{
+    quint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p >= end)
+            return std::nullopt;
+        const unsigned char byte = *p++;
+        if (i == 8)
+            return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            return value;
+    }
+    return std::nullopt;
+}
+
+struct RecordValue {
+    enum class Kind { Null, Integer, Text, Other };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    std::string text;
+};
+
+// The rows of a table's leaf page, each as its columns. Rows that spill onto overflow pages,
+// and anything that does not parse, are left out: this reads pages no b-tree vouches for.
+std::vector<std::vector<RecordValue>> leafRows(const QByteArray& page, unsigned number)
+{
+    std::vector<std::vector<RecordValue>> rows;
+    constexpr int kUsable = SealedVfs::kPageSize - SealedVfs::kReservedBytes;
+    constexpr quint64 kMaxLocal = kUsable - 35;
+    if (page.size() < SealedVfs::kPageSize)
+        return rows;
+    const auto* base = reinterpret_cast<const unsigned char*>(page.constData());
+    const unsigned char* end = base + kUsable;
+    const int head = number == 1 ? 100 : 0;
+    if (base[head] != 0x0D)
+        return rows;
+    const int cells = base[head + 3] << 8 | base[head + 4];
+    for (int i = 0; i < cells && head + 8 + 2 * i + 2 <= kUsable; ++i) {
+        const unsigned char* pointer = base + head + 8 + 2 * i;
+        const int offset = pointer[0] << 8 | pointer[1];
+        if (offset < head + 8 || offset >= kUsable)
+            continue;
+        const unsigned char* p = base + offset;
+        const std::optional<quint64> size = recordVarint(p, end);
+        if (!size || !recordVarint(p, end) || *size < 1 || *size > kMaxLocal || *size > quint64(end - p))
+            continue;
+        const unsigned char* payloadEnd = p + *size;
+        const unsigned char* types = p;
+        const std::optional<quint64> headerSize = recordVarint(types, payloadEnd);
+        if (!headerSize || *headerSize < 1 || *headerSize > *size)
+            continue;
+        const unsigned char* typesEnd = p + *headerSize;
+        const unsigned char* body = typesEnd;
+        std::vector<RecordValue> row;
+        bool whole = true;
+        while (whole && types < typesEnd) {
+            const std::optional<quint64> type = recordVarint(types, typesEnd);
+            RecordValue value;
+            quint64 length = 0;
+            static constexpr int kIntegerBytes[] = {0, 1, 2, 3, 4, 6, 8};
+            if (!type || *type == 10 || *type == 11) {
+                whole = false;
+                break;
+            }
+            if (*type >= 1 && *type <= 6) {
+                value.kind = RecordValue::Kind::Integer;
+                length = quint64(kIntegerBytes[*type]);
+            } else if (*type == 7) {
+                value.kind = RecordValue::Kind::Other;
+                length = 8;
+            } else if (*type == 8 || *type == 9) {
+                value.kind = RecordValue::Kind::Integer;
+                value.integer = qint64(*type - 8);
+            } else if (*type >= 12) {
+                value.kind = *type % 2 ? RecordValue::Kind::Text : RecordValue::Kind::Other;
+                length = (*type - 12 - *type % 2) / 2;
+            }
+            if (length > quint64(payloadEnd - body)) {
+                whole = false;
+                break;
+            }
+            if (value.kind == RecordValue::Kind::Integer && length > 0) {
+                quint64 bits = body[0] & 0x80 ? ~quint64(0) : 0;
+                for (quint64 b = 0; b < length; ++b)
+                    bits = (bits << 8) | body[b];
+                value.integer = qint64(bits);
+            } else if (value.kind == RecordValue::Kind::Text) {
+                value.text.assign(reinterpret_cast<const char*>(body), size_t(length));
+            }
+            body += length;
+            row.push_back(std::move(value));
+        }
+        if (whole)
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool isOutboxKey(const std::string& text)
+{
+    return text.size() == 12 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The opening job's outcome: a line for the sync log and what the user is told.
+struct Opening {
+    QString note;
+    StoreNotice notice;
+};
+
+constexpr qint64 kLogFrameBytes = 24 + SealedVfs::kPageSize;
+
 // The store's thread side: the connection and everything done with it.
 class Engine {
 public:
-    Engine(QString folder, QString vfsName, bool plain, QByteArray key, qint64 filesLimit, Mirrors& mirrors)
-        : m_folder(std::move(folder)), m_vfsName(std::move(vfsName)), m_plain(plain), m_key(std::move(key)),
-          m_filesLimit(filesLimit), m_mirrors(mirrors)
+    Engine(QString folder, QString vfsName, const SealedVfs* vfs, QByteArray key, qint64 filesLimit, qint64 logLimit,
+           Mirrors& mirrors)
+        : m_folder(std::move(folder)), m_vfsName(std::move(vfsName)), m_vfs(vfs), m_plain(!vfs), m_key(std::move(key)),
+          m_filesLimit(filesLimit), m_logLimit(logLimit), m_mirrors(mirrors)
     {}
     ~Engine() { close(); }
 
@@ -348,23 +545,51 @@ public:
 
     // The opening job: opens, moves a damaged store aside and salvages what it can.
     // Throws SqlFailure when the store stays unavailable.
-    QString open()
+    Opening open()
     {
         failIfFaulted();
-        QString note;
-        int rc = tryOpen();
-        if (rc != SQLITE_OK && isDamage(rc)) {
-            qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        Opening out;
+        // SQLite ends the log at its first bad frame, dropping whatever follows in silence:
+        // right for the unfinished commit of a crash, a loss when whole commits follow.
+        const QString logPath = m_folder + u'/' + kDatabaseName + u"-wal"_s;
+        const SealedVfs::LogCheck log = m_vfs ? m_vfs->checkLog(logPath) : SealedVfs::checkPlainLog(logPath);
+        const bool logDamaged = log.state == SealedVfs::LogCheck::State::Damaged;
+        int rc = SQLITE_OK;
+        if (logDamaged) {
+            qCWarning(lcStore).noquote() << u"store log damaged: %1 commits after a bad frame cannot be replayed"_s.arg(
+                log.lostCommits);
+            rc = openForSalvage();
+        } else {
+            if (log.state == SealedVfs::LogCheck::State::TornTail)
+                qCInfo(lcStore) << "the store log ends in an unfinished commit; it is dropped";
+            rc = tryOpen();
+        }
+        if (logDamaged || (rc != SQLITE_OK && isDamage(rc))) {
+            if (!logDamaged)
+                qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+            const std::optional<int> counted = readPendingCount(m_folder);
             Salvage salvage = salvageFrom();
-            closeQuietly();
+            if (logDamaged)
+                salvageLaterCommits(log, salvage);
+            // Closed as found: a checkpoint now would write half a store into the database
+            // and remove the log that holds the rest.
+            closeWithoutWritingBack();
             const std::optional<QString> aside = moveAside(m_folder);
             if (!aside)
-                throw SqlFailure(rc, "store: damaged and could not be moved aside");
+                throw SqlFailure(logDamaged ? SQLITE_IOERR_DATA : rc, "store: damaged and could not be moved aside");
             rc = tryOpen();
             if (rc != SQLITE_OK)
                 throw SqlFailure(rc, std::string("store: ") + sqlite3_errstr(rc));
             restore(salvage);
-            note = u"moved aside to %1; %2 pending changes salvaged"_s.arg(*aside).arg(salvage.outbox.size());
+            const int salvaged = int(salvage.outbox.size());
+            out.note = u"moved aside to %1; %2 pending changes salvaged"_s.arg(*aside).arg(salvaged);
+            if (logDamaged)
+                out.note = u"log damaged, %1 commits unreadable: "_s.arg(log.lostCommits) + out.note;
+            out.notice.kind = StoreNotice::Kind::Damaged;
+            out.notice.folder = m_folder + u'/' + *aside;
+            out.notice.salvaged = salvaged;
+            if (counted)
+                out.notice.unreadable = std::max(0, *counted - salvaged);
         } else if (rc != SQLITE_OK) {
             closeQuietly();
             throw SqlFailure(rc, std::string("store: ") + sqlite3_errstr(rc));
@@ -373,7 +598,8 @@ public:
         m_files = std::make_unique<SealedFiles>(m_folder + u'/' + kFilesFolder, m_key, m_plain);
         makePrivateFolder(m_folder + u'/' + kFilesFolder);
         sweepFiles();
-        return note;
+        savePendingCount();
+        return out;
     }
 
     void close()
@@ -382,6 +608,23 @@ public:
             return;
         sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         closeQuietly();
+    }
+
+    // After every job: the log written back once past its bound (SQLite's own bound is off,
+    // see tryOpen), and the count of pending changes kept up to date.
+    void afterJob()
+    {
+        if (!m_db)
+            return;
+        if (m_logFrames * kLogFrameBytes > m_logLimit) {
+            try {
+                execSql(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+                m_logFrames = 0;
+            } catch (const std::exception& e) {
+                qCWarning(lcStore).noquote() << u"store log not written back: %1"_s.arg(QString::fromUtf8(e.what()));
+            }
+        }
+        savePendingCount();
     }
 
     void failIfFaulted()
@@ -860,6 +1103,51 @@ private:
             sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_synchronous = -1;
+        m_logFrames = 0;
+    }
+
+    void closeWithoutWritingBack()
+    {
+        if (m_db)
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        closeQuietly();
+    }
+
+    // A connection to a store with a damaged log, only to read what it can: SQLite replays
+    // the log up to the bad frame, and nothing is written (not even back at closing).
+    int openForSalvage()
+    {
+        const QByteArray encoded = QFile::encodeName(m_folder + u'/' + kDatabaseName);
+        const QByteArray vfs = m_vfsName.toUtf8();
+        int rc = sqlite3_open_v2(encoded.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 vfs.isEmpty() ? nullptr : vfs.constData());
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(m_db, 1);
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            rc = SealedVfs::prepareConnection(m_db);
+        }
+        if (rc != SQLITE_OK)
+            qCWarning(lcStore).noquote() << u"nothing salvaged: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        return rc;
+    }
+
+    static int onLogCommit(void* self, sqlite3*, const char*, int frames)
+    {
+        static_cast<Engine*>(self)->m_logFrames = frames;
+        return SQLITE_OK;
+    }
+
+    void savePendingCount()
+    {
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(m_mirrors.mutex);
+            count = m_mirrors.outbox.size();
+        }
+        if (m_countSaved == count)
+            return;
+        if (writePendingCount(m_folder, int(count)))
+            m_countSaved = count;
     }
 
     // Opens the database and reads meta, the outbox and the files index whole into the
@@ -886,6 +1174,9 @@ private:
         rc = SealedVfs::prepareConnection(m_db);
         if (rc != SQLITE_OK)
             return rc;
+        // Our hook in place of SQLite's own write-back: past a bound of ours the log goes back
+        // whole and is cut to nothing, between jobs rather than inside one.
+        sqlite3_wal_hook(m_db, &Engine::onLogCommit, this);
         try {
             transact(true, [&] {
                 execSql(m_db, kCreateCache);
@@ -984,6 +1275,29 @@ private:
                 it = out.outbox.erase(it);
         }
         return out;
+    }
+
+    // The commits the replay cannot reach are still readable page by page: the last
+    // version of a leaf of the outbox holds the changes queued in them, and one of meta the
+    // counters. Rows are told apart by their shape (the outbox's four columns and twelve-digit
+    // keys, meta's counter keys); a later version of a row wins over the replayed one.
+    void salvageLaterCommits(const SealedVfs::LogCheck& log, Salvage& salvage)
+    {
+        using Kind = RecordValue::Kind;
+        for (const auto& [number, page] : log.laterPages) {
+            for (const std::vector<RecordValue>& row : leafRows(page, number)) {
+                if (row.size() == 4 && row[0].kind == Kind::Text && isOutboxKey(row[0].text)
+                    && row[1].kind == Kind::Text && row[2].kind == Kind::Integer && row[3].kind == Kind::Integer) {
+                    if (Json::parse(row[1].text, nullptr, false).is_object())
+                        salvage.outbox[QString::fromStdString(row[0].text)] = row[1].text;
+                } else if (row.size() == 3 && row[0].kind == Kind::Text && row[1].kind == Kind::Text
+                           && row[2].kind == Kind::Integer) {
+                    const QString key = QString::fromUtf8(row[0].text);
+                    if (isCounterKey(key))
+                        salvage.counters[key] = row[1].text;
+                }
+            }
+        }
     }
 
     void restore(const Salvage& salvage)
@@ -1090,11 +1404,15 @@ private:
 
     QString m_folder;
     QString m_vfsName;
+    const SealedVfs* m_vfs;
     bool m_plain;
     QByteArray m_key;
     qint64 m_filesLimit;
+    qint64 m_logLimit;
     Mirrors& m_mirrors;
     sqlite3* m_db = nullptr;
+    qint64 m_logFrames = 0;
+    std::optional<std::size_t> m_countSaved;
     std::unique_ptr<SealedFiles> m_files;
     int m_synchronous = -1;
     bool m_freed = false;
@@ -1223,6 +1541,7 @@ private:
                 m_jobs.pop_front();
             }
             job(*m_engine);
+            m_engine->afterJob();
             bool idle = false;
             {
                 std::lock_guard lock(m_mutex);
@@ -1249,6 +1568,7 @@ private:
 struct LocalStore::Impl {
     bool available = false;
     QString note;
+    StoreNotice notice;
     Now now;
     Mirrors mirrors;
     std::unique_ptr<QLockFile> lock;
@@ -1323,9 +1643,11 @@ struct LocalStore::Impl {
 LocalStore::LocalStore(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 LocalStore::~LocalStore() = default;
 
-std::shared_ptr<LocalStore> LocalStore::unavailable()
+std::shared_ptr<LocalStore> LocalStore::unavailable(StoreNotice notice)
 {
-    return std::shared_ptr<LocalStore>(new LocalStore(std::make_unique<Impl>()));
+    auto impl = std::make_unique<Impl>();
+    impl->notice = std::move(notice);
+    return std::shared_ptr<LocalStore>(new LocalStore(std::move(impl)));
 }
 
 void LocalStore::failJobForTesting(int nth) { g_jobFault.store(std::max(0, nth)); }
@@ -1337,7 +1659,7 @@ namespace {
 // The store key from the keychain, from where an earlier version kept it, or a new one.
 // None when the keychain did not answer or a new key could not be kept: the store then
 // stays closed and whatever is on disk untouched. `note` tells what was moved aside.
-QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note)
+QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note, StoreNotice* notice)
 {
     const std::optional<SecretRead> read =
         co_await withTimeLimit(options.secrets->readChecked(LocalStore::kKeyName), options.keyReadLimit);
@@ -1369,12 +1691,18 @@ QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QStr
     }
     if (storeExists(options.folder)) {
         // What is there was sealed with a key we no longer have: keep it aside, never overwrite it.
+        const std::optional<int> counted = readPendingCount(options.folder);
         const std::optional<QString> aside = moveAside(options.folder);
         if (!aside) {
             qCWarning(lcStore) << "a store without its key could not be moved aside";
             co_return std::nullopt;
         }
         *note = u"no store key in the keychain: moved aside to %1"_s.arg(*aside);
+        if (counted)
+            *note += u"; %1 pending changes unreadable"_s.arg(*counted);
+        notice->kind = StoreNotice::Kind::KeyLost;
+        notice->folder = options.folder + u'/' + *aside;
+        notice->unreadable = counted;
     }
     const QByteArray fresh = sealing::randomBytes(kKeyBytes);
     const QString encoded = QString::fromLatin1(fresh.toBase64());
@@ -1393,22 +1721,37 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
     try {
         if (options.folder.isEmpty() || !options.secrets)
             co_return unavailable();
+        // A folder that cannot be written is named as what it is, so the user can mend it.
+        const auto closedFor = [&](const QString& where) {
+            QString detail;
+            const StoreNotice::Kind kind = folderProblem(where, &detail);
+            // Nothing found wrong with the folder: the failure logged before is the cause.
+            if (const QString cause = problemText(kind, detail); !cause.isEmpty())
+                qCWarning(lcStore).noquote() << u"the offline store stays closed: %1"_s.arg(cause);
+            StoreNotice notice;
+            if (kind != StoreNotice::Kind::None) {
+                notice.kind = kind;
+                notice.folder = options.folder;
+            }
+            return unavailable(std::move(notice));
+        };
         makePrivateFolder(options.folder);
-        if (!QFileInfo(options.folder).isDir()) {
-            qCWarning(lcStore) << "no folder for the offline store";
-            co_return unavailable();
-        }
+        if (!QFileInfo(options.folder).isDir())
+            co_return closedFor(QFileInfo(options.folder).absolutePath());
         auto impl = std::make_unique<Impl>();
         impl->now = options.now;
         impl->lock = std::make_unique<QLockFile>(options.folder + u'/' + kLockName);
         impl->lock->setStaleLockTime(0);
         if (!impl->lock->tryLock(0)) {
+            if (impl->lock->error() != QLockFile::LockFailedError)
+                co_return closedFor(options.folder);
             qCWarning(lcStore) << "the offline store is in use by another instance";
             co_return unavailable();
         }
         QFile::setPermissions(options.folder + u'/' + kLockName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QString keyNote;
-        const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote);
+        StoreNotice keyNotice;
+        const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote, &keyNotice);
         if (!key)
             co_return unavailable();
         QString vfsName = QString::fromUtf8(options.baseVfs ? options.baseVfs : "");
@@ -1416,25 +1759,29 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
             impl->vfs = std::make_unique<SealedVfs>(*key, options.baseVfs);
             vfsName = QString::fromUtf8(impl->vfs->name());
         }
-        auto engine =
-            std::make_unique<Engine>(options.folder, vfsName, options.plain, *key, options.filesLimit, impl->mirrors);
+        auto engine = std::make_unique<Engine>(options.folder, vfsName, impl->vfs.get(), *key, options.filesLimit,
+                                               options.logLimit, impl->mirrors);
         impl->worker = std::make_unique<Worker>(std::move(engine));
-        std::optional<QString> opened;
+        std::optional<Opening> opened;
         try {
-            QString note = co_await impl->submit<QString>([](Engine& e) { return e.open(); });
-            opened = std::move(note);
+            Opening opening = co_await impl->submit<Opening>([](Engine& e) { return e.open(); });
+            opened = std::move(opening);
         } catch (const std::exception& e) {
             logFailure("the offline store could not be opened", e);
         }
-        if (!opened)
-            co_return unavailable();
+        if (!opened) {
+            // The connection and its lock go first: the check writes in the folder.
+            impl.reset();
+            co_return closedFor(options.folder);
+        }
         impl->available = true;
         QStringList notes;
         if (!keyNote.isEmpty())
             notes << keyNote;
-        if (!opened->isEmpty())
-            notes << *opened;
+        if (!opened->note.isEmpty())
+            notes << opened->note;
         impl->note = notes.join(u"; "_s);
+        impl->notice = keyNotice.kind != StoreNotice::Kind::None ? keyNotice : opened->notice;
         if (!impl->note.isEmpty())
             qCInfo(lcStore).noquote() << impl->note;
         co_return std::shared_ptr<LocalStore>(new LocalStore(std::move(impl)));
@@ -1446,6 +1793,7 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
 
 bool LocalStore::available() const { return d->available; }
 QString LocalStore::openingNote() const { return d->note; }
+StoreNotice LocalStore::notice() const { return d->notice; }
 
 // ---- keys
 
@@ -1904,6 +2252,17 @@ QCoro::Task<void> LocalStore::clearCachedData()
     }
     if (failure)
         throw StoreError("the offline store could not clear its cached data");
+}
+
+void LocalStore::close()
+{
+    if (!d->available)
+        return;
+    d->available = false;
+    // The worker finishes what was handed over, then writes the log back and closes.
+    d->worker.reset();
+    d->vfs.reset();
+    d->lock.reset();
 }
 
 QCoro::Task<void> LocalStore::flush()

@@ -13,9 +13,13 @@
 // instance, a keychain that does not answer, a disk that fails) answers every read with
 // nothing and drops every write, and the offline layer then passes every request through.
 // A damaged database is moved aside to "damaged/<UTC stamp>/", never deleted, with its
-// readable pending changes and counters copied into the fresh one. A damaged page of the
-// answer cache met later reads as a miss, and the cache table is put aside with what of it
-// is readable, so that new answers and batches can still be written.
+// readable pending changes and counters copied into the fresh one. So is a write-ahead log
+// with a bad frame and readable commits after it, which SQLite would drop in silence (their
+// changes are read from the pages they wrote); a log that only ends in an unfinished commit
+// is a crash's torn tail and is dropped as it should be. The log is written back into the
+// database past a bound and at close(). A damaged page of the answer cache met later reads
+// as a miss, and the cache table is put aside with what of it is readable, so that new
+// answers and batches can still be written.
 #include <QByteArray>
 #include <QDateTime>
 #include <QMap>
@@ -102,6 +106,30 @@ struct LocalStoreOptions {
     // Stored files are kept within this many bytes by evicting the least recently used;
     // tests set a small bound.
     qint64 filesLimit = qint64(1) << 31;
+    // The write-ahead log is written back into the database once it holds more than this
+    // many bytes (and at a clean close); tests set a small bound.
+    qint64 logLimit = qint64(4) << 20;
+};
+
+// What the user is told at start about the store, when anything went wrong with it: a
+// store set aside (its key gone from the keychain, or its data damaged) or one that could
+// not be opened for a cause they can mend.
+struct StoreNotice {
+    enum class Kind {
+        None,
+        KeyLost,  // no key for the store on disk: set aside, nothing of it readable
+        Damaged,  // data that failed its checks: set aside, pending changes salvaged
+        ReadOnly, // the folder cannot be written: the store stays closed
+        DiskFull, // no room on the disk: the store stays closed
+    };
+    Kind kind = Kind::None;
+    // The folder set aside (KeyLost, Damaged) or the store's folder (ReadOnly, DiskFull).
+    QString folder;
+    // Pending changes that could not be read, as counted at the last change of the outbox;
+    // none when that count is unknown (a store of an earlier version).
+    std::optional<int> unreadable;
+    // Pending changes read back from a damaged store.
+    int salvaged = 0;
 };
 
 class LocalStore {
@@ -111,7 +139,7 @@ public:
 
     // Opens the store (never fails: gives an unavailable store when it cannot open one).
     static QCoro::Task<std::shared_ptr<LocalStore>> bootstrap(LocalStoreOptions options);
-    static std::shared_ptr<LocalStore> unavailable();
+    static std::shared_ptr<LocalStore> unavailable(StoreNotice notice = {});
 
     virtual ~LocalStore();
 
@@ -119,6 +147,8 @@ public:
     // What happened at opening, for the sync log: empty, or a line such as "moved aside to
     // damaged/20261217T101500Z; 3 pending changes salvaged".
     QString openingNote() const;
+    // What to tell the user about the opening (Kind::None: nothing).
+    StoreNotice notice() const;
 
     // --- keys (no store needed)
     // scope "|GET|" path "|" query, the query's items sorted by name, percent-encoded as
@@ -174,6 +204,11 @@ public:
 
     // Waits until every job handed over so far has finished (tests, orderly shut-down).
     QCoro::Task<void> flush();
+
+    // Finishes every job handed over, writes the log back into the database and closes it;
+    // blocks until done. The store is unavailable afterwards. For the end of the program:
+    // a store only dropped leaves its log for the next start to replay.
+    void close();
 
     // --- testing only: the n-th job handed to any store from now on (1: the next one; the
     // opening of a store is one) fails as a failing disk would make it fail; 0 turns it off.

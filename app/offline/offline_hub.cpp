@@ -118,6 +118,10 @@ OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, Offl
     loadLastSyncAt();
     connect(m_outbox.get(), &Outbox::changed, this, &OfflineHub::refreshStatus);
     refreshStatus();
+    // The hub outlives the event loop, its store must not: closing it writes its log back,
+    // so the next start opens a database rather than replaying a log of the whole session.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_store->close(); });
 }
 
 OfflineHub::~OfflineHub()

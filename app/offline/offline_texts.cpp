@@ -140,4 +140,35 @@ SyncStatusTone syncStatusTone(const SyncSnapshot& status)
     return SyncStatusTone::Warning;
 }
 
+QString storeNoticeText(const StoreNotice& notice)
+{
+    const StringArgs folder{{u"folder"_s, notice.folder}};
+    // "{count} changes ..." with its own text for one.
+    const auto counted = [](const QString& key, int count) {
+        return Strings::of(count == 1 ? key + u"_one"_s : key, {{u"count"_s, QString::number(count)}});
+    };
+    QStringList sentences;
+    switch (notice.kind) {
+    case StoreNotice::Kind::None:
+        return {};
+    case StoreNotice::Kind::ReadOnly:
+        return Strings::of(u"offline.notice.read_only"_s, folder);
+    case StoreNotice::Kind::DiskFull:
+        return Strings::of(u"offline.notice.disk_full"_s, folder);
+    case StoreNotice::Kind::KeyLost:
+        sentences << Strings::of(u"offline.notice.key_lost"_s, folder);
+        break;
+    case StoreNotice::Kind::Damaged:
+        sentences << Strings::of(u"offline.notice.damaged"_s, folder);
+        if (notice.salvaged > 0)
+            sentences << counted(u"offline.notice.salvaged"_s, notice.salvaged);
+        break;
+    }
+    if (!notice.unreadable)
+        sentences << Strings::of(u"offline.notice.unreadable_unknown"_s);
+    else if (*notice.unreadable > 0)
+        sentences << counted(u"offline.notice.unreadable"_s, *notice.unreadable);
+    return sentences.join(u' ');
+}
+
 } // namespace kv

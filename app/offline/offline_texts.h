@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "offline/local_store.h"
 #include "offline/offline_hub.h"
 
 namespace kv {
@@ -49,6 +50,11 @@ inline constexpr QStringView kOfflinePartsSeparator = u" · ";
 // The one-line status: conflicts, else syncing, else online, else offline; followed by the
 // count of changes not yet accepted (pending and rejected) when there are any.
 QString syncStatusText(const SyncSnapshot& status);
+
+// What the user is told at start about the offline store ("offline.notice."): where a store
+// set aside went and how many waiting changes were recovered or could not be read, or why
+// working offline is off. Empty when there is nothing to say.
+QString storeNoticeText(const StoreNotice& notice);
 
 // The colour the status is shown in, as a role the kit maps to the theme.
 enum class SyncStatusTone { Error, Accent, Success, Warning };

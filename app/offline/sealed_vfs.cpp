@@ -2,6 +2,8 @@
 
 #include "offline/sealing.h"
 
+#include <QFile>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -462,6 +465,120 @@ const sqlite3_io_methods kMemoryMethods = {
     nullptr,
 };
 
+// --- looking at a log before it is replayed -----------------------------------------------
+
+constexpr quint32 kLogMagic = 0x377f0682; // the low bit says big-endian checksum words
+constexpr quint32 kLogVersion = 3007000;
+
+quint32 logWord(const unsigned char* p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// SQLite's running checksum of the log: pairs of 32-bit words, read big- or little-endian as
+// the log's header says.
+void logSum(bool bigEndian, const unsigned char* data, int length, quint32 sum[2])
+{
+    for (int i = 0; i + 8 <= length; i += 8) {
+        const unsigned char* p = data + i;
+        const quint32 x0 =
+            bigEndian ? logWord(p) : quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+        const unsigned char* q = p + 4;
+        const quint32 x1 =
+            bigEndian ? logWord(q) : quint32(q[0]) | quint32(q[1]) << 8 | quint32(q[2]) << 16 | quint32(q[3]) << 24;
+        sum[0] += x0 + sum[1];
+        sum[1] += x1 + sum[0];
+    }
+}
+
+// Walks the log as SQLite's replay does (salts, page number, running checksum, and here
+// the page's tag), then past the frame where the replay stops, counting the frames that
+// still check against the stored checksum of the frame before them and close a commit.
+// `cipher` is none for an unsealed log.
+SealedVfs::LogCheck inspectLog(const QString& path, PageCipher* cipher)
+{
+    using State = SealedVfs::LogCheck::State;
+    SealedVfs::LogCheck out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    unsigned char header[kWalHeader];
+    if (file.read(reinterpret_cast<char*>(header), kWalHeader) != kWalHeader)
+        return out;
+    const quint32 magic = logWord(header);
+    const bool bigEndian = (magic & 1) != 0;
+    quint32 running[2] = {0, 0};
+    logSum(bigEndian, header, 24, running);
+    // A header SQLite would not take makes it ignore the whole log; the frames after it are
+    // then judged by the salts of the first of them.
+    const bool headerGood = (magic & ~quint32(1)) == kLogMagic && logWord(header + 4) == kLogVersion
+                            && logWord(header + 8) == quint32(kPage) && running[0] == logWord(header + 24)
+                            && running[1] == logWord(header + 28);
+    std::optional<QByteArray> salts;
+    if (headerGood)
+        salts = QByteArray(reinterpret_cast<const char*>(header + 16), 8);
+    bool replaying = headerGood;
+    qint64 frames = 0;
+    unsigned char frame[kFrame];
+    unsigned char plain[kPage];
+    // The stored sum the next frame runs on from: the header's for the first frame.
+    unsigned char previousSum[8];
+    std::memcpy(previousSum, header + 24, 8);
+    // Pages of frames past the stop, kept once a commit closes them.
+    std::map<unsigned, QByteArray> pending;
+    for (sqlite3_int64 start = kWalHeader;; start += kFrame, ++frames) {
+        if (file.read(reinterpret_cast<char*>(frame), kFrame) != kFrame)
+            break;
+        const QByteArray frameSalts(reinterpret_cast<const char*>(frame + 8), 8);
+        if (!salts)
+            salts = frameSalts;
+        bool good = frameSalts == *salts && logWord(frame) != 0;
+        const unsigned char* page = frame + kFrameHeader;
+        if (good && cipher) {
+            PagePlace place(FileKind::Wal, start);
+            good = cipher->open(frame + kFrameHeader, plain, place.bytes, sizeof place.bytes);
+            page = plain;
+        }
+        const bool commit = logWord(frame + 4) != 0;
+        if (good) {
+            // In the replay the sum runs on from the last good frame; past it, from the sum
+            // the frame before this one holds.
+            quint32 sum[2] = {running[0], running[1]};
+            if (!replaying) {
+                sum[0] = logWord(previousSum);
+                sum[1] = logWord(previousSum + 4);
+            }
+            logSum(bigEndian, frame, 8, sum);
+            logSum(bigEndian, page, kPage, sum);
+            good = sum[0] == logWord(frame + 16) && sum[1] == logWord(frame + 20);
+            if (good && replaying) {
+                running[0] = sum[0];
+                running[1] = sum[1];
+            }
+        }
+        if (replaying && !good)
+            replaying = false;
+        if (replaying) {
+            if (commit)
+                out.keptFrames = frames + 1;
+        } else if (good) {
+            pending[logWord(frame)] = QByteArray(reinterpret_cast<const char*>(page), kPage);
+            if (commit) {
+                ++out.lostCommits;
+                for (auto& [number, bytes] : pending)
+                    out.laterPages[number] = std::move(bytes);
+                pending.clear();
+            }
+        }
+        std::memcpy(previousSum, frame + 16, 8);
+    }
+    if (out.lostCommits > 0)
+        out.state = State::Damaged;
+    else if (out.keptFrames < frames)
+        out.state = State::TornTail;
+    return out;
+}
+
 std::atomic<int> g_sealedVfsCount{0};
 
 int runPragma(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -638,6 +755,16 @@ SealedVfs::SealedVfs(const QByteArray& storeKey, const char* baseVfs) : d(std::m
 SealedVfs::~SealedVfs() { sqlite3_vfs_unregister(&d->vfs); }
 
 const char* SealedVfs::name() const { return d->name.c_str(); }
+
+SealedVfs::LogCheck SealedVfs::checkLog(const QString& logPath) const
+{
+    PageCipher cipher(d->logKey);
+    if (!cipher.ok())
+        return {};
+    return inspectLog(logPath, &cipher);
+}
+
+SealedVfs::LogCheck SealedVfs::checkPlainLog(const QString& logPath) { return inspectLog(logPath, nullptr); }
 
 int SealedVfs::prepareConnection(sqlite3* db)
 {

@@ -124,6 +124,10 @@ StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* m
         qCDebug(lcStartup).noquote() << u"offline store"_s << (store.available() ? u"open"_s : u"unavailable"_s)
                                      << store.openingNote();
     };
+    steps.storeNotice = []() -> StoreNotice {
+        const OfflineHub* hub = OfflineHub::instance();
+        return hub ? hub->store().notice() : StoreNotice{};
+    };
     steps.createClient = []() -> QCoro::Task<ApiClient*> {
         ApiClient* client = co_await ApiClient::create();
         if (client)
@@ -165,6 +169,8 @@ QCoro::Task<StartupResult> runStartup(StartupSteps steps)
             result.offlineHub = false;
         }
         qCDebug(lcStartup).noquote() << u"offline hub"_s << (result.offlineHub ? u"ready"_s : u"absent"_s);
+        if (steps.storeNotice)
+            result.storeNotice = steps.storeNotice();
     }
 
     QElapsedTimer clock;

@@ -13,6 +13,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "offline/local_store.h"
+
 namespace kv {
 
 // One debug line per step of the start-up, and a warning for a step that failed.
@@ -36,6 +38,9 @@ struct StartupSteps {
     Step loadDock;
     // Opens the offline store; a failure leaves the application online only.
     Step bootstrapOfflineHub;
+    // What the offline store has to tell the user once the window shows; read after the
+    // hub's step (absent: nothing).
+    std::function<StoreNotice()> storeNotice;
     std::function<QCoro::Task<ApiClient*>()> createClient;
     // A demo session left by an earlier run is ended before anything can use it.
     std::function<QCoro::Task<void>(ApiClient&)> initDemo;
@@ -55,6 +60,7 @@ struct StartupSteps {
 struct StartupResult {
     ApiClient* client = nullptr;
     bool offlineHub = false; // false: online only
+    StoreNotice storeNotice;
 };
 
 // A step failed (other than the offline hub): what failed, and its message for the log.

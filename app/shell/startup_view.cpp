@@ -11,6 +11,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "l10n/strings.h"
+#include "offline/offline_texts.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
 #include "shell/root_view.h"
@@ -52,7 +53,7 @@ void StartupView::start(StartupSteps steps)
             if (failedStep)
                 self->showFailure(*failedStep);
             else
-                self->showRoot(result.client);
+                self->showRoot(result.client, result.storeNotice);
             Q_EMIT self->finished();
         },
         u"start-up"_s);
@@ -70,7 +71,7 @@ StartupView::~StartupView()
         m_client->setParent(nullptr);
 }
 
-void StartupView::showRoot(ApiClient* client)
+void StartupView::showRoot(ApiClient* client, const StoreNotice& storeNotice)
 {
     // The theme of the stored appearance is in force before the first frame of the root view.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -85,6 +86,14 @@ void StartupView::showRoot(ApiClient* client)
         QTimer::singleShot(0, m_root, [root = m_root] {
             MessageBar::show(root, Strings::of(u"frame.keyring_unavailable"_s), kNeutralBarColour,
                              std::chrono::seconds(10));
+        });
+    }
+    if (const QString notice = storeNoticeText(storeNotice); !notice.isEmpty()) {
+        // Waiting changes lost or set aside are said where the user looks first, long enough
+        // to read a folder's name: the sync log that also holds it is opened by few.
+        QTimer::singleShot(0, m_root, [root = m_root, notice] {
+            MessageBar::show(root, notice, kNeutralBarColour, std::chrono::minutes(2),
+                             MessageBar::Action{Strings::of(u"offline.notice.ok"_s), [] {}});
         });
     }
 }

@@ -31,7 +31,7 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void showRoot(ApiClient* client);
+    void showRoot(ApiClient* client, const StoreNotice& storeNotice);
     void showFailure(const QString& step);
 
     std::unique_ptr<FeatureRegistry> m_features;

@@ -112,7 +112,8 @@ TEST_F(ProgramTest, QuitAndStartAgainRestoresTheSessionFromTheKeyring)
 }
 
 // The offline store appears at the first start, and nothing in its folder can be read
-// without the key in the keyring: not the tables, not the signed-in user's record.
+// without the key in the keyring: not the tables, not the signed-in user's record. A quit
+// writes its log back: the next start opens the database, not a session's log to replay.
 TEST_F(ProgramTest, TheOfflineStoreOnDiskIsSealed)
 {
     signInAndQuit(QStringLiteral("kestravon"), [](const Program& program) {
@@ -121,6 +122,8 @@ TEST_F(ProgramTest, TheOfflineStoreOnDiskIsSealed)
     });
     const QString folder = desktop.folder() + QStringLiteral("/data/kestravon_offline");
     ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/store.db")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/store.db-wal"))) << "the log was not written back";
+    EXPECT_GT(QFileInfo(folder + QStringLiteral("/store.db")).size(), 4096);
     QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     int seen = 0;
     while (files.hasNext()) {

@@ -9,9 +9,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sched.h>
+
+#include <iostream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "offline/local_store.h"
 #include "offline/sealed_vfs.h"
 #include "support/fault_vfs.h"
+#include "support/file_bytes.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/sqlite_db.h"
@@ -154,6 +162,11 @@ protected:
         EXPECT_EQ(damaged().size(), 1);
         EXPECT_TRUE(store.openingNote().endsWith(u"; 3 pending changes salvaged"_s))
             << store.openingNote().toStdString();
+        // And the user is told where it went.
+        EXPECT_EQ(store.notice().kind, kv::StoreNotice::Kind::Damaged);
+        EXPECT_EQ(store.notice().folder, folder() + u"/damaged/"_s + damaged().value(0));
+        EXPECT_EQ(store.notice().salvaged, 3);
+        EXPECT_EQ(store.notice().unreadable, std::optional<int>(0));
     }
     void damageBytes(qint64 offset, const QByteArray& bytes)
     {
@@ -163,6 +176,22 @@ protected:
         db.seek(offset);
         db.write(bytes);
     }
+
+    // The store's files as a crash would leave them, its log not yet written back: copied
+    // while it is open into a folder of their own, which the fixture uses from then on.
+    void leaveAsACrashWould(std::shared_ptr<LocalStore>& store)
+    {
+        kvtest::run(store->flush());
+        const QString from = folder();
+        folderName = u"crashed/"_s + folderName;
+        QDir().mkpath(folder());
+        for (const QString& name : QDir(from).entryList(QDir::Files))
+            if (name != u"store.lock"_s)
+                kvtest::putFileBytes(folder() + u'/' + name, kvtest::fileBytes(from + u'/' + name));
+        store.reset();
+    }
+    QString log() const { return database() + u"-wal"_s; }
+    qint64 logSize() const { return QFileInfo(log()).size(); }
 
     QTemporaryDir dir;
     QString folderName = u"kestravon_offline"_s;
@@ -983,4 +1012,263 @@ TEST_F(LocalStoreTest, ABatchMeetingAFailingWriteIsRefusedWhole)
         keys << key;
     stored.sort();
     EXPECT_EQ(keys, stored);
+}
+
+// ---- the write-ahead log
+
+namespace {
+
+constexpr qint64 kLogHeader = 32;
+constexpr qint64 kLogFrame = 24 + 4096;
+
+// The frames of a log that close a commit (their header holds the database's size).
+std::vector<qint64> commitFrames(const QByteArray& log)
+{
+    std::vector<qint64> frames;
+    for (qint64 i = 0; kLogHeader + (i + 1) * kLogFrame <= log.size(); ++i) {
+        const qint64 at = kLogHeader + i * kLogFrame + 4;
+        if (log.mid(at, 4) != QByteArray(4, '\0'))
+            frames.push_back(i);
+    }
+    return frames;
+}
+
+} // namespace
+
+// Five changes queued one commit each, an answer cached after them, then a crash. One byte
+// changed in a frame of an earlier commit: SQLite would end the log there and open without
+// every later change, without a word. The commits after it are readable, so this is damage:
+// the store goes aside whole with its log, what reads is salvaged (the later commits' last
+// version of the outbox's page among it) and the user is told how many changes were lost.
+// The same byte in the last commit is the torn tail of a crash: that commit was never
+// whole, the rest is kept, and nothing is said.
+TEST_F(LocalStoreTest, ADamagedLogFrameWithCommitsAfterItIsDamageAndATornTailIsNot)
+{
+    struct Case {
+        const char* name;
+        int commitFromEnd;    // 0: the last commit (the cached answer), 1: the fifth change
+        qint64 offsetInFrame; // from the frame's start; 24 onwards is its sealed page; -1: cut
+        bool damage;
+        int kept;
+    };
+    const Case cases[] = {
+        {"a page byte of the third change", 3, 24 + 700, true, 5},
+        {"a frame header byte of the third change", 3, 2, true, 5},
+        {"a page byte of the fifth change", 1, 24 + 700, true, 4},
+        {"a page byte of the last commit", 0, 24 + 700, false, 5},
+        {"the last commit cut short", 0, -1, false, 5},
+    };
+    const QString answer = LocalStore::cacheKey(u"7"_s, u"/companies/AB/entries"_s, {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folderName = u"%1/kestravon_offline"_s.arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        auto store = open();
+        for (int i = 1; i <= 5; ++i)
+            ASSERT_FALSE(kvtest::run(store->writeOutbox(u"00000000000%1"_s.arg(i), object(R"({"n":1})"))).error);
+        kvtest::run(store->writeCache(answer, object(R"({"rows":[]})")));
+        leaveAsACrashWould(store);
+        QByteArray bytes = kvtest::fileBytes(log());
+        const std::vector<qint64> commits = commitFrames(bytes);
+        ASSERT_GE(commits.size(), 6u);
+        const qint64 frame = commits[commits.size() - 1 - std::size_t(c.commitFromEnd)];
+        if (c.offsetInFrame < 0) {
+            bytes.truncate(kLogHeader + frame * kLogFrame + 24 + 1000);
+        } else {
+            const qint64 at = kLogHeader + frame * kLogFrame + c.offsetInFrame;
+            bytes[at] = char(bytes[at] ^ 0x20);
+        }
+        kvtest::putFileBytes(log(), bytes);
+
+        store = open();
+        ASSERT_TRUE(store->available());
+        QStringList keys;
+        for (const auto& [key, record] : store->readOutbox())
+            keys << key;
+        EXPECT_EQ(keys.size(), c.kept) << keys.join(u' ').toStdString();
+        EXPECT_EQ(keys.value(0), u"000000000001"_s);
+        const kv::StoreNotice notice = store->notice();
+        if (!c.damage) {
+            EXPECT_EQ(notice.kind, kv::StoreNotice::Kind::None);
+            EXPECT_TRUE(store->openingNote().isEmpty()) << store->openingNote().toStdString();
+            EXPECT_TRUE(damaged().isEmpty());
+            auto cached = kvtest::run(store->readCache(answer));
+            EXPECT_FALSE(cached.value && *cached.value) << "a torn commit came back";
+            continue;
+        }
+        EXPECT_EQ(notice.kind, kv::StoreNotice::Kind::Damaged);
+        ASSERT_EQ(damaged().size(), 1);
+        EXPECT_EQ(notice.folder, folder() + u"/damaged/"_s + damaged().first());
+        EXPECT_EQ(notice.salvaged, c.kept);
+        EXPECT_EQ(notice.unreadable, std::optional<int>(5 - c.kept));
+        EXPECT_TRUE(store->openingNote().endsWith(u"; %1 pending changes salvaged"_s.arg(c.kept)))
+            << store->openingNote().toStdString();
+        // Set aside as it was found: the damaged log is there to be read by other means.
+        EXPECT_EQ(kvtest::fileBytes(notice.folder + u"/store.db-wal"_s), bytes);
+        // The salvaged changes are kept, and the next start finds nothing more to say.
+        store = reopen(store);
+        EXPECT_EQ(int(store->readOutbox().size()), c.kept);
+        EXPECT_EQ(store->notice().kind, kv::StoreNotice::Kind::None);
+    }
+}
+
+TEST_F(LocalStoreTest, TheLogIsWrittenBackAtACleanClose)
+{
+    auto store = open();
+    for (int i = 1; i <= 20; ++i)
+        kvtest::run(store->writeOutbox(u"%1"_s.arg(i, 12, 10, QChar(u'0')), object(R"({"n":1})")));
+    kvtest::run(store->flush());
+    ASSERT_GT(logSize(), 20 * kLogFrame);
+    store->close();
+    EXPECT_FALSE(store->available());
+    EXPECT_FALSE(QFileInfo::exists(log()));
+    // Nothing of it lives in a log any more: the database alone holds the changes.
+    kv::SealedVfs vfs(storeKey());
+    kvtest::SqliteDb db(database(), vfs.name());
+    ASSERT_EQ(kv::SealedVfs::prepareConnection(db.handle()), SQLITE_OK);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM outbox"), 20);
+}
+
+// A session of answers written one after another: the log never holds much more than its
+// bound, and the database holds the answers without it.
+TEST_F(LocalStoreTest, TheLogIsWrittenBackPastItsBound)
+{
+    constexpr qint64 kBound = 64 * 1024;
+    auto o = options();
+    o.logLimit = kBound;
+    auto opened = kvtest::run(LocalStore::bootstrap(o));
+    std::shared_ptr<LocalStore> store = *opened.value;
+    qint64 largest = 0;
+    for (int i = 0; i < 150; ++i) {
+        const QString key = LocalStore::cacheKey(u"7"_s, u"/companies/AB/entries"_s, {{u"page"_s, QString::number(i)}});
+        kvtest::run(store->writeCache(key, Json(kv::json::toUtf8(QString(6000, QChar(u'a' + i % 26))))));
+        kvtest::run(store->flush());
+        largest = std::max(largest, logSize());
+    }
+    // One job's frames may go past the bound before it is written back.
+    EXPECT_LE(largest, kBound + 8 * kLogFrame);
+    EXPECT_GT(QFileInfo(database()).size(), 150 * 6000);
+    leaveAsACrashWould(store);
+    QFile::remove(log());
+    store = open();
+    auto entry = kvtest::run(
+        store->readCache(LocalStore::cacheKey(u"7"_s, u"/companies/AB/entries"_s, {{u"page"_s, u"100"_s}})));
+    EXPECT_TRUE(entry.value && *entry.value);
+}
+
+// ---- what the user is told
+
+// The key gone from the keychain: nothing of the store can be read, but the user learns
+// how many changes were waiting (counted beside the store at each change of the outbox)
+// and where the old store is.
+TEST_F(LocalStoreTest, ALostKeySaysHowManyChangesCouldNotBeReadAndWhereTheStoreWent)
+{
+    struct Case {
+        const char* name;
+        int queued;
+        bool countKept; // false: a store of an earlier version, which kept no count
+        std::optional<int> unreadable;
+    };
+    const Case cases[] = {
+        {"three waiting", 3, true, 3},
+        {"none waiting", 0, true, 0},
+        {"no count kept", 2, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folderName = u"%1/kestravon_offline"_s.arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        auto store = open();
+        for (int i = 1; i <= c.queued; ++i)
+            kvtest::run(store->writeOutbox(u"00000000000%1"_s.arg(i), object("{}")));
+        kvtest::run(store->writeCache(LocalStore::cacheKey(u"7"_s, u"/a"_s, {}), object("{}")));
+        store.reset();
+        if (!c.countKept)
+            ASSERT_TRUE(QFile::remove(folder() + u"/pending_changes"_s));
+        keychain.items.remove(LocalStore::kKeyName);
+
+        store = open();
+        ASSERT_TRUE(store->available());
+        const kv::StoreNotice notice = store->notice();
+        EXPECT_EQ(notice.kind, kv::StoreNotice::Kind::KeyLost);
+        EXPECT_EQ(notice.unreadable, c.unreadable);
+        ASSERT_EQ(damaged().size(), 1);
+        EXPECT_EQ(notice.folder, folder() + u"/damaged/"_s + damaged().first());
+        EXPECT_TRUE(QFileInfo::exists(notice.folder + u"/store.db"_s));
+        store = reopen(store);
+        EXPECT_EQ(store->notice().kind, kv::StoreNotice::Kind::None);
+    }
+}
+
+namespace {
+
+// A small file system of the test's own, in a mount namespace of this process (which
+// needs the right to make one: root, as in CI's container). False when it cannot.
+bool mountScratch(const QString& at, const char* options)
+{
+    static const bool isolated = [] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return isolated && ::mount("kv-test", QFile::encodeName(at).constData(), "tmpfs", 0, options) == 0;
+}
+
+} // namespace
+
+// Only another program holding the store is "in use"; a folder the store cannot write in,
+// or a disk without room, is named as such, whether the folder is there or still to make.
+TEST_F(LocalStoreTest, AReadOnlyFolderOrAFullDiskIsNamedAsSuch)
+{
+    using Kind = kv::StoreNotice::Kind;
+    struct Case {
+        const char* name;
+        bool folderMade;
+        bool full;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"read-only, folder there", true, false, Kind::ReadOnly},
+        {"read-only, folder to make", false, false, Kind::ReadOnly},
+        {"full disk, folder there", true, true, Kind::DiskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mount = dir.path() + u'/' + QString::fromLatin1(c.name).replace(u' ', u'-');
+        QDir().mkpath(mount);
+        folderName = mount.mid(dir.path().size() + 1) + u"/kestravon_offline"_s;
+        const bool mounted = mountScratch(mount, "size=64k,mode=0700");
+        // Without a file system of our own, a user whose permissions are checked can still be
+        // shown a folder to make in one they cannot write (one of their own they may chmod).
+        if (!mounted && (c.full || c.folderMade || ::geteuid() == 0)) {
+            std::cout << "skipped, no mount namespace: " << c.name << std::endl;
+            continue;
+        }
+        if (c.folderMade)
+            QDir().mkpath(folder());
+        if (!mounted) {
+            ASSERT_EQ(::chmod(QFile::encodeName(mount).constData(), 0500), 0);
+        } else if (c.full) {
+            QFile filler(mount + u"/filler"_s);
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+            }
+        } else {
+            ASSERT_EQ(::mount("none", QFile::encodeName(mount).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+                      0);
+        }
+        auto store = open();
+        EXPECT_FALSE(store->available());
+        EXPECT_EQ(store->notice().kind, c.kind);
+        EXPECT_EQ(store->notice().folder, folder());
+        store.reset();
+        if (mounted)
+            ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+        else
+            ::chmod(QFile::encodeName(mount).constData(), 0700);
+    }
+    // Held by another instance it is only that, and nothing is said on the screen.
+    folderName = u"held/kestravon_offline"_s;
+    QDir().mkpath(folder());
+    QLockFile other(folder() + u"/store.lock"_s);
+    ASSERT_TRUE(other.tryLock(0));
+    auto store = open();
+    EXPECT_FALSE(store->available());
+    EXPECT_EQ(store->notice().kind, Kind::None);
 }

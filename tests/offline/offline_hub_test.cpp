@@ -1,6 +1,8 @@
 // Whose data the offline layer uses: the scope follows the signed-in user, survives a
 // restart, steps aside for a demonstration, and one user never sees another's answers or
 // pending changes.
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,21 @@ TEST_F(OfflineHubTest, TheScopeFollowsTheSignedInUserAcrossRestarts)
     signIn(std::nullopt);
     EXPECT_EQ(hub->userScope(), u"anon"_s);
     EXPECT_FALSE(hub->store().readMeta(u"session"_s));
+}
+
+// The program ends with the hub still alive (work may wait on it): the store is closed when
+// the application quits, its log written back into the database.
+TEST_F(OfflineHubTest, QuittingClosesTheStoreWithItsLogWrittenBack)
+{
+    signIn(u"7"_s);
+    ASSERT_FALSE(kvtest::run(hub->store().writeOutbox(u"000000000001"_s, Json::object())).error);
+    const QString log = dir.filePath(u"kestravon_offline/store.db-wal"_s);
+    ASSERT_GT(QFileInfo(log).size(), 0);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    EXPECT_FALSE(hub->store().available());
+    EXPECT_FALSE(QFileInfo::exists(log));
+    open();
+    EXPECT_EQ(hub->store().readOutbox().size(), 1u);
 }
 
 TEST_F(OfflineHubTest, ADemonstrationBorrowsItsOwnScopeAndGivesItBack)

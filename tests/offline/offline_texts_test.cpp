@@ -195,3 +195,38 @@ TEST_F(OfflineTextsTest, MutationLabels)
 }
 
 } // namespace
+
+// What the start says of the store: where it went, how many waiting changes came back and
+// how many were lost, one for one and an unknown count said as such; nothing otherwise.
+TEST_F(OfflineTextsTest, StoreNoticeSaysWhereTheStoreWentAndWhatWasLost)
+{
+    using Kind = kv::StoreNotice::Kind;
+    const QString aside = u"/home/ann/.local/share/kestravon_offline/damaged/20261217T101500Z"_s;
+    const QString lost = u"The offline data could not be opened: its key is no longer in the desktop keyring. "
+                         u"It was set aside in "_s
+                         + aside + u"."_s;
+    const QString damaged = u"The offline data was damaged and was set aside in "_s + aside + u"."_s;
+    struct Case {
+        kv::StoreNotice notice;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{Kind::None, {}, 0, 0}, {}},
+        {{Kind::KeyLost, aside, 3, 0}, lost + u" 3 changes waiting to be sent could not be read."_s},
+        {{Kind::KeyLost, aside, 1, 0}, lost + u" 1 change waiting to be sent could not be read."_s},
+        {{Kind::KeyLost, aside, 0, 0}, lost},
+        {{Kind::KeyLost, aside, std::nullopt, 0},
+         lost + u" Changes waiting to be sent, if there were any, could not be read."_s},
+        {{Kind::Damaged, aside, 1, 2},
+         damaged + u" 2 changes waiting to be sent were recovered. 1 change waiting to be sent could not be read."_s},
+        {{Kind::Damaged, aside, 0, 0}, damaged},
+        {{Kind::ReadOnly, u"/media/ro/kestravon_offline"_s, 0, 0},
+         u"Working offline is off: the folder /media/ro/kestravon_offline is read-only."_s},
+        {{Kind::DiskFull, u"/home/ann/kestravon_offline"_s, 0, 0},
+         u"Working offline is off: the disk holding /home/ann/kestravon_offline is full."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(kv::storeNoticeText(c.notice), c.expected);
+    }
+}

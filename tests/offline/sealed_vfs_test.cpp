@@ -404,6 +404,43 @@ TEST_F(SealedLogTest, BadFrameEndsTheLogAtReplay)
     }
 }
 
+// Before the replay, the log is read the way the replay will read it, and past where it
+// stops: readable commits there are what a bad frame would silently drop.
+TEST_F(SealedLogTest, CheckingTheLogTellsDamageFromATornTail)
+{
+    using State = SealedVfs::LogCheck::State;
+    auto flip = [&](qint64 at) {
+        QByteArray bytes = m_log;
+        bytes[at] = char(bytes[at] ^ 0x01);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray log;
+        State state;
+        qint64 kept;
+        qint64 lost;
+    } cases[] = {
+        {"untouched", m_log, State::Whole, m_frames, 0},
+        {"a page of the first commit", flip(frameAt(0) + 24 + 500), State::Damaged, 0, 2},
+        {"a page of the last commit", flip(frameAt(m_frames - 1) + 24 + 500), State::TornTail, m_framesBefore, 0},
+        {"the last frame cut short", m_log.left(frameAt(m_frames - 1) + 24 + 1000), State::TornTail, m_framesBefore, 0},
+        // SQLite then ignores the whole log.
+        {"a salt of the log's header", flip(16), State::Damaged, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dbPath(m_copy) + QStringLiteral("-wal");
+        kvtest::putFileBytes(path, c.log);
+        const SealedVfs::LogCheck check = m_vfs.checkLog(path);
+        EXPECT_EQ(check.state, c.state);
+        EXPECT_EQ(check.keptFrames, c.kept);
+        EXPECT_EQ(check.lostCommits, c.lost);
+        EXPECT_EQ(check.laterPages.empty(), c.state != State::Damaged);
+    }
+    EXPECT_EQ(m_vfs.checkLog(dbPath(m_copy) + QStringLiteral("-none")).state, State::Whole);
+}
+
 // Once the log is replayed, a page of it changed on the disk is a data error.
 TEST_F(SealedLogTest, BadFrameAfterReplayIsADataError)
 {

@@ -1,14 +1,22 @@
 // The start-up order with fake steps: links first and awaited last, the offline hub's
 // fallback, a keychain that has nothing to say, and a failed step shown instead of thrown.
+#include <QDir>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "frame_fixture.h"
+#include "kit/controls/message_bar.h"
+#include "l10n/strings.h"
+#include "offline/offline_texts.h"
 #include "services/endpoints/demo.h"
+#include "shell/root_view.h"
 #include "shell/startup.h"
 #include "shell/startup_view.h"
+#include "support/features.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/wait.h"
 #include "util/async.h"
 
@@ -157,6 +165,117 @@ TEST_F(StartupTest, AnyOtherFailedStepIsNamedAndShownNotThrownIntoTheLoop)
         ASSERT_NE(detail, nullptr);
         EXPECT_TRUE(detail->text().contains(c.step));
     }
+}
+
+// The offline store set aside at this start (its key gone, or its data damaged), or
+// closed for a folder it cannot write in: said over the first screen, in the window's
+// language, until the user has read it; a store that opened as it was says nothing.
+class StoreNoticeAtStartTest : public StartupTest {
+protected:
+    // Starts the window with the store's notice; the bar it shows, or none.
+    MessageBar* start(StartupView& view, const StoreNotice& notice)
+    {
+        linksGate->open();
+        StartupSteps steps = recording();
+        steps.storeNotice = [notice] { return notice; };
+        // The view takes the client it shows as its child, so it is not the fixture's.
+        steps.createClient = [this]() -> QCoro::Task<ApiClient*> {
+            std::optional<QString> token = co_await ApiClient::loadToken(env.prefs, env.vault);
+            auto* client =
+                new ApiClient(ApiClient::dioFor(u"http://127.0.0.1:1"_s), env.prefs, env.vault, env.device, token);
+            co_return client;
+        };
+        bool finished = false;
+        QObject::connect(&view, &StartupView::finished, [&] { finished = true; });
+        view.resize(1000, 680);
+        view.show();
+        view.start(steps);
+        EXPECT_TRUE(kvtest::runUntil([&] { return finished; }));
+        kvtest::drainEvents();
+        return view.rootView() ? MessageBar::current(view.rootView()) : nullptr;
+    }
+
+    static StoreNotice keyLost()
+    {
+        return {StoreNotice::Kind::KeyLost, u"/home/ann/.local/share/kestravon_offline/damaged/20261217T101500Z"_s, 3,
+                0};
+    }
+};
+
+TEST_F(StoreNoticeAtStartTest, SaysHowManyChangesWereLostAndWhereTheStoreWent)
+{
+    struct Case {
+        const char* name;
+        StoreNotice notice;
+        QStringList shows;
+    };
+    const Case cases[] = {
+        {"key lost",
+         keyLost(),
+         {u"trousseau"_s, u"/home/ann/.local/share/kestravon_offline/damaged/20261217T101500Z"_s,
+          u"3 modifications en attente d'envoi n'ont pas pu être lues"_s}},
+        {"damaged",
+         {StoreNotice::Kind::Damaged, u"/data/kestravon_offline/damaged/20261218T010000Z"_s, 1, 4},
+         {u"endommagées"_s, u"/data/kestravon_offline/damaged/20261218T010000Z"_s, u"4 modifications"_s,
+          u"1 modification en attente d'envoi n'a pas pu être lue"_s}},
+        {"read-only folder",
+         {StoreNotice::Kind::ReadOnly, u"/media/ro/kestravon_offline"_s, 0, 0},
+         {u"lecture seule"_s, u"/media/ro/kestravon_offline"_s}},
+        {"full disk",
+         {StoreNotice::Kind::DiskFull, u"/data/kestravon_offline"_s, 0, 0},
+         {u"plein"_s, u"/data/kestravon_offline"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupView view;
+        MessageBar* bar = start(view, c.notice);
+        ASSERT_NE(bar, nullptr);
+        for (const QString& fragment : c.shows)
+            EXPECT_TRUE(bar->text().contains(fragment))
+                << bar->text().toStdString() << " lacks " << fragment.toStdString();
+        EXPECT_TRUE(bar->isVisible());
+        // It stays until read: longer than the notices that pass on their own.
+        EXPECT_GE(bar->timer().remainingTime(), 60 * 1000);
+        ASSERT_NE(bar->actionButton(), nullptr);
+        QPointer<MessageBar> shown(bar);
+        bar->actionButton()->click();
+        EXPECT_TRUE(kvtest::runUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+    StartupView quiet;
+    EXPECT_EQ(start(quiet, StoreNotice{}), nullptr);
+}
+
+// Pictures for a look by eye: the notices of a lost key and of a damaged store (the longest)
+// over the real sign-in screen, in the light and the dark theme, in French and German.
+TEST_F(StoreNoticeAtStartTest, Pictures)
+{
+    const QString shots = shotDir();
+    if (shots.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(shots);
+    kvtest::registerFeatures();
+    for (const QString& language : {u"fr"_s, u"de"_s}) {
+        AppLocale::instance().code.set(language);
+        const std::pair<QString, StoreNotice> notices[] = {
+            {u"key-lost"_s, keyLost()},
+            {u"damaged"_s,
+             {StoreNotice::Kind::Damaged, u"/home/ann/.local/share/kestravon_offline/damaged/20261217T101500Z"_s, 2,
+              4}},
+        };
+        for (const auto& [name, notice] : notices) {
+            for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+                useTheme(theme);
+                StartupView view;
+                MessageBar* bar = start(view, notice);
+                ASSERT_NE(bar, nullptr);
+                kvtest::drainEvents();
+                EXPECT_TRUE(
+                    view.grab().save(shots + u"/store-notice-"_s + name + u'-' + language + u'-' + theme + u".png"_s));
+            }
+        }
+    }
+    useTheme(u"papier"_s);
+    AppLocale::instance().code.set(u"fr"_s);
 }
 
 TEST_F(StartupTest, ALinkTaskThatFailsDoesNotStopTheStart)
