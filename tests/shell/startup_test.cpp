@@ -227,7 +227,7 @@ TEST_F(StoreNoticeAtStartTest, SaysHowManyChangesWereLostAndWhereTheStoreWent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartupView view;
+        StartupView view(std::make_unique<FeatureRegistry>());
         MessageBar* bar = start(view, c.notice);
         ASSERT_NE(bar, nullptr);
         for (const QString& fragment : c.shows)
@@ -241,7 +241,7 @@ TEST_F(StoreNoticeAtStartTest, SaysHowManyChangesWereLostAndWhereTheStoreWent)
         bar->actionButton()->click();
         EXPECT_TRUE(kvtest::runUntil([&] { return !shown || !shown->isVisible(); }));
     }
-    StartupView quiet;
+    StartupView quiet(std::make_unique<FeatureRegistry>());
     EXPECT_EQ(start(quiet, StoreNotice{}), nullptr);
 }
 
@@ -265,7 +265,7 @@ TEST_F(StoreNoticeAtStartTest, Pictures)
         for (const auto& [name, notice] : notices) {
             for (const QString& theme : {u"papier"_s, u"encre"_s}) {
                 useTheme(theme);
-                StartupView view;
+                StartupView view(std::make_unique<FeatureRegistry>());
                 MessageBar* bar = start(view, notice);
                 ASSERT_NE(bar, nullptr);
                 kvtest::drainEvents();
