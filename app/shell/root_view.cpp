@@ -360,7 +360,7 @@ void RootView::openPanelLink()
     if (target->action == u"company"_s && target->company) {
         // Without a tab the workspace opens on the user's home tab. The search text goes to the
         // workspace only for the cloud tab; the documents view takes its own start values.
-        features.notifyCompanyLink(*target);
+        features.notifyCompanyLink(*session, *target);
         ScreenArguments arguments;
         arguments.company = target->company;
         arguments.tab = target->tab;

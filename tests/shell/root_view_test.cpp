@@ -426,8 +426,10 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
     std::vector<QxPanelTarget> heard;
     bool heardBeforeScreen = true;
     RootView* shownRoot = nullptr;
-    FeatureRegistry::instance().addCompanyLinkListener([&](const QxPanelTarget& target) {
+    bool heardInTheSession = true;
+    FeatureRegistry::instance().addCompanyLinkListener([&](kv::Session& session, const QxPanelTarget& target) {
         heard.push_back(target);
+        heardInTheSession = heardInTheSession && &session == kv::Session::current(*env.client);
         heardBeforeScreen = heardBeforeScreen && shownRoot && topName(*shownRoot) != u"fakeCompany"_s;
     });
     auto root = makeRoot();
@@ -449,4 +451,5 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
     }
     EXPECT_EQ(heard.size(), std::size(cases));
     EXPECT_TRUE(heardBeforeScreen);
+    EXPECT_TRUE(heardInTheSession) << "start values are kept in the session of the user who followed the link";
 }
