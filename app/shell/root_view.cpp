@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kit/controls/remote_image.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
@@ -72,8 +73,11 @@ RootView::RootView(ApiClient& api, SessionServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
-    // The shell works with the signed-in user's dock, which goes with the session.
+    // The shell works with the signed-in user's dock, which goes with the session. Pictures
+    // kept in memory (the user's photo, their counterparties' logos, a document's preview) are
+    // that user's too: the next session fetches its own.
     const auto handOver = [this](Session* session) {
+        RemoteImageLoader::shared().clearCache();
         m_shell->setDock(session ? &SheetDock::of(*session) : nullptr);
         Q_EMIT sessionChanged(session);
     };
