@@ -18,6 +18,7 @@
 #include "security/sso_flow.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
+#include "services/endpoints/accounts.h"
 #include "services/endpoints/device.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
@@ -390,6 +391,35 @@ TEST_F(SignInFlowsTest, ApprovalRoundTripCompletesOnce)
     EXPECT_EQ(service().requestsTo("/v1/auth/login-challenges/" + s(token) + "/complete").size(), 1u);
     for (const auto& r : service().requestsTo("/v1/auth/login-challenges/" + s(token) + "/status"))
         EXPECT_FALSE(r.jsonBody().value("poll_secret", std::string()).empty());
+}
+
+// While a password sign-in waits for a trusted device, the typed login stays with the flow: the
+// approved sign-in that brings the token in offers it, once; a wait that ends without one
+// offers nothing.
+TEST_F(SignInFlowsTest, AnApprovedSignInOffersTheTypedLogin)
+{
+    auto trusted = trustedAdmin();
+    for (const bool approved : {false, true}) {
+        SCOPED_TRACE(approved);
+        Computer newcomer(root());
+        FakeOwnerCheck owner;
+        OfferedLogins offered(newcomer.api);
+        auto h = hooks(newcomer, owner);
+        const QString token = tokenFor(seed().admin.email);
+        int waited = 0;
+        h.waitForApproval = [&](Json) -> QCoro::Task<bool> {
+            ++waited;
+            if (approved)
+                co_await newcomer.api.accounts().adoptSession(token);
+            co_return approved;
+        };
+        kv::SignInFlow flow(newcomer.api, h);
+        kvtest::run(flow.submit(email(seed().admin), pw()));
+        ASSERT_EQ(waited, 1);
+        EXPECT_EQ(newcomer.api.loggedIn().value(), approved);
+        const std::vector<kv::SavedLogin> typed{{email(seed().admin), pw()}};
+        EXPECT_EQ(offered.logins, approved ? typed : std::vector<kv::SavedLogin>());
+    }
 }
 
 TEST_F(SignInFlowsTest, DenialEndsTheWaitAtTheNextTick)
