@@ -16,8 +16,6 @@ const QString kDeclined = u"kestravon.saved_login_declined"_s;
 const QString kProbe = u"kestravon.vault_probe"_s;
 } // namespace
 
-std::optional<SavedLogin> CredentialVault::pendingSaveOffer;
-
 CredentialVault& CredentialVault::instance()
 {
     static CredentialVault vault(SecureVault::instance(), Preferences::shared());

@@ -28,9 +28,6 @@ public:
     CredentialVault(SecretStore& store, Preferences& prefs) : m_store(store), m_prefs(prefs) {}
     static CredentialVault& instance();
 
-    // The credentials of the last password sign-in, waiting for the offer to save them.
-    static std::optional<SavedLogin> pendingSaveOffer;
-
     // Whether a value written to the vault can be read back (a probe write and delete).
     QCoro::Task<bool> available();
     // "face" or "fingerprint": this platform offers no face recognition service.

@@ -31,6 +31,7 @@ void DeviceSession::start()
 {
     m_listeners << connect(&m_api.loggedIn(), &NotifierBase::changed, this, &DeviceSession::changed);
     m_listeners << connect(&m_api, &ApiClient::demoChanged, this, &DeviceSession::changed);
+    m_listeners << connect(&m_api, &ApiClient::loginOffered, this, &DeviceSession::loginOffered);
     changed();
 }
 
@@ -44,8 +45,6 @@ void DeviceSession::stop()
 
 void DeviceSession::changed()
 {
-    // The offer belongs to this change of state only, whatever follows.
-    const auto offer = std::exchange(CredentialVault::pendingSaveOffer, std::nullopt);
     if (m_api.loggedIn().value() && !m_api.demoActive()) {
         if (m_timer)
             return;
@@ -53,12 +52,17 @@ void DeviceSession::changed()
         connect(m_timer.get(), &Ticker::tick, this, [this] { launch(poll(), u"device session poll"_s); });
         m_timer->start(kPollInterval);
         launch(present(), u"device registration"_s);
-        if (offer)
-            launch(offerSave(offer->email, offer->password), u"saved login offer"_s);
         return;
     }
     m_timer.reset();
     m_seen.clear();
+}
+
+void DeviceSession::loginOffered(const QString& email, const QString& password)
+{
+    // Only into the user's own session: a demo keeps no login.
+    if (m_api.loggedIn().value() && !m_api.demoActive())
+        launch(offerSave(email, password), u"saved login offer"_s);
 }
 
 QCoro::Task<void> DeviceSession::present()

@@ -77,6 +77,8 @@ Q_SIGNALS:
 
 private:
     void changed();
+    // A password sign-in's login the client passed on (ApiClient::loginOffered).
+    void loginOffered(const QString& email, const QString& password);
     QCoro::Task<void> present();
     QCoro::Task<void> offerSave(QString email, QString password);
 

@@ -7,7 +7,6 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 const QString SessionContext::kBuildToken = u"kv7qa"_s;
-std::optional<QString> SessionContext::authHint;
 
 QString SessionContext::appVersion()
 {
@@ -22,15 +21,6 @@ HttpHeaders SessionContext::headers()
     h.set(u"X-Build-Token"_s, kBuildToken);
     h.set(u"X-App-Platform"_s, platform());
     return h;
-}
-
-Json SessionContext::loginExtras()
-{
-    Json extras = Json::object();
-    if (authHint)
-        extras["auth_hint"] = authHint->toStdString();
-    authHint.reset();
-    return extras;
 }
 
 } // namespace kv

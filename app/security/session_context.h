@@ -1,6 +1,7 @@
 #pragma once
 // How the application identifies itself in requests: the three application headers of every
-// request and the one-shot extras of the next sign-in request.
+// request. Nothing here belongs to a user: how a sign-in's password was given travels with that
+// sign-in (LoginCodes).
 #include <QString>
 
 #include <optional>
@@ -21,10 +22,6 @@ public:
 
     // "X-App-Version", "X-Build-Token", "X-App-Platform", in this order.
     static HttpHeaders headers();
-
-    // {"auth_hint": hint} once after a hint was set, else empty; the hint is consumed.
-    static Json loginExtras();
-    static std::optional<QString> authHint;
 };
 
 } // namespace kv

@@ -2,10 +2,11 @@
 
 #include <QPointer>
 
+#include <utility>
+
 #include "l10n/strings.h"
 #include "security/credential_vault.h"
 #include "security/device_owner_check.h"
-#include "security/session_context.h"
 #include "services/api_client.h"
 #include "services/endpoints/device.h"
 
@@ -48,6 +49,16 @@ SignInFlow::SignInFlow(ApiClient& api, Hooks hooks, QObject* parent)
         m_hooks.ownerCheck = &DeviceOwnerCheck::instance();
     if (!m_hooks.vault)
         m_hooks.vault = &CredentialVault::instance();
+    connect(&m_api.loggedIn(), &NotifierBase::changed, this, &SignInFlow::signedInChanged);
+}
+
+void SignInFlow::signedInChanged()
+{
+    // The offer belongs to this change of state only, whatever follows; a forced password
+    // change comes first, and after it nothing is offered.
+    std::optional<SavedLogin> offer = std::exchange(m_saveOffer, std::nullopt);
+    if (offer && m_api.loggedIn().value() && !m_api.mustChangePassword().value())
+        m_api.offerLogin(offer->email, offer->password);
 }
 
 void SignInFlow::setError(std::optional<QString> error)
@@ -85,7 +96,6 @@ QCoro::Task<void> SignInFlow::signInWithVault(QString reason)
     if (!self || !released)
         co_return;
     Q_EMIT credentialsReleased(released->email, released->password);
-    SessionContext::authHint = u"biometric"_s;
     co_await submit(released->email, released->password, true);
 }
 
@@ -97,17 +107,21 @@ QCoro::Task<void> SignInFlow::submit(QString email, QString password, bool fromV
     email = email.trimmed();
     m_busy = true;
     setError(std::nullopt);
-    if (!fromVault)
-        CredentialVault::pendingSaveOffer = SavedLogin{email, password};
+    // A password released from the saved login is not offered for saving again; the service
+    // hears where it came from, in this first request only.
+    LoginCodes codes;
+    if (fromVault)
+        codes.authHint = u"biometric"_s;
+    else
+        m_saveOffer = SavedLogin{email, password};
     std::optional<ApiException> failure;
     try {
-        const LoginCodes noCodes;
-        co_await m_api.login(email, password, noCodes);
+        co_await m_api.login(email, password, codes);
     } catch (const ApiException& e) {
         failure = e;
     } catch (const std::exception& e) {
-        CredentialVault::pendingSaveOffer.reset();
         if (self) {
+            m_saveOffer.reset();
             m_busy = false;
             setError(QString::fromUtf8(e.what()));
         }
@@ -120,15 +134,15 @@ QCoro::Task<void> SignInFlow::submit(QString email, QString password, bool fromV
         if (code == u"approval_required"_s) {
             const Json* challenge = failure->body ? json::at(*failure->body, "challenge") : nullptr;
             if (challenge && challenge->is_object() && m_hooks.waitForApproval) {
+                // The approved sign-in brings the token in: the offer goes with it then.
                 const Json copy = *challenge;
                 co_await m_hooks.waitForApproval(copy);
-                CredentialVault::pendingSaveOffer.reset();
             } else {
-                CredentialVault::pendingSaveOffer.reset();
+                m_saveOffer.reset();
                 setError(failure->message);
             }
         } else {
-            CredentialVault::pendingSaveOffer.reset();
+            m_saveOffer.reset();
             if (fromVault && failure->statusCode == 422 && !failure->fieldMessages(u"email"_s).isEmpty()) {
                 // The stored password is no longer right: forget the saved login.
                 co_await m_hooks.vault->clear();
@@ -145,6 +159,7 @@ QCoro::Task<void> SignInFlow::submit(QString email, QString password, bool fromV
         }
     }
     if (self) {
+        m_saveOffer.reset();
         m_busy = false;
         Q_EMIT changed();
     }
@@ -174,10 +189,10 @@ QCoro::Task<void> SignInFlow::secondFactor(QString email, QString password, bool
         co_return;
     }
     if (!fromVault)
-        CredentialVault::pendingSaveOffer = SavedLogin{email, password};
+        m_saveOffer = SavedLogin{email, password};
     try {
         if (answer->method == u"passkey"_s) {
-            CredentialVault::pendingSaveOffer.reset();
+            m_saveOffer.reset();
             co_await m_api.device().loginWithPasskey();
         } else {
             LoginCodes codes;
@@ -189,14 +204,16 @@ QCoro::Task<void> SignInFlow::secondFactor(QString email, QString password, bool
             co_await m_api.login(email, password, codes);
         }
     } catch (const ApiException& e) {
-        CredentialVault::pendingSaveOffer.reset();
-        if (self)
+        if (self) {
+            m_saveOffer.reset();
             setError(e.message);
+        }
     } catch (const std::exception& e) {
         // An answer that cannot be read is a failed attempt too: the screen must not stay busy.
-        CredentialVault::pendingSaveOffer.reset();
-        if (self)
+        if (self) {
+            m_saveOffer.reset();
             setError(QString::fromUtf8(e.what()));
+        }
     }
 }
 

@@ -14,11 +14,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/json_read.h"
+#include "security/credential_vault.h"
 
 namespace kv {
 
 class ApiClient;
-class CredentialVault;
 class DeviceOwnerCheck;
 
 struct SecondFactorAnswer {
@@ -72,12 +72,17 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> secondFactor(QString email, QString password, bool fromVault, Json body);
     void setError(std::optional<QString> error);
+    // The signed-in flag changed; while a password sign-in runs, its token came into use.
+    void signedInChanged();
 
     ApiClient& m_api;
     Hooks m_hooks;
     bool m_busy = false;
     std::optional<QString> m_error;
     std::optional<QString> m_savedEmail;
+    // The typed e-mail and password of the password sign-in under way, for the offer to save
+    // them once its token is in use (the client passes them on then); gone with the attempt.
+    std::optional<SavedLogin> m_saveOffer;
 };
 
 } // namespace kv

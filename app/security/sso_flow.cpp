@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "security/credential_vault.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
 #include "services/endpoints/accounts.h"
@@ -181,7 +180,6 @@ QCoro::Task<void> SsoFlow::handle(ApiException failure)
         if (challenge && challenge->is_object() && m_hooks.waitForApproval) {
             const Json copy = *challenge;
             co_await m_hooks.waitForApproval(copy);
-            CredentialVault::pendingSaveOffer.reset();
             if (self)
                 finish();
             co_return;

@@ -85,11 +85,14 @@ struct DownloadedFile {
 QString seg(const QString& value);
 QString seg(std::int64_t value);
 
-// Second-factor fields of a password sign-in; empty texts are not sent.
+// Second-factor fields of a password sign-in, and how its password was given; empty texts are
+// not sent.
 struct LoginCodes {
     std::optional<QString> totpCode;
     std::optional<QString> smsCode;
     std::optional<QString> mfaToken;
+    // "auth_hint": "biometric" when the password was released from the saved login.
+    std::optional<QString> authHint;
 };
 
 class ApiClient : public QObject {
@@ -126,6 +129,9 @@ public:
     const Notifier<bool>& mustChangePassword() const { return m_mustChangePassword; }
     // The password of the sign-in that ended on a forced change, kept for that change.
     const std::optional<QString>& pendingPassword() const { return m_pendingPassword; }
+    // A password sign-in brought its token into use with a login the user may keep: passed on
+    // to whoever offers saving it (loginOffered), and kept nowhere here.
+    void offerLogin(const QString& email, const QString& password) { Q_EMIT loginOffered(email, password); }
     // The offline layer once it started (it also attaches its hook to httpClient()).
     OfflineAccess* offline() const { return m_offline; }
     void setOffline(OfflineAccess* offline) { m_offline = offline; }
@@ -260,6 +266,8 @@ Q_SIGNALS:
     void demoActionRefused();
     // demoActive() changed.
     void demoChanged();
+    // See offerLogin(): heard once, right after the sign-in it comes from.
+    void loginOffered(const QString& email, const QString& password);
 
 private:
     // The endpoint groups reach what follows through their base, and only through it.

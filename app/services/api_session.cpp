@@ -2,10 +2,8 @@
 #include "services/api_client.h"
 
 #include "l10n/app_locale.h"
-#include "security/credential_vault.h"
 #include "security/device_identity.h"
 #include "security/screen_tracker.h"
-#include "security/session_context.h"
 #include "services/endpoints/cloud.h"
 #include "services/endpoints/demo.h"
 #include "services/record_answers.h"
@@ -69,9 +67,8 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
     body["email"] = u8(email);
     body["password"] = u8(password);
     body = co_await withDevice(std::move(body));
-    const Json extras = SessionContext::loginExtras();
-    for (auto it = extras.begin(); it != extras.end(); ++it)
-        body[it.key()] = it.value();
+    if (codes.authHint && !codes.authHint->isEmpty())
+        body["auth_hint"] = u8(*codes.authHint);
     if (codes.totpCode && !codes.totpCode->isEmpty())
         body["totp_code"] = u8(*codes.totpCode);
     if (codes.smsCode && !codes.smsCode->isEmpty())
@@ -85,7 +82,6 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
     const bool mustChange = newUser.mustChangePassword;
     if (mustChange) {
         m_pendingPassword = password;
-        CredentialVault::pendingSaveOffer.reset();
     } else {
         m_pendingPassword.reset();
     }

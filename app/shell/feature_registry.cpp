@@ -152,10 +152,10 @@ void FeatureRegistry::addCompanyLinkListener(CompanyLinkListener listener)
     m_companyLinkListeners.push_back(std::move(listener));
 }
 
-void FeatureRegistry::notifyCompanyLink(const QxPanelTarget& target) const
+void FeatureRegistry::notifyCompanyLink(Session& session, const QxPanelTarget& target) const
 {
     for (const CompanyLinkListener& listener : m_companyLinkListeners)
-        listener(target);
+        listener(session, target);
 }
 
 void FeatureRegistry::addPaletteCommand(PaletteCommand command)

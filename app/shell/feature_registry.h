@@ -30,6 +30,7 @@ namespace kv {
 
 class ApiClient;
 class DeviceOwnerCheck;
+class Session;
 
 // The screens the shell asks for by name (root view, link handlers, dossier list).
 namespace screen_names {
@@ -127,10 +128,11 @@ public:
     std::vector<QWidget*> makeSettingsSections(ApiClient& api, WorkspaceContext& context) const;
 
     // Told of every followed dossier link before its workspace opens, so that a view can take
-    // the link's start values (a search, a document to open) when it is made.
-    using CompanyLinkListener = std::function<void(const QxPanelTarget&)>;
+    // the link's start values (a search, a document to open) when it is made; they are the
+    // user's, kept in the session the link was followed in.
+    using CompanyLinkListener = std::function<void(Session& session, const QxPanelTarget&)>;
     void addCompanyLinkListener(CompanyLinkListener listener);
-    void notifyCompanyLink(const QxPanelTarget& target) const;
+    void notifyCompanyLink(Session& session, const QxPanelTarget& target) const;
 
     // Account menu rows, shown by rising order.
     void addAccountMenuRow(int order, AccountMenuRow row);

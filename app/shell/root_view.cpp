@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kit/controls/remote_image.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
@@ -76,8 +77,11 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
-    // The shell works with the signed-in user's dock, which goes with the session.
+    // The shell works with the signed-in user's dock, which goes with the session. Pictures
+    // kept in memory (the user's photo, their counterparties' logos, a document's preview) are
+    // that user's too: the next session fetches its own.
     const auto handOver = [this](Session* session) {
+        RemoteImageLoader::shared().clearCache();
         m_shell->setDock(session ? &SheetDock::of(*session) : nullptr);
         Q_EMIT sessionChanged(session);
     };
@@ -363,7 +367,7 @@ void RootView::openPanelLink()
     if (target->action == u"company"_s && target->company) {
         // Without a tab the workspace opens on the user's home tab. The search text goes to the
         // workspace only for the cloud tab; the documents view takes its own start values.
-        features.notifyCompanyLink(*target);
+        features.notifyCompanyLink(*session, *target);
         ScreenArguments arguments;
         arguments.company = target->company;
         arguments.tab = target->tab;

@@ -93,4 +93,28 @@ TEST(RemoteImage, RedirectsMustStayAllowed)
     EXPECT_EQ(server.heads.size(), 1);
 }
 
+// Pictures are kept in memory until the cache is emptied (a change of user), and one still
+// loading then is not kept either: the next user's view fetches it again.
+TEST(RemoteImage, EmptyingTheCacheForgetsEveryPictureEvenOneStillLoading)
+{
+    rulestest::TinyServer server;
+    server.body = png(8);
+    RemoteImageLoader loader;
+    const auto first = kvtest::run(loader.load(server.url()));
+    ASSERT_TRUE(first.value && *first.value);
+    kvtest::run(loader.load(server.url()));
+    EXPECT_EQ(server.heads.size(), 1) << "kept";
+
+    loader.clearCache();
+    kvtest::run(loader.load(server.url()));
+    EXPECT_EQ(server.heads.size(), 2);
+
+    QCoro::Task<std::optional<QImage>> loading = loader.load(server.url(QStringLiteral("/other.png")));
+    loader.clearCache();
+    const auto landed = kvtest::run(std::move(loading));
+    ASSERT_TRUE(landed.value && *landed.value);
+    kvtest::run(loader.load(server.url(QStringLiteral("/other.png"))));
+    EXPECT_EQ(server.heads.size(), 4) << "loaded before the cache was emptied, so fetched again";
+}
+
 } // namespace

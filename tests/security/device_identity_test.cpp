@@ -56,13 +56,11 @@ TEST(DeviceIdentity, MachineNameForPeople)
     EXPECT_EQ(kv::DeviceIdentity::deviceNameFrom(u"box.lan"_s), u"box"_s);
 }
 
-TEST(SessionContext, HeadersAndOneShotExtras)
+// The sign-in's hint travels with the flow's own request (SignInFlowsTest.StaleSavedLoginIsForgotten).
+TEST(SessionContext, Headers)
 {
     const auto h = kv::SessionContext::headers();
     ASSERT_EQ(h.entries().size(), 3);
     EXPECT_EQ(h.entries()[0].first, u"X-App-Version"_s);
     EXPECT_EQ(h.value(u"X-App-Platform"_s), u"macos"_s);
-    kv::SessionContext::authHint = u"biometric"_s;
-    EXPECT_EQ(kv::SessionContext::loginExtras().value("auth_hint", ""), "biometric");
-    EXPECT_TRUE(kv::SessionContext::loginExtras().empty());
 }

@@ -14,11 +14,11 @@
 #include "security/device_owner_check.h"
 #include "security/device_session.h"
 #include "security/login_approval.h"
-#include "security/session_context.h"
 #include "security/sign_in_flow.h"
 #include "security/sso_flow.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
+#include "services/endpoints/accounts.h"
 #include "services/endpoints/device.h"
 #include "signin_service.h"
 #include "support/memory_secret_store.h"
@@ -45,12 +45,7 @@ using kvtest::RecordingNotifier;
 
 class SignInFlowsTest : public kvtest::TestServiceTest {
 protected:
-    void SetUp() override
-    {
-        kv::AppLocale::instance().code.set(u"en"_s);
-        kv::CredentialVault::pendingSaveOffer.reset();
-        kv::SessionContext::authHint.reset();
-    }
+    void SetUp() override { kv::AppLocale::instance().code.set(u"en"_s); }
 
     QString root() const { return baseUrl().chopped(3); }
     std::string password() { return service().options().seed.password; }
@@ -95,6 +90,19 @@ protected:
 
 std::string s(const QString& q) { return q.toStdString(); }
 
+// The logins a client passed on for the offer to save them, in order.
+struct OfferedLogins {
+    explicit OfferedLogins(ApiClient& api)
+    {
+        QObject::connect(&api, &ApiClient::loginOffered, &context,
+                         [this](const QString& email, const QString& password) {
+                             logins.push_back(kv::SavedLogin{email, password});
+                         });
+    }
+    QObject context;
+    std::vector<kv::SavedLogin> logins;
+};
+
 TEST_F(SignInFlowsTest, OfferedSecondFactors)
 {
     struct Case {
@@ -120,13 +128,13 @@ TEST_F(SignInFlowsTest, PasswordSignInLeavesTheSaveOffer)
 {
     Computer pc(root());
     FakeOwnerCheck owner;
+    OfferedLogins offered(pc.api);
     kv::SignInFlow flow(pc.api, hooks(pc, owner));
     kvtest::run(flow.submit(u"  "_s + email(seed().admin) + u" "_s, pw()));
     EXPECT_TRUE(pc.api.loggedIn().value());
     EXPECT_FALSE(flow.error());
     EXPECT_FALSE(flow.isBusy());
-    ASSERT_TRUE(kv::CredentialVault::pendingSaveOffer);
-    EXPECT_EQ(kv::CredentialVault::pendingSaveOffer->email, email(seed().admin));
+    EXPECT_EQ(offered.logins, (std::vector<kv::SavedLogin>{{email(seed().admin), pw()}}));
     const auto sent = service().requestsTo("/v1/auth/login").back().jsonBody();
     EXPECT_EQ(sent.at("email"), seed().admin.email);
     EXPECT_FALSE(sent.contains("auth_hint"));
@@ -147,20 +155,21 @@ TEST_F(SignInFlowsTest, AuthenticatorSecondFactor)
         EXPECT_TRUE(mfa && !mfa->isEmpty());
         co_return kv::SecondFactorAnswer{typed, u"totp"_s};
     };
+    OfferedLogins saveOffers(pc.api);
     kv::SignInFlow flow(pc.api, h);
     // A wrong code: the service's message, not signed in.
     kvtest::run(flow.submit(email(seed().totpUser), pw()));
     EXPECT_EQ(offered, QStringList{u"totp"_s});
     EXPECT_FALSE(pc.api.loggedIn().value());
     EXPECT_TRUE(flow.error());
-    EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
+    EXPECT_TRUE(saveOffers.logins.empty());
     // Starting again from the first request with the right code.
     typed = code();
     kvtest::run(flow.submit(email(seed().totpUser), pw()));
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(pc.api.loggedIn().value());
     EXPECT_FALSE(flow.error());
-    EXPECT_TRUE(kv::CredentialVault::pendingSaveOffer);
+    EXPECT_EQ(saveOffers.logins.size(), 1u);
     EXPECT_EQ(service().requestsTo("/v1/auth/login").back().jsonBody().at("totp_code"), s(code()));
 }
 
@@ -216,13 +225,14 @@ TEST_F(SignInFlowsTest, AnUnreadableSecondAnswerEndsTheAttempt)
         service().forceAnswer("/v1/auth/login", {.status = 200, .body = Json::object()}, 1);
         co_return kv::SecondFactorAnswer{code(), u"totp"_s};
     };
+    OfferedLogins offered(pc.api);
     kv::SignInFlow flow(pc.api, h);
     kvtest::run(flow.submit(email(seed().totpUser), pw()));
     EXPECT_EQ(service().requestsTo("/v1/auth/login").size(), 2u);
     EXPECT_FALSE(flow.isBusy());
     EXPECT_TRUE(flow.error());
     EXPECT_FALSE(pc.api.loggedIn().value());
-    EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
+    EXPECT_TRUE(offered.logins.empty());
 }
 
 TEST_F(SignInFlowsTest, ForcedPasswordChange)
@@ -230,12 +240,13 @@ TEST_F(SignInFlowsTest, ForcedPasswordChange)
     mustChangePassword(seed().admin.email);
     Computer pc(root());
     FakeOwnerCheck owner;
+    OfferedLogins offered(pc.api);
     kv::SignInFlow flow(pc.api, hooks(pc, owner));
     kvtest::run(flow.submit(email(seed().admin), pw()));
     ASSERT_TRUE(pc.api.loggedIn().value());
     EXPECT_TRUE(pc.api.mustChangePassword().value());
     EXPECT_EQ(pc.api.pendingPassword(), pw());
-    EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer); // no save offer after a forced change
+    EXPECT_TRUE(offered.logins.empty()); // no save offer after a forced change
 
     // A wrong current password is refused under "current_password"; the right one works.
     auto wrong = kvtest::run(pc.api.changePassword(u"nope"_s, u"new-secret-1"_s)).errorAs<ApiException>();
@@ -271,6 +282,7 @@ TEST_F(SignInFlowsTest, StaleSavedLoginIsForgotten)
     Computer pc(root());
     FakeOwnerCheck owner;
     ASSERT_TRUE(*kvtest::run(pc.credentials.save(email(seed().admin), u"an-old-password"_s)).value);
+    OfferedLogins offered(pc.api);
     kv::SignInFlow flow(pc.api, hooks(pc, owner));
     kvtest::run(flow.loadQuickSignIn());
     ASSERT_EQ(flow.savedEmail(), email(seed().admin));
@@ -284,9 +296,13 @@ TEST_F(SignInFlowsTest, StaleSavedLoginIsForgotten)
     EXPECT_FALSE(flow.savedEmail());
     EXPECT_EQ(cleared, 1);
     EXPECT_FALSE(pc.credentials.savedEmail());
-    EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
     EXPECT_EQ(service().requestsTo("/v1/auth/login").back().jsonBody().at("auth_hint"), "biometric");
-    EXPECT_FALSE(kv::SessionContext::authHint);
+
+    // The hint went with that request only: the password typed next is sent without it.
+    kvtest::run(flow.submit(email(seed().admin), pw()));
+    EXPECT_TRUE(pc.api.loggedIn().value());
+    EXPECT_FALSE(service().requestsTo("/v1/auth/login").back().jsonBody().contains("auth_hint"));
+    EXPECT_EQ(offered.logins.size(), 1u) << "only the typed password is offered for saving";
 }
 
 TEST_F(SignInFlowsTest, SavedLoginNeedsTheOwnerCheck)
@@ -307,6 +323,7 @@ TEST_F(SignInFlowsTest, ThrottledSignInIsNotRetried)
 {
     Computer pc(root());
     FakeOwnerCheck owner;
+    OfferedLogins offered(pc.api);
     kv::SignInFlow flow(pc.api, hooks(pc, owner));
     service().forceAnswer("/v1/auth/login", {.status = 429, .retryAfter = "1"}, 1);
     kvtest::run(flow.submit(email(seed().admin), pw()));
@@ -314,7 +331,7 @@ TEST_F(SignInFlowsTest, ThrottledSignInIsNotRetried)
     EXPECT_TRUE(pc.waits.empty());
     EXPECT_TRUE(flow.error());
     EXPECT_FALSE(pc.api.loggedIn().value());
-    EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
+    EXPECT_TRUE(offered.logins.empty());
 }
 
 TEST_F(SignInFlowsTest, ApprovalRoundTripCompletesOnce)
@@ -374,6 +391,35 @@ TEST_F(SignInFlowsTest, ApprovalRoundTripCompletesOnce)
     EXPECT_EQ(service().requestsTo("/v1/auth/login-challenges/" + s(token) + "/complete").size(), 1u);
     for (const auto& r : service().requestsTo("/v1/auth/login-challenges/" + s(token) + "/status"))
         EXPECT_FALSE(r.jsonBody().value("poll_secret", std::string()).empty());
+}
+
+// While a password sign-in waits for a trusted device, the typed login stays with the flow: the
+// approved sign-in that brings the token in offers it, once; a wait that ends without one
+// offers nothing.
+TEST_F(SignInFlowsTest, AnApprovedSignInOffersTheTypedLogin)
+{
+    auto trusted = trustedAdmin();
+    for (const bool approved : {false, true}) {
+        SCOPED_TRACE(approved);
+        Computer newcomer(root());
+        FakeOwnerCheck owner;
+        OfferedLogins offered(newcomer.api);
+        auto h = hooks(newcomer, owner);
+        const QString token = tokenFor(seed().admin.email);
+        int waited = 0;
+        h.waitForApproval = [&](Json) -> QCoro::Task<bool> {
+            ++waited;
+            if (approved)
+                co_await newcomer.api.accounts().adoptSession(token);
+            co_return approved;
+        };
+        kv::SignInFlow flow(newcomer.api, h);
+        kvtest::run(flow.submit(email(seed().admin), pw()));
+        ASSERT_EQ(waited, 1);
+        EXPECT_EQ(newcomer.api.loggedIn().value(), approved);
+        const std::vector<kv::SavedLogin> typed{{email(seed().admin), pw()}};
+        EXPECT_EQ(offered.logins, approved ? typed : std::vector<kv::SavedLogin>());
+    }
 }
 
 TEST_F(SignInFlowsTest, DenialEndsTheWaitAtTheNextTick)
@@ -579,7 +625,6 @@ TEST_F(SignInFlowsTest, SaveOfferOnlyWithTheOwnerCheck)
         // Without the check nothing may ask; a short look is enough to see it does not.
         kvtest::runUntil([&] { return asked > 0; }, available ? kvtest::kWaitCapMs : 300);
         EXPECT_EQ(asked, available ? 1 : 0);
-        EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer);
         if (available) {
             EXPECT_TRUE(kvtest::runUntil([&] { return pc.credentials.savedEmail().has_value(); }));
         }

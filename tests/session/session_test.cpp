@@ -8,7 +8,10 @@
 #include <functional>
 
 #include "l10n/app_locale.h"
+#include "security/credential_vault.h"
 #include "security/device_identity.h"
+#include "security/device_session.h"
+#include "security/sign_in_flow.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
 #include "services/endpoints/accounts.h"
@@ -17,6 +20,7 @@
 #include "session/session_keeper.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/signin_fakes.h"
 #include "support/test_service_fixture.h"
 #include "util/preferences.h"
 
@@ -171,6 +175,55 @@ TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
         // The next case makes a new client: this one's calls end first.
         kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
     }
+}
+
+// A password typed for one user waits for the offer to save it in that sign-in only: a sign-in
+// screen closed while its request ran leaves nothing that the next user's session offers.
+TEST_F(SessionTest, ALoginTypedForOneUserIsNeverOfferedToTheNext)
+{
+    kv::CredentialVault credentials(vault, prefs);
+    kvtest::FakeOwnerCheck owner;
+    kvtest::FakeClock clock;
+    int asked = 0;
+    kv::DeviceSession::Hooks deviceHooks;
+    deviceHooks.askSave = [&](QString) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return true;
+    };
+    deviceHooks.ownerCheck = &owner;
+    deviceHooks.vault = &credentials;
+    deviceHooks.tickers = clock.factory();
+    deviceHooks.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    kv::DeviceSession devices(*client, deviceHooks);
+    devices.start();
+    kv::SignInFlow::Hooks flowHooks;
+    flowHooks.ownerCheck = &owner;
+    flowHooks.vault = &credentials;
+    const QString password = QString::fromStdString(service().options().seed.password);
+    const QString adminEmail = QString::fromStdString(seed().admin.email);
+    const QString otherEmail = QString::fromStdString(seed().collaborator.email);
+
+    signIn(seed().admin);
+    kvtest::run(client->logout());
+    {
+        auto screenFlow = std::make_unique<kv::SignInFlow>(*client, flowHooks);
+        QCoro::Task<void> typed = screenFlow->submit(adminEmail, u"not-the-password"_s);
+        screenFlow.reset();
+        kvtest::run(std::move(typed));
+    }
+    ASSERT_FALSE(client->loggedIn().value());
+
+    // Another user, first by a way that offers nothing (a restored or adopted session), then
+    // by a typed password, whose offer is the only one.
+    signIn(seed().collaborator);
+    kvtest::run(client->logout());
+    kv::SignInFlow flow(*client, flowHooks);
+    kvtest::run(flow.submit(otherEmail, password));
+    ASSERT_TRUE(client->loggedIn().value());
+    ASSERT_TRUE(kvtest::runUntil([&] { return credentials.savedEmail().has_value(); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(credentials.savedEmail(), otherEmail);
+    devices.stop();
 }
 
 TEST_F(SessionTest, TheDemoRunsInASessionOfItsOwnAndTheFlagEndsWithIt)

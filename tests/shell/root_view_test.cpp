@@ -5,9 +5,11 @@
 #include <QPointer>
 
 #include "frame_fixture.h"
+#include "kit/controls/remote_image.h"
 #include "kit/dock/dock_taskbar.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
+#include "kit/tiny_http_server.h"
 #include "services/client_access.h"
 #include "session/session.h"
 #include "shell/app_lock_gate.h"
@@ -305,6 +307,10 @@ TEST_F(RootViewTest, SignOutDropsTheSessionScopedState)
         co_return std::vector<Json>{Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
     };
     kvtest::run(first->partyLogos().ensure(logos, u"tokA"_s));
+    rulestest::TinyServer pictures;
+    pictures.body = rulestest::png(8);
+    const auto picture = kvtest::run(kv::RemoteImageLoader::shared().load(pictures.url()));
+    ASSERT_TRUE(picture.value && *picture.value);
     SignInLinkHub::instance().openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
     first->links().companiesAction.set(u"prospect"_s);
     kvtest::drainEvents();
@@ -333,6 +339,8 @@ TEST_F(RootViewTest, SignOutDropsTheSessionScopedState)
     EXPECT_FALSE(second->links().openPending.value());
     EXPECT_FALSE(second->links().companiesAction.value());
     EXPECT_EQ(root->shell()->taskbar()->maximumHeight(), 0);
+    kvtest::run(kv::RemoteImageLoader::shared().load(pictures.url()));
+    EXPECT_EQ(pictures.heads.size(), 2) << "the first user's pictures are not kept in memory for the next";
 
     // Back as the first user: the sheet kept in the stored dock is there again.
     kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
@@ -427,8 +435,10 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
     std::vector<QxPanelTarget> heard;
     bool heardBeforeScreen = true;
     RootView* shownRoot = nullptr;
-    kvtest::testRegistry().addCompanyLinkListener([&](const QxPanelTarget& target) {
+    bool heardInTheSession = true;
+    kvtest::testRegistry().addCompanyLinkListener([&](kv::Session& session, const QxPanelTarget& target) {
         heard.push_back(target);
+        heardInTheSession = heardInTheSession && &session == kv::Session::current(*env.client);
         heardBeforeScreen = heardBeforeScreen && shownRoot && topName(*shownRoot) != u"fakeCompany"_s;
     });
     auto root = makeRoot();
@@ -450,4 +460,5 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
     }
     EXPECT_EQ(heard.size(), std::size(cases));
     EXPECT_TRUE(heardBeforeScreen);
+    EXPECT_TRUE(heardInTheSession) << "start values are kept in the session of the user who followed the link";
 }

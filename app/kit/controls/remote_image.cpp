@@ -48,6 +48,8 @@ QCoro::Task<std::optional<QImage>> RemoteImageLoader::load(QUrl url, qint64 maxB
         const QString key = url.toString(QUrl::FullyEncoded);
         if (const QImage* cached = m_cache.object(key))
             co_return *cached;
+        // A picture asked for before the cache was emptied is not kept after it.
+        const quint64 generation = m_cacheGeneration;
         QPointer<RemoteImageLoader> self(this);
         for (int hop = 0; hop <= kMaxRedirects; ++hop) {
             if (!isAllowed(url) || maxBytes <= 0)
@@ -85,7 +87,7 @@ QCoro::Task<std::optional<QImage>> RemoteImageLoader::load(QUrl url, qint64 maxB
             if (bytes.size() > maxBytes)
                 co_return std::nullopt;
             auto image = decodeImageCapped(bytes, {kMaxSide, 64});
-            if (image)
+            if (image && generation == m_cacheGeneration)
                 m_cache.insert(key, new QImage(*image), 1);
             co_return image;
         }

@@ -37,11 +37,17 @@ public:
     QCoro::Task<std::optional<QImage>> load(QUrl url, qint64 maxBytes = kDefaultMaxBytes);
 
     void setTransferTimeout(int ms) { m_timeoutMs = ms; }
-    void clearCache() { m_cache.clear(); }
+    // Forgets every kept picture, those still loading included (a change of user).
+    void clearCache()
+    {
+        m_cache.clear();
+        ++m_cacheGeneration;
+    }
 
 private:
     QNetworkAccessManager* m_network;
     QCache<QString, QImage> m_cache{64};
+    quint64 m_cacheGeneration = 0;
     int m_timeoutMs = 20000;
 };
 

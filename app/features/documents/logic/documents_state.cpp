@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include "features/documents/logic/documents_memory.h"
 #include "services/api_client.h"
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/documents.h"
 #include "services/endpoints/reports.h"
 #include "services/endpoints/third_parties.h"
+#include "session/session.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
 
@@ -19,18 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::chrono::seconds kRefreshInterval{20};
-
-// What the frame left for the next documents tab; read once.
-std::optional<QString>& pendingSearchSlot()
-{
-    static std::optional<QString> slot;
-    return slot;
-}
-std::optional<QString>& pendingBrevalundSlot()
-{
-    static std::optional<QString> slot;
-    return slot;
-}
 
 QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, QString token, DocumentsQueryArgs args)
 {
@@ -98,17 +88,22 @@ QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient
 
 // ---- the panel link ---------------------------------------------------------------------
 
-void DocumentsState::setPendingLink(std::optional<QString> search, std::optional<QString> brevalundDocumentId)
+void DocumentsState::setPendingLink(Session& session, std::optional<QString> search,
+                                    std::optional<QString> brevalundDocumentId)
 {
-    pendingSearchSlot() = std::move(search);
-    pendingBrevalundSlot() = std::move(brevalundDocumentId);
+    DocumentsMemory& memory = DocumentsMemory::of(session);
+    memory.linkSearch = std::move(search);
+    memory.linkDocumentId = std::move(brevalundDocumentId);
 }
 
-std::optional<QString> DocumentsState::takePendingSearch() { return std::exchange(pendingSearchSlot(), std::nullopt); }
-
-std::optional<QString> DocumentsState::takePendingBrevalundDocumentId()
+std::optional<QString> DocumentsState::takePendingSearch(Session& session)
 {
-    return std::exchange(pendingBrevalundSlot(), std::nullopt);
+    return std::exchange(DocumentsMemory::of(session).linkSearch, std::nullopt);
+}
+
+std::optional<QString> DocumentsState::takePendingBrevalundDocumentId(Session& session)
+{
+    return std::exchange(DocumentsMemory::of(session).linkDocumentId, std::nullopt);
 }
 
 // ---- start and end --------------------------------------------------------------------------
@@ -120,9 +115,11 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
 {
     connect(m_selection.get(), &DocSelection::changed, this, &DocumentsState::announce);
 
-    if (const std::optional<QString> search = takePendingSearch(); search && !search->isEmpty())
-        m_search = *search;
-    m_linkedBrevalundId = takePendingBrevalundDocumentId();
+    if (Session* session = Session::current(m_api)) {
+        if (const std::optional<QString> search = takePendingSearch(*session); search && !search->isEmpty())
+            m_search = *search;
+        m_linkedBrevalundId = takePendingBrevalundDocumentId(*session);
+    }
 
     if (!m_deps.fetchPage) {
         ApiClient* client = &m_api;

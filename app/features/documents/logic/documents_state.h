@@ -34,6 +34,7 @@ namespace kv {
 
 class ApiClient;
 class DocSelection;
+class Session;
 
 // Every argument of one documents list call, built by one pure function so that the page,
 // the selection of a whole filter, the book-all count and the export all ask the same thing.
@@ -94,16 +95,18 @@ public:
     using Dependencies = DocumentsStateDependencies;
 
     // Starts both queries and the side loads at once (with the panel link's search, when the
-    // frame left one: see `takePendingSearch`).
+    // frame left one in the current session: see `takePendingSearch`).
     DocumentsState(ApiClient& api, Company company, FiscalYear fiscalYear, Dependencies deps = {},
                    QObject* parent = nullptr);
     ~DocumentsState() override;
 
     // ---- what the frame leaves for the next documents tab (a followed panel link) ------
-    static void setPendingLink(std::optional<QString> search, std::optional<QString> brevalundDocumentId);
-    // Read once: the first state made afterwards takes and clears them.
-    static std::optional<QString> takePendingSearch();
-    static std::optional<QString> takePendingBrevalundDocumentId();
+    // Kept in the session of the user who followed the link, so it never reaches another user.
+    static void setPendingLink(Session& session, std::optional<QString> search,
+                               std::optional<QString> brevalundDocumentId);
+    // Read once: the first state made afterwards in that session takes and clears them.
+    static std::optional<QString> takePendingSearch(Session& session);
+    static std::optional<QString> takePendingBrevalundDocumentId(Session& session);
     // The sibling product's document id this state took from the link at its start (its
     // import's review opens after the first frame), or none.
     const std::optional<QString>& linkedBrevalundDocumentId() const { return m_linkedBrevalundId; }

@@ -27,11 +27,11 @@ void registerDocumentsFeature(FeatureRegistry& registry)
     });
     // A followed documents link hands its search and its document to the next documents view;
     // any other dossier link leaves nothing behind for a later one.
-    registry.addCompanyLinkListener([](const QxPanelTarget& target) {
+    registry.addCompanyLinkListener([](Session& session, const QxPanelTarget& target) {
         if (target.tab == kDocumentsTab)
-            DocumentsState::setPendingLink(target.query, target.documentId);
+            DocumentsState::setPendingLink(session, target.query, target.documentId);
         else
-            DocumentsState::setPendingLink(std::nullopt, std::nullopt);
+            DocumentsState::setPendingLink(session, std::nullopt, std::nullopt);
     });
     // The review of an import asks the resolver when the service reports duplicates.
     registry.provide(

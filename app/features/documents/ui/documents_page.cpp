@@ -9,8 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <map>
-
+#include "features/documents/logic/documents_memory.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/document_rows.h"
 #include "features/documents/ui/documents_metrics.h"
@@ -31,13 +30,6 @@ using namespace Qt::StringLiterals;
 namespace dm = docs_metrics;
 
 namespace {
-
-// Scroll positions by page and filters, for as long as the program runs.
-std::map<QString, int>& docsScrollPositions()
-{
-    static std::map<QString, int> positions;
-    return positions;
-}
 
 QString docsNullable(const std::optional<QString>& v) { return v ? *v : u"null"_s; }
 
@@ -257,13 +249,18 @@ DocumentsPageView::DocumentsPageView(DocumentsState& state, DocumentActions& act
     m_pager->setParent(card);
     cardColumn->addWidget(m_pager);
     column->addWidget(card, 1);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { docsScrollPositions()[m_storageKey] = value; });
+    // Positions are the signed-in user's (their keys hold the search text): kept in the session.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (DocumentsMemory* memory = DocumentsMemory::of(m_state.api()))
+            memory->scrollPositions[m_storageKey] = value;
+    });
     syncRows();
-    const auto kept = docsScrollPositions().find(m_storageKey);
-    if (kept != docsScrollPositions().end()) {
-        const int value = kept->second;
-        QTimer::singleShot(0, this, [this, value] { m_scroll->verticalScrollBar()->setValue(value); });
+    if (const DocumentsMemory* memory = DocumentsMemory::of(m_state.api())) {
+        const auto kept = memory->scrollPositions.find(m_storageKey);
+        if (kept != memory->scrollPositions.end()) {
+            const int value = kept->second;
+            QTimer::singleShot(0, this, [this, value] { m_scroll->verticalScrollBar()->setValue(value); });
+        }
     }
 }
 

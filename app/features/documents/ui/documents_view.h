@@ -36,10 +36,11 @@ public:
                   DocumentsState::Dependencies deps = {}, ImportUploadsEntry uploads = {}, QWidget* parent = nullptr);
     ~DocumentsView() override;
 
-    // What a followed panel link leaves for the next documents tab.
-    static void setPendingLink(std::optional<QString> search, std::optional<QString> brevalundDocumentId)
+    // What a followed panel link leaves for the next documents tab of the same session.
+    static void setPendingLink(Session& session, std::optional<QString> search,
+                               std::optional<QString> brevalundDocumentId)
     {
-        DocumentsState::setPendingLink(std::move(search), std::move(brevalundDocumentId));
+        DocumentsState::setPendingLink(session, std::move(search), std::move(brevalundDocumentId));
     }
 
     DocumentsState& state() { return *m_state; }

@@ -11,6 +11,7 @@
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "support/fake_clock.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
@@ -185,7 +186,8 @@ TEST(DocumentsQueryArgsTest, PeriodOrFiscalYearAndTheSort)
 
 TEST_F(DocsStateFixture, ThePanelLinksSearchGoesInTheFirstRequestOnce)
 {
-    DocumentsState::setPendingLink(u"INV-77"_s, u"123456"_s);
+    Session session(api);
+    DocumentsState::setPendingLink(session, u"INV-77"_s, u"123456"_s);
     auto first = make();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().q, u"INV-77"_s);
@@ -201,6 +203,20 @@ TEST_F(DocsStateFixture, ThePanelLinksSearchGoesInTheFirstRequestOnce)
     ASSERT_FALSE(calls.empty());
     EXPECT_TRUE(calls.front().q.isEmpty()) << "a later tab starts without the link";
     EXPECT_FALSE(second->linkedBrevalundDocumentId());
+}
+
+// A link followed just before a sign-out is the user's: the next user's first tab opens without
+// its search or its document.
+TEST_F(DocsStateFixture, ALinkLeftInOneSessionIsNotTakenInTheNext)
+{
+    auto first = std::make_unique<Session>(api);
+    DocumentsState::setPendingLink(*first, u"INV-77"_s, u"123456"_s);
+    first.reset();
+    Session next(api);
+    auto state = make();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls.front().q.isEmpty());
+    EXPECT_FALSE(state->linkedBrevalundDocumentId());
 }
 
 TEST_F(DocsStateFixture, TheWholeFilterAsksTheSameFiltersWithoutSort)

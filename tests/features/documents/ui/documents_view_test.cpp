@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,6 +23,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -160,6 +163,34 @@ TEST_F(DocsViewFixture, FilterSortAndPageReachTheService)
     ASSERT_TRUE(kvtest::runUntil([&] { return lastSent("page") == std::optional<std::string>("1"); }));
     settle(view);
     EXPECT_EQ(view->state().page(), 1);
+}
+
+// A new answer (the 20-second refresh) builds a new page, which takes the list's place back:
+// for as long as the user's session lasts only, since the place's key holds the search text.
+TEST_F(DocsViewFixture, TheListsPlaceStaysWithTheSession)
+{
+    auto session = std::make_unique<Session>(*api);
+    DocumentsView* view = open();
+    ASSERT_TRUE(view->state().documentsQuery().value());
+    const DocumentsPage answer = *view->state().documentsQuery().value();
+    // A page for a new answer, low enough for the dossier's rows to overflow it.
+    const auto newPage = [&] {
+        auto page = std::make_unique<DocumentsPageView>(view->state(), view->actions(), answer, false, false, [] {});
+        page->resize(1000, 260);
+        page->show();
+        kvtest::drainEvents();
+        return page;
+    };
+    const auto shown = newPage();
+    QScrollBar* bar = shown->listArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << answer.data.size() << " rows";
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    EXPECT_EQ(newPage()->listArea()->verticalScrollBar()->value(), place);
+
+    session = std::make_unique<Session>(*api);
+    EXPECT_EQ(newPage()->listArea()->verticalScrollBar()->value(), 0) << "the next user's list starts at the top";
 }
 
 TEST_F(DocsViewFixture, SmallPagesHaveWorkingButtons)

@@ -72,7 +72,6 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::CredentialVault::pendingSaveOffer.reset();
         kv::SignInLinkHub::instance().gateOpen.set(false);
         kv::AppLockGate::lockProvider() = {};
         kv::AppLockGate::lockScreenShown().set(false);

@@ -69,8 +69,6 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::CredentialVault::pendingSaveOffer.reset();
-        kv::SessionContext::authHint.reset();
         useTheme(u"papier"_s);
         sessions.reset();
         api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,

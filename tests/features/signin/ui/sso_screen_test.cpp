@@ -80,7 +80,6 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"en"_s);
-        kv::CredentialVault::pendingSaveOffer.reset();
         kv::SignInLinkHub& links = kv::SignInLinkHub::instance();
         links.gateOpen.set(false);
         links.ssoPending.set(std::nullopt);
@@ -417,7 +416,6 @@ TEST_F(SsoScreenTest, AnApprovalClosedWithoutSuccessStillReturnsToTheFirstRoute)
     const auto adminId = seed().admin.id;
     service().data().trustDevice(adminId, "another-computer");
     openRoot(std::nullopt);
-    kv::CredentialVault::pendingSaveOffer = kv::SavedLogin{};
     auto* screen = follow(tokenOf(seed().admin.email));
     ASSERT_TRUE(screen);
     kv::LoginApprovalScreen* approval = nullptr;
@@ -432,7 +430,6 @@ TEST_F(SsoScreenTest, AnApprovalClosedWithoutSuccessStillReturnsToTheFirstRoute)
     ASSERT_TRUE(backOnFirstRoute());
     EXPECT_FALSE(computer->api.loggedIn().value());
     EXPECT_EQ(root->homeChoice(), kv::HomeChoice::login);
-    EXPECT_FALSE(kv::CredentialVault::pendingSaveOffer.has_value());
 }
 
 // What the proposal view lists: rows whose text is empty are left out, parts that are missing
