@@ -7,6 +7,7 @@
 #include "security/device_owner_check.h"
 #include "security/session_context.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/device.h"
 
 namespace kv {
@@ -109,7 +110,7 @@ QCoro::Task<void> SignInFlow::submit(QString email, QString password, bool fromV
         CredentialVault::pendingSaveOffer.reset();
         if (self) {
             m_busy = false;
-            setError(QString::fromUtf8(e.what()));
+            setError(failureText(e));
         }
         co_return;
     }
@@ -196,7 +197,7 @@ QCoro::Task<void> SignInFlow::secondFactor(QString email, QString password, bool
         // An answer that cannot be read is a failed attempt too: the screen must not stay busy.
         CredentialVault::pendingSaveOffer.reset();
         if (self)
-            setError(QString::fromUtf8(e.what()));
+            setError(failureText(e));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "security/credential_vault.h"
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/accounts.h"
 #include "util/async.h"
 
@@ -155,7 +156,7 @@ QCoro::Task<void> SsoFlow::run()
         failure = e;
     } catch (const std::exception& e) {
         if (self)
-            fail(QString::fromUtf8(e.what()));
+            fail(failureText(e));
         co_return;
     }
     if (!self)
@@ -221,7 +222,7 @@ QCoro::Task<void> SsoFlow::submitTotp(QString code)
         failure = e;
     } catch (const std::exception& e) {
         if (self)
-            fail(QString::fromUtf8(e.what()));
+            fail(failureText(e));
         co_return;
     }
     if (!self)
@@ -252,7 +253,7 @@ QCoro::Task<void> SsoFlow::createFirm()
         failure = e;
     } catch (const std::exception& e) {
         if (self)
-            fail(QString::fromUtf8(e.what()));
+            fail(failureText(e));
         co_return;
     }
     if (!self)

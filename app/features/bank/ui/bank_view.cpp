@@ -668,7 +668,7 @@ void BankView::sync()
     auto& query = m_model->query();
     const bool answered = query.value().has_value();
     m_listError->setVisible(!answered && query.error());
-    m_listError->setText(query.errorText());
+    m_listError->setText(query.error() ? failureText(query.error()) : QString());
     const bool empty = answered && m_model->rows().empty();
     m_empty->setVisible(empty);
     const bool grid = gridModeOn();
