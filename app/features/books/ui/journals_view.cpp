@@ -715,6 +715,7 @@ QWidget* JournalsView::journalsGrid(const std::vector<Journal>& list)
                               if (self)
                                   launch(self->toggleJournal(journal, !journal.isActive), u"journal toggle"_s);
                           }});
+        actions.back().needsService = true; // as the list's switch
         actions.append(GridRowAction{
             makeIcon(icon::edit, PaletteRole::inkMuted), {}, Strings::of(u"common.edit"_s), [self, journal] {
                 if (self)
@@ -725,6 +726,7 @@ QWidget* JournalsView::journalsGrid(const std::vector<Journal>& list)
                 if (self)
                     launch(self->deleteJournal(journal), u"journal delete"_s);
             }});
+        actions.back().needsService = true; // as the list's delete button
         return actions;
     };
     // The page scrolls as a whole: the grid is exactly as tall as its rows.
