@@ -53,6 +53,10 @@ HostInstance::Start HostInstance::start(const QStringList& launchLinks, const QS
     switch (forwardToRunningInstance(socketPath, launchLinks)) {
     case ForwardOutcome::Forwarded:
         return Start::Forwarded;
+    case ForwardOutcome::LinksLeftOut:
+        // The link is lost to the user: the launch must not end as if it had been taken.
+        qCWarning(lcHost) << "single instance: some links could not be handed to the running program";
+        return Start::LinksLeftOut;
     case ForwardOutcome::Failed:
         qCWarning(lcHost) << "single instance: the running program did not take the links";
         return Start::Failed;

@@ -18,10 +18,11 @@ QStringList launchLinksFrom(const QStringList& arguments);
 class HostInstance {
 public:
     enum class Start {
-        Primary,    // this is the running program: window open, later launches are heard
-        Standalone, // window open, but later launches cannot reach this one
-        Forwarded,  // another program took the links; this one should exit with 0
-        Failed,     // another program is there but did not answer; exit with an error
+        Primary,      // this is the running program: window open, later launches are heard
+        Standalone,   // window open, but later launches cannot reach this one
+        Forwarded,    // another program took the links; this one should exit with 0
+        Failed,       // another program is there but did not answer; exit with an error
+        LinksLeftOut, // another program took the launch but not every link; exit with an error
     };
 
     explicit HostInstance(SsoLinkChannel& links);

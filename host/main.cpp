@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     case kv::host::HostInstance::Start::Forwarded:
         return 0;
     case kv::host::HostInstance::Start::Failed:
+    case kv::host::HostInstance::Start::LinksLeftOut:
         return 1;
     case kv::host::HostInstance::Start::Primary:
     case kv::host::HostInstance::Start::Standalone:

@@ -35,20 +35,36 @@ int remainingMs(const QDeadlineTimer& deadline)
 }
 
 // The message a later launch sends; links that cannot be framed or exceed the limits are
-// left out rather than sent in part.
-QByteArray forwardMessage(const QStringList& links)
+// left out rather than sent in part, and counted in `leftOut` so the launch can say so.
+QByteArray forwardMessage(const QStringList& links, qsizetype& leftOut)
 {
     QByteArray message = QByteArray(kHeader) + '\n';
     qsizetype count = 0;
+    leftOut = 0;
     for (const QString& link : links) {
-        if (count == InstanceServer::kMaxLinks)
-            break;
-        if (!link.startsWith(kLinkPrefix) || link.contains(QLatin1Char('\n')) || link.contains(QLatin1Char('\r'))
-            || link.contains(QChar(0)))
+        if (!link.startsWith(kLinkPrefix))
             continue;
+        // Links may carry sign-on tickets: the log names why and how long, never the link.
+        const auto leave = [&](const char* why) {
+            ++leftOut;
+            qCWarning(lcInstance).noquote()
+                << QStringLiteral("single instance: a link of %1 bytes not handed over (%2)")
+                       .arg(link.toUtf8().size())
+                       .arg(QLatin1String(why));
+        };
+        if (count == InstanceServer::kMaxLinks) {
+            leave("too many links");
+            continue;
+        }
+        if (link.contains(QLatin1Char('\n')) || link.contains(QLatin1Char('\r')) || link.contains(QChar(0))) {
+            leave("line break or NUL inside");
+            continue;
+        }
         const QByteArray bytes = link.toUtf8();
-        if (message.size() + bytes.size() + 2 > InstanceServer::kMaxMessageBytes)
+        if (message.size() + bytes.size() + 2 > InstanceServer::kMaxMessageBytes) {
+            leave("longer than the message limit");
             continue;
+        }
         message += bytes + '\n';
         ++count;
     }
@@ -128,7 +144,8 @@ ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QString
         return ForwardOutcome::Failed;
     }
 
-    socket.write(forwardMessage(links));
+    qsizetype leftOut = 0;
+    socket.write(forwardMessage(links, leftOut));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(remainingMs(deadline)))
             return ForwardOutcome::Failed;
@@ -140,7 +157,9 @@ ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QString
         answer += socket.readAll();
     }
     socket.disconnectFromServer();
-    return answer == kAnswer ? ForwardOutcome::Forwarded : ForwardOutcome::Failed;
+    if (answer != kAnswer)
+        return ForwardOutcome::Failed;
+    return leftOut > 0 ? ForwardOutcome::LinksLeftOut : ForwardOutcome::Forwarded;
 }
 
 // ---- InstanceServer -------------------------------------------------------------------

@@ -34,14 +34,17 @@ bool peerHasUid(qintptr descriptor, uid_t uid);
 
 // What became of a later launch's attempt to reach the running program.
 enum class ForwardOutcome {
-    Forwarded,  // the running program took the links (or the request to come forward)
-    NoInstance, // nobody at that path
-    Stale,      // a socket file that nobody answers on
-    Failed,     // someone is there but did not take the message, or is not this user
+    Forwarded,    // the running program took the links (or the request to come forward)
+    NoInstance,   // nobody at that path
+    Stale,        // a socket file that nobody answers on
+    Failed,       // someone is there but did not take the message, or is not this user
+    LinksLeftOut, // the running program took the message, but some links could not go in it
 };
 
-// Hands `links` (those that begin with "kestravon://"; others are left out) to the
-// program listening at `socketPath`. Waits at most `timeout` in all; no event loop.
+// Hands `links` (those that begin with "kestravon://"; others are ignored) to the
+// program listening at `socketPath`. A link the message cannot carry (too long, a line
+// break inside, past the count) is logged and left out; the rest still goes. Waits at most
+// `timeout` in all; no event loop.
 ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QStringList& links,
                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 

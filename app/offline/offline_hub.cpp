@@ -332,6 +332,20 @@ void OfflineHub::writeMeta(const QString& key, const Json& value)
     m_store->writeMeta(key, value.is_null() ? std::nullopt : std::optional<Json>(value));
 }
 
+QCoro::Task<std::optional<QByteArray>> OfflineHub::readFile(QString key)
+{
+    // The store is held for the read: the hub may go with its session meanwhile.
+    const std::shared_ptr<LocalStore> store = m_store;
+    std::optional<QByteArray> bytes;
+    try {
+        std::optional<QByteArray> read = co_await store->readFile(std::move(key));
+        bytes = std::move(read);
+    } catch (...) {
+        bytes.reset();
+    }
+    co_return bytes;
+}
+
 void OfflineHub::enterDemoScope()
 {
     if (m_scopeBeforeDemo)

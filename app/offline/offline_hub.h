@@ -152,6 +152,7 @@ public:
     void writeMeta(const QString& key, const Json& value) override;
     void enterDemoScope() override;
     void leaveDemoScope() override;
+    QCoro::Task<std::optional<QByteArray>> readFile(QString key) override;
 
 Q_SIGNALS:
     void scopeChanged(const QString& scope);

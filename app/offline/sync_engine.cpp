@@ -18,6 +18,7 @@
 #include "offline/offline_interceptor.h"
 #include "offline/outbox.h"
 #include "offline/pending_mutation.h"
+#include "services/api_exception.h"
 #include "util/async.h"
 #include "util/crash_point.h"
 
@@ -113,11 +114,11 @@ QString describe(const std::exception_ptr& failure)
         if (!e.description.isEmpty())
             return e.description;
         return QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
+        // The panel shows this text: a store or read failure is worded for the user, its
+        // detail logged.
+        return failureText(std::current_exception());
     }
-    return u"unknown failure"_s;
 }
 
 bool isNetwork(const std::exception_ptr& failure)

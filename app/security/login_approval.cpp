@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/device.h"
 #include "util/async.h"
 
@@ -194,7 +195,7 @@ QCoro::Task<void> LoginApproval::complete()
         failure = e.message;
     } catch (const std::exception& e) {
         // An answer that cannot be read fails the completion too; it must not block a retry.
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     if (!self)
         co_return;

@@ -8,6 +8,7 @@
 #include "security/credential_vault.h"
 #include "security/device_owner_check.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/device.h"
 
 namespace kv {
@@ -123,7 +124,7 @@ QCoro::Task<void> SignInFlow::submit(QString email, QString password, bool fromV
         if (self) {
             m_saveOffer.reset();
             m_busy = false;
-            setError(QString::fromUtf8(e.what()));
+            setError(failureText(e));
         }
         co_return;
     }
@@ -212,7 +213,7 @@ QCoro::Task<void> SignInFlow::secondFactor(QString email, QString password, bool
         // An answer that cannot be read is a failed attempt too: the screen must not stay busy.
         if (self) {
             m_saveOffer.reset();
-            setError(QString::fromUtf8(e.what()));
+            setError(failureText(e));
         }
     }
 }

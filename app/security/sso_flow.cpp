@@ -5,6 +5,7 @@
 
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/accounts.h"
 #include "util/async.h"
 
@@ -154,7 +155,7 @@ QCoro::Task<void> SsoFlow::run()
         failure = e;
     } catch (const std::exception& e) {
         if (self)
-            fail(QString::fromUtf8(e.what()));
+            fail(failureText(e));
         co_return;
     }
     if (!self)
@@ -219,7 +220,7 @@ QCoro::Task<void> SsoFlow::submitTotp(QString code)
         failure = e;
     } catch (const std::exception& e) {
         if (self)
-            fail(QString::fromUtf8(e.what()));
+            fail(failureText(e));
         co_return;
     }
     if (!self)
@@ -250,7 +251,7 @@ QCoro::Task<void> SsoFlow::createFirm()
         failure = e;
     } catch (const std::exception& e) {
         if (self)
-            fail(QString::fromUtf8(e.what()));
+            fail(failureText(e));
         co_return;
     }
     if (!self)

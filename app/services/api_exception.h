@@ -52,7 +52,10 @@ private:
     std::string m_what;
 };
 
-// The text to show for a failure: a service failure's translated message, else what it says.
+// The one way a failure becomes a text for the user: a service failure's translated message,
+// an offline refusal's text, and for anything else (an answer the records could not read, a
+// fault of ours) the translated generic failure "error.generic", its detail going to the log.
 QString failureText(const std::exception& e);
+QString failureText(std::exception_ptr failure);
 
 } // namespace kv

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -33,11 +35,12 @@ public:
     virtual void enterDemoScope() = 0;
     virtual void leaveDemoScope() = 0;
     // The bytes kept in the file store under `key`; none when the store is closed, nothing is
-    // kept there or reading fails. Never throws.
-    virtual std::optional<QByteArray> readFile(const QString& key)
+    // kept there or reading fails. Never throws. Asynchronous: the store reads on its own
+    // thread, and a preview must not hold the window while it does.
+    virtual QCoro::Task<std::optional<QByteArray>> readFile(QString key)
     {
         (void)key;
-        return std::nullopt;
+        co_return std::nullopt;
     }
 };
 

@@ -34,6 +34,15 @@ bool isRefusedChar(QChar c)
     }
 }
 
+// The marks that reorder text: a served "invoice\u202Efdp.exe" would show as "invoiceexe.pdf",
+// so a name keeps none of them. Removed rather than replaced, so the name reads as it would
+// without them.
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 // The index of the dot that starts the extension, or -1 (no dot, a leading dot, a final dot).
 int extensionDot(const QString& name)
 {
@@ -82,8 +91,11 @@ QString safeFilename(const QString& name)
 {
     QString out;
     out.reserve(name.size());
-    for (const QChar c : name)
+    for (const QChar c : name) {
+        if (isBidiControl(c))
+            continue;
         out += isRefusedChar(c) ? u'_' : c;
+    }
     qsizetype lead = 0;
     while (lead < out.size() && (out.at(lead) == u'.' || out.at(lead).isSpace()))
         ++lead;

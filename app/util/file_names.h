@@ -13,6 +13,7 @@ namespace kv {
 inline constexpr int kMaxFileNameBytes = 200;
 
 // Each of \ / : * ? " < > | and every control character (U+0000-U+001F, U+007F) becomes "_";
+// the bidirectional controls (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) are removed;
 // the result is trimmed and loses its leading dots (no hidden files, no "." or ".."); a name
 // longer than kMaxFileNameBytes is shortened before its extension; an empty result is "export".
 QString safeFilename(const QString& name);

@@ -328,6 +328,7 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(KV_KESTRAVON_BINARY), arguments);
         if (!process.waitForStarted(60000))
             return -1;
@@ -337,10 +338,12 @@ protected:
             process.waitForFinished();
             return -1;
         }
+        errors = process.readAllStandardError();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     QTemporaryDir runtime;
+    QByteArray errors; // what the last launch wrote to its error output
     std::unique_ptr<EnvironmentOverride> env;
     SsoLinkChannel links;
     HostInstance host{links};
@@ -373,4 +376,31 @@ TEST_F(SecondLaunchTest, RefusedLinkIsDroppedQuietly)
     kvtest::drainEvents();
     EXPECT_TRUE(received.isEmpty());
     EXPECT_FALSE(host.window()->isVisible());
+}
+
+// A link the message cannot carry is lost to the user: the launch says so in its log and
+// ends with an error, while the links that fit still arrive.
+TEST_F(SecondLaunchTest, ALinkThatCannotBeHandedOverFailsTheLaunch)
+{
+    ASSERT_TRUE(kvtest::runUntil([&] { return links.isReady(); }));
+    const QString tooLong = kOpen + QString(InstanceServer::kMaxMessageBytes, QLatin1Char('a'));
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QStringList arriving;
+    } cases[] = {
+        {"over the message limit", {tooLong}, {}},
+        {"a line break inside", {kOpen + QStringLiteral("\nkestravon://x")}, {}},
+        {"beside one that fits", {tooLong, kSso}, {kSso}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        EXPECT_EQ(launch(c.arguments), 1);
+        EXPECT_TRUE(errors.contains("not handed over")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("aaaa")) << "the link itself is not logged";
+        kvtest::runUntil([&] { return received == c.arriving; });
+        kvtest::drainEvents();
+        EXPECT_EQ(received, c.arriving);
+    }
 }

@@ -13,9 +13,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include "kit/controls/reachability.h"
 #include "kit/grid/data_grid.h"
 #include "kit/grid/grid_layout_store.h"
+#include "l10n/strings.h"
 #include "theme/palette.h"
 #include "util/preferences.h"
 
@@ -395,6 +401,77 @@ TEST_F(DataGridTest, AClickInTheActionsColumnReachesTheActionWhoseSlotHoldsIt)
     }
     EXPECT_EQ(reach.value(u"open"_s), 82);
     EXPECT_EQ(reach.value(u"delete"_s), 28);
+}
+
+// While the service is out of reach, an action marked as needing it looks and acts like a
+// control wrapped in RequiresConnection: dimmed, explained in its tooltip and refusing the
+// click. The other actions are left alone, and all come back with the service.
+TEST_F(DataGridTest, ActionsThatNeedTheServiceAreDimmedAndRefusedWhileItIsOutOfReach)
+{
+    QPixmap solid(16, 16);
+    solid.fill(QColor(0x15, 0x80, 0x3D));
+    QStringList hits;
+    grid.setActionsWidth(80);
+    // Every column in view: a click must not scroll the actions away between two looks.
+    grid.resize(1600, 400);
+    kvtest::drainEvents();
+    ASSERT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+    grid.callbacks().actions = [&](int) {
+        GridRowAction book;
+        book.icon = QIcon(solid);
+        book.tooltip = u"Book"_s;
+        book.needsService = true;
+        book.trigger = [&] { hits << u"book"_s; };
+        GridRowAction ignore;
+        ignore.icon = QIcon(solid);
+        ignore.tooltip = u"Ignore"_s;
+        ignore.trigger = [&] { hits << u"ignore"_s; };
+        return QList<GridRowAction>{book, ignore};
+    };
+    const int y = grid.rowRect(1).center().y();
+    // Where each action answers, found as a user would: by clicking along the row.
+    QMap<QString, QList<int>> reach;
+    const auto sweep = [&] {
+        reach.clear();
+        for (int x = 0; x < grid.viewport()->width(); ++x) {
+            hits.clear();
+            now += 1000;
+            click(grid.viewport(), QPoint(x, y));
+            if (!hits.isEmpty())
+                reach[hits.first()] << x;
+        }
+    };
+    sweep();
+    ASSERT_EQ(reach.value(u"book"_s).size(), 40);
+    ASSERT_EQ(reach.value(u"ignore"_s).size(), 40);
+    const QPoint book(reach.value(u"book"_s).at(20), y);
+    const QPoint ignore(reach.value(u"ignore"_s).at(20), y);
+    const auto tooltipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &help);
+        return QToolTip::text();
+    };
+    const QImage online = grid.viewport()->grab().toImage();
+    EXPECT_EQ(tooltipAt(book), u"Book"_s);
+
+    Reachability::instance().setOverride(false);
+    kvtest::drainEvents();
+    const QImage offline = grid.viewport()->grab().toImage();
+    sweep();
+    EXPECT_TRUE(reach.value(u"book"_s).isEmpty()) << "refused while out of reach";
+    EXPECT_EQ(reach.value(u"ignore"_s).size(), 40);
+    EXPECT_NE(offline.pixelColor(book), online.pixelColor(book)) << "dimmed";
+    EXPECT_EQ(offline.pixelColor(ignore), online.pixelColor(ignore));
+    EXPECT_EQ(tooltipAt(book), Strings::of(u"offline.requires_connection"_s));
+    EXPECT_EQ(tooltipAt(ignore), u"Ignore"_s);
+
+    Reachability::instance().setOverride(true);
+    kvtest::drainEvents();
+    EXPECT_EQ(grid.viewport()->grab().toImage().pixelColor(book), online.pixelColor(book));
+    sweep();
+    EXPECT_EQ(reach.value(u"book"_s).size(), 40);
+    Reachability::instance().setOverride(std::nullopt);
+    QToolTip::hideText();
 }
 
 // Offscreen pictures of the grid with totals and its columns menu in a light and a dark theme.

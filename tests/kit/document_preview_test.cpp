@@ -34,6 +34,8 @@
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "offline/local_store.h"
+#include "offline/offline_hub.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/history.h"
@@ -41,6 +43,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
+#include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -149,10 +152,10 @@ public:
     void writeMeta(const QString&, const Json&) override {}
     void enterDemoScope() override {}
     void leaveDemoScope() override {}
-    std::optional<QByteArray> readFile(const QString& key) override
+    QCoro::Task<std::optional<QByteArray>> readFile(QString key) override
     {
         const auto it = files.find(key);
-        return it == files.end() ? std::nullopt : std::optional<QByteArray>(it->second);
+        co_return it == files.end() ? std::nullopt : std::optional<QByteArray>(it->second);
     }
     std::map<QString, QByteArray> files;
 };
@@ -329,6 +332,32 @@ TEST_F(DocumentPreviewTest, OutOfReachTheResolverIsNotAskedAndTheKeptCopyOrAMess
     EXPECT_EQ(kept->localPath(), expectedCopy(url, pdf.size()));
     EXPECT_EQ(pageCount(kept), 3);
     EXPECT_TRUE(kept->fallbackMessage().isEmpty());
+}
+
+// The same through the real offline layer: a file its store kept earlier previews while the
+// service is out of reach.
+TEST_F(DocumentPreviewTest, OutOfReachAFileTheOfflineStoreKeptIsShown)
+{
+    LocalStoreOptions options;
+    options.folder = dir.filePath(u"kestravon_offline"_s);
+    options.secrets = &vault;
+    auto opened = kvtest::run(LocalStore::bootstrap(options));
+    ASSERT_TRUE(opened.value && (*opened.value)->available());
+    OfflineHub hub(*opened.value, u"device"_s);
+    client->setOffline(&hub);
+    const QString url = u"https://files.example.org/doc/8"_s;
+    kvtest::run(hub.store().writeFile(ApiClientHistory::previewStoreKey(url), pdf));
+    Reachability::instance().setOverride(false);
+
+    const PreviewUrlResolver resolver = []() -> QCoro::Task<QString> { co_return QString(); };
+    DocumentPreviewPanel* kept = openAddress(url, resolver);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->failed());
+    EXPECT_EQ(kept->localPath(), expectedCopy(url, pdf.size()));
+    EXPECT_EQ(pageCount(kept), 3);
+    EXPECT_EQ(host.clientRequests + host.viewRequests, 0);
+    window.reset();
+    client->setOffline(&store);
 }
 
 TEST_F(DocumentPreviewTest, ReachableButNothingToKeepLeavesTheLoadedViewInPlace)

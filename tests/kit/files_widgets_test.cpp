@@ -34,6 +34,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "support/log_capture.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/wait.h"
@@ -168,6 +169,13 @@ TEST_F(FilesWidgets, CancelShowsNothingAndFailuresShowTheirText)
 
     // A service failure says its own message, unchanged.
     EXPECT_EQ(describeSaveError(std::make_exception_ptr(ApiException(u"Quota dépassé"_s, 413))), u"Quota dépassé"_s);
+    // A file answer the records could not read is not the user's to decode: the export's
+    // message holds the generic failure, the detail goes to the log.
+    kvtest::LogCapture log;
+    const auto unreadable = std::make_exception_ptr(RecordReadError("the file answer is neither bytes nor a list"));
+    EXPECT_EQ(describeSaveError(unreadable),
+              Strings::of(u"exports.error_generic"_s, {{u"detail"_s, Strings::of(u"error.generic"_s)}}));
+    EXPECT_TRUE(log.contains(u"the file answer is neither bytes"_s));
 }
 
 // ---- folder controls -------------------------------------------------------------------------

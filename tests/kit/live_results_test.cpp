@@ -15,6 +15,7 @@
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "l10n/strings.h"
 #include "support/fake_rows.h"
 #include "support/wait.h"
 #include "theme/palette.h"
@@ -106,7 +107,9 @@ TEST_F(LiveResultsTest, FirstFailureShowsTheErrorPanelWithRetry)
     ASSERT_EQ(view->body(), LiveResultsBase::Body::error);
     auto* panel = qobject_cast<ErrorMessage*>(view->bodyWidget());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->message(), QString::fromUtf8(FakeRows::kFailure));
+    // The fake's failure is not the service's: its words go to the log, the user reads the
+    // generic failure and has the retry.
+    EXPECT_EQ(panel->message(), Strings::of(QStringLiteral("error.generic")));
     ASSERT_NE(panel->retryButton(), nullptr);
     panel->retryButton()->click();
     EXPECT_EQ(retries, 1);

@@ -80,6 +80,26 @@ TEST_F(OfflineHubTest, QuittingClosesTheStoreWithItsLogWrittenBack)
     EXPECT_EQ(hub->store().readOutbox().size(), 1u);
 }
 
+// The client reads kept files (previews) through the hub alone: what the store keeps must
+// come back that way, and nothing for a key it does not keep or once the store is closed.
+TEST_F(OfflineHubTest, KeptFilesAreReadThroughTheClientsSideOfTheHub)
+{
+    const QByteArray pdf = "%PDF-1.4 kept\n%%EOF\n";
+    kvtest::run(hub->store().writeFile(u"preview|https://files.test/a.pdf"_s, pdf));
+    kv::OfflineAccess& access = *hub;
+    const auto kept = kvtest::run(access.readFile(u"preview|https://files.test/a.pdf"_s));
+    ASSERT_TRUE(kept.value);
+    EXPECT_EQ(*kept.value, std::optional<QByteArray>(pdf));
+    const auto other = kvtest::run(access.readFile(u"preview|https://files.test/b.pdf"_s));
+    ASSERT_TRUE(other.value);
+    EXPECT_FALSE(other.value->has_value());
+
+    OfflineHub closed(kv::LocalStore::unavailable(), u"device"_s);
+    const auto none = kvtest::run(static_cast<kv::OfflineAccess&>(closed).readFile(u"preview|x"_s));
+    ASSERT_TRUE(none.value);
+    EXPECT_FALSE(none.value->has_value());
+}
+
 TEST_F(OfflineHubTest, ADemonstrationBorrowsItsOwnScopeAndGivesItBack)
 {
     signIn(u"7"_s);

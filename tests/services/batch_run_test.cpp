@@ -182,7 +182,9 @@ TEST_F(BatchRunTest, ARefusedCreationEndsWithAMessageNeverBusy)
     } cases[] = {
         {"known code", tooMany, Strings::of(u"batch.error.too_many_batches"_s)},
         {"unknown code", unknownCode, u"Refusé par le service."_s},
-        {"not a service failure", crash, Strings::of(u"batch.error_generic"_s, {{u"detail"_s, u"disk gone"_s}})},
+        // Our own words stay in the log: the user reads the generic failure.
+        {"not a service failure", crash,
+         Strings::of(u"batch.error_generic"_s, {{u"detail"_s, Strings::of(u"error.generic"_s)}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

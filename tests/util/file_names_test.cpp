@@ -40,6 +40,24 @@ TEST(SafeFilename, CleansWhatCouldLeaveTheFolderOrHideTheFile)
         EXPECT_EQ(safeFilename(c.in), c.out) << c.in.toStdString();
 }
 
+// A served name must not show as another kind of file: "facture<RLO>fdp.exe" reads as
+// "factureexe.pdf". Every mark that reorders text goes, wherever it stands.
+TEST(SafeFilename, DropsTheMarksThatReorderText)
+{
+    const char16_t marks[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                              0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    for (const char16_t mark : marks) {
+        const QString m(QChar{mark});
+        SCOPED_TRACE(QString::number(mark, 16).toStdString());
+        EXPECT_EQ(safeFilename(u"facture"_s + m + u"fdp.exe"_s), u"facture"_s + u"fdp.exe"_s);
+        // In front of a leading dot it must not shield the dot from being dropped.
+        EXPECT_EQ(safeFilename(m + u".bashrc"_s), u"bashrc"_s);
+        EXPECT_EQ(safeFilename(m + m), u"export"_s);
+    }
+    // Marks that only shape text stay: joiners belong to some scripts' names.
+    EXPECT_EQ(safeFilename(u"a"_s + QChar(0x200D) + u"b.pdf"_s), u"a"_s + QChar(0x200D) + u"b.pdf"_s);
+}
+
 TEST(SafeFilename, LongNamesAreCutBeforeTheirExtensionWithinTheByteLimit)
 {
     struct C {

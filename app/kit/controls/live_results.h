@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "services/api_exception.h"
 #include "util/live_query.h"
 
 class QGraphicsOpacityEffect;
@@ -83,7 +84,10 @@ public:
 protected:
     bool hasValue() const override { return m_query && m_query->value().has_value(); }
     bool hasError() const override { return m_query && m_query->error() != nullptr; }
-    QString errorText() const override { return m_query ? m_query->errorText() : QString(); }
+    QString errorText() const override
+    {
+        return m_query && m_query->error() ? failureText(m_query->error()) : QString();
+    }
     QWidget* buildRows() override { return m_builder(*m_query->value()); }
 
 private:

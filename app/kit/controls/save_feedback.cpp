@@ -19,8 +19,13 @@ QString describeSaveError(std::exception_ptr failure)
         std::rethrow_exception(failure);
     } catch (const ApiException& e) {
         return e.message;
-    } catch (...) {
+    } catch (const FileSystemError&) {
         return describeSaveFailure(std::current_exception());
+    } catch (const HostError&) {
+        return describeSaveFailure(std::current_exception());
+    } catch (...) {
+        // The system's own words about a file are worth reading; anything else is ours.
+        return Strings::of(u"exports.error_generic"_s, {{u"detail"_s, failureText(std::current_exception())}});
     }
 }
 

@@ -321,8 +321,12 @@ QCoro::Task<void> DocumentPreviewPanel::resolveAddress()
         if (!self)
             co_return;
     }
-    if (!bytes)
-        bytes = history.localPreviewBytes(url);
+    if (!bytes) {
+        std::optional<QByteArray> kept = co_await history.localPreviewBytes(url);
+        if (!self)
+            co_return;
+        bytes = std::move(kept);
+    }
 
     if (!bytes || bytes->isEmpty()) {
         m_failed = true;

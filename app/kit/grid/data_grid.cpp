@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/controls/reachability.h"
+#include "kit/controls/requires_connection.h"
 #include "kit/grid/grid_layout_store.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -69,6 +71,9 @@ bool isNegative(const GridValue& v)
     const auto* d = std::get_if<Decimal>(&v);
     return d && d->sign() < 0;
 }
+
+// Whether the action may not act now: it needs the service and the service is out of reach.
+bool actionBlocked(const GridRowAction& action) { return action.needsService && !serviceReachable(); }
 
 // The action under x (from the actions column's left edge) of a column `width` wide, or -1.
 int actionIndexAt(const QList<GridRowAction>& actions, double width, double x)
@@ -266,6 +271,8 @@ DataGrid::DataGrid(QWidget* parent) : QAbstractScrollArea(parent), m_layout(std:
             m_menu->rebuild(); // texts only; no action of the menu is running here
         viewport()->update();
     });
+    // Actions that need the service dim and light up with it.
+    connect(&Reachability::instance(), &Reachability::changed, viewport(), [this] { viewport()->update(); });
 }
 
 DataGrid::~DataGrid() = default;
@@ -752,7 +759,8 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
         const double left = actionsLeft();
         if (x >= left && x < left + m_actionsWidth) {
             const auto actions = m_callbacks.actions(row);
-            if (const int i = actionIndexAt(actions, m_actionsWidth, x - left); i >= 0 && actions.at(i).trigger)
+            if (const int i = actionIndexAt(actions, m_actionsWidth, x - left);
+                i >= 0 && actions.at(i).trigger && !actionBlocked(actions.at(i)))
                 actions.at(i).trigger();
             return;
         }
@@ -856,7 +864,8 @@ bool DataGrid::viewportEvent(QEvent* event)
                 const auto actions = m_callbacks.actions(row);
                 if (pos.x() >= left && pos.x() < left + m_actionsWidth) {
                     if (const int i = actionIndexAt(actions, m_actionsWidth, pos.x() - left); i >= 0)
-                        tip = actions.at(i).tooltip;
+                        tip = actionBlocked(actions.at(i)) ? Strings::of(QStringLiteral("offline.requires_connection"))
+                                                           : actions.at(i).tooltip;
                 }
             }
         }
@@ -1110,6 +1119,9 @@ void DataGrid::paintRow(QPainter& p, const Fonts& f, int displayIndex, int y)
             for (int i = 0; i < actions.size(); ++i) {
                 const QRect r(int(std::lround(left + slots.at(i).first)), y, int(slots.at(i).second), rh);
                 const GridRowAction& a = actions.at(i);
+                p.save();
+                if (actionBlocked(a))
+                    p.setOpacity(RequiresConnection::kBlockedOpacity);
                 if (!a.icon.isNull()) {
                     const int icon = std::min(kIconSize, std::min(rh - 6, r.width() - 2)); // scaled down to fit
                     a.icon.paint(&p, QRect(r.center().x() - icon / 2, r.center().y() - icon / 2, icon, icon));
@@ -1119,6 +1131,7 @@ void DataGrid::paintRow(QPainter& p, const Fonts& f, int displayIndex, int y)
                     p.setPen(pal.accent());
                     p.drawText(r, Qt::AlignCenter, QFontMetrics(f.body).elidedText(a.text, Qt::ElideRight, r.width()));
                 }
+                p.restore();
             }
         }
     }

@@ -45,6 +45,9 @@ struct GridRowAction {
     double width = 0;
     // A text action drawn as a compact tonal button, greyed while it has no trigger.
     bool button = false;
+    // Needs the service: while it is out of reach the action is drawn dimmed, says so in its
+    // tooltip and does nothing, as a control wrapped in RequiresConnection does.
+    bool needsService = false;
 };
 
 // The left edge and width of each action's slot in an actions column `width` wide.

@@ -145,10 +145,8 @@ QCoro::Task<void> DocumentBatchRun::run()
         created = std::move(answer);
     } catch (const ApiException& e) {
         failure = describe(e.code).value_or(e.message);
-    } catch (const std::exception& e) {
-        failure = Strings::of(u"batch.error_generic"_s, {{u"detail"_s, QString::fromUtf8(e.what())}});
     } catch (...) {
-        failure = Strings::of(u"batch.error_generic"_s, {{u"detail"_s, u"?"_s}});
+        failure = Strings::of(u"batch.error_generic"_s, {{u"detail"_s, failureText(std::current_exception())}});
     }
     if (!self || m_closed)
         co_return;

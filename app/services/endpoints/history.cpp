@@ -106,19 +106,21 @@ QCoro::Task<std::vector<ActivityItem>> ApiClientHistory::activity(QString compan
         co_await send(request(u"GET"_s, companyPath(company, u"/activity"_s), std::nullopt, std::move(query))));
 }
 
-std::optional<QByteArray> ApiClientHistory::localPreviewBytes(const QString& previewUrl)
+QCoro::Task<std::optional<QByteArray>> ApiClientHistory::localPreviewBytes(QString previewUrl)
 {
-    if (!m_api.offline())
-        return std::nullopt;
+    OfflineAccess* offline = m_api.offline();
+    if (!offline)
+        co_return std::nullopt;
     std::optional<QByteArray> stored;
     try {
-        stored = m_api.offline()->readFile(previewStoreKey(previewUrl));
+        std::optional<QByteArray> read = co_await offline->readFile(previewStoreKey(previewUrl));
+        stored = std::move(read);
     } catch (...) {
-        return std::nullopt;
+        stored.reset();
     }
-    if (!stored || stored->isEmpty())
-        return std::nullopt;
-    return stored;
+    if (stored && stored->isEmpty())
+        stored.reset();
+    co_return stored;
 }
 
 QCoro::Task<std::optional<QByteArray>> ApiClientHistory::previewBytes(QString previewUrl, QString fetchUrl)

@@ -40,7 +40,7 @@ public:
 
     // The preview kept in the offline file store for `previewUrl`; none without the offline
     // layer, when nothing is kept or the kept file is empty.
-    std::optional<QByteArray> localPreviewBytes(const QString& previewUrl);
+    QCoro::Task<std::optional<QByteArray>> localPreviewBytes(QString previewUrl);
     // Fetches `fetchUrl` and lets the offline layer keep the bytes under the key of
     // `previewUrl`. None without the offline layer (no request is made), for an empty answer
     // and on any failure: it never throws.

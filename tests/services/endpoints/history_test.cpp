@@ -20,12 +20,12 @@ public:
     void writeMeta(const QString&, const Json&) override {}
     void enterDemoScope() override {}
     void leaveDemoScope() override {}
-    std::optional<QByteArray> readFile(const QString& key) override
+    QCoro::Task<std::optional<QByteArray>> readFile(QString key) override
     {
         const auto it = files.find(key);
         if (it == files.end())
-            return std::nullopt;
-        return it->second;
+            co_return std::nullopt;
+        co_return it->second;
     }
     std::map<QString, QByteArray> files;
 };
@@ -233,8 +233,8 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"localPreviewBytes",
              "without the offline layer: none",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_FALSE(c.api.history().localPreviewBytes(kPreview).has_value());
-                 co_return;
+                 const std::optional<QByteArray> none = co_await c.api.history().localPreviewBytes(kPreview);
+                 EXPECT_FALSE(none.has_value());
              },
              {}},
             {"localPreviewBytes",
@@ -243,11 +243,14 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  WithOffline installed(c.api, offline.get());
                  ApiClientHistory& history = c.api.history();
                  offline->files[ApiClientHistory::previewStoreKey(kPreview)] = "PNG";
-                 EXPECT_EQ(history.localPreviewBytes(kPreview), QByteArray("PNG"));
+                 const std::optional<QByteArray> kept = co_await history.localPreviewBytes(kPreview);
+                 EXPECT_EQ(kept, QByteArray("PNG"));
                  offline->files[ApiClientHistory::previewStoreKey(kPreview)] = QByteArray();
-                 EXPECT_FALSE(history.localPreviewBytes(kPreview).has_value());
-                 EXPECT_FALSE(history.localPreviewBytes(u"https://cdn.test/other.png"_s).has_value());
-                 co_return;
+                 const std::optional<QByteArray> empty = co_await history.localPreviewBytes(kPreview);
+                 EXPECT_FALSE(empty.has_value());
+                 const QString other = u"https://cdn.test/other.png"_s;
+                 const std::optional<QByteArray> elsewhere = co_await history.localPreviewBytes(other);
+                 EXPECT_FALSE(elsewhere.has_value());
              },
              {}},
             {"previewBytes",

@@ -230,7 +230,7 @@ QString bankFileFailureText(std::exception_ptr failure)
             return Strings::of(u"cards.pdf_unavailable"_s);
         return e.message;
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return failureText(e);
     } catch (...) {
         return Strings::of(u"cards.failed"_s);
     }

@@ -668,7 +668,7 @@ void BankView::sync()
     auto& query = m_model->query();
     const bool answered = query.value().has_value();
     m_listError->setVisible(!answered && query.error());
-    m_listError->setText(query.errorText());
+    m_listError->setText(query.error() ? failureText(query.error()) : QString());
     const bool empty = answered && m_model->rows().empty();
     m_empty->setVisible(empty);
     const bool grid = gridModeOn();
@@ -745,7 +745,7 @@ QList<GridRowAction> BankView::gridActions(const BankTransaction& transaction)
                     }});
         return out;
     }
-    if (bankCanBook(transaction))
+    if (bankCanBook(transaction)) {
         out.append({transaction.hasProposal() ? makeIcon(u"check_circle", kBankSuccess)
                                               : makeIcon(u"check_circle", PaletteRole::inkMuted),
                     {},
@@ -754,6 +754,8 @@ QList<GridRowAction> BankView::gridActions(const BankTransaction& transaction)
                         if (self)
                             self->book(transaction);
                     }});
+        out.back().needsService = true; // as the table's book button, which needs the service
+    }
     out.append({makeIcon(u"visibility_off", PaletteRole::ink), {}, Strings::of(u"bank.ignore"_s), [self, transaction] {
                     if (self)
                         self->ignore(transaction, false);

@@ -940,13 +940,15 @@ QWidget* EntriesView::buildGrid()
                         Strings::of(u"entries.document_pdf"_s),
                         [this, url] { openFile(url); }});
         }
-        if (id > 0)
+        if (id > 0) {
             out.append(
                 {makeIcon(u"history", PaletteRole::inkMuted), {}, Strings::of(u"history.shortcut"_s), [this, id] {
                      if (const JournalEntry* found = m_state->findEntry(id))
                          showHistory(*found);
                  }});
-        if (entries::canReverse(*e, m_state->beingReversed()))
+            out.back().needsService = true; // as the detail's history button
+        }
+        if (entries::canReverse(*e, m_state->beingReversed())) {
             out.append({makeIcon(u"undo", kEntriesAmber), {}, Strings::of(u"entries.reverse"_s), [this, id] {
                             runAction(
                                 [self = QPointer<EntriesView>(this), id]() -> QCoro::Task<void> {
@@ -955,6 +957,8 @@ QWidget* EntriesView::buildGrid()
                                 },
                                 u"entry reversal"_s);
                         }});
+            out.back().needsService = true; // as the detail's reverse button
+        }
         return out;
     };
     grid->setFooter(buildFooter());

@@ -94,14 +94,6 @@ QToolButton* jvIconButton(const QString& objectName, QStringView iconName, Palet
     return button;
 }
 
-// The message of a failure the view reports: the service's words for a refusal.
-QString jvFailureText(const std::exception& e)
-{
-    if (const auto* api = dynamic_cast<const ApiException*>(&e))
-        return api->message;
-    return QString::fromUtf8(e.what());
-}
-
 // The journals as the data grid reads them.
 class JournalGridRows : public GridRows {
 public:
@@ -283,7 +275,7 @@ QCoro::Task<void> JournalsView::run(std::int64_t id, Operation action)
     try {
         co_await action();
     } catch (const std::exception& e) {
-        failure = jvFailureText(e);
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -367,7 +359,7 @@ QCoro::Task<std::optional<Journal>> JournalsView::openEditor(std::optional<Journ
                 *saved = std::move(answer);
             }
         } catch (const std::exception& e) {
-            refusal = jvFailureText(e);
+            refusal = failureText(e);
         }
         if (self)
             self->setBusy(std::nullopt);
@@ -425,7 +417,7 @@ QCoro::Task<void> JournalsView::deleteJournal(Journal journal)
     try {
         co_await api.bookkeeping().deleteJournal(token, id);
     } catch (const std::exception& e) {
-        refusal = jvFailureText(e);
+        refusal = failureText(e);
     }
     if (!self)
         co_return;
@@ -723,6 +715,7 @@ QWidget* JournalsView::journalsGrid(const std::vector<Journal>& list)
                               if (self)
                                   launch(self->toggleJournal(journal, !journal.isActive), u"journal toggle"_s);
                           }});
+        actions.back().needsService = true; // as the list's switch
         actions.append(GridRowAction{
             makeIcon(icon::edit, PaletteRole::inkMuted), {}, Strings::of(u"common.edit"_s), [self, journal] {
                 if (self)
@@ -733,6 +726,7 @@ QWidget* JournalsView::journalsGrid(const std::vector<Journal>& list)
                 if (self)
                     launch(self->deleteJournal(journal), u"journal delete"_s);
             }});
+        actions.back().needsService = true; // as the list's delete button
         return actions;
     };
     // The page scrolls as a whole: the grid is exactly as tall as its rows.

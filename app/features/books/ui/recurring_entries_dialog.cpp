@@ -81,13 +81,6 @@ ToneLabel* recurringMuted(const QString& text, TextStyle style, int width = 0, Q
     return label;
 }
 
-QString recurringFailureText(const std::exception& e)
-{
-    if (const auto* api = dynamic_cast<const ApiException*>(&e))
-        return api->message;
-    return QString::fromUtf8(e.what());
-}
-
 // The clickable header of a row: a click outside its controls expands or collapses the row.
 class RecurringRowHeader : public QWidget {
 public:
@@ -201,7 +194,7 @@ QCoro::Task<void> RecurringEntriesPanel::reload()
         std::vector<RecurringEntry> read = co_await m_api.bookkeeping().recurringEntries(m_company.publicToken, m_now);
         list = std::move(read);
     } catch (const std::exception& e) {
-        failure = recurringFailureText(e);
+        failure = failureText(e);
     }
     if (!self || fetch != m_fetch)
         co_return;
@@ -464,7 +457,7 @@ QCoro::Task<void> RecurringEntriesPanel::toggle(std::int64_t id)
         const Json body{{"is_active", wanted}};
         co_await m_api.bookkeeping().updateRecurringEntry(m_company.publicToken, id, body);
     } catch (const std::exception& e) {
-        failure = recurringFailureText(e);
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -512,7 +505,7 @@ QCoro::Task<void> RecurringEntriesPanel::remove(std::int64_t id)
     try {
         co_await m_api.bookkeeping().deleteRecurringEntry(m_company.publicToken, id);
     } catch (const std::exception& e) {
-        failure = recurringFailureText(e);
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -565,7 +558,7 @@ QCoro::Task<void> RecurringEntriesPanel::generate(std::optional<std::int64_t> id
         GenerateResult answer = co_await m_api.bookkeeping().generateRecurringEntries(m_company.publicToken, id);
         result = std::move(answer);
     } catch (const std::exception& e) {
-        failure = recurringFailureText(e);
+        failure = failureText(e);
     }
     if (!self)
         co_return;

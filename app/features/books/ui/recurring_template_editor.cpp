@@ -78,13 +78,6 @@ QWidget* rteLabelled(const QString& caption, QWidget* field, int width = 0)
     return box;
 }
 
-QString rteFailureText(const std::exception& e)
-{
-    if (const auto* api = dynamic_cast<const ApiException*>(&e))
-        return api->message;
-    return QString::fromUtf8(e.what());
-}
-
 void rteMarkError(QLineEdit* edit, bool error)
 {
     edit->setProperty("amountError", error);
@@ -140,7 +133,7 @@ QCoro::Task<void> RecurringTemplateEditor::load()
         parties = std::move(p);
         ok = true;
     } catch (const std::exception& e) {
-        failure = rteFailureText(e);
+        failure = failureText(e);
     }
     if (!self || run != m_loadRun)
         co_return;
@@ -509,7 +502,7 @@ QCoro::Task<void> RecurringTemplateEditor::save()
     try {
         co_await m_api.dossierRecords().createRecurringEntry(m_company.publicToken, body);
     } catch (const std::exception& e) {
-        failure = rteFailureText(e);
+        failure = failureText(e);
     }
     if (!self)
         co_return;

@@ -55,8 +55,10 @@ QString thumbIconFor(const DuplicateSide& side)
 QCoro::Task<std::optional<QByteArray>> thumbBytes(ApiClient& api, QString address)
 {
     std::optional<QByteArray> bytes = co_await api.history().previewBytes(address, address);
-    if (!bytes || bytes->isEmpty())
-        bytes = api.history().localPreviewBytes(address);
+    if (!bytes || bytes->isEmpty()) {
+        std::optional<QByteArray> kept = co_await api.history().localPreviewBytes(address);
+        bytes = std::move(kept);
+    }
     if (bytes && bytes->isEmpty())
         bytes.reset();
     co_return bytes;

@@ -1,23 +1,14 @@
 #include "features/imports/logic/import_drop_rules.h"
 
-#include <QFileInfo>
-
-#include "features/documents/logic/import_files.h"
-
 namespace kv {
 
 DroppedFiles splitDroppedUrls(const QList<QUrl>& urls)
 {
-    DroppedFiles out;
-    for (const QUrl& url : urls) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-        const QFileInfo info(path);
-        if (!path.isEmpty() && info.isFile() && isImportableFile(info.fileName()))
-            out.accepted << path;
-        else
-            ++out.refused;
-    }
-    return out;
+    // A remote address goes to the check as no path, which refuses it for its kind.
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths << (url.isLocalFile() ? url.toLocalFile() : QString());
+    return checkImportFiles(paths);
 }
 
 } // namespace kv

@@ -364,15 +364,20 @@ void ImportDropZone::setHovering(bool hovering)
     fadeTo(hovering ? 1.0 : 0.0);
 }
 
+void showImportRefusals(QWidget* host, const CheckedImportFiles& checked)
+{
+    const QString text = importRefusalText(checked);
+    if (!text.isEmpty() && host)
+        MessageBar::show(host, text, QColor(0xB4, 0x53, 0x09), std::chrono::seconds(6));
+}
+
 void ImportDropZone::dropped(QDropEvent* event)
 {
     setHovering(false);
     const DroppedFiles split = splitDroppedUrls(event->mimeData()->urls());
-    qCDebug(lcUi).noquote() << "imports drop accepted" << split.accepted.size() << "refused" << split.refused;
-    if (split.refused > 0)
-        MessageBar::show(m_target,
-                         Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, QString::number(split.refused)}}),
-                         QColor(0xB4, 0x53, 0x09), std::chrono::seconds(6));
+    qCDebug(lcUi).noquote() << "imports drop accepted" << split.accepted.size() << "refused" << split.refused
+                            << "unreadable" << split.unreadable;
+    showImportRefusals(m_target, split);
     if (!split.accepted.isEmpty() && m_onFiles)
         m_onFiles(split.accepted);
 }

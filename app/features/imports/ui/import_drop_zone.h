@@ -16,6 +16,11 @@ class QVariantAnimation;
 namespace kv {
 
 class ImportDropOverlay;
+struct CheckedImportFiles;
+
+// Tells the user, in a message bar over `host`, which files were left out of an import and
+// why (the kind, or an empty or damaged file); nothing when none was.
+void showImportRefusals(QWidget* host, const CheckedImportFiles& checked);
 
 class ImportDropZone : public QObject {
     Q_OBJECT

@@ -128,7 +128,7 @@ QCoro::Task<std::optional<ImportReviewOutcome>> openImportReview(QWidget* contex
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     if (!guard)
         co_return std::nullopt;

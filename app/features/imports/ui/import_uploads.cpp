@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "features/documents/logic/import_files.h"
+#include "features/imports/logic/import_file_check.h"
 #include "features/imports/ui/import_drop_zone.h"
 #include "features/imports/ui/import_panel.h"
 #include "features/imports/ui/import_review.h"
@@ -62,14 +63,19 @@ void DocumentImportUploads::addFiles(const QStringList& files)
 
 QCoro::Task<QStringList> DocumentImportUploads::pickFiles()
 {
+    QPointer<DocumentImportUploads> self(this);
     auto task = FileSaver::instance().pickFiles(Strings::of(u"imports.pick_title"_s), importPickerExtensions(), true);
     const std::optional<std::vector<PickedFile>> picked = co_await std::move(task);
-    QStringList out;
+    QStringList paths;
     if (picked)
         for (const PickedFile& f : *picked)
             if (!f.path.isEmpty())
-                out << f.path;
-    co_return out;
+                paths << f.path;
+    // The dialog's filter is no check: a path typed into it comes back whatever it names.
+    const CheckedImportFiles checked = checkImportFiles(paths);
+    if (self)
+        showImportRefusals(m_view, checked);
+    co_return QStringList(checked.accepted);
 }
 
 QCoro::Task<void> DocumentImportUploads::review(ImportBatchItemPtr item)

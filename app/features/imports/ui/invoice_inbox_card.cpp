@@ -56,15 +56,6 @@ QLabel* inboxLabel(TextStyle style, QWidget* parent, TextTone tone = TextTone::i
     return label;
 }
 
-// The text of a failure as the user reads it: the service's message unchanged, else the
-// failure's own words (a malformed answer, a lost connection).
-QString inboxFailureText(const std::exception& e)
-{
-    if (const auto* api = dynamic_cast<const ApiException*>(&e))
-        return api->message;
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 InvoiceInboxCard::InvoiceInboxCard(ApiClient& api, Company company, QWidget* parent)
@@ -268,7 +259,7 @@ QCoro::Task<void> InvoiceInboxCard::load()
         settings = co_await imports.invoiceInboxConfig(token);
     } catch (const std::exception& e) {
         // A malformed answer leaves the card as a failed read too, never turning forever.
-        failure = inboxFailureText(e);
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -307,7 +298,7 @@ QCoro::Task<void> InvoiceInboxCard::save()
         co_await imports.updateInvoiceInboxConfig(token, std::move(body));
     } catch (const std::exception& e) {
         // Whatever failed, the saving state ends and the user reads why.
-        failure = inboxFailureText(e);
+        failure = failureText(e);
     }
     if (!self)
         co_return;

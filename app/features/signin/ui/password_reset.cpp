@@ -263,7 +263,7 @@ QCoro::Task<void> ResetPasswordForm::submit()
     } catch (const ApiException& e) {
         error = e.statusCode == kResetThrottled ? Strings::of(u"auth.throttled"_s) : e.message;
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = failureText(e);
     }
     if (!self)
         co_return;

@@ -507,7 +507,7 @@ QCoro::Task<void> SignupRequestDialog::submit()
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     if (!self)
         co_return;

@@ -33,6 +33,7 @@
 #include "offline/offline_hub.h"
 #include "security/screen_tracker.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/drafts.h"
 #include "services/endpoints/integrations.h"
@@ -715,7 +716,7 @@ QCoro::Task<void> CompanyScreen::load()
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     if (!self || !m_loads.isCurrent(ticket))
         co_return; // closed, or a newer load overtook this one

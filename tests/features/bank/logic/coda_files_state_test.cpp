@@ -7,6 +7,7 @@
 
 #include "features/bank/logic/coda_files_state.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "services/api_exception.h"
 
 using namespace Qt::StringLiterals;
@@ -193,7 +194,9 @@ TEST_F(CodaRules, PreviewNamesAndFailureWording)
         bankFileFailureText(std::make_exception_ptr(ApiException(u"Not ready"_s, 409, {}, u"file_unavailable"_s))),
         unavailable);
     EXPECT_EQ(bankFileFailureText(std::make_exception_ptr(ApiException(u"Refusé"_s, 403))), u"Refusé"_s);
-    EXPECT_EQ(bankFileFailureText(std::make_exception_ptr(std::runtime_error("disk"))), u"disk"_s);
+    // Not the service's words: the generic failure, the detail in the log.
+    EXPECT_EQ(bankFileFailureText(std::make_exception_ptr(std::runtime_error("disk"))),
+              Strings::of(u"error.generic"_s));
 }
 
 TEST_F(CodaRules, ExportStartsFromTheChosenPeriodElseTheFilesElseTheYearSoFar)

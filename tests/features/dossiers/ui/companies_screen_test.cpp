@@ -37,6 +37,7 @@
 #include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/features.h"
+#include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/test_registry.h"
@@ -529,6 +530,34 @@ TEST_F(CompaniesScreenTest, AFailedLoadOffersARetry)
     QTest::mouseClick(screen->failure()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return screen->loadState() == CompaniesScreen::LoadState::done; }));
     EXPECT_EQ(screen->loaded().size(), 300u);
+}
+
+// An answer the records cannot read is ours to mend, not the user's to decode: the French
+// screen shows the generic failure in French with its retry, and the detail goes to the log.
+TEST_F(CompaniesScreenTest, AnAnswerThatCannotBeReadShowsTheGenericFailureAndLogsTheDetail)
+{
+    kv::AppLocale::instance().code.set(u"fr"_s);
+    const struct {
+        const char* what;
+        kvts::Json body;
+        QString detail;
+    } cases[] = {
+        {"an object where the list belongs", kvts::Json{{"data", kvts::Json::array()}},
+         u"dossier answer is not a list"_s},
+        {"a list of numbers", kvts::Json::array({5}), u"dossier answer holds an element that is not an object"_s},
+    };
+    signIn(accountant().email);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().forceAnswer("/v1/companies", {.status = 200, .body = c.body}, 1);
+        kvtest::LogCapture log;
+        auto* screen = openListForClient();
+        ASSERT_EQ(screen->loadState(), CompaniesScreen::LoadState::failed);
+        ASSERT_TRUE(screen->failure());
+        EXPECT_EQ(screen->failure()->message(), kv::Strings::in(u"fr"_s, u"error.generic"_s));
+        EXPECT_TRUE(screen->failure()->retryButton());
+        EXPECT_TRUE(log.contains(c.detail)) << log.all().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)

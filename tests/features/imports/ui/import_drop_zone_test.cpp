@@ -25,6 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QByteArray kTinyPdf = "%PDF-1.4\ntrailer\n<< >>\n%%EOF\n";
+
 class ImportDropZoneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,10 +40,12 @@ protected:
     }
     // Motion off again: the next case in this process starts where every case starts.
     void TearDown() override { useTheme(u"papier"_s); }
-    QUrl file(const QString& name)
+    // A file of the given bytes; by default a whole (if tiny) PDF, which every kind passes with.
+    QUrl file(const QString& name, const QByteArray& bytes = kTinyPdf)
     {
         QFile f(dir.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
         return QUrl::fromLocalFile(dir.filePath(name));
     }
     // Drags `urls` over the window and drops them, as the desktop would.
@@ -108,6 +112,19 @@ TEST_F(ImportDropZoneTest, ADropOfRefusedFilesOnlyPassesNothingOn)
     MessageBar* bar = MessageBar::current(&window);
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->text(), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"1"_s}}));
+}
+
+// A bank statement, an empty file and a PDF cut short never go up; the user is told why.
+TEST_F(ImportDropZoneTest, StatementsEmptyAndDamagedFilesAreLeftOutWithTheirReasons)
+{
+    const QList<QUrl> urls{file(u"releve.cod"_s, "0000018011520005        0938409934\n"), file(u"vide.pdf"_s, {}),
+                           file(u"coupe.pdf"_s, kTinyPdf.left(12)), file(u"facture.pdf"_s)};
+    drop(urls);
+    EXPECT_EQ(received, QStringList{urls[3].toLocalFile()});
+    MessageBar* bar = MessageBar::current(&window);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"1"_s}}) + u' '
+                               + Strings::of(u"imports.unreadable_files"_s, {{u"count"_s, u"2"_s}}));
 }
 
 TEST_F(ImportDropZoneTest, ALeavingDragHidesTheInvitation)

@@ -18,6 +18,7 @@
 #include "features/imports/ui/import_status_parts.h"
 #include "features/imports/ui/import_uploads.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
@@ -26,6 +27,7 @@
 #include "services/api_client.h"
 #include "services/http/http_client.h"
 #include "support/fake_clock.h"
+#include "support/file_bytes.h"
 #include "support/memory_secret_store.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
@@ -388,6 +390,32 @@ TEST_F(ImportPanelTest, CancelledPickerChangesNothing)
     EXPECT_FALSE(slot->isVisible());
     EXPECT_FALSE(controller().isPolling());
     EXPECT_EQ(service().requests().size(), requestsBefore) << "no upload";
+}
+
+// A path typed into the picker comes back whatever the dialog's filter said: the picked files
+// pass the same check as dropped ones, and only the whole PDF goes up.
+TEST_F(ImportPanelTest, ThePickerLeavesOutStatementsEmptyAndDamagedFiles)
+{
+    const QByteArray pdf = "%PDF-1.4\ntrailer\n<< >>\n%%EOF\n";
+    const QString statement = dir.filePath(u"releve.cod"_s);
+    const QString empty = dir.filePath(u"vide.pdf"_s);
+    const QString damaged = dir.filePath(u"coupe.pdf"_s);
+    const QString whole = dir.filePath(u"facture.pdf"_s);
+    kvtest::putFileBytes(statement, "0000018011520005        0938409934\n");
+    kvtest::putFileBytes(empty, {});
+    kvtest::putFileBytes(damaged, pdf.left(12));
+    kvtest::putFileBytes(whole, pdf);
+    kvtest::RecordingDesktop desktop;
+    desktop.picked = QStringList{statement, empty, damaged, whole};
+    FileSaver::instance().setSystem(&desktop);
+
+    const auto outcome = kvtest::run(uploads->pickFiles());
+    ASSERT_TRUE(outcome.value);
+    EXPECT_EQ(*outcome.value, QStringList{whole});
+    MessageBar* bar = MessageBar::current(&tab);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"1"_s}}) + u' '
+                               + Strings::of(u"imports.unreadable_files"_s, {{u"count"_s, u"2"_s}}));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "shell/account_menu.h"
 #include "shell/demo_widgets.h"
 #include "shell/splash_screen.h"
+#include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -171,6 +172,26 @@ TEST_F(SignInScreensTest, WrongPasswordShowsTheServiceMessageAndKeepsTheFields)
     EXPECT_EQ(find<QLineEdit>(screen, u"password"_s)->text(), u"not-the-password"_s);
     EXPECT_TRUE(find<QPushButton>(screen, u"signIn"_s)->isEnabled());
     EXPECT_EQ(find<QLabel>(screen, u"error"_s)->textFormat(), Qt::PlainText);
+}
+
+// A sign-in answer without its token is a fault the user cannot act on: the French screen
+// says the attempt failed, in French, and can be tried again; the detail goes to the log.
+TEST_F(SignInScreensTest, AnAnswerWithoutATokenShowsTheGenericFailureAndLogsTheDetail)
+{
+    kv::AppLocale::instance().code.set(u"fr"_s);
+    service().forceAnswer("/v1/auth/login", {.status = 200, .body = kvts::Json{{"user", {{"id", 1}}}}}, 1);
+    kvtest::LogCapture log;
+    auto* screen = openLogin();
+    typeInto(screen, u"email"_s, email(seed().admin));
+    typeInto(screen, u"password"_s, password());
+    QTest::mouseClick(find<QPushButton>(screen, u"signIn"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !shown(screen, u"error"_s).isEmpty(); }));
+    kvtest::runUntil([&] { return !screen->flow().isBusy(); });
+    EXPECT_EQ(shown(screen, u"error"_s), kv::Strings::in(u"fr"_s, u"error.generic"_s));
+    EXPECT_TRUE(log.contains(u"sign-in answer without a token"_s)) << log.all().join(u'\n').toStdString();
+    EXPECT_FALSE(api->loggedIn().value());
+    EXPECT_TRUE(find<QPushButton>(screen, u"signIn"_s)->isEnabled()); // it can be tried again
+    kv::AppLocale::instance().code.set(u"en"_s);
 }
 
 TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
