@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include <QBoxLayout>
+#include <QPointer>
 
 #include "features/bank/ui/bank_feature.h"
 #include "features/books/ui/books_feature.h"
@@ -10,9 +11,12 @@
 #include "features/signin/ui/signin_feature.h"
 #include "features/sync/ui/sync_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
+#include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/desktop_handoff.h"
+#include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/qt_translations.h"
+#include "l10n/strings.h"
 #include "security/link_inbox.h"
 #include "security/panel_bridge.h"
 #include "security/signin_link_hub.h"
@@ -122,6 +126,26 @@ QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launch
     });
     view->start(StartupSteps::standard(launchLinks, messenger));
     return view;
+}
+
+void showUnexpectedFailure(QWidget* view)
+{
+    auto* startup = qobject_cast<StartupView*>(view);
+    RootView* root = startup ? startup->rootView() : nullptr;
+    Navigator* nav = root ? root->navigator() : nullptr;
+    static QPointer<AlertDialog> shown;
+    if (!nav || shown)
+        return;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(QStringLiteral("unexpectedFailure"));
+    dialog->setTone(DialogTone::danger);
+    dialog->setTitle(Strings::of(QStringLiteral("frame.unexpected_failure")));
+    dialog->setContentText(Strings::of(QStringLiteral("frame.unexpected_failure_detail")));
+    dialog->addAnswer(Strings::of(QStringLiteral("common.close")), QStringLiteral("close"), true, QVariant(true));
+    shown = dialog;
+    DialogOptions options;
+    options.name = QStringLiteral("unexpected-failure");
+    launch(nav->showDialog(dialog, options), QStringLiteral("unexpected failure notice"));
 }
 
 } // namespace kv

@@ -16,4 +16,9 @@ class ChannelMessenger;
 // from there.
 QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent);
 
+// Shows the generic failure over the application in `view` (the widget startApplication
+// answered): something went wrong, work may go on. One notice at a time, so that a failure that
+// repeats (in paint code) does not stack them; nothing before the root view exists.
+void showUnexpectedFailure(QWidget* view);
+
 } // namespace kv

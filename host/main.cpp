@@ -1,14 +1,14 @@
 // The host program: one main window with the application inside, one running program
 // per user (a later launch hands its kestravon:// links over and exits).
-#include <QApplication>
-
+#include "app_entry.h"
+#include "guarded_application.h"
 #include "host_instance.h"
 #include "main_window.h"
 #include "single_instance.h"
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    kv::host::GuardedApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestravon"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestravon"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
@@ -25,6 +25,8 @@ int main(int argc, char** argv)
     case kv::host::HostInstance::Start::Standalone:
         break;
     }
+    // A failure that still reaches the event loop is shown over the application as the generic one.
+    application.setFailureNotice([&host] { kv::showUnexpectedFailure(host.window()->centralWidget()); });
     host.window()->show();
     return application.exec();
 }

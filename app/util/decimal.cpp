@@ -119,9 +119,16 @@ std::optional<Decimal> Decimal::parseDigits(const QString& text, bool exact)
 
 QString Decimal::toString(int decimals) const
 {
-    const Decimal r = decimals >= 0 ? rounded(decimals) : *this;
-    const bool negative = r.m_micros < 0;
-    const u128 mag = negative ? -static_cast<i128>(r.m_micros) : r.m_micros;
+    if (decimals > kScaleDigits)
+        throw std::invalid_argument("decimal digits out of range");
+    // Rounded on the magnitude in 128 bits: the largest values round up past the type's range,
+    // and a text of them must still come out.
+    const bool negative = m_micros < 0;
+    u128 mag = negative ? -static_cast<i128>(m_micros) : static_cast<i128>(m_micros);
+    if (decimals >= 0) {
+        const u128 step = kPow10[kScaleDigits - decimals];
+        mag = (mag + step / 2) / step * step;
+    }
     const auto whole = static_cast<std::uint64_t>(mag / kScale);
     auto frac = static_cast<std::uint64_t>(mag % kScale);
     QString fracText = QString::number(frac).rightJustified(kScaleDigits, u'0');
@@ -176,12 +183,20 @@ Decimal lineVat(Decimal base, Decimal ratePercent)
     return Decimal::fromMicros(checked(cents * (Decimal::kScale / 100)));
 }
 
-std::optional<Decimal> readAmount(const QString& text)
+std::optional<Decimal> readAmount(const QString& text, AmountBlanks blanks)
 {
-    QString t = text.trimmed();
-    t.remove(u' ');
-    t.replace(u',', u'.');
-    return Decimal::parseExact(t);
+    QString t;
+    const QString trimmed = text.trimmed();
+    t.reserve(trimmed.size());
+    for (const QChar c : trimmed) {
+        if (c == u' ' || (blanks == AmountBlanks::any && c.isSpace()))
+            continue;
+        t.append(c == u',' ? QChar(u'.') : c);
+    }
+    const std::optional<Decimal> value = Decimal::parseExact(t);
+    if (!value || !withinTypedLimit(*value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace kv

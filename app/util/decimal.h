@@ -36,14 +36,15 @@ public:
     // being rounded: what was typed is either held exactly or refused.
     static std::optional<Decimal> parseExact(const QString& text);
 
-    std::int64_t micros() const { return m_micros; }
+    constexpr std::int64_t micros() const { return m_micros; }
     double toDouble() const { return static_cast<double>(m_micros) / static_cast<double>(kScale); }
     // Fixed number of decimals (rounded half away from zero); -1 trims trailing zeros.
     QString toString(int decimals = -1) const;
 
     // Half away from zero to `digits` decimals (0..6), as the books round.
     Decimal rounded(int digits) const;
-    Decimal abs() const { return m_micros < 0 ? fromMicros(-m_micros) : *this; }
+    // The smallest value has no positive counterpart: its abs() throws like the arithmetic below.
+    Decimal abs() const { return m_micros < 0 ? -*this : *this; }
     int sign() const { return (m_micros > 0) - (m_micros < 0); }
     bool isZero() const { return m_micros == 0; }
 
@@ -84,10 +85,28 @@ private:
 // halves away from zero in one step, as the books round each line's VAT.
 Decimal lineVat(Decimal base, Decimal ratePercent);
 
-// An amount as people type it in the entry forms: ordinary spaces anywhere are dropped
-// ("1 234,50"), a comma is the decimal point, blanks around are ignored, a sign and an
-// exponent are allowed. Grouping with points ("1.234,50"), a no-break space inside, "nan",
-// "inf", out-of-range values and more decimals than the type holds exactly give none.
-std::optional<Decimal> readAmount(const QString& text);
+// The largest amount, either sign, that any field takes from the keyboard (entry forms and
+// filters alike): nine thousand billion, just short of the type's ends, so that what was typed
+// can always be rounded to the cent, negated and shown. Sums of such amounts can still pass the
+// range; the forms that add them check their totals.
+inline constexpr Decimal kTypedAmountLimit{9'000'000'000'000LL};
+
+// Whether `value` lies within kTypedAmountLimit, either sign (the smallest value has no abs()).
+constexpr bool withinTypedLimit(Decimal value)
+{
+    return value.micros() <= kTypedAmountLimit.micros() && value.micros() >= -kTypedAmountLimit.micros();
+}
+
+// Which blanks inside a typed amount are dropped.
+enum class AmountBlanks {
+    plain, // ordinary spaces (U+0020) only; any other blank inside makes the text unreadable
+    any,   // every blank, no-break ones too (a grouping copied from a shown amount)
+};
+
+// The one reader of amounts people type, in every form and filter: the blanks `blanks` names
+// are dropped ("1 234,50"), a comma is the decimal point, blanks around are ignored, a sign and
+// an exponent are allowed. Grouping with points ("1.234,50"), "nan", "inf", amounts beyond
+// kTypedAmountLimit and more decimals than the type holds exactly give none.
+std::optional<Decimal> readAmount(const QString& text, AmountBlanks blanks = AmountBlanks::plain);
 
 } // namespace kv

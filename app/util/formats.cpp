@@ -69,11 +69,13 @@ QString formatAmount(Decimal value, NumberFormatStyle style, const QString& lang
     if (blankIfZero && value.isZero())
         return QString();
     const QLocale locale(amountLocaleTag(style, language));
-    const Decimal rounded = value.rounded(2);
-    // Built from the decimal's own digits so that no amount passes through binary floating point.
-    const QString plain = rounded.abs().toString(2); // "1234.50"
+    // Built from the decimal's own digits so that no amount passes through binary floating point,
+    // and without its checked rounding: the largest amounts round up past the type's range, and
+    // a formatter runs in paint code and slots, where nothing may throw.
+    const QString plain = value.toString(2); // "-1234.50", never "-0.00"
+    const bool negative = plain.startsWith(u'-');
     const qsizetype point = plain.indexOf(u'.');
-    const QString whole = plain.left(point);
+    const QString whole = plain.mid(negative ? 1 : 0, point - (negative ? 1 : 0));
     const QString cents = plain.mid(point + 1);
     QString grouped;
     const QString group = locale.groupSeparator();
@@ -83,7 +85,7 @@ QString formatAmount(Decimal value, NumberFormatStyle style, const QString& lang
         grouped += whole.at(i);
     }
     QString text = grouped + locale.decimalPoint() + cents;
-    if (rounded.sign() < 0)
+    if (negative)
         text.prepend(locale.negativeSign());
     return text.trimmed();
 }

@@ -142,14 +142,26 @@ QString UserTime::configure(const std::optional<QString>& name)
     return applied;
 }
 
+QString UserTime::storeKey() const { return m_owner ? kTimeZoneKey + u'.' + QString::number(*m_owner) : kTimeZoneKey; }
+
 void UserTime::remember(const QString& name)
 {
     const QString applied = configure(name);
     if (m_prefs)
-        m_prefs->setString(kTimeZoneKey, applied);
+        m_prefs->setString(storeKey(), applied);
 }
 
-void UserTime::restore() { configure(m_prefs ? m_prefs->string(kTimeZoneKey) : std::nullopt); }
+void UserTime::restore()
+{
+    const std::optional<QString> stored = m_prefs ? m_prefs->string(storeKey()) : std::nullopt;
+    configure(stored && isKnown(*stored) ? *stored : deviceZone());
+}
+
+QString UserTime::deviceZone()
+{
+    const QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    return isKnown(system) ? system : defaultZone();
+}
 
 const QStringList& UserTime::available()
 {

@@ -2,7 +2,9 @@
 // The user's time zone. The service stores instants in UTC; people want them shown in one chosen
 // zone (Brussels unless they pick another), whatever the machine's clock says. The zone knowledge
 // is our own small table of standard offsets and summer-time rules, so every machine shows the
-// same wall time for the same instant. The choice is kept under "kestravon.user_timezone".
+// same wall time for the same instant. Each user's choice is kept under
+// "kestravon.user_timezone.<user id>" (under "kestravon.user_timezone" when no user owns it), so
+// that one user's zone never applies to another who signs in on the same machine.
 //
 // The zone in force is the signed-in user's: each Session has its own UserTime, so the next user
 // starts from the default until their own zone is applied.
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 #include "util/notifier.h"
@@ -27,6 +30,8 @@ public:
     Notifier<QString> zone{defaultZone()};
 
     void setPreferences(Preferences* prefs) { m_prefs = prefs; }
+    // The user whose zone remember() stores and restore() reads; none: nobody in particular.
+    void setOwner(std::optional<std::int64_t> userId) { m_owner = userId; }
 
     // Makes `name` current, or the default when it is missing or not in the table; nothing is
     // stored. Returns the zone now in force.
@@ -34,8 +39,10 @@ public:
     // Configures with `name`, then stores the zone now in force (so an unknown name stores the
     // default). Without a preference store nothing is written.
     void remember(const QString& name);
-    // Configures with the stored zone (missing -> default).
+    // Configures with the owner's stored zone; without one, the device's.
     void restore();
+    // The machine's own zone when the table knows it, else the default.
+    static QString deviceZone();
 
     // The table's zone names sorted by code unit ("Africa/Abidjan" first, "UTC" last).
     static const QStringList& available();
@@ -51,7 +58,10 @@ public:
     static QDateTime wallIn(const QString& zone, const QDateTime& instant);
 
 private:
+    QString storeKey() const;
+
     Preferences* m_prefs = nullptr;
+    std::optional<std::int64_t> m_owner;
 };
 
 // A date format that shows the wall time of a zone (the user's) rather than the instant itself.

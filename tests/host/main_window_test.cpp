@@ -206,6 +206,28 @@ TEST(MainWindow, AcceptedLinkBringsTheWindowForward)
     EXPECT_FALSE(window.isMinimized());
 }
 
+// What the host shows when a failure reaches the event loop: the generic failure over the
+// application, once however often it repeats.
+TEST(StartApplication, ShowsTheGenericFailureOnceOverTheRootView)
+{
+    TinyService service;
+    ServiceAddressOverride address(service.url());
+    kv::ChannelMessenger messenger;
+    QWidget parent;
+    QWidget* root = kv::startApplication(&messenger, {}, &parent);
+    parent.resize(1280, 800);
+    parent.show();
+    ASSERT_TRUE(kvtest::runUntil([&] { return root->findChild<kv::MenuBar*>() != nullptr; }));
+
+    kv::showUnexpectedFailure(root);
+    kv::showUnexpectedFailure(root);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        const QWidget* notice = root->findChild<QWidget*>(QStringLiteral("unexpectedFailure"));
+        return notice && notice->isVisible();
+    }));
+    EXPECT_EQ(root->findChildren<QWidget*>(QStringLiteral("unexpectedFailure")).size(), 1);
+}
+
 TEST(StartApplication, StartsUpIntoTheRootViewWithTheSignInScreen)
 {
     // No service is needed to start: nothing on the start-up's path waits for the network.

@@ -413,6 +413,9 @@ TEST_F(ClientTest, RateLimitRetryWaitsAndGivesUp)
         {"header 0", "0", Json::object(), {milliseconds(150)}, 2},
         {"body text", std::nullopt, Json::parse(R"({"retry_after": "3"})"), {milliseconds(3150)}, 2},
         {"other code", std::nullopt, Json::parse(R"({"code": "quota"})"), {}, 1},
+        {"header past any range is not waited", "10000000000000", Json::object(), {}, 1},
+        {"negative header: at once", "-5", Json::object(), {milliseconds(150)}, 2},
+        {"header not a number: the first step", "soon", Json::object(), {milliseconds(2150)}, 2},
     };
     for (const auto& c : cases) {
         service().clearFaults();

@@ -100,6 +100,13 @@ TEST(RetryAfter, Table)
         {std::nullopt, Json::parse(R"({"retry_after": "7"})"), 7},
         {std::nullopt, Json::parse(R"({"retry_after": -3})"), 0},
         {std::nullopt, Json::parse(R"({"retry_after": "soon"})"), std::nullopt},
+        // Past a day is read as a day: in microseconds these would wrap round to a negative delay.
+        {u"10000000000000"_s, Json::object(), 86400},
+        {u"9223372036854775807"_s, Json::object(), 86400},
+        {std::nullopt, Json::parse(R"({"retry_after": 1e17})"), 86400},
+        {std::nullopt, Json::parse(R"({"retry_after": "10000000000000"})"), 86400},
+        {u"-9223372036854775808"_s, Json::object(), 0},
+        {u"99999999999999999999"_s, Json::object(), std::nullopt},
         {std::nullopt, Json::object(), std::nullopt},
     };
     for (const auto& c : cases) {

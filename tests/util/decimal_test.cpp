@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <limits>
 #include <stdexcept>
 
 #include "util/decimal.h"
@@ -132,6 +133,16 @@ TEST(Decimal, RefusesToOverflow)
     EXPECT_THROW(-Decimal::fromMicros(std::numeric_limits<std::int64_t>::min()), std::overflow_error);
 }
 
+TEST(Decimal, AbsAtTheEndsOfTheRange)
+{
+    constexpr auto smallest = std::numeric_limits<std::int64_t>::min();
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    // The smallest value has no positive counterpart: refused like any other overflow.
+    EXPECT_THROW(Decimal::fromMicros(smallest).abs(), std::overflow_error);
+    EXPECT_EQ(Decimal::fromMicros(smallest + 1).abs().micros(), largest);
+    EXPECT_EQ(Decimal::fromMicros(largest).abs().micros(), largest);
+}
+
 TEST(Decimal, FromUnitsAndOrdering)
 {
     EXPECT_EQ(Decimal::fromUnits(1234, 2), d("12.34"));
@@ -146,11 +157,29 @@ TEST(Decimal, ReadsAmountsAsTypedOrRefusesThem)
         const char16_t* in;
         const char* out; // nullptr: unreadable
     } cases[] = {
-        {u"1 234,50", "1234.50"}, {u"  -10 ", "-10.00"},  {u".5", "0.50"},         {u"1e3", "1000.00"},
-        {u"+2,5E-1", "0.25"},     {u"0.0000010", "0.00"}, {u"1.234,50", nullptr},  {u"1\u00a0234,50", nullptr},
-        {u"1e400", nullptr},      {u"nan", nullptr},      {u"inf", nullptr},       {u"", nullptr},
-        {u"-", nullptr},          {u"12,", "12.00"},      {u"0.0000001", nullptr}, // more than the type holds exactly
+        {u"1 234,50", "1234.50"},
+        {u"  -10 ", "-10.00"},
+        {u".5", "0.50"},
+        {u"1e3", "1000.00"},
+        {u"+2,5E-1", "0.25"},
+        {u"0.0000010", "0.00"},
+        {u"1.234,50", nullptr},
+        {u"1\u00a0234,50", nullptr},
+        {u"1e400", nullptr},
+        {u"nan", nullptr},
+        {u"inf", nullptr},
+        {u"", nullptr},
+        {u"-", nullptr},
+        {u"12,", "12.00"},
+        {u"0.0000001", nullptr}, // more than the type holds exactly
         {u"1,2,3", nullptr},
+        // Bounded to nine thousand billion either way, the type's own ends refused.
+        {u"9 000 000 000 000", "9000000000000.00"},
+        {u"-9000000000000,000000", "-9000000000000.00"},
+        {u"9 000 000 000 000,000001", nullptr},
+        {u"-9000000000000,000001", nullptr},
+        {u"9 223 372 036 854,775807", nullptr},
+        {u"-9223372036854,775808", nullptr},
     };
     for (const auto& c : cases) {
         const auto v = kv::readAmount(QString::fromUtf16(c.in));
@@ -161,6 +190,10 @@ TEST(Decimal, ReadsAmountsAsTypedOrRefusesThem)
             EXPECT_EQ(v->toString(2).toStdString(), c.out) << QString::fromUtf16(c.in).toStdString();
         }
     }
+    // Filters forgive every blank inside, a no-break grouping copied from a shown amount too.
+    EXPECT_EQ(kv::readAmount(QStringLiteral("1\u00a0234,50"), kv::AmountBlanks::any),
+              Decimal::parse(QStringLiteral("1234.5")));
+    EXPECT_FALSE(kv::readAmount(QStringLiteral("1\u00a0234,50"), kv::AmountBlanks::plain));
     // Exact reading keeps the seventh decimal's refusal but not trailing zeros.
     EXPECT_TRUE(Decimal::parseExact(QStringLiteral("1.1234560000")).has_value());
     EXPECT_EQ(Decimal::parse(QStringLiteral("0.0000005"))->micros(), 1);

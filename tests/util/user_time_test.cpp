@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "l10n/app_locale.h"
 #include "util/formats.h"
 #include "util/preferences.h"
@@ -123,6 +125,23 @@ TEST(FormatAmount, FollowsTheNumberStyle)
     EXPECT_EQ(kv::formatAmount(kv::Decimal(1234), NumberFormatStyle::language, QStringLiteral("en")),
               QStringLiteral("1,234.00"));
     EXPECT_EQ(kv::amountLocaleTag(NumberFormatStyle::language, QStringLiteral("nl")), QStringLiteral("nl_BE"));
+}
+
+TEST(FormatAmount, WritesTheTypesEndsWithoutThrowing)
+{
+    using kv::NumberFormatStyle;
+    // Rounding these to the cent passes the type's range; the text must still come out.
+    const auto big = kv::Decimal::fromMicros(std::numeric_limits<std::int64_t>::max());
+    const auto small = kv::Decimal::fromMicros(std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(kv::formatAmount(big, NumberFormatStyle::anglo, QStringLiteral("fr")),
+              QStringLiteral("9,223,372,036,854.78"));
+    EXPECT_EQ(kv::formatAmount(small, NumberFormatStyle::anglo, QStringLiteral("fr")),
+              QStringLiteral("-9,223,372,036,854.78"));
+    EXPECT_EQ(kv::formatAmount(QVariant(QStringLiteral("9223372036854.775807")), NumberFormatStyle::anglo,
+                               QStringLiteral("fr")),
+              QStringLiteral("9,223,372,036,854.78"));
+    EXPECT_EQ(big.toString(2), QStringLiteral("9223372036854.78"));
+    EXPECT_EQ(small.toString(0), QStringLiteral("-9223372036855"));
 }
 
 } // namespace

@@ -28,6 +28,11 @@ QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
     // The zone is the signed-in user's session's; without one the answer has nowhere to go, and
     // a session that went meanwhile is not written to.
     UserTime* time = m_api.userTime();
+    // The zone is kept as this user's, so that a failed read never applies someone else's.
+    const std::optional<std::int64_t> owner =
+        m_api.user() ? std::optional<std::int64_t>(m_api.user()->id) : std::nullopt;
+    if (time)
+        time->setOwner(owner);
     bool applied = false;
     try {
         const Json answer = strictMap(co_await send(live(u"GET"_s, u"/me/timezone"_s)));
@@ -83,8 +88,10 @@ QCoro::Task<void> ApiClientCloud::saveUserTimezone(QString zone)
     Json body = Json::object();
     body["timezone"] = u8(zone);
     co_await send(live(u"PUT"_s, u"/me/timezone"_s, body));
-    if (m_api.userTime())
-        m_api.userTime()->remember(zone);
+    if (UserTime* time = m_api.userTime()) {
+        time->setOwner(m_api.user() ? std::optional<std::int64_t>(m_api.user()->id) : std::nullopt);
+        time->remember(zone);
+    }
 }
 
 Json ApiClientCloud::auditQuery(const AuditFilter& filter)

@@ -16,6 +16,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcHttp, "kv.http")
 
 namespace kv {
@@ -182,14 +184,70 @@ QString HttpClient::encodeQuery(const Json& query)
 
 // ---- client ------------------------------------------------------------------------
 
+namespace {
+
+// Every client of the process (clients live on the main thread).
+QList<HttpClient*>& everyHttpClient()
+{
+    static QList<HttpClient*> clients;
+    return clients;
+}
+
+// Set once the application's end has ended the requests in flight.
+bool g_requestsEnded = false;
+
+// Ties the end of the requests to the end of the application that runs now (once per
+// application object: a test program may make more than one in turn).
+void endRequestsWithTheApplication()
+{
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || watched == app)
+        return;
+    watched = app;
+    g_requestsEnded = false;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &HttpClient::endRequests);
+    // Also when no event loop ran to its end (a test program), before the application goes.
+    qAddPostRoutine(&HttpClient::endRequests);
+}
+
+} // namespace
+
 HttpClient::HttpClient(const QString& baseUrl, QObject* parent)
     : QObject(parent), m_baseUrl(baseUrl), m_network(new QNetworkAccessManager(this))
 {
     // Cookies are no business of this client: the service speaks bearer tokens only.
     m_network->setCookieJar(nullptr);
+    everyHttpClient().append(this);
+    endRequestsWithTheApplication();
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() { everyHttpClient().removeOne(this); }
+
+void HttpClient::endRequests()
+{
+    g_requestsEnded = true;
+    QList<QPointer<QNetworkReply>> running;
+    for (HttpClient* client : std::as_const(everyHttpClient()))
+        for (QNetworkReply* reply : client->m_network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+            if (reply->isRunning())
+                running.append(reply);
+    for (const QPointer<QNetworkReply>& reply : std::as_const(running))
+        if (reply && reply->isRunning())
+            reply->abort();
+    // The requests' coroutines resume from posted calls, and their callers may post more on their
+    // way out; no event loop will run again to deliver them, nor to delete the clients let go of
+    // meanwhile (and their network threads with them), so it is done here, a bounded number of
+    // rounds for callers that wait on something else.
+    const auto waiting = [] {
+        return std::any_of(everyHttpClient().cbegin(), everyHttpClient().cend(),
+                           [](const HttpClient* c) { return c->inFlight() > 0; });
+    };
+    for (int round = 0; round < 8 && (round == 0 || waiting()); ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 void HttpClient::setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
 
@@ -411,6 +469,8 @@ HttpBody decodeBody(const QByteArray& data, ResponseType type, JsonFault* refuse
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     request.url = resolve(request);
+    if (g_requestsEnded)
+        throw HttpError(HttpError::Kind::Cancelled, request, u"The application is ending."_s);
     const bool ownOrigin = isServiceOrigin(request.url);
 
     HttpHeaders headers;

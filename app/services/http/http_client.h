@@ -226,6 +226,12 @@ public:
     // tearing a client down, so no coroutine is left waiting on a reply that is gone).
     int inFlight() const { return *m_inFlight; }
 
+    // Ends every request of every client of this process that still waits for its answer: each
+    // caller gets a Cancelled failure, and no request starts afterwards. The application's end
+    // calls it (when it quits, and as it is destroyed), so that no coroutine is left waiting on
+    // a reply for ever and no client's network thread outlives the application.
+    static void endRequests();
+
     // Sends the request through every hook; yields a 2xx answer or throws HttpError.
     QCoro::Task<HttpResponse> fetch(HttpRequest request);
 

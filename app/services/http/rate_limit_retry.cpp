@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -38,17 +39,29 @@ std::optional<Json> RateLimitRetryInterceptor::body(const std::optional<HttpResp
     return Json();
 }
 
+namespace {
+
+// An announced delay as a duration: never below 0 s, and never above a day, both to keep the
+// conversion to microseconds from wrapping round to a negative delay (a repeat at once) and
+// because a longer wait is no plan to repeat anyway.
+std::chrono::seconds announcedDelay(std::int64_t seconds)
+{
+    return std::chrono::seconds(
+        std::clamp<std::int64_t>(seconds, 0, RateLimitRetryInterceptor::kLongestAnnounced.count()));
+}
+
+} // namespace
+
 std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(
     const std::optional<HttpResponse>& response)
 {
-    using std::chrono::seconds;
     if (!response)
         return std::nullopt;
     if (auto header = response->headers.value(u"retry-after"_s)) {
         const QString t = header->trimmed();
         if (!t.isEmpty())
             if (auto n = json::parseInteger(t))
-                return seconds(std::max<std::int64_t>(*n, 0));
+                return announcedDelay(*n);
     }
     const auto decoded = body(response);
     if (!decoded || !decoded->is_object())
@@ -66,7 +79,7 @@ std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(
     }
     if (!n)
         return std::nullopt;
-    return seconds(std::max<std::int64_t>(*n, 0));
+    return announcedDelay(*n);
 }
 
 bool RateLimitRetryInterceptor::retryable(const HttpRequest& request, const HttpResponse& response)

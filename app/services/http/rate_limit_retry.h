@@ -27,7 +27,11 @@ public:
     QCoro::Task<HookOutcome> onError(HttpError& error) override;
 
     static bool retryable(const HttpRequest& request, const HttpResponse& response);
-    // The delay the answer announces: "retry-after" in whole seconds, else the body's "retry_after".
+    // The longest delay an answer can announce; anything longer is read as this.
+    static constexpr std::chrono::seconds kLongestAnnounced{24 * 60 * 60};
+
+    // The delay the answer announces: "retry-after" in whole seconds, else the body's
+    // "retry_after"; negative reads as 0, more than kLongestAnnounced as that.
     static std::optional<std::chrono::microseconds> retryAfter(const std::optional<HttpResponse>& response);
     // The decoded body of an error answer: bytes are read as UTF-8 JSON; none when that fails
     // or when there is no answer.

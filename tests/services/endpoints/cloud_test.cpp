@@ -418,3 +418,34 @@ TEST_F(ApiClientCloudTest, APushAnsweredWithoutABodyCountsAsStored)
     EXPECT_EQ(service().requestsTo("/v1/me/ui-preferences").back().method, "PUT");
     EXPECT_FALSE(kv::AppPreferences::instance().syncDirty());
 }
+
+// Two users of one machine: when the service cannot tell a user's zone, the zone they chose
+// before applies, or the machine's own; never the zone the other user chose.
+TEST_F(ApiClientCloudTest, AFailedZoneReadNeverAppliesAnotherUsersZone)
+{
+    const QString chosen = kv::UserTime::deviceZone() == u"Asia/Tokyo"_s ? u"Europe/Lisbon"_s : u"Asia/Tokyo"_s;
+    // As the signed-in session does: the zone is kept in the machine's preference file.
+    userTime.setPreferences(&prefs);
+    ASSERT_TRUE(kvtest::run(client->me()).done);
+    ASSERT_TRUE(kvtest::run(client->cloud().saveUserTimezone(chosen)).done);
+    ASSERT_EQ(userTime.zone.value(), chosen);
+
+    // The next user's session has a zone of its own, over the same preference file.
+    kv::UserTime otherTime;
+    otherTime.setPreferences(&prefs);
+    auto other = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(QString::fromStdString(service().rootUrl())),
+                                                 prefs, vault, device, tokenFor(seed().collaborator.email));
+    other->setDemoMode(&demoFlag);
+    other->setUserTime(&otherTime);
+    service().forceStatus("/v1/me/timezone", 500);
+    ASSERT_TRUE(kvtest::run(other->me()).done);
+    EXPECT_EQ(otherTime.zone.value(), kv::UserTime::deviceZone());
+
+    // The first user's own choice still stands in for the service's answer.
+    userTime.configure(std::nullopt);
+    ASSERT_TRUE(kvtest::run(client->me()).done);
+    EXPECT_EQ(userTime.zone.value(), chosen);
+
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return client->httpClient()->inFlight() == 0 && other->httpClient()->inFlight() == 0; }));
+}

@@ -85,14 +85,9 @@ std::vector<BankTransaction> bankShownRows(const std::vector<BankTransaction>& p
 
 BankAmountCommit readAmountBound(const QString& text)
 {
-    QString cleaned = text.trimmed();
-    cleaned.remove(QLatin1Char(' '));
-    cleaned.remove(QChar(0x00A0));
-    cleaned.remove(QChar(0x202F));
-    cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (cleaned.isEmpty())
+    if (text.trimmed().isEmpty())
         return {BankAmountCommit::Kind::clear, Decimal()};
-    const std::optional<Decimal> value = Decimal::parse(cleaned);
+    const std::optional<Decimal> value = readAmount(text, AmountBlanks::any);
     if (!value)
         return {BankAmountCommit::Kind::keep, Decimal()};
     return {BankAmountCommit::Kind::set, value->abs()};

@@ -68,8 +68,8 @@ struct BankAmountCommit {
     Kind kind = Kind::keep;
     Decimal value; // absolute, for `set`
 };
-// Trimmed, spaces removed (no-break ones too), "," read as "."; empty clears, a text that does
-// not read as a number keeps the bound in force.
+// Trimmed, spaces removed (no-break ones too), "," read as "." (readAmount); empty clears, a
+// text that does not read as an amount keeps the bound in force.
 BankAmountCommit readAmountBound(const QString& text);
 // "61 5" -> "615".
 QString readAccountPrefix(const QString& text);

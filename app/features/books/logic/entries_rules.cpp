@@ -120,17 +120,9 @@ EntrySort toggleEntrySort(const EntrySort& sort, const QString& key)
 
 AmountInput readAmountInput(const QString& text)
 {
-    QString cleaned;
-    const QString trimmed = text.trimmed();
-    cleaned.reserve(trimmed.size());
-    for (const QChar c : trimmed) {
-        if (c.isSpace())
-            continue;
-        cleaned.append(c == u',' ? QChar(u'.') : c);
-    }
-    if (cleaned.isEmpty())
+    if (text.trimmed().isEmpty())
         return {true, std::nullopt};
-    const auto value = Decimal::parse(cleaned);
+    const auto value = readAmount(text, AmountBlanks::any);
     if (!value)
         return {};
     return {true, value};

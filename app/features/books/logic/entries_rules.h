@@ -36,8 +36,8 @@ struct EntrySort {
 // others), then the opposite, then the service's order again.
 EntrySort toggleEntrySort(const EntrySort& sort, const QString& key);
 
-// A typed amount bound: blanks removed, "," read as ".". `valid` is false when the text does
-// not read as a number (the bound then stays as it was); an empty text clears the bound.
+// A typed amount bound: blanks removed, "," read as "." (readAmount). `valid` is false when the
+// text does not read as an amount (the bound then stays as it was); an empty text clears it.
 struct AmountInput {
     bool valid = false;
     std::optional<Decimal> bound;

@@ -46,12 +46,7 @@ AmountText AmountText::read(const QString& text)
     if (text.trimmed().isEmpty())
         return amount;
     if (const std::optional<Decimal> value = readAmount(text)) {
-        try {
-            amount.value = value->rounded(2);
-        } catch (const std::exception&) {
-            // Rounding the largest amounts up can pass the type's range: unreadable, not zero.
-            amount.unreadable = true;
-        }
+        amount.value = value->rounded(2);
     } else {
         amount.unreadable = true;
     }

@@ -65,17 +65,10 @@ std::vector<DocumentImport> mergePendingImports(const std::vector<std::vector<Do
 
 AmountInput readAmountInput(const QString& text)
 {
-    QString cleaned = text.trimmed();
-    cleaned.remove(QChar(u' '));
-    cleaned.replace(u',', u'.');
-    if (cleaned.isEmpty())
+    if (text.trimmed().isEmpty())
         return AmountInput{true, std::nullopt};
-    // Trimming above removed every blank at the ends; any other space character left inside
-    // must not be forgiven by the parser's own tolerance of blanks.
-    for (const QChar c : cleaned)
-        if (c.isSpace())
-            return AmountInput{};
-    const std::optional<Decimal> value = Decimal::parse(cleaned);
+    // Only plain spaces are dropped: any other space character inside leaves the text unread.
+    const std::optional<Decimal> value = readAmount(text, AmountBlanks::plain);
     if (!value)
         return AmountInput{};
     return AmountInput{true, value};

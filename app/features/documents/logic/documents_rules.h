@@ -55,8 +55,9 @@ struct AmountInput {
     std::optional<Decimal> value;
     bool operator==(const AmountInput&) const = default;
 };
-// Trimmed, plain spaces (U+0020) removed, "," read as ".". Other space characters stay and
-// make the text unreadable; "NaN", "Infinity" and numbers out of range never read.
+// Trimmed, plain spaces (U+0020) removed, "," read as "." (readAmount). Other space characters
+// stay and make the text unreadable; "NaN", "Infinity" and amounts past the typed bound never
+// read.
 AmountInput readAmountInput(const QString& text);
 
 // ---- counts -----------------------------------------------------------------------------

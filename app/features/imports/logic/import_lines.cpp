@@ -79,7 +79,11 @@ std::optional<Decimal> readNum(const QString& text)
     static const QRegularExpression shape(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     if (!shape.match(t).hasMatch())
         return std::nullopt;
-    return Decimal::parse(t);
+    // Bounded as every typed amount is, so that rounding a line for its body cannot throw.
+    const std::optional<Decimal> value = Decimal::parse(t);
+    if (!value || !withinTypedLimit(*value))
+        return std::nullopt;
+    return value;
 }
 
 Decimal parseNum(const QString& text) { return readNum(text).value_or(Decimal()); }

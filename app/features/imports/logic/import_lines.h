@@ -26,7 +26,8 @@ namespace importlines {
 
 // A typed number: trimmed, spaces and no-break spaces removed, a comma read as the decimal
 // point, then an optional sign, digits with at most one point and an optional exponent. None
-// when that cannot be read ("1.234,50", "abc"), and for an empty text.
+// when that cannot be read ("1.234,50", "abc"), past the bound of typed amounts
+// (kTypedAmountLimit), and for an empty text.
 std::optional<Decimal> readNum(const QString& text);
 // readNum, with an unreadable or empty text counted as 0.
 Decimal parseNum(const QString& text);

@@ -7,6 +7,7 @@
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "support/extreme_amounts.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/wait.h"
@@ -165,6 +166,24 @@ TEST(BankQueryTest, TypedBoundsAndPrefixAreReadLeniently)
         EXPECT_EQ(commit.value.toString(), QString::fromLatin1(c.value));
     }
     EXPECT_EQ(readAccountPrefix(u" 61 5 "_s), u"615"_s);
+}
+
+TEST(BankQueryTest, ExtremeBoundsReadWithinTheTypedLimitAndShowInTheSummary)
+{
+    for (const kvtest::ExtremeAmount& c : kvtest::kExtremeAmounts) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        const BankAmountCommit commit = readAmountBound(typed);
+        EXPECT_EQ(commit.kind, c.reads ? BankAmountCommit::Kind::set : BankAmountCommit::Kind::keep);
+        if (commit.kind != BankAmountCommit::Kind::set)
+            continue;
+        BankFilters filters;
+        filters.amountMin = commit.value;
+        filters.amountMax = commit.value;
+        const QStringList parts = bankActiveFilterSummary(filters, {}, QString(), u"fr"_s);
+        ASSERT_EQ(parts.size(), 1);
+        EXPECT_TRUE(parts.front().contains(u"000"_s)) << parts.front().toStdString();
+    }
 }
 
 TEST_F(BankModelFixture, FiltersReachTheCallAndOnlySomeReloadTheCodaFiles)

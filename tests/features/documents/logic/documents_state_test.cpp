@@ -12,11 +12,13 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "session/session.h"
+#include "support/extreme_amounts.h"
 #include "support/fake_clock.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/wait.h"
 #include "util/doc_selection.h"
+#include "util/formats.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -408,6 +410,26 @@ TEST(DocumentsAmountInputTest, TypedTextReadsAsABound)
         const AmountInput input = readAmountInput(c.text);
         EXPECT_EQ(input.readable, c.readable);
         EXPECT_EQ(input.value, c.value ? Decimal::parse(*c.value) : std::nullopt);
+    }
+}
+
+TEST(DocumentsAmountInputTest, ExtremeBoundsReadWithinTheTypedLimitAndFormat)
+{
+    for (const kvtest::ExtremeAmount& c : kvtest::kExtremeAmounts) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        const AmountInput input = readAmountInput(typed);
+        EXPECT_EQ(input.readable, c.reads);
+        if (!input.value)
+            continue;
+        DocumentFilters filters;
+        filters.amountMin = input.value;
+        filters.amountMax = input.value;
+        const std::vector<FilterSummaryItem> items = activeFilterSummary(filters, {}, QString());
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_TRUE(items.front().min);
+        // What the active filters line writes for the bound.
+        EXPECT_FALSE(formatAmount(*items.front().min, NumberFormatStyle::belgian, u"fr"_s).isEmpty());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "features/imports/logic/import_lines.h"
+#include "support/extreme_amounts.h"
 
 using namespace kv;
 using namespace kv::importlines;
@@ -476,6 +477,24 @@ TEST(ImportLinesBuild, AccountForASuggestion)
     for (const Case& c : cases) {
         const auto a = lines.accountFor(c.suggestion);
         EXPECT_EQ(a ? std::optional<QString>(a->number) : std::nullopt, c.number) << c.suggestion.toStdString();
+    }
+}
+
+TEST(ImportLinesSent, ExtremeTypedNumbersReadWithinTheBoundAndGoOut)
+{
+    for (const kvtest::ExtremeAmount& c : kvtest::kExtremeAmounts) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(isUnreadable(typed), !c.reads);
+        ImportLines lines(linesSetup());
+        lines.setLines(linesOf({{typed, u"21"_s}, {typed, u"21"_s}}));
+        const std::int64_t id = lines.lines().front().id;
+        lines.setQuantity(id, typed);
+        lines.setUnitPrice(id, typed);
+        // What the review sends and what it keeps of the lines: each line's net to the cent.
+        EXPECT_EQ(lines.collectedLines().size(), 2u);
+        EXPECT_EQ(lines.validationLinesJson().size(), 2u);
+        lines.totals();
     }
 }
 
