@@ -1,16 +1,10 @@
 #include "services/api_exception.h"
 
-#include <QLoggingCategory>
-
 #include "l10n/strings.h"
 #include "models/duplicate_candidate.h"
 #include "services/offline_access.h"
 
 namespace kv {
-
-namespace {
-Q_LOGGING_CATEGORY(lcFailure, "kv.failure")
-} // namespace
 
 ApiException::ApiException(QString message_, std::optional<int> statusCode_, FieldErrors fieldErrors_,
                            std::optional<QString> code_, std::optional<Json> body_)
@@ -40,28 +34,6 @@ QStringList ApiException::fieldMessages(const QString& field) const
     return {};
 }
 
-QString failureText(const std::exception& e)
-{
-    if (const auto* api = dynamic_cast<const ApiException*>(&e))
-        return api->message;
-    if (const auto* offline = dynamic_cast<const OfflineException*>(&e))
-        return Strings::of(offline->messageKey);
-    // Any other failure speaks to us, in English ("dossier answer is not a list"): the user
-    // reads the generic failure in their language and tries again, the detail stays in the log.
-    qCWarning(lcFailure).noquote() << "shown as the generic failure:" << QString::fromUtf8(e.what());
-    return Strings::of(QStringLiteral("error.generic"));
-}
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return failureText(e);
-    } catch (...) {
-        qCWarning(lcFailure) << "shown as the generic failure: a failure that is not an exception";
-    }
-    return Strings::of(QStringLiteral("error.generic"));
-}
+QString OfflineException::userText() const { return Strings::of(messageKey); }
 
 } // namespace kv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "models/json_read.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -24,8 +25,9 @@ struct MergeOption;
 // Field name to its messages, in the order the service sent them.
 using FieldErrors = QList<std::pair<QString, QStringList>>;
 
-class ApiException : public std::exception {
+class ApiException : public std::exception, public UserFacingFailure {
 public:
+    QString userText() const override { return message; }
     ApiException(QString message, std::optional<int> statusCode = std::nullopt, FieldErrors fieldErrors = {},
                  std::optional<QString> code = std::nullopt, std::optional<Json> body = std::nullopt);
 
@@ -52,10 +54,8 @@ private:
     std::string m_what;
 };
 
-// The one way a failure becomes a text for the user: a service failure's translated message,
-// an offline refusal's text, and for anything else (an answer the records could not read, a
-// fault of ours) the translated generic failure "error.generic", its detail going to the log.
-QString failureText(const std::exception& e);
-QString failureText(std::exception_ptr failure);
+// failureText (util/user_failure.h) is the one way a failure becomes a text for the user: a
+// service failure's translated message, an offline refusal's text, and for anything else (an
+// answer the records could not read, a fault of ours) the translated generic failure.
 
 } // namespace kv

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "models/json_read.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
 // The offline layer's refusal of a request, carried as the cause of the HTTP failure.
-class OfflineException : public std::exception {
+class OfflineException : public std::exception, public UserFacingFailure {
 public:
     OfflineException(QString messageKey_, bool requiresConnection_)
         : messageKey(std::move(messageKey_)), requiresConnection(requiresConnection_)
@@ -24,6 +25,7 @@ public:
     QString messageKey; // "offline.not_available" or "offline.requires_connection"
     bool requiresConnection = false;
     const char* what() const noexcept override { return "offline"; }
+    QString userText() const override;
 };
 
 class OfflineAccess {

@@ -12,8 +12,8 @@
 
 #include <functional>
 
-#include "services/api_exception.h"
 #include "util/live_query.h"
+#include "util/user_failure.h"
 
 class QGraphicsOpacityEffect;
 class QProgressBar;
