@@ -32,6 +32,11 @@ TEST(DispositionFilename, Table)
         {u"attachment; filename=\"..\""_s, std::nullopt},
         {u"attachment; filename=\".bashrc\""_s, u"bashrc"_s},
         {u"attachment; filename=\"C:\\\\tmp\\\\evil.exe\""_s, u"evil.exe"_s},
+        // Blanks between dots: what is left after the dots and blanks go must not begin
+        // with a dot either (".", a hidden file).
+        {u"attachment; filename=.\u00a0."_s, std::nullopt},
+        {u"attachment; filename=\". .profile\""_s, u"profile"_s},
+        {u"attachment; filename*=UTF-8''.%20%20..%20.x.pdf"_s, u"x.pdf"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kv::answers::dispositionFilename(c.header), c.name) << c.header.toStdString();
