@@ -411,6 +411,9 @@ TEST_F(ClientTest, RateLimitRetryWaitsAndGivesUp)
         {"header 0", "0", Json::object(), {milliseconds(150)}, 2},
         {"body text", std::nullopt, Json::parse(R"({"retry_after": "3"})"), {milliseconds(3150)}, 2},
         {"other code", std::nullopt, Json::parse(R"({"code": "quota"})"), {}, 1},
+        // Too far off to count in microseconds: still too long to wait, never "at once".
+        {"header of 10^13 s", "10000000000000", Json::object(), {}, 1},
+        {"body of 10^13 s", std::nullopt, Json::parse(R"({"retry_after": 1e13})"), {}, 1},
     };
     for (const auto& c : cases) {
         service().clearFaults();

@@ -106,6 +106,11 @@ TEST(RetryAfter, Table)
         {std::nullopt, Json::parse(R"({"retry_after": -3})"), 0},
         {std::nullopt, Json::parse(R"({"retry_after": "soon"})"), std::nullopt},
         {std::nullopt, Json::object(), std::nullopt},
+        // Delays past a day read as a day: longer than any wait, and still a duration.
+        {u"10000000000000"_s, Json::object(), 86400},
+        {u"9223372036854775807"_s, Json::object(), 86400},
+        {std::nullopt, Json::parse(R"({"retry_after": 1e13})"), 86400},
+        {std::nullopt, Json::parse(R"({"retry_after": 9223372036854775807})"), 86400},
     };
     for (const auto& c : cases) {
         const auto d = kv::RateLimitRetryInterceptor::retryAfter(answer(429, c.header, c.body));

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -41,13 +42,16 @@ std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(
     const std::optional<HttpResponse>& response)
 {
     using std::chrono::seconds;
+    // A delay past a day is as good as a day (far longer than any wait): counted in seconds
+    // beyond that, it would not fit in microseconds and would come out as no wait at all.
+    const auto delay = [](std::int64_t n) { return seconds(std::clamp<std::int64_t>(n, 0, 24 * 3600)); };
     if (!response)
         return std::nullopt;
     if (auto header = response->headers.value(u"retry-after"_s)) {
         const QString t = header->trimmed();
         if (!t.isEmpty())
             if (auto n = json::parseInteger(t))
-                return seconds(std::max<std::int64_t>(*n, 0));
+                return delay(*n);
     }
     const auto decoded = body(response);
     if (!decoded || !decoded->is_object())
@@ -65,7 +69,7 @@ std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(
     }
     if (!n)
         return std::nullopt;
-    return seconds(std::max<std::int64_t>(*n, 0));
+    return delay(*n);
 }
 
 bool RateLimitRetryInterceptor::retryable(const HttpRequest& request, const HttpResponse& response)
