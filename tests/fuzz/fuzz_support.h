@@ -1,0 +1,70 @@
+#pragma once
+// What the drivers that go through the event loop share: one application object for the
+// whole run, a coroutine run to its end on that loop, and a private scratch folder.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace kvfuzz {
+
+// Made on first use and never destroyed: libFuzzer ends the process with exit(). The log
+// lines of refused answers would cost more than the inputs themselves; KV_FUZZ_LOG=1 keeps
+// them, to read what an input did.
+inline QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static auto* app = [] {
+        if (qEnvironmentVariableIntValue("KV_FUZZ_LOG") == 0)
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        return new QCoreApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A folder of the process's own, removed when the process exits.
+inline const QString& scratchFolder()
+{
+    static const QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kv-fuzz-XXXXXX"));
+    static const QString path = dir.path();
+    return path;
+}
+
+// Makes the task (after the application object, which its first steps may need) and runs it
+// on the event loop until it ends; its failure is thrown on. An input that keeps a task
+// waiting for ten seconds is a finding (a hang), reported as an abort with the input kept.
+template <typename MakeTask>
+void run(MakeTask make)
+{
+    application();
+    std::exception_ptr error;
+    bool done = false;
+    auto driver = [](auto task, std::exception_ptr* e, bool* d) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            *e = std::current_exception();
+        }
+        *d = true;
+    };
+    auto running = driver(make(), &error, &done);
+    const QDeadlineTimer deadline(10000);
+    while (!done) {
+        if (deadline.hasExpired())
+            std::abort();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace kvfuzz
