@@ -2,8 +2,8 @@
 // What the drivers that go through the event loop share: one application object for the
 // whole run, a coroutine run to its end on that loop, and a private scratch folder.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -40,29 +40,28 @@ inline const QString& scratchFolder()
 }
 
 // Makes the task (after the application object, which its first steps may need) and runs it
-// on the event loop until it ends; its failure is thrown on. An input that keeps a task
-// waiting for ten seconds is a finding (a hang), reported as an abort with the input kept.
+// on an event loop until it ends; its failure is thrown on. The loop sleeps while the task
+// waits (the store's thread, a socket): a task that never ends is caught by libFuzzer's
+// -timeout as a finding, with its input kept.
 template <typename MakeTask>
 void run(MakeTask make)
 {
     application();
     std::exception_ptr error;
     bool done = false;
-    auto driver = [](auto task, std::exception_ptr* e, bool* d) -> QCoro::Task<void> {
+    QEventLoop loop;
+    auto driver = [](auto task, std::exception_ptr* e, bool* d, QEventLoop* l) -> QCoro::Task<void> {
         try {
             co_await std::move(task);
         } catch (...) {
             *e = std::current_exception();
         }
         *d = true;
+        l->quit();
     };
-    auto running = driver(make(), &error, &done);
-    const QDeadlineTimer deadline(10000);
-    while (!done) {
-        if (deadline.hasExpired())
-            std::abort();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    auto running = driver(make(), &error, &done, &loop);
+    if (!done)
+        loop.exec();
     if (error)
         std::rethrow_exception(error);
 }
