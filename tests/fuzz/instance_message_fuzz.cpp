@@ -1,7 +1,7 @@
 // libFuzzer driver for the message a later launch sends to the running program over its
 // local socket (any program of the same user may write there). The reader either waits for
 // more, refuses the message, or accepts it with at most the allowed number of links, each a
-// kestravon:// link on one line; a shorter part of an accepted message is never decided
+// kestravon:// link on one line; a prefix of an accepted message is never decided
 // early. A crash, a sanitizer report or a broken promise is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& link : message.links)
         if (!link.startsWith(QStringLiteral("kestravon://")) || link.contains(QLatin1Char('\n')))
             std::abort();
-    // The same message arriving in parts: nothing is decided before its last byte.
+    // The same message arriving over several reads: nothing is decided before its last byte.
     for (const qsizetype cut : {qsizetype(1), buffer.size() / 2, buffer.size() - 1}) {
         if (cut <= 0 || cut >= buffer.size())
             continue;

@@ -1,13 +1,13 @@
 // libFuzzer driver for the synchronisation's answers: a dossier with three queued changes (a
 // new third party, a recurring entry naming it by its temporary id, a renamed journal) and a
 // placed cursor is synchronised, and every request the engine sends is answered, in order,
-// with the next part of the input: push answers, the replay of single writes, pull pages,
+// with the next segment of the input: push answers, the replay of single writes, pull pages,
 // conflicts, the reachability probe. The engine may refuse an answer, keep a change or drop
 // a page; a crash, a sanitizer report, an exception out of the run or a run that never ends
 // is a finding.
 //
-// Input: parts separated by the byte 0x00, each a status byte (its value picks one of
-// kStatuses) and then the answer's JSON body; when the parts run out every request gets 404.
+// Input: segments separated by the byte 0x00, each a status byte (its value picks one of
+// kStatuses) and then the answer's JSON body; when the segments run out every request gets 404.
 #include <QDir>
 #include <QUuid>
 
@@ -33,18 +33,18 @@ const int kStatuses[] = {200, 200, 200, 200, 201, 202, 204, 400, 401, 403, 404, 
 // Answers every request in the request phase, so nothing goes to the network.
 class ScriptedAnswers : public HttpInterceptor {
 public:
-    explicit ScriptedAnswers(QList<QByteArray> parts) : m_parts(std::move(parts)) {}
+    explicit ScriptedAnswers(QList<QByteArray> segments) : m_segments(std::move(segments)) {}
 
     QCoro::Task<HookOutcome> onRequest(HttpRequest& request) override
     {
         HttpResponse response;
         response.request = request;
         response.status = 404;
-        if (!m_parts.isEmpty()) {
-            const QByteArray part = m_parts.takeFirst();
-            if (!part.isEmpty()) {
-                response.status = kStatuses[static_cast<unsigned char>(part.at(0)) % std::size(kStatuses)];
-                const QByteArray body = part.mid(1);
+        if (!m_segments.isEmpty()) {
+            const QByteArray segment = m_segments.takeFirst();
+            if (!segment.isEmpty()) {
+                response.status = kStatuses[static_cast<unsigned char>(segment.at(0)) % std::size(kStatuses)];
+                const QByteArray body = segment.mid(1);
                 Json json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
                 if (json.is_discarded()) {
                     response.body.kind = HttpBody::Kind::Text;
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    QList<QByteArray> m_parts;
+    QList<QByteArray> m_segments;
 };
 
 PendingMutation change(const QString& scope, const QString& resource, const QString& op, const QString& method,
@@ -81,7 +81,7 @@ PendingMutation change(const QString& scope, const QString& resource, const QStr
     return m;
 }
 
-QCoro::Task<void> synchronise(QString folder, QList<QByteArray> parts)
+QCoro::Task<void> synchronise(QString folder, QList<QByteArray> segments)
 {
     kvtest::MemorySecretStore keychain;
     keychain.items.insert(LocalStore::kKeyName, QString::fromLatin1(QByteArray(32, '\7').toBase64()));
@@ -98,7 +98,7 @@ QCoro::Task<void> synchronise(QString folder, QList<QByteArray> parts)
         OfflineHub hub(store, QStringLiteral("fuzz-device"), OfflineTime{time.clock(), time.sleeper()});
         HttpClient http(QStringLiteral("http://127.0.0.1:9/v1"));
         hub.attach(http);
-        http.addInterceptor(std::make_shared<ScriptedAnswers>(std::move(parts)));
+        http.addInterceptor(std::make_shared<ScriptedAnswers>(std::move(segments)));
 
         const QString scope = hub.userScope();
         Json party = Json::object();
