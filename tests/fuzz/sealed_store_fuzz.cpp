@@ -6,7 +6,9 @@
 // file system and opened as the store (which may set them aside and salvage what reads).
 // Any outcome but a crash, a sanitizer report, an exception or a hang is sound.
 //
-// Input: edits, each an operation byte, a 24-bit offset, a length byte and that many bytes.
+// Input: a byte whose lowest bit picks the store (as a quit leaves it, or with its log
+// written back), then edits, each an operation byte, a 24-bit offset, a length byte and that
+// many bytes.
 #include <QDir>
 #include <QFile>
 
@@ -35,6 +37,13 @@ enum Edit : unsigned char { kFlipDatabase, kFlipLog, kEditPage, kCutDatabase, kC
 struct Files {
     QByteArray database;
     QByteArray log;
+};
+
+// The two stores an input may start from: as a quit leaves it (its writes still in the log,
+// which SQLite reads first) and after the log was written back (its pages in the database).
+struct Templates {
+    Files quit;
+    Files written;
 };
 
 QCoro::Task<std::shared_ptr<LocalStore>> open(QString folder, kvtest::MemorySecretStore* keychain)
@@ -87,6 +96,27 @@ QCoro::Task<Files> makeTemplate(QString folder)
     co_await store->flush();
     Files files{readAll(folder + QStringLiteral("/store.db")), readAll(folder + QStringLiteral("/store.db-wal"))};
     co_return files;
+}
+
+// The log written back into the database, on copies of the files.
+Files writtenBack(const QString& folder, const Files& quit)
+{
+    const QString path = folder + QStringLiteral("/written.db");
+    writeAll(path, quit.database);
+    writeAll(path + QStringLiteral("-wal"), quit.log);
+    {
+        SealedVfs sealed(kStoreKey);
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, sealed.name()) != SQLITE_OK
+            || SealedVfs::prepareConnection(db) != SQLITE_OK
+            || sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+        sqlite3_close(db);
+    }
+    Files files{readAll(path), readAll(path + QStringLiteral("-wal"))};
+    if (files.database.size() <= quit.database.size())
+        std::abort(); // the pages never reached the database
+    return files;
 }
 
 // Changes bytes of one database page beneath its seal, through the sealed file system.
@@ -152,16 +182,21 @@ QCoro::Task<void> reopen(QString folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const Files made = [] {
+    static const Templates made = [] {
         const QString folder = kvfuzz::scratchFolder() + QStringLiteral("/template");
         std::optional<Files> files;
         kvfuzz::run([&]() -> QCoro::Task<void> { files = co_await makeTemplate(folder); });
-        QDir(folder).removeRecursively();
         if (!files || files->database.isEmpty() || files->log.isEmpty())
             std::abort();
-        return *files;
+        Templates both{*files, writtenBack(folder, *files)};
+        QDir(folder).removeRecursively();
+        return both;
     }();
-    Files files = made;
+    if (size == 0)
+        return 0;
+    Files files = data[0] & 1 ? made.written : made.quit;
+    ++data;
+    --size;
     const QString folder = kvfuzz::scratchFolder() + QStringLiteral("/store");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
