@@ -236,43 +236,60 @@ void InstanceServer::readFrom(QLocalSocket* socket)
         return; // the message was read already
     QByteArray buffer = stored.toByteArray();
     buffer += socket->read(kMaxMessageBytes + 1 - buffer.size());
-    if (buffer.size() > kMaxMessageBytes)
-        return drop("too large");
-    const qsizetype end = buffer.indexOf("\n\n");
-    if (end < 0) {
+    const InstanceMessage message = readInstanceMessage(buffer, socket->bytesAvailable() > 0);
+    if (message.state == InstanceMessage::State::Incomplete) {
         socket->setProperty("kvBuffer", buffer);
         return;
     }
     socket->setProperty("kvBuffer", QVariant());
-    if (end + 2 != buffer.size() || socket->bytesAvailable() > 0)
-        return drop("data after the end");
-
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    if (lines.first() != QByteArray(kHeader))
-        return drop("unknown header");
-    if (lines.size() - 1 > kMaxLinks)
-        return drop("too many links");
-    QStringList links;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString link = decoder.decode(lines.at(i));
-        if (decoder.hasError())
-            return drop("not UTF-8");
-        if (link.startsWith(kLinkPrefix))
-            links.append(link);
-    }
+    if (message.state == InstanceMessage::State::Refused)
+        return drop(message.refusal);
 
     if (auto* deadline = socket->findChild<QTimer*>(QStringLiteral("deadline")))
         deadline->stop();
     socket->write(kAnswer);
     socket->disconnectFromServer();
 
-    if (lines.size() == 1) {
+    if (message.activation) {
         Q_EMIT activationRequested();
         return;
     }
-    for (const QString& link : std::as_const(links))
+    for (const QString& link : message.links)
         Q_EMIT linkReceived(link);
+}
+
+InstanceMessage readInstanceMessage(const QByteArray& buffer, bool moreWaiting)
+{
+    InstanceMessage message;
+    const auto refused = [&message](const char* why) {
+        message.state = InstanceMessage::State::Refused;
+        message.refusal = why;
+        return message;
+    };
+    if (buffer.size() > InstanceServer::kMaxMessageBytes)
+        return refused("too large");
+    const qsizetype end = buffer.indexOf("\n\n");
+    if (end < 0)
+        return message;
+    if (end + 2 != buffer.size() || moreWaiting)
+        return refused("data after the end");
+
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    if (lines.first() != QByteArray(kHeader))
+        return refused("unknown header");
+    if (lines.size() - 1 > InstanceServer::kMaxLinks)
+        return refused("too many links");
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString link = decoder.decode(lines.at(i));
+        if (decoder.hasError())
+            return refused("not UTF-8");
+        if (link.startsWith(kLinkPrefix))
+            message.links.append(link);
+    }
+    message.state = InstanceMessage::State::Accepted;
+    message.activation = lines.size() == 1;
+    return message;
 }
 
 } // namespace kv::host

@@ -48,6 +48,19 @@ enum class ForwardOutcome {
 ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QStringList& links,
                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
+// What a later launch's message asks for, read from the bytes that arrived so far.
+struct InstanceMessage {
+    enum class State { Incomplete, Refused, Accepted };
+    State state = State::Incomplete;
+    const char* refusal = nullptr; // Refused: why, for the log line
+    QStringList links;             // Accepted: its kestravon:// links, in the order given
+    bool activation = false;       // Accepted without any link line: come to the front
+};
+
+// Reads a message: a header line, one link per line, an empty line, nothing after it and at
+// most InstanceServer::kMaxMessageBytes. `moreWaiting`: bytes still wait after `buffer`.
+InstanceMessage readInstanceMessage(const QByteArray& buffer, bool moreWaiting);
+
 // The running program's side: listens at the path and reports each message.
 class InstanceServer : public QObject {
     Q_OBJECT

@@ -28,10 +28,12 @@ std::optional<QString> cleanFileName(const QString& raw)
     QString out;
     for (const QChar c : name)
         out += (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u':') ? u'_' : c;
+    // Blanks and dots in turn until neither leads: ". .x" must not end as ".x", nor ". ." as ".".
     out = out.trimmed();
-    while (out.startsWith(u'.'))
+    while (out.startsWith(u'.')) {
         out.remove(0, 1);
-    out = out.trimmed();
+        out = out.trimmed();
+    }
     if (out.isEmpty())
         return std::nullopt;
     if (out.size() > 180) {

@@ -301,3 +301,40 @@ TEST_F(SyncCrashTest, TheNthStoreJobFailingThenACleanSyncEndsTheSame)
 }
 
 } // namespace
+
+TEST(ScenarioChildTest, FailingBeforeItsFirstWaitItExitsWithAnError)
+{
+    // Its folder lies inside a file, so the store cannot open and the scenario fails before
+    // anything waits: the program must end with an error, never wait for an end that came.
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(u"a-file"_s);
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        const char* name;
+        QStringList arguments;
+    };
+    const std::vector<Case> cases{
+        {"scenario", {notAFolder, u"http://127.0.0.1:9/v1"_s, u"token"_s, u"AB12"_s, newStoreKey()}},
+        {"file", {notAFolder, u"--file"_s, newStoreKey()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"KV_CRASH_AT"_s);
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(KV_SCENARIO_CHILD), c.arguments);
+        ASSERT_TRUE(child.waitForStarted());
+        const bool ended = kvtest::runUntil([&] { return child.state() == QProcess::NotRunning; });
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the program never ended";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(child.readAllStandardError()).contains(u"failed"_s));
+    }
+}

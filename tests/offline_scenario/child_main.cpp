@@ -15,6 +15,18 @@
 #include "offline_scenario/sync_scenario.h"
 #include "util/async.h"
 
+namespace {
+
+// Ends the event loop with `code` once it runs: a scenario that fails before its first wait
+// ends before app.exec() starts, when QCoreApplication::exit() would be lost.
+void exitSoon(int code)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -29,7 +41,7 @@ int main(int argc, char** argv)
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "file scenario failed: %s\n", e.what());
                 }
-                QCoreApplication::exit(code);
+                exitSoon(code);
             },
             QStringLiteral("offline file scenario"));
         app.exec();
@@ -53,7 +65,7 @@ int main(int argc, char** argv)
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "scenario failed: %s\n", e.what());
             }
-            QCoreApplication::exit(code);
+            exitSoon(code);
         },
         QStringLiteral("offline scenario"));
     app.exec();

@@ -416,6 +416,7 @@ TEST_F(ClientTest, RateLimitRetryWaitsAndGivesUp)
         {"header past any range is not waited", "10000000000000", Json::object(), {}, 1},
         {"negative header: at once", "-5", Json::object(), {milliseconds(150)}, 2},
         {"header not a number: the first step", "soon", Json::object(), {milliseconds(2150)}, 2},
+        {"body of 10^13 s", std::nullopt, Json::parse(R"({"retry_after": 1e13})"), {}, 1},
     };
     for (const auto& c : cases) {
         service().clearFaults();

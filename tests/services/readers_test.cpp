@@ -32,6 +32,11 @@ TEST(DispositionFilename, Table)
         {u"attachment; filename=\"..\""_s, std::nullopt},
         {u"attachment; filename=\".bashrc\""_s, u"bashrc"_s},
         {u"attachment; filename=\"C:\\\\tmp\\\\evil.exe\""_s, u"evil.exe"_s},
+        // Blanks between dots: what is left after the dots and blanks go must not begin
+        // with a dot either (".", a hidden file).
+        {u"attachment; filename=.\u00a0."_s, std::nullopt},
+        {u"attachment; filename=\". .profile\""_s, u"profile"_s},
+        {u"attachment; filename*=UTF-8''.%20%20..%20.x.pdf"_s, u"x.pdf"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kv::answers::dispositionFilename(c.header), c.name) << c.header.toStdString();
@@ -108,6 +113,11 @@ TEST(RetryAfter, Table)
         {u"-9223372036854775808"_s, Json::object(), 0},
         {u"99999999999999999999"_s, Json::object(), std::nullopt},
         {std::nullopt, Json::object(), std::nullopt},
+        // Delays past a day read as a day: longer than any wait, and still a duration.
+        {u"10000000000000"_s, Json::object(), 86400},
+        {u"9223372036854775807"_s, Json::object(), 86400},
+        {std::nullopt, Json::parse(R"({"retry_after": 1e13})"), 86400},
+        {std::nullopt, Json::parse(R"({"retry_after": 9223372036854775807})"), 86400},
     };
     for (const auto& c : cases) {
         const auto d = kv::RateLimitRetryInterceptor::retryAfter(answer(429, c.header, c.body));
