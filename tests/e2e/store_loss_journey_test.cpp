@@ -1,0 +1,225 @@
+// A store on the device that can no longer be read, in the real window: an entry saved without
+// the service waits on the device, the program quits, and the store's key goes from the
+// desktop keyring as on a machine whose keyring was reset. The next start sets the old store
+// aside, says on screen how many waiting changes could not be read and where the store went,
+// and goes on working with a new store; nothing of the lost change reaches the service. Only
+// keys from xdotool; read from the service's request log, the program's "kv.startup" and
+// "kv.ui" lines, the keyring through secret-tool and screenshots.
+#include "program_test.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace kv::e2e {
+namespace {
+
+const QString kLostEntryLabel = QStringLiteral("Lost store journey fuel");
+
+// The attributes the program's keyring library gives the store key (its service name as
+// "server", the item's name as "user").
+const QStringList kStoreKeyAttributes{QStringLiteral("user"), QStringLiteral("kestravon.offline.box_key"),
+                                      QStringLiteral("server"), QStringLiteral("Kestravon")};
+
+// The colour of the notice bar the start-up shows (the plain notices' colour).
+constexpr QRgb kNoticeBarColour = qRgb(0x32, 0x32, 0x32);
+
+// How many pixels of the lower half of `image` have the notice bar's colour.
+int noticeBarPixels(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = rgb.height() / 2; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            count += (line[x] & 0xFFFFFF) == (kNoticeBarColour & 0xFFFFFF) ? 1 : 0;
+    }
+    return count;
+}
+
+class StoreLossJourney : public ProgramTest {
+protected:
+    void stopTheService() { ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200); }
+    void startTheService() { ASSERT_EQ(service.control("/__control/clear"), 200); }
+
+    // secret-tool on this desktop's bus and keyring; answers its exit code (-1 when it hung).
+    int secretTool(const QString& command) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(desktop.environment());
+        tool.start(QStringLiteral("secret-tool"), QStringList{command} + kStoreKeyAttributes);
+        if (!tool.waitForFinished(int(kPatience.count())))
+            return -1;
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    }
+
+    // Opens the focused date field's picker, types `day` into its date box and confirms.
+    void pickDate(const Program& program, const QString& day)
+    {
+        qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened date_picker"), before))
+            << "the date picker never opened";
+        const auto inBox = [&](qsizetype after) {
+            const QString focus = lastFocusLine(program, after);
+            return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
+                   && !focus.contains(QStringLiteral("dateField"));
+        };
+        bool reached = inBox(before);
+        for (int i = 0; i < 12 && !reached; ++i) {
+            const qsizetype pressed = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
+            reached = inBox(pressed);
+        }
+        ASSERT_TRUE(reached) << "the picker's date box never took the keyboard";
+        desktop.key(QStringLiteral("ctrl+a"));
+        desktop.type(day);
+        before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed date_picker"), before))
+            << "the picker stayed open";
+    }
+
+    // In the open misc entry form, with the keyboard in its label: a balanced two-line entry
+    // saved while the service does not answer, so that it waits on the device.
+    void saveAnEntryThatWaits(const Program& program)
+    {
+        desktop.type(kLostEntryLabel);
+        qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("shift+Tab"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*dateField"), before));
+        ASSERT_NO_FATAL_FAILURE(pickDate(program, QStringLiteral("18/03/2025")));
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("miscAccount"), 12));
+        desktop.type(QStringLiteral("6"));
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("miscDebit"), 12));
+        desktop.type(QStringLiteral("42,10"));
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("miscAccount"), 12));
+        desktop.type(QStringLiteral("55"));
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("miscBalanceLast"), 16));
+        before = program.logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: misc entry balanced 0\\.00"), before));
+        before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+s"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: misc entry saved"), before))
+            << "the save offline never ended; log in " << program.logFile().toStdString();
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: offline banner shown online 0 pending 1"), before))
+            << "no offline strip counting the waiting change";
+    }
+};
+
+TEST_F(StoreLossJourney, AStoreWhoseKeyIsLostIsSetAsideAndTheStartSaysWhatCouldNotBeRead)
+{
+    auto first = start({}, QStringLiteral("store-loss-first"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*first));
+    const QString dossier = openFirstMatch(*first, QStringLiteral("Boulangerie"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+
+    // Online, the register and the entry form load once, so the device keeps their answers.
+    qsizetype before = first->logCount();
+    desktop.key(QStringLiteral("ctrl+2"));
+    ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) > 0; }))
+        << "the register shows no rows";
+    const int rowsOnline = lastShownOf(*first, QStringLiteral("entries"), before);
+    before = first->logCount();
+    desktop.key(QStringLiteral("ctrl+shift+d"));
+    ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
+        << "the form never loaded";
+    ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: focus miscLabel"), before));
+
+    // The service goes away; the entry saved waits on the device and is in the register.
+    ASSERT_NO_FATAL_FAILURE(stopTheService());
+    ASSERT_NO_FATAL_FAILURE(saveAnEntryThatWaits(*first));
+    before = first->logCount();
+    desktop.key(QStringLiteral("ctrl+2"));
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) == rowsOnline + 1; }))
+        << "the waiting entry is not in the register";
+    first->waitForLog(QStringLiteral("kv\\.ui: focus .*entries"), before);
+    desktop.screenshot(QStringLiteral("store-loss-01-waiting"));
+
+    // The program quits with the change still waiting.
+    first->focus();
+    desktop.key(QStringLiteral("ctrl+q"));
+    ASSERT_EQ(first->child().waitForExit(), 0);
+    EXPECT_FALSE(service.saw("POST", base + "/sync/push$")) << "sent while the service was away";
+    const QString store = desktop.folder() + QStringLiteral("/data/kestravon_offline");
+    ASSERT_TRUE(QFileInfo::exists(store + QStringLiteral("/store.db")));
+
+    // The keyring loses the store's key, as when it was reset or the folder moved to another
+    // machine; the service answers again.
+    ASSERT_EQ(secretTool(QStringLiteral("lookup")), 0) << "the store key is not in the keyring";
+    ASSERT_EQ(secretTool(QStringLiteral("clear")), 0);
+    ASSERT_NE(secretTool(QStringLiteral("lookup")), 0) << "the store key is still in the keyring";
+    ASSERT_NO_FATAL_FAILURE(startTheService());
+    service.clearRequests();
+
+    // The next start sets the store aside under its folder and counts the change it held.
+    auto second = start({}, QStringLiteral("store-loss-second"));
+    const QRegularExpression setAside(
+        QStringLiteral("kv\\.startup: offline store open no store key in the keychain: moved aside to (\\S+); "
+                       "(\\d+) pending changes unreadable"));
+    QRegularExpressionMatch note;
+    ASSERT_TRUE(waitUntil([&] { return (note = lastLogMatch(*second, setAside, 0)).hasMatch(); }))
+        << "the start did not set the store aside; log in " << second->logFile().toStdString();
+    EXPECT_EQ(note.captured(2).toInt(), 1) << "the wrong count of unreadable changes";
+    const QString aside = store + QLatin1Char('/') + note.captured(1);
+    EXPECT_TRUE(aside.startsWith(store + QStringLiteral("/damaged/"))) << aside.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/store.db"))) << "the old store is not where it is said to be";
+    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/store.db"))) << "no new store";
+    EXPECT_EQ(secretTool(QStringLiteral("lookup")), 0) << "the new store's key is not in the keyring";
+
+    // The program goes on: the stored session brings back the dossier list, or the sign-in
+    // screen asks for it again.
+    ASSERT_TRUE(waitUntil([&] {
+        return second->logged(QStringLiteral("kv\\.ui: home companies"))
+               || second->logged(QStringLiteral("kv\\.ui: home login"));
+    })) << "neither the dossier list nor the sign-in screen; log in " << second->logFile().toStdString();
+    if (second->logged(QStringLiteral("kv\\.ui: home login"))) {
+        ASSERT_NO_FATAL_FAILURE(expectSignInScreen(*second));
+        ASSERT_NO_FATAL_FAILURE(signIn(*second, kAdmin));
+    }
+    ASSERT_GT(waitForDossierList(*second), 0);
+
+    // The notice bar is over the window's bottom: the picture waits until it is painted.
+    QImage shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = desktop.screenshot(QStringLiteral("store-loss-02-notice"));
+        return noticeBarPixels(shown) > 2000;
+    })) << "no notice bar on screen";
+
+    // The dossier opens from the service, without the change that could not be read, and
+    // nothing of it was sent.
+    second->focus();
+    ASSERT_EQ(openFirstMatch(*second, QStringLiteral("Boulangerie")), dossier);
+    before = second->logCount();
+    desktop.key(QStringLiteral("ctrl+2"));
+    ASSERT_TRUE(second->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*second, QStringLiteral("entries"), before) > 0; }))
+        << "the register shows no rows";
+    EXPECT_EQ(lastShownOf(*second, QStringLiteral("entries"), before), rowsOnline);
+    EXPECT_FALSE(second->logged(QStringLiteral("kv\\.ui: offline banner shown .* pending [1-9]")))
+        << "a change still counted as waiting";
+    desktop.screenshot(QStringLiteral("store-loss-03-register"));
+    EXPECT_FALSE(service.saw("POST", base + "/sync/push$")) << "something of the unreadable change was sent";
+    const nlohmann::json entries = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                 "/companies/" + dossier.toStdString() + "/entries");
+    for (const auto& row : listRows(entries))
+        EXPECT_FALSE(row.is_object() && row.value("label", std::string()) == kLostEntryLabel.toStdString())
+            << "the service lists the unreadable entry";
+
+    second->focus();
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(second->child().waitForExit(), 0);
+}
+
+} // namespace
+} // namespace kv::e2e
