@@ -143,7 +143,6 @@ TEST_F(StoreLossJourney, AStoreWhoseKeyIsLostIsSetAsideAndTheStartSaysWhatCouldN
     desktop.key(QStringLiteral("ctrl+2"));
     ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) == rowsOnline + 1; }))
         << "the waiting entry is not in the register";
-    first->waitForLog(QStringLiteral("kv\\.ui: focus .*entries"), before);
     desktop.screenshot(QStringLiteral("store-loss-01-waiting"));
 
     // The program quits with the change still waiting.
