@@ -113,45 +113,102 @@ protected:
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: offline banner shown online 0 pending 1"), before))
             << "no offline strip counting the waiting change";
     }
+
+    // A first run: the admin signs in, opens a dossier and saves an entry while the service
+    // is away; the program quits with the change still waiting on the device. Leaves the
+    // dossier's token and the register's rows before the entry in `dossier` and `rowsOnline`.
+    void queueAChangeAndQuit()
+    {
+        auto first = start({}, QStringLiteral("store-loss-first"));
+        ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*first));
+        dossier = openFirstMatch(*first, QStringLiteral("Boulangerie"));
+        ASSERT_FALSE(dossier.isEmpty());
+
+        // Online, the register and the entry form load once, so the device keeps their answers.
+        qsizetype before = first->logCount();
+        desktop.key(QStringLiteral("ctrl+2"));
+        ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+        ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) > 0; }))
+            << "the register shows no rows";
+        rowsOnline = lastShownOf(*first, QStringLiteral("entries"), before);
+        before = first->logCount();
+        desktop.key(QStringLiteral("ctrl+shift+d"));
+        ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
+            << "the form never loaded";
+        ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: focus miscLabel"), before));
+
+        // The service goes away; the entry saved waits on the device and is in the register.
+        ASSERT_NO_FATAL_FAILURE(stopTheService());
+        ASSERT_NO_FATAL_FAILURE(saveAnEntryThatWaits(*first));
+        before = first->logCount();
+        desktop.key(QStringLiteral("ctrl+2"));
+        ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) == rowsOnline + 1; }))
+            << "the waiting entry is not in the register";
+        desktop.screenshot(QStringLiteral("store-loss-01-waiting"));
+
+        first->focus();
+        desktop.key(QStringLiteral("ctrl+q"));
+        ASSERT_EQ(first->child().waitForExit(), 0);
+        EXPECT_FALSE(service.saw("POST", pushPath())) << "sent while the service was away";
+        ASSERT_TRUE(QFileInfo::exists(storeFolder() + QStringLiteral("/store.db")));
+    }
+
+    QString storeFolder() const { return desktop.folder() + QStringLiteral("/data/kestravon_offline"); }
+    std::string pushPath() const { return "^/v1/companies/" + dossier.toStdString() + "/sync/push$"; }
+
+    // The next start goes on past its notice: the stored session brings back the dossier
+    // list, or the sign-in screen asks for it again. The notice bar is over the window's
+    // bottom; the picture `shot` waits until it is painted.
+    void expectTheDossierListUnderTheNotice(Program& program, const QString& shot)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return program.logged(QStringLiteral("kv\\.ui: home companies"))
+                   || program.logged(QStringLiteral("kv\\.ui: home login"));
+        })) << "neither the dossier list nor the sign-in screen; log in "
+            << program.logFile().toStdString();
+        if (program.logged(QStringLiteral("kv\\.ui: home login"))) {
+            ASSERT_NO_FATAL_FAILURE(expectSignInScreen(program));
+            ASSERT_NO_FATAL_FAILURE(signIn(program, kAdmin));
+        }
+        ASSERT_GT(waitForDossierList(program), 0);
+        EXPECT_TRUE(waitUntil([&] { return noticeBarPixels(desktop.screenshot(shot)) > 2000; }))
+            << "no notice bar on screen";
+    }
+
+    // The dossier opens from the service, without the change that could not be read, and
+    // nothing of it was sent.
+    void expectTheDossierWithoutTheLostChange(Program& program)
+    {
+        program.focus();
+        ASSERT_EQ(openFirstMatch(program, QStringLiteral("Boulangerie")), dossier);
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+2"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+        ASSERT_TRUE(waitUntil([&] { return lastShownOf(program, QStringLiteral("entries"), before) > 0; }))
+            << "the register shows no rows";
+        EXPECT_EQ(lastShownOf(program, QStringLiteral("entries"), before), rowsOnline);
+        EXPECT_FALSE(program.logged(QStringLiteral("kv\\.ui: offline banner shown .* pending [1-9]")))
+            << "a change still counted as waiting";
+        desktop.screenshot(QStringLiteral("store-loss-03-register"));
+        EXPECT_FALSE(service.saw("POST", pushPath())) << "something of the unreadable change was sent";
+        const nlohmann::json entries = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                     "/companies/" + dossier.toStdString() + "/entries");
+        for (const auto& row : listRows(entries))
+            EXPECT_FALSE(row.is_object() && row.value("label", std::string()) == kLostEntryLabel.toStdString())
+                << "the service lists the unreadable entry";
+        program.focus();
+        desktop.key(QStringLiteral("ctrl+q"));
+        EXPECT_EQ(program.child().waitForExit(), 0);
+    }
+
+    QString dossier;
+    int rowsOnline = 0;
 };
 
 TEST_F(StoreLossJourney, AStoreWhoseKeyIsLostIsSetAsideAndTheStartSaysWhatCouldNotBeRead)
 {
-    auto first = start({}, QStringLiteral("store-loss-first"));
-    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*first));
-    const QString dossier = openFirstMatch(*first, QStringLiteral("Boulangerie"));
-    ASSERT_FALSE(dossier.isEmpty());
-    const std::string base = "^/v1/companies/" + dossier.toStdString();
-
-    // Online, the register and the entry form load once, so the device keeps their answers.
-    qsizetype before = first->logCount();
-    desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
-    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) > 0; }))
-        << "the register shows no rows";
-    const int rowsOnline = lastShownOf(*first, QStringLiteral("entries"), before);
-    before = first->logCount();
-    desktop.key(QStringLiteral("ctrl+shift+d"));
-    ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
-        << "the form never loaded";
-    ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: focus miscLabel"), before));
-
-    // The service goes away; the entry saved waits on the device and is in the register.
-    ASSERT_NO_FATAL_FAILURE(stopTheService());
-    ASSERT_NO_FATAL_FAILURE(saveAnEntryThatWaits(*first));
-    before = first->logCount();
-    desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) == rowsOnline + 1; }))
-        << "the waiting entry is not in the register";
-    desktop.screenshot(QStringLiteral("store-loss-01-waiting"));
-
-    // The program quits with the change still waiting.
-    first->focus();
-    desktop.key(QStringLiteral("ctrl+q"));
-    ASSERT_EQ(first->child().waitForExit(), 0);
-    EXPECT_FALSE(service.saw("POST", base + "/sync/push$")) << "sent while the service was away";
-    const QString store = desktop.folder() + QStringLiteral("/data/kestravon_offline");
-    ASSERT_TRUE(QFileInfo::exists(store + QStringLiteral("/store.db")));
+    ASSERT_NO_FATAL_FAILURE(queueAChangeAndQuit());
+    const QString store = storeFolder();
 
     // The keyring loses the store's key, as when it was reset or the folder moved to another
     // machine; the service answers again.
@@ -172,52 +229,49 @@ TEST_F(StoreLossJourney, AStoreWhoseKeyIsLostIsSetAsideAndTheStartSaysWhatCouldN
     EXPECT_EQ(note.captured(2).toInt(), 1) << "the wrong count of unreadable changes";
     const QString aside = store + QLatin1Char('/') + note.captured(1);
     EXPECT_TRUE(aside.startsWith(store + QStringLiteral("/damaged/"))) << aside.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/store.db"))) << "the old store is not where it is said to be";
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/store.db")))
+        << "the old store is not where it is said to be";
     EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/store.db"))) << "no new store";
     EXPECT_EQ(secretTool(QStringLiteral("lookup")), 0) << "the new store's key is not in the keyring";
 
-    // The program goes on: the stored session brings back the dossier list, or the sign-in
-    // screen asks for it again.
-    ASSERT_TRUE(waitUntil([&] {
-        return second->logged(QStringLiteral("kv\\.ui: home companies"))
-               || second->logged(QStringLiteral("kv\\.ui: home login"));
-    })) << "neither the dossier list nor the sign-in screen; log in " << second->logFile().toStdString();
-    if (second->logged(QStringLiteral("kv\\.ui: home login"))) {
-        ASSERT_NO_FATAL_FAILURE(expectSignInScreen(*second));
-        ASSERT_NO_FATAL_FAILURE(signIn(*second, kAdmin));
+    ASSERT_NO_FATAL_FAILURE(expectTheDossierListUnderTheNotice(*second, QStringLiteral("store-loss-02-notice")));
+    expectTheDossierWithoutTheLostChange(*second);
+}
+
+// A disk that fails under the store's first page, the one every start reads: the start sets
+// the store aside, finds nothing of the waiting change among its pages, and says so. (A byte
+// lost deeper in the file most often falls among the kept answers of the service, which are
+// put aside without a word: the waiting changes are still there to send.)
+TEST_F(StoreLossJourney, AStoreWithADamagedFirstPageIsSetAsideAndTheStartSaysWhatCouldNotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(queueAChangeAndQuit());
+    const QString store = storeFolder();
+    {
+        QFile file(store + QStringLiteral("/store.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 at = 2048; // the middle of the first 4096-byte page
+        char byte = 0;
+        ASSERT_TRUE(file.seek(at) && file.getChar(&byte));
+        ASSERT_TRUE(file.seek(at) && file.putChar(char(byte ^ 0x20)));
     }
-    ASSERT_GT(waitForDossierList(*second), 0);
+    ASSERT_NO_FATAL_FAILURE(startTheService());
+    service.clearRequests();
 
-    // The notice bar is over the window's bottom: the picture waits until it is painted.
-    QImage shown;
-    EXPECT_TRUE(waitUntil([&] {
-        shown = desktop.screenshot(QStringLiteral("store-loss-02-notice"));
-        return noticeBarPixels(shown) > 2000;
-    })) << "no notice bar on screen";
+    auto second = start({}, QStringLiteral("store-loss-second"));
+    const QRegularExpression setAside(
+        QStringLiteral("kv\\.startup: offline store open moved aside to (\\S+); (\\d+) pending changes salvaged"));
+    QRegularExpressionMatch note;
+    ASSERT_TRUE(waitUntil([&] { return (note = lastLogMatch(*second, setAside, 0)).hasMatch(); }))
+        << "the start did not set the store aside; log in " << second->logFile().toStdString();
+    EXPECT_EQ(note.captured(2).toInt(), 0) << "a change came back from a page that cannot be read";
+    const QString aside = store + QLatin1Char('/') + note.captured(1);
+    EXPECT_TRUE(aside.startsWith(store + QStringLiteral("/damaged/"))) << aside.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("/store.db")))
+        << "the old store is not where it is said to be";
+    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/store.db"))) << "no new store";
 
-    // The dossier opens from the service, without the change that could not be read, and
-    // nothing of it was sent.
-    second->focus();
-    ASSERT_EQ(openFirstMatch(*second, QStringLiteral("Boulangerie")), dossier);
-    before = second->logCount();
-    desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(second->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
-    ASSERT_TRUE(waitUntil([&] { return lastShownOf(*second, QStringLiteral("entries"), before) > 0; }))
-        << "the register shows no rows";
-    EXPECT_EQ(lastShownOf(*second, QStringLiteral("entries"), before), rowsOnline);
-    EXPECT_FALSE(second->logged(QStringLiteral("kv\\.ui: offline banner shown .* pending [1-9]")))
-        << "a change still counted as waiting";
-    desktop.screenshot(QStringLiteral("store-loss-03-register"));
-    EXPECT_FALSE(service.saw("POST", base + "/sync/push$")) << "something of the unreadable change was sent";
-    const nlohmann::json entries = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
-                                                 "/companies/" + dossier.toStdString() + "/entries");
-    for (const auto& row : listRows(entries))
-        EXPECT_FALSE(row.is_object() && row.value("label", std::string()) == kLostEntryLabel.toStdString())
-            << "the service lists the unreadable entry";
-
-    second->focus();
-    desktop.key(QStringLiteral("ctrl+q"));
-    EXPECT_EQ(second->child().waitForExit(), 0);
+    ASSERT_NO_FATAL_FAILURE(expectTheDossierListUnderTheNotice(*second, QStringLiteral("store-loss-02-notice")));
+    expectTheDossierWithoutTheLostChange(*second);
 }
 
 } // namespace
