@@ -10,6 +10,13 @@
 
 namespace kv {
 
+// The brand's two colours, the same in every theme: the mark, the wordmark and the accents drawn
+// in its gradient (from sky to violet).
+namespace brand {
+inline constexpr QRgb kSky = 0xFF38BDF8;
+inline constexpr QRgb kViolet = 0xFF7C3AED;
+} // namespace brand
+
 struct Palette {
     ThemeSpec roles = ThemeSpec::byId(QStringLiteral("papier")); // already high-contrast when that is on
     Density density = Density::compact;

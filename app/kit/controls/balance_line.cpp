@@ -12,8 +12,8 @@ namespace kv {
 
 namespace {
 
-const QColor kSky = QColor::fromRgba(0xFF38BDF8);
-const QColor kViolet = QColor::fromRgba(0xFF7C3AED);
+const QColor kSky = QColor::fromRgba(brand::kSky);
+const QColor kViolet = QColor::fromRgba(brand::kViolet);
 const QColor kAmberDark = QColor::fromRgba(0xFFFBBF24);
 const QColor kAmberLight = QColor::fromRgba(0xFFB45309);
 

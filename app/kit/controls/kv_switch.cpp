@@ -15,7 +15,7 @@ namespace kv {
 
 namespace {
 constexpr int trackW = 34, trackH = 20, padX = 2, padY = 6, thumb = 16, inset = 2;
-const QColor focusGlow = QColor::fromRgba(0xFF38BDF8);
+const QColor focusGlow = QColor::fromRgba(brand::kSky);
 } // namespace
 
 KvSwitch::KvSwitch(QWidget* parent) : QWidget(parent)

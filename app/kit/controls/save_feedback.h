@@ -13,6 +13,8 @@
 #include <exception>
 #include <optional>
 
+#include "kit/controls/message_bar.h"
+
 namespace kv {
 
 class FileSaver;
@@ -20,8 +22,6 @@ class FileSaver;
 inline constexpr std::chrono::seconds kSaveMessageTime{8};
 // A saved file whose path the host did not tell.
 inline constexpr std::chrono::seconds kSaveDoneMessageTime{4};
-inline const QColor kSavedBarColour{0x15, 0x80, 0x3D};
-inline const QColor kErrorBarColour{0xB9, 0x1C, 0x1C};
 
 // A service failure says its own message; the rest as the file layer describes them.
 QString describeSaveError(std::exception_ptr failure);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "theme/palette.h"
+
 namespace kv {
 
 namespace {
@@ -49,8 +51,8 @@ void BrandMarkPainter::paint(QPainter& p, QPointF origin, double w, const BrandM
     QPainterPath tile;
     tile.addRoundedRect(QRectF(0, 0, w, w), 96 * s, 96 * s);
     QLinearGradient g(0, 0, w, w);
-    g.setColorAt(0, QColor::fromRgba(0xFF38BDF8));
-    g.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+    g.setColorAt(0, QColor::fromRgba(brand::kSky));
+    g.setColorAt(1, QColor::fromRgba(brand::kViolet));
     p.fillPath(tile, g);
     p.setClipPath(tile);
 

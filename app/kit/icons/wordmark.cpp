@@ -15,8 +15,8 @@ namespace kv {
 namespace {
 
 // The brand gradient, shared with the mark's tile.
-constexpr QRgb kGradientStart = 0xFF38BDF8;
-constexpr QRgb kGradientEnd = 0xFF7C3AED;
+constexpr QRgb kGradientStart = brand::kSky;
+constexpr QRgb kGradientEnd = brand::kViolet;
 constexpr int kPlainLetters = 4;
 
 } // namespace

@@ -26,8 +26,8 @@ const QColor barBackground = QColor::fromRgba(0xFF0D1325);
 const QColor dividerColour = QColor::fromRgba(0xFF1E2843);
 const QColor entryHover = QColor::fromRgba(0xFF1A2340);
 const QColor entryInk = QColor::fromRgba(0xFFA9B2C8);
-const QColor gradientFrom = QColor::fromRgba(0xFF38BDF8);
-const QColor gradientTo = QColor::fromRgba(0xFF7C3AED);
+const QColor gradientFrom = QColor::fromRgba(brand::kSky);
+const QColor gradientTo = QColor::fromRgba(brand::kViolet);
 
 QPixmap tinted(const QIcon& icon, int size, const QColor& colour)
 {

@@ -359,7 +359,7 @@ void DocumentsView::pickFiles()
                 }
             } catch (const std::exception&) {
                 if (self)
-                    MessageBar::show(self.data(), Strings::of(u"imports.pick_failed"_s), QColor(0xB9, 0x1C, 0x1C),
+                    MessageBar::show(self.data(), Strings::of(u"imports.pick_failed"_s), kErrorBarColour,
                                      std::chrono::seconds(8));
                 co_return;
             }

@@ -46,8 +46,8 @@ struct DropOverlaySizes {
     static constexpr double swell = 0.06; // the tile's largest growth in a pulse
 };
 
-const QColor kTileFrom = QColor::fromRgba(0xFF38BDF8);
-const QColor kTileTo = QColor::fromRgba(0xFF7C3AED);
+const QColor kTileFrom = QColor::fromRgba(brand::kSky);
+const QColor kTileTo = QColor::fromRgba(brand::kViolet);
 
 // The cumulative length at each point of a polyline.
 QList<double> lengthsAlong(const QPolygonF& line)
@@ -368,7 +368,7 @@ void showImportRefusals(QWidget* host, const CheckedImportFiles& checked)
 {
     const QString text = importRefusalText(checked);
     if (!text.isEmpty() && host)
-        MessageBar::show(host, text, QColor(0xB4, 0x53, 0x09), std::chrono::seconds(6));
+        MessageBar::show(host, text, kWarningBarColour, std::chrono::seconds(6));
 }
 
 void ImportDropZone::dropped(QDropEvent* event)

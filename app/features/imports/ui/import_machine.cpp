@@ -29,8 +29,8 @@ struct Scene {
     static constexpr double mouthW = 20;
     static constexpr double stampPadX = 7, stampPadY = 3, stampRadius = 6, stampBorder = 1.6, stampIcon = 14;
     static constexpr double stampText = 11;
-    static inline const QColor from = QColor::fromRgba(0xFF38BDF8);
-    static inline const QColor to = QColor::fromRgba(0xFF7C3AED);
+    static inline const QColor from = QColor::fromRgba(brand::kSky);
+    static inline const QColor to = QColor::fromRgba(brand::kViolet);
     static inline const QColor mouth = QColor::fromRgba(0xCC121826);
 };
 

@@ -68,7 +68,7 @@ private:
 void reviewFailureMessage(QWidget* context, const QString& message)
 {
     if (context)
-        MessageBar::show(context, message, QColor(0xB9, 0x1C, 0x1C), std::chrono::seconds(8));
+        MessageBar::show(context, message, kErrorBarColour, std::chrono::seconds(8));
 }
 
 } // namespace
