@@ -23,34 +23,6 @@ protected:
     // the network is gone.
     void stopTheService() { ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200); }
     void startTheService() { ASSERT_EQ(service.control("/__control/clear"), 200); }
-
-    // Opens the focused date field's picker, types `day` into its date box and confirms.
-    void pickOfflineDate(const Program& program, const QString& day)
-    {
-        qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("Return"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened date_picker"), before))
-            << "the date picker never opened";
-        const auto inBox = [&](qsizetype after) {
-            const QString focus = lastFocusLine(program, after);
-            return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
-                   && !focus.contains(QStringLiteral("dateField"));
-        };
-        bool reached = inBox(before);
-        for (int i = 0; i < 12 && !reached; ++i) {
-            const qsizetype pressed = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
-            reached = inBox(pressed);
-        }
-        ASSERT_TRUE(reached) << "the picker's date box never took the keyboard";
-        desktop.key(QStringLiteral("ctrl+a"));
-        desktop.type(day);
-        before = program.logCount();
-        desktop.key(QStringLiteral("Return"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed date_picker"), before))
-            << "the picker stayed open";
-    }
 };
 
 TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
@@ -84,7 +56,7 @@ TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
     before = program->logCount();
     desktop.key(QStringLiteral("shift+Tab"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*dateField"), before));
-    pickOfflineDate(*program, QStringLiteral("17/03/2025"));
+    pickDate(*program, QStringLiteral("17/03/2025"));
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("miscAccount"), 12));

@@ -57,34 +57,6 @@ protected:
         return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     }
 
-    // Opens the focused date field's picker, types `day` into its date box and confirms.
-    void pickDate(const Program& program, const QString& day)
-    {
-        qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("Return"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened date_picker"), before))
-            << "the date picker never opened";
-        const auto inBox = [&](qsizetype after) {
-            const QString focus = lastFocusLine(program, after);
-            return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
-                   && !focus.contains(QStringLiteral("dateField"));
-        };
-        bool reached = inBox(before);
-        for (int i = 0; i < 12 && !reached; ++i) {
-            const qsizetype pressed = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
-            reached = inBox(pressed);
-        }
-        ASSERT_TRUE(reached) << "the picker's date box never took the keyboard";
-        desktop.key(QStringLiteral("ctrl+a"));
-        desktop.type(day);
-        before = program.logCount();
-        desktop.key(QStringLiteral("Return"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed date_picker"), before))
-            << "the picker stayed open";
-    }
-
     // In the open misc entry form, with the keyboard in its label: a balanced two-line entry
     // saved while the service does not answer, so that it waits on the device.
     void saveAnEntryThatWaits(const Program& program)

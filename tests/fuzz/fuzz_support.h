@@ -66,4 +66,15 @@ void run(MakeTask make)
         std::rethrow_exception(error);
 }
 
+// Runs the task made for a store folder of its own, empty before and removed after, so that an
+// input found once fails the same way again.
+template <typename MakeTask>
+void runInFreshStore(MakeTask make)
+{
+    const QString folder = scratchFolder() + QStringLiteral("/store");
+    QDir(folder).removeRecursively();
+    run([&] { return make(folder); });
+    QDir(folder).removeRecursively();
+}
+
 } // namespace kvfuzz

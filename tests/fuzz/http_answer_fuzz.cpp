@@ -7,7 +7,6 @@
 //
 // Input: a status byte (one of kStatuses), a request byte (one of kRequests), header lines
 // ("Name: value") up to an empty line, then the body.
-#include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -167,9 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     server->answer = answerFrom(input);
     const Request what = kRequests[static_cast<unsigned char>(input.at(1)) % std::size(kRequests)];
-    const QString folder = kvfuzz::scratchFolder() + QStringLiteral("/store");
-    QDir(folder).removeRecursively();
-    kvfuzz::run([&] { return exchange(folder, server->port(), what); });
-    QDir(folder).removeRecursively();
+    kvfuzz::runInFreshStore([&](const QString& folder) { return exchange(folder, server->port(), what); });
     return 0;
 }

@@ -8,7 +8,6 @@
 //
 // Input: rows separated by the byte 0x00; a row is a table byte (meta, outbox, outbox sent,
 // files, drafts), the key, the byte 0x01, then the value as stored.
-#include <QDir>
 
 #include <sqlite3.h>
 
@@ -114,9 +113,6 @@ QCoro::Task<void> reopen(QString folder, QByteArray input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QString folder = kvfuzz::scratchFolder() + QStringLiteral("/store");
-    QDir(folder).removeRecursively();
-    kvfuzz::run([&] { return reopen(folder, input); });
-    QDir(folder).removeRecursively();
+    kvfuzz::runInFreshStore([&](const QString& folder) { return reopen(folder, input); });
     return 0;
 }

@@ -8,7 +8,6 @@
 //
 // Input: segments separated by the byte 0x00, each a status byte (its value picks one of
 // kStatuses) and then the answer's JSON body; when the segments run out every request gets 404.
-#include <QDir>
 #include <QUuid>
 
 #include <cstddef>
@@ -142,10 +141,6 @@ QCoro::Task<void> synchronise(QString folder, QList<QByteArray> segments)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    // A store of its own per input, so that an input found once fails the same way again.
-    const QString folder = kvfuzz::scratchFolder() + QStringLiteral("/store");
-    QDir(folder).removeRecursively();
-    kvfuzz::run([&] { return synchronise(folder, input.split('\0')); });
-    QDir(folder).removeRecursively();
+    kvfuzz::runInFreshStore([&](const QString& folder) { return synchronise(folder, input.split('\0')); });
     return 0;
 }
