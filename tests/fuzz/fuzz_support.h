@@ -1,9 +1,11 @@
 #pragma once
 // What the drivers that go through the event loop share: one application object for the
 // whole run, a coroutine run to its end on that loop, and a private scratch folder.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -64,6 +66,22 @@ void run(MakeTask make)
         loop.exec();
     if (error)
         std::rethrow_exception(error);
+}
+
+// A scratch file's bytes, whole; empty when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes a scratch file whole. The scratch folder itself failing is no finding of the reader
+// under test: the run stops.
+inline void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
 }
 
 // Runs the task made for a store folder of its own, empty before and removed after, so that an

@@ -33,19 +33,6 @@ enum Damage : unsigned {
 
 std::uint32_t number(const std::uint8_t* p) { return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]; }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort(); // the scratch folder itself failing is no finding of the reader's
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -61,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!(damage & kWritten)) {
         QDir().mkpath(folder);
-        writeAll(files.pathFor(key), rest);
+        kvfuzz::writeAll(files.pathFor(key), rest);
         // Nobody without the key makes a file that opens.
         if (files.read(key))
             std::abort();
@@ -76,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!files.write(key, plain) || !files.write(other, plain.left(plainSize / 2)))
         std::abort();
     const QString path = files.pathFor(key);
-    const QByteArray sealed = readAll(path);
+    const QByteArray sealed = kvfuzz::readAll(path);
     QByteArray stored = sealed;
 
     if ((damage & kCut) && !stored.isEmpty())
@@ -96,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stored.replace(32 + unit, unit, first);
     }
     if (damage & kOtherKey)
-        stored = readAll(files.pathFor(other));
-    writeAll(path, stored);
+        stored = kvfuzz::readAll(files.pathFor(other));
+    kvfuzz::writeAll(path, stored);
 
     const std::optional<QByteArray> read = files.read(key);
     if (stored == sealed) {

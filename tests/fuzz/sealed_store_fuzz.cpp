@@ -54,19 +54,6 @@ QCoro::Task<std::shared_ptr<LocalStore>> open(QString folder, kvtest::MemorySecr
     co_return co_await LocalStore::bootstrap(options);
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
 // The store as a quit leaves it: database and log, taken while it is still open (closing
 // would fold the log into the database).
 QCoro::Task<Files> makeTemplate(QString folder)
@@ -94,7 +81,8 @@ QCoro::Task<Files> makeTemplate(QString folder)
         store->writeMeta(QStringLiteral("outbox_sequence"), Json(i));
     }
     co_await store->flush();
-    Files files{readAll(folder + QStringLiteral("/store.db")), readAll(folder + QStringLiteral("/store.db-wal"))};
+    Files files{kvfuzz::readAll(folder + QStringLiteral("/store.db")),
+                kvfuzz::readAll(folder + QStringLiteral("/store.db-wal"))};
     co_return files;
 }
 
@@ -102,8 +90,8 @@ QCoro::Task<Files> makeTemplate(QString folder)
 Files writtenBack(const QString& folder, const Files& quit)
 {
     const QString path = folder + QStringLiteral("/written.db");
-    writeAll(path, quit.database);
-    writeAll(path + QStringLiteral("-wal"), quit.log);
+    kvfuzz::writeAll(path, quit.database);
+    kvfuzz::writeAll(path + QStringLiteral("-wal"), quit.log);
     {
         SealedVfs sealed(kStoreKey);
         sqlite3* db = nullptr;
@@ -113,7 +101,7 @@ Files writtenBack(const QString& folder, const Files& quit)
             std::abort();
         sqlite3_close(db);
     }
-    Files files{readAll(path), readAll(path + QStringLiteral("-wal"))};
+    Files files{kvfuzz::readAll(path), kvfuzz::readAll(path + QStringLiteral("-wal"))};
     if (files.database.size() <= quit.database.size())
         std::abort(); // the pages never reached the database
     return files;
@@ -229,8 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
     }
-    writeAll(database, files.database);
-    writeAll(database + QStringLiteral("-wal"), files.log);
+    kvfuzz::writeAll(database, files.database);
+    kvfuzz::writeAll(database + QStringLiteral("-wal"), files.log);
     for (const auto& [offset, bytes] : pageEdits)
         editPage(database, offset, bytes);
 

@@ -356,6 +356,13 @@ protected:
         ASSERT_GT(m_frames, m_framesBefore);
     }
     qint64 frameAt(qint64 frame) const { return kLogHeaderBytes + frame * kLogFrameBytes; }
+    // The log with one bit of the byte at `at` changed.
+    QByteArray flip(qint64 at) const
+    {
+        QByteArray bytes = m_log;
+        bytes[at] = char(bytes[at] ^ 0x01);
+        return bytes;
+    }
 
     QString m_copy;
     QByteArray m_db;
@@ -377,11 +384,6 @@ TEST_F(SealedLogTest, LogIsReplayedAfterACrash)
 TEST_F(SealedLogTest, BadFrameEndsTheLogAtReplay)
 {
     const qint64 last = m_frames - 1;
-    auto flip = [&](qint64 at) {
-        QByteArray bytes = m_log;
-        bytes[at] = char(bytes[at] ^ 0x01);
-        return bytes;
-    };
     const struct {
         const char* name;
         QByteArray log;
@@ -409,11 +411,6 @@ TEST_F(SealedLogTest, BadFrameEndsTheLogAtReplay)
 TEST_F(SealedLogTest, CheckingTheLogTellsDamageFromATornTail)
 {
     using State = SealedVfs::LogCheck::State;
-    auto flip = [&](qint64 at) {
-        QByteArray bytes = m_log;
-        bytes[at] = char(bytes[at] ^ 0x01);
-        return bytes;
-    };
     const struct {
         const char* name;
         QByteArray log;
