@@ -9,10 +9,4 @@ WorkspaceContext::WorkspaceContext(DossierScope scope, const FeatureRegistry* fe
     : QObject(parent), m_scope(std::move(scope)), m_features(features)
 {}
 
-void WorkspaceContext::setScope(DossierScope scope)
-{
-    m_scope = std::move(scope);
-    Q_EMIT scopeChanged();
-}
-
 } // namespace kv

@@ -48,7 +48,7 @@ public:
     const QString& cloudQuery() const { return m_cloudQuery; }
 
     // The workspace moves to a new dossier record or fiscal year; views made from now on see it.
-    void setScope(DossierScope scope);
+    void setScope(DossierScope scope) { m_scope = std::move(scope); }
     void setCloudQuery(QString query) { m_cloudQuery = std::move(query); }
 
     // What a view asks of the workspace.
@@ -61,7 +61,6 @@ public:
     void reportDraftMandateLost() { Q_EMIT draftMandateLost(); }
 
 Q_SIGNALS:
-    void scopeChanged();
     // Show this tab of the workspace.
     void openRequested(int tab);
     // Show the cloud tab searching for `text`.
