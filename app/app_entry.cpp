@@ -3,13 +3,26 @@
 #include <QBoxLayout>
 #include <QPointer>
 
+#include "features/agenda/ui/agenda_feature.h"
 #include "features/bank/ui/bank_feature.h"
+#include "features/compliance/ui/compliance_feature.h"
+#include "features/company_data/ui/transfers_registration.h"
+#include "features/dashboard/ui/dashboard_feature.h"
 #include "features/books/ui/books_feature.h"
+#include "features/compliance/ui/quality_audit_registration.h"
+#include "features/books/ui/books_feature.h"
+#include "features/company_data/ui/company_data_feature.h"
+#include "features/dashboard/ui/dashboard_feature.h"
 #include "features/documents/ui/documents_feature.h"
+#include "features/exports/ui/mail_reports_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
+#include "features/exports/ui/exports_feature.h"
 #include "features/imports/ui/imports_feature.h"
+#include "features/messenger/ui/messenger_feature.h"
 #include "features/signin/ui/signin_feature.h"
 #include "features/sync/ui/sync_feature.h"
+#include "features/third_parties/ui/third_parties_feature.h"
+#include "features/vat/ui/vat_feature.h"
 #include "features/workspace/ui/workspace_feature.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/desktop_handoff.h"
@@ -42,6 +55,7 @@ namespace {
 void registerFeatures(FeatureRegistry& registry)
 {
     registerSigninFeature(registry);
+    registerAgendaFeature(registry);
     registerDossiersFeature(registry);
     registerWorkspaceFeature(registry);
     registerBooksFeature(registry);
@@ -49,6 +63,16 @@ void registerFeatures(FeatureRegistry& registry)
     registerSyncFeature(registry);
     registerImportsFeature(registry);
     registerBankFeature(registry);
+    registerDashboardFeature(registry);
+    registerThirdPartiesFeature(registry);
+    registerMessengerFeature(registry);
+    registerVatFeature(registry);
+    registerComplianceFeature(registry);
+    registerMailReports(registry);
+    registerQualityAndAudit(registry);
+    registerExportsFeature(registry);
+    registerCompanyDataFeature(registry);
+    registerDossierTransfersAndImport(registry);
     // The shell's own start animation, placed in front of the first home screen.
     registry.addScreen(screen_names::splash, [](ApiClient&, const ScreenArguments&) -> QWidget* {
         auto* splash = new SplashScreen(nullptr);
@@ -113,6 +137,8 @@ QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launch
 {
     auto features = std::make_unique<FeatureRegistry>();
     registerFeatures(*features);
+    // The offline layer knows the features only through the contracts they registered.
+    OfflineContracts offlineContracts(features->offlineContracts());
     QtTranslations::follow();
     traceFocusChanges();
     // The window shows nothing of the application until the start-up has brought every
@@ -124,7 +150,7 @@ QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launch
         installKeysAndMenus(view);
         askForExportFolder(view);
     });
-    view->start(StartupSteps::standard(launchLinks, messenger));
+    view->start(StartupSteps::standard(launchLinks, messenger, std::move(offlineContracts)));
     return view;
 }
 

@@ -2,18 +2,23 @@
 // answer's text to the first painted viewport (parse into the page of documents, build the
 // documents grid with its rows and columns as the tab does, paint it offscreen), and selecting
 // every row through the tab's selection with the grid's repaint; beside
-// them the bare JSON parse of the same text. After the runs it prints the ratios 10,000 / 1,000
-// (ten times the documents: at most 12 for linear growth) and first paint / parse only (at most
-// 2.5: the page must cost little more than reading the text).
+// them the bare JSON parse of the same text. The text is read both by parseJson (simdjson
+// underneath) and by nlohmann's own parser, the reading parseJson replaced ("Nlohmann").
+// After the runs it prints the ratios 10,000 / 1,000 (ten times the documents: at most 12 for
+// linear growth), first paint / parse only (at most 2.5: the page must cost little more than
+// reading the text) and nlohmann's first paint / parseJson's (at least 2).
 #include <QApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
+#include "support/offscreen_main.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/documents/logic/documents_state.h"
@@ -29,6 +34,8 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/doc_selection.h"
+#include "util/json_reference_reader.h"
+#include "util/json_text.h"
 #include "util/preferences.h"
 
 using namespace kv;
@@ -201,11 +208,15 @@ const std::string& answerOf(int n)
     return it->second;
 }
 
+using Reader = Json (*)(std::string_view);
+Json readFast(std::string_view text) { return parseJson(text); }
+Json readNlohmann(std::string_view text) { return parseJsonReference(text); }
+
 // The text to the first painted viewport: what the documents tab does with a page answer.
-std::unique_ptr<DataGrid> firstPaint(const std::string& text)
+std::unique_ptr<DataGrid> firstPaint(const std::string& text, Reader read)
 {
     Env& e = env();
-    const Json json = Json::parse(text);
+    const Json json = read(text);
     const auto page = PagedResult<ImportedDocument>::fromJson(json);
     std::unique_ptr<DataGrid> grid(makeDocumentsGrid(*e.state, *e.actions, page, nullptr, nullptr));
     grid->resize(1400, 800);
@@ -215,22 +226,24 @@ std::unique_ptr<DataGrid> firstPaint(const std::string& text)
     return grid;
 }
 
-void BM_ParseOnly(benchmark::State& state)
+void parseOnly(benchmark::State& state, Reader read)
 {
     const std::string& text = answerOf(int(state.range(0)));
     for (auto _ : state) {
-        Json json = Json::parse(text);
+        Json json = read(text);
         benchmark::DoNotOptimize(json);
     }
     state.SetLabel(std::to_string(state.range(0)) + " documents");
 }
+void BM_ParseOnly(benchmark::State& state) { parseOnly(state, readFast); }
+void BM_ParseOnlyNlohmann(benchmark::State& state) { parseOnly(state, readNlohmann); }
 
-void BM_AnswerToFirstPaint(benchmark::State& state)
+void answerToFirstPaint(benchmark::State& state, Reader read)
 {
     env();
     const std::string& text = answerOf(int(state.range(0)));
     for (auto _ : state) {
-        auto grid = firstPaint(text);
+        auto grid = firstPaint(text, read);
         state.PauseTiming();
         grid.reset();
         QCoreApplication::processEvents();
@@ -238,12 +251,14 @@ void BM_AnswerToFirstPaint(benchmark::State& state)
     }
     state.SetLabel(std::to_string(state.range(0)) + " documents");
 }
+void BM_AnswerToFirstPaint(benchmark::State& state) { answerToFirstPaint(state, readFast); }
+void BM_AnswerToFirstPaintNlohmann(benchmark::State& state) { answerToFirstPaint(state, readNlohmann); }
 
 void BM_SelectAllRepaint(benchmark::State& state)
 {
     env();
     const int n = int(state.range(0));
-    auto grid = firstPaint(answerOf(n));
+    auto grid = firstPaint(answerOf(n), readFast);
     DocSelection& selection = env().state->selection();
     QStringList all;
     all.reserve(n);
@@ -266,49 +281,36 @@ void BM_SelectAllRepaint(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ParseOnlyNlohmann)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AnswerToFirstPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AnswerToFirstPaintNlohmann)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SelectAllRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps each run's time so that the ratios can be printed at the end.
-class DocumentsRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    double time(const char* name, int n) const
-    {
-        const auto it = times.find(std::string(name) + "/" + std::to_string(n) + "/min_time:1.000");
-        return it == times.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    DocumentsRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"BM_AnswerToFirstPaint", "BM_SelectAllRepaint", "BM_ParseOnly"}) {
-        const double small = reporter.time(name, 1000);
-        const double large = reporter.time(name, 10000);
-        if (small > 0 && large > 0)
-            std::printf("%s: 10000 / 1000 = %.2f (at most 12 for linear growth)\n", name, large / small);
-    }
-    for (const int n : {1000, 10000}) {
-        const double parse = reporter.time("BM_ParseOnly", n);
-        const double paint = reporter.time("BM_AnswerToFirstPaint", n);
-        if (parse > 0 && paint > 0)
-            std::printf("first paint / parse only at %d documents = %.2f (at most 2.5)\n", n, paint / parse);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runOffscreenBenchmarks(argc, argv, [](const kvbench::RunTimesReporter& reporter) {
+        for (const char* name : {"BM_AnswerToFirstPaint", "BM_SelectAllRepaint", "BM_ParseOnly"}) {
+            const double small = reporter.time(name, 1000);
+            const double large = reporter.time(name, 10000);
+            if (small > 0 && large > 0)
+                std::printf("%s: 10000 / 1000 = %.2f (at most 12 for linear growth)\n", name, large / small);
+        }
+        for (const int n : {1000, 10000}) {
+            const double parse = reporter.time("BM_ParseOnly", n);
+            const double parseNlohmann = reporter.time("BM_ParseOnlyNlohmann", n);
+            const double paint = reporter.time("BM_AnswerToFirstPaint", n);
+            const double paintNlohmann = reporter.time("BM_AnswerToFirstPaintNlohmann", n);
+            if (parse > 0 && paint > 0)
+                std::printf("first paint / parse only at %d documents = %.2f (at most 2.5)\n", n, paint / parse);
+            if (parseNlohmann > 0 && paint > 0)
+                std::printf("first paint / nlohmann's parse only at %d documents = %.2f\n", n, paint / parseNlohmann);
+            if (paint > 0 && paintNlohmann > 0)
+                std::printf("nlohmann's first paint / parseJson's at %d documents = %.2f (at least 2)\n", n,
+                            paintNlohmann / paint);
+            if (parse > 0 && parseNlohmann > 0)
+                std::printf("nlohmann's parse / parseJson's at %d documents = %.2f\n", n, parseNlohmann / parse);
+        }
+    });
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/test_service.h"
 #include "features/books/logic/entries_register.h"
 #include "features/books/ui/entries_grid.h"
 #include "kit/grid/grid_model.h"
@@ -25,7 +26,6 @@
 #include "services/api_client.h"
 #include "services/endpoints/bookkeeping.h"
 #include "support/memory_secret_store.h"
-#include "test_service.h"
 #include "util/preferences.h"
 
 using namespace kv;

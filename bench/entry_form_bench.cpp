@@ -14,12 +14,12 @@
 #include <random>
 #include <string>
 
+#include "core/test_service.h"
 #include "features/books/ui/misc_entry_view.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "support/memory_secret_store.h"
-#include "test_service.h"
 #include "util/decimal.h"
 #include "util/preferences.h"
 
@@ -62,7 +62,7 @@ struct FormBench {
         auto& slot = views[lines];
         if (!slot) {
             slot = std::make_unique<MiscEntryView>(
-                *api, company, [] {}, [] {});
+                *api, company, nullptr, [] {}, [] {});
             slot->resize(1200, 800);
             slot->show();
             while (!slot->loaded())

@@ -7,8 +7,8 @@
 // - ours: each page through OfflineCache::commitChanges, with the dossier's cursor in the
 //   same transaction, on the sealed store;
 // - floor: the least the job needs, on bare SQLite (unsealed, no store thread): per page
-//   every affected answer read once, patched in memory through an index of ids, written
-//   back with the cursor in one transaction;
+//   every affected answer read once (with parseJson, as the cache reads), patched in memory
+//   through an index of ids, written back with the cursor in one transaction;
 // - one change at a time (upsert and removeItem, each reading and writing every answer it
 //   touches), on the first 100 changes only: it is far too slow for all of them.
 //
@@ -38,6 +38,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +46,9 @@
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
 #include "offline/offline_cache.h"
+#include "support/offline_contracts.h"
 #include "support/store_driver.h"
+#include "util/json_text.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -340,7 +343,7 @@ struct PulledPage {
 PulledPage readPullPage(const std::string& text)
 {
     PulledPage out;
-    const Json page = Json::parse(text);
+    const Json page = parseJson(text);
     if (const Json* changes = json::at(page, "changes"); changes && changes->is_array()) {
         out.changes.reserve(changes->size());
         for (const Json& change : *changes) {
@@ -430,7 +433,7 @@ Answers answersOf(LocalStore& store)
 
 double runOurs(Sealed& s, const std::vector<std::string>& pages)
 {
-    OfflineCache cache(s.store, [] { return kScope; });
+    OfflineCache cache(s.store, kvtest::offlineContracts(), [] { return kScope; });
     return timed([&] {
         for (const std::string& text : pages) {
             PulledPage page = readPullPage(text);
@@ -604,7 +607,7 @@ private:
         while (m_range.step()) {
             auto slot = std::make_unique<Slot>();
             slot->key = m_range.column(0);
-            slot->body = Json::parse(m_range.data(1), m_range.data(1) + m_range.bytes(1));
+            slot->body = parseJson(std::string_view(m_range.data(1), m_range.bytes(1)));
             out.push_back(std::move(slot));
         }
         m_range.reset();
@@ -879,7 +882,7 @@ int main(int argc, char** argv)
         auto batched = sealedFixture(entryPages);
         auto oneByOne = sealedFixture(entryPages);
         {
-            OfflineCache cache(batched->store, [] { return kScope; });
+            OfflineCache cache(batched->store, kvtest::offlineContracts(), [] { return kScope; });
             oursFirst = timed([&] {
                 StoreBatch with;
                 with.metaWrites.emplace_back(dossierRecordKey(), dossierRecord(first.cursor));
@@ -887,7 +890,7 @@ int main(int argc, char** argv)
             });
         }
         {
-            OfflineCache cache(oneByOne->store, [] { return kScope; });
+            OfflineCache cache(oneByOne->store, kvtest::offlineContracts(), [] { return kScope; });
             single = timed([&] {
                 for (const CacheChange& change : first.changes) {
                     if (change.kind == CacheChange::Kind::Remove)

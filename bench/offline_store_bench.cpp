@@ -30,6 +30,8 @@
 #include "offline/local_store.h"
 #include "offline/sealing.h"
 #include "support/store_driver.h"
+#include "util/json_reference_reader.h"
+#include "util/json_text.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -84,10 +86,12 @@ double timed(const std::function<void()>& work)
 }
 
 // What coding the bodies costs, timed apart: the store codes JSON on its thread, bare SQLite
-// is handed finished text and gives text back.
+// is handed finished text and gives text back. Writing is timed with dumpJson and reading with
+// parseJson, as the store codes, and reading also with nlohmann's own parser, which it replaced.
 struct JsonCost {
     std::map<std::string, double> dump; // per write phase
     double parse = 0;                   // every entry once, as one read pass does
+    double parseNlohmann = 0;
 };
 
 JsonCost measureJson(int entries)
@@ -100,12 +104,16 @@ JsonCost measureJson(int entries)
         cost.dump["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
             for (int i = 0; i < entries; ++i) {
                 Json copy = body;
-                text = copy.dump();
+                text = dumpJson(copy);
             }
         });
         cost.parse += timed([&] {
             for (int i = 0; i < entries; ++i)
-                (void)Json::parse(text);
+                (void)parseJson(text);
+        });
+        cost.parseNlohmann += timed([&] {
+            for (int i = 0; i < entries; ++i)
+                (void)parseJsonReference(text);
         });
     }
     return cost;
@@ -342,5 +350,11 @@ int main(int argc, char** argv)
                     seconds / p, (seconds - coding) / b);
     }
     std::printf("goals: sealed/plain <= 1.15 per phase; store/bare <= 1.50 on writes and warm reads\n");
+    // Cached reads whole, JSON included, against bare SQLite handing back the stored text.
+    for (const char* phase : {"read warm", "read cold"})
+        std::printf("%s, sealed store with its JSON / bare SQLite's text: %.2f (goal <= 3)\n", phase,
+                    sealed.at(phase) / bare.at(phase));
+    std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
+                json.parseNlohmann, json.parseNlohmann / json.parse);
     return 0;
 }

@@ -3,7 +3,9 @@
 // up here with the shape and variety of real answers.
 //
 // Goals: building the records adds at most 50% to nlohmann's parse (ratio <= 1.5), and a
-// record takes at most three times the bytes of its JSON text.
+// record takes at most three times the bytes of its JSON text. The same text is read both by
+// nlohmann's parser (Json::parse, the reading of old) and by parseJson (simdjson underneath,
+// the "Fast" runs): text to records at least 4 times faster, the tree alone at least 6.
 //
 // Memory is measured with glibc's mallinfo2(): the bytes the allocator has handed out
 // (uordblks, plus hblkhd for blocks it mapped directly) before and after the records are
@@ -28,6 +30,7 @@
 #include "models/bookkeeping.h"
 #include "models/document.h"
 #include "models/paged_result.h"
+#include "util/json_text.h"
 
 using namespace kv;
 
@@ -267,16 +270,44 @@ void parseAndBuild(benchmark::State& state, const std::string& text)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+void parseOnlyFast(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state) {
+        Json json = parseJson(text);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+template <typename R>
+void parseAndBuildFast(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state) {
+        Json json = parseJson(text);
+        auto records = PagedResult<R>::fromJson(json);
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 void BM_DocumentsParse(benchmark::State& s) { parseOnly(s, documentsPage()); }
 void BM_DocumentsParseAndBuild(benchmark::State& s) { parseAndBuild<ImportedDocument>(s, documentsPage()); }
 void BM_EntriesParse(benchmark::State& s) { parseOnly(s, entriesPage()); }
 void BM_EntriesParseAndBuild(benchmark::State& s) { parseAndBuild<JournalEntry>(s, entriesPage()); }
+void BM_DocumentsParseFast(benchmark::State& s) { parseOnlyFast(s, documentsPage()); }
+void BM_DocumentsParseAndBuildFast(benchmark::State& s) { parseAndBuildFast<ImportedDocument>(s, documentsPage()); }
+void BM_EntriesParseFast(benchmark::State& s) { parseOnlyFast(s, entriesPage()); }
+void BM_EntriesParseAndBuildFast(benchmark::State& s) { parseAndBuildFast<JournalEntry>(s, entriesPage()); }
 
 // A page takes about a second to parse: a few runs each keep the ratio steady.
 BENCHMARK(BM_DocumentsParse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_DocumentsParseAndBuild)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesParse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesParseAndBuild)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DocumentsParseFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DocumentsParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EntriesParseFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EntriesParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 std::size_t heapInUse()
 {
@@ -319,14 +350,15 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void printRatio(const char* name, const std::string& parse, const std::string& build) const
+    // `what` is printed with the ratio of the time of `over` to the time of `under`.
+    void printRatio(const char* name, const char* what, const std::string& over, const std::string& under) const
     {
-        const auto p = m_times.find(parse);
-        const auto b = m_times.find(build);
-        if (p == m_times.end() || b == m_times.end() || p->second.first <= 0 || p->second.second <= 0)
+        const auto o = m_times.find(over);
+        const auto u = m_times.find(under);
+        if (o == m_times.end() || u == m_times.end() || u->second.first <= 0 || u->second.second <= 0)
             return; // filtered out on the command line
-        std::printf("%-10s (parse + build) / parse = %.2f wall, %.2f CPU (goal <= 1.5)\n", name,
-                    b->second.first / p->second.first, b->second.second / p->second.second);
+        std::printf("%-10s %s = %.2f wall, %.2f CPU\n", name, what, o->second.first / u->second.first,
+                    o->second.second / u->second.second);
     }
 
 private:
@@ -347,8 +379,15 @@ int main(int argc, char** argv)
                                                   : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.printRatio("documents", "BM_DocumentsParse", "BM_DocumentsParseAndBuild");
-    reporter.printRatio("entries", "BM_EntriesParse", "BM_EntriesParseAndBuild");
+    for (const auto& [name, kind] : {std::pair{"documents", "Documents"}, std::pair{"entries", "Entries"}}) {
+        const std::string bm = std::string("BM_") + kind;
+        reporter.printRatio(name, "(parse + build) / parse, nlohmann (goal <= 1.5)", bm + "ParseAndBuild",
+                            bm + "Parse");
+        reporter.printRatio(name, "(parse + build) / parse, parseJson", bm + "ParseAndBuildFast", bm + "ParseFast");
+        reporter.printRatio(name, "nlohmann parse / parseJson (goal >= 6)", bm + "Parse", bm + "ParseFast");
+        reporter.printRatio(name, "text to records, nlohmann / parseJson (goal >= 4)", bm + "ParseAndBuild",
+                            bm + "ParseAndBuildFast");
+    }
     reportMemory<ImportedDocument>("documents", documentsPage());
     reportMemory<JournalEntry>("entries", entriesPage());
     benchmark::Shutdown();

@@ -9,11 +9,15 @@
 # one, so that a fresh clone in another folder produces the same units and the compiler
 # cache serves them.
 #
-#   kv_unity(<target> [BATCH <n>] [EXCLUDE <file names>...] [GROUP_BY_INCLUDE <headers>...])
+#   kv_unity(<target> [BATCH <n>] [ACROSS_FOLDERS] [EXCLUDE <file names>...]
+#            [GROUP_BY_INCLUDE <headers>...])
 #
-# EXCLUDE keeps sources out of the batches. GROUP_BY_INCLUDE batches the sources that include
-# one of the named private headers only with others that include the same one (the first
-# named that a source includes counts), for headers that declare names differently.
+# ACROSS_FOLDERS lets a batch mix the folders below the target's own, for a target of many
+# small folders (the test service's areas), whose file-local names must then be unique
+# across the target. EXCLUDE keeps sources out of the batches. GROUP_BY_INCLUDE batches the
+# sources that include one of the named private headers only with others that include the
+# same one (the first named that a source includes counts), for headers that declare names
+# differently.
 #
 # KV_UNITY_BATCH sets the default size; 0 or 1 compiles every source alone (handy while
 # working on one file, or to check that each source includes what it uses).
@@ -22,7 +26,7 @@ set(KV_UNITY_BATCH 8 CACHE STRING "Sources compiled together as one unit (0 or 1
 set(KV_TEST_UNITY_BATCH 6 CACHE STRING "The same for test programs, whose sources are heavier")
 
 function(kv_unity target)
-  cmake_parse_arguments(U "" "BATCH" "EXCLUDE;GROUP_BY_INCLUDE" ${ARGN})
+  cmake_parse_arguments(U "ACROSS_FOLDERS" "BATCH" "EXCLUDE;GROUP_BY_INCLUDE" ${ARGN})
   if(NOT DEFINED U_BATCH)
     set(U_BATCH ${KV_UNITY_BATCH})
   endif()
@@ -67,12 +71,15 @@ function(kv_unity target)
     return()
   endif()
 
-  # Groups: sources of one folder only, and within it a source goes with the first
-  # GROUP_BY_INCLUDE header it includes, so that private headers declaring the same names
-  # differently never meet in one unit.
+  # Groups: sources of one folder only (or of the target's folder and those below it, with
+  # ACROSS_FOLDERS), and within it a source goes with the first GROUP_BY_INCLUDE header it
+  # includes, so that private headers declaring the same names differently never meet in one unit.
   set(groups "")
   foreach(src IN LISTS sources)
     get_filename_component(folder "${src}" DIRECTORY)
+    if(U_ACROSS_FOLDERS)
+      set(folder "${source_dir}")
+    endif()
     file(RELATIVE_PATH folder "${root}" "${folder}")
     set(group "other")
     if(U_GROUP_BY_INCLUDE)

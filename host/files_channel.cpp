@@ -186,9 +186,13 @@ QCoro::Task<ChannelResult> FilesChannelHost::chooseSaveFolder(QVariantMap argume
     const QString title = textArg(arguments, u"title"_s).value_or(QString());
     const QString prompt = textArg(arguments, u"prompt"_s).value_or(QString());
     const QString message = textArg(arguments, u"message"_s).value_or(QString());
-    QString start = usableFolder().value_or(QString());
+    // A folder of the user's own choice is where a new choice starts. Otherwise (a first choice,
+    // a lost folder, the application's own folder, which is no place to browse) the dialog
+    // opens on Documents/Kestravon, made for the purpose: the folder it proposes.
+    QString start;
+    if (m_prefs.string(kModeKey).value_or(kContainer) == kUser)
+        start = usableFolder().value_or(QString());
     if (start.isEmpty()) {
-        // A first choice starts in Documents/Kestravon, made for the purpose.
         QDir().mkpath(m_documentsFolder);
         start = m_documentsFolder;
     }

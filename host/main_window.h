@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "shell/main_window_size.h"
 #include "util/method_channel.h"
 
 namespace kv::host {
@@ -19,7 +20,7 @@ class SsoLinkChannel;
 // centred on that area.
 QRect mainWindowGeometry(const QRect& available);
 
-inline constexpr QSize kMainWindowMinimumSize{1024, 680};
+using kv::kMainWindowMinimumSize;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 
@@ -20,6 +21,7 @@ void apply(const QString& language)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
+    QLocale::setDefault(QLocale(language));
     if (g_translator) {
         QCoreApplication::removeTranslator(g_translator);
         delete g_translator;

@@ -1,9 +1,11 @@
 #include "local_export/local_export.h"
 
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "services/api_exception.h"
-#include "services/http/http_client.h"
-#include "services/offline_access.h"
+#include "local_export/formats/formats.h"
+#include "offline/local_store.h"
+#include "offline/offline_hub.h"
+#include "offline/sync_engine.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,7 +13,7 @@ namespace kv {
 
 namespace {
 
-LocalExportEngine* gLocalExportEngine = nullptr;
+DeviceExports* gDeviceExportsStandIn = nullptr;
 
 // The catalogue's text of `key`, or `fallback` when no catalogue holds one.
 QString localExportTextOr(const QString& key, const QString& fallback)
@@ -20,46 +22,67 @@ QString localExportTextOr(const QString& key, const QString& fallback)
     return text == key ? fallback : text;
 }
 
-bool causedByOfflineLayer(const std::exception_ptr& cause)
-{
-    if (!cause)
-        return false;
-    try {
-        std::rethrow_exception(cause);
-    } catch (const OfflineException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
-LocalExportRefused::LocalExportRefused(QString reasonKey_)
-    : reasonKey(std::move(reasonKey_)), m_what("local export refused: " + reasonKey.toStdString())
-{}
-
-LocalExportUnavailable::LocalExportUnavailable(QString type_, QString reason_)
-    : type(std::move(type_)), reason(std::move(reason_)),
-      m_what("local export unavailable: " + type.toStdString() + " (" + reason.toStdString() + ")")
-{}
-
 namespace local_export {
-void setEngine(LocalExportEngine* engine) { gLocalExportEngine = engine; }
-LocalExportEngine* engine() { return gLocalExportEngine; }
+void replaceDeviceExports(DeviceExports* stand) { gDeviceExportsStandIn = stand; }
 } // namespace local_export
 
-bool localExportAvailable() { return gLocalExportEngine && gLocalExportEngine->available(); }
-
-bool localServiceReachable() { return !gLocalExportEngine || gLocalExportEngine->serviceReachable(); }
-
-QCoro::Task<LocalZip> localDocumentsZip(QString companyToken, std::vector<std::int64_t> documentIds, QString format)
+bool localExportAvailable(const OfflineHub* hub)
 {
-    LocalExportEngine* engine = gLocalExportEngine;
-    if (!engine || !engine->available())
-        throw LocalExportUnavailable(u"documents-zip"_s, u"no_store"_s);
-    LocalZip zip = co_await engine->documentsZip(std::move(companyToken), std::move(documentIds), std::move(format));
+    if (gDeviceExportsStandIn)
+        return gDeviceExportsStandIn->available();
+    return hub && hub->store().available();
+}
+
+bool localServiceReachable(const OfflineHub* hub)
+{
+    if (gDeviceExportsStandIn)
+        return gDeviceExportsStandIn->serviceReachable();
+    return !hub || hub->engine().online();
+}
+
+QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> documentIds,
+                                         QString mode)
+{
+    if (gDeviceExportsStandIn) {
+        LocalZip zip = co_await gDeviceExportsStandIn->documentsZip(std::move(companyToken), std::move(documentIds),
+                                                                    std::move(mode));
+        co_return zip;
+    }
+    LocalZip zip = co_await localDocumentsZip(hub, std::move(companyToken), std::move(documentIds), std::move(mode));
     co_return zip;
+}
+
+QString localExportInfo(const LocalExportResult& result, bool fallback)
+{
+    const ExportFormats formats(AppLocale::instance().code.value());
+    QStringList sentences;
+    if (fallback)
+        sentences.append(Strings::of(u"lx.info.fallback"_s));
+    if (result.origin == LocalExportOrigin::device)
+        sentences.append(Strings::of(u"lx.info.device"_s,
+                                     {{u"date"_s, result.dataAt ? formats.shortStamp(*result.dataAt) : u"?"_s}}));
+    else if (result.dataAt)
+        sentences.append(Strings::of(u"lx.info.server_copy"_s, {{u"date"_s, formats.shortStamp(*result.dataAt)}}));
+    else
+        sentences.append(Strings::of(u"lx.info.server_copy_undated"_s));
+    if (!result.differences.isEmpty()) {
+        QStringList labels;
+        for (const QString& name : result.differences) {
+            const QString key =
+                name == u"from"_s || name == u"to"_s ? u"exports."_s + name : u"exports.param."_s + name;
+            labels.append(localExportTextOr(key, name));
+        }
+        sentences.append(Strings::of(u"lx.info.differences"_s, {{u"list"_s, labels.join(u", "_s)}}));
+    }
+    if (result.files > 0)
+        sentences.append(Strings::of(u"lx.info.dossier"_s, {{u"files"_s, QString::number(result.files)},
+                                                            {u"server"_s, QString::number(result.serverCopies)},
+                                                            {u"missing"_s, QString::number(result.missing.size())}}));
+    if (result.pending > 0)
+        sentences.append(Strings::of(u"lx.info.pending"_s, {{u"count"_s, QString::number(result.pending)}}));
+    return sentences.join(u' ');
 }
 
 std::optional<QString> describeLocalExportError(std::exception_ptr failure)
@@ -68,44 +91,17 @@ std::optional<QString> describeLocalExportError(std::exception_ptr failure)
         return std::nullopt;
     try {
         std::rethrow_exception(failure);
-    } catch (const LocalExportRefused& e) {
-        return Strings::of(e.reasonKey);
+    } catch (const LocalExportDenied& e) {
+        return Strings::of(e.reason);
     } catch (const LocalExportUnavailable& e) {
         return Strings::of(u"lx.unavailable"_s,
                            {{u"type"_s, localExportTextOr(u"exports.type."_s + e.type, e.type)},
                             {u"reason"_s, localExportTextOr(u"lx.reason."_s + e.reason, e.reason)}});
+    } catch (const LocalExportWorkerFailed&) {
+        // The worker's own words are English and technical: they stay in the log.
+        return Strings::of(u"lx.worker_failed"_s);
     } catch (...) {
         return std::nullopt;
-    }
-}
-
-bool isServerUnavailable(std::exception_ptr failure)
-{
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-        if (e.code == u"offline"_s || e.code == u"requires_connection"_s)
-            return true;
-        return !e.statusCode || *e.statusCode >= 500;
-    } catch (const OfflineException&) {
-        return true;
-    } catch (const HttpError& e) {
-        switch (e.kind) {
-        case HttpError::Kind::ConnectionError:
-        case HttpError::Kind::ConnectionTimeout:
-        case HttpError::Kind::SendTimeout:
-        case HttpError::Kind::ReceiveTimeout:
-            return true;
-        default:
-            break;
-        }
-        if (e.response && e.response->status >= 500)
-            return true;
-        return causedByOfflineLayer(e.cause);
-    } catch (...) {
-        return false;
     }
 }
 

@@ -1,17 +1,20 @@
 #include "local_export/local_zips.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
-#include <zip.h>
-
-#include <memory>
 #include <set>
 
-#include "local_export/local_export.h"
+#include "local_export/data/local_data_loader.h"
+#include "local_export/export_values.h"
+#include "local_export/generators/local_reports.h"
+#include "local_export/scope.h"
+#include "local_export/writers/csv_writer.h"
+#include "local_export/zip_writer.h"
+#include "models/json_tools.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
 #include "offline/prefetch.h"
-#include "services/api_client.h"
 #include "util/file_names.h"
 
 using namespace Qt::StringLiterals;
@@ -31,97 +34,45 @@ std::optional<QDate> zipsDateOf(const Json& file, const char* key)
     return day.isValid() ? std::optional(day) : std::nullopt;
 }
 
-// The rows of a cached list answer: its "data" list, or the answer itself when it is a list.
-std::vector<Json> zipsRowsOf(const Json& answer)
-{
-    const Json* list = answer.is_array() ? &answer : json::at(answer, "data");
-    if (!list || !list->is_array())
-        return {};
-    return std::vector<Json>(list->begin(), list->end());
-}
+QByteArray zipsMissingText(const QStringList& missing) { return missing.join(u'\n').toUtf8(); }
 
-struct ZipsArchive {
-    zip_source_t* source = nullptr;
-    zip_t* archive = nullptr;
-};
-
-void zipsAdd(ZipsArchive& zip, const QString& name, const QByteArray& bytes)
+// The dataset the archive reads, after the device said it may make it.
+QCoro::Task<LocalDataset> zipsDataset(OfflineHub* hub, QString companyToken, QString code, QString need)
 {
-    // libzip copies nothing: keep the bytes alive with the source it frees itself.
-    void* copy = std::malloc(static_cast<std::size_t>(std::max<qsizetype>(bytes.size(), 1)));
-    if (!copy)
-        throw std::bad_alloc();
-    std::memcpy(copy, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    zip_source_t* entry = zip_source_buffer(zip.archive, copy, static_cast<zip_uint64_t>(bytes.size()), 1);
-    if (!entry) {
-        std::free(copy);
-        throw std::runtime_error("zip entry");
-    }
-    const QByteArray utf8 = name.toUtf8();
-    if (zip_file_add(zip.archive, utf8.constData(), entry, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-        zip_source_free(entry);
-        throw std::runtime_error("zip entry");
-    }
+    if (!hub)
+        throw LocalExportDenied(u"lx.denied.storage"_s);
+    const bool demo = hub->userScope() == u"demo"_s;
+    co_await local_export_scope::check(*hub, companyToken, code, demo);
+    LocalDataLoader loader(*hub);
+    QSet<QString> needs;
+    needs.insert(need);
+    LocalDataset data = co_await loader.load(companyToken, std::nullopt, std::move(needs));
+    co_return data;
 }
 
 } // namespace
 
-LocalFilesZip buildLocalZip(const std::vector<LocalZipEntry>& entries)
+LocalZip buildLocalZip(const std::vector<LocalZipEntry>& entries)
 {
-    LocalFilesZip out;
-    zip_error_t error;
-    zip_error_init(&error);
-    ZipsArchive zip;
-    zip.source = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!zip.source)
-        throw std::runtime_error("zip buffer");
-    // Kept after zip_close so its bytes can be read back.
-    zip_source_keep(zip.source);
-    zip.archive = zip_open_from_source(zip.source, ZIP_TRUNCATE, &error);
-    if (!zip.archive) {
-        zip_source_free(zip.source);
-        throw std::runtime_error("zip open");
-    }
-    const auto discard = [&] {
-        zip_discard(zip.archive);
-        zip_source_free(zip.source);
-    };
-    try {
-        // "missing.txt" is ours: a file of that name gets another one.
-        QSet<QString> taken{u"missing.txt"_s};
-        for (const LocalZipEntry& entry : entries) {
-            const qsizetype slash = entry.name.lastIndexOf(u'/');
-            const QString base = safeFilename(slash < 0 ? entry.name : entry.name.mid(slash + 1));
-            if (!entry.bytes) {
-                out.missing.append(base);
-                continue;
-            }
-            const QString name = uniqueFileName(base, [&](const QString& n) { return taken.contains(n.toLower()); });
-            taken.insert(name.toLower());
-            zipsAdd(zip, name, *entry.bytes);
-            ++out.count;
+    LocalZip out;
+    ZipWriter zip = ZipWriter::inMemory();
+    // "missing.txt" is ours: a file of that name gets another one.
+    QSet<QString> taken{u"missing.txt"_s};
+    for (const LocalZipEntry& entry : entries) {
+        const qsizetype slash = entry.name.lastIndexOf(u'/');
+        const QString base = safeFilename(slash < 0 ? entry.name : entry.name.mid(slash + 1));
+        if (!entry.bytes) {
+            out.missing.append(base);
+            continue;
         }
-        if (!out.missing.isEmpty())
-            zipsAdd(zip, u"missing.txt"_s, (out.missing.join(u'\n') + u'\n').toUtf8());
-    } catch (...) {
-        discard();
-        throw;
+        const QString name = uniqueFileName(base, [&](const QString& n) { return taken.contains(n.toLower()); });
+        taken.insert(name.toLower());
+        zip.add(name, *entry.bytes);
+        ++out.count;
     }
-    if (zip_close(zip.archive) < 0) {
-        discard();
-        throw std::runtime_error("zip close");
-    }
-    zip_stat_t stat;
-    if (zip_source_stat(zip.source, &stat) < 0 || zip_source_open(zip.source) < 0) {
-        zip_source_free(zip.source);
-        throw std::runtime_error("zip read");
-    }
-    out.bytes.resize(static_cast<qsizetype>(stat.size));
-    const zip_int64_t read = zip_source_read(zip.source, out.bytes.data(), stat.size);
-    zip_source_close(zip.source);
-    zip_source_free(zip.source);
-    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)
-        throw std::runtime_error("zip read");
+    if (!out.missing.isEmpty())
+        zip.add(u"missing.txt"_s, zipsMissingText(out.missing));
+    out.bytes = zip.finish();
     return out;
 }
 
@@ -145,43 +96,129 @@ QString codaEntryName(const Json& file)
         if (!last.trimmed().isEmpty())
             return last;
     }
-    return u"coda-"_s + json::textOf(json::at(file, "id")) + u".cod"_s;
+    return u"coda-"_s + textOfValue(json::at(file, "id")) + u".cod"_s;
 }
 
-QCoro::Task<LocalFilesZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate from, QDate to)
+QString documentFileExtension(const QByteArray& bytes)
 {
-    if (!hub || !hub->store().available())
-        throw LocalExportRefused(u"lx.denied.storage"_s);
+    const auto at = [&bytes](int i) { return static_cast<unsigned char>(bytes.at(i)); };
+    if (bytes.size() >= 5 && bytes.startsWith("%PDF"))
+        return u"pdf"_s;
+    if (bytes.size() >= 3 && bytes.at(0) == '<')
+        return u"xml"_s;
+    if (bytes.size() >= 4 && at(0) == 0xFF && at(1) == 0xD8)
+        return u"jpg"_s;
+    if (bytes.size() >= 5 && at(0) == 0x89 && at(1) == 0x50)
+        return u"png"_s;
+    return u"bin"_s;
+}
+
+QString documentEntryBase(const QString& text)
+{
+    static const QRegularExpression kOther(u"[^A-Za-z0-9._-]+"_s);
+    QString out = text;
+    out.replace(kOther, u"_"_s);
+    while (out.startsWith(u'_'))
+        out.remove(0, 1);
+    while (out.endsWith(u'_'))
+        out.chop(1);
+    return out;
+}
+
+QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate from, QDate to)
+{
+    QString code = u"bank-statements"_s;
+    QString need = u"bank"_s;
+    const LocalDataset data = co_await zipsDataset(hub, companyToken, std::move(code), std::move(need));
     LocalStore& store = hub->store();
-    const QString base = u"/companies/"_s + seg(companyToken);
-    const QString scope = hub->userScope();
-    const QStringList below = co_await store.cacheKeys(scope + u"|GET|"_s + base + u'/');
-    const QStringList itself = co_await store.cacheKeys(scope + u"|GET|"_s + base + u'|');
-    if (below.isEmpty() && itself.isEmpty())
-        throw LocalExportRefused(u"lx.denied.outside"_s);
-
-    const QString list = base + u"/coda-files"_s;
-    const QStringList keys = co_await store.cacheKeys(scope + u"|GET|"_s + list + u'|');
-    if (keys.isEmpty())
-        throw LocalExportUnavailable(u"bank-statements"_s, u"not_cached"_s);
-    const std::vector<std::pair<QString, CacheEntry>> answers = co_await store.readCacheMany(keys);
-
-    // A file listed by several cached answers (pages, filters) goes in once.
-    std::set<std::int64_t> met;
     std::vector<LocalZipEntry> entries;
-    for (const auto& [key, entry] : answers) {
-        for (const Json& file : zipsRowsOf(entry.body)) {
-            const Json* id = json::at(file, "id");
-            if (!id || !id->is_number_integer() || !met.insert(id->get<std::int64_t>()).second)
-                continue;
-            if (!codaFileInPeriod(file, from, to))
-                continue;
-            const QString path = list + u'/' + QString::number(id->get<std::int64_t>()) + u"/download"_s;
-            std::optional<QByteArray> bytes = co_await store.readFile(OfflinePrefetcher::downloadKeyOf(path));
-            entries.push_back({codaEntryName(file), std::move(bytes)});
+    for (const Json& file : data.list("coda_files")) {
+        if (!codaFileInPeriod(file, from, to))
+            continue;
+        const std::optional<std::int64_t> id = jsonId(json::at(file, "id"));
+        std::optional<QByteArray> bytes;
+        if (id) {
+            const QString key = OfflinePrefetcher::downloadKeyOf(u"/companies/"_s + companyToken + u"/coda-files/"_s
+                                                                 + QString::number(*id) + u"/download"_s);
+            if (store.hasFile(key))
+                bytes = co_await store.readFile(key);
         }
+        entries.push_back({codaEntryName(file), std::move(bytes)});
     }
     co_return buildLocalZip(entries);
+}
+
+QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> ids,
+                                        QString mode)
+{
+    QString code = u"documents-zip"_s;
+    QString need = u"documents"_s;
+    const LocalDataset data = co_await zipsDataset(hub, companyToken, std::move(code), std::move(need));
+    LocalStore& store = hub->store();
+    const std::set<std::int64_t> selected(ids.begin(), ids.end());
+    LocalZip out;
+    ZipWriter zip = ZipWriter::inMemory();
+    QSet<QString> used;
+    std::vector<std::vector<ReportValue>> index;
+    for (const Json& document : data.list("documents")) {
+        const std::optional<std::int64_t> id = jsonId(json::at(document, "id"));
+        if (!id || !selected.count(*id))
+            continue;
+        QStringList addresses;
+        const auto take = [&addresses](const Json* value) {
+            if (value && value->is_string()) {
+                const QString address = json::fromUtf8(value->get<std::string>());
+                if (address.startsWith(u"http"_s) && !addresses.contains(address))
+                    addresses.append(address);
+            }
+        };
+        if (mode != u"xml"_s)
+            take(json::at(document, "pdf_url"));
+        if (mode != u"pdf"_s)
+            take(json::at(document, "xml_url"));
+        if (mode == u"files"_s || mode == u"accountant"_s)
+            if (const Json* files = json::at(document, "files"); files && files->is_array())
+                for (const Json& file : *files)
+                    if (file.is_object())
+                        take(json::at(file, "file_url"));
+
+        const QString date = textOfValue(json::at(document, "document_date")).section(u'T', 0, 0);
+        QString number = textOfValue(json::at(document, "number"));
+        const QString base =
+            documentEntryBase(QString(date).remove(u'-') + u'_' + (number.isEmpty() ? QString::number(*id) : number)
+                              + u'_' + QString::number(*id));
+        QStringList names;
+        for (qsizetype j = 0; j < addresses.size(); ++j) {
+            const QString key = OfflinePrefetcher::fileKeyOf(addresses[j]);
+            std::optional<QByteArray> bytes;
+            if (store.hasFile(key))
+                bytes = co_await store.readFile(key);
+            if (!bytes) {
+                out.missing.append((json::at(document, "number") ? number : QString::number(*id)) + u": "_s
+                                   + addresses[j]);
+                continue;
+            }
+            QString name =
+                base + (j > 0 ? u'_' + QString::number(j + 1) : QString()) + u'.' + documentFileExtension(*bytes);
+            while (used.contains(name))
+                name = QString::number(j) + u'_' + name;
+            used.insert(name);
+            zip.add(name, *bytes);
+            names.append(name);
+            ++out.count;
+        }
+        const Json* gross = json::at(document, "amount_gross");
+        index.push_back({number, date, textOfValue(json::at(document, "third_party_name")),
+                         CsvWriter::num2(gross ? *gross : Json()), textOfValue(json::at(document, "status")),
+                         names.join(u' '), names.isEmpty() ? textOfValue(json::at(document, "pdf_url")) : QString()});
+    }
+    const QStringList header{u"Numéro"_s, u"Date"_s,    u"Tiers"_s, u"TVA comprise"_s,
+                             u"Statut"_s, u"Fichier"_s, u"Lien"_s};
+    zip.add(u"index.csv"_s, CsvWriter::table(header, index));
+    if (!out.missing.isEmpty())
+        zip.add(u"missing.txt"_s, zipsMissingText(out.missing));
+    out.bytes = zip.finish();
+    co_return out;
 }
 
 } // namespace kv

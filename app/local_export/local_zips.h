@@ -1,7 +1,8 @@
 #pragma once
 // ZIP archives assembled on this device from what the offline layer kept, for when the service
-// cannot be reached: today the CODA files of a period, from the dossier's cached lists of CODA
-// files and the raw files kept when they were downloaded.
+// cannot be reached: the documents a user selected in the inbox, and the CODA files of a
+// period. Only the cached lists and the files downloaded for offline use are read; what the
+// device does not hold is named in "missing.txt" instead of being fetched.
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -9,7 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <utility>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "models/json_read.h"
@@ -18,9 +20,9 @@ namespace kv {
 
 class OfflineHub;
 
-// A ZIP of files made on the device: the archive, how many files went in and the names of those
-// the device does not hold (also listed in the archive's "missing.txt").
-struct LocalFilesZip {
+// The archive, how many files went in (the index and "missing.txt" aside) and one line per
+// file the device does not hold, in the order met.
+struct LocalZip {
     QByteArray bytes;
     int count = 0;
     QStringList missing;
@@ -35,7 +37,7 @@ struct LocalZipEntry {
 // The archive of `entries` in their order. Names are cleaned (no folders, no characters a file
 // system refuses) and made unique in the archive; "missing.txt" lists, one per line, the names
 // of the entries without bytes, and only when there are any.
-LocalFilesZip buildLocalZip(const std::vector<LocalZipEntry>& entries);
+LocalZip buildLocalZip(const std::vector<LocalZipEntry>& entries);
 
 // Whether a cached CODA file (as the service listed it) overlaps from..to: it is left out only
 // when it begins after `to` or ends before `from`; a missing date does not exclude it.
@@ -44,10 +46,19 @@ bool codaFileInPeriod(const Json& file, QDate from, QDate to);
 // "coda-<id>.cod".
 QString codaEntryName(const Json& file);
 
-// The CODA files of the dossier whose period overlaps from..to, from the lists of CODA files the
-// device cached and the raw files it kept. Raises LocalExportRefused when the device holds no
-// open store ("lx.denied.storage") or knows nothing of the dossier ("lx.denied.outside"), and
-// LocalExportUnavailable("bank-statements", "not_cached") when no list of CODA files was kept.
-QCoro::Task<LocalFilesZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate from, QDate to);
+// The extension of a document file by its first bytes: "pdf", "xml", "jpg", "png", else "bin".
+QString documentFileExtension(const QByteArray& bytes);
+// Runs of anything but ASCII letters, digits, ".", "_" and "-" as one "_", outer "_" dropped.
+QString documentEntryBase(const QString& text);
+
+// The CODA files of the dossier whose period overlaps from..to. Raises LocalExportDenied (the
+// scope check for "bank-statements"; "lx.denied.storage" without a hub).
+QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate from, QDate to);
+
+// The selected documents' files in the mode the inbox passes ("pdf", "xml", "files",
+// "accountant"), then "index.csv", then "missing.txt" when something was not on the device.
+// Raises LocalExportDenied (the scope check for "documents-zip").
+QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> ids,
+                                        QString mode);
 
 } // namespace kv

@@ -95,6 +95,15 @@ CompanySheetNace CompanySheetNace::fromJson(const Json& json)
     });
 }
 
+std::optional<QString> CompanySheet::identifier() const
+{
+    if (!blank(enterpriseNumber))
+        return enterpriseNumber;
+    if (!blank(vatNumber))
+        return vatNumber;
+    return std::nullopt;
+}
+
 std::optional<CompanySheetNace> CompanySheet::mainNace() const
 {
     if (mainNaceCode && !mainNaceCode->isEmpty())
@@ -133,16 +142,23 @@ CompanySheet CompanySheet::fromJson(const Json& json)
 {
     return json::readRecord("CompanySheet", [&] {
         CompanySheet s;
+        if (auto country = strOrNull_(at(json, "country")))
+            s.country = *country;
         const LookupStatus status = lookupStatus_(at(json, "status"));
         s.statusActive = status.active;
         s.enterpriseNumberFormatted = strOrNull_(at(json, "enterprise_number_formatted"));
         s.vatNumberFormatted = strOrNull_(at(json, "vat_number_formatted"));
+        s.juridicalSituation = strOrNull_(at(json, "juridical_situation"));
         s.enterpriseNumber = strOrNull_(at(json, "enterprise_number"));
         s.vatNumber = firstText(json, {"vat_number", "vat"});
         s.name = strOrNull_(at(json, "name"));
         s.legalFormCode = strOrNull_(at(json, "legal_form_code"));
-        if (const Json* valid = at(json, "valid"); valid && valid->is_boolean())
-            s.valid = valid->get<bool>();
+        s.legalFormLabel = strOrNull_(at(json, "legal_form_label"));
+        s.startDate = dateOrNull_(at(json, "start_date"));
+        s.fetchedAt = dateOrNull_(at(json, "fetched_at"));
+        // Registers send the verdict as a boolean, a 0/1 or a text; only its absence means none.
+        if (const Json* valid = at(json, "valid"); valid && !valid->is_null())
+            s.valid = bool_(valid);
 
         // Other names: distinct, in the order the register gives them, without the name itself.
         QStringList others;

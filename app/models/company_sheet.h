@@ -64,15 +64,19 @@ struct CompanySheetEstablishment {
 };
 
 struct CompanySheet {
+    QString country = QStringLiteral("BE");
     std::optional<bool> statusActive;                 // the register's own activity flag, when it gives one
     std::optional<QString> enterpriseNumberFormatted; // display forms supplied by the service
     std::optional<QString> vatNumberFormatted;
+    std::optional<QString> juridicalSituation;
     std::optional<QString> enterpriseNumber; // the plain numbers identify and fill forms
     std::optional<QString> vatNumber;
     std::optional<QString> name;
-    std::optional<QString> legalFormCode; // the register's code of the legal form
     QStringList otherNames;               // commercial name, abbreviation, other names
-    std::optional<QString> status;        // register status: its label, else its code
+    std::optional<QString> legalFormCode; // the register's code of the legal form
+    std::optional<QString> legalFormLabel;
+    std::optional<QString> status; // register status: its label, else its code
+    std::optional<QDateTime> startDate;
     CompanySheetAddress address;
     std::optional<QString> addressLine; // for registers that send the address as one text
     CompanySheetContacts contacts;
@@ -81,6 +85,7 @@ struct CompanySheet {
     std::optional<QString> peppolId;
     std::optional<bool> peppolActive;
     std::vector<CompanySheetEstablishment> establishments;
+    std::optional<QDateTime> fetchedAt;
     std::optional<QString> source; // "companysearch" or "vies"
     std::optional<bool> valid;     // the register's verdict on the number, when given
 
@@ -90,6 +95,10 @@ struct CompanySheet {
     std::optional<CompanySheetNace> mainNace() const;
     // Only a verdict on the number: no name, no address, no activity codes.
     bool isValidityOnly() const { return !name && address.isEmpty() && !addressLine && naceCodes.empty(); }
+    // The number the dossier is bound to its sheet by: the enterprise number, else the VAT number.
+    std::optional<QString> identifier() const;
+    // The register's own flag when it gives one, else judged by the status text (none: active).
+    bool isActive() const { return json::statusActive_(statusActive, status); }
 };
 
 } // namespace kv

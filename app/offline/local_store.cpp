@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <coroutine>
@@ -51,6 +52,9 @@ bool StoreBatch::empty() const
 }
 
 namespace {
+
+// The largest size or sequence a files row is read with (2^53: past any disk, far from overflow).
+constexpr qint64 kLargestFileRow = qint64(1) << 53;
 
 Q_LOGGING_CATEGORY(lcStore, "kv.offline.store")
 
@@ -677,7 +681,7 @@ public:
         // The entry {"body", "stored_at", "etag"} written member by member, the same text its
         // dump gives, without first copying the body into it.
         std::string text = "{\"body\":";
-        text += body.dump();
+        dumpJson(body, text);
         text += ",\"stored_at\":";
         text += Json(json::toUtf8(storedAt.toUTC().toString(Qt::ISODateWithMs))).dump();
         if (etag) {
@@ -777,7 +781,7 @@ public:
             st.bind(1, key).run();
             return;
         }
-        const std::string text = value->dump();
+        const std::string text = dumpJson(*value);
         Statement st(m_db, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
         st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
     }
@@ -1223,7 +1227,11 @@ private:
             }
             Statement fileRows(m_db, "SELECT key, size, at, stored, seq FROM files");
             while (fileRows.step()) {
-                const FileEntry e{fileRows.integer(1), fileRows.integer(2), fileRows.integer(3), fileRows.integer(4)};
+                FileEntry e{fileRows.integer(1), fileRows.integer(2), fileRows.integer(3), fileRows.integer(4)};
+                // A damaged row's numbers must not overflow the sums and counters built on
+                // them: a size counts within what a disk holds, a sequence leaves room to go on.
+                e.size = std::clamp<qint64>(e.size, 0, kLargestFileRow);
+                e.seq = std::clamp<qint64>(e.seq, 0, kLargestFileRow);
                 files.emplace(fileRows.text(0), e);
                 nextSeq = std::max(nextSeq, e.seq + 1);
             }
@@ -1288,7 +1296,7 @@ private:
             for (const std::vector<RecordValue>& row : leafRows(page, number)) {
                 if (row.size() == 4 && row[0].kind == Kind::Text && isOutboxKey(row[0].text)
                     && row[1].kind == Kind::Text && row[2].kind == Kind::Integer && row[3].kind == Kind::Integer) {
-                    if (Json::parse(row[1].text, nullptr, false).is_object())
+                    if (parseJson(row[1].text).is_object())
                         salvage.outbox[QString::fromStdString(row[0].text)] = row[1].text;
                 } else if (row.size() == 3 && row[0].kind == Kind::Text && row[1].kind == Kind::Text
                            && row[2].kind == Kind::Integer) {
@@ -2066,7 +2074,7 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
         const StoreBatch& batch = *held;
         std::vector<std::pair<QString, std::string>> outboxTexts;
         for (const auto& [key, record] : batch.outboxPuts)
-            outboxTexts.emplace_back(key, record.dump());
+            outboxTexts.emplace_back(key, dumpJson(record));
         const auto apply = [&] {
             e.transact(full, [&] {
                 for (const auto& put : batch.cachePuts)

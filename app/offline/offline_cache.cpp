@@ -14,6 +14,7 @@
 #include "models/json_tools.h"
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
+#include "services/sync_paths.h"
 
 namespace kv {
 
@@ -107,11 +108,6 @@ bool cacheUnderPrefix(const QString& path, const QString& prefix)
 
 QString cacheResourceName(QString resource) { return resource.replace(u'-', u'_'); }
 
-bool cacheIsCompanyResource(const QString& name)
-{
-    return name == u"company"_s || name == u"companies"_s || name == u"company_settings"_s;
-}
-
 } // namespace
 
 CacheChange CacheChange::upsert(QString resource, Json record)
@@ -132,35 +128,15 @@ CacheChange CacheChange::remove(QString resource, std::int64_t id)
     return change;
 }
 
-OfflineCache::OfflineCache(std::shared_ptr<LocalStore> store, std::function<QString()> userScope, Now clock)
-    : m_store(std::move(store)), m_userScope(std::move(userScope)), m_clock(std::move(clock))
+OfflineCache::OfflineCache(std::shared_ptr<LocalStore> store, OfflineContracts contracts,
+                           std::function<QString()> userScope, Now clock)
+    : m_store(std::move(store)), m_contracts(std::move(contracts)), m_userScope(std::move(userScope)),
+      m_clock(std::move(clock))
 {}
 
 OfflineCache::~OfflineCache() = default;
 
 QDateTime OfflineCache::now() const { return nowFrom(m_clock); }
-
-// ---- families
-
-std::optional<CacheFamily> OfflineCache::familyOf(const QString& path)
-{
-    using std::chrono::seconds;
-    if (path.contains(u"/reference/"_s))
-        return CacheFamily{u"reference"_s, seconds(604800)};
-    if (path == u"/country-packs"_s)
-        return CacheFamily{u"country-packs"_s, seconds(86400)};
-    const QString sub = subPathOf(path);
-    if (sub == u"/accounts"_s)
-        return CacheFamily{u"accounts"_s, seconds(900)};
-    if (sub == u"/vat-codes"_s)
-        return CacheFamily{u"vat-codes"_s, seconds(3600)};
-    if (sub == u"/journals"_s)
-        return CacheFamily{u"journals"_s, seconds(300)};
-    static const QRegularExpression fiscalYears(QRegularExpression::anchoredPattern(u"/fiscal-years(/[0-9]+)?"_s));
-    if (fiscalYears.match(sub).hasMatch())
-        return CacheFamily{u"fiscal-years"_s, seconds(300)};
-    return std::nullopt;
-}
 
 // ---- reading
 
@@ -195,7 +171,7 @@ QCoro::Task<std::optional<Json>> OfflineCache::findItem(QString dossier, QString
 {
     if (!id)
         co_return std::nullopt;
-    const QString path = u"/companies/"_s + dossier + u'/' + segment + u'/' + QString::number(*id);
+    const QString path = syncpaths::dossier(dossier) + u'/' + segment + u'/' + QString::number(*id);
     std::optional<CacheHit> hit = co_await exact(path, Query());
     if (!hit || !hit->body.is_object())
         hit = co_await deriveItem(path);
@@ -402,7 +378,7 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     if (!m_store->available())
         throw StoreError("the local store is unavailable");
     const QString scope = m_userScope();
-    const QString dossierPath = u"/companies/"_s + dossier;
+    const QString dossierPath = syncpaths::dossier(dossier);
     const QString base = scope + u"|GET|"_s + dossierPath;
     const QString companyKey = LocalStore::storageKey(LocalStore::cacheKey(scope, dossierPath, {}));
 
@@ -420,16 +396,17 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     for (const CacheChange& change : changes) {
         Plan plan;
         plan.name = cacheResourceName(change.resource);
-        if (change.kind == CacheChange::Kind::Upsert && cacheIsCompanyResource(plan.name)) {
+        if (change.kind == CacheChange::Kind::Upsert && m_contracts.isDossierResource(plan.name)) {
             needsCompany = true;
         } else {
             plan.id = change.kind == CacheChange::Kind::Remove ? std::optional<std::int64_t>(change.id)
                                                                : jsonId(json::at(change.record, "id"));
             if (plan.id) {
-                const bool lines = change.kind == CacheChange::Kind::Upsert && plan.name == u"document_lines"_s;
-                const QString segment = lines ? u"documents"_s : segmentOfResource(plan.name);
+                const CachedPlace* nested =
+                    change.kind == CacheChange::Kind::Upsert ? m_contracts.nestedPlaceOf(plan.name) : nullptr;
+                const QString segment = nested ? nested->parentSegment : segmentOfResource(plan.name);
                 plan.listPrefix = base + u'/' + segment + u'|';
-                if (!lines)
+                if (!nested)
                     plan.recordPrefix = base + u'/' + segment + u'/' + QString::number(*plan.id) + u'|';
                 for (const QString& prefix : {plan.listPrefix, plan.recordPrefix})
                     if (!prefix.isEmpty() && !prefixes.contains(prefix))
@@ -517,7 +494,7 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const CacheChange& change = changes[i];
         const Plan& plan = plans[i];
-        if (change.kind == CacheChange::Kind::Upsert && cacheIsCompanyResource(plan.name)) {
+        if (change.kind == CacheChange::Kind::Upsert && m_contracts.isDossierResource(plan.name)) {
             Slot* slot = live(companyKey);
             if (slot && slot->entry.body.is_object()) {
                 slot->entry.body = deepMerge(slot->entry.body, change.record);
@@ -545,18 +522,19 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
             continue;
         }
 
-        if (plan.name == u"document_lines"_s) {
+        if (const CachedPlace* nested = m_contracts.nestedPlaceOf(plan.name)) {
+            const std::string member = nested->member.toStdString();
             patchLists(plan.listPrefix, [&](Json& list, const QString&, Slot&) {
                 bool changed = false;
-                for (Json& document : list) {
-                    if (!document.is_object())
+                for (Json& parent : list) {
+                    if (!parent.is_object())
                         continue;
-                    auto lines = document.find("lines");
-                    if (lines == document.end() || !lines->is_array())
+                    auto rows = parent.find(member);
+                    if (rows == parent.end() || !rows->is_array())
                         continue;
-                    for (Json& line : *lines) {
-                        if (cacheHasId(line, id)) {
-                            cacheOverlay(line, change.record);
+                    for (Json& row : *rows) {
+                        if (cacheHasId(row, id)) {
+                            cacheOverlay(row, change.record);
                             changed = true;
                         }
                     }
@@ -628,7 +606,7 @@ QCoro::Task<void> OfflineCache::dropCompany(QString dossier)
     co_await m_writes.acquire();
     const CacheWriteTurn turn{m_writes};
     const QString head = m_userScope() + u"|GET|"_s;
-    const QString dossierPath = u"/companies/"_s + dossier;
+    const QString dossierPath = syncpaths::dossier(dossier);
     const QStringList keys = co_await m_store->cacheKeys(head + dossierPath);
     StoreBatch batch;
     for (const QString& cached : keys) {

@@ -25,6 +25,7 @@
 
 #include "models/json_read.h"
 #include "offline/local_store.h"
+#include "offline/offline_contract.h"
 #include "util/async_queue.h"
 #include "util/clock.h"
 
@@ -37,17 +38,6 @@ class LocalStore;
 struct CacheHit {
     Json body; // object or array
     QDateTime storedAt;
-};
-
-// Slowly changing answers the request hook serves from the cache while the service is
-// reachable, as long as they are younger than their lifetime.
-struct CacheFamily {
-    QString name;
-    std::chrono::seconds ttl{0};
-    // From this age on a cached answer is not served while the service is reachable.
-    std::chrono::seconds maxStale() const { return ttl * 20; }
-
-    bool operator==(const CacheFamily&) const = default;
 };
 
 // One change to lay over a dossier's cached answers.
@@ -66,13 +56,12 @@ class OfflineCache {
 public:
     using Query = QMap<QString, QString>;
 
-    OfflineCache(std::shared_ptr<LocalStore> store, std::function<QString()> userScope, Now clock = {});
+    // The contracts say where the records of a resource lie in the cached answers.
+    OfflineCache(std::shared_ptr<LocalStore> store, OfflineContracts contracts, std::function<QString()> userScope,
+                 Now clock = {});
     ~OfflineCache();
     OfflineCache(const OfflineCache&) = delete;
     OfflineCache& operator=(const OfflineCache&) = delete;
-
-    // The family of a path relative to the service root, or none.
-    static std::optional<CacheFamily> familyOf(const QString& path);
 
     // scope "|GET|" path "|" query, in the current user scope.
     QString key(const QString& path, const Query& query) const;
@@ -120,6 +109,7 @@ private:
     QDateTime now() const;
 
     std::shared_ptr<LocalStore> m_store;
+    OfflineContracts m_contracts;
     std::function<QString()> m_userScope;
     Now m_clock;
     // scope "|" prefix -> milliseconds since the epoch; read from meta on first use.

@@ -28,8 +28,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QPointer<OfflineHub> g_instance;
-
 const QString kSessionKey = u"session"_s;
 
 QString lastSyncKey(const QString& scope) { return u"last_sync_at|"_s + scope; }
@@ -66,7 +64,7 @@ QString OfflineHub::generateId(const std::array<std::uint8_t, 16>& random)
     return hex;
 }
 
-QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
+QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences, OfflineContracts contracts)
 {
     LocalStoreOptions options;
     options.folder = storeFolder();
@@ -78,9 +76,8 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences)
     // Lives as long as the process and is never destroyed: the downloads, runs and requests
     // of the offline layer still waiting when the program ends would otherwise resume inside
     // its destructor. Every write has reached the disk when its call completed.
-    auto* hub = new OfflineHub(std::move(store), deviceId, {}, nullptr);
+    auto* hub = new OfflineHub(std::move(store), deviceId, std::move(contracts), {}, nullptr);
     hub->followSystemReachability();
-    g_instance = hub;
     co_return hub;
 }
 
@@ -97,16 +94,15 @@ QString OfflineHub::deviceIdOf(Preferences& preferences)
     return deviceId;
 }
 
-OfflineHub* OfflineHub::instance() { return g_instance.data(); }
-
-OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineTime time, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_deviceId(std::move(deviceId)),
+OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineContracts contracts,
+                       OfflineTime time, QObject* parent)
+    : QObject(parent), m_store(std::move(store)), m_contracts(std::move(contracts)), m_deviceId(std::move(deviceId)),
       m_deviceName(DeviceIdentity::deviceName()), m_now(std::move(time.now)),
       m_sleep(time.sleep ? std::move(time.sleep) : qtSleep()), m_scope(u"anon"_s)
 {
-    m_outbox = std::make_unique<Outbox>(m_store, m_now);
+    m_outbox = std::make_unique<Outbox>(m_store, m_contracts, m_now);
     m_cache = std::make_unique<OfflineCache>(
-        m_store, [this] { return m_scope; }, m_now);
+        m_store, m_contracts, [this] { return m_scope; }, m_now);
     m_optimistic = std::make_unique<OptimisticBuilder>(*this);
     m_engine = std::make_unique<SyncEngine>(*this);
     m_prefetcher = std::make_unique<OfflinePrefetcher>(*this);
@@ -124,11 +120,7 @@ OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, Offl
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_store->close(); });
 }
 
-OfflineHub::~OfflineHub()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
+OfflineHub::~OfflineHub() = default;
 
 QDateTime OfflineHub::now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }
 
@@ -143,6 +135,13 @@ void OfflineHub::attach(HttpClient& client)
 
 void OfflineHub::attachClient(ApiClient& client)
 {
+    followClient(client);
+    if (client.httpClient())
+        attach(*client.httpClient());
+}
+
+void OfflineHub::followClient(ApiClient& client)
+{
     client.setOffline(this);
     // The signed-in user's data comes into use as soon as the user is known; a sign-out
     // keeps the scope (nothing is shown without a session), the next user's sign-in moves it.
@@ -153,8 +152,21 @@ void OfflineHub::attachClient(ApiClient& client)
     });
     if (client.user())
         launch(setSessionUser(QString::number(client.user()->id)), u"offline scope"_s);
-    if (client.httpClient())
-        attach(*client.httpClient());
+    // The engine works for a signed-in user: a sign-out (or an expired session) rests it, and
+    // the next sign-in starts it again. Followed before the engine starts, so that a start
+    // without a session sends nothing.
+    const auto followSignIn = [this, api = QPointer<ApiClient>(&client)] {
+        if (!api)
+            return;
+        if (api->loggedIn().value()) {
+            m_engine->resume();
+        } else {
+            m_engine->suspend();
+            forgetUser();
+        }
+    };
+    connect(&client.loggedIn(), &NotifierBase::changed, this, followSignIn);
+    followSignIn();
 }
 
 void OfflineHub::followSystemReachability()
@@ -191,6 +203,7 @@ QCoro::Task<void> OfflineHub::setSessionUser(std::optional<QString> userId)
     if (scope == m_scope)
         co_return;
     m_scope = scope;
+    forgetUser();
     if (userId) {
         Json session = Json::object();
         session["user_id"] = userId->toStdString();
@@ -361,6 +374,15 @@ void OfflineHub::leaveDemoScope()
     const QString back = *m_scopeBeforeDemo;
     m_scopeBeforeDemo.reset();
     switchScope(back);
+}
+
+void OfflineHub::forgetUser()
+{
+    m_engine->forgetUser();
+    resetCacheNotice();
+    m_operationId.reset();
+    m_operationAt.reset();
+    refreshStatus();
 }
 
 void OfflineHub::switchScope(const QString& scope)

@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "offline/offline_contract.h"
 #include "services/http/http_client.h"
 #include "services/offline_access.h"
 #include "util/clock.h"
@@ -61,19 +62,22 @@ class OfflineHub : public QObject, public OfflineAccess {
 public:
     static const QString kDeviceIdKey; // "kestravon.device_id"
 
-    // Opens the store in the XDG data folder with the keychain's key and sets instance().
-    static QCoro::Task<OfflineHub*> bootstrap(Preferences& preferences);
-    // The hub of this run, none when its start-up failed (every caller then works online).
-    static OfflineHub* instance();
+    // Opens the store in the XDG data folder with the keychain's key; the contracts are what the
+    // features registered. The start-up hands the hub to the root view, which hands it down
+    // (none when this failed: every caller then works online).
+    static QCoro::Task<OfflineHub*> bootstrap(Preferences& preferences, OfflineContracts contracts);
     // "kestravon_offline" in the XDG data folder.
     static QString storeFolder();
     // This installation's device id: the stored one, else a new one, stored for good.
     static QString deviceIdOf(Preferences& preferences);
 
-    OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineTime time = {}, QObject* parent = nullptr);
+    OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, OfflineContracts contracts, OfflineTime time = {},
+               QObject* parent = nullptr);
     ~OfflineHub() override;
 
     LocalStore& store() const { return *m_store; }
+    // What the features declared: their downloads, queued writes and optimistic records.
+    const OfflineContracts& contracts() const { return m_contracts; }
     const std::shared_ptr<LocalStore>& sharedStore() const { return m_store; }
     Outbox& outbox() const { return *m_outbox; }
     OfflineCache& cache() const { return *m_cache; }
@@ -98,6 +102,9 @@ public:
     // Lets the client's calls keep their download names here, follows its signed-in user
     // and attaches the hook to its HTTP client.
     void attachClient(ApiClient& client);
+    // The first two without the third: the hub follows the client's user (whose data is in use,
+    // what goes when they do) without the request hook or the engine.
+    void followClient(ApiClient& client);
     // The client background work (downloads, the engine) goes through, without installing
     // the request hook or starting the engine: for tests that drive one component alone.
     void useClientForTesting(HttpClient* client) { m_client = client; }
@@ -162,9 +169,14 @@ Q_SIGNALS:
 
 private:
     void switchScope(const QString& scope);
+    // What the hub and its engine hold in memory for the signed-in user (the cache notice, the
+    // operation id, the last error, the service's conflicts) goes when the user does; what is
+    // stored stays under their scope for their next sign-in.
+    void forgetUser();
     void loadLastSyncAt();
 
     std::shared_ptr<LocalStore> m_store;
+    OfflineContracts m_contracts;
     QString m_deviceId;
     QString m_deviceName;
     Now m_now;

@@ -14,6 +14,7 @@
 #include "offline/sync_engine.h"
 #include "services/http/rate_limit_retry.h"
 #include "services/offline_access.h"
+#include "services/sync_paths.h"
 #include "util/async.h"
 
 namespace kv {
@@ -381,7 +382,7 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
     const bool online = m_hub.isOnline();
 
     if (hookIsJsonGet(request) && !request.extra.offlineRefresh) {
-        if (const std::optional<CacheFamily> family = OfflineCache::familyOf(path)) {
+        if (const std::optional<CacheFamily> family = m_hub.contracts().cacheFamilyOf(path)) {
             const std::optional<CacheHit> hit = co_await m_hub.cache().exact(path, query);
             if (hit && m_hub.cache().isClean(path, hit->storedAt)) {
                 const qint64 ageMs = hit->storedAt.msecsTo(m_hub.now());
@@ -412,7 +413,7 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
     }
 
     if (hookIsWrite(request) && !online) {
-        std::optional<OutboxRoute> route = classifyMutation(hookMethod(request), path, hookBodyOf(request));
+        std::optional<OutboxRoute> route = m_hub.contracts().classify(hookMethod(request), path, hookBodyOf(request));
         if (route) {
             HttpResponse answer = co_await queue(request, std::move(*route));
             co_return HookOutcome::resolve(std::move(answer));
@@ -452,15 +453,16 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
 
     // The signed-in user's scope comes first: nothing of a sign-in's answer may land in the
     // scope of whoever was signed in before.
-    if (path == u"/auth/login"_s && data.is_object() && json::at(data, "user") && json::at(data, "user")->is_object()) {
+    if (path == syncpaths::signIn() && data.is_object() && json::at(data, "user")
+        && json::at(data, "user")->is_object()) {
         const Json user = *json::at(data, "user");
         const Json* id = json::at(user, "id");
         const std::optional<QString> userId = id ? std::optional<QString>(json::textOf(id)) : std::nullopt;
         co_await m_hub.setSessionUser(userId);
-        const QString mePath = u"/auth/me"_s;
+        const QString mePath = syncpaths::currentUser();
         const Query noQuery;
         co_await m_hub.cache().put(mePath, noQuery, user);
-    } else if (path == u"/auth/me"_s && data.is_object() && json::at(data, "id")) {
+    } else if (path == syncpaths::currentUser() && data.is_object() && json::at(data, "id")) {
         const std::optional<QString> userId = json::textOf(json::at(data, "id"));
         co_await m_hub.setSessionUser(userId);
     }
@@ -481,7 +483,7 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
     if (hookIsWrite(request)) {
         // Answers stored before this write may no longer be true.
         const std::optional<QString> company = companyOfPath(path);
-        m_hub.cache().markDirty(company ? u"/companies/"_s + *company : path);
+        m_hub.cache().markDirty(company ? syncpaths::dossier(*company) : path);
     }
 }
 
@@ -555,7 +557,8 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverFailure(Http
         co_return HookOutcome::resolve(std::move(*file));
     }
     if (hookIsWrite(request)) {
-        std::optional<OutboxRoute> route = classifyMutation(hookMethod(request), pathOf(request), hookBodyOf(request));
+        std::optional<OutboxRoute> route =
+            m_hub.contracts().classify(hookMethod(request), pathOf(request), hookBodyOf(request));
         if (route) {
             HttpResponse answer = co_await queue(request, std::move(*route));
             co_return HookOutcome::resolve(std::move(answer));

@@ -2,6 +2,8 @@
 // Turns a write that may be made offline into a pending change and builds the record the
 // service is expected to answer, looking up what it refers to in the response cache or among
 // records created offline. The same records are what later reads show through the overlay.
+// What a feature's records look like comes from its contract's builders
+// (offline/offline_contract.h); a resource without one gets the generic record.
 #include <QString>
 
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "models/json_read.h"
 #include "offline/mutation_routing.h"
+#include "offline/offline_contract.h"
 
 namespace kv {
 
@@ -24,25 +27,23 @@ struct QueuedMutation {
     std::optional<Json> answer;
 };
 
-class OptimisticBuilder {
+class OptimisticBuilder : public OptimisticLookup {
 public:
     explicit OptimisticBuilder(OfflineHub& hub);
-    ~OptimisticBuilder();
+    ~OptimisticBuilder() override;
 
     // Fails with OfflineException when the write cannot be answered offline.
     QCoro::Task<QueuedMutation> queue(OutboxRoute route, QString method, QString path, std::optional<Json> body,
                                       std::optional<QString> clientMutationId);
 
-private:
-    // A record of the dossier: a record made offline (negative id) from its creation's
-    // optimistic record, any other from the response cache. A copy, or none.
-    QCoro::Task<std::optional<Json>> find(QString company, QString segment, std::optional<std::int64_t> id);
-    // The records data points at ("journal_id" gives "journal", ...), found or none.
-    QCoro::Task<Json> references(QString company, Json data);
-    QCoro::Task<Json> genericRecord(QString company, QString resource, Json data);
-    // The optimistic journal entry of the kind "entry" or "invoice".
-    QCoro::Task<Json> entryRecord(QString company, QString kind, Json data);
+    // OptimisticLookup
+    QCoro::Task<std::optional<Json>> find(QString company, QString segment, std::optional<std::int64_t> id) override;
+    QCoro::Task<std::optional<Json>> cachedDossier(QString company) override;
+    QCoro::Task<Json> references(QString company, Json data) override;
+    QCoro::Task<QString> nextProvisionalNumber(QString company) override;
+    QDateTime now() const override;
 
+private:
     OfflineHub& m_hub;
 };
 

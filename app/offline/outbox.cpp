@@ -49,17 +49,6 @@ QString remapPath(const QString& path, const QString& segment, qint64 tempId, qi
     return out;
 }
 
-// The fields through which other records point at records of `resource`.
-JsonKeys foreignKeysOf(const QString& resource)
-{
-    JsonKeys keys;
-    for (const auto& [name, fields] : resourceForeignKeys())
-        if (name == resource)
-            for (const QString& field : fields)
-                keys.insert(field.toStdString());
-    return keys;
-}
-
 // Moves one change from tempId to realId (its id, its path, the foreign keys of its data
 // and optimistic record); whether anything changed.
 bool remapChange(PendingMutation& m, const QString& resource, const JsonKeys& keys, const QString& segment,
@@ -104,14 +93,14 @@ void negativeIdsIn(const Json& value, const JsonKeys& keys, std::set<qint64>& ou
 }
 
 // The temporary ids a change names: its own id, its parent's and those of its data.
-std::set<qint64> temporaryIdsNamedBy(const PendingMutation& change)
+std::set<qint64> temporaryIdsNamedBy(const PendingMutation& change, const JsonKeys& foreignKeys)
 {
     std::set<qint64> ids;
     if (change.id && *change.id < 0)
         ids.insert(*change.id);
     if (change.parentId && *change.parentId < 0)
         ids.insert(*change.parentId);
-    negativeIdsIn(change.data, allForeignKeys(), ids);
+    negativeIdsIn(change.data, foreignKeys, ids);
     if (change.tempId)
         ids.erase(*change.tempId);
     return ids;
@@ -144,8 +133,9 @@ struct OutboxTurn {
 
 } // namespace
 
-Outbox::Outbox(std::shared_ptr<LocalStore> store, Now now, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_now(std::move(now)), m_turns(std::make_shared<AsyncQueue>())
+Outbox::Outbox(std::shared_ptr<LocalStore> store, OfflineContracts contracts, Now now, QObject* parent)
+    : QObject(parent), m_store(std::move(store)), m_contracts(std::move(contracts)), m_now(std::move(now)),
+      m_turns(std::make_shared<AsyncQueue>())
 {
     reload();
 }
@@ -345,11 +335,11 @@ QCoro::Task<void> Outbox::markSent(std::vector<Change> changes)
     }
 }
 
-bool Outbox::dependsOnTempId(const PendingMutation& change)
+bool Outbox::dependsOnTempId(const PendingMutation& change) const
 {
     if (change.id && *change.id < 0)
         return true;
-    return referencesTempId(change.data, allForeignKeys());
+    return referencesTempId(change.data, m_contracts.allForeignKeys());
 }
 
 std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, const QString& company) const
@@ -375,7 +365,7 @@ std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, c
     std::vector<std::set<qint64>> names;
     names.reserve(pending.size());
     for (const Change& c : pending)
-        names.push_back(temporaryIdsNamedBy(*c));
+        names.push_back(temporaryIdsNamedBy(*c, m_contracts.allForeignKeys()));
     std::vector<Change> ordered;
     std::vector<bool> placed(pending.size(), false);
     std::set<qint64> created;
@@ -414,7 +404,7 @@ std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const
                                                                            const QString& resource, qint64 tempId,
                                                                            qint64 realId) const
 {
-    const JsonKeys keys = foreignKeysOf(resource);
+    const JsonKeys keys = m_contracts.foreignKeysOf(resource);
     const QString segment = segmentOfResource(resource);
     std::vector<std::pair<Change, PendingMutation>> edits;
     for (const Change& c : forCompany(scope, company)) {
@@ -428,7 +418,7 @@ std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const
 void Outbox::applyRemap(const QString& scope, const QString& company, const QString& resource, qint64 tempId,
                         qint64 realId)
 {
-    const JsonKeys keys = foreignKeysOf(resource);
+    const JsonKeys keys = m_contracts.foreignKeysOf(resource);
     const QString segment = segmentOfResource(resource);
     for (const Change& c : forCompany(scope, company))
         remapChange(*c, resource, keys, segment, tempId, realId);
@@ -437,13 +427,13 @@ void Outbox::applyRemap(const QString& scope, const QString& company, const QStr
 
 void Outbox::nameSettledRecords(PendingMutation& change) const
 {
-    if (m_settled.empty() || temporaryIdsNamedBy(change).empty())
+    if (m_settled.empty() || temporaryIdsNamedBy(change, m_contracts.allForeignKeys()).empty())
         return;
     for (const auto& [where, made] : m_settled) {
         const auto& [scope, company, tempId] = where;
         if (scope == change.userScope && company == change.company)
-            remapChange(change, made.first, foreignKeysOf(made.first), segmentOfResource(made.first), tempId,
-                        made.second);
+            remapChange(change, made.first, m_contracts.foreignKeysOf(made.first), segmentOfResource(made.first),
+                        tempId, made.second);
     }
 }
 

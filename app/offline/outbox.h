@@ -26,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "offline/local_store.h"
+#include "offline/offline_contract.h"
 #include "offline/pending_mutation.h"
 #include "util/clock.h"
 
@@ -38,8 +39,8 @@ class Outbox : public QObject {
 public:
     using Change = std::shared_ptr<PendingMutation>;
 
-    // Loads the stored changes.
-    explicit Outbox(std::shared_ptr<LocalStore> store, Now now = {}, QObject* parent = nullptr);
+    // Loads the stored changes; the contracts name the fields that carry temporary ids.
+    Outbox(std::shared_ptr<LocalStore> store, OfflineContracts contracts, Now now = {}, QObject* parent = nullptr);
     ~Outbox() override;
 
     // Empties the list and reads every stored change in queue order.
@@ -102,7 +103,7 @@ public:
     // "HL-0001", "HL-0002", ... per dossier.
     QCoro::Task<QString> nextProvisionalNumber(QString company);
 
-    static bool dependsOnTempId(const PendingMutation& change);
+    bool dependsOnTempId(const PendingMutation& change) const;
 
     // A read's answer with the scope's pending and conflicted changes of its dossier laid over
     // it, in queue order: lists show records made offline at their head, edits, deletions and
@@ -134,6 +135,7 @@ private:
     void nameSettledRecords(PendingMutation& change) const;
 
     std::shared_ptr<LocalStore> m_store;
+    OfflineContracts m_contracts;
     Now m_now;
     std::vector<Change> m_changes;
     std::shared_ptr<AsyncQueue> m_turns;

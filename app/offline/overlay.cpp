@@ -3,6 +3,7 @@
 
 #include "models/json_tools.h"
 #include "offline/mutation_routing.h"
+#include "offline/offline_contract.h"
 #include "offline/outbox.h"
 
 namespace kv {
@@ -35,64 +36,6 @@ void overlayBumpTotal(Json& answer, std::int64_t delta)
     if (total == answer.end() || !total->is_number())
         return;
     *total = jsonId(*total).value_or(0) + delta;
-}
-
-// The members whose values are neither objects nor lists: what a row of the dossier list shows.
-Json overlayFlatFields(const Json& data)
-{
-    Json flat = Json::object();
-    if (!data.is_object())
-        return flat;
-    for (auto it = data.begin(); it != data.end(); ++it)
-        if (!it->is_object() && !it->is_array())
-            flat[it.key()] = it.value();
-    return flat;
-}
-
-void overlayCompanySettings(const PendingMutation& m, const QString& subPath, std::optional<Json>& answer)
-{
-    if (!answer || !answer->is_object())
-        return;
-    if (subPath.isEmpty()) {
-        Json merged = deepMerge(*answer, m.data);
-        merged["pending_sync"] = true;
-        answer = std::move(merged);
-        return;
-    }
-    if (subPath != u"/settings"_s)
-        return;
-    const Json* settings = json::at(*answer, "settings");
-    const Json* changed = json::at(m.data, "settings");
-    if (!settings || !settings->is_object() || !changed || !changed->is_object())
-        return;
-    Json copy = *answer;
-    copy["settings"] = deepMerge(*settings, *changed);
-    answer = std::move(copy);
-}
-
-void overlayDocumentLine(const PendingMutation& m, const QString& subPath, std::optional<Json>& answer)
-{
-    if (subPath != u"/documents"_s || !answer)
-        return;
-    Json* list = listOf(*answer);
-    if (!list)
-        return;
-    for (Json& document : *list) {
-        if (!overlayHasId(document, m.parentId))
-            continue;
-        const auto lines = document.find("lines");
-        if (lines == document.end() || !lines->is_array())
-            continue;
-        for (Json& line : *lines) {
-            if (!overlayHasId(line, m.id))
-                continue;
-            Json copy = line;
-            overlayLay(copy, m.optimistic);
-            copy["pending_sync"] = true;
-            line = std::move(copy);
-            break;
-        }
-    }
 }
 
 void overlayRecord(const PendingMutation& m, const QString& subPath, const QString& segment,
@@ -165,15 +108,11 @@ void overlayCollection(const PendingMutation& m, const OverlayQuery& query, Json
     }
 }
 
-std::optional<Json> overlayApply(const PendingMutation& m, const QString& subPath, const OverlayQuery& query,
-                                 std::optional<Json> answer)
+std::optional<Json> overlayApply(const OfflineContracts& contracts, const PendingMutation& m, const QString& subPath,
+                                 const OverlayQuery& query, std::optional<Json> answer)
 {
-    if (m.resource == u"company_settings"_s) {
-        overlayCompanySettings(m, subPath, answer);
-        return answer;
-    }
-    if (m.resource == u"document_lines"_s) {
-        overlayDocumentLine(m, subPath, answer);
+    if (const RecordBuilder* builder = contracts.builderOf(m.resource); builder && builder->overlay) {
+        builder->overlay(m, subPath, answer);
         return answer;
     }
     const QString segment = segmentOfResource(m.resource);
@@ -193,23 +132,14 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
 {
     if (m_changes.empty())
         return answer;
-    if (path == u"/companies"_s) {
+    if (const OutsideOverlay* outside = m_contracts.outsideOverlayOf(path)) {
         Json* list = answer ? listOf(*answer) : nullptr;
         if (!list)
             return answer;
         for (const Change& m : m_changes) {
-            if (m->userScope != scope || m->resource != u"company_settings"_s || m->isRejected())
+            if (m->userScope != scope || m->resource != outside->resource || m->isRejected())
                 continue;
-            for (Json& row : *list) {
-                const Json* token = json::at(row, "public_token");
-                if (!token || json::textOf(token) != m->company)
-                    continue;
-                Json copy = row;
-                overlayLay(copy, overlayFlatFields(m->data));
-                copy["pending_sync"] = true;
-                row = std::move(copy);
-                break;
-            }
+            outside->apply(*m, *list);
         }
         return answer;
     }
@@ -220,7 +150,7 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
     for (const Change& m : m_changes) {
         if (m->userScope != scope || m->company != *company || m->isRejected())
             continue;
-        answer = overlayApply(*m, subPath, query, std::move(answer));
+        answer = overlayApply(m_contracts, *m, subPath, query, std::move(answer));
     }
     return answer;
 }

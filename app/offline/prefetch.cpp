@@ -16,6 +16,7 @@
 #include "offline/sync_engine.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
+#include "services/sync_paths.h"
 
 Q_LOGGING_CATEGORY(lcPrefetch, "kv.offline.prefetch")
 
@@ -26,11 +27,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kSlowReads = std::chrono::milliseconds(120s);
 constexpr auto kFileTimeout = std::chrono::milliseconds(120s);
-constexpr auto kExportTimeout = std::chrono::milliseconds(180s);
 
-QString dossierPath(const QString& token) { return u"/companies/"_s + seg(token); }
+QString dossierPath(const QString& token) { return syncpaths::dossier(seg(token)); }
 
 QString isoNow(const QDateTime& at) { return at.toUTC().toString(Qt::ISODateWithMs); }
 
@@ -65,18 +64,14 @@ void collectAddresses(const Json& row, QStringList& found)
                 take(json::at(file, "file_url"));
 }
 
-// The rows of a list answer; the returns of a year of VAT periods ({"periods": [{"declaration"}]}),
-// which is how the service answers the list of VAT returns.
-std::vector<Json> rowsOf(const Json& answer)
+// The rows of a list answer, as the list reads them.
+std::vector<Json> rowsOf(const PrefetchFileList& list, const Json& answer)
 {
+    if (list.rows)
+        return list.rows(answer);
     std::vector<Json> rows;
-    if (const Json* list = listOf(answer)) {
-        rows.assign(list->begin(), list->end());
-    } else if (const Json* periods = json::at(answer, "periods"); periods && periods->is_array()) {
-        for (const Json& period : *periods)
-            if (const Json* declaration = json::at(period, "declaration"); declaration && declaration->is_object())
-                rows.push_back(*declaration);
-    }
+    if (const Json* found = listOf(answer))
+        rows.assign(found->begin(), found->end());
     return rows;
 }
 
@@ -152,57 +147,10 @@ bool OfflinePrefetcher::isStale(const QString& token) const
 
 // ---- what a download fetches
 
-std::vector<PrefetchJob> OfflinePrefetcher::jobsFor(const QString& token, std::optional<qint64> fiscalYearId, int year)
+std::vector<PrefetchJob> OfflinePrefetcher::jobsFor(const QString& token, std::optional<qint64> fiscalYearId,
+                                                    int year) const
 {
-    const QString base = dossierPath(token);
-    std::vector<PrefetchJob> jobs;
-    const auto add = [&jobs](QString path, Json query = Json::object(), bool paged = false,
-                             std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
-        jobs.push_back(PrefetchJob{std::move(path), std::move(query), paged, timeout});
-    };
-    add(base);
-    add(u"/companies"_s);
-    add(u"/auth/me"_s);
-    for (const char* tail : {"/settings", "/journals", "/journal-rules", "/documents/series"})
-        add(base + QLatin1String(tail));
-    add(base + u"/accounts"_s, Json{{"postable", 1}});
-    add(base + u"/accounts"_s, Json{{"postable", 0}});
-    add(base + u"/vat-codes"_s);
-    add(base + u"/vat-codes"_s, Json{{"all", 1}});
-    add(base + u"/third-parties"_s);
-    for (const char* kind : {"customer", "supplier"}) {
-        add(base + u"/third-parties"_s, Json{{"type", kind}});
-        add(base + u"/third-party-balance/"_s + QLatin1String(kind));
-        add(base + u"/aged-balance/"_s + QLatin1String(kind));
-    }
-    Json entries = Json::object();
-    if (fiscalYearId)
-        entries["fiscal_year_id"] = *fiscalYearId;
-    entries["page"] = 1;
-    entries["per_page"] = 100;
-    add(base + u"/entries"_s, entries, true);
-    add(base + u"/recurring-entries"_s);
-    add(base + u"/documents"_s, Json{{"page", 1}, {"per_page", 100}}, true);
-    add(base + u"/document-imports"_s, Json{{"status", "ready"}});
-    add(base + u"/document-imports"_s, Json{{"status", "needs_review"}});
-    add(base + u"/document-imports/engines"_s);
-    add(base + u"/bank-transactions"_s, Json{{"page", 1}, {"per_page", 200}}, true);
-    add(base + u"/coda-files"_s);
-    add(base + u"/fixed-assets"_s);
-    if (fiscalYearId) {
-        const QString years = base + u"/fiscal-years/"_s + QString::number(*fiscalYearId);
-        for (const char* tail : {"/trial-balance", "/financial-statements", "/balance-by-period", "/consistency"})
-            add(years + QLatin1String(tail));
-    }
-    add(base + u"/vat-declarations"_s, Json{{"year", year}}, false, kSlowReads);
-    add(base + u"/vat-declarations/client-listing/"_s + QString::number(year), Json::object(), false, kSlowReads);
-    add(base + u"/quality"_s, Json::object(), false, kSlowReads);
-    add(base + u"/integrations"_s);
-    add(base + u"/peppol"_s);
-    add(base + u"/peppol/logs"_s, Json{{"limit", 50}});
-    for (const char* tail : {"/exports", "/history", "/history/users", "/trash", "/activity"})
-        add(base + QLatin1String(tail));
-    return jobs;
+    return m_hub.contracts().prefetchJobs(PrefetchScope{token, fiscalYearId, year});
 }
 
 QCoro::Task<QStringList> OfflinePrefetcher::documentFileUrls(QString token)
@@ -211,9 +159,10 @@ QCoro::Task<QStringList> OfflinePrefetcher::documentFileUrls(QString token)
     const QString base = dossierPath(token);
     LocalStore& store = m_hub.store();
     QStringList keys;
-    const QString lists[] = {base + u"/documents"_s, base + u"/document-imports"_s};
-    for (const QString& path : lists) {
-        QStringList found = co_await store.cacheKeys(scope + u"|GET|"_s + path + u'|');
+    for (const PrefetchFileList& list : m_hub.contracts().fileLists()) {
+        if (!list.download.isEmpty())
+            continue;
+        QStringList found = co_await store.cacheKeys(scope + u"|GET|"_s + base + list.list + u'|');
         keys += found;
     }
     const std::vector<std::pair<QString, CacheEntry>> answers = co_await store.readCacheMany(keys);
@@ -238,17 +187,18 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(QStri
     LocalStore& store = m_hub.store();
     std::vector<PrefetchDownload> downloads;
     std::set<QString> met;
-    const std::pair<const char*, const char*> lists[] = {{"/coda-files", "/download"}, {"/vat-declarations", "/xml"}};
-    for (const auto& [list, tail] : lists) {
-        const QString path = base + QLatin1String(list);
+    for (const PrefetchFileList& list : m_hub.contracts().fileLists()) {
+        if (list.download.isEmpty())
+            continue;
+        const QString path = base + list.list;
         const QStringList keys = co_await store.cacheKeys(scope + u"|GET|"_s + path + u'|');
         const std::vector<std::pair<QString, CacheEntry>> answers = co_await store.readCacheMany(keys);
         for (const auto& [key, entry] : answers) {
-            for (const Json& row : rowsOf(entry.body)) {
+            for (const Json& row : rowsOf(list, entry.body)) {
                 const Json* id = json::at(row, "id");
                 if (!id || !id->is_number_integer())
                     continue;
-                const QString file = path + u'/' + QString::number(id->get<std::int64_t>()) + QLatin1String(tail);
+                const QString file = path + u'/' + QString::number(id->get<std::int64_t>()) + list.download;
                 const QString fileKey = downloadKeyOf(file);
                 if (met.insert(fileKey).second)
                     downloads.push_back(PrefetchDownload{file, std::nullopt, fileKey, kFileTimeout});
@@ -265,44 +215,15 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::exportJobs(QString
     if (!fiscalYearId)
         co_return downloads;
     const QString base = dossierPath(token);
-    const QString catalogue = base + u"/exports"_s;
-    const OfflineCache::Query noQuery;
-    const std::optional<CacheHit> hit = co_await m_hub.cache().exact(catalogue, noQuery);
-    const Json* rows = hit ? json::at(hit->body, "catalog") : nullptr;
-    if (!rows || !rows->is_array())
-        co_return downloads;
-    for (const Json& row : *rows) {
-        if (!row.is_object())
+    const PrefetchScope where{token, fiscalYearId, 0};
+    const std::vector<PrefetchCatalogue> catalogues = m_hub.contracts().catalogues();
+    for (const PrefetchCatalogue& catalogue : catalogues) {
+        const OfflineCache::Query noQuery;
+        const std::optional<CacheHit> hit = co_await m_hub.cache().exact(base + catalogue.path, noQuery);
+        if (!hit || !catalogue.downloads)
             continue;
-        const Json* code = json::at(row, "code");
-        if (!code || !code->is_string())
-            code = json::at(row, "type");
-        if (!code || !code->is_string() || code->get_ref<const std::string&>().empty())
-            continue;
-        const QString name = json::fromUtf8(code->get_ref<const std::string&>());
-        if (name == u"vat-declaration"_s || name == u"third-party-ledger"_s)
-            continue;
-        if (const Json* dated = json::at(row, "fiscal_year"); dated && *dated == false)
-            continue;
-        QString path;
-        try {
-            path = base + u"/exports/"_s + seg(name);
-        } catch (const std::exception&) {
-            continue; // a code that would name another resource ("..")
-        }
-        QStringList formats;
-        if (const Json* listed = json::at(row, "formats"); listed && listed->is_array())
-            for (const Json& format : *listed)
-                if (format.is_string())
-                    formats << json::fromUtf8(format.get_ref<const std::string&>());
-        if (formats.isEmpty())
-            formats << u"pdf"_s;
-        for (const QString& format : formats) {
-            Json query = Json::object();
-            query["format"] = format.toStdString();
-            query["fiscal_year_id"] = *fiscalYearId;
-            downloads.push_back(PrefetchDownload{path, query, downloadKeyOf(path, query), kExportTimeout});
-        }
+        std::vector<PrefetchDownload> named = catalogue.downloads(hit->body, where);
+        downloads.insert(downloads.end(), std::make_move_iterator(named.begin()), std::make_move_iterator(named.end()));
     }
     co_return downloads;
 }
@@ -327,7 +248,7 @@ std::chrono::seconds OfflinePrefetcher::retryAfter(const HttpError& failure)
 QCoro::Task<void> OfflinePrefetcher::run(QString token, std::optional<qint64> fiscalYearId, int year, QString name,
                                          bool manual)
 {
-    if (!m_hub.client() || !m_hub.store().available() || !m_hub.engine().online())
+    if (!m_hub.client() || !m_hub.store().available() || !mayFetch())
         co_return;
     if (m_running.contains(token))
         co_return;
@@ -382,7 +303,7 @@ QCoro::Task<void> OfflinePrefetcher::download(std::shared_ptr<Run> run)
     record["failed"] = run->failed;
     record["needs_prefetch"] = !complete;
     co_await m_hub.saveCompanyMeta(token, record);
-    if (!complete || !m_hub.engine().online())
+    if (!complete || !mayFetch())
         co_return;
 
     // Files already stored are not fetched again; export files are, once they are due.
@@ -433,7 +354,7 @@ QCoro::Task<std::optional<QString>> OfflinePrefetcher::bootstrapCursor(QString t
     if (!client)
         co_return std::nullopt;
     HttpRequest request;
-    request.path = dossierPath(token) + u"/sync/bootstrap"_s;
+    request.path = dossierPath(token) + syncpaths::bootstrap();
     request.extra.offlineBypass = true;
     try {
         const HttpResponse answer = co_await client->fetch(std::move(request));
@@ -449,7 +370,7 @@ QCoro::Task<std::optional<QString>> OfflinePrefetcher::bootstrapCursor(QString t
 QCoro::Task<void> OfflinePrefetcher::dataWorker(std::shared_ptr<Run> run)
 {
     try {
-        while (!run->jobs.empty() && m_hub.engine().online()) {
+        while (!run->jobs.empty() && mayFetch()) {
             PrefetchJob job = std::move(run->jobs.front());
             run->jobs.pop_front();
             std::optional<Json> answer;
@@ -486,6 +407,13 @@ QCoro::Task<void> OfflinePrefetcher::dataWorker(std::shared_ptr<Run> run)
     }
 }
 
+bool OfflinePrefetcher::mayFetch() const
+{
+    // A download goes on while the service answers and someone is signed in: a sign-out ends
+    // it between two requests, whatever it still had to fetch.
+    return m_hub.engine().online() && !m_hub.engine().suspended();
+}
+
 QCoro::Task<void> OfflinePrefetcher::pace(std::shared_ptr<Run> run)
 {
     // The slot is taken before the wait, so that two workers waiting at the same moment
@@ -501,7 +429,7 @@ QCoro::Task<void> OfflinePrefetcher::pace(std::shared_ptr<Run> run)
 QCoro::Task<void> OfflinePrefetcher::fileWorker(std::shared_ptr<Run> run)
 {
     try {
-        while (m_hub.engine().online()) {
+        while (mayFetch()) {
             std::optional<QString> address;
             std::optional<PrefetchDownload> download;
             if (!run->documents.empty()) {
@@ -514,8 +442,12 @@ QCoro::Task<void> OfflinePrefetcher::fileWorker(std::shared_ptr<Run> run)
                 break;
             }
             bool taken = false;
+            bool stopped = false;
             for (int attempt = 1; attempt <= 2 && !taken; ++attempt) {
                 co_await pace(run);
+                // The wait for its turn may outlast the session.
+                if ((stopped = !mayFetch()))
+                    break;
                 std::optional<HttpError> refused;
                 bool failed = false;
                 try {
@@ -535,6 +467,8 @@ QCoro::Task<void> OfflinePrefetcher::fileWorker(std::shared_ptr<Run> run)
                 const std::chrono::seconds wait = retryAfter(*refused);
                 co_await m_hub.sleep()(std::chrono::milliseconds(wait));
             }
+            if (stopped)
+                break;
             if (!taken)
                 ++run->filesFailed;
             ++run->filesDone;
@@ -548,10 +482,12 @@ QCoro::Task<void> OfflinePrefetcher::fileWorker(std::shared_ptr<Run> run)
 
 QCoro::Task<void> OfflinePrefetcher::exportLoop(std::shared_ptr<Run> run)
 {
-    while (!run->exports.empty() && m_hub.engine().online()) {
+    while (!run->exports.empty() && mayFetch()) {
         PrefetchDownload download = std::move(run->exports.front());
         run->exports.pop_front();
         co_await pace(run);
+        if (!mayFetch())
+            break;
         bool taken = false;
         std::optional<HttpError> refused;
         try {
@@ -603,7 +539,7 @@ QCoro::Task<void> OfflinePrefetcher::downloadFile(QString token, QString address
     // that merely begins with the same text goes through a signed address like any other.
     if (!client->isServiceOrigin(QUrl(address))) {
         HttpRequest ask;
-        ask.path = dossierPath(token) + u"/files/preview-url"_s;
+        ask.path = dossierPath(token) + syncpaths::filePreviewUrl();
         ask.query = Json{{"url", address.toStdString()}};
         ask.extra.offlineBypass = true;
         const HttpResponse answer = co_await client->fetch(std::move(ask));
@@ -655,14 +591,6 @@ QCoro::Task<void> downloadCompanyForOffline(OfflineHub& hub, Company company, st
     const std::optional<qint64> id =
         target.fiscalYear ? std::optional<qint64>(target.fiscalYear->id) : std::optional<qint64>();
     co_await hub.prefetcher().run(company.publicToken, id, target.year, company.name, manual);
-}
-
-QCoro::Task<void> downloadCompanyForOffline(Company company, std::optional<FiscalYear> fiscalYear, bool manual)
-{
-    OfflineHub* hub = OfflineHub::instance();
-    if (!hub)
-        co_return;
-    co_await downloadCompanyForOffline(*hub, std::move(company), std::move(fiscalYear), manual);
 }
 
 } // namespace kv

@@ -1,7 +1,8 @@
 #pragma once
-// Makes a dossier usable without a connection by downloading it ahead: its lists and figures
-// through the service client (the request hook stores each answer), then its document,
-// statement, VAT declaration and export files into the file store.
+// Makes a dossier usable without a connection by downloading it ahead: the lists and figures
+// the features declare (offline/offline_contract.h) through the service client (the request
+// hook stores each answer), then the files their cached lists and catalogues name into the
+// file store.
 //
 // One download per dossier at a time; several dossiers may download side by side, each with
 // its own queues and pace, all publishing into the one progress holder. Three data workers
@@ -26,6 +27,7 @@
 
 #include "models/company.h"
 #include "models/json_read.h"
+#include "offline/offline_contract.h"
 
 namespace kv {
 
@@ -45,26 +47,6 @@ struct PrefetchProgress {
     bool operator==(const PrefetchProgress&) const = default;
 };
 
-// One data request of a download; the path is relative to the service's base address.
-struct PrefetchJob {
-    QString path;
-    Json query = Json::object();
-    bool paged = false;
-    std::optional<std::chrono::milliseconds> receiveTimeout; // none: the client's default
-
-    bool operator==(const PrefetchJob&) const = default;
-};
-
-// One file request of a download, kept in the file store under `key`.
-struct PrefetchDownload {
-    QString path;
-    std::optional<Json> query;
-    QString key;
-    std::chrono::milliseconds receiveTimeout{120000};
-
-    bool operator==(const PrefetchDownload&) const = default;
-};
-
 class OfflinePrefetcher : public QObject {
     Q_OBJECT
 public:
@@ -81,8 +63,9 @@ public:
     ~OfflinePrefetcher() override;
 
     // Downloads one dossier; completes when the download has ended. Does nothing without a
-    // client, with an unavailable store, while the service is unreachable, or while the
-    // dossier is already downloading. A failure outside the single requests (the store)
+    // client, with an unavailable store, while the service is unreachable or nobody is signed
+    // in (the sync engine rests), or while the dossier is already downloading; a sign-out ends
+    // a download under way. A failure outside the single requests (the store)
     // reaches the caller once the dossier is no longer marked running.
     QCoro::Task<void> run(QString token, std::optional<qint64> fiscalYearId, int year, QString name,
                           bool manual = false);
@@ -97,8 +80,8 @@ public:
     // already stored finds it.
     static QString fileKeyOf(const QString& address);
 
-    // The data requests of a download, in queue order.
-    static std::vector<PrefetchJob> jobsFor(const QString& token, std::optional<qint64> fiscalYearId, int year);
+    // The data requests of a download, in queue order: what the features declared.
+    std::vector<PrefetchJob> jobsFor(const QString& token, std::optional<qint64> fiscalYearId, int year) const;
     // How long to wait after a refused file request: the answer's "retry-after" in whole
     // seconds within 1..120, else 15 s.
     static std::chrono::seconds retryAfter(const HttpError& failure);
@@ -118,6 +101,7 @@ private:
     QCoro::Task<void> fileWorker(std::shared_ptr<Run> run);
     QCoro::Task<void> exportLoop(std::shared_ptr<Run> run);
     QCoro::Task<void> pace(std::shared_ptr<Run> run);
+    bool mayFetch() const;
     QCoro::Task<void> fetchDownload(PrefetchDownload download);
     QCoro::Task<void> downloadFile(QString token, QString address);
     QCoro::Task<std::optional<QString>> bootstrapCursor(QString token);
@@ -138,10 +122,7 @@ struct PrefetchTarget {
 PrefetchTarget prefetchTargetOf(const Company& company, const std::optional<FiscalYear>& fiscalYear,
                                 const QDate& today);
 
-// Downloads the dossier for offline use through the hub of this run; nothing without one.
-QCoro::Task<void> downloadCompanyForOffline(Company company, std::optional<FiscalYear> fiscalYear = std::nullopt,
-                                            bool manual = false);
-// The same through the given hub.
+// Downloads the dossier for offline use through the hub.
 QCoro::Task<void> downloadCompanyForOffline(OfflineHub& hub, Company company,
                                             std::optional<FiscalYear> fiscalYear = std::nullopt, bool manual = false);
 

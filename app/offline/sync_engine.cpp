@@ -19,6 +19,7 @@
 #include "offline/outbox.h"
 #include "offline/pending_mutation.h"
 #include "services/api_exception.h"
+#include "services/sync_paths.h"
 #include "util/async.h"
 #include "util/crash_point.h"
 
@@ -48,7 +49,7 @@ std::string syncUtf8(const QString& text) { return json::toUtf8(text); }
 // from the service or the store can step out of the dossier's path.
 QString companyPath(const QString& token)
 {
-    return u"/companies/"_s + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    return syncpaths::dossier(QString::fromLatin1(QUrl::toPercentEncoding(token)));
 }
 
 HttpRequest bypassed(QString method, QString path)
@@ -331,7 +332,37 @@ void SyncEngine::start()
         addLog(line);
     }
     rebuildConflicts();
+    m_started = true;
+    if (m_suspended)
+        return;
     startPeriodic();
+    runSoon();
+}
+
+void SyncEngine::suspend()
+{
+    if (m_suspended)
+        return;
+    m_suspended = true;
+    ++m_periodicGeneration;
+    ++m_retryGeneration;
+    ++m_probeGeneration;
+    m_rerun = false;
+    m_failures = 0;
+    qCInfo(lcSync) << "sync suspended";
+}
+
+void SyncEngine::resume()
+{
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    if (!m_started || m_stopped)
+        return;
+    qCInfo(lcSync) << "sync resumed";
+    startPeriodic();
+    if (!m_online)
+        startProbing();
     runSoon();
 }
 
@@ -359,6 +390,8 @@ void SyncEngine::startPeriodic()
 void SyncEngine::startProbing()
 {
     const std::uint64_t generation = ++m_probeGeneration;
+    if (m_suspended)
+        return;
     launch(
         [this, alive = m_alive, generation, sleep = m_hub.sleep()]() -> QCoro::Task<void> {
             while (true) {
@@ -423,7 +456,7 @@ QCoro::Task<void> SyncEngine::stop()
 
 QCoro::Task<void> SyncEngine::syncNow(bool all)
 {
-    if (m_stopped || !m_hub.client() || !m_hub.store().available())
+    if (m_stopped || m_suspended || !m_hub.client() || !m_hub.store().available())
         co_return;
     if (m_syncing) {
         m_rerun = true;
@@ -443,7 +476,8 @@ QCoro::Task<void> SyncEngine::syncNow(bool all)
     }
     if (!*alive)
         co_return;
-    if (failure && !m_stopped)
+    // A run that the sign-out overtook failed for want of a session: nothing to retry.
+    if (failure && !m_stopped && !m_suspended)
         failRun(failure);
     m_syncing = false;
     rebuildConflicts();
@@ -559,7 +593,7 @@ QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, QString token)
             Json body = Json::object();
             body["device"] = std::move(device);
             body["mutations"] = std::move(mutations);
-            HttpRequest request = bypassed(u"POST"_s, companyPath(token) + u"/sync/push"_s);
+            HttpRequest request = bypassed(u"POST"_s, companyPath(token) + syncpaths::push());
             request.json = std::move(body);
             request.receiveTimeout = std::chrono::milliseconds(120s);
             bool unknownEndpoint = false;
@@ -699,7 +733,7 @@ QCoro::Task<void> SyncEngine::applied(QString token, std::shared_ptr<PendingMuta
     if (entry->op == u"delete" && entry->id) {
         changes.push_back(CacheChange::remove(entry->resource, *entry->id));
     } else if (record) {
-        if (id && entry->resource != u"company_settings")
+        if (id && !m_hub.contracts().isDossierResource(entry->resource))
             (*record)["id"] = *id;
         if (const Json* version = member(result, "version"); version && !version->is_null())
             (*record)["version"] = *version;
@@ -737,7 +771,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
     if (!cursor) {
         std::optional<HttpResponse> answer;
         try {
-            answer = co_await send(bypassed(u"GET"_s, companyPath(token) + u"/sync/bootstrap"_s));
+            answer = co_await send(bypassed(u"GET"_s, companyPath(token) + syncpaths::bootstrap()));
         } catch (const HttpError& e) {
             if (!quiet(e))
                 throw;
@@ -754,7 +788,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
 
     int count = 0;
     for (int page = 0; page < kPullPages; ++page) {
-        HttpRequest request = bypassed(u"GET"_s, companyPath(token) + u"/sync/pull"_s);
+        HttpRequest request = bypassed(u"GET"_s, companyPath(token) + syncpaths::pull());
         request.query["since"] = syncUtf8(*cursor);
         request.query["limit"] = 500;
         std::optional<HttpResponse> answer;
@@ -840,10 +874,10 @@ QCoro::Task<int> SyncEngine::pull(QString token)
 
 QCoro::Task<bool> SyncEngine::probe()
 {
-    if (!m_hub.client())
+    if (!m_hub.client() || m_suspended)
         co_return m_online;
     auto alive = m_alive;
-    HttpRequest request = bypassed(u"GET"_s, u"/ping"_s);
+    HttpRequest request = bypassed(u"GET"_s, syncpaths::ping());
     request.sendTimeout = std::chrono::milliseconds(5s);
     request.receiveTimeout = std::chrono::milliseconds(5s);
     bool reachable = false;
@@ -900,7 +934,7 @@ void SyncEngine::clearActiveCompany(const QString& token)
 
 QCoro::Task<void> SyncEngine::loadConflicts(QString company)
 {
-    HttpRequest request = bypassed(u"GET"_s, companyPath(company) + u"/sync/conflicts"_s);
+    HttpRequest request = bypassed(u"GET"_s, companyPath(company) + syncpaths::conflicts());
     request.query["status"] = "open";
     std::optional<HttpResponse> answer;
     try {
@@ -929,6 +963,14 @@ QCoro::Task<void> SyncEngine::loadConflicts(QString company)
     } else {
         m_serverConflicts.emplace_back(company, std::move(found));
     }
+}
+
+void SyncEngine::forgetUser()
+{
+    m_lastError.reset();
+    m_activeCompany.reset();
+    m_serverConflicts.clear();
+    rebuildConflicts();
 }
 
 void SyncEngine::rebuildConflicts()
@@ -961,8 +1003,8 @@ QCoro::Task<void> SyncEngine::resolveConflict(SyncConflict conflict, QString cho
         body["choice"] = syncUtf8(choice);
         if (data)
             body["data"] = *data;
-        HttpRequest request = bypassed(u"POST"_s, companyPath(conflict.company)
-                                                      + u"/sync/conflicts/%1/resolve"_s.arg(*conflict.conflictId));
+        HttpRequest request =
+            bypassed(u"POST"_s, companyPath(conflict.company) + syncpaths::resolveConflict(*conflict.conflictId));
         request.json = std::move(body);
         const HttpResponse answer = co_await send(std::move(request));
         if (entry) {

@@ -77,6 +77,12 @@ public:
     // Ends the engine's work before its hub goes: no run, timer or retry starts any more,
     // and the run under way is awaited. The application's hub never stops; tests' hubs do.
     QCoro::Task<void> stop();
+    // While nobody is signed in the service refuses every run, so the engine rests: no run,
+    // periodic run, retry or probe goes out, and a run under way at that moment ends without
+    // a retry. Resuming starts the schedule afresh with a first run (once started).
+    void suspend();
+    void resume();
+    bool suspended() const { return m_suspended; }
     // Asks the service whether it answers; gives online() afterwards.
     QCoro::Task<bool> probe();
     void reportReachable();
@@ -86,6 +92,9 @@ public:
     bool syncing() const { return m_syncing; }
     const std::optional<QDateTime>& lastSyncAt() const { return m_lastSyncAt; }
     void setLastSyncAt(std::optional<QDateTime> at) { m_lastSyncAt = std::move(at); }
+    // The signed-in user is gone (or another came): the last run's error, the dossier they had
+    // open and the service's conflicts read for them go too.
+    void forgetUser();
     const std::optional<QString>& lastError() const { return m_lastError; }
 
     // The dossier open in the workspace: always part of a run.
@@ -149,6 +158,8 @@ private:
     std::shared_ptr<Gate> m_inFlightGate;
     bool m_online = true;
     bool m_stopped = false;
+    bool m_started = false;
+    bool m_suspended = false;
     bool m_syncing = false;
     bool m_rerun = false;
     int m_failures = 0;

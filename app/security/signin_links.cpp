@@ -74,13 +74,12 @@ bool isIdentifier(const QString& value)
     return pattern.match(value).hasMatch() && !dotsOnly.match(value).hasMatch();
 }
 
-std::optional<int> panelTab(const QString& word)
+std::optional<QString> panelTab(const QString& word)
 {
-    static const QList<std::pair<QString, int>> tabs{{u"documents"_s, 1}, {u"bank"_s, 2},       {u"vat"_s, 9},
-                                                     {u"drafts"_s, 18},   {u"messenger"_s, 19}, {u"cloud"_s, 20}};
-    for (const auto& [name, index] : tabs)
-        if (name == word)
-            return index;
+    // A link's word is the tab's id; links open these tabs only.
+    static const QStringList tabs{u"documents"_s, u"bank"_s, u"vat"_s, u"drafts"_s, u"messenger"_s, u"cloud"_s};
+    if (tabs.contains(word))
+        return word;
     return std::nullopt;
 }
 

@@ -26,7 +26,7 @@ struct QxOpenTarget {
 struct QxPanelTarget {
     QString action;
     std::optional<QString> company;
-    std::optional<int> tab;
+    std::optional<QString> tab; // a workspace tab's id
     std::optional<QString> query;
     std::optional<QString> documentId;
     bool operator==(const QxPanelTarget&) const = default;
@@ -61,7 +61,7 @@ std::optional<QString> ssoToken(const QString& link, const QString& webHost = we
 std::optional<ResetLink> parseReset(const QUrl& address);
 
 // The workspace tab of a panel link's "tab" word, or none.
-std::optional<int> panelTab(const QString& word);
+std::optional<QString> panelTab(const QString& word);
 
 } // namespace links
 } // namespace kv

@@ -28,6 +28,7 @@ using FieldErrors = QList<std::pair<QString, QStringList>>;
 class ApiException : public std::exception, public UserFacingFailure {
 public:
     QString userText() const override { return message; }
+    std::optional<QString> failureCode() const override { return code; }
     ApiException(QString message, std::optional<int> statusCode = std::nullopt, FieldErrors fieldErrors = {},
                  std::optional<QString> code = std::nullopt, std::optional<Json> body = std::nullopt);
 

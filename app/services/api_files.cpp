@@ -10,6 +10,7 @@
 #include "l10n/strings.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
+#include "util/service_address.h"
 
 namespace kv {
 
@@ -159,8 +160,17 @@ QCoro::Task<QString> ApiClient::relayPreviewUrl(QString company, QString url)
 QCoro::Task<QByteArray> ApiClient::fetchSignedBytes(QString url)
 {
     // Another origin gets neither the bearer token nor the device headers (the HTTP layer
-    // drops them for any address outside the service's origin).
+    // drops them for any address outside the service's origin). The signature in the address
+    // is itself the access, so it travels only over https (http stays for this machine); any
+    // other scheme, a file: address above all, would read or send what it must not.
+    const QUrl target(url);
+    const bool secure =
+        target.isValid() && !target.host().isEmpty()
+        && (target.scheme() == u"https"_s || (target.scheme() == u"http"_s && isLoopbackHost(target.host())));
+    if (!secure)
+        throw ApiException(Strings::of(u"error.invalid_address"_s));
     HttpRequest r = requests::request(u"GET"_s, url);
+    r.withoutToken = true;
     r.responseType = ResponseType::Bytes;
     r.receiveTimeout = std::chrono::seconds(300);
     const auto read = [](const HttpResponse& a) {

@@ -13,25 +13,19 @@
 #include <vector>
 
 #include "models/json_read.h"
-#include "util/notifier.h"
+#include "models/party_logo_table.h"
 
 namespace kv {
 
 class ApiClientThirdParties;
 
-class PartyLogos {
+class PartyLogos : public PartyLogoTable {
 public:
-    // "id:<id>" and "n:<normalised name>" -> logo address; empty at start.
-    Notifier<QMap<QString, QString>> map;
-
     using Fetch = std::function<QCoro::Task<std::vector<Json>>(QString token)>;
     // Loads the dossier's table unless it is already loaded or loading. Never throws; a failure
     // forgets the dossier so the next opening asks again.
     QCoro::Task<void> ensure(ApiClientThirdParties& api, QString token);
     QCoro::Task<void> ensure(Fetch fetch, QString token);
-
-    std::optional<QString> lookup(const std::optional<QString>& id, const std::optional<QString>& name) const;
-    static QString norm(const QString& name);
 
 private:
     std::optional<QString> m_token;

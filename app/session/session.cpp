@@ -38,9 +38,8 @@ Session::~Session()
 
 Session* Session::current(const ApiClient& api) { return qobject_cast<Session*>(api.session()); }
 
-QString Session::zoneOf(const ApiClient& api)
+QString Session::zoneOf(const Session* session)
 {
-    const Session* session = current(api);
     return session ? session->userTime().zone.value() : UserTime::defaultZone();
 }
 

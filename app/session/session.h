@@ -51,8 +51,8 @@ public:
 
     // The session the client works in now, none while signed out.
     static Session* current(const ApiClient& api);
-    // The time zone dates are shown in: the current session's, the default one without.
-    static QString zoneOf(const ApiClient& api);
+    // The time zone dates are shown in: the session's, the default one without.
+    static QString zoneOf(const Session* session);
 
     ApiClient& api() const { return m_api; }
     // The token's owner; none until a restored token's user is loaded.

@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "kit/controls/offline_marks.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -19,6 +18,8 @@
 #include "l10n/strings.h"
 #include "offline/offline_hub.h"
 #include "services/api_client.h"
+#include "session/session.h"
+#include "shell/sync_status_label.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -73,6 +74,16 @@ void paintPanel(QWidget* w)
 QString userKey(const std::optional<CurrentUser>& u)
 {
     return u ? QString::number(u->id) + u'|' + u->name + u'|' + u->email : QString();
+}
+
+// The avatar's dot follows the hub's status in the colour of the menu's status line.
+void showHubStatus(UserAvatar& avatar, OfflineHub* hub)
+{
+    if (!hub) {
+        avatar.hideSyncStatus();
+        return;
+    }
+    avatar.showSyncStatus(hub, &OfflineHub::statusChanged, [hub] { return SyncStatusLabel::color(hub->status()); });
 }
 
 } // namespace
@@ -375,7 +386,7 @@ void LanguageMenuButton::paintEvent(QPaintEvent*)
 // ---- AccountMenuButton ------------------------------------------------------------------
 
 AccountMenuButton::AccountMenuButton(ApiClient& api, std::optional<FirmRef> firm, int size, QWidget* parent)
-    : QAbstractButton(parent), m_api(api), m_firm(std::move(firm)), m_size(size), m_hub(OfflineHub::instance())
+    : QAbstractButton(parent), m_api(api), m_firm(std::move(firm)), m_size(size)
 {
     setObjectName(u"accountMenuButton"_s);
     setCursor(Qt::PointingHandCursor);
@@ -410,17 +421,20 @@ void AccountMenuButton::refreshAvatar()
     delete m_avatar;
     m_avatar = new UserAvatar(m_api.user(), m_size, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_avatar->showSyncStatus(m_hub);
+    showHubStatus(*m_avatar, m_hub);
     // The circle stays centred; the status dot reaches past it into the ring's room.
     m_avatar->move((width() - m_size) / 2, (height() - m_size) / 2);
     m_avatar->show();
 }
 
+void AccountMenuButton::setSession(Session* session) { m_where.session = session; }
+
 void AccountMenuButton::setOfflineHub(OfflineHub* hub)
 {
     m_hub = hub;
+    m_where.offline = hub;
     if (m_avatar)
-        m_avatar->showSyncStatus(hub);
+        showHubStatus(*m_avatar, hub);
 }
 
 void AccountMenuButton::showEvent(QShowEvent* e)
@@ -493,8 +507,8 @@ void AccountMenuButton::toggle()
         return;
     refreshAvatar();
     const FeatureRegistry* features = FeatureRegistry::of(this);
-    auto* menu = new AccountMenu(m_api, m_firm,
-                                 features ? features->offeredAccountMenuRows() : std::vector<AccountMenuRow>{}, m_hub);
+    auto* menu = new AccountMenu(
+        m_api, m_firm, features ? features->offeredAccountMenuRows(m_where) : std::vector<AccountMenuRow>{}, m_hub);
     menu->onRow = [this](const AccountMenuRow& row) {
         closeAll();
         if (row.open)

@@ -150,9 +150,11 @@ public:
         m_where.fiscalYear = std::move(fiscalYear);
     }
     const AccountMenuContext& dossier() const { return m_where; }
-    // The offline layer whose status the avatar's dot and the menu's status line show; the
-    // layer of this run unless set (none: no dot, no status line).
+    // The offline layer whose status the avatar's dot and the menu's status line show (none: no
+    // dot, no status line); the features' rows open with it.
     void setOfflineHub(OfflineHub* hub);
+    // The signed-in user's session, which the features' rows open with.
+    void setSession(Session* session);
     UserAvatar* avatar() const { return m_avatar; }
 
     // Closes the menu when it is open, else opens it.

@@ -13,6 +13,7 @@
 #include "shell/command_palette.h"
 #include "shell/demo_banner.h"
 #include "shell/hint_toast.h"
+#include "shell/session_parts.h"
 #include "shell/shortcut_dispatcher.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -65,9 +66,10 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     ApiClient* client = &api;
     new ShortcutScope(this,
                       {{u"palette"_s,
-                        [navigator, client] {
+                        [navigator, client, this] {
                             if (navigator)
-                                launch(showCommandPalette(navigator, client), u"command palette"_s);
+                                launch(showCommandPalette(navigator, client, nullptr, m_dock.data()),
+                                       u"command palette"_s);
                         }},
                        {u"restore"_s,
                         [navigator, this] {
@@ -84,6 +86,34 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
 }
 
 SheetDock* AppShell::dock() const { return m_dock.data(); }
+
+SheetDock* AppShell::dockOf(const QWidget* widget)
+{
+    for (const QWidget* at = widget; at; at = at->parentWidget())
+        if (const auto* shell = qobject_cast<const AppShell*>(at))
+            return shell->dock();
+    return nullptr;
+}
+
+void AppShell::setSession(Session* session)
+{
+    setDock(session ? &sessionDock(*session) : nullptr);
+    m_banner->setSession(session);
+}
+
+void AppShell::setSessionLayers(const QList<QWidget*>& layers)
+{
+    for (const QPointer<QWidget>& old : m_sessionLayers)
+        delete old.data();
+    m_sessionLayers.clear();
+    for (QWidget* layer : layers) {
+        layer->setParent(this);
+        layer->raise();
+        m_sessionLayers.append(layer);
+    }
+    // Above every layer, shown or not, so that it covers them the moment it closes.
+    m_gate->raise();
+}
 
 void AppShell::setDock(SheetDock* dock)
 {
@@ -104,6 +134,7 @@ void AppShell::placeOverlays()
 {
     if (m_toast->isVisible())
         m_toast->reposition();
+    // The gate stays above the session's layers.
     if (m_gate->isVisible())
         m_gate->raise();
 }

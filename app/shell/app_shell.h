@@ -2,6 +2,7 @@
 // The frame around every screen: the navigator with its routes, the help panel's place
 // beside or over it, the task bar of minimised editors, the demo banner, the hint toast,
 // and above everything the app-lock gate.
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class DemoBanner;
 class DockTaskbar;
 class HintToast;
 class Navigator;
+class Session;
 class SheetDock;
 
 // Where the help panel goes at a given window width.
@@ -47,6 +49,15 @@ public:
     // navigator docks into it before its own pops, and "restore" reopens from it.
     void setDock(SheetDock* dock);
     SheetDock* dock() const;
+    // The dock of the shell that shows `widget`: none outside a shell (a screen shown alone) and
+    // while signed out. A sheet opened over the window minimises there.
+    static SheetDock* dockOf(const QWidget* widget);
+    // The signed-in user's session, none while signed out: its dock (above) and its demo, which
+    // the banner shows.
+    void setSession(Session* session);
+    // The session's own layers over every screen (none while signed out): the previous ones go.
+    void setSessionLayers(const QList<QWidget*>& layers);
+    const QList<QPointer<QWidget>>& sessionLayers() const { return m_sessionLayers; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -61,6 +72,7 @@ private:
     HintToast* m_toast = nullptr;
     AppLockGate* m_gate = nullptr;
     QPointer<SheetDock> m_dock;
+    QList<QPointer<QWidget>> m_sessionLayers;
 };
 
 } // namespace kv

@@ -56,19 +56,6 @@ QString sectionTitle(PaletteSection section) { return Strings::of(paletteSection
 QStringView actionIcon(const QString& actionId)
 {
     static const QHash<QString, QStringView> icons{
-        {u"go_dashboard"_s, icon::dashboard},
-        {u"go_entries"_s, icon::list},
-        {u"go_documents"_s, icon::description},
-        {u"go_bank"_s, icon::accountBalance},
-        {u"go_invoice"_s, icon::receipt},
-        {u"go_misc"_s, icon::swapHoriz},
-        {u"go_journals"_s, icon::book},
-        {u"go_fixed_assets"_s, icon::inventory2},
-        {u"go_balance"_s, icon::balance},
-        {u"go_vat"_s, icon::percent},
-        {u"go_exports"_s, icon::download},
-        {u"go_third_parties"_s, icon::peopleOutline},
-        {u"go_settings"_s, icon::settings},
         {u"create"_s, icon::addCircleOutline},
         {u"create_alt"_s, icon::addCircleOutline},
         {u"save"_s, icon::save},
@@ -100,7 +87,13 @@ ShortcutKeycaps::ShortcutKeycaps(QString id, QWidget* parent) : QWidget(parent),
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 }
 
-QString ShortcutKeycaps::captionFor(const QString& id) { return Shortcuts::display(id).value_or(QString()); }
+QString ShortcutKeycaps::captionFor(const QObject* context, const QString& id)
+{
+    const Shortcut* row = Shortcuts::first(FeatureRegistry::shortcutRowsOf(context), id);
+    if (!row || !ShortcutHints::isShown(id))
+        return Shortcuts::display(id).value_or(QString());
+    return row->display();
+}
 
 QFont ShortcutKeycaps::captionFont()
 {
@@ -242,10 +235,14 @@ void CommandPalette::rebuild()
     PaletteSources sources;
     sources.available = m_context.available;
     QSet<QString> listed;
-    for (const Shortcut& row : Shortcuts::table()) {
+    for (const Shortcut& row : FeatureRegistry::shortcutRowsOf(m_context.registryHolder)) {
         sources.table.push_back({row.id, row.label()});
         listed.insert(row.id);
     }
+    // The workspace tabs, in sidebar order, with their palette glyph.
+    for (const TabSpec& tab : m_context.tabs)
+        sources.views.push_back(
+            {tab.shortcutId(), Strings::of(tab.labelKey), tab.paletteIcon.isEmpty() ? tab.icon : tab.paletteIcon});
     // The features' own commands follow the table's, offered like them while a handler answers.
     for (const PaletteCommand& command : m_context.commands) {
         if (!listed.contains(command.id))
@@ -526,12 +523,13 @@ void PaletteList::paintEvent(QPaintEvent* event)
         const QRectF iconBox(kPad + 4, r.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize);
         const QStringView iconName = item->target == PaletteTarget::sheet     ? sheetKindIcon(item->iconKey)
                                      : item->target == PaletteTarget::company ? icon::folder
+                                     : !item->icon.isEmpty()                  ? QStringView(item->icon)
                                                                               : actionIcon(item->iconKey);
         drawIcon(p, iconBox, iconName, isSelected ? PaletteRole::accent : PaletteRole::inkMuted);
 
         int right = r.right() - kPad - 4;
         if (item->actionId) {
-            const QString caps = ShortcutKeycaps::captionFor(*item->actionId);
+            const QString caps = ShortcutKeycaps::captionFor(this, *item->actionId);
             if (!caps.isEmpty()) {
                 p.setFont(capsFont);
                 p.setPen(pal.inkMuted());
@@ -576,13 +574,19 @@ QCoro::Task<void> showCommandPalette(QWidget* context, ApiClient* api, ShortcutD
             co_return;
     ShortcutDispatcher& keys = dispatcher ? *dispatcher : ShortcutDispatcher::instance();
     PaletteContext palette;
-    const QStringList available = keys.available();
+    const QStringList available = keys.available(context);
     palette.available = QSet<QString>(available.begin(), available.end());
     palette.dispatcher = &keys;
-    if (const FeatureRegistry* features = FeatureRegistry::of(context))
+    palette.registryHolder = context;
+    if (const FeatureRegistry* features = FeatureRegistry::of(context)) {
         palette.commands = features->paletteCommands();
-    // The signed-in user's dock unless the caller names one; none while signed out.
-    palette.dock = dock ? dock : (api ? SheetDock::current(*api) : nullptr);
+        for (const TabSpec& tab : features->tabs())
+            if (tab.key)
+                palette.tabs.push_back(tab);
+        std::stable_sort(palette.tabs.begin(), palette.tabs.end(),
+                         [](const TabSpec& a, const TabSpec& b) { return a.order < b.order; });
+    }
+    palette.dock = dock;
     if (api) {
         QPointer<ApiClient> client(api);
         palette.loadCompanies = [client]() -> QCoro::Task<std::vector<Company>> {

@@ -35,9 +35,10 @@ class ShortcutKeycaps : public QWidget {
     Q_OBJECT
 public:
     explicit ShortcutKeycaps(QString id, QWidget* parent = nullptr);
-    static QString captionFor(const QString& id);
+    // The caption from the shortcut table of `context`'s window.
+    static QString captionFor(const QObject* context, const QString& id);
     static QFont captionFont();
-    QString caption() const { return captionFor(m_id); }
+    QString caption() const { return captionFor(this, m_id); }
     QSize sizeHint() const override;
 
 protected:
@@ -56,6 +57,10 @@ struct PaletteContext {
     std::function<QCoro::Task<std::vector<Company>>()> loadCompanies;
     // The features' own commands, offered after the table's.
     std::vector<PaletteCommand> commands;
+    // The workspace tabs that have a navigation shortcut, in sidebar order.
+    std::vector<TabSpec> tabs;
+    // A widget of the window it opened from: its registry's shortcut table is the palette's.
+    QPointer<QObject> registryHolder;
 };
 
 class CommandPalette : public QWidget, public DialogPlacement {
@@ -151,7 +156,7 @@ private:
 
 // Opens the palette over the navigator of `context` with the ids the dispatcher answers now;
 // completes when it closes. Nothing happens while a palette is already open. Without a client no
-// dossier section shows.
+// dossier section shows; `dock` is the signed-in user's (none while signed out).
 QCoro::Task<void> showCommandPalette(QWidget* context, ApiClient* api, ShortcutDispatcher* dispatcher = nullptr,
                                      SheetDock* dock = nullptr);
 

@@ -20,6 +20,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/demo.h"
+#include "session/session.h"
 #include "shell/demo_widgets.h"
 #include "shell/window_inset.h"
 #include "theme/palette.h"
@@ -104,7 +105,6 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
 
     applyTexts();
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &DemoBanner::applyTexts);
-    connect(&m_api, &ApiClient::demoChanged, this, &DemoBanner::applyActive);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &DemoBanner::applyColours);
     m_heightAnimation = new QVariantAnimation(this);
     m_heightAnimation->setEasingCurve(Motion::standardCurve());
@@ -119,9 +119,23 @@ QSize DemoBanner::sizeHint() const { return {m_content->sizeHint().width(), m_co
 
 QSize DemoBanner::minimumSizeHint() const { return {0, 0}; }
 
+void DemoBanner::setSession(Session* session)
+{
+    if (session == m_session)
+        return;
+    m_session = session;
+    if (session)
+        connect(&session->demo().active, &NotifierBase::changed, this, &DemoBanner::applyActive);
+    if (active() != m_active)
+        applyActive();
+}
+
+bool DemoBanner::active() const { return m_session && m_session->demo().active.value(); }
+
 void DemoBanner::settle()
 {
-    const bool active = m_api.demoActive();
+    const bool active = this->active();
+    m_active = active;
     setFixedHeight(active ? sizeHint().height() : 0);
     // Inactive: the banner takes no room at all.
     setVisible(active);
@@ -142,7 +156,8 @@ void DemoBanner::applyTexts()
 
 void DemoBanner::applyActive()
 {
-    const bool active = m_api.demoActive();
+    const bool active = this->active();
+    m_active = active;
     const int ms = Motion::of(kHeightMs);
     const int from = isVisible() ? height() : 0;
     m_heightAnimation->stop();

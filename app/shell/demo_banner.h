@@ -14,11 +14,16 @@ namespace kv {
 
 class ApiClient;
 class Navigator;
+class Session;
 
 class DemoBanner : public QWidget {
     Q_OBJECT
 public:
     DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QWidget* parent = nullptr);
+
+    // The signed-in user's session (none while signed out): the banner shows while it is the
+    // demo's.
+    void setSession(Session* session);
 
     bool isLeaving() const { return m_leaving; }
     QPushButton* exitButton() const { return m_exit; }
@@ -43,6 +48,7 @@ protected:
 
 private:
     void applyTexts();
+    bool active() const;
     void applyActive();
     // Ends any animation at the height the demo state asks for.
     void settle();
@@ -51,6 +57,9 @@ private:
     void setLeaving(bool leaving);
 
     ApiClient& m_api;
+    QPointer<Session> m_session;
+    // What the banner was last told: shown for a demo, or not.
+    bool m_active = false;
     std::function<Navigator*()> m_navigator;
     QWidget* m_content = nullptr;
     QVariantAnimation* m_heightAnimation = nullptr;

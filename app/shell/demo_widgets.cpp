@@ -19,6 +19,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/demo.h"
+#include "session/session.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
@@ -37,9 +38,10 @@ constexpr int kBadgeGap = 10;
 
 // ---- DemoBadge ---------------------------------------------------------------------------
 
-DemoBadge::DemoBadge(ApiClient& api, QWidget* parent) : DemoBadge(api.demoActive(), parent)
+DemoBadge::DemoBadge(Session* session, QWidget* parent) : DemoBadge(session && session->demo().active.value(), parent)
 {
-    connect(&api, &ApiClient::demoChanged, this, [this, &api] { setVisible(api.demoActive()); });
+    if (session)
+        session->demo().active.listen(this, [this](bool active) { setVisible(active); });
 }
 
 DemoBadge::DemoBadge(bool shown, QWidget* parent) : QWidget(parent)

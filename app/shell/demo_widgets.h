@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace kv {
 
+class Session;
+
 class ApiClient;
 class Spinner;
 class StatusBadge;
@@ -22,8 +24,8 @@ class StatusBadge;
 class DemoBadge : public QWidget {
     Q_OBJECT
 public:
-    // Shown while the client runs the demo.
-    explicit DemoBadge(ApiClient& api, QWidget* parent = nullptr);
+    // Shown while the session is the demo's (none: never).
+    explicit DemoBadge(Session* session, QWidget* parent = nullptr);
     // Shown or not for good: for bars rebuilt whenever the demo starts or ends.
     explicit DemoBadge(bool shown, QWidget* parent = nullptr);
     StatusBadge* badge() const { return m_badge; }

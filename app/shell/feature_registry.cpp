@@ -1,10 +1,22 @@
 #include "shell/feature_registry.h"
 
+#include <limits>
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include <algorithm>
+
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "shell/shortcut_dispatcher.h"
 #include "theme/metrics.h"
 #include "theme/theme.h"
 
@@ -15,6 +27,108 @@ using namespace Qt::StringLiterals;
 namespace {
 // The property of the object a registry is attached to.
 constexpr const char* kRegistryProperty = "kv.featureRegistry";
+
+constexpr int kBackButton = 36;
+
+// The name a page that stands for a screen shows: the screen's name in the user's language;
+// a name without one in the catalogues (already a translated text) as it is.
+QString screenTitle(const QString& name)
+{
+    const QString key = u"frame.screen."_s + name;
+    const QString title = Strings::of(key);
+    return title == key ? name : title;
+}
+
+// The page that stands for a screen not yet available. It can be left like every other page:
+// its back arrow, Escape, Alt+Left, the mouse's back button, or Ctrl+O back to the dossiers.
+class PlaceholderPage : public QWidget {
+public:
+    explicit PlaceholderPage(const QString& name)
+    {
+        setObjectName(u"placeholder:"_s + name);
+        setAutoFillBackground(true);
+        setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
+        auto* top = new QHBoxLayout;
+        m_back = new QToolButton(this);
+        m_back->setObjectName(u"placeholderBack"_s);
+        m_back->setIcon(makeIcon(icon::arrowBack, PaletteRole::ink));
+        m_back->setIconSize(QSize(22, 22));
+        m_back->setFixedSize(kBackButton, kBackButton);
+        m_back->setCursor(Qt::PointingHandCursor);
+        m_back->setAutoRaise(true);
+        m_back->hide();
+        connect(m_back, &QToolButton::clicked, this, [this] { leave(); });
+        top->addWidget(m_back);
+        top->addStretch(1);
+        layout->addLayout(top);
+        auto* label = new QLabel(this);
+        label->setObjectName(u"placeholderText"_s);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setFont(TextStyles::bodyMedium());
+        layout->addWidget(label, 1);
+        AppLocale::instance().code.listen(this, [this, label, name](const QString&) {
+            label->setText(Strings::of(u"frame.screen_unavailable"_s, {{u"name"_s, screenTitle(name)}}));
+            m_back->setToolTip(Strings::of(u"dbar.back"_s));
+            m_back->setAccessibleName(m_back->toolTip());
+        });
+        m_keys =
+            new ShortcutScope(this, {{u"close"_s, [this] { leave(); }}, {u"switch_company"_s, [this] {
+                                                                             if (Navigator* nav = Navigator::of(this))
+                                                                                 nav->popToFirst();
+                                                                         }}});
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        // A page shown over another offers the way back; a dialog has its own close.
+        const Route* own = route();
+        m_back->setVisible(own && own->kind() == RouteKind::page && Navigator::of(this)->depth() > 1);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) {
+            leave();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::BackButton) {
+            leave();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    Route* route() const
+    {
+        const Navigator* nav = Navigator::of(this);
+        return nav ? nav->routeOf(this) : nullptr;
+    }
+
+    void leave()
+    {
+        Route* own = route();
+        // The first page is the home screen: nothing lies below it to go back to.
+        if (!own || own->isDone() || (own->kind() == RouteKind::page && Navigator::of(this)->depth() <= 1))
+            return;
+        own->close();
+    }
+
+    QToolButton* m_back = nullptr;
+    ShortcutScope* m_keys = nullptr;
+};
+
 } // namespace
 
 FeatureRegistry* FeatureRegistry::of(const QObject* context)
@@ -37,13 +151,22 @@ void FeatureRegistry::attach(QObject* holder, FeatureRegistry* registry)
 void FeatureRegistry::clear()
 {
     m_screens.clear();
+    m_tabs.clear();
     m_tabViews.clear();
+    m_shortcutRows = Shortcuts::table();
     m_settingsSections.clear();
     m_accountMenuRows.clear();
     m_paletteCommands.clear();
     m_companyLinkListeners.clear();
     m_entryPoints.clear();
     m_sheetReopeners.clear();
+    m_offlineContracts.clear();
+    m_sessionLayers.clear();
+}
+
+void FeatureRegistry::addOfflineContract(OfflineContract contract)
+{
+    m_offlineContracts.push_back(std::move(contract));
 }
 
 void FeatureRegistry::addSheetReopener(const QString& kind, SheetReopener reopener)
@@ -91,31 +214,41 @@ QWidget* FeatureRegistry::screenOrPlaceholder(const QObject* context, QStringVie
     return placeholder(name.toString());
 }
 
-QWidget* FeatureRegistry::placeholder(const QString& name)
+QWidget* FeatureRegistry::placeholder(const QString& name) { return new PlaceholderPage(name); }
+
+void FeatureRegistry::addTab(TabSpec tab)
 {
-    auto* page = new QWidget;
-    page->setObjectName(u"placeholder:"_s + name);
-    page->setAutoFillBackground(true);
-    auto* label = new QLabel(Strings::of(u"frame.screen_unavailable"_s, {{u"name"_s, name}}), page);
-    label->setObjectName(u"placeholderText"_s);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::bodyMedium());
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
-    layout->addWidget(label);
-    return page;
+    if (const auto view = m_tabViews.find(tab.id); view != m_tabViews.end())
+        tab.view = view->second;
+    const auto same = std::find_if(m_tabs.begin(), m_tabs.end(), [&](const TabSpec& t) { return t.id == tab.id; });
+    if (same != m_tabs.end())
+        *same = std::move(tab);
+    else
+        m_tabs.push_back(std::move(tab));
+    m_shortcutRows = Shortcuts::withTabs(m_tabs);
 }
 
-void FeatureRegistry::addTabView(int tab, TabViewFactory factory) { m_tabViews[tab] = std::move(factory); }
-
-QWidget* FeatureRegistry::makeTabView(int tab, ApiClient& api, WorkspaceContext& context) const
+void FeatureRegistry::addTabView(const QString& id, TabViewFactory view)
 {
-    const auto found = m_tabViews.find(tab);
-    if (found == m_tabViews.end() || !found->second)
-        return nullptr;
-    return found->second(api, context);
+    m_tabViews[id] = view;
+    for (TabSpec& tab : m_tabs)
+        if (tab.id == id)
+            tab.view = view;
+}
+
+QWidget* FeatureRegistry::makeTabView(const QString& id, ApiClient& api, WorkspaceContext& context) const
+{
+    for (const TabSpec& tab : m_tabs)
+        if (tab.id == id)
+            return tab.view ? tab.view(api, context) : nullptr;
+    return nullptr;
+}
+
+const std::vector<Shortcut>& FeatureRegistry::shortcutRowsOf(const QObject* context)
+{
+    if (const FeatureRegistry* registry = of(context))
+        return registry->shortcutRows();
+    return Shortcuts::table();
 }
 
 void FeatureRegistry::addSettingsSection(int order, TabViewFactory factory)
@@ -128,20 +261,26 @@ void FeatureRegistry::addAccountMenuRow(int order, AccountMenuRow row)
     m_accountMenuRows.emplace(order, std::move(row));
 }
 
-std::vector<AccountMenuRow> FeatureRegistry::offeredAccountMenuRows() const
+std::vector<AccountMenuRow> FeatureRegistry::offeredAccountMenuRows(const AccountMenuContext& where) const
 {
     std::vector<AccountMenuRow> rows;
     for (const auto& [order, row] : m_accountMenuRows)
-        if (!row.offered || row.offered())
+        if (!row.offered || row.offered(where))
             rows.push_back(row);
     return rows;
 }
 
 std::vector<QWidget*> FeatureRegistry::makeSettingsSections(ApiClient& api, WorkspaceContext& context) const
 {
+    return makeSettingsSections(api, context, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+std::vector<QWidget*> FeatureRegistry::makeSettingsSections(ApiClient& api, WorkspaceContext& context, int from,
+                                                            int to) const
+{
     std::vector<QWidget*> made;
     for (const auto& [order, factory] : m_settingsSections)
-        if (factory)
+        if (factory && order >= from && order < to)
             if (QWidget* section = factory(api, context))
                 made.push_back(section);
     return made;
@@ -168,5 +307,7 @@ void FeatureRegistry::addPaletteCommand(PaletteCommand command)
     }
     m_paletteCommands.push_back(std::move(command));
 }
+
+void FeatureRegistry::addSessionLayer(SessionLayerFactory factory) { m_sessionLayers.push_back(std::move(factory)); }
 
 } // namespace kv

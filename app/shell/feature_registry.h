@@ -9,6 +9,7 @@
 // The application makes one registry (app_entry) and hands it to the root view, which makes
 // it reachable from every widget of its window (`FeatureRegistry::of`); tests make their own.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -23,14 +24,19 @@
 
 #include "models/company.h"
 #include "models/json_read.h"
+#include "offline/offline_contract.h"
 #include "security/signin_links.h"
+#include "shell/shortcut_table.h"
 #include "shell/workspace_context.h"
+#include "util/workspace_tab.h"
 
 namespace kv {
 
 class ApiClient;
 class DeviceOwnerCheck;
+class OfflineHub;
 class Session;
+class SessionKeeper;
 
 // The screens the shell asks for by name (root view, link handlers, dossier list).
 namespace screen_names {
@@ -44,6 +50,8 @@ inline constexpr QStringView sso = u"sso";
 inline constexpr QStringView messenger = u"messenger";
 inline constexpr QStringView company = u"company";
 inline constexpr QStringView approveLogin = u"approveLogin";
+// The firm's compliance dashboard, for the firm in ScreenArguments::firm (none: the user's).
+inline constexpr QStringView complianceAlerts = u"complianceAlerts";
 } // namespace screen_names
 
 // What a screen is opened with; each screen takes the part it needs.
@@ -51,10 +59,16 @@ struct ScreenArguments {
     QString token;                          // a sign-on ticket, or the approval's token
     std::optional<QString> company;         // a dossier's public token
     std::optional<QString> name;            // the dossier's name, when a link resolved it
-    std::optional<int> tab;                 // the workspace tab to open on (none: the user's home tab)
+    std::optional<QString> tab;             // the workspace tab to open on (none: the user's home tab)
     std::optional<QString> search;          // a search text for the opened view
+    std::optional<QString> firm;            // a firm's public token, for the firm's screens
     std::optional<Json> challenge;          // the approval's challenge as the poll delivered it
     DeviceOwnerCheck* ownerCheck = nullptr; // the check an approval must pass
+    // What keeps the signed-in user's session: a screen takes its session from here and follows
+    // it (none: a screen shown alone, without a session).
+    SessionKeeper* sessions = nullptr;
+    // The offline layer of this run, none when it works online only.
+    OfflineHub* offline = nullptr;
 };
 
 // What the workspace gives the view of a tab; each view takes the part its tab needs.
@@ -71,16 +85,20 @@ struct PaletteCommand {
 struct AccountMenuContext {
     std::optional<Company> company;
     std::optional<FiscalYear> fiscalYear;
+    // The signed-in user's session and the offline layer of this run (none: online only).
+    QPointer<Session> session;
+    OfflineHub* offline = nullptr;
 };
 
 // A row a feature adds to the account menu, between the fixed rows of the user and the
-// interface language. The row is offered only while `offered` answers true (none: always);
+// interface language. The row is offered only while `offered` answers true for where the menu
+// opens (none: always);
 // choosing it closes the menu, then calls `open` with a widget of the window it was chosen in.
 struct AccountMenuRow {
     QString name;     // object name of the entry
     QString labelKey; // catalogue key of its text
     QString icon;     // Material icon name
-    std::function<bool()> offered;
+    std::function<bool(const AccountMenuContext& where)> offered;
     std::function<void(QWidget* context, ApiClient& api, const AccountMenuContext& where)> open;
 };
 
@@ -115,10 +133,20 @@ public:
     // The plain page that stands for a screen not yet available.
     static QWidget* placeholder(const QString& name);
 
-    // Workspace tab views, by tab index.
-    void addTabView(int tab, TabViewFactory factory);
-    // The view of `tab`, or nullptr when no feature shows that tab.
-    QWidget* makeTabView(int tab, ApiClient& api, WorkspaceContext& context) const;
+    // Workspace tabs. A second registration under an id replaces the first.
+    void addTab(TabSpec tab);
+    // The view of a tab another feature registers (its label, key and place stay theirs); it
+    // holds whichever of the two registrations comes first.
+    void addTabView(const QString& id, TabViewFactory view);
+    // Every registered tab, in registration order.
+    const std::vector<TabSpec>& tabs() const { return m_tabs; }
+    // The view of tab `id`, or nullptr when it has none (or is not registered).
+    QWidget* makeTabView(const QString& id, ApiClient& api, WorkspaceContext& context) const;
+    // The shortcut table with the registered tabs' navigation rows: the global rows, then the
+    // tabs' (digit rows by digit, 1 to 9 then 0, then the others in sidebar order), then the rest.
+    const std::vector<Shortcut>& shortcutRows() const { return m_shortcutRows; }
+    // The rows of the registry of `context`'s window; the fixed table without one.
+    static const std::vector<Shortcut>& shortcutRowsOf(const QObject* context);
 
     // Sections of the dossier's settings tab, shown one under the other by rising order, for
     // the features that keep a card there until the settings view exists as a whole.
@@ -126,6 +154,8 @@ public:
     bool hasSettingsSections() const { return !m_settingsSections.empty(); }
     // Every registered section made for the dossier, by rising order (factories that made none skipped).
     std::vector<QWidget*> makeSettingsSections(ApiClient& api, WorkspaceContext& context) const;
+    // Those whose place lies in [from, to).
+    std::vector<QWidget*> makeSettingsSections(ApiClient& api, WorkspaceContext& context, int from, int to) const;
 
     // Told of every followed dossier link before its workspace opens, so that a view can take
     // the link's start values (a search, a document to open) when it is made; they are the
@@ -137,7 +167,7 @@ public:
     // Account menu rows, shown by rising order.
     void addAccountMenuRow(int order, AccountMenuRow row);
     // The rows offered now, by rising order.
-    std::vector<AccountMenuRow> offeredAccountMenuRows() const;
+    std::vector<AccountMenuRow> offeredAccountMenuRows(const AccountMenuContext& where) const;
 
     void addPaletteCommand(PaletteCommand command);
     const std::vector<PaletteCommand>& paletteCommands() const { return m_paletteCommands; }
@@ -175,15 +205,33 @@ public:
         return registry ? registry->find<Entry>() : nullptr;
     }
 
+    // Layers a feature lays over the whole window for the signed-in user (the export jobs'
+    // dock): made for each session with the shell as parent, above the screens and below the
+    // app-lock gate, and deleted when the session goes. A layer places itself in its parent and
+    // lets the clicks it does not take through.
+    using SessionLayerFactory = std::function<QWidget*(QWidget* parent, Session& session, ApiClient& api)>;
+    void addSessionLayer(SessionLayerFactory factory);
+    const std::vector<SessionLayerFactory>& sessionLayers() const { return m_sessionLayers; }
+
+    // What the offline layer must know of a feature (its downloads, queued writes and
+    // optimistic records), one contract per feature or planned feature; the application hands
+    // them to the offline hub it makes.
+    void addOfflineContract(OfflineContract contract);
+    const std::vector<OfflineContract>& offlineContracts() const { return m_offlineContracts; }
+
 private:
     std::map<QString, ScreenFactory> m_screens;
-    std::map<int, TabViewFactory> m_tabViews;
+    std::vector<TabSpec> m_tabs;
+    std::map<QString, TabViewFactory> m_tabViews;
+    std::vector<Shortcut> m_shortcutRows = Shortcuts::table();
     std::multimap<int, TabViewFactory> m_settingsSections;
     std::multimap<int, AccountMenuRow> m_accountMenuRows;
     std::vector<PaletteCommand> m_paletteCommands;
     std::vector<CompanyLinkListener> m_companyLinkListeners;
     std::map<std::type_index, std::shared_ptr<const void>> m_entryPoints;
     std::map<QString, SheetReopener> m_sheetReopeners;
+    std::vector<OfflineContract> m_offlineContracts;
+    std::vector<SessionLayerFactory> m_sessionLayers;
 };
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 
 namespace kv {
@@ -88,7 +89,9 @@ void MenuBar::setGateOpen(std::function<bool()> gateOpen)
 
 QAction* MenuBar::item(QMenu* menu, const QString& id, const QString& label)
 {
-    const Shortcut* row = Shortcuts::first(id);
+    const Shortcut* row = Shortcuts::first(FeatureRegistry::shortcutRowsOf(this), id);
+    if (!row)
+        row = Shortcuts::first(id);
     const QString text = !label.isEmpty() ? label : row ? row->label() : id;
     const QString caption = row ? row->display() : QString();
     QAction* action = menu->addAction(withCaption(text, caption));
@@ -163,13 +166,14 @@ void MenuBar::rebuild()
     item(edit, QStringLiteral("vat_grid"));
 
     QMenu* view = addMenuFor(QStringLiteral("menu.view"), tr("menu.view"));
-    for (const char* id : {"go_dashboard", "go_entries", "go_documents", "go_bank", "go_vat", "go_third_parties",
-                           "go_journals", "go_balance", "go_fixed_assets", "go_exports"})
-        item(view, QString::fromLatin1(id));
-    view->addSeparator();
-    for (const char* id : {"go_invoice", "go_misc", "go_settings"})
-        item(view, QString::fromLatin1(id));
-    view->addSeparator();
+    // The workspace tabs' rows: those on the digit row, then the others.
+    const std::vector<Shortcut>& rows = FeatureRegistry::shortcutRowsOf(this);
+    for (const bool digitRow : {true, false}) {
+        for (const Shortcut& row : rows)
+            if (row.group == QStringLiteral("navigation") && row.physicalKey.has_value() == digitRow)
+                item(view, row.id);
+        view->addSeparator();
+    }
     item(view, QStringLiteral("refresh"));
     view->addSeparator();
     const Shortcut* full = Shortcuts::first(Shortcuts::fullScreenId());

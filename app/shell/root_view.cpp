@@ -13,6 +13,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "models/json_read.h"
+#include "offline/offline_hub.h"
 #include "security/credential_vault.h"
 #include "security/desktop_notifier.h"
 #include "security/device_owner_check.h"
@@ -26,6 +27,7 @@
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
 #include "shell/feature_registry.h"
+#include "shell/session_parts.h"
 #include "util/async.h"
 
 namespace kv {
@@ -34,7 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kCloudTab = 20;
+// The tab whose view takes a link's search text.
+constexpr QStringView kCloudTab = u"cloud";
 
 QString screenName(HomeChoice choice)
 {
@@ -65,7 +68,7 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, QWidget* parent)
 {}
 
 RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices services, QWidget* parent)
-    : QWidget(parent), m_api(api), m_features(features), m_sleep(qtSleep())
+    : QWidget(parent), m_api(api), m_features(features), m_offline(services.offline), m_sleep(qtSleep())
 {
     setObjectName(u"kestravonApp"_s);
     // Every screen, dialog and sheet of this window finds the features' entry points here.
@@ -82,7 +85,18 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
     // that user's too: the next session fetches its own.
     const auto handOver = [this](Session* session) {
         RemoteImageLoader::shared().clearCache();
-        m_shell->setDock(session ? &SheetDock::of(*session) : nullptr);
+        m_shell->setSession(session);
+        QList<QWidget*> layers;
+        if (session)
+            for (const auto& make : m_features.sessionLayers())
+                if (QWidget* layer = make(m_shell, *session, m_api))
+                    layers.append(layer);
+        m_shell->setSessionLayers(layers);
+        // A session that ends (a sign-out, an expired token, another user) takes every route,
+        // dialog and sheet it showed with it, at once: nothing of its data stays painted over
+        // the home screen, which then shows the sign-in.
+        if (!session && navigator())
+            navigator()->closeAllAtOnce();
         Q_EMIT sessionChanged(session);
     };
     connect(m_sessions, &SessionKeeper::sessionChanged, this, handOver);
@@ -100,7 +114,7 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
     // A 401 has cleared the session: back to the first route, which then shows the login.
     connect(&m_api, &ApiClient::sessionExpired, this, [this] {
         if (navigator())
-            navigator()->popToFirst();
+            navigator()->closeAllAtOnce();
     });
     connect(&m_api.mustChangePassword(), &NotifierBase::changed, this, [this] {
         if (m_api.mustChangePassword().value() && navigator())
@@ -203,6 +217,7 @@ QCoro::Task<void> RootView::pushApproval(QPointer<RootView> self, QString token,
     arguments.token = std::move(token);
     arguments.challenge = std::move(challenge);
     arguments.ownerCheck = self->m_ownerCheck;
+    self->handDown(arguments);
     QWidget* screen = self->m_features.screenOrPlaceholder(screen_names::approveLogin, self->m_api, arguments);
     // Completes when the route is gone, however it ended: the next approval may then open.
     co_await nav->pushPage(screen, u"approve-login"_s);
@@ -234,7 +249,7 @@ Session* RootView::session() const { return m_sessions ? m_sessions->current() :
 SheetDock* RootView::dock() const
 {
     Session* current = session();
-    return current ? &SheetDock::of(*current) : nullptr;
+    return current ? &sessionDock(*current) : nullptr;
 }
 
 Navigator* RootView::navigator() const { return m_shell ? m_shell->navigator() : nullptr; }
@@ -243,7 +258,8 @@ void RootView::chooseHomeNow()
 {
     if (!m_sessions)
         return; // being destroyed
-    const bool demo = m_api.demoActive();
+    Session* current = session();
+    const bool demo = current && current->demo().active.value();
     const HomeChoice choice = chooseHome(m_api.loggedIn().value(), demo, m_api.mustChangePassword().value());
     // The dossier list is keyed by the demo flag: entering or leaving the demo builds a new one.
     const QString key =
@@ -252,7 +268,9 @@ void RootView::chooseHomeNow()
         return;
     m_choice = choice;
     m_homeKey = key;
-    QWidget* screen = m_features.screenOrPlaceholder(screenName(choice), m_api);
+    ScreenArguments arguments;
+    handDown(arguments);
+    QWidget* screen = m_features.screenOrPlaceholder(screenName(choice), m_api, arguments);
     screen->setProperty("kvHomeKey", key);
     auto* stack = static_cast<QStackedLayout*>(m_homeHost->layout());
     if (m_home) {
@@ -266,13 +284,21 @@ void RootView::chooseHomeNow()
     Q_EMIT homeChanged();
 }
 
+void RootView::handDown(ScreenArguments& arguments) const
+{
+    arguments.sessions = m_sessions;
+    arguments.offline = m_offline;
+}
+
 void RootView::startSplash()
 {
     // The splash plays once, after the gate first opens (with the lock on, the lock comes first).
     if (m_splashPlayed || !SignInLinkHub::instance().gateOpen.value())
         return;
     m_splashPlayed = true;
-    QWidget* splash = m_features.makeScreen(screen_names::splash, m_api);
+    ScreenArguments arguments;
+    handDown(arguments);
+    QWidget* splash = m_features.makeScreen(screen_names::splash, m_api, arguments);
     if (!splash)
         return;
     splash->setParent(m_homeHost);
@@ -301,6 +327,7 @@ void RootView::openSsoLink()
         return;
     ScreenArguments arguments;
     arguments.token = *ticket;
+    handDown(arguments);
     QWidget* screen = m_features.screenOrPlaceholder(screen_names::sso, m_api, arguments);
     DialogOptions options;
     options.name = u"sso"_s;
@@ -342,6 +369,7 @@ void RootView::openMessengerLink()
             ScreenArguments arguments;
             arguments.company = company;
             arguments.name = name;
+            self->handDown(arguments);
             QWidget* inbox = self->m_features.screenOrPlaceholder(screen_names::messenger, *api, arguments);
             DialogOptions options;
             options.name = u"messenger"_s;
@@ -371,12 +399,15 @@ void RootView::openPanelLink()
         ScreenArguments arguments;
         arguments.company = target->company;
         arguments.tab = target->tab;
-        arguments.search = target->tab == kCloudTab ? target->query : std::nullopt;
+        arguments.search = target->tab && *target->tab == kCloudTab ? target->query : std::nullopt;
+        handDown(arguments);
         QWidget* screen = features.screenOrPlaceholder(screen_names::company, m_api, arguments);
         options.name = u"company"_s;
         nav->open(RouteKind::page, screen, options);
     } else if (target->action == u"messenger"_s) {
-        QWidget* inbox = features.screenOrPlaceholder(screen_names::messenger, m_api);
+        ScreenArguments arguments;
+        handDown(arguments);
+        QWidget* inbox = features.screenOrPlaceholder(screen_names::messenger, m_api, arguments);
         options.name = u"messenger"_s;
         nav->open(RouteKind::page, inbox, options);
     } else if (target->action == u"new-dossier"_s || target->action == u"prospect"_s) {

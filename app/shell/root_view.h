@@ -27,10 +27,12 @@ class DeviceOwnerCheck;
 class DeviceSession;
 class FeatureRegistry;
 class Navigator;
+class OfflineHub;
 class QxPanelBridge;
 class Session;
 class SessionKeeper;
 class SheetDock;
+struct ScreenArguments;
 
 enum class HomeChoice { login, passwordChange, companies };
 
@@ -52,6 +54,8 @@ public:
         TickerFactory tickers;
         SleepFor sleep;
         QxPanelBridge* panel = nullptr;
+        // The offline layer of this run, which the screens get handed (none: online only).
+        OfflineHub* offline = nullptr;
     };
 
     // `features` outlives the view; it is made the registry of the view's window.
@@ -93,10 +97,13 @@ private:
     void chooseHomeNow();
     void runLinkHandlers();
     void startSplash();
+    // What every screen this view makes is handed: the session's keeper, the offline layer.
+    void handDown(ScreenArguments& arguments) const;
 
     ApiClient& m_api;
     FeatureRegistry& m_features;
     SessionKeeper* m_sessions = nullptr;
+    QPointer<OfflineHub> m_offline;
     AppShell* m_shell = nullptr;
     QWidget* m_homeHost = nullptr;
     QPointer<QWidget> m_home;

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include "kit/navigation/navigator.h"
+#include "shell/feature_registry.h"
 
 namespace kv {
 
@@ -115,10 +116,19 @@ bool ShortcutDispatcher::dispatch(const QString& id)
     return true;
 }
 
-QStringList ShortcutDispatcher::available() const
+const std::vector<Shortcut>& ShortcutDispatcher::rows() const
+{
+    // The rows of the window the keys go to: its registry adds the workspace tabs' rows.
+    const QWidget* at = m_focus ? m_focus() : QApplication::focusWidget();
+    if (!at)
+        at = QApplication::activeWindow();
+    return FeatureRegistry::shortcutRowsOf(at);
+}
+
+QStringList ShortcutDispatcher::available(const QObject* context) const
 {
     QStringList ids;
-    for (const Shortcut& row : Shortcuts::table())
+    for (const Shortcut& row : context ? FeatureRegistry::shortcutRowsOf(context) : rows())
         if (!ids.contains(row.id) && isAvailable(row.id))
             ids << row.id;
     return ids;
@@ -172,8 +182,8 @@ bool ShortcutDispatcher::handleKey(const QKeyEvent& event)
     // preview) must not take it from a button reached with Tab.
     const bool onButton = event.key() == Qt::Key_Space && !(event.modifiers() & Qt::ControlModifier)
                           && qobject_cast<const QAbstractButton*>(m_focus ? m_focus() : QApplication::focusWidget());
-    for (const auto* rows : {&Shortcuts::table(), &Shortcuts::systemRows()})
-        for (const Shortcut& row : *rows) {
+    for (const auto* table : {&rows(), &Shortcuts::systemRows()})
+        for (const Shortcut& row : *table) {
             if (!row.matches(event))
                 continue;
             if (typing && (row.notWhileTyping || row.id == QStringLiteral("close")))

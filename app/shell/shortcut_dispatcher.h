@@ -55,8 +55,11 @@ public:
     bool dispatch(const QString& id);
     std::function<void()> handlerOf(const QString& id) const;
     bool isAvailable(const QString& id) const { return bool(handlerOf(id)); }
-    // The table's ids (in table order, without repeats) that have a handler now.
-    QStringList available() const;
+    // The table's ids (in table order, without repeats) that have a handler now; the table of
+    // `context`'s window when one is named, else of the window holding the focus.
+    QStringList available(const QObject* context = nullptr) const;
+    // The shortcut table of the window holding the focus (with its workspace tabs' rows).
+    const std::vector<Shortcut>& rows() const;
 
     // Whether the focus is in (or inside) a field that edits text.
     bool isTyping() const;

@@ -4,6 +4,9 @@
 #include <QKeySequence>
 
 #include "l10n/strings.h"
+#include "util/workspace_tab.h"
+
+#include <algorithm>
 
 namespace kv {
 
@@ -25,10 +28,24 @@ Shortcut row(const char* id, int key, QList<int> alternatives, bool command, boo
     return s;
 }
 
-Shortcut digitRow(const char* id, int digit, const char* labelKey)
+// A tab's navigation row: Ctrl and its key; a digit also by its position on the digit row.
+Shortcut tabRow(const TabSpec& tab)
 {
-    Shortcut s = row(id, Qt::Key_0 + digit, {}, true, false, true, false, labelKey, "navigation");
-    s.physicalKey = digitRowScanCode(digit);
+    const TabKey& key = *tab.key;
+    Shortcut s;
+    s.id = tab.shortcutId();
+    s.command = true;
+    s.labelKey = tab.labelKey;
+    s.group = QStringLiteral("navigation");
+    if (key.digit) {
+        s.key = Qt::Key_0 + *key.digit;
+        s.shiftOptional = true;
+        s.physicalKey = digitRowScanCode(*key.digit);
+    } else {
+        s.key = key.key;
+        s.shift = key.shift;
+        s.shiftOptional = key.shiftOptional;
+    }
     return s;
 }
 
@@ -41,19 +58,6 @@ std::vector<Shortcut> buildTable()
         row("preferences", Qt::Key_Comma, {}, true, false, true, false, "shortcuts.preferences", "global"),
         row("shortcuts_help", Qt::Key_Slash, {Qt::Key_Colon}, true, false, true, false, "shortcuts.shortcuts_help",
             "global"),
-        digitRow("go_dashboard", 1, "nav.dashboard"),
-        digitRow("go_entries", 2, "nav.entries"),
-        digitRow("go_documents", 3, "nav.documents"),
-        digitRow("go_bank", 4, "nav.bank"),
-        digitRow("go_vat", 5, "nav.vat"),
-        digitRow("go_third_parties", 6, "nav.third_parties"),
-        digitRow("go_journals", 7, "nav.journals"),
-        digitRow("go_balance", 8, "nav.balance"),
-        digitRow("go_fixed_assets", 9, "nav.fixed_assets"),
-        digitRow("go_exports", 0, "nav.exports"),
-        row("go_invoice", Qt::Key_I, {}, true, true, false, false, "nav.invoice", "navigation"),
-        row("go_misc", Qt::Key_D, {}, true, true, false, false, "nav.misc", "navigation"),
-        row("go_settings", Qt::Key_Comma, {}, true, true, true, false, "nav.settings", "navigation"),
         row("create", Qt::Key_N, {}, true, false, false, false, "shortcuts.create", "forms"),
         row("create_alt", Qt::Key_N, {}, true, true, false, false, "shortcuts.create_alt", "forms"),
         row("save", Qt::Key_S, {}, true, false, false, false, "shortcuts.save", "forms"),
@@ -169,6 +173,36 @@ const std::vector<Shortcut>& Shortcuts::systemRows()
         row("full_screen", Qt::Key_F11, {}, false, false, false, false, "menu.full_screen", "global"),
     };
     return rows;
+}
+
+std::vector<Shortcut> Shortcuts::withTabs(const std::vector<TabSpec>& tabs)
+{
+    std::vector<const TabSpec*> keyed;
+    for (const TabSpec& tab : tabs)
+        if (tab.key)
+            keyed.push_back(&tab);
+    // 1 to 9, then 0 (the keys' own order on the digit row), then the others by sidebar order.
+    const auto rank = [](const TabSpec* tab) { return tab->key->digit ? (*tab->key->digit + 9) % 10 : 10; };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const TabSpec* a, const TabSpec* b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a->order < b->order;
+    });
+    std::vector<Shortcut> rows;
+    const std::vector<Shortcut>& fixed = table();
+    auto at = fixed.begin();
+    for (; at != fixed.end() && at->group == QStringLiteral("global"); ++at)
+        rows.push_back(*at);
+    for (const TabSpec* tab : keyed)
+        rows.push_back(tabRow(*tab));
+    rows.insert(rows.end(), at, fixed.end());
+    return rows;
+}
+
+const Shortcut* Shortcuts::first(const std::vector<Shortcut>& rows, const QString& id)
+{
+    for (const Shortcut& s : rows)
+        if (s.id == id)
+            return &s;
+    return nullptr;
 }
 
 const Shortcut* Shortcuts::first(const QString& id)

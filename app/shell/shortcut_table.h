@@ -16,6 +16,8 @@ class QKeyEvent;
 
 namespace kv {
 
+struct TabSpec;
+
 struct Shortcut {
     QString id;                         // action id under which scopes register a handler
     int key = 0;                        // Qt::Key
@@ -44,8 +46,14 @@ quint32 digitRowScanCode(int digit);
 
 class Shortcuts {
 public:
-    // The 38 rows in table order.
+    // The fixed rows in table order; the workspace tabs' navigation rows come from their
+    // registrations (`withTabs`).
     static const std::vector<Shortcut>& table();
+    // The fixed rows with the navigation rows of `tabs` after the global ones: digit rows by
+    // digit (1 to 9, then 0), then the other keys by the tabs' sidebar order.
+    static std::vector<Shortcut> withTabs(const std::vector<TabSpec>& tabs);
+    // The first row of `rows` with that id, or nullptr.
+    static const Shortcut* first(const std::vector<Shortcut>& rows, const QString& id);
     // Window-level rows of this desktop that the system menus carry on other platforms: Quit
     // (Ctrl+Q, answers even while the app lock is closed) and Full screen (F11).
     static const std::vector<Shortcut>& systemRows();

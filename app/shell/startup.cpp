@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QPointer>
 
+#include "kit/controls/reachability.h"
 #include "l10n/app_locale.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
@@ -82,7 +84,7 @@ QString startupLanguage(const QString& stored, const QString& system)
     return u"fr"_s;
 }
 
-StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* messenger)
+StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* messenger, OfflineContracts contracts)
 {
     StartupSteps steps;
     steps.launchLinks = [launchLinks, messenger]() -> QCoro::Task<void> {
@@ -118,21 +120,27 @@ StartupSteps StartupSteps::standard(QStringList launchLinks, ChannelMessenger* m
     };
     // No dock exists before a sign-in: each session reads the stored dock when it makes its own.
     steps.loadDock = nullptr;
-    steps.bootstrapOfflineHub = []() -> QCoro::Task<void> {
-        OfflineHub* hub = co_await OfflineHub::bootstrap(Preferences::shared());
+    // The hub of this run, once opened; the later steps and the root view work with it.
+    auto opened = std::make_shared<QPointer<OfflineHub>>();
+    steps.offlineHub = [opened] { return opened->data(); };
+    steps.bootstrapOfflineHub = [contracts = std::move(contracts), opened]() -> QCoro::Task<void> {
+        OfflineHub* hub = co_await OfflineHub::bootstrap(Preferences::shared(), contracts);
+        *opened = hub;
+        // The controls that dim or re-route themselves for an unreachable service follow its word.
+        Reachability::instance().follow(hub, &OfflineHub::statusChanged, [hub] { return hub->isOnline(); });
         const LocalStore& store = hub->store();
         qCDebug(lcStartup).noquote() << u"offline store"_s << (store.available() ? u"open"_s : u"unavailable"_s)
                                      << store.openingNote();
     };
-    steps.storeNotice = []() -> StoreNotice {
-        const OfflineHub* hub = OfflineHub::instance();
+    steps.storeNotice = [opened]() -> StoreNotice {
+        const OfflineHub* hub = opened->data();
         return hub ? hub->store().notice() : StoreNotice{};
     };
-    steps.createClient = []() -> QCoro::Task<ApiClient*> {
+    steps.createClient = [opened]() -> QCoro::Task<ApiClient*> {
         ApiClient* client = co_await ApiClient::create();
         if (client)
             cloudmirror::purgeOnSignOut(*client);
-        if (OfflineHub* hub = OfflineHub::instance(); hub && client)
+        if (OfflineHub* hub = opened->data(); hub && client)
             hub->attachClient(*client);
         co_return client;
     };
@@ -171,6 +179,8 @@ QCoro::Task<StartupResult> runStartup(StartupSteps steps)
         qCDebug(lcStartup).noquote() << u"offline hub"_s << (result.offlineHub ? u"ready"_s : u"absent"_s);
         if (steps.storeNotice)
             result.storeNotice = steps.storeNotice();
+        if (result.offlineHub && steps.offlineHub)
+            result.offline = steps.offlineHub();
     }
 
     QElapsedTimer clock;

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include "offline/local_store.h"
+#include "offline/offline_contract.h"
 
 namespace kv {
 
@@ -21,6 +22,7 @@ namespace kv {
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 class ApiClient;
+class OfflineHub;
 class ChannelMessenger;
 
 struct StartupSteps {
@@ -38,6 +40,8 @@ struct StartupSteps {
     Step loadDock;
     // Opens the offline store; a failure leaves the application online only.
     Step bootstrapOfflineHub;
+    // The hub that step opened, once it has (absent: none).
+    std::function<OfflineHub*()> offlineHub;
     // What the offline store has to tell the user once the window shows; read after the
     // hub's step (absent: nothing).
     std::function<StoreNotice()> storeNotice;
@@ -53,13 +57,15 @@ struct StartupSteps {
     std::chrono::milliseconds clientLimit{std::chrono::seconds(15)};
     std::chrono::milliseconds dockLimit{std::chrono::seconds(5)};
 
-    // The real steps for this process: the launch links of `messenger`'s window.
-    static StartupSteps standard(QStringList launchLinks, ChannelMessenger* messenger);
+    // The real steps for this process: the launch links of `messenger`'s window, and the
+    // offline hub made with what the features registered of themselves.
+    static StartupSteps standard(QStringList launchLinks, ChannelMessenger* messenger, OfflineContracts contracts);
 };
 
 struct StartupResult {
     ApiClient* client = nullptr;
-    bool offlineHub = false; // false: online only
+    bool offlineHub = false;       // false: online only
+    OfflineHub* offline = nullptr; // the hub the program works with, none when online only
     StoreNotice storeNotice;
 };
 

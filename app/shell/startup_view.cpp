@@ -28,6 +28,8 @@ StartupView::StartupView(std::unique_ptr<FeatureRegistry> features, QWidget* par
     : QWidget(parent), m_features(std::move(features))
 {
     setObjectName(u"rootView"_s); // what the host window holds
+    // The whole window's registry: the menu bar above the root view reads the tabs from it too.
+    FeatureRegistry::attach(this, m_features.get());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -53,7 +55,7 @@ void StartupView::start(StartupSteps steps)
             if (failedStep)
                 self->showFailure(*failedStep);
             else
-                self->showRoot(result.client, result.storeNotice);
+                self->showRoot(result.client, result.storeNotice, result.offline);
             Q_EMIT self->finished();
         },
         u"start-up"_s);
@@ -71,14 +73,16 @@ StartupView::~StartupView()
         m_client->setParent(nullptr);
 }
 
-void StartupView::showRoot(ApiClient* client, const StoreNotice& storeNotice)
+void StartupView::showRoot(ApiClient* client, const StoreNotice& storeNotice, OfflineHub* offline)
 {
     // The theme of the stored appearance is in force before the first frame of the root view.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         followAppearance(*app);
     client->setParent(this);
     m_client = client;
-    m_root = new RootView(*client, *m_features, this);
+    RootView::SessionServices services;
+    services.offline = offline;
+    m_root = new RootView(*client, *m_features, std::move(services), this);
     layout()->addWidget(m_root);
     if (client->storedSessionUnreadable()) {
         // Said once, over the first frame: the user signs in as if for the first time.

@@ -31,7 +31,7 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void showRoot(ApiClient* client, const StoreNotice& storeNotice);
+    void showRoot(ApiClient* client, const StoreNotice& storeNotice, OfflineHub* offline);
     void showFailure(const QString& step);
 
     std::unique_ptr<FeatureRegistry> m_features;

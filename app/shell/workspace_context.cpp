@@ -1,6 +1,7 @@
 #include "shell/workspace_context.h"
 
 #include "kit/dock/sheet_dock.h"
+#include "offline/offline_hub.h"
 #include "session/session.h"
 
 namespace kv {

@@ -8,13 +8,20 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+#include <QCoro/QCoroTask>
 
 #include "models/company.h"
 
+class QWidget;
+
 namespace kv {
 
+class ApiClient;
 class FeatureRegistry;
+class OfflineHub;
 class Session;
 class SheetDock;
 
@@ -32,6 +39,16 @@ struct DossierScope {
     // The signed-in user's session and sheet dock; none in a test that shows a view alone.
     QPointer<Session> session;
     QPointer<SheetDock> dock;
+    // The offline layer of this run; none when it works online only.
+    QPointer<OfflineHub> offline;
+};
+
+// What the workspace lends its views of its own: the dialogs they open over it.
+struct TabViewInputs {
+    // The fiscal year's periods and closing; answers whether the user changed something.
+    std::function<QCoro::Task<std::optional<bool>>(QWidget* context, ApiClient& api, Company company, FiscalYear year,
+                                                   QString zone)>
+        showFiscalYearDialog;
 };
 
 class WorkspaceContext : public QObject {
@@ -44,6 +61,8 @@ public:
     const Company& company() const { return m_scope.company; }
     const std::optional<FiscalYear>& fiscalYear() const { return m_scope.fiscalYear; }
     const FeatureRegistry* features() const { return m_features; }
+    const TabViewInputs& inputs() const { return m_inputs; }
+    void setInputs(TabViewInputs inputs) { m_inputs = std::move(inputs); }
     // The search text the cloud tab opens with.
     const QString& cloudQuery() const { return m_cloudQuery; }
 
@@ -52,7 +71,7 @@ public:
     void setCloudQuery(QString query) { m_cloudQuery = std::move(query); }
 
     // What a view asks of the workspace.
-    void open(int tab) { Q_EMIT openRequested(tab); }
+    void open(const QString& tab) { Q_EMIT openRequested(tab); }
     void openCloudSearch(const QString& text) { Q_EMIT cloudSearchRequested(text); }
     void reportEntryBooked() { Q_EMIT entryBooked(); }
     void reportFormsMinimised() { Q_EMIT formsMinimised(); }
@@ -62,7 +81,7 @@ public:
 
 Q_SIGNALS:
     // Show this tab of the workspace.
-    void openRequested(int tab);
+    void openRequested(const QString& tab);
     // Show the cloud tab searching for `text`.
     void cloudSearchRequested(const QString& text);
     // An entry was booked: the view shown is made afresh.
@@ -79,6 +98,7 @@ Q_SIGNALS:
 private:
     DossierScope m_scope;
     const FeatureRegistry* m_features = nullptr;
+    TabViewInputs m_inputs;
     QString m_cloudQuery;
 };
 

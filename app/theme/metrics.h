@@ -38,6 +38,7 @@ struct Spacing {
     static int page(Density d); // outer padding of pages
     static int gap(Density d);  // between neighbouring blocks
     static int card(Density d); // inner padding of cards
+    static constexpr int tight = 4; // a label and the field under it
     static int page();
     static int gap();
     static int card();
@@ -78,12 +79,26 @@ struct Widths {
     static constexpr int leadDialog = 460;   // claiming a lead code
     static constexpr int signupDialog = 520; // the signup request
     static constexpr int fiscalYearDialog = 560;
+    static constexpr int dossierImportDialog = 560;
+    static constexpr int transfersDialog = 560;
+    static constexpr int transferAcceptQuestion = 460;
+    static constexpr int transferRefuseQuestion = 420;
     static constexpr int newCompanyDialog = 680;
     // The kit's alert dialog card (the wide dialog may grow beyond the maximum).
     static constexpr int dialogMin = 280;
     static constexpr int dialogMax = 560;
     static constexpr int dockQuestion = 440; // the question card over a docked editor
     static constexpr int menuMin = 240;      // popup menus (account, theme)
+};
+
+// The sheet of a customer or supplier: wider for a saved party (its tabs and figures); its height
+// follows the window's within bounds.
+struct PartySheetSize {
+    static constexpr int newWidth = 760;
+    static constexpr int width = 920;
+    static constexpr int heightInset = 80;
+    static constexpr int minHeight = 420;
+    static constexpr int maxHeight = 860;
 };
 
 // Corner radii.
@@ -111,6 +126,8 @@ struct IconSizes {
     static constexpr int button = 16;    // before a button's label
     static constexpr int menu = 18;      // before a menu entry or a palette row
     static constexpr int barAction = 20; // the action buttons of the top bars
+    static constexpr int section = 15;   // before a form section's title
+    static constexpr int sheetTitle = 22; // the kind mark of an editor sheet's title
 };
 
 // Heights of rows that several menus share.

@@ -160,6 +160,19 @@ double contrastRatio(Argb a, Argb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+Argb readableOn(Argb ink, Argb ground)
+{
+    constexpr double kBodyText = 4.5;
+    const Argb opaque = ink | 0xFF000000;
+    const Argb toward = luminance(ground) < 0.18 ? 0xFFFFFFFF : 0xFF000000;
+    for (int step = 0; step <= 20; ++step) {
+        const Argb shade = lerpArgb(opaque, toward, step / 20.0);
+        if (contrastRatio(shade, ground | 0xFF000000) >= kBodyText)
+            return (shade & 0x00FFFFFF) | (ink & 0xFF000000);
+    }
+    return toward;
+}
+
 Argb lerpArgb(Argb a, Argb b, double t)
 {
     Argb out = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The named colour themes and their twelve colour roles. Views never write a literal colour:
 // they take a role of the theme in force (see theme/palette.h).
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -47,5 +48,17 @@ const std::vector<ThemeSpec>& themeCatalogue();
 double contrastRatio(Argb a, Argb b);
 // Per channel a + (b - a) * t, truncated and kept within 0..255.
 Argb lerpArgb(Argb a, Argb b, double t);
+// `ink` when it reads on `ground` as body text must (4.5:1), else the nearest shade of it that
+// does: lighter on a dark ground, darker on a light one. A tone keeps its hue in every theme.
+Argb readableOn(Argb ink, Argb ground);
+inline QColor readableOn(const QColor& ink, const QColor& ground)
+{
+    return QColor::fromRgba(readableOn(Argb(ink.rgba()), Argb(ground.rgba())));
+}
+// A tone's text on a badge tinted with the same tone at `tint` (0..1) over `under`.
+inline QColor readableOnTint(const QColor& tone, double tint, const QColor& under)
+{
+    return readableOn(tone, QColor::fromRgba(lerpArgb(Argb(under.rgba()), Argb(tone.rgba()), tint)));
+}
 
 } // namespace kv

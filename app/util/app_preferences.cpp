@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "util/json_text.h"
 #include "util/preferences.h"
+#include "util/tab_numbers.h"
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -208,9 +210,10 @@ const QStringList& AppPreferences::monoFontFamilies()
     return names;
 }
 
-const std::array<int, 6>& AppPreferences::homeTabs()
+const QStringList& AppPreferences::homeTabs()
 {
-    static const std::array<int, 6> tabs = {17, 0, 1, 2, 9, 11};
+    static const QStringList tabs = {u"dashboard"_s, u"entries"_s, u"documents"_s,
+                                     u"bank"_s,      u"vat"_s,     u"third_parties"_s};
     return tabs;
 }
 
@@ -247,8 +250,10 @@ void AppPreferences::init(Preferences* store)
     s.fontScale = normalizeScale(asReal(read(kFontScale)).value_or(1.0), 0.85, 1.3);
     s.gridFontScale = normalizeScale(asReal(read(kGridFontScale)).value_or(1.0), 0.85, 1.3);
     s.amountFontScale = normalizeScale(asReal(read(kAmountFontScale)).value_or(1.0), 0.9, 1.3);
-    if (auto h = asInt(read(kHomeTab)); h && std::find(homeTabs().begin(), homeTabs().end(), *h) != homeTabs().end())
-        s.homeTab = *h;
+    // Stored by the tab's number, as it always was.
+    if (auto h = asInt(read(kHomeTab)))
+        if (const auto tab = tabIdOfNumber(int(*h)); tab && homeTabs().contains(*tab))
+            s.homeTab = *tab;
     s.reduceMotion = asFlag(read(kReduceMotion)).value_or(false);
     s.gridMode = asFlag(read(kGridMode)).value_or(false);
     s.highContrast = asFlag(read(kHighContrast)).value_or(false);
@@ -352,14 +357,15 @@ KV_SIMPLE_SETTER(setContentMaxWidth, ContentWidth, contentMaxWidth, kContentMaxW
 KV_SIMPLE_SETTER(setNumberFormat, NumberFormatStyle, numberFormat, kNumberFormat, utf8(nameOf(v)))
 #undef KV_SIMPLE_SETTER
 
-void AppPreferences::setHomeTab(int i)
+void AppPreferences::setHomeTab(const QString& tab)
 {
-    if (std::find(homeTabs().begin(), homeTabs().end(), i) == homeTabs().end())
+    const auto number = tabNumberOf(tab);
+    if (!homeTabs().contains(tab) || !number)
         return;
     auto s = current();
-    s.homeTab = i;
+    s.homeTab = tab;
     publish(s);
-    write(kHomeTab, i);
+    write(kHomeTab, *number);
 }
 
 void AppPreferences::resetSidebar()
@@ -464,7 +470,7 @@ Json AppPreferences::syncedValues() const
     out["density"] = utf8(nameOf(s.density));
     out["reduce_motion"] = s.reduceMotion;
     out["modal_blur"] = s.modalBlur;
-    out["home_tab"] = s.homeTab;
+    out["home_tab"] = tabNumberOf(s.homeTab).value_or(0);
     out["grid_mode"] = s.gridMode;
     out["grid_density"] = utf8(nameOf(s.gridDensity));
     out["grid_font_scale"] = s.gridFontScale;
@@ -527,8 +533,10 @@ void AppPreferences::applySynced(const Json& map)
         setReduceMotion(*v);
     if (auto v = flag("modal_blur"))
         setModalBlur(*v);
-    if (const Json* v = member("home_tab"); v && v->is_number_integer())
-        setHomeTab(int(v->get<long long>()));
+    if (const Json* v = member("home_tab"); v && v->is_number_integer() && v->get<long long>() >= 0
+                                            && v->get<long long>() <= std::numeric_limits<int>::max())
+        if (const auto tab = tabIdOfNumber(int(v->get<long long>())))
+            setHomeTab(*tab);
     if (auto v = flag("grid_mode"))
         setGridMode(*v);
     named("grid_density", &AppPreferences::setGridDensity);

@@ -59,7 +59,7 @@ struct AppPreferencesState {
     GridDensity gridDensity = GridDensity::compact;
     double gridFontScale = 1.0;
     bool modalBlur = true;
-    int homeTab = 17;
+    QString homeTab = QStringLiteral("dashboard"); // the id of the tab a dossier opens on
     ListLayout companiesLayout = ListLayout::grid;
     ListLayout integrationsLayout = ListLayout::grid;
     double amountFontScale = 1.0;
@@ -79,7 +79,8 @@ public:
 
     static const QStringList& uiFontFamilies();
     static const QStringList& monoFontFamilies();
-    static const std::array<int, 6>& homeTabs();
+    // The tabs a dossier may open on, by id.
+    static const QStringList& homeTabs();
     // Scale normalisation: steps of 0.05, clamped, rounded to two decimals.
     static double normalizeScale(double value, double min, double max);
 
@@ -110,7 +111,7 @@ public:
     void setGridDensity(GridDensity d);
     void setGridFontScale(double x);
     void setModalBlur(bool b);
-    void setHomeTab(int i);
+    void setHomeTab(const QString& tab);
     void setCompaniesLayout(ListLayout l);
     void setIntegrationsLayout(ListLayout l);
     void setAmountFontScale(double x);

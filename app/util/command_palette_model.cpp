@@ -25,16 +25,6 @@ QString paletteSectionKey(PaletteSection section)
     return {};
 }
 
-const QStringList& paletteViewIds()
-{
-    static const QStringList ids{
-        u"go_dashboard"_s, u"go_entries"_s,       u"go_documents"_s,    u"go_bank"_s,    u"go_invoice"_s,
-        u"go_misc"_s,      u"go_journals"_s,      u"go_fixed_assets"_s, u"go_balance"_s, u"go_vat"_s,
-        u"go_exports"_s,   u"go_third_parties"_s, u"go_settings"_s,
-    };
-    return ids;
-}
-
 const QStringList& paletteHiddenIds()
 {
     static const QStringList ids{u"palette"_s, u"next"_s, u"previous"_s, u"open"_s, u"close"_s, u"ignore"_s};
@@ -44,25 +34,17 @@ const QStringList& paletteHiddenIds()
 std::vector<PaletteItem> buildPaletteItems(const PaletteSources& sources)
 {
     std::vector<PaletteItem> items;
-    const auto labelOf = [&](const QString& id) -> std::optional<QString> {
-        for (const auto& row : sources.table)
-            if (row.id == id)
-                return row.label;
-        return std::nullopt;
-    };
-
-    for (const QString& id : paletteViewIds()) {
-        if (!sources.available.contains(id))
-            continue;
-        const auto label = labelOf(id);
-        if (!label)
-            continue;
-        items.push_back({PaletteSection::views, *label, std::nullopt, id, PaletteTarget::action, id, id});
+    QSet<QString> views;
+    for (const auto& view : sources.views) {
+        views.insert(view.id);
+        if (sources.available.contains(view.id))
+            items.push_back({PaletteSection::views, view.label, std::nullopt, view.id, PaletteTarget::action, view.id,
+                             view.id, view.icon});
     }
 
     QSet<QString> listed;
     for (const auto& row : sources.table) {
-        if (paletteViewIds().contains(row.id) || paletteHiddenIds().contains(row.id) || listed.contains(row.id)
+        if (views.contains(row.id) || paletteHiddenIds().contains(row.id) || listed.contains(row.id)
             || !sources.available.contains(row.id))
             continue;
         listed.insert(row.id);

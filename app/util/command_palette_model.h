@@ -28,6 +28,7 @@ struct PaletteItem {
     PaletteTarget target = PaletteTarget::action;
     QString targetId; // the action id, the sheet id or the dossier token
     QString iconKey;  // the action id, the sheet kind, or empty for a dossier
+    QString icon;     // a view's own glyph (Material icon name); empty: the one of iconKey
 };
 
 // The inputs of one build.
@@ -35,6 +36,7 @@ struct PaletteSources {
     struct Row {
         QString id;
         QString label; // translated
+        QString icon;  // views: their glyph
     };
     struct Sheet {
         QString id;
@@ -50,13 +52,12 @@ struct PaletteSources {
     };
     QSet<QString> available;   // ids that had a handler when the palette opened
     std::vector<Row> table;    // the shortcut table, in table order
+    std::vector<Row> views;    // the workspace tabs' navigation rows, in sidebar order
     std::vector<Sheet> sheets; // docked sheets, in dock order
     std::vector<Company> companies;
     std::optional<QString> currentCompanyToken;
 };
 
-// The view ids in the order the palette lists them.
-const QStringList& paletteViewIds();
 // Ids never offered as actions (the palette itself, list moves, closing, ignoring).
 const QStringList& paletteHiddenIds();
 

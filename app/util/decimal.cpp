@@ -60,7 +60,29 @@ std::optional<Decimal> Decimal::fromDouble(double value)
         return std::nullopt;
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return parse(QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf)));
+    // Amounts read from answers come here by the thousand: their shortest text ("-1234.5") is
+    // read straight from the buffer; exponents and finer fractions take the general reader.
+    const char* p = buf;
+    const bool negative = *p == '-';
+    p += negative;
+    std::int64_t micros = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (; p != res.ptr; ++p) {
+        if (*p == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (*p < '0' || *p > '9' || ++digits > 18 || decimals >= kScaleDigits)
+            return parse(QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf)));
+        micros = micros * 10 + (*p - '0');
+        decimals += decimals >= 0;
+    }
+    const i128 scaled = static_cast<i128>(micros) * kPow10[kScaleDigits - std::max(decimals, 0)];
+    if (digits == 0 || scaled > std::numeric_limits<std::int64_t>::max())
+        return parse(QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf)));
+    const auto whole = static_cast<std::int64_t>(scaled);
+    return fromMicros(negative ? -whole : whole);
 }
 
 std::optional<Decimal> Decimal::parse(const QString& text) { return parseDigits(text, false); }

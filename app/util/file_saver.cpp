@@ -428,7 +428,7 @@ QCoro::Task<std::optional<std::vector<PickedFile>>> FileSaver::pickFiles(QString
     std::vector<PickedFile> selection;
     for (const QString& p : paths) {
         const QFileInfo info(p);
-        selection.push_back({info.fileName(), p, info.size()});
+        selection.push_back({.name = info.fileName(), .path = p, .size = info.size()});
     }
     co_return selection;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "util/method_channel.h"
+#include "util/picked_file.h"
 #include "util/notifier.h"
 
 namespace kv {
@@ -37,13 +38,6 @@ class Preferences;
 struct SaveResult {
     std::optional<QString> path;
     bool cancelled = false;
-};
-
-// One file the user picked.
-struct PickedFile {
-    QString name;
-    QString path;
-    qint64 size = 0;
 };
 
 // The operating system refused a file operation.

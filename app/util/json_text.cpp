@@ -1,8 +1,30 @@
 #include "util/json_text.h"
 
+// The Debian library is built with threads, which adds a member to its parser: the header must
+// see the same. The project's targets do not take this setting from the library, so that the
+// precompiled header all layers share stays valid.
+#ifndef SIMDJSON_THREADS_ENABLED
+#define SIMDJSON_THREADS_ENABLED 1
+#endif
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+
+#include "util/json_reference_reader.h"
+
 namespace kv {
 
 namespace {
+
+// ---- nlohmann's parser, depth-bound ---------------------------------------------------------
 
 // nlohmann's own tree builder behind a depth count. Its parser walks the text without
 // recursion; only the value it builds could be too deep, so the count stops the walk at the
@@ -58,17 +80,363 @@ private:
     bool m_tooDeep = false;
 };
 
+// ---- simdjson, building the same tree -------------------------------------------------------
+
+namespace dom = simdjson::dom;
+
+// Containers nest at most this deep in simdjson's own pass: one past our bound, so that a text
+// at the bound reads and one past it is left to nlohmann, which names the fault. It also bounds
+// the builder's recursion.
+constexpr std::size_t kSimdMaxDepth = kJsonMaxDepth + 1;
+
+// A parser keeps its buffers (about 14 bytes per byte of text) for the next text; one that grew
+// past this gives them back, so that the rare large answer does not pin its memory.
+constexpr std::size_t kKeptCapacity = std::size_t(16) << 20;
+
+// One parser per thread, its buffers kept for the next text (simdjson copies the text into one
+// of them, with the padding it reads past the end).
+struct FastReader {
+    dom::parser parser;
+
+    FastReader() { reset(); }
+
+    void reset()
+    {
+        parser = dom::parser();
+        // Should this fail, the parse that follows fails too and nlohmann reads the text.
+        [[maybe_unused]] const simdjson::error_code error = parser.allocate(64 * 1024, kSimdMaxDepth);
+    }
+};
+
+// Keys an object has taken so far, to find a repeated key without comparing each new key with
+// every earlier one: a 256-bit filter first, and a hash set once the object is large.
+class KeySeen {
+public:
+    explicit KeySeen(std::size_t members) : m_large(members > kSmall) {}
+
+    // True when `key` may have been seen already (the caller then looks); records it either way.
+    bool insert(std::string_view key)
+    {
+        if (m_large)
+            return !m_set.insert(key).second;
+        const std::uint64_t hash = hashOf(key);
+        const std::uint64_t bit = std::uint64_t(1) << (hash & 63);
+        std::uint64_t& word = m_bits[(hash >> 6) & 3];
+        const bool maybe = (word & bit) != 0;
+        word |= bit;
+        return maybe;
+    }
+
+private:
+    static constexpr std::size_t kSmall = 48;
+
+    static std::uint64_t hashOf(std::string_view key)
+    {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        const std::size_t n = key.size();
+        std::memcpy(&head, key.data(), n < 8 ? n : 8);
+        if (n > 8)
+            std::memcpy(&tail, key.data() + (n > 16 ? n - 8 : 8), n > 16 ? 8 : n - 8);
+        std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 31);
+    }
+
+    bool m_large;
+    std::array<std::uint64_t, 4> m_bits{};
+    std::unordered_set<std::string_view> m_set;
+};
+
+// Builds the tree nlohmann would build from simdjson's document. Answers false where the two
+// parsers could disagree, so that nlohmann reads that text instead.
+class TreeBuilder {
+public:
+    bool build(dom::element element, Json& out, std::size_t depth)
+    {
+        switch (element.type()) {
+        case dom::element_type::ARRAY: {
+            if (depth >= std::size_t(kJsonMaxDepth))
+                return false;
+            const dom::array array = element.get_array().value_unsafe();
+            out = Json::array();
+            auto& items = out.get_ref<Json::array_t&>();
+            items.reserve(array.size());
+            for (const dom::element child : array) {
+                items.emplace_back();
+                if (!build(child, items.back(), depth + 1))
+                    return false;
+            }
+            return true;
+        }
+        case dom::element_type::OBJECT: {
+            if (depth >= std::size_t(kJsonMaxDepth))
+                return false;
+            const dom::object object = element.get_object().value_unsafe();
+            const std::size_t members = object.size();
+            out = Json::object();
+            auto& map = out.get_ref<Json::object_t&>();
+            map.reserve(members);
+            KeySeen seen(members);
+            for (const dom::key_value_pair field : object) {
+                // nlohmann keeps a repeated key where it first stood, with the last value.
+                if (seen.insert(field.key)) {
+                    if (Json* earlier = find(map, field.key)) {
+                        Json value;
+                        if (!build(field.value, value, depth + 1))
+                            return false;
+                        *earlier = std::move(value);
+                        continue;
+                    }
+                }
+                map.emplace_back(Json::string_t(field.key), Json());
+                if (!build(field.value, map.back().second, depth + 1))
+                    return false;
+            }
+            return true;
+        }
+        case dom::element_type::STRING:
+            out = Json::string_t(element.get_string().value_unsafe());
+            return true;
+        case dom::element_type::INT64: {
+            // nlohmann reads every integer written without a minus as unsigned.
+            const std::int64_t value = element.get_int64().value_unsafe();
+            if (value < 0) {
+                out = Json::number_integer_t(value);
+            } else {
+                out = Json::number_unsigned_t(value);
+                m_sawZero = m_sawZero || value == 0;
+            }
+            return true;
+        }
+        case dom::element_type::UINT64:
+            out = Json::number_unsigned_t(element.get_uint64().value_unsafe());
+            return true;
+        case dom::element_type::DOUBLE:
+            out = Json::number_float_t(element.get_double().value_unsafe());
+            return true;
+        case dom::element_type::BOOL:
+            out = element.get_bool().value_unsafe();
+            return true;
+        case dom::element_type::NULL_VALUE:
+            out = nullptr;
+            return true;
+        }
+        return false;
+    }
+
+    // simdjson reads "-0" as the integer 0, which nlohmann keeps signed (not unsigned).
+    bool sawZero() const { return m_sawZero; }
+
+private:
+    static Json* find(Json::object_t& map, std::string_view key)
+    {
+        for (auto& [name, value] : map)
+            if (name == key)
+                return &value;
+        return nullptr;
+    }
+
+    bool m_sawZero = false;
+};
+
+// Whether the text may hold the integer -0: conservative, it does not tell strings apart.
+bool mayHoldMinusZero(std::string_view text)
+{
+    for (std::size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 2)) {
+        const std::size_t next = at + 2;
+        if (next == text.size())
+            return true;
+        const char c = text[next];
+        if (c != '.' && c != 'e' && c != 'E' && (c < '0' || c > '9'))
+            return true;
+    }
+    return false;
+}
+
+// The tree, or nothing when nlohmann must read this text (it refuses it, or reads it in a way
+// the tree built from simdjson would not match).
+std::optional<Json> readFast(std::string_view text)
+{
+    thread_local FastReader reader;
+    std::optional<Json> result;
+    dom::element root;
+    if (!reader.parser.parse(text.data(), text.size(), true).get(root)) {
+        TreeBuilder builder;
+        Json value;
+        if (builder.build(root, value, 0) && !(builder.sawZero() && mayHoldMinusZero(text)))
+            result = std::move(value);
+    }
+    if (reader.parser.capacity() > kKeptCapacity)
+        reader.reset();
+    return result;
+}
+
+// ---- writing ----------------------------------------------------------------------------
+
+// After a backslash, what stands for each ASCII character that must be escaped: the letter of
+// its short escape, or 'u' for \u00xx; 0 for a character written as it is.
+constexpr std::array<char, 128> kEscapes = [] {
+    std::array<char, 128> table{};
+    for (std::size_t c = 0; c < 0x20; ++c)
+        table[c] = 'u';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    return table;
+}();
+
+// Writes what nlohmann's serializer writes with dump(): no spaces, no escapes beyond the
+// required ones (lower-case \u00xx for the other control characters), doubles by nlohmann's
+// own shortest form. What it cannot write the same way ends the writing with Unwritable, and
+// nlohmann's dump() writes (or refuses) the value instead. It writes into the string's own
+// storage, grown by doubling, and trims it at the end.
+class TextWriter {
+public:
+    struct Unwritable {};
+
+    explicit TextWriter(std::string& out) : m_out(out), m_used(out.size()) {}
+    ~TextWriter() { m_out.resize(m_used); }
+
+    void write(const Json& value)
+    {
+        switch (value.type()) {
+        case Json::value_t::null:
+            put("null", 4);
+            return;
+        case Json::value_t::boolean:
+            if (value.get<bool>())
+                put("true", 4);
+            else
+                put("false", 5);
+            return;
+        case Json::value_t::number_integer:
+            writeInteger(value.get<Json::number_integer_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            writeInteger(value.get<Json::number_unsigned_t>());
+            return;
+        case Json::value_t::number_float:
+            writeDouble(value.get<Json::number_float_t>());
+            return;
+        case Json::value_t::string:
+            writeString(value.get_ref<const Json::string_t&>());
+            return;
+        case Json::value_t::array: {
+            put('[');
+            bool first = true;
+            for (const Json& item : value.get_ref<const Json::array_t&>()) {
+                if (!first)
+                    put(',');
+                first = false;
+                write(item);
+            }
+            put(']');
+            return;
+        }
+        case Json::value_t::object: {
+            put('{');
+            bool first = true;
+            for (const auto& [key, item] : value.get_ref<const Json::object_t&>()) {
+                if (!first)
+                    put(',');
+                first = false;
+                writeString(key);
+                put(':');
+                write(item);
+            }
+            put('}');
+            return;
+        }
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            break;
+        }
+        throw Unwritable{};
+    }
+
+private:
+    // Room for n more bytes at the end of what is written.
+    char* room(std::size_t n)
+    {
+        if (m_out.size() - m_used < n)
+            m_out.resize(std::max(m_out.size() * 2, m_used + n + 256));
+        return m_out.data() + m_used;
+    }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    void put(const char* text, std::size_t n)
+    {
+        std::memcpy(room(n), text, n);
+        m_used += n;
+    }
+
+    template <class Integer>
+    void writeInteger(Integer value)
+    {
+        char* at = room(24);
+        m_used += std::size_t(std::to_chars(at, at + 24, value).ptr - at);
+    }
+
+    void writeDouble(double value)
+    {
+        if (!std::isfinite(value)) {
+            put("null", 4);
+            return;
+        }
+        char* at = room(64);
+        m_used += std::size_t(nlohmann::detail::to_chars(at, at + 64, value) - at);
+    }
+
+    void writeString(const std::string& text)
+    {
+        static constexpr char kHex[] = "0123456789abcdef";
+        room(text.size() + 2);
+        put('"');
+        const char* run = text.data();
+        const char* const end = text.data() + text.size();
+        unsigned char seen = 0;
+        for (const char* at = run; at != end; ++at) {
+            const auto c = static_cast<unsigned char>(*at);
+            seen |= c;
+            if (c >= 0x80 || kEscapes[c] == 0)
+                continue;
+            put(run, std::size_t(at - run));
+            run = at + 1;
+            if (const char letter = kEscapes[c]; letter != 'u') {
+                const char escape[] = {'\\', letter};
+                put(escape, sizeof escape);
+            } else {
+                const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+                put(escape, sizeof escape);
+            }
+        }
+        put(run, std::size_t(end - run));
+        put('"');
+        // nlohmann refuses a text that is not UTF-8; only a byte past ASCII can make one.
+        if ((seen & 0x80) != 0 && !simdjson::validate_utf8(text.data(), text.size()))
+            throw Unwritable{};
+    }
+
+    std::string& m_out;
+    std::size_t m_used;
+};
+
 } // namespace
 
-Json parseJson(std::string_view text, JsonFault* fault, std::size_t maxBytes)
+Json parseJsonReference(std::string_view text, JsonFault* fault)
 {
     const auto refuse = [fault](JsonFault why) {
         if (fault)
             *fault = why;
         return Json(Json::value_t::discarded);
     };
-    if (maxBytes > 0 && text.size() > maxBytes)
-        return refuse(JsonFault::TooLarge);
     Json value;
     DepthBoundBuilder builder(value);
     bool complete = false;
@@ -85,6 +453,41 @@ Json parseJson(std::string_view text, JsonFault* fault, std::size_t maxBytes)
     if (fault)
         *fault = JsonFault::None;
     return value;
+}
+
+Json parseJson(std::string_view text, JsonFault* fault, std::size_t maxBytes)
+{
+    if (maxBytes > 0 && text.size() > maxBytes) {
+        if (fault)
+            *fault = JsonFault::TooLarge;
+        return Json(Json::value_t::discarded);
+    }
+    // simdjson refuses what nlohmann refuses and more (a byte order mark, integers past 64 bits,
+    // nesting past the bound): nlohmann then decides, so a refusal and its fault are its own.
+    if (std::optional<Json> value = readFast(text)) {
+        if (fault)
+            *fault = JsonFault::None;
+        return std::move(*value);
+    }
+    return parseJsonReference(text, fault);
+}
+
+void dumpJson(const Json& value, std::string& out)
+{
+    const std::size_t start = out.size();
+    try {
+        TextWriter(out).write(value);
+    } catch (const TextWriter::Unwritable&) {
+        out.resize(start); // the writer trimmed to what it wrote before it stopped
+        out += value.dump();
+    }
+}
+
+std::string dumpJson(const Json& value)
+{
+    std::string out;
+    dumpJson(value, out);
+    return out;
 }
 
 const char* jsonFaultText(JsonFault fault)

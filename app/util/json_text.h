@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,13 @@ inline Json parseJson(const QByteArray& bytes, JsonFault* fault = nullptr, std::
 {
     return parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), fault, maxBytes);
 }
+
+// The text value.dump() gives, byte for byte (compact, UTF-8 kept as it is), written in runs
+// rather than character by character: cached answers and queued bodies keep their bytes.
+// Throws what dump() throws (a text that is not UTF-8).
+std::string dumpJson(const Json& value);
+// The same text, appended to `out`.
+void dumpJson(const Json& value, std::string& out);
 
 // For logs: "nested too deeply", "too large", "not JSON".
 const char* jsonFaultText(JsonFault fault);

@@ -33,4 +33,12 @@ QUrl mailLink(const QString& address, const QString& subject)
     return url;
 }
 
+QUrl websiteLink(const QString& written)
+{
+    const QString trimmed = written.trimmed();
+    const bool schemed = trimmed.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+                         || trimmed.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    return QUrl(schemed ? trimmed : QStringLiteral("https://") + trimmed);
+}
+
 } // namespace kv

@@ -20,4 +20,9 @@ LinkKind classifyLink(const QUrl& url);
 // not a plain mail address (no blanks, no "?", "&", "#" or "/", one "@" with text on each side).
 QUrl mailLink(const QString& address, const QString& subject);
 
+// A web site as a register or a user writes it ("www.shop.be", "http-shop.be"): it keeps its
+// own scheme only when it begins with "http://" or "https://" (in any letter case), else it
+// gets "https://", so a name that merely starts with "http" is not read as a relative address.
+QUrl websiteLink(const QString& written);
+
 } // namespace kv

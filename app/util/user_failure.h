@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace kv {
 
@@ -14,6 +15,9 @@ public:
     virtual ~UserFacingFailure() = default;
     // The text to show, in the interface language.
     virtual QString userText() const = 0;
+    // The sender's machine code for the refusal, when it gave one: a screen may word a known
+    // code its own way.
+    virtual std::optional<QString> failureCode() const { return std::nullopt; }
 };
 
 QString failureText(const std::exception& e);

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <optional>
 
 #include "util/preferences.h"
 
@@ -191,6 +192,28 @@ QDateTime UserTime::wallIn(const QString& name, const QDateTime& instant)
 }
 
 QDateTime UserTime::wall(const QDateTime& instant) const { return wallIn(zone.value(), instant); }
+
+QDateTime UserTime::instantIn(const QString& name, QDate day, int minuteOfDay)
+{
+    const QDateTime fields = utcAt(day, minuteOfDay);
+    // No zone of the table changes its offset twice within a day, so the offsets a day
+    // either side are the two a wall time can mean.
+    const int before = offsetMinutes(name, fields.addDays(-1));
+    const int after = offsetMinutes(name, fields.addDays(1));
+    std::optional<QDateTime> first;
+    for (const int offset : {before, after}) {
+        const QDateTime candidate = fields.addSecs(-qint64(offset) * 60);
+        if (offsetMinutes(name, candidate) == offset && (!first || candidate < *first))
+            first = candidate;
+    }
+    if (first)
+        return *first;
+    // Skipped: read with the offset in force before the change, the instant lands past it,
+    // where the clocks show the same time plus the gap.
+    return fields.addSecs(-qint64(before) * 60);
+}
+
+QDateTime UserTime::instant(QDate day, int minuteOfDay) const { return instantIn(zone.value(), day, minuteOfDay); }
 
 QString UserDateFormat::format(const QDateTime& instant) const
 {

@@ -57,6 +57,12 @@ public:
     QDateTime wall(const QDateTime& instant) const;
     static QDateTime wallIn(const QString& zone, const QDateTime& instant);
 
+    // The UTC instant at which the zone's clocks read `minuteOfDay` on `day`: the inverse of
+    // wallIn(). A wall time that never happens (the hour skipped in spring) moves forward by
+    // the gap; one that happens twice (the hour repeated in autumn) takes its first pass.
+    QDateTime instant(QDate day, int minuteOfDay) const;
+    static QDateTime instantIn(const QString& zone, QDate day, int minuteOfDay);
+
 private:
     QString storeKey() const;
 

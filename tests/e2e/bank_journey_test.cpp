@@ -31,7 +31,7 @@ TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
     // Ctrl+4 shows the bank tab, which asks for the year's lines.
     qsizetype before = program.logCount();
     desktop.key(QStringLiteral("ctrl+4"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 2 "), before))
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab bank$"), before))
         << "Ctrl+4 did not show the bank";
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", lines + "$"); })) << "the bank tab never asked";
     ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all .* ready"), before)) << "not the dossier's 3 lines";

@@ -24,10 +24,16 @@ std::string booksLower(std::string text)
     return text;
 }
 
+struct NarrowingWord {
+    std::string word;
+    std::size_t rows = 0; // the rows that hold it
+};
+
 // A word of the entries' labels that some rows of this page hold and others do not, so that
-// searching it must narrow the page: at least one label holds it, and not every row holds it
-// anywhere in its data (a wider test than the register's own, which looks at fewer fields).
-std::string narrowingWord(const nlohmann::json& rows)
+// searching it must narrow the page to exactly the rows that hold it: every row that holds it
+// anywhere in its data holds it in its label (which the register searches), and not every row
+// holds it.
+NarrowingWord narrowingWord(const nlohmann::json& rows)
 {
     std::set<std::string> words;
     for (const auto& row : rows) {
@@ -52,22 +58,22 @@ std::string narrowingWord(const nlohmann::json& rows)
             if (booksLower(row.dump()).find(word) != std::string::npos)
                 ++anywhere;
         }
-        if (inLabels > 0 && anywhere < rows.size())
-            return word;
+        if (inLabels > 0 && inLabels == anywhere && anywhere < rows.size())
+            return {word, inLabels};
     }
     return {};
 }
 
 class BooksJourney : public ProgramTest {
 protected:
-    // The index of the tab the workspace last showed; -1 before any.
-    static int lastWorkspaceTab(const Program& program)
+    // The id of the tab the workspace last showed; empty before any.
+    static QString lastWorkspaceTab(const Program& program)
     {
-        static const QRegularExpression tab(QStringLiteral("kv\\.ui: workspace tab (\\d+) "));
-        int last = -1;
+        static const QRegularExpression tab(QStringLiteral("kv\\.ui: workspace tab ([a-z_]+)$"));
+        QString last;
         for (const QString& line : program.logLines())
             if (const auto match = tab.match(line); match.hasMatch())
-                last = match.captured(1).toInt();
+                last = match.captured(1);
         return last;
     }
 
@@ -96,9 +102,9 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
 
     // The entries tab asks the service for its first page and shows its rows.
     qsizetype before = program.logCount();
-    if (lastWorkspaceTab(program) != 0) {
+    if (lastWorkspaceTab(program) != QStringLiteral("entries")) {
         desktop.key(QStringLiteral("ctrl+2"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before))
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before))
             << "Ctrl+2 did not show the entries";
     }
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/entries$"); }))
@@ -108,7 +114,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
         all = lastShownOf(program, QStringLiteral("entries"), 0);
         return all > 1;
     })) << "the entries tab shows no rows";
-    desktop.screenshot(QStringLiteral("books-01-entries"));
+    const QImage entriesShot = desktop.screenshot(QStringLiteral("books-01-entries"));
 
     // A word that some of the held rows carry, taken from the page the program was sent.
     const std::optional<LoggedRequest> page = lastRequest("GET", base + "/entries$");
@@ -119,7 +125,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
     const nlohmann::json answer = service.getAs(kAdmin.toStdString(), kPassword.toStdString(), path);
     const nlohmann::json& rows = listRows(answer);
     ASSERT_EQ(rows.size(), std::size_t(all)) << "the program holds another page than the service sends";
-    const std::string word = narrowingWord(rows);
+    const auto [word, holding] = narrowingWord(rows);
     ASSERT_FALSE(word.empty()) << "no label word narrows this page";
 
     // Ctrl+F reaches the search field; typing narrows the rows it holds.
@@ -128,12 +134,11 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus entriesSearch"), before))
         << "Ctrl+F did not reach the entries' search";
     desktop.type(QString::fromStdString(word));
-    ASSERT_TRUE(waitUntil([&] {
-        const int shown = lastShownOf(program, QStringLiteral("entries"), before);
-        return shown > 0 && shown < all;
-    })) << "the search for '"
-        << word << "' did not narrow the " << all << " rows";
-    desktop.screenshot(QStringLiteral("books-02-entries-search"));
+    ASSERT_TRUE(waitUntil([&] { return lastShownOf(program, QStringLiteral("entries"), before) == int(holding); }))
+        << "the search for '" << word << "' did not narrow the " << all << " rows to the " << holding
+        << " that hold it (shows " << lastShownOf(program, QStringLiteral("entries"), before) << ")";
+    // The list is drawn again with fewer rows.
+    screenshotOnceChanged(entriesShot, QStringLiteral("books-02-entries-search"), 0.01, "the narrowed list");
 
     // Out of the field, down to the first row, and Enter opens it.
     before = program.logCount();
@@ -155,12 +160,14 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
                                                   "/companies/" + dossier.toStdString() + "/journals");
     const std::size_t held = listRows(journals).size();
     ASSERT_GT(held, 0u);
+    const int journalRequests = service.count("GET", base + "/journals$");
     before = program.logCount();
     desktop.key(QStringLiteral("ctrl+7"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 5 journals"), before))
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab journals$"), before))
         << "Ctrl+7 did not show the journals";
     ASSERT_TRUE(waitUntil([&] { return lastShownOf(program, QStringLiteral("journals"), before) == int(held); }))
         << "the journals tab does not show the service's " << held << " journals";
+    EXPECT_EQ(service.count("GET", base + "/journals$"), journalRequests) << "Ctrl+7 asked the service again";
     // The keyboard leaves the entries view once it is gone; only the picture waits for that.
     program.waitForLog(QStringLiteral("kv\\.ui: focus .*journalsView"), before, 10s);
     desktop.screenshot(QStringLiteral("books-04-journals"));

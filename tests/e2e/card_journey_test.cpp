@@ -72,7 +72,7 @@ TEST_F(CardJourney, GenerateWeeksFilterByCardReadAStatementsLinesAndPdf)
     // Ctrl+4 shows the bank tab; the card statements of the year are listed, every card at once.
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+4"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 2 "), before)) << "no bank tab";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab bank$"), before)) << "no bank tab";
     const QString allShown = QStringLiteral("kv\\.ui: cards shown (\\d+) expanded ready filter all ids (\\S+)");
     QStringList all;
     ASSERT_TRUE(waitUntil([&] { return !(all = lastMatch(*program, allShown, before)).isEmpty(); }))

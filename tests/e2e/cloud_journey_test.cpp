@@ -5,6 +5,8 @@
 // asks, from the service's request log.
 #include "program_test.h"
 
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -47,7 +49,7 @@ protected:
     }
 
     // Clicks the sidebar entry of a workspace tab where the program last drew it.
-    void clickSidebarEntry(const Program& program, int tab)
+    void clickSidebarEntry(const Program& program, const QString& tab)
     {
         const QRegularExpression at(
             QStringLiteral("kv\\.ui: sidebar entry company\\.tab\\.%1 at (-?\\d+) (-?\\d+)").arg(tab));
@@ -59,7 +61,7 @@ protected:
                     point = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
             return point.x() >= 0;
         })) << "the sidebar never showed tab "
-            << tab;
+            << tab.toStdString();
         desktop.click(point.x(), point.y());
     }
 
@@ -87,8 +89,8 @@ TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWith
 
     // The cloud entry of the sidebar: the archive with every document.
     qsizetype before = program->logCount();
-    clickSidebarEntry(*program, 20);
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 20 cloud"), before))
+    clickSidebarEntry(*program, QStringLiteral("cloud"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab cloud$"), before))
         << "the sidebar did not open the cloud tab; log in " << program->logFile().toStdString();
     const CloudShown all = waitForCloud(*program, before, [](const CloudShown& s) { return s.rows > 0; });
     ASSERT_GT(all.rows, 0) << "the archive showed no documents";
@@ -132,6 +134,16 @@ TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWith
     // Once in, the dialog has put the keyboard where Tab starts from.
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown cloud-sync"), before));
     desktop.screenshot(QStringLiteral("cloud-04-settings"));
+    // The settings in force before the change, as the service holds them for this user.
+    std::string firmSettings;
+    for (const LoggedRequest& request : service.requests())
+        if (request.method == "GET" && std::regex_search(request.path, std::regex("^/v1/firms/[^/]+/cloud-sync$")))
+            firmSettings = request.path.substr(std::string("/v1").size());
+    ASSERT_FALSE(firmSettings.empty()) << "the form never asked for the settings";
+    const nlohmann::json inForce =
+        service.getAs(kAdmin.toStdString(), kPassword.toStdString(), firmSettings).value("effective", nlohmann::json());
+    ASSERT_TRUE(inForce.is_object());
+    ASSERT_EQ(inForce.value("accounting_files", true), false);
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("cloudSyncAccounting"), 20))
         << "Tab never reached the accounting files switch";
     desktop.key(QStringLiteral("space"));
@@ -140,6 +152,17 @@ TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWith
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return service.saw("PUT", "^/v1/firms/[^/]+/cloud-sync$"); }))
         << "the settings were not saved";
+    // The user's own settings: the accounting files turned on, everything else as it was.
+    nlohmann::json sent;
+    for (const LoggedRequest& request : service.requests())
+        if (request.method == "PUT" && request.path == "/v1" + firmSettings)
+            sent = nlohmann::json::parse(request.raw.value("body", std::string("null")), nullptr, false);
+    ASSERT_TRUE(sent.is_object()) << "the saved settings carry no body";
+    EXPECT_EQ(sent.value("scope", std::string()), "user");
+    nlohmann::json wanted = inForce;
+    wanted["accounting_files"] = true;
+    for (const auto& [key, value] : wanted.items())
+        EXPECT_EQ(sent.value(key, nlohmann::json()), value) << key;
     static const QRegularExpression run(
         QStringLiteral("kv\\.ui: cloud sync run downloaded=(\\d+) removed=\\d+ failed=(\\d+)"));
     int downloaded = -1;
@@ -166,9 +189,9 @@ TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWith
     ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
     before = program->logCount();
-    clickSidebarEntry(*program, 20);
+    clickSidebarEntry(*program, QStringLiteral("cloud"));
     static const QRegularExpression offline(QStringLiteral("kv\\.ui: cloud offline (\\d+)"));
     int listed = -1;
     ASSERT_TRUE(waitUntil([&] {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,25 +16,10 @@ namespace kv::e2e {
 namespace {
 
 // The files the service holds for the dossier come from this folder of the source tree.
-QString codaSampleFolder()
-{
-    return QFileInfo(QStringLiteral(__FILE__))
-        .absoluteDir()
-        .absoluteFilePath(QStringLiteral("../../tools/test-service/data/coda"));
-}
+QString codaSampleFolder() { return QStringLiteral(KV_SOURCE_ROOT "/tools/test-service/data/coda"); }
 
 class CodaJourney : public ProgramTest {
 protected:
-    // Every file under the desktop's folders whose name matches `glob`.
-    QSet<QString> filesNamed(const QString& glob) const
-    {
-        QSet<QString> found;
-        QDirIterator it(desktop.folder(), {glob}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found.insert(it.next());
-        return found;
-    }
-
     static QByteArray contentOf(const QString& path)
     {
         QFile f(path);
@@ -58,14 +42,7 @@ TEST_F(CodaJourney, PickTheYearReadAFileDownloadItAndExportThePeriod)
     const std::string companies = "/v1/companies/" + dossier.toStdString();
 
     // The service's view of the samples: the 2015 year and the two files in it.
-    nlohmann::json yearId;
-    const nlohmann::json dossiers =
-        listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/companies"));
-    for (const auto& company : dossiers)
-        if (company.value("public_token", std::string()) == dossier.toStdString())
-            for (const auto& year : company["fiscal_years"])
-                if (year["code"] == "2015")
-                    yearId = year["id"];
+    const nlohmann::json yearId = fiscalYearId(dossier, "2015");
     ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no 2015 year";
     const nlohmann::json files =
         listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
@@ -81,31 +58,12 @@ TEST_F(CodaJourney, PickTheYearReadAFileDownloadItAndExportThePeriod)
     const QByteArray sample = contentOf(codaSampleFolder() + QLatin1Char('/') + fileName);
     ASSERT_FALSE(sample.isEmpty()) << "no sample " << fileName.toStdString();
 
-    // The year selector, reached with Tab, opens its menu with Down; Down again walks to 2015.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiscalYearSelector"), 300)) << "Tab never reached the year";
-    const QString yearItem = QStringLiteral("fiscalYear_") + QString::number(yearId.get<long long>());
-    qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("Down"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus fiscalYear_\\d+"), before)) << "no year menu";
-    // A key pressed while the menu is still coming in may be lost: Down again until 2015, the
-    // last of the menu (a Down too many stays on it), has the keyboard.
-    const auto onYear = [&] { return program->logged(QStringLiteral("kv\\.ui: focus ") + yearItem, before); };
-    waitUntil([&] {
-        if (onYear())
-            return true;
-        const qsizetype moved = program->logCount();
-        desktop.key(QStringLiteral("Down"));
-        program->waitForLog(QStringLiteral("kv\\.ui: focus "), moved, 2s);
-        return onYear();
-    });
-    ASSERT_TRUE(program->logged(QStringLiteral("kv\\.ui: focus ") + yearItem, before)) << "2015 is not in the menu";
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed fiscal-year-menu"), before));
+    ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
 
     // Ctrl+4 shows the bank tab; its CODA card lists the year's two files, folded.
-    before = program->logCount();
+    qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+4"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 2 "), before)) << "no bank tab";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab bank$"), before)) << "no bank tab";
     ASSERT_TRUE(waitUntil([&] { return codaShown(*program, QStringLiteral("2 collapsed ready"), before); }))
         << "the CODA card does not list the two 2015 files; log in " << program->logFile().toStdString();
     EXPECT_GE(service.count("GET", "^" + companies + "/coda-files$", "from=2015-01-01.*to=2015-12-31"), 1);

@@ -408,6 +408,24 @@ bool Program::waitForLog(const QString& pattern, qsizetype after, std::chrono::m
     return waitUntil([&] { return logged(pattern, after); }, cap);
 }
 
+qsizetype Program::waitForLogLine(const QString& pattern, qsizetype after, std::chrono::milliseconds cap) const
+{
+    const QRegularExpression expression(pattern);
+    qsizetype found = -1;
+    waitUntil(
+        [&] {
+            const QStringList lines = logLines();
+            for (qsizetype i = after; i < lines.size(); ++i)
+                if (expression.match(lines.at(i)).hasMatch()) {
+                    found = i + 1;
+                    return true;
+                }
+            return false;
+        },
+        cap);
+    return found;
+}
+
 QString Program::waitForWindow() const
 {
     QString id;

@@ -125,6 +125,11 @@ public:
     // past that count of lines.
     bool logged(const QString& pattern, qsizetype after = 0) const;
     bool waitForLog(const QString& pattern, qsizetype after = 0, std::chrono::milliseconds cap = kPatience) const;
+    // The count of lines up to and with the first line past `after` matching `pattern`; -1 when
+    // none came. What one action logs next is looked for from there, not from the count when
+    // the wait ended: the program may already have written it by then.
+    qsizetype waitForLogLine(const QString& pattern, qsizetype after = 0,
+                             std::chrono::milliseconds cap = kPatience) const;
     qsizetype logCount() const { return logLines().size(); }
     QString logFile() const { return m_logFile; }
 

@@ -83,11 +83,11 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
     // Ctrl+3: the documents tab with its first page.
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
     const DocsShown first = waitForDocs(*program, before, [](const DocsShown& s) { return s.rows > 0; });
     ASSERT_GT(first.rows, 0) << "the documents tab showed no documents; log in " << program->logFile().toStdString();
     ASSERT_GT(first.total, first.rows) << "one page holds the whole dossier: nothing to page through";
-    desktop.screenshot(QStringLiteral("01-documents"));
+    const QImage documentsShot = desktop.screenshot(QStringLiteral("01-documents"));
 
     // Ctrl+F, then typing: the request made once the typing pauses carries the search.
     before = program->logCount();
@@ -100,7 +100,7 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
         waitForDocs(*program, before, [&](const DocsShown& s) { return s.total > 0 && s.total < first.total; });
     EXPECT_GT(found.total, 0) << "the search did not narrow the list";
     EXPECT_LT(found.total, first.total) << "the search did not narrow the list";
-    desktop.screenshot(QStringLiteral("02-search"));
+    screenshotOnceChanged(documentsShot, QStringLiteral("02-search"), 0.01, "the narrowed list");
     // Emptied again, the whole list comes back.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+a"));
@@ -158,14 +158,14 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
         waitForDocs(*program, before, [&](const DocsShown& s) { return s.expanded == firstRow; });
     ASSERT_EQ(unfolded.expanded, firstRow) << "Return did not unfold the row";
     EXPECT_EQ(unfolded.currentStatus, QStringLiteral("pending"));
-    desktop.screenshot(QStringLiteral("05-details"));
+    const QImage detailsShot = desktop.screenshot(QStringLiteral("05-details"));
 
     // Space previews its PDF; Escape closes the preview.
     before = program->logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened document_preview"), before))
         << "Space showed no preview";
-    desktop.screenshot(QStringLiteral("06-preview"));
+    screenshotOnceChanged(detailsShot, QStringLiteral("06-preview"), 0.05, "the preview");
     before = program->logCount();
     desktop.key(QStringLiteral("Escape"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed document_preview"), before))
@@ -205,7 +205,7 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
     desktop.key(QStringLiteral("space"));
     ASSERT_EQ(waitForDocs(*program, before, [](const DocsShown& s) { return s.page == 2 && s.rows > 0; }).page, 2);
     EXPECT_TRUE(waitUntil([&] { return documentRequests("(^|&)page=2(&|$)") > 0; }));
-    desktop.screenshot(QStringLiteral("04-page-2"));
+    const QImage pageShot = desktop.screenshot(QStringLiteral("04-page-2"));
 
     // The page's widgets went with the page: the keyboard must not be left in a text field.
     leaveTextFields(*program, before);
@@ -217,7 +217,7 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
         waitForDocs(*program, before, [](const DocsShown& s) { return s.selected > 0 && s.bar; });
     ASSERT_GT(selected.selected, 0) << "Ctrl+A selected nothing";
     EXPECT_TRUE(selected.bar) << "no selection bar";
-    desktop.screenshot(QStringLiteral("09-selection"));
+    screenshotOnceChanged(pageShot, QStringLiteral("09-selection"), 0.005, "the selection and its bar");
 
     // The bar offers the whole filter: it is fetched 200 at a time.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("batch-select-filter"), 400))

@@ -47,7 +47,7 @@ TEST_F(DuplicatesJourney, ANewUserComparesAndMergesOnePairAndDeclaresAnotherDist
 
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
     // The first page is in before the search: typing into a tab still laying itself out can miss.
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown [1-9]\\d* .* ready$"), before))
         << "the documents tab showed no documents; log in " << program->logFile().toStdString();

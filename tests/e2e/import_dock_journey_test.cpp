@@ -20,7 +20,7 @@ protected:
     {
         qsizetype before = program.logCount();
         desktop.key(QStringLiteral("ctrl+3"));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
         EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("statusFilter"), 30))
             << "Tab never reached the status filter";
         before = program.logCount();
@@ -87,7 +87,7 @@ TEST_F(ImportDockJourney, ANewUserSettlesADuplicateAndGetsAMinimisedReviewBackAf
     desktop.key(QStringLiteral("ctrl+shift+m"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importReview minimized %1").arg(office), before))
         << "Ctrl+Shift+M did not minimise the review";
-    desktop.screenshot(QStringLiteral("import-dock-04-docked"));
+    const QImage dockedShot = desktop.screenshot(QStringLiteral("import-dock-04-docked"));
     desktop.key(QStringLiteral("ctrl+q"));
     ASSERT_EQ(program->child().waitForExit(), 0);
 
@@ -101,7 +101,7 @@ TEST_F(ImportDockJourney, ANewUserSettlesADuplicateAndGetsAMinimisedReviewBackAf
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importReview open %1 ").arg(office), before))
         << "the dock chip did not bring the review back; log in " << program->logFile().toStdString();
-    desktop.screenshot(QStringLiteral("import-dock-05-restored"));
+    screenshotOnceChanged(dockedShot, QStringLiteral("import-dock-05-restored"), 0.05, "the review back from the dock");
 
     // Saved as a draft: the import stays waiting for validation.
     before = program->logCount();
@@ -110,7 +110,7 @@ TEST_F(ImportDockJourney, ANewUserSettlesADuplicateAndGetsAMinimisedReviewBackAf
         << "no draft was sent";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: importReview saved %1").arg(office), before));
     // The saved draft changed the dossier's imports: the workspace shows its tab afresh.
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ "), before))
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before))
         << "the workspace kept its view after the restored review's outcome";
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);

@@ -97,7 +97,7 @@ TEST_F(ImportReviewJourney, ANewUserReviewsAnImportBesideItsFileFixesItValidates
     // Ctrl+3, then the status filter's "to validate" segment: the imports waiting for validation.
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("statusFilter"), 30)) << "Tab never reached the status filter";
     before = program->logCount();
     desktop.key(QStringLiteral("Right"));

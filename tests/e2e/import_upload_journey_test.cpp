@@ -115,7 +115,7 @@ TEST_F(ImportUploadJourney, ANewUserPicksInvoicesAndWatchesThemUploadAndBeAnalys
     // Ctrl+3: the documents tab.
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ documents"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown "), before))
         << "the documents tab showed nothing; log in " << program->logFile().toStdString();
     leaveTextFields(*program, before);

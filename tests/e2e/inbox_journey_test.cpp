@@ -18,16 +18,19 @@ TEST_F(InboxJourney, ANewUserSetsTheInvoiceInboxFromTheSettingsTab)
     ASSERT_FALSE(dossier.isEmpty());
     const std::string inbox = "/companies/" + dossier.toStdString() + "/invoice-inbox";
 
-    // The settings tab through the command palette (Ctrl+K, "Paramètres"), where the card
-    // reads the inbox settings.
+    // The settings tab through the command palette (Ctrl+K, "Paramètres"), then its mailbox
+    // section, where the card reads the inbox settings.
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+k"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus paletteQuery"), before)) << "no command palette";
     desktop.type(QStringLiteral("Param"));
     desktop.screenshot(QStringLiteral("inbox-00-palette"));
     desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 16 "), before))
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab settings$"), before))
         << "no settings tab; log in " << program->logFile().toStdString();
+    // The settings open on the dossier's identity; the mailbox is a section of its own.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("section_5"), 40)) << "the mailbox section never took the keyboard";
+    desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: invoice inbox shown: [1-9]\\d* journals, off"), before))
         << "the inbox card showed no journal addresses";
     desktop.screenshot(QStringLiteral("inbox-01-card"));

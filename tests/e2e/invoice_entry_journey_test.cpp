@@ -151,7 +151,7 @@ protected:
     {
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("ctrl+shift+i"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 3 "), before))
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab invoice$"), before))
             << "Ctrl+Shift+I did not show the invoice tab";
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: invoice form shown lines %1").arg(lines), before))
             << "the invoice form never showed with " << lines << " line(s)";
@@ -240,7 +240,7 @@ TEST_F(InvoiceEntryJourney, ThePurchaseInvoiceIsBalancedSavedAndFoundAndAMinimis
     // The entries register finds it by its supplier's number.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: entries shown [1-9]"), before));
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+f"));

@@ -59,7 +59,7 @@ TEST_F(ProgramTest, ANewUserSignsInSearchesOpensADossierSwitchesTabsAndSignsOut)
                                                   {QStringLiteral("ctrl+2"), QStringLiteral("entries")}}) {
         const qsizetype before = program->logCount();
         desktop.key(keys);
-        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ ") + tab, before))
+        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$', before))
             << keys.toStdString() << " did not show " << tab.toStdString();
     }
     desktop.screenshot(QStringLiteral("05-tab"));
@@ -181,11 +181,14 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
     EXPECT_FALSE(program->logged(QStringLiteral("kv\\.ui: home login")));
     program->focus();
     EXPECT_EQ(openFirstMatch(*program, QStringLiteral("Boulangerie")), dossier);
-    // The journals' entries, where the renamed journal shows.
+    // The journals tab, where the renamed journal is to show, from the device's copy.
+    const QString journalRow = QStringLiteral("kv\\.ui: journal row %1 ").arg(journal);
     before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+2"));
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ entries"), before));
-    desktop.screenshot(QStringLiteral("offline-after-restart"));
+    desktop.key(QStringLiteral("ctrl+7"));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab journals$"), before));
+    EXPECT_TRUE(program->waitForLog(journalRow, before)) << "the journal is not listed without the service";
+    EXPECT_FALSE(program->logged(journalRow + QStringLiteral("Renamed on the service$")));
+    const QImage beforeRename = desktop.screenshot(QStringLiteral("offline-after-restart"));
 
     // Meanwhile someone renames a journal on the service; then the service comes back.
     ASSERT_EQ(service.control("/__control/sync/edit-elsewhere", {{"company", dossier.toStdString()},
@@ -202,9 +205,11 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
         << "the program never found the service again";
     EXPECT_TRUE(waitUntil([&] { return service.saw("GET", base + "/sync/pull$"); }))
         << "the open dossier was not brought up to date";
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab \\d+ entries"), before))
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab journals$"), before))
         << "the open view was not rebuilt on what the service sent";
-    desktop.screenshot(QStringLiteral("back-online"));
+    EXPECT_TRUE(program->waitForLog(journalRow + QStringLiteral("Renamed on the service$"), before))
+        << "the open view does not show the journal's new name; log in " << program->logFile().toStdString();
+    screenshotOnceChanged(beforeRename, QStringLiteral("back-online"), 0.001, "the rebuilt view");
 }
 
 TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
@@ -221,7 +226,7 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
     EXPECT_EQ(second.child().waitForExit(), 0) << "the second launch did not hand over and exit";
     EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace open ") + dossier, before))
         << "the running program did not open the linked dossier";
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 2 bank"), before));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab bank$"), before));
     desktop.screenshot(QStringLiteral("linked-dossier"));
 }
 

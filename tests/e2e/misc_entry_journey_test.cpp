@@ -74,7 +74,7 @@ TEST_F(MiscEntryJourney, TheAdminBalancesAndSavesAnEntryThenFindsItInTheRegister
     // in the entry's label.
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+shift+d"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 4 "), before)) << "no misc entry tab";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab misc$"), before)) << "no misc entry tab";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
         << "the form never loaded";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus miscLabel"), before))
@@ -109,9 +109,8 @@ TEST_F(MiscEntryJourney, TheAdminBalancesAndSavesAnEntryThenFindsItInTheRegister
     // Ctrl+S saves, and a fresh empty form takes the tab.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry saved OD \\d+"), before))
-        << "the save never ended";
-    const qsizetype saved = program->logCount();
+    const qsizetype saved = program->waitForLogLine(QStringLiteral("kv\\.ui: misc entry saved OD \\d+"), before);
+    ASSERT_GE(saved, 0) << "the save never ended";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), saved))
         << "no fresh form after the save";
     desktop.screenshot(QStringLiteral("misc-02-saved"));
@@ -147,7 +146,7 @@ TEST_F(MiscEntryJourney, TheAdminBalancesAndSavesAnEntryThenFindsItInTheRegister
     // The entries register lists it: its search keeps that row alone, and Enter opens it.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before));
     ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) > 1; }))
         << "the register shows no rows";
     before = program->logCount();

@@ -1,8 +1,8 @@
 // Working through a lost connection in the real window: with the service gone an entry saved
 // waits on the device, the workspace shows the offline strip, the register marks the entry and
 // dims the actions that need the service, and once the service answers again the entry is
-// sent and the strip leaves. Only keys from xdotool; read from the service's request log and
-// the program's "kv.ui" lines.
+// sent and the strip leaves. Only keys from xdotool; read from the service's request log, the
+// program's "kv.ui" lines and the screenshots (the dimmed export, compared with its look online).
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,25 @@ protected:
     // the network is gone.
     void stopTheService() { ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200); }
     void startTheService() { ASSERT_EQ(service.control("/__control/clear"), 200); }
+
+    // A screenshot that shows the register's export where the program last placed it (past
+    // `after`), and the box of its label; taken again while the layout still moves it or the
+    // screen does not have it as `ready` wants it yet (the program logs before it draws).
+    std::pair<QImage, QRect> shotOfTheExport(const Program& program, qsizetype after, const QString& name,
+                                             const std::function<bool(const QImage&)>& ready) const
+    {
+        QImage shot;
+        QRect box;
+        waitUntil([&] {
+            const QPoint centre = placeOf(program, QStringLiteral("entriesExportList"), after);
+            if (centre.isNull())
+                return false;
+            shot = desktop.screenshot(name);
+            box = QRect(centre - QPoint(40, 8), QSize(80, 16));
+            return placeOf(program, QStringLiteral("entriesExportList"), after) == centre && ready(shot.copy(box));
+        });
+        return {shot, box};
+    }
 };
 
 TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
@@ -37,10 +56,17 @@ TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
     // Online, the register and the entry form load once, so the device keeps their answers.
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+2"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before));
     ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) > 0; }))
         << "the register shows no rows";
     const int rowsOnline = lastShownOf(*program, QStringLiteral("entries"), before);
+    // Online, the register's export is offered as any other action.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: requires connection entriesExportList open"), before))
+        << "the register's export is not shown";
+    const auto [registerOnline, exportOnline] =
+        shotOfTheExport(*program, before, QStringLiteral("offline-00-online"),
+                        [](const QImage& label) { return showsSomething(label, label.rect()); });
+    ASSERT_FALSE(exportOnline.isEmpty()) << "the register's export was never placed";
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+shift+d"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: misc entry loaded 2 lines"), before))
@@ -86,9 +112,20 @@ TEST_F(OfflineJourney, AnEntrySavedWithoutTheServiceWaitsThenIsSent)
     desktop.key(QStringLiteral("ctrl+2"));
     ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) == rowsOnline + 1; }))
         << "the waiting entry is not in the register";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: requires connection entriesExportList blocked"), before))
+        << "the register's export is not dimmed without the service; log in " << program->logFile().toStdString();
     // The register takes the keyboard once it is on screen; the picture waits for that.
-    program->waitForLog(QStringLiteral("kv\\.ui: focus .*entries"), before);
-    desktop.screenshot(QStringLiteral("offline-02-pending"));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus \\S*entries(View|Search)"), before))
+        << "the register did not take the keyboard";
+    // The strip above the register moves it down: the button is compared where each shot has it.
+    const QImage exportShownOnline = registerOnline.copy(exportOnline);
+    const auto dimmed = [&](const QImage& label) {
+        return changedShare(exportShownOnline, label, label.rect()) > 0.05;
+    };
+    const auto [registerOffline, exportOffline] =
+        shotOfTheExport(*program, before, QStringLiteral("offline-02-pending"), dimmed);
+    ASSERT_FALSE(exportOffline.isEmpty()) << "the register's export was never placed";
+    EXPECT_TRUE(dimmed(registerOffline.copy(exportOffline))) << "the export looks as it did online";
 
     // The service is back: the change is sent, and the strip leaves.
     before = program->logCount();

@@ -3,13 +3,16 @@
 // with the steps every journey shares (signing in, the export folder question, the dossier
 // list, opening a dossier, walking the focus with Tab).
 #include "desktop_session.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include <QDirIterator>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace kv::e2e {
 
@@ -96,6 +99,24 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Screenshot `name` once more than `share` of `area` (the whole screen when empty) differs
+    // from `before`: the program logs what it shows before the screen has it, so the picture
+    // is taken again until the change is there or the wait gives up. Fails the test then.
+    QImage screenshotOnceChanged(const QImage& before, const QString& name, double share, const char* what,
+                                 QRect area = {}) const
+    {
+        if (area.isEmpty())
+            area = before.rect();
+        QImage shot;
+        const bool changed = waitUntil([&] {
+            shot = desktop.screenshot(name);
+            return changedShare(before, shot, area) > share;
+        });
+        EXPECT_TRUE(changed) << what << ": the screen did not change (" << changedShare(before, shot, area)
+                             << " of it differs)";
+        return shot;
     }
 
     Desktop desktop;
@@ -203,6 +224,114 @@ protected:
         program->focus();
         desktop.key(QStringLiteral("ctrl+q"));
         ASSERT_EQ(program->child().waitForExit(), 0);
+    }
+
+    // Tabs to a control (named as the focus lines name it) and presses it.
+    void press(const Program& program, const QString& name)
+    {
+        ASSERT_TRUE(tabUntilFocused(program, name + QStringLiteral("/"), 80))
+            << "Tab never reached " << name.toStdString() << "; log in " << program.logFile().toStdString();
+        desktop.key(QStringLiteral("space"));
+    }
+
+    // The account menu's "Offline" row opens the synchronisation panel; the menu's button is clicked where the
+    // workspace's bar shows it.
+    void openPanel(const Program& program)
+    {
+        static const QRegularExpression place(
+            QStringLiteral("kv\\.ui: account button workspace\\S* at (-?\\d+) (-?\\d+)"));
+        QPoint button;
+        waitUntil([&] {
+            for (const QString& line : program.logLines())
+                if (const auto m = place.match(line); m.hasMatch())
+                    button = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+            return !button.isNull();
+        });
+        ASSERT_FALSE(button.isNull()) << "the workspace shows no account button";
+        const qsizetype before = program.logCount();
+        desktop.click(button.x(), button.y());
+        // A route gives the keyboard to its first control once it has slid in: a key sent
+        // before that would be overtaken by it.
+        const qsizetype menu = lineOf(program, QStringLiteral("kv\\.ui: route opened accountMenu"), before);
+        ASSERT_GE(menu, 0) << "the account button opened no menu";
+        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus offline/accountMenu/"), menu), 0)
+            << "the menu's first row is not its Offline row";
+        desktop.key(QStringLiteral("Return"));
+        const qsizetype panel = lineOf(program, QStringLiteral("kv\\.ui: route opened sync_panel"), menu);
+        ASSERT_GE(panel, 0) << "the Offline row opened no panel; log in " << program.logFile().toStdString();
+        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus \\S*syncPanelPage/"), panel), 0);
+    }
+
+    // Waits for a line matching `pattern` past `after`; answers its index, -1 when none came.
+    static qsizetype lineOf(const Program& program, const QString& pattern, qsizetype after)
+    {
+        const QRegularExpression expression(pattern);
+        qsizetype found = -1;
+        waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (qsizetype i = after; i < lines.size(); ++i)
+                if (expression.match(lines.at(i)).hasMatch()) {
+                    found = i;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+    void closePanel(const Program& program)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Escape"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed sync_panel"), before));
+    }
+
+    // Every file under the desktop's folders whose name matches `glob`.
+    QSet<QString> filesNamed(const QString& glob) const
+    {
+        QSet<QString> found;
+        QDirIterator it(desktop.folder(), {glob}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.insert(it.next());
+        return found;
+    }
+
+    // The id of the dossier's fiscal year `code`, as the service has it; null when it has none.
+    nlohmann::json fiscalYearId(const QString& dossier, const std::string& code)
+    {
+        nlohmann::json id;
+        const nlohmann::json dossiers =
+            listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/companies"));
+        for (const auto& company : dossiers)
+            if (company.value("public_token", std::string()) == dossier.toStdString())
+                for (const auto& year : company["fiscal_years"])
+                    if (year["code"] == code)
+                        id = year["id"];
+        return id;
+    }
+
+    // The year selector, reached with Tab, opens its menu with Down; Down again walks to the
+    // year `yearId`, the last of the menu (a Down too many stays on it); Return chooses it.
+    void pickFiscalYear(const Program& program, std::int64_t yearId)
+    {
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiscalYearSelector"), 300)) << "Tab never reached the year";
+        const QString yearItem = QStringLiteral("kv\\.ui: focus fiscalYear_") + QString::number(yearId);
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Down"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus fiscalYear_\\d+"), before)) << "no year menu";
+        // A key pressed while the menu is still coming in may be lost: Down again until the year
+        // has the keyboard.
+        waitUntil([&] {
+            if (program.logged(yearItem, before))
+                return true;
+            const qsizetype moved = program.logCount();
+            desktop.key(QStringLiteral("Down"));
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), moved, std::chrono::seconds(2));
+            return program.logged(yearItem, before);
+        });
+        ASSERT_TRUE(program.logged(yearItem, before)) << "the year is not in the menu";
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed fiscal-year-menu"), before));
     }
 
     // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most `presses` times.

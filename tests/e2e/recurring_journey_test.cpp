@@ -29,7 +29,7 @@ TEST_F(RecurringJourney, AMonthlyRentTemplateIsCreatedAndItsDueEntriesGenerated)
     qsizetype before = program.logCount();
     ASSERT_FALSE(openFirstMatch(program, QStringLiteral("Boulangerie")).isEmpty());
     desktop.key(QStringLiteral("ctrl+2"));
-    program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before, 10s);
+    program.waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before, 10s);
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: entries shown"), before));
     desktop.key(QStringLiteral("ctrl+f"));
     ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("entriesRecurring"), 40))

@@ -99,7 +99,7 @@ protected:
         // Online, the register and the entry form load once, so the device keeps their answers.
         qsizetype before = first->logCount();
         desktop.key(QStringLiteral("ctrl+2"));
-        ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+        ASSERT_TRUE(first->waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before));
         ASSERT_TRUE(waitUntil([&] { return lastShownOf(*first, QStringLiteral("entries"), before) > 0; }))
             << "the register shows no rows";
         rowsOnline = lastShownOf(*first, QStringLiteral("entries"), before);
@@ -155,7 +155,7 @@ protected:
         ASSERT_EQ(openFirstMatch(program, QStringLiteral("Boulangerie")), dossier);
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("ctrl+2"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab 0 entries"), before));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before));
         ASSERT_TRUE(waitUntil([&] { return lastShownOf(program, QStringLiteral("entries"), before) > 0; }))
             << "the register shows no rows";
         EXPECT_EQ(lastShownOf(program, QStringLiteral("entries"), before), rowsOnline);

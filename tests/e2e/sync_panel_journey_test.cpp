@@ -49,66 +49,6 @@ protected:
         });
     }
 
-    // Tabs to a control (named as the focus lines name it) and presses it.
-    void press(const Program& program, const QString& name)
-    {
-        ASSERT_TRUE(tabUntilFocused(program, name + QStringLiteral("/"), 80))
-            << "Tab never reached " << name.toStdString() << "; log in " << program.logFile().toStdString();
-        desktop.key(QStringLiteral("space"));
-    }
-
-    // The account menu's "Offline" row opens the panel; the menu's button is clicked where the
-    // workspace's bar shows it.
-    void openPanel(const Program& program)
-    {
-        static const QRegularExpression place(
-            QStringLiteral("kv\\.ui: account button workspace\\S* at (-?\\d+) (-?\\d+)"));
-        QPoint button;
-        waitUntil([&] {
-            for (const QString& line : program.logLines())
-                if (const auto m = place.match(line); m.hasMatch())
-                    button = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-            return !button.isNull();
-        });
-        ASSERT_FALSE(button.isNull()) << "the workspace shows no account button";
-        const qsizetype before = program.logCount();
-        desktop.click(button.x(), button.y());
-        // A route gives the keyboard to its first control once it has slid in: a key sent
-        // before that would be overtaken by it.
-        const qsizetype menu = lineOf(program, QStringLiteral("kv\\.ui: route opened accountMenu"), before);
-        ASSERT_GE(menu, 0) << "the account button opened no menu";
-        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus offline/accountMenu/"), menu), 0)
-            << "the menu's first row is not its Offline row";
-        desktop.key(QStringLiteral("Return"));
-        const qsizetype panel = lineOf(program, QStringLiteral("kv\\.ui: route opened sync_panel"), menu);
-        ASSERT_GE(panel, 0) << "the Offline row opened no panel; log in " << program.logFile().toStdString();
-        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus \\S*syncPanelPage/"), panel), 0);
-    }
-
-    // Waits for a line matching `pattern` past `after`; answers its index, -1 when none came.
-    static qsizetype lineOf(const Program& program, const QString& pattern, qsizetype after)
-    {
-        const QRegularExpression expression(pattern);
-        qsizetype found = -1;
-        waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (qsizetype i = after; i < lines.size(); ++i)
-                if (expression.match(lines.at(i)).hasMatch()) {
-                    found = i;
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-
-    void closePanel(const Program& program)
-    {
-        const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("Escape"));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed sync_panel"), before));
-    }
-
     // Opens the editor of the first journal of the journals tab, replaces its label (and its
     // description when given) and saves; answers the journal's id.
     std::int64_t editFirstJournal(const Program& program, const QString& label, const QString& description = {})
@@ -231,7 +171,7 @@ TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAnd
     ASSERT_NO_FATAL_FAILURE(openPanel(*program));
     ASSERT_TRUE(waitForPanel(*program, before, [](const SyncPanelShown& s) { return !s.online && s.pending == 1; }))
         << "the offline change does not wait in the panel";
-    desktop.screenshot(QStringLiteral("sync-04-pending"));
+    const QImage pendingShot = desktop.screenshot(QStringLiteral("sync-04-pending"));
 
     // Back: "synchronise now" probes at once, sends the change made on the version read before
     // the cut and meets the demo record's change.
@@ -256,7 +196,7 @@ TEST_F(SyncPanelJourney, ADossierIsDownloadedAnOfflineEditSettledFieldByFieldAnd
             .split(QLatin1Char(','));
     ASSERT_TRUE(fields.contains(QStringLiteral("label")) && fields.contains(QStringLiteral("description")))
         << "the card does not list the label and the description";
-    desktop.screenshot(QStringLiteral("sync-05-conflict"));
+    screenshotOnceChanged(pendingShot, QStringLiteral("sync-05-conflict"), 0.005, "the conflict card");
 
     // Field by field: the other device's description, this device's label, merged.
     before = program->logCount();

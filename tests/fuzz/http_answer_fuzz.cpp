@@ -24,6 +24,7 @@
 #include "services/http/rate_limit_retry.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 
 using namespace kv;
 
@@ -127,7 +128,8 @@ QCoro::Task<void> exchange(QString folder, quint16 port, Request what)
     std::shared_ptr<LocalStore> store = co_await LocalStore::bootstrap(options);
     kvtest::ManualTime time;
     {
-        OfflineHub hub(store, QStringLiteral("fuzz-device"), OfflineTime{time.clock(), time.sleeper()});
+        OfflineHub hub(store, QStringLiteral("fuzz-device"), kvtest::offlineContracts(),
+                       OfflineTime{time.clock(), time.sleeper()});
         std::unique_ptr<HttpClient> http(ApiClient::dioFor(QStringLiteral("http://127.0.0.1:%1").arg(port)));
         http->headers().set(QStringLiteral("Authorization"), QStringLiteral("Bearer fuzz"));
         for (const auto& hook : http->interceptors())

@@ -22,6 +22,7 @@
 #include "offline/sealed_vfs.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 
 using namespace kv;
 
@@ -92,9 +93,10 @@ QCoro::Task<void> reopen(QString folder, QByteArray input)
         std::abort();
     kvtest::ManualTime time;
     {
-        OfflineHub hub(store, QStringLiteral("fuzz-device"), OfflineTime{time.clock(), time.sleeper()});
+        OfflineHub hub(store, QStringLiteral("fuzz-device"), kvtest::offlineContracts(),
+                       OfflineTime{time.clock(), time.sleeper()});
         for (const auto& change : hub.outbox().forUser(hub.userScope()))
-            (void)Outbox::dependsOnTempId(*change);
+            (void)hub.outbox().dependsOnTempId(*change);
         (void)hub.offlineCompanies();
         (void)hub.companyMeta(QStringLiteral("AB12"));
         (void)hub.prefetchedAt(QStringLiteral("AB12"));

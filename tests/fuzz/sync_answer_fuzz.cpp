@@ -22,6 +22,7 @@
 #include "services/http/http_client.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 
 using namespace kv;
 
@@ -94,7 +95,8 @@ QCoro::Task<void> synchronise(QString folder, QList<QByteArray> segments)
     // moved on only once the hub has gone: no input waits for real time.
     kvtest::ManualTime time;
     {
-        OfflineHub hub(store, QStringLiteral("fuzz-device"), OfflineTime{time.clock(), time.sleeper()});
+        OfflineHub hub(store, QStringLiteral("fuzz-device"), kvtest::offlineContracts(),
+                       OfflineTime{time.clock(), time.sleeper()});
         HttpClient http(QStringLiteral("http://127.0.0.1:9/v1"));
         hub.attach(http);
         http.addInterceptor(std::make_shared<ScriptedAnswers>(std::move(segments)));

@@ -170,6 +170,10 @@ TEST_F(FilesChannelTest, DialogsStartInTheRightPlaceAndTheirAnswersAreKept)
     EXPECT_EQ(dialogs->asked.last(), u"folder:T|Choose|M|"_s + dir.filePath(u"Documents/Kestravon"_s));
     EXPECT_TRUE(QFileInfo(dir.filePath(u"Documents/Kestravon"_s)).isDir());
     EXPECT_FALSE(host->rememberedFolder());
+    // From the application's own folder, a choice is proposed there too, not in that hidden folder.
+    ASSERT_TRUE(call(u"useContainerFolder"_s).isSuccess());
+    call(u"chooseSaveFolder"_s, {{u"title"_s, u"T"_s}, {u"prompt"_s, u"Choose"_s}});
+    EXPECT_EQ(dialogs->asked.last(), u"folder:T|Choose||"_s + dir.filePath(u"Documents/Kestravon"_s));
 
     // A chosen path that is no usable folder cannot be remembered.
     dialogs->folderAnswer = dir.filePath(u"does-not-exist"_s);

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "batch_switches.h"
+#include "documents/batch_switches.h"
 #include "kit/controls/message_bar.h"
 #include "kit/navigation/navigator.h"
 #include "kit/selection/batch_background.h"
@@ -22,6 +22,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "services/endpoints/batches.h"
 #include "services/http/http_client.h"
 #include "session/session.h"
 #include "support/manual_time.h"
@@ -84,7 +85,7 @@ protected:
     DocumentBatchDialogSetup setup(const QString& action)
     {
         DocumentBatchDialogSetup s;
-        s.backend = DocumentBatchBackend::of(*api, token, [this](QString name, QByteArray bytes) -> QCoro::Task<void> {
+        s.backend = documentBatchBackend(*api, token, [this](QString name, QByteArray bytes) -> QCoro::Task<void> {
             printed.emplace_back(name, bytes);
             co_return;
         });
@@ -250,9 +251,9 @@ TEST_F(BatchDialogTest, ThePrintFileGoesToPrintingAsServed)
 
 TEST_F(BatchDialogTest, TheSessionsEndTakesTheBatchAndItsMessage)
 {
+    // The shell hangs the registry on the session; it goes with it.
     auto session = std::make_unique<Session>(*api);
-    BackgroundBatches& registry = BackgroundBatches::of(*api);
-    EXPECT_EQ(&registry, session->attachment<BackgroundBatches>());
+    BackgroundBatches& registry = session->attach(std::make_unique<BackgroundBatches>());
 
     // Ready, with its message up: signing out takes the message away.
     {
@@ -272,7 +273,7 @@ TEST_F(BatchDialogTest, TheSessionsEndTakesTheBatchAndItsMessage)
     }
     // Still running: the next user's session hears nothing of it, and the polls stop.
     session = std::make_unique<Session>(*api);
-    BackgroundBatches& next = BackgroundBatches::of(*api);
+    BackgroundBatches& next = session->attach(std::make_unique<BackgroundBatches>());
     auto run = std::make_unique<DocumentBatchRun>(setup(u"zip"_s).backend, u"zip"_s, items);
     run->start();
     ASSERT_TRUE(kvtest::runUntil([&] { return run->record().has_value(); }));

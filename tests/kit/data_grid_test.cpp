@@ -512,3 +512,35 @@ TEST_F(DataGridTest, Pictures)
     }
     ThemeHub::instance().setPalette(before);
 }
+
+// A grid narrower than its columns keeps its row actions in view: the text columns give up
+// width first, and what still does not fit scrolls beneath the actions at the right edge,
+// which answer the same wherever the columns are scrolled to.
+TEST_F(DataGridTest, RowActionsStayInViewWhenTheColumnsDoNotFit)
+{
+    QStringList hits;
+    grid.setActionsWidth(80);
+    grid.callbacks().actions = [&](int) {
+        GridRowAction book;
+        book.text = u"Book"_s;
+        book.trigger = [&] { hits << u"book"_s; };
+        return QList<GridRowAction>{book};
+    };
+    for (const int width : {600, 260}) {
+        SCOPED_TRACE(width);
+        grid.resize(width, 400);
+        kvtest::drainEvents();
+        for (const int scroll : {0, grid.horizontalScrollBar()->maximum()}) {
+            grid.horizontalScrollBar()->setValue(scroll);
+            kvtest::drainEvents();
+            const double left = grid.actionsLeft();
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left + 80, grid.viewport()->width());
+            hits.clear();
+            now += 1000;
+            click(grid.viewport(), QPoint(int(left) + 40, grid.rowRect(1).center().y()));
+            EXPECT_EQ(hits, QStringList{u"book"_s}) << "scrolled to " << scroll;
+        }
+    }
+    EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0) << "the narrow grid still scrolls what does not fit";
+}

@@ -42,6 +42,7 @@
 #include "services/http/http_client.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/offline_contracts.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -195,14 +196,14 @@ protected:
     // Opens the panel on the address road and waits until it has done all it will do.
     DocumentPreviewPanel* openAddress(const QString& url, PreviewUrlResolver resolver = {})
     {
-        launch(showDocumentPreview(page, *client, u"Facture 2025-0042"_s, url, std::move(resolver),
+        launch(showDocumentPreview(page, client->history(), u"Facture 2025-0042"_s, url, std::move(resolver),
                                    u"Atelier Nord · 1 210,00"_s),
                u"preview"_s);
         return settle();
     }
     DocumentPreviewPanel* openBytes(const QByteArray& bytes, const QString& fileName)
     {
-        launch(showDocumentPreviewBytes(page, *client, bytes, fileName, u"Relevé de mars"_s), u"preview"_s);
+        launch(showDocumentPreviewBytes(page, bytes, fileName, u"Relevé de mars"_s), u"preview"_s);
         return settle();
     }
     DocumentPreviewPanel* settle()
@@ -343,7 +344,7 @@ TEST_F(DocumentPreviewTest, OutOfReachAFileTheOfflineStoreKeptIsShown)
     options.secrets = &vault;
     auto opened = kvtest::run(LocalStore::bootstrap(options));
     ASSERT_TRUE(opened.value && (*opened.value)->available());
-    OfflineHub hub(*opened.value, u"device"_s);
+    OfflineHub hub(*opened.value, u"device"_s, kvtest::offlineContracts());
     client->setOffline(&hub);
     const QString url = u"https://files.example.org/doc/8"_s;
     kvtest::run(hub.store().writeFile(ApiClientHistory::previewStoreKey(url), pdf));
@@ -482,7 +483,7 @@ TEST_F(DocumentPreviewTest, EscapeAndAPressBesideTheCardCloseIt)
         closed = false;
         launch(
             [&]() -> QCoro::Task<void> {
-                co_await showDocumentPreviewBytes(page, *client, pdf, u"a.pdf"_s, u"A"_s);
+                co_await showDocumentPreviewBytes(page, pdf, u"a.pdf"_s, u"A"_s);
                 closed = true;
             },
             u"preview"_s);
@@ -555,7 +556,7 @@ TEST_F(DocumentPreviewTest, ItComesInWithTheGeneralDialogsMotionUnlessMotionIsRe
         state.themeId = u"papier"_s;
         state.reduceMotion = reduced;
         applyTheme(*qApp, state, false);
-        launch(showDocumentPreviewBytes(page, *client, pdf, u"a.pdf"_s, u"A"_s), u"preview"_s);
+        launch(showDocumentPreviewBytes(page, pdf, u"a.pdf"_s, u"A"_s), u"preview"_s);
         ASSERT_TRUE(nav->topmost());
         EXPECT_EQ(nav->topmost()->kind(), RouteKind::generalDialog);
         EXPECT_EQ(nav->isAnimating(), !reduced);

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSize>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -29,9 +32,11 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/sync_folder_controls.h"
+#include "kit/dialogs/file_dialogs.h"
 #include "kit/dialogs/pdf_view.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/qt_translations.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "support/log_capture.h"
@@ -88,6 +93,83 @@ protected:
     QTemporaryDir dir;
     QWidget window;
 };
+
+// ---- Qt's file dialog -----------------------------------------------------------------------
+
+// The desktop's locale here is not the interface language: Qt's own dialog still writes the
+// listed file's size and date in the interface language.
+TEST_F(FilesWidgets, QtsFileDialogWritesSizesAndDatesInTheInterfaceLanguage)
+{
+    QtTranslations::follow();
+    QFile file(dir.filePath(u"releve.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'x'));
+    file.close();
+    const QDateTime modified = QFileInfo(file.fileName()).lastModified();
+    for (const auto& [language, locale] : {std::pair{u"fr"_s, QLocale::French}, std::pair{u"nl"_s, QLocale::Dutch}}) {
+        SCOPED_TRACE(language.toStdString());
+        AppLocale::instance().set(language);
+        QtFileDialogs dialogs([this]() -> QWidget* { return &window; });
+        bool ended = false;
+        kv::launch(
+            [&]() -> QCoro::Task<void> {
+                co_await dialogs.openFiles(u"Open"_s, {}, false, dir.path());
+                ended = true;
+            },
+            u"file dialog"_s);
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] { return (dialog = window.findChild<QFileDialog*>()) != nullptr; }));
+        auto* list = dialog->findChild<QTreeView*>(u"treeView"_s);
+        ASSERT_NE(list, nullptr);
+        int row = -1;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(root); ++r)
+                if (list->model()->index(r, 0, root).data().toString() == u"releve.pdf"_s)
+                    row = r;
+            return row >= 0;
+        }));
+        const QModelIndex root = list->rootIndex();
+        ASSERT_TRUE(dynamic_cast<InterfaceLocaleFileColumns*>(list->itemDelegate())) << "the list draws its own way";
+        EXPECT_EQ(InterfaceLocaleFileColumns::textOf(list->model()->index(row, 1, root)),
+                  QLocale(locale).formattedDataSize(3000));
+        EXPECT_EQ(InterfaceLocaleFileColumns::textOf(list->model()->index(row, 3, root)),
+                  QLocale(locale).toString(modified, QLocale::ShortFormat));
+        dialog->reject();
+        ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
+        kvtest::drainEvents();
+    }
+    AppLocale::instance().code.set(u"en"_s);
+}
+
+// The folder question names itself inside the dialog, above its fields, whatever title bar the
+// desktop draws, and explains the choice below them.
+TEST_F(FilesWidgets, TheFolderDialogShowsItsTitleAboveItsFieldsAndItsMessageBelow)
+{
+    QtFileDialogs dialogs([this]() -> QWidget* { return &window; });
+    bool ended = false;
+    kv::launch(
+        [&]() -> QCoro::Task<void> {
+            co_await dialogs.chooseFolder(u"Choose the sync folder"_s, u"Choose"_s, u"Why"_s, dir.path());
+            ended = true;
+        },
+        u"folder dialog"_s);
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (dialog = window.findChild<QFileDialog*>()) != nullptr; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->isVisible(); }));
+    auto* title = dialog->findChild<QLabel*>(u"folderDialogTitle"_s);
+    auto* message = dialog->findChild<QLabel*>(u"folderDialogMessage"_s);
+    auto* list = dialog->findChild<QTreeView*>(u"treeView"_s);
+    ASSERT_TRUE(title && message && list);
+    EXPECT_EQ(title->text(), u"Choose the sync folder"_s);
+    EXPECT_TRUE(title->isVisible());
+    const auto top = [dialog](QWidget* w) { return w->mapTo(dialog, QPoint(0, 0)).y(); };
+    EXPECT_LT(top(title) + title->height(), top(list)) << "the title is not above the fields";
+    EXPECT_GT(top(message), top(list)) << "the message is not below the fields";
+    dialog->reject();
+    ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
+    kvtest::drainEvents();
+}
 
 // ---- saved-file and error bars ---------------------------------------------------------------
 

@@ -50,11 +50,20 @@ TEST(GridWidths, DisplayWidthsTable)
          512,
          {true, 50},
          {145.33333333333333, 90, 72.666666666666667, 92}},
-        {"narrower than the columns: no change", mixed, {}, 200, {}, {100, 90, 50, 92}},
+        // 362 wanted, 330 there: the text and status columns give 32 in proportion to what each
+        // can give above its minimum (56 and 6), the others keep theirs.
+        {"narrower: text and status columns give up width",
+         mixed,
+         {},
+         330,
+         {},
+         {100 - 32.0 * 56 / 62, 90, 50 - 32.0 * 6 / 62, 92}},
+        {"far narrower: down to their minimum, then the grid scrolls", mixed, {}, 200, {}, {44, 90, 44, 92}},
+        {"only rigid columns, narrower: nothing gives", rigid, {}, 100, {}, {100, 50, 50, 0}},
         {"stored width wins, minimum raises it",
          mixed,
          {{u"label"_s, 10.0}, {u"amount"_s, 130.0}},
-         0,
+         346, // exactly the columns and the columns button: nothing to share or give up
          {},
          {44, 130, 50, 92}},
         {"only rigid columns: all share", rigid, {}, 330, {}, {100 + 50, 50 + 25, 50 + 25, 0}},

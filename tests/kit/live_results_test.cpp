@@ -17,6 +17,7 @@
 #include "kit/controls/spinner.h"
 #include "l10n/strings.h"
 #include "support/fake_rows.h"
+#include "support/manual_animations.h"
 #include "support/wait.h"
 #include "theme/palette.h"
 #include "util/async.h"
@@ -155,6 +156,7 @@ TEST_F(LiveResultsTest, AViewMadeDuringARunShowsThatRunsAnswer)
 
 TEST_F(LiveResultsTest, CrossFadeStacksBothBodiesThenDropsTheOutgoingOne)
 {
+    kvtest::ManualAnimations animations;
     setMotion(false);
     make();
     query->run();
@@ -165,12 +167,16 @@ TEST_F(LiveResultsTest, CrossFadeStacksBothBodiesThenDropsTheOutgoingOne)
     ASSERT_TRUE(first);
     EXPECT_EQ(shownRows(), QStringLiteral("2"));
     EXPECT_EQ(first->geometry(), view->bodyWidget()->geometry()) << "both bodies fill the area";
-    ASSERT_TRUE(kvtest::runUntil(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return first.isNull();
-        },
-        10000));
+    // Through the fade both stay; at its end the outgoing one goes and the incoming one is
+    // left without an effect.
+    const auto fade = std::chrono::milliseconds(LiveResultsBase::kCrossFadeMs);
+    animations.step(fade / 2);
+    ASSERT_TRUE(first) << "the outgoing body went before the fade ended";
+    EXPECT_NE(view->bodyWidget()->graphicsEffect(), nullptr);
+    animations.step(fade / 2 - std::chrono::milliseconds(1));
+    ASSERT_TRUE(first) << "the outgoing body went before the fade ended";
+    animations.step(std::chrono::milliseconds(1));
+    EXPECT_TRUE(first.isNull()) << "the outgoing body stayed after the fade";
     EXPECT_EQ(view->bodyWidget()->graphicsEffect(), nullptr);
 }
 
@@ -186,6 +192,7 @@ TEST_F(LiveResultsTest, ACrossFadeDrawsTheDimmedControlsOfItsBodies)
                 painterWarnings << text;
         });
     Reachability::instance().setOverride(false);
+    kvtest::ManualAnimations animations;
     setMotion(false);
     query = std::make_unique<LiveQuery<int>>(rows.fetch());
     view = std::make_unique<LiveResults<int>>(query.get(), [](const int& n) -> QWidget* {
@@ -204,12 +211,12 @@ TEST_F(LiveResultsTest, ACrossFadeDrawsTheDimmedControlsOfItsBodies)
     query->run();
     rows.answer(1, 2);
     view->repaint(); // the fade's first frame: the outgoing body still fully opaque
-    ASSERT_TRUE(kvtest::runUntil(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return first.isNull();
-        },
-        10000));
+    const auto fade = std::chrono::milliseconds(LiveResultsBase::kCrossFadeMs);
+    animations.step(fade / 2);
+    ASSERT_TRUE(first);
+    view->repaint(); // half way: both bodies drawn through their effects
+    animations.step(fade / 2);
+    ASSERT_TRUE(first.isNull());
     view->repaint();
 
     qInstallMessageHandler(previous);

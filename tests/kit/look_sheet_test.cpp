@@ -1,5 +1,6 @@
-// Renders every control in its states on one sheet per theme, for a person to look at:
-// /tmp/kv-shots/controls-papier.png and /tmp/kv-shots/controls-encre.png.
+// Renders every control in its states on one sheet per theme, for a person to look at, when
+// KV_SHOT_DIR names a folder: controls-papier.png and controls-encre.png; each state that a
+// control is put in shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/brand_mark.h"
 #include "kit/navigation/sidebar.h"
+#include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/palette.h"
 
@@ -78,7 +80,8 @@ QPixmap shot(QWidget* w, State s, QSize size)
     return host.grab();
 }
 
-QImage sheet()
+// The sheet, and each row's cells by state (normal, hover, focus, disabled, error).
+QImage sheet(QMap<QString, QList<QImage>>* cells = nullptr)
 {
     const Palette& pal = Palette::current();
     const QList<State> states = {State::normal, State::hover, State::focus, State::disabled, State::error};
@@ -170,6 +173,9 @@ QImage sheet()
         for (State s : states)
             line << shot(r.make(s), s, r.size);
         height += line.first().height() + pad;
+        if (cells)
+            for (const QPixmap& cell : line)
+                (*cells)[r.name].append(cell.toImage());
         shots << line;
     }
     // The big pieces: calendar with a range and hover, the two dialogs, the sidebar, the mark.
@@ -267,17 +273,35 @@ QImage sheet()
 }
 } // namespace
 
-TEST(LookSheet, GrabsEveryControlInBothThemes)
+TEST(LookSheet, PicturesOfEveryControlInBothThemes)
 {
-    QDir().mkpath(QStringLiteral("/tmp/kv-shots"));
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    ASSERT_TRUE(QDir().mkpath(dir));
     const Palette before = ThemeHub::instance().palette();
     for (const char* theme : {"papier", "encre"}) {
         Palette pal = before;
         pal.roles = ThemeSpec::byId(QString::fromLatin1(theme));
         pal.reduceMotion = true;
         ThemeHub::instance().setPalette(pal);
-        const QImage img = sheet();
-        const QString path = QStringLiteral("/tmp/kv-shots/controls-%1.png").arg(QString::fromLatin1(theme));
+        QMap<QString, QList<QImage>> cells;
+        const QImage img = sheet(&cells);
+        EXPECT_EQ(img.pixelColor(2, 2), pal.background()) << theme;
+        // The switches are the same in every cell but for the state they are put in, and the
+        // select holds the same value in each of its states but the first: each state shows.
+        const auto differ = [&](const QString& row, State a, State b) {
+            const QList<QImage>& line = cells.value(row);
+            EXPECT_NE(line.value(int(a)), line.value(int(b)))
+                << theme << ' ' << row.toStdString() << ": " << stateName(a) << " looks like " << stateName(b);
+        };
+        for (State s : {State::hover, State::focus, State::disabled})
+            differ(QStringLiteral("switch on/off"), s, State::normal);
+        differ(QStringLiteral("switch on/off"), State::hover, State::focus);
+        differ(QStringLiteral("select"), State::hover, State::focus);
+        differ(QStringLiteral("select"), State::disabled, State::focus);
+        differ(QStringLiteral("select"), State::error, State::focus);
+        const QString path = QDir(dir).filePath(QStringLiteral("controls-%1.png").arg(QString::fromLatin1(theme)));
         EXPECT_TRUE(img.save(path)) << path.toStdString();
     }
     ThemeHub::instance().setPalette(before);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -290,6 +291,46 @@ TEST_F(NavigatorTest, EscapeClosesOnlyADismissibleTopmostModal)
     EXPECT_EQ(nav->depth(), 1);
 }
 
+TEST_F(NavigatorTest, ReturnPressesTheDialogButtonWithTheKeyboard)
+{
+    // Return and Enter press a focused push or tool button; a field's Return stays its own,
+    // and a button that is off, or a toggle, is not pressed by it.
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool toolButton, enabled, checkable, pressed;
+    };
+    const Case cases[] = {
+        {"Return on a button", Qt::Key_Return, false, true, false, true},
+        {"Enter on a button", Qt::Key_Enter, false, true, false, true},
+        {"Return on a tool button", Qt::Key_Return, true, true, false, true},
+        {"a disabled button", Qt::Key_Return, false, false, false, false},
+        {"a toggle", Qt::Key_Return, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        QAbstractButton* button = c.toolButton ? static_cast<QAbstractButton*>(new QToolButton(content))
+                                               : new QPushButton(QStringLiteral("OK"), content);
+        button->setEnabled(c.enabled);
+        button->setCheckable(c.checkable);
+        button->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(button);
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+        Route* route = nav->open(RouteKind::dialog, content);
+        nav->finishAnimations();
+        button->setFocus();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        EXPECT_EQ(clicks, c.pressed ? 1 : 0);
+        route->close();
+        nav->finishAnimations();
+        flushDeletes();
+    }
+}
+
 TEST_F(NavigatorTest, FocusMovesIntoTheDialogAndBack)
 {
     if (!window->isActiveWindow())
@@ -376,6 +417,33 @@ TEST_F(NavigatorTest, AClickOnAModalStillComingInReachesTheControlUnderIt)
         QTest::mouseClick(layer, Qt::LeftButton, {}, button->mapTo(layer, button->rect().center()));
         EXPECT_EQ(clicks, 1);
         EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(route->isDone());
+        route->close();
+        nav->finishAnimations();
+        flushDeletes();
+    }
+}
+
+TEST_F(NavigatorTest, APressOnAModalComingInOverAPlainAreaEndsThere)
+{
+    // What lies under the pointer ignores the mouse (a label, the content's own ground): the
+    // press and release it hands back to the layer end there, with the route still open.
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "a click" : "a drag");
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* label = new QLabel(QStringLiteral("Fiche"), content);
+        label->setMinimumSize(200, 80);
+        column->addWidget(label);
+        Route* route = nav->open(RouteKind::generalDialog, content);
+        ASSERT_TRUE(nav->isAnimating());
+        QWidget* layer = nav->childAt(label->mapTo(nav, label->rect().center()));
+        ASSERT_NE(layer, nullptr);
+        const QPoint at = label->mapTo(layer, label->rect().center());
+        QTest::mousePress(layer, Qt::LeftButton, {}, at);
+        QTest::mouseMove(layer, at + QPoint(4, 2));
+        if (release)
+            QTest::mouseRelease(layer, Qt::LeftButton, {}, at + QPoint(4, 2));
         EXPECT_FALSE(route->isDone());
         route->close();
         nav->finishAnimations();

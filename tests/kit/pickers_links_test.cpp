@@ -202,6 +202,52 @@ TEST_F(PickersTest, AccountPickerLeftWithoutAPickShowsTheAccountThatCounts)
     EXPECT_EQ(chosen[1].id, 5);
 }
 
+// A long account in a narrow field shows from its start, so the number stays in sight: when
+// it is the value given (at the start or later) and when it is chosen while the field keeps
+// the keyboard, with no leaving of the field to put it right.
+TEST_F(PickersTest, ALongAccountShowsFromItsStartInANarrowField)
+{
+    std::vector<Account> accounts = chart();
+    accounts.push_back(account(900, u"623456"_s, u"Frais de déplacement et de représentation du personnel"_s));
+    AccountRef longOne;
+    longOne.id = 900;
+    longOne.number = u"623456"_s;
+    longOne.label = accounts.back().label;
+    const QString longText = u"623456  "_s + longOne.label;
+    auto* given = new AccountPicker(
+        accounts, [](const Account&) {}, longOne);
+    auto* later = new AccountPicker(accounts, [](const Account&) {});
+    auto* typed = new AccountPicker(accounts, [](const Account&) {});
+    for (AccountPicker* picker : {given, later, typed}) {
+        picker->setFixedWidth(140);
+        column->addWidget(picker);
+    }
+    column->addStretch();
+    kvtest::drainEvents();
+    later->setValue(longOne);
+
+    typed->field()->setFocus();
+    kvtest::drainEvents();
+    QTest::keyClicks(typed->field(), u"personnel"_s);
+    ASSERT_TRUE(typed->isOpen());
+    key(typed->field(), Qt::Key_Return);
+    ASSERT_TRUE(typed->field()->hasFocus()) << "the choice keeps the keyboard in the field";
+
+    const struct {
+        const char* name;
+        AccountPicker* picker;
+    } cases[] = {{"given at the start", given}, {"given later", later}, {"chosen", typed}};
+    for (const auto& c : cases) {
+        QLineEdit* field = c.picker->field();
+        ASSERT_EQ(field->text(), longText) << c.name;
+        ASSERT_GT(field->fontMetrics().horizontalAdvance(longText), field->width()) << "the field is wide enough";
+        (void)field->grab(); // laid out and drawn as on screen
+        EXPECT_EQ(field->cursorPosition(), 0) << c.name;
+        EXPECT_EQ(field->cursorPositionAt(QPoint(1, field->height() / 2)), 0)
+            << c.name << ": the text is scrolled past its start";
+    }
+}
+
 TEST_F(PickersTest, BalanceLineStatesAndTheirChanges)
 {
     auto* line = new BalanceLine(BalanceState::difference, 0.04);
@@ -303,6 +349,12 @@ protected:
         kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
     }
 
+    // The service's read of one party of the dossier.
+    ReadRecord<ThirdParty> partyOf(std::int64_t id)
+    {
+        return [this, id] { return client->thirdParties().thirdParty(token, id); };
+    }
+
     Preferences prefs;
     kvtest::MemorySecretStore vault;
     DeviceIdentity device{vault, prefs};
@@ -324,11 +376,11 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
         shown << c.publicToken + u':' + p.name;
         co_return;
     };
-    auto out = kvtest::run(openThirdPartyById(page, *client, company, first.id, sheet));
+    auto out = kvtest::run(openThirdPartyById(page, company, partyOf(first.id), sheet));
     EXPECT_TRUE(out.done && !out.error);
     EXPECT_EQ(shown, QStringList{token + u':' + first.name});
 
-    out = kvtest::run(openThirdPartyById(page, *client, company, 987654321, sheet));
+    out = kvtest::run(openThirdPartyById(page, company, partyOf(987654321), sheet));
     EXPECT_TRUE(out.done && !out.error);
     EXPECT_EQ(shown.size(), 1) << "no sheet for a party the service does not know";
     MessageBar* bar = MessageBar::current(page);
@@ -342,7 +394,7 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
     doomed->show();
     launch(
         [&]() -> QCoro::Task<void> {
-            co_await openThirdPartyById(doomed, *client, company, first.id, sheet);
+            co_await openThirdPartyById(doomed, company, partyOf(first.id), sheet);
             done = true;
         },
         u"open party"_s);
@@ -366,7 +418,8 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
     bool done = false;
     launch(
         [&]() -> QCoro::Task<void> {
-            co_await openEntryById(page, *client, token, first.id, zoom);
+            co_await openEntryById(
+                page, token, [this, id = first.id] { return client->bookkeeping().entry(token, id); }, zoom);
             done = true;
         },
         u"open entry"_s);
@@ -409,7 +462,7 @@ TEST_F(QuickOpenTest, PicturesForReview)
         applyTheme(*qApp, state, false);
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), links[1]->mapToGlobal(QPointF(2, 2)));
         QApplication::sendEvent(links[1], &enter);
-        kvtest::run(openThirdPartyById(page, *client, company, 987654321, nullptr));
+        kvtest::run(openThirdPartyById(page, company, partyOf(987654321), nullptr));
         kvtest::drainEvents();
         EXPECT_TRUE(navigator.grab().save(dir + u"/quick-open-"_s + QString::fromLatin1(theme) + u".png"_s));
         MessageBar::hideCurrent(page);

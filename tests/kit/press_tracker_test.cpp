@@ -1,6 +1,6 @@
 // The press tracker behind the rows' click and long press: a hold runs its action once and eats
 // the click, a move past the drag distance cancels the hold, and only a left press released
-// inside the widget clicks.
+// inside the widget clicks. Time moves on the fake clock.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,10 +8,14 @@
 #include <QStyleHints>
 #include <QWidget>
 
+#include <memory>
+
 #include "kit/controls/press_tracker.h"
+#include "support/fake_clock.h"
 #include "support/wait.h"
 
 using namespace kv;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -43,36 +47,58 @@ protected:
         const QMouseEvent e = mouse(QEvent::MouseButtonRelease, pos, button);
         return tracker.release(&e);
     }
-    // Gives a stopped hold every chance to fire anyway.
+    // Gives a stopped hold every chance to fire anyway: far past its interval.
     bool holdFires()
     {
-        return kvtest::runUntil([this] { return holds > 0; }, 200);
+        clock.advance(10min);
+        return holds > 0;
     }
 
+    kvtest::FakeClock clock;
     QWidget widget;
-    PressTracker tracker{&widget};
+    PressTracker tracker{&widget, clock.factory()};
     int holds = 0;
 };
 
-TEST_F(PressTrackerTest, HoldWithoutMovingRunsTheActionAndEatsTheClick)
+TEST_F(PressTrackerTest, HoldWithoutMovingRunsTheActionOnceAndEatsTheClick)
 {
-    tracker.setHoldInterval(1);
+    tracker.setHoldInterval(500);
     ASSERT_TRUE(press({10, 10}));
     // Within the drag distance the finger still counts as still.
     move({11, 10});
-    ASSERT_TRUE(kvtest::runUntil([this] { return holds == 1; }));
-    EXPECT_FALSE(release({11, 10}));
+    clock.advance(499ms);
+    EXPECT_EQ(holds, 0) << "held before the interval";
+    clock.advance(1ms);
     EXPECT_EQ(holds, 1);
+    // Held on and on, it is still one hold.
+    clock.advance(10s);
+    EXPECT_EQ(holds, 1);
+    EXPECT_FALSE(release({11, 10}));
 
-    // The next press starts afresh.
-    tracker.setHoldInterval(60'000);
+    // The next press starts afresh: released before the interval, it clicks.
     ASSERT_TRUE(press({10, 10}));
+    clock.advance(499ms);
     EXPECT_TRUE(release({10, 10}));
+    clock.advance(10min);
+    EXPECT_EQ(holds, 1) << "a hold after the release";
+}
+
+// By default the hold lasts the platform's interval, read at each press.
+TEST_F(PressTrackerTest, TheHoldLastsThePlatformsInterval)
+{
+    const int interval = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+    ASSERT_GT(interval, 1);
+    ASSERT_TRUE(press({10, 10}));
+    clock.advance(std::chrono::milliseconds(interval - 1));
+    EXPECT_EQ(holds, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(holds, 1);
+    EXPECT_FALSE(release({10, 10}));
 }
 
 TEST_F(PressTrackerTest, MovePastTheDragDistanceCancelsTheHold)
 {
-    tracker.setHoldInterval(1);
+    tracker.setHoldInterval(500);
     const int far = QGuiApplication::styleHints()->startDragDistance() + 1;
     ASSERT_TRUE(press({10, 10}));
     move({10 + far, 10});
@@ -83,7 +109,7 @@ TEST_F(PressTrackerTest, MovePastTheDragDistanceCancelsTheHold)
 
 TEST_F(PressTrackerTest, LeavingCancelsTheHold)
 {
-    tracker.setHoldInterval(1);
+    tracker.setHoldInterval(500);
     ASSERT_TRUE(press({10, 10}));
     tracker.cancelHold();
     EXPECT_FALSE(holdFires());
@@ -110,16 +136,38 @@ TEST_F(PressTrackerTest, OnlyALeftPressReleasedInsideClicks)
 
 TEST(PressTracker, WithoutAnActionNoHoldIsTimed)
 {
+    kvtest::FakeClock clock;
     QWidget widget;
     widget.resize(100, 40);
-    PressTracker tracker(&widget);
+    PressTracker tracker(&widget, clock.factory());
     tracker.setHoldInterval(1);
     const QMouseEvent down = mouse(QEvent::MouseButtonPress, {10, 10});
     ASSERT_TRUE(tracker.press(&down));
     // A slow click still clicks.
-    kvtest::runUntil([] { return false; }, 200);
+    clock.advance(10min);
     const QMouseEvent up = mouse(QEvent::MouseButtonRelease, {10, 10});
     EXPECT_TRUE(tracker.release(&up));
+}
+
+// By default the hold is timed on Qt's timers, and its action may delete the tracker, as a
+// view rebuilt by it does with the row that held it.
+TEST(PressTracker, OnQtsTimersAHoldMayDeleteItsTracker)
+{
+    QWidget widget;
+    widget.resize(100, 40);
+    auto tracker = std::make_unique<PressTracker>(&widget);
+    int holds = 0;
+    tracker->setHoldInterval(1);
+    tracker->setHoldAction([&] {
+        ++holds;
+        tracker.reset();
+    });
+    const QMouseEvent down = mouse(QEvent::MouseButtonPress, {10, 10});
+    ASSERT_TRUE(tracker->press(&down));
+    ASSERT_TRUE(kvtest::runUntil([&] { return holds > 0; }));
+    kvtest::drainEvents();
+    EXPECT_EQ(holds, 1);
+    EXPECT_FALSE(tracker);
 }
 
 } // namespace

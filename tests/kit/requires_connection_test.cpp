@@ -18,6 +18,7 @@
 #include "offline/offline_hub.h"
 #include "offline/sync_engine.h"
 #include "support/manual_time.h"
+#include "support/offline_contracts.h"
 #include "support/wait.h"
 
 using namespace kv;
@@ -45,7 +46,7 @@ protected:
     void TearDown() override
     {
         Reachability::instance().setOverride(std::nullopt);
-        Reachability::instance().follow(nullptr);
+        Reachability::instance().stopFollowing();
     }
 
     // Whether a click and a key press on the button reached it.
@@ -72,7 +73,6 @@ protected:
 
 TEST_F(RequiresConnectionTest, WithoutAnOfflineLayerTheChildIsUntouched)
 {
-    ASSERT_EQ(OfflineHub::instance(), nullptr);
     EXPECT_TRUE(serviceReachable());
     EXPECT_FALSE(Reachability::instance().hasOfflineLayer());
     EXPECT_FALSE(guard->blocked());
@@ -131,9 +131,9 @@ TEST_F(RequiresConnectionTest, TheExplanationFollowsTheLanguage)
 TEST_F(RequiresConnectionTest, FollowsTheOfflineLayersReachability)
 {
     kvtest::ManualTime time;
-    auto hub =
-        std::make_unique<OfflineHub>(LocalStore::unavailable(), u"device"_s, OfflineTime{time.clock(), time.sleeper()});
-    Reachability::instance().follow(hub.get());
+    auto hub = std::make_unique<OfflineHub>(LocalStore::unavailable(), u"device"_s, kvtest::offlineContracts(),
+                                            OfflineTime{time.clock(), time.sleeper()});
+    Reachability::instance().follow(hub.get(), &OfflineHub::statusChanged, [h = hub.get()] { return h->isOnline(); });
     EXPECT_TRUE(Reachability::instance().hasOfflineLayer());
     EXPECT_FALSE(guard->blocked());
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "kit/controls/bank_badge.h"
@@ -13,6 +14,7 @@
 #include "kit/fields/phone_field.h"
 #include "kit/icons/brand_logo.h"
 #include "kit/icons/country_flag.h"
+#include "kit/icons/intra_eu_vat_badge.h"
 #include "session/party_logos.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -102,6 +104,32 @@ TEST(CountryFlag, CodesAndFallbackTile)
     EXPECT_EQ(CountryFlag(QStringLiteral("zz"), 24).fallbackText(), QStringLiteral("ZZ"));
     EXPECT_EQ(flagRenderer(QStringLiteral("../x")), nullptr);
     EXPECT_EQ(CountryFlag(QStringLiteral("be"), 24).sizeHint(), QSize(24, 18));
+}
+
+// A number that is not valid at VIES keeps the badge's place: only its colour and opacity go.
+TEST(IntraEuVatBadge, AnInvalidNumberIsGreyedAndFadedAtTheSameSize)
+{
+    const auto picture = [](bool valid) {
+        QImage image(QSize(18, 14), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintIntraEuVatBadge(p, QPointF(0, 0), 18, valid);
+        return image;
+    };
+    EXPECT_EQ(IntraEuVatBadge(true, 18).sizeHint(), IntraEuVatBadge(false, 18).sizeHint());
+    EXPECT_EQ(IntraEuVatBadge(false, 16).sizeHint(), QSize(16, 12));
+    const QImage valid = picture(true);
+    const QImage faded = picture(false);
+    int coloured = 0;
+    for (int y = 0; y < valid.height(); ++y)
+        for (int x = 0; x < valid.width(); ++x) {
+            const QColor v = valid.pixelColor(x, y);
+            const QColor f = faded.pixelColor(x, y);
+            coloured += v.hsvSaturation() > 80;
+            EXPECT_LT(std::abs(f.red() - f.blue()), 3) << x << "," << y;
+            EXPECT_LE(f.alpha(), int(v.alpha() * 0.45) + 1) << x << "," << y;
+        }
+    EXPECT_GT(coloured, valid.width() * valid.height() / 2);
 }
 
 TEST(PhoneField, ReportsE164AndFollowsTheCountry)

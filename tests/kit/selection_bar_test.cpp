@@ -3,6 +3,7 @@
 // theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -13,18 +14,12 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/reachability.h"
 #include "kit/controls/requires_connection.h"
-#include "kit/navigation/navigator.h"
 #include "kit/selection/document_selection_bar.h"
 #include "l10n/app_locale.h"
-#include "security/device_identity.h"
-#include "services/api_client.h"
-#include "support/memory_secret_store.h"
-#include "support/navigator_window.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/theme.h"
 #include "util/doc_selection.h"
-#include "util/preferences.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -45,10 +40,6 @@ protected:
     {
         AppLocale::instance().code.set(u"en"_s);
         useTheme(u"papier"_s);
-        // Nothing here reaches the service: the batch opener is the test's or a placeholder.
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, vault, device, u"token"_s);
-        company.publicToken = u"dossier-1"_s;
-        company.name = u"Atelier Lenoir"_s;
     }
 
     // A bar in a shown window, with six rows displayed.
@@ -57,7 +48,7 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(width, 200);
         auto* layout = new QVBoxLayout(host.get());
-        auto* bar = new DocumentSelectionBar(selection, *api, company);
+        auto* bar = new DocumentSelectionBar(selection, {});
         layout->addWidget(bar);
         layout->addStretch(1);
         selection.setVisibleKeys(barRows(6));
@@ -71,11 +62,6 @@ protected:
         return bar->findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
-    Preferences prefs;
-    kvtest::MemorySecretStore vault;
-    DeviceIdentity device{vault, prefs};
-    std::unique_ptr<ApiClient> api;
-    Company company;
     DocSelection selection;
     std::unique_ptr<QWidget> host;
     QList<std::pair<QString, QStringList>> opened;
@@ -182,6 +168,35 @@ TEST_F(SelectionBarTest, ItemsInOrderThenTheViewsOwn)
     EXPECT_GT(extra->mapTo(bar, QPoint(0, 0)).y(), items[0]->mapTo(bar, QPoint(0, 0)).y());
 }
 
+// The documents view gives its own actions once a selection exists, so the bar is already on
+// screen when they arrive; they must show and take the keyboard all the same.
+TEST_F(SelectionBarTest, ActionsGivenWhileTheBarIsShownAppear)
+{
+    auto* bar = makeBar(1400);
+    selection.selectAll();
+    kvtest::drainEvents();
+    ASSERT_TRUE(bar->box()->isVisible());
+    auto* extra = makeButton(u"extra-formats"_s, ButtonVariant::Text);
+    extra->setText(u"Other formats"_s);
+    bar->setExtraActions({extra});
+    kvtest::drainEvents();
+    EXPECT_TRUE(extra->isVisible());
+    EXPECT_GT(extra->width(), 0);
+    EXPECT_GT(extra->mapTo(bar, QPoint(0, 0)).x(), button(bar, "batch-print")->mapTo(bar, QPoint(0, 0)).x());
+    // Given again (the view remakes them while a ZIP runs), the new ones show as well; the
+    // keyboard of the one that went stays in the view.
+    host->activateWindow();
+    extra->setFocus();
+    kvtest::drainEvents();
+    ASSERT_TRUE(extra->hasFocus());
+    auto* again = makeButton(u"extra-formats"_s, ButtonVariant::Text);
+    again->setText(u"Other formats"_s);
+    bar->setExtraActions({again});
+    kvtest::drainEvents();
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), host.get()) << "the keyboard went nowhere";
+}
+
 TEST_F(SelectionBarTest, EachItemActs)
 {
     auto* bar = makeBar();
@@ -255,27 +270,6 @@ TEST_F(SelectionBarTest, HeightSlidesUnlessMotionIsReduced)
     ThemeHub::instance().setPalette(moving);
 }
 
-TEST_F(SelectionBarTest, ZipOpensTheBatchDialogWithTheSelection)
-{
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = kvtest::showNavigatorWindow(window, QSize(1000, 700));
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* bar = new DocumentSelectionBar(selection, *api, company);
-    layout->addWidget(bar);
-    layout->addStretch(1);
-    nav->open(RouteKind::page, page, {});
-    kvtest::drainEvents();
-    selection.setVisibleKeys(barRows(3));
-    selection.toggle(documentKey(3));
-    kvtest::drainEvents();
-    QTest::mouseClick(button(bar, "batch-zip"), Qt::LeftButton);
-    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost() && nav->topmost()->name() == u"DocumentBatchDialog"_s; }));
-    EXPECT_TRUE(selection.contains(documentKey(3))); // nothing is done until a batch is
-    nav->pop();
-    kvtest::drainEvents();
-}
-
 // Pictures for a look by eye; not an assertion of pixels.
 TEST_F(SelectionBarTest, Pictures)
 {
@@ -291,7 +285,7 @@ TEST_F(SelectionBarTest, Pictures)
         bar->setFilterTotal(1200);
         bar->setOnSelectFilter([] {});
         selection.selectAll();
-        auto* narrow = new DocumentSelectionBar(selection, *api, company);
+        auto* narrow = new DocumentSelectionBar(selection, {});
         narrow->setFixedWidth(420);
         host->layout()->addWidget(narrow);
         host->resize(960, 260);

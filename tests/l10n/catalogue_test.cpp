@@ -2,6 +2,7 @@
 // as the interface expects.
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include "l10n/app_locale.h"
 #include "l10n/qt_translations.h"
@@ -86,6 +88,68 @@ TEST(Catalogues, EveryKeyLivesInOneFile)
     }
 }
 
+// Every key the program's sources name is in the four catalogues: a missing key shows as the
+// key itself, and a test that reads its expected text with the same key would pass over it.
+// A key is a dotted lower-case literal in an area the catalogues use ("imports.status.ready");
+// a prefix the code completes ("imports.status.") is not one, nor an object's name or a file's.
+TEST(Catalogues, EveryKeyTheCodeNamesIsInEveryLanguage)
+{
+    const QString root = QString::fromUtf8(KV_SOURCE_ROOT);
+    ASSERT_TRUE(QFileInfo(root + u"/app/l10n"_s).isDir()) << root.toStdString();
+    QMap<QString, QSet<QString>> keysOf;
+    QSet<QString> areas;
+    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s})
+        for (const QString& feature : kv::Strings::features(language)) {
+            const auto texts = load(language, feature);
+            for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+                keysOf[language].insert(it.key());
+                areas.insert(it.key().section(u'.', 0, 0));
+            }
+        }
+    ASSERT_EQ(keysOf.size(), 4);
+
+    static const QRegularExpression literal(uR"re("([a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+)")re"_s);
+    static const QRegularExpression naming(uR"(setObjectName\(|runRowAction\()"_s);
+    static const QRegularExpression fileOrHost(uR"(\.(pdf|csv|zip|xlsx|xml|json|png|eu|test)$)"_s);
+    struct Use {
+        QString key, where;
+    };
+    std::vector<Use> uses;
+    QSet<QString> objectNames; // a name given to an object (and compared with elsewhere)
+    for (const QString& folder : {u"/app"_s, u"/host"_s}) {
+        QDirIterator files(root + folder, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+            int lineNumber = 0;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine());
+                ++lineNumber;
+                const bool names = line.contains(naming);
+                for (auto it = literal.globalMatch(line); it.hasNext();) {
+                    const QString key = it.next().captured(1);
+                    if (names)
+                        objectNames.insert(key);
+                    else if (areas.contains(key.section(u'.', 0, 0)) && !key.endsWith(u'_')
+                             && !key.contains(fileOrHost))
+                        uses.push_back({key, path.mid(root.size() + 1) + u':' + QString::number(lineNumber)});
+                }
+            }
+        }
+    }
+    int named = 0;
+    for (const Use& use : uses) {
+        if (objectNames.contains(use.key))
+            continue;
+        ++named;
+        for (auto lang = keysOf.constBegin(); lang != keysOf.constEnd(); ++lang)
+            EXPECT_TRUE(lang.value().contains(use.key)) << use.key.toStdString() << " (" << use.where.toStdString()
+                                                        << ") is missing in " << lang.key().toStdString();
+    }
+    EXPECT_GT(named, 1000) << "the sources were read";
+}
+
 TEST(Strings, LooksUpFillsAndFallsBack)
 {
     EXPECT_EQ(kv::Strings::in(u"en"_s, u"error.too_many_requests"_s, {{u"s"_s, u"30"_s}}),
@@ -121,10 +185,18 @@ TEST(QtTranslations, StandardDialogTextsFollowTheInterfaceLanguage)
     locale.set(u"fr"_s);
     kv::QtTranslations::follow();
     ASSERT_EQ(kv::QtTranslations::installed(), u"fr"_s) << "Qt's catalogues are installed with the dependencies";
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Annuler"_s);
-    locale.set(u"de"_s);
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Abbrechen"_s);
-    locale.set(u"nl"_s);
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Annuleren"_s);
-    locale.set(u"fr"_s);
+    struct Case {
+        QString language;
+        QString cancel;
+        QLocale::Language locale;
+    };
+    for (const Case& c : {Case{u"de"_s, u"Abbrechen"_s, QLocale::German}, Case{u"nl"_s, u"Annuleren"_s, QLocale::Dutch},
+                          Case{u"en"_s, u"Cancel"_s, QLocale::English}, Case{u"fr"_s, u"Annuler"_s, QLocale::French}}) {
+        locale.set(c.language);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), c.cancel) << c.language.toStdString();
+        // Qt's widgets write numbers, sizes and dates by the default locale.
+        EXPECT_EQ(QLocale().language(), c.locale) << c.language.toStdString();
+    }
+    EXPECT_NE(QLocale().formattedDataSize(2048), QLocale(QLocale::English).formattedDataSize(2048))
+        << "sizes are still written in English";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +100,36 @@ void writeFile(const QString& path, const QByteArray& text)
     file.write(text);
 }
 
+// What a fixture tree with one file must give: nothing when `rule` is null, else reports of
+// `file` on line 2, one of them under a rule whose name holds `rule`.
+void expectReported(const std::vector<layout::Violation>& found, const char* file, const char* rule)
+{
+    if (!rule) {
+        EXPECT_TRUE(found.empty()) << (found.empty() ? std::string() : found.front().text().toStdString());
+        return;
+    }
+    ASSERT_FALSE(found.empty()) << file;
+    bool named = false;
+    for (const layout::Violation& v : found) {
+        EXPECT_EQ(v.file, QString::fromUtf8(file));
+        EXPECT_EQ(v.line, 2);
+        named = named || v.rule.contains(QString::fromUtf8(rule));
+    }
+    EXPECT_TRUE(named) << found.front().text().toStdString();
+}
+
+// Each rule name is proven by a case whose `rule` word it holds.
+template <typename Cases>
+void expectEachRuleProven(const QStringList& names, const Cases& cases)
+{
+    for (const QString& name : names) {
+        bool proven = false;
+        for (const auto& c : cases)
+            proven = proven || (c.rule && name.contains(QString::fromUtf8(c.rule)));
+        EXPECT_TRUE(proven) << name.toStdString();
+    }
+}
+
 class IncludeRuleCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(IncludeRuleCase, IsReportedWithItsFileAndLineOrAllowed)
@@ -114,19 +146,8 @@ TEST_P(IncludeRuleCase, IsReportedWithItsFileAndLineOrAllowed)
     writeFile(dir.filePath(u"CMakeLists.txt"_s), kDeclarations);
 
     // Without Qt's folder: the built-in GUI names alone must catch the usual headers.
-    const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
-    if (!c.rule) {
-        EXPECT_TRUE(found.empty()) << (found.empty() ? std::string() : found.front().text().toStdString());
-        return;
-    }
-    ASSERT_FALSE(found.empty()) << c.file << " " << c.include;
-    bool named = false;
-    for (const layout::Violation& v : found) {
-        EXPECT_EQ(v.file, QString::fromUtf8(c.file));
-        EXPECT_EQ(v.line, 2);
-        named = named || v.rule.contains(QString::fromUtf8(c.rule));
-    }
-    EXPECT_TRUE(named) << found.front().text().toStdString();
+    SCOPED_TRACE(c.include);
+    expectReported(layout::check(dir.path(), layout::GuiHeaders()), c.file, c.rule);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IncludeRuleCase, ::testing::ValuesIn(kCases));
@@ -134,12 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, IncludeRuleCase, ::testing::ValuesIn(kCases));
 // Every rule of the table is proven by at least one case above.
 TEST(IncludeRules, EachRuleHasACaseThatBreaksIt)
 {
-    for (const layout::Rule& rule : layout::rules()) {
-        bool proven = false;
-        for (const Case& c : kCases)
-            proven = proven || (c.rule && rule.name.contains(QString::fromUtf8(c.rule)));
-        EXPECT_TRUE(proven) << rule.name.toStdString();
-    }
+    QStringList names;
+    for (const layout::Rule& rule : layout::rules())
+        names << rule.name;
+    expectEachRuleProven(names, kCases);
 }
 
 TEST(FeatureDeclarations, AreReadWithTheirDependenciesAcrossLinesAndComments)
@@ -192,13 +211,98 @@ TEST(Singletons, OnlyTheListedClassesKeepAnInstance)
         "// keeps the user's searches\nclass RecentSearches {\npublic:\n    static RecentSearches& instance();\n};\n");
     writeFile(dir.filePath(u"kit/grid/grid_layout_store.h"_s),
               "class GridLayoutStore {\npublic:\n    static GridLayoutStore& instance();\n};\n");
+    // The offline hub is handed down from the start-up now: one that finds itself again is refused.
     writeFile(dir.filePath(u"offline/offline_hub.h"_s),
               "class OfflineHub {\npublic:\n    static OfflineHub* instance();\n};\n");
+    std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+    std::sort(found.begin(), found.end(),
+              [](const layout::Violation& a, const layout::Violation& b) { return a.file < b.file; });
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].file, u"offline/offline_hub.h"_s);
+    EXPECT_EQ(found[0].include, u"OfflineHub::instance()"_s);
+    EXPECT_EQ(found[1].file, u"util/recent_searches.h"_s);
+    EXPECT_EQ(found[1].line, 4);
+    EXPECT_EQ(found[1].include, u"RecentSearches::instance()"_s);
+}
+
+// A feature's source writes no colour and sets no style sheet itself; the theme's helpers and the
+// kit may. One fake file per case, the line under test on line 2.
+TEST(FeatureSources, WriteNoColourAndSetNoStyleSheetThemselves)
+{
+    const struct {
+        const char* file;
+        const char* line;
+        const char* rule; // a word of the broken rule's name; nullptr: allowed
+    } cases[] = {
+        {"features/bank/ui/bank_rows.cpp", "badge(u\"#15803D\"_s);", "colours"},
+        {"features/bank/ui/bank_rows.cpp", "label->setText(u\"a <b>#B45309CC</b> tint\"_s);", "colours"},
+        {"features/bank/logic/rules.cpp", "return u\"#b91c1c\"_s;", "colours"},
+        {"features/books/ui/view.cpp", "const QColor kGreen{0x15, 0x80, 0x3D};", "colours"},
+        {"features/books/ui/view.cpp", "p.setBrush(QColor(0, 0, 0, 40));", "colours"},
+        {"features/books/ui/view.cpp", "const QColor k = QColor::fromRgb(21, 128, 61);", "colours"},
+        {"features/books/ui/view.h", "constexpr QRgb kDone = 0xFF15803D;", "colours"},
+        {"features/documents/logic/rules.h", "inline constexpr std::uint32_t kGreen = 0x15803D;", "colours"},
+        {"features/books/ui/view.cpp", "label->setStyleSheet(u\"color: red;\"_s);", "style sheets"},
+        {"features/books/ui/view.cpp", "setStyleSheet(QString());", "style sheets"},
+        {"features/books/ui/view.cpp", "setTextColour(label, toneColour(Tone::green));", nullptr},
+        {"features/books/ui/view.cpp", "applyStyle(card, {StyleRule(u\"#card\"_s).background(pal.surface())});",
+         nullptr},
+        {"features/books/ui/view.cpp", "label->setText(u\"#\"_s + QString::number(id));", nullptr},
+        {"features/books/ui/view.cpp", "const QColor c = palette.color(QPalette::Window);", nullptr},
+        {"features/books/ui/view.cpp", "// was \"#15803D\", and setStyleSheet(...) before", nullptr},
+        {"features/books/ui/view.cpp", "open(u\"https://x.test/#B45309AA\"_s); // setStyleSheet(", "colours"},
+        {"theme/style_sheet.cpp", "widget->setStyleSheet(sheet);", nullptr},
+        {"kit/controls/badge.cpp", "const QColor kAmber{0xB4, 0x53, 0x09};", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.line);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QString::fromUtf8(c.file)),
+                  "// a file of the fixture tree\n" + QByteArray(c.line) + '\n');
+        const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+        expectReported(found, c.file, c.rule);
+        EXPECT_LE(found.size(), 1u);
+    }
+    QStringList names;
+    for (const layout::SourceRule& rule : layout::featureSourceRules())
+        names << rule.name;
+    expectEachRuleProven(names, cases);
+}
+
+// A block comment hides what it holds, on its own lines and around code.
+TEST(FeatureSources, ABlockCommentIsNotRead)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"features/bank/ui/bank_rows.cpp"_s),
+              "/* the old look:\n   setStyleSheet(u\"color: #15803D;\"_s);\n*/ int a = 0; /* QColor(0, 0, 0) */\n"
+              "label->setStyleSheet(u\"\"_s);\n");
     const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found.front().file, u"util/recent_searches.h"_s);
     EXPECT_EQ(found.front().line, 4);
-    EXPECT_EQ(found.front().include, u"RecentSearches::instance()"_s);
+}
+
+// The offline engine keeps no path of the service in its code: a literal path there is
+// refused with its line; one in a comment, a folder's name, a route's placeholder and the
+// same path in a feature's contract pass.
+TEST(ServicePaths, TheOfflineEngineNamesNoneOfItsOwn)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"offline/prefetch.cpp"_s),
+              "// downloads \"/companies/{token}/journals\" ahead\n"
+              "    add(base + u\"/journals\"_s); /* \"/accounts\" */\n"
+              "    folder + u\"/kestravon_offline\"_s + u\"/{id}\"_s + u'\"' + u\"/\"_s + u'\"';\n"
+              "    /* the dossier list\n"
+              "       \"/companies\" */ request(u\"/sync/push\"_s);\n");
+    writeFile(dir.filePath(u"features/books/logic/books_offline_contract.cpp"_s),
+              "// the books\n    add(base + u\"/journals\"_s);\n");
+    const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].file, u"offline/prefetch.cpp"_s);
+    EXPECT_EQ(found[0].line, 2);
+    EXPECT_EQ(found[0].include, u"\"/journals\""_s);
+    EXPECT_TRUE(found[0].rule.contains(u"no service path"));
+    EXPECT_EQ(found[1].line, 5);
+    EXPECT_EQ(found[1].include, u"\"/sync/push\""_s);
 }
 
 TEST(IncludeRules, QtsGuiFolderAddsItsClasses)

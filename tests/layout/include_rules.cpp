@@ -86,7 +86,142 @@ void checkSingletons(const QString& path, const QString& relative, std::vector<V
     }
 }
 
+// A line without its comment: from "//" that does not follow a ':' (a web address in a string).
+QString withoutComment(const QString& line)
+{
+    static const QRegularExpression comment(uR"((^|[^:])//.*$)"_s);
+    QString text = line;
+    const QRegularExpressionMatch m = comment.match(text);
+    if (m.hasMatch())
+        text.truncate(m.capturedStart() + m.capturedLength(1));
+    return text;
+}
+
+void checkFeatureSource(const QString& path, const QString& relative, std::vector<Violation>& out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    static const std::vector<std::pair<QString, QRegularExpression>> compiled = [] {
+        std::vector<std::pair<QString, QRegularExpression>> list;
+        for (const SourceRule& rule : featureSourceRules())
+            list.emplace_back(rule.name, QRegularExpression(rule.pattern));
+        return list;
+    }();
+    int line = 0;
+    bool inBlockComment = false;
+    while (!file.atEnd()) {
+        ++line;
+        QString text = QString::fromUtf8(file.readLine());
+        if (inBlockComment) {
+            const qsizetype end = text.indexOf(u"*/");
+            if (end < 0)
+                continue;
+            text = text.mid(end + 2);
+            inBlockComment = false;
+        }
+        // Comments closed on the line go; one left open hides the rest of the line and what follows.
+        for (qsizetype start = text.indexOf(u"/*"); start >= 0; start = text.indexOf(u"/*", start)) {
+            const qsizetype end = text.indexOf(u"*/", start + 2);
+            if (end < 0) {
+                text.truncate(start);
+                inBlockComment = true;
+                break;
+            }
+            text.remove(start, end + 2 - start);
+        }
+        text = withoutComment(text);
+        for (const auto& [name, pattern] : compiled) {
+            const QRegularExpressionMatch m = pattern.match(text);
+            if (m.hasMatch())
+                out.push_back({relative, line, name, m.captured(0).trimmed()});
+        }
+    }
+}
+
+// The text of a line outside its comments ("//" to the end, "/* ... */" across lines), with
+// the string literals left whole.
+QString codeOf(const QString& line, bool& inBlock)
+{
+    QString code;
+    bool inString = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
+        if (inBlock) {
+            if (c == u'*' && next == u'/') {
+                inBlock = false;
+                ++i;
+            }
+            continue;
+        }
+        if (inString) {
+            code += c;
+            if (c == u'\\' && i + 1 < line.size())
+                code += line.at(++i);
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c == u'/' && next == u'/')
+            break;
+        if (c == u'/' && next == u'*') {
+            inBlock = true;
+            ++i;
+            continue;
+        }
+        if (c == u'\'') {
+            // A character literal ('"' among them) stays out of the text.
+            for (++i; i < line.size() && line.at(i) != u'\''; ++i)
+                if (line.at(i) == u'\\')
+                    ++i;
+            continue;
+        }
+        if (c == u'"')
+            inString = true;
+        code += c;
+    }
+    return code;
+}
+
+// A string literal that reads as a path of the service: "/", a word of lower-case letters
+// and hyphens, then "/" or the literal's end ("/journals", "/companies/", "/sync/push"; not
+// "/", "/{id}", "/kestravon_offline" nor "/.write_check").
+void checkServicePaths(const QString& path, const QString& relative, std::vector<Violation>& out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    static const QRegularExpression literal(uR"re("((?:[^"\\]|\\.)*)")re"_s);
+    static const QRegularExpression servicePath(uR"(^/[a-z][a-z-]*(/|$))"_s);
+    bool inBlock = false;
+    int line = 0;
+    while (!file.atEnd()) {
+        ++line;
+        const QString code = codeOf(QString::fromUtf8(file.readLine()), inBlock);
+        for (QRegularExpressionMatchIterator it = literal.globalMatch(code); it.hasNext();) {
+            const QString text = it.next().captured(1);
+            if (servicePath.match(text).hasMatch())
+                out.push_back({relative, line,
+                               u"the offline engine names no service path: a feature declares its own in its "
+                               u"offline contract"_s,
+                               u'"' + text + u'"'});
+        }
+    }
+}
+
 } // namespace
+
+const std::vector<SourceRule>& featureSourceRules()
+{
+    static const std::vector<SourceRule> rules{
+        // "#B45309" in a string, QColor(21, 128, 61), QColor{0x15, ...}, fromRgb(a)(0x...), 0xFF15803D.
+        {u"a feature takes its colours from the palette or a tone of the theme"_s,
+         uR"("[^"]*#(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})\b|\bQColor\s*(?:\w+\s*)?[({]\s*(?:0x|\d)|\bfromRgb[aF]?\s*\(\s*(?:0x|\d)|\bqRgba?\s*\(|\b0x(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})\b)"_s},
+        {u"a feature sets style sheets only through the theme's helpers"_s, uR"(\bsetStyleSheet\s*\()"_s},
+    };
+    return rules;
+}
 
 DeclaredFeatures readDeclaredFeatures(const QString& appRoot)
 {
@@ -124,38 +259,14 @@ DeclaredFeatures readDeclaredFeatures(const QString& appRoot)
     return declared;
 }
 
-const QStringList& kitFilesReachingServices()
-{
-    static const QStringList files{
-        u"kit/controls/offline_marks.cpp"_s,
-        u"kit/controls/offline_marks.h"_s,
-        u"kit/controls/party_avatar.cpp"_s,
-        u"kit/controls/reachability.cpp"_s,
-        u"kit/controls/save_feedback.cpp"_s,
-        u"kit/controls/user_avatar.cpp"_s,
-        u"kit/dialogs/document_preview.cpp"_s,
-        u"kit/dock/sheet_dock.cpp"_s,
-        u"kit/fields/company_lookup_field.cpp"_s,
-        u"kit/fields/legal_form_picker.cpp"_s,
-        u"kit/fields/lookup_state.cpp"_s,
-        u"kit/fields/nace_picker.cpp"_s,
-        u"kit/fields/vat_number_field.cpp"_s,
-        u"kit/navigation/quick_open.cpp"_s,
-        u"kit/selection/batch_background.cpp"_s,
-        u"kit/selection/batch_background.h"_s,
-        u"kit/selection/document_batch_dialog.cpp"_s,
-        u"kit/selection/document_batch_dialog.h"_s,
-    };
-    return files;
-}
-
 const QStringList& allowedSingletons()
 {
     static const QStringList classes{
-        u"AppLocale"_s,          u"AppPreferences"_s, u"BlurPolicy"_s,        u"CredentialVault"_s, u"DeviceIdentity"_s,
-        u"DeviceOwnerCheck"_s,   u"FileSaver"_s,      u"GridLayoutStore"_s,   u"HelpHints"_s,       u"LinkInbox"_s,
-        u"OfflineHub"_s,         u"QxPanelBridge"_s,  u"Reachability"_s,      u"RemoteAppConfig"_s, u"SecureVault"_s,
-        u"ShortcutDispatcher"_s, u"SignInLinkHub"_s,  u"SystemColorScheme"_s, u"ThemeHub"_s,        u"WindowInset"_s,
+        u"AppLocale"_s,         u"AppPreferences"_s,   u"BlurPolicy"_s,         u"CredentialVault"_s,
+        u"DeviceIdentity"_s,    u"DeviceOwnerCheck"_s, u"FileSaver"_s,          u"GridLayoutStore"_s,
+        u"HelpHints"_s,         u"LinkInbox"_s,        u"QxPanelBridge"_s,      u"Reachability"_s,
+        u"RemoteAppConfig"_s,   u"SecureVault"_s,      u"ShortcutDispatcher"_s, u"SignInLinkHub"_s,
+        u"SystemColorScheme"_s, u"ThemeHub"_s,         u"WindowInset"_s,
     };
     return classes;
 }
@@ -277,14 +388,12 @@ const std::vector<Rule>& rules()
          }},
         {u"the kit includes only the theme, util, l10n and models"_s,
          [](const Place& file) { return file.layer == u"kit"; },
-         [](const Place& file, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
+         [](const Place&, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
              if (inc.angled)
                  return false;
              const QString layer = placeOf(inc.path).layer;
-             if (layer.isEmpty() || layer == u"kit" || layer == u"theme" || layer == u"util" || layer == u"l10n"
-                 || layer == u"models")
-                 return false;
-             return !kitFilesReachingServices().contains(file.path);
+             return !layer.isEmpty() && layer != u"kit" && layer != u"theme" && layer != u"util" && layer != u"l10n"
+                    && layer != u"models";
          }},
         {u"a layer includes only its own or lower layers"_s, [](const Place& file) { return rankOf(file.layer) >= 0; },
          [](const Place& file, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
@@ -314,6 +423,10 @@ std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui)
         if (relative.endsWith(u".h"))
             checkSingletons(root.filePath(relative), relative, out);
         const Place place = placeOf(relative);
+        if (place.layer == u"features")
+            checkFeatureSource(root.filePath(relative), relative, out);
+        if (place.layer == u"offline")
+            checkServicePaths(root.filePath(relative), relative, out);
         for (const Include& inc : includesOf(root.filePath(relative))) {
             for (const Rule& rule : rules()) {
                 if (rule.watches(place) && rule.refuses(place, inc, gui, declared)) {

@@ -66,10 +66,6 @@ struct Rule {
         refuses;
 };
 
-// The kit's components that still take a service, the session or the offline store themselves
-// instead of from their caller: the kit rule lets these through, and the list only shrinks.
-const QStringList& kitFilesReachingServices();
-
 // The classes that may keep one process-wide object behind a static `instance()`, each for a
 // reason CONTRIBUTING.md gives; any other is refused.
 const QStringList& allowedSingletons();
@@ -84,8 +80,19 @@ struct Violation {
     QString text() const;
 };
 
+// What a feature's source may not write itself: a colour (it takes a palette role or a tone of
+// the theme) and a style sheet (it goes through the theme's helpers, theme/style_sheet.h). Each
+// is a rule name and the pattern of a line that breaks it; comments are not read.
+struct SourceRule {
+    QString name;
+    QString pattern;
+};
+const std::vector<SourceRule>& featureSourceRules();
+
 // Reads every .h and .cpp under `appRoot` and checks each include against every rule, the
-// declared feature graph for cycles, and the headers for process-wide `instance()` objects.
+// declared feature graph for cycles, the headers for process-wide `instance()` objects, the
+// features' sources against the source rules, and the offline engine's sources for literals
+// naming a service path (outside comments).
 std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui);
 
 } // namespace layout

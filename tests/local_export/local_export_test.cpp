@@ -1,5 +1,5 @@
-// When a failure means the service is out of reach, the texts of refused and unavailable
-// local exports, and the registration point without an engine.
+// When a failure means the service is out of reach, the texts of denied and unavailable local
+// exports, and what the device offers without an offline hub.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,6 +7,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "local_export/local_export.h"
+#include "offline/offline_hub.h"
 #include "services/api_exception.h"
 #include "services/http/http_client.h"
 #include "services/offline_access.h"
@@ -64,15 +65,21 @@ TEST(LocalExportFailures, WhichFailuresMeanTheServiceIsOutOfReach)
 TEST(LocalExportFailures, TextsOfRefusedAndUnavailableExports)
 {
     AppLocale::instance().code.set(u"en"_s);
-    // A refusal says its own reason key's text.
-    EXPECT_EQ(describeLocalExportError(std::make_exception_ptr(LocalExportRefused(u"lx.reason.not_allowed"_s))),
-              Strings::of(u"lx.reason.not_allowed"_s));
+    // A denial says its own reason key's text.
+    for (const QString& reason :
+         {u"lx.denied.storage"_s, u"lx.denied.unknown"_s, u"lx.denied.outside"_s, u"lx.denied.former"_s}) {
+        const auto text = describeLocalExportError(std::make_exception_ptr(LocalExportDenied(reason)));
+        ASSERT_TRUE(text);
+        EXPECT_NE(*text, reason) << "no text for " << reason.toStdString();
+    }
+    EXPECT_EQ(*describeLocalExportError(std::make_exception_ptr(LocalExportDenied(u"lx.denied.former"_s))),
+              u"Former firm access: only entries and documents can be exported."_s);
     // Unavailable: the type's and the reason's texts, else the raw words.
     const auto known =
-        describeLocalExportError(std::make_exception_ptr(LocalExportUnavailable(u"documents-zip"_s, u"no_store"_s)));
+        describeLocalExportError(std::make_exception_ptr(LocalExportUnavailable(u"bank-statements"_s, u"audit_log"_s)));
     ASSERT_TRUE(known);
-    EXPECT_EQ(*known, Strings::of(u"lx.unavailable"_s, {{u"type"_s, Strings::of(u"exports.type.documents-zip"_s)},
-                                                        {u"reason"_s, Strings::of(u"lx.reason.no_store"_s)}}));
+    EXPECT_EQ(*known, u"\"Bank statements\": data not on this device (audit trail kept on the server). Sign in to "
+                      "get it from the server."_s);
     EXPECT_FALSE(known->contains(u"lx."_s)) << known->toStdString();
     const auto unknown =
         describeLocalExportError(std::make_exception_ptr(LocalExportUnavailable(u"ledger-pdf"_s, u"quota"_s)));
@@ -83,16 +90,48 @@ TEST(LocalExportFailures, TextsOfRefusedAndUnavailableExports)
     EXPECT_FALSE(describeLocalExportError(nullptr));
 }
 
-TEST(LocalExportRegistration, WithoutAnEngineNothingIsMadeOnTheDevice)
+TEST(LocalExportDevice, WithoutAnOfflineHubNothingIsMadeOnTheDevice)
 {
-    local_export::setEngine(nullptr);
-    EXPECT_FALSE(localExportAvailable());
-    EXPECT_TRUE(localServiceReachable());
-    const auto out = kvtest::run(localDocumentsZip(u"tok"_s, {1, 2}, u"pdf"_s));
-    const auto refusal = out.errorAs<LocalExportUnavailable>();
-    ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->type, u"documents-zip"_s);
-    EXPECT_EQ(refusal->reason, u"no_store"_s);
+    EXPECT_FALSE(localExportAvailable(nullptr));
+    EXPECT_TRUE(localServiceReachable(nullptr));
+    const auto out = kvtest::run(deviceDocumentsZip(nullptr, u"tok"_s, {1, 2}, u"pdf"_s));
+    const auto denial = out.errorAs<LocalExportDenied>();
+    ASSERT_TRUE(denial);
+    EXPECT_EQ(denial->reason, u"lx.denied.storage"_s);
+}
+
+TEST(LocalExportValues, TextFormsAndDefaults)
+{
+    EXPECT_EQ(std::string(LocalExportUnavailable(u"full-dossier"_s, u"not_cached"_s).what()),
+              "local export unavailable: full-dossier (not_cached)");
+    EXPECT_EQ(std::string(LocalExportCancelled().what()), "cancelled");
+    EXPECT_EQ(textOf(LocalExportOrigin::serverCopy), u"LocalExportOrigin.serverCopy"_s);
+    EXPECT_EQ(textOf(ExportPath::fallback), u"ExportPath.fallback"_s);
+    const LocalExportResult made;
+    EXPECT_TRUE(made.differences.isEmpty() && made.missing.empty());
+    EXPECT_EQ(made.files + made.serverCopies + made.pending, 0);
+}
+
+TEST(LocalExportValues, TheNoteOnAFileMadeOnTheDevice)
+{
+    AppLocale::instance().code.set(u"en"_s);
+    LocalExportResult made;
+    made.dataAt = QDateTime(QDate(2025, 3, 5), QTime(14, 7));
+    made.pending = 3;
+    EXPECT_EQ(localExportInfo(made, true),
+              u"Server unreachable: export produced on this device. Generated on this device from the data of "
+              "03/05 at 14:07. 3 local change(s) not yet synchronised are not included."_s);
+    LocalExportResult kept;
+    kept.origin = LocalExportOrigin::serverCopy;
+    kept.differences = {u"general_meeting_date"_s};
+    kept.files = 42;
+    kept.serverCopies = 5;
+    kept.missing = {Json::object(), Json::object()};
+    const QString note = localExportInfo(kept, false);
+    EXPECT_TRUE(note.startsWith(u"Latest server file kept on this device. Parameters not applied: "_s))
+        << note.toStdString();
+    EXPECT_TRUE(note.endsWith(u"42 files, 5 of them from the server; 2 missing (see manifest.json)."_s))
+        << note.toStdString();
 }
 
 } // namespace

@@ -1,10 +1,9 @@
-// The period ZIP of CODA files assembled on the device: which cached files belong to the period,
-// the names they go in under, "missing.txt", and the refusals when the device cannot answer.
+// The ZIPs assembled on the device: the CODA files of a period and the selected documents,
+// which cached files belong in them, the names they go in under, the index, "missing.txt", and
+// the denials when the device may not answer.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
-#include <zip.h>
 
 #include <map>
 #include <memory>
@@ -13,41 +12,14 @@
 #include "local_export/local_zips.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
-#include "support/memory_secret_store.h"
-#include "support/run_task.h"
+#include "offline/prefetch.h"
+#include "offline_fixture.h"
+#include "zip_entries.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
 
 namespace {
-
-// The archive's entries by name, read back with libzip.
-std::map<QString, QByteArray> zipsEntries(const QByteArray& bytes)
-{
-    std::map<QString, QByteArray> out;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source =
-        zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-    EXPECT_NE(archive, nullptr) << "not a readable ZIP";
-    if (!archive) {
-        zip_source_free(source);
-        return out;
-    }
-    const zip_int64_t n = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-        QByteArray data(static_cast<qsizetype>(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, data.data(), stat.size);
-        zip_fclose(file);
-        out[QString::fromUtf8(stat.name)] = data;
-    }
-    zip_close(archive);
-    return out;
-}
 
 Json zipsFile(std::int64_t id, const char* name, const char* from, const char* to)
 {
@@ -90,46 +62,35 @@ TEST(LocalZips, NamesAreCleanedAndUniqueAndTheAbsentListed)
         {u"ab\"c?.cod"_s, QByteArray("five")},
         {u"gone.cod"_s, std::nullopt},
     };
-    const LocalFilesZip zip = buildLocalZip(entries);
+    const LocalZip zip = buildLocalZip(entries);
     EXPECT_EQ(zip.count, 5);
     EXPECT_EQ(zip.missing, QStringList{u"gone.cod"_s});
-    const std::map<QString, QByteArray> got = zipsEntries(zip.bytes);
+    const std::map<QString, QByteArray> got = kvtest::zipEntriesByName(zip.bytes);
     const std::map<QString, QByteArray> want{
         {u"a.cod"_s, "one"},      {u"A (1).cod"_s, "two"},
         {u"passwd"_s, "three"},   {u"missing (1).txt"_s, "four"},
-        {u"ab_c_.cod"_s, "five"}, {u"missing.txt"_s, "gone.cod\n"},
+        {u"ab_c_.cod"_s, "five"}, {u"missing.txt"_s, "gone.cod"},
     };
     EXPECT_EQ(got, want);
     // Without absent files there is no list.
-    EXPECT_EQ(zipsEntries(buildLocalZip({{u"x.cod"_s, QByteArray("x")}}).bytes).count(u"missing.txt"_s), 0u);
+    EXPECT_EQ(kvtest::zipEntriesByName(buildLocalZip({{u"x.cod"_s, QByteArray("x")}}).bytes).count(u"missing.txt"_s), 0u);
 }
 
-class LocalCodaZipTest : public ::testing::Test {
+class LocalCodaZipTest : public kvtest::OfflineExportTest {
 protected:
     void SetUp() override
     {
-        LocalStoreOptions options;
-        options.folder = dir.filePath(u"kestravon_offline"_s);
-        options.secrets = &secrets;
-        auto store = kvtest::run(LocalStore::bootstrap(options));
-        ASSERT_TRUE(store.value && (*store.value)->available());
-        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s);
+        kvtest::OfflineExportTest::SetUp();
+        perimeter(Json::array({Json{{"public_token", "ACME"}}}));
     }
     void cacheList(const QString& company, const QMap<QString, QString>& query, Json body)
     {
-        const QString key =
-            LocalStore::cacheKey(hub->userScope(), u"/companies/"_s + company + u"/coda-files"_s, query);
-        kvtest::run(hub->store().writeCache(key, std::move(body)));
+        cache(u"/companies/"_s + company + u"/coda-files"_s, query, std::move(body));
     }
     void keepFile(const QString& company, std::int64_t id, const QByteArray& bytes)
     {
-        kvtest::run(hub->store().writeFile(
-            u"download|/companies/"_s + company + u"/coda-files/"_s + QString::number(id) + u"/download"_s, bytes));
+        keep(u"download|/companies/"_s + company + u"/coda-files/"_s + QString::number(id) + u"/download"_s, bytes);
     }
-
-    QTemporaryDir dir;
-    kvtest::MemorySecretStore secrets;
-    std::unique_ptr<OfflineHub> hub;
 };
 
 TEST_F(LocalCodaZipTest, BuildsThePeriodFromCachedListsAndKeptFiles)
@@ -138,39 +99,169 @@ TEST_F(LocalCodaZipTest, BuildsThePeriodFromCachedListsAndKeptFiles)
               {{"data", Json::array({zipsFile(1, "jan.cod", "2025-01-01", "2025-01-07"),
                                      zipsFile(2, "dec.cod", "2024-12-01", "2024-12-31"),
                                      zipsFile(3, "feb.cod", "2025-02-01", "2025-02-07")})},
-               {"total", 3}});
-    // Another filter listing file 1 again and a file only it holds.
-    cacheList(u"ACME"_s, {{u"journal_id"_s, u"5"_s}},
+               {"last_page", 2}});
+    // The next page after the list moved: file 1 again, and a file only it holds.
+    cacheList(u"ACME"_s, {{u"page"_s, u"2"_s}},
               {{"data", Json::array({zipsFile(1, "jan.cod", "2025-01-01", "2025-01-07"),
                                      zipsFile(4, "x/mar.cod", "2025-03-01", "2025-03-07")})}});
+    // A search is another list: not joined.
+    cacheList(u"ACME"_s, {{u"q"_s, u"apr"_s}}, {{"data", Json::array({zipsFile(5, "apr.cod", "", "")})}});
     keepFile(u"ACME"_s, 1, "JAN");
     keepFile(u"ACME"_s, 2, "DEC");
     keepFile(u"ACME"_s, 4, "MAR");
+    keepFile(u"ACME"_s, 5, "APR");
 
     auto made = kvtest::run(localCodaZip(hub.get(), u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(made.value) << (made.error ? describeLocalExportError(made.error).value_or(u"?"_s).toStdString() : "");
     EXPECT_EQ(made.value->count, 2);
     EXPECT_EQ(made.value->missing, QStringList{u"feb.cod"_s});
     const std::map<QString, QByteArray> want{
-        {u"jan.cod"_s, "JAN"}, {u"mar.cod"_s, "MAR"}, {u"missing.txt"_s, "feb.cod\n"}};
-    EXPECT_EQ(zipsEntries(made.value->bytes), want);
+        {u"jan.cod"_s, "JAN"}, {u"mar.cod"_s, "MAR"}, {u"missing.txt"_s, "feb.cod"}};
+    EXPECT_EQ(kvtest::zipEntriesByName(made.value->bytes), want);
 }
 
-TEST_F(LocalCodaZipTest, RefusesWhatTheDeviceCannotAnswer)
+TEST_F(LocalCodaZipTest, DeniedWhereTheDeviceMayNotAnswerAndEmptyWithoutAList)
 {
     auto noHub = kvtest::run(localCodaZip(nullptr, u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
-    ASSERT_TRUE(noHub.errorAs<LocalExportRefused>());
-    EXPECT_EQ(noHub.errorAs<LocalExportRefused>()->reasonKey, u"lx.denied.storage"_s);
+    ASSERT_TRUE(noHub.errorAs<LocalExportDenied>());
+    EXPECT_EQ(noHub.errorAs<LocalExportDenied>()->reason, u"lx.denied.storage"_s);
 
     auto unknown = kvtest::run(localCodaZip(hub.get(), u"OTHER"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
-    ASSERT_TRUE(unknown.errorAs<LocalExportRefused>());
-    EXPECT_EQ(unknown.errorAs<LocalExportRefused>()->reasonKey, u"lx.denied.outside"_s);
+    ASSERT_TRUE(unknown.errorAs<LocalExportDenied>());
+    EXPECT_EQ(unknown.errorAs<LocalExportDenied>()->reason, u"lx.denied.outside"_s);
 
-    const QString key = LocalStore::cacheKey(hub->userScope(), u"/companies/ACME/journals"_s, {});
-    kvtest::run(hub->store().writeCache(key, Json::array()));
+    // A dossier of a firm the user left exports its documents only.
+    hub->store().writeMeta(u"lx_former|7|ACME"_s, Json(true));
+    auto former = kvtest::run(localCodaZip(hub.get(), u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    ASSERT_TRUE(former.errorAs<LocalExportDenied>());
+    EXPECT_EQ(former.errorAs<LocalExportDenied>()->reason, u"lx.denied.former"_s);
+    hub->store().writeMeta(u"lx_former|7|ACME"_s, Json(false));
+
+    // Never cached: an archive without entries.
     auto uncached = kvtest::run(localCodaZip(hub.get(), u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
-    ASSERT_TRUE(uncached.errorAs<LocalExportUnavailable>());
-    EXPECT_EQ(uncached.errorAs<LocalExportUnavailable>()->reason, u"not_cached"_s);
+    ASSERT_TRUE(uncached.value);
+    EXPECT_EQ(uncached.value->count, 0);
+    EXPECT_TRUE(uncached.value->missing.isEmpty());
+    EXPECT_TRUE(kvtest::zipEntriesByName(uncached.value->bytes).empty());
+}
+
+// ---- the documents' archive ------------------------------------------------------------
+
+Json zipsDocument(std::int64_t id, Json number, const char* date, const char* pdf, const char* xml)
+{
+    Json d = {{"id", id}, {"number", std::move(number)}, {"third_party_name", "Dupont"}, {"status", "booked"}};
+    if (*date)
+        d["document_date"] = date;
+    if (*pdf)
+        d["pdf_url"] = pdf;
+    if (*xml)
+        d["xml_url"] = xml;
+    return d;
+}
+
+class LocalDocumentsZipTest : public LocalCodaZipTest {
+protected:
+    void cacheDocuments(Json list) { cache(u"/companies/ACME/documents"_s, {}, Json{{"data", std::move(list)}}); }
+    void keepDocumentFile(const QString& address, const QByteArray& bytes)
+    {
+        keep(OfflinePrefetcher::fileKeyOf(address), bytes);
+    }
+};
+
+TEST_F(LocalDocumentsZipTest, ModesNamesIndexAndMissing)
+{
+    Json both = zipsDocument(77, "F 2024/001", "2024-03-15T00:00:00", "https://files.test/77.pdf?signature=a",
+                             "https://files.test/77.xml");
+    both["amount_gross"] = -0.004;
+    Json undated = zipsDocument(78, "", "", "https://files.test/78.pdf", "");
+    Json absent = zipsDocument(79, nullptr, "2024-04-01", "https://files.test/79.pdf", "");
+    absent["amount_gross"] = "12.5";
+    cacheDocuments(Json::array({both, undated, absent, both, zipsDocument(80, "N", "", "", "")}));
+    keepDocumentFile(u"https://files.test/77.pdf?signature=b"_s, "%PDF-1.7 seventy-seven");
+    keepDocumentFile(u"https://files.test/77.xml"_s, "<?xml version='1.0'?><x/>");
+    keepDocumentFile(u"https://files.test/78.pdf"_s, "%PDF");
+
+    struct Case {
+        const char* mode;
+        std::map<QString, QByteArray> files;
+        int count;
+    };
+    const Case cases[] = {
+        {"files",
+         {{u"20240315_F_2024_001_77.pdf"_s, "%PDF-1.7 seventy-seven"},
+          {u"20240315_F_2024_001_77_2.xml"_s, "<?xml version='1.0'?><x/>"},
+          {u"78_78.bin"_s, "%PDF"},
+          {u"0_20240315_F_2024_001_77.pdf"_s, "%PDF-1.7 seventy-seven"},
+          {u"1_20240315_F_2024_001_77_2.xml"_s, "<?xml version='1.0'?><x/>"}},
+         5},
+        {"pdf",
+         {{u"20240315_F_2024_001_77.pdf"_s, "%PDF-1.7 seventy-seven"},
+          {u"78_78.bin"_s, "%PDF"},
+          {u"0_20240315_F_2024_001_77.pdf"_s, "%PDF-1.7 seventy-seven"}},
+         3},
+        {"xml",
+         {{u"20240315_F_2024_001_77.xml"_s, "<?xml version='1.0'?><x/>"},
+          {u"0_20240315_F_2024_001_77.xml"_s, "<?xml version='1.0'?><x/>"}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto made = kvtest::run(localDocumentsZip(hub.get(), u"ACME"_s, {77, 78, 79, 5}, QString::fromLatin1(c.mode)));
+        ASSERT_TRUE(made.value);
+        EXPECT_EQ(made.value->count, c.count);
+        std::map<QString, QByteArray> entries = kvtest::zipEntriesByName(made.value->bytes);
+        const QByteArray index = entries[u"index.csv"_s];
+        entries.erase(u"index.csv"_s);
+        const QByteArray missing = entries[u"missing.txt"_s];
+        entries.erase(u"missing.txt"_s);
+        EXPECT_EQ(entries, c.files);
+        if (QByteArray(c.mode) == "xml") {
+            EXPECT_TRUE(missing.isEmpty());
+            continue;
+        }
+        // The id stands in for an absent number; an empty number stays empty.
+        EXPECT_EQ(missing, QByteArray("79: https://files.test/79.pdf"));
+        EXPECT_EQ(made.value->missing, QStringList{u"79: https://files.test/79.pdf"_s});
+        const QList<QByteArray> lines = index.split('\n');
+        ASSERT_GE(lines.size(), 5);
+        EXPECT_EQ(lines[0], QByteArray("\xEF\xBB\xBF"
+                                       "Numéro;Date;Tiers;\"TVA comprise\";Statut;Fichier;Lien"));
+        EXPECT_TRUE(lines[1].startsWith("\"F 2024/001\";2024-03-15;Dupont;0,00;booked;")
+                    && lines[1].contains("20240315_F_2024_001_77.pdf"))
+            << lines[1].toStdString();
+        EXPECT_EQ(lines[3], QByteArray(";2024-04-01;Dupont;12,50;booked;;https://files.test/79.pdf"));
+    }
+
+    // A document without any address misses nothing; one whose number is an empty text names
+    // its missing file after that empty number.
+    cacheDocuments(
+        Json::array({zipsDocument(80, "N", "", "", ""), zipsDocument(81, "", "", "https://files.test/81.pdf", "")}));
+    auto partly = kvtest::run(localDocumentsZip(hub.get(), u"ACME"_s, {80, 81}, u"pdf"_s));
+    ASSERT_TRUE(partly.value);
+    EXPECT_EQ(partly.value->count, 0);
+    EXPECT_EQ(partly.value->missing, QStringList{u": https://files.test/81.pdf"_s});
+}
+
+TEST(LocalZipNames, ExtensionsAndSafeBases)
+{
+    const struct {
+        QByteArray bytes;
+        const char* extension;
+    } kinds[] = {
+        {"%PDF-", "pdf"},
+        {"%PDF", "bin"},
+        {"<ht", "xml"},
+        {"\xEF\xBB\xBF<?xml", "bin"},
+        {"\xFF\xD8\xFF\xE0", "jpg"},
+        {"\xFF\xD8\xFF", "bin"},
+        {"\x89PNG\r", "png"},
+        {"", "bin"},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(documentFileExtension(k.bytes), QString::fromLatin1(k.extension)) << k.bytes.toHex().toStdString();
+    EXPECT_EQ(documentEntryBase(u"20240315_F 2024/001_77"_s), u"20240315_F_2024_001_77"_s);
+    EXPECT_EQ(documentEntryBase(u"_F 2024/001_77"_s), u"F_2024_001_77"_s);
+    EXPECT_EQ(documentEntryBase(u"__été..x__"_s), u"t_..x"_s);
 }
 
 } // namespace

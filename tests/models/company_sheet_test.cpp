@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "json_text.h"
 #include "models/company_settings.h"
 #include "models/company_sheet.h"
@@ -153,6 +155,63 @@ TEST(CompanySheetRecord, Establishments)
     EXPECT_FALSE(s.establishments[1].addressLine.has_value());
     EXPECT_EQ(s.establishments[2].addressLine, u"Grand-Rue 1");
     EXPECT_EQ(s.establishments[3].addressLine, u"Markt 3, 9000 Gent");
+}
+
+TEST(CompanySheetRecord, CountryDatesAndLegalForm)
+{
+    const CompanySheet empty = CompanySheet::fromJson(parse("{}"));
+    EXPECT_EQ(empty.country, u"BE");
+    EXPECT_TRUE(empty.isActive());
+    EXPECT_FALSE(empty.identifier().has_value());
+    EXPECT_TRUE(empty.isValidityOnly());
+    EXPECT_FALSE(empty.startDate.has_value());
+    EXPECT_FALSE(empty.fetchedAt.has_value());
+
+    const CompanySheet s = CompanySheet::fromJson(parse(R"({"country": "FR", "juridical_situation": "Normal",
+        "legal_form_code": "014", "legal_form_label": "SRL", "start_date": "2019-03-01",
+        "fetched_at": "2026-12-01T08:30:00Z", "country_pack": "x"})"));
+    EXPECT_EQ(s.country, u"FR");
+    EXPECT_EQ(s.juridicalSituation, u"Normal");
+    EXPECT_EQ(s.legalFormCode, u"014");
+    EXPECT_EQ(s.legalFormLabel, u"SRL");
+    EXPECT_EQ(s.startDate->date(), QDate(2019, 3, 1));
+    EXPECT_EQ(s.fetchedAt, QDateTime(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC));
+    // An empty country is no country: the sheet is Belgian.
+    EXPECT_EQ(CompanySheet::fromJson(parse(R"({"country": ""})")).country, u"BE");
+}
+
+TEST(CompanySheetRecord, ActivityIdentifierAndVerdict)
+{
+    const struct {
+        const char* json;
+        bool active;
+        std::optional<QString> identifier;
+        std::optional<bool> valid;
+    } cases[] = {
+        {R"({"status": "ST"})", false, std::nullopt, std::nullopt},
+        {R"({"status": "Active", "valid": null})", true, std::nullopt, std::nullopt},
+        {R"({"status": {"code": "ST", "label": "Stopped", "active": true}})", true, std::nullopt, std::nullopt},
+        {R"({"status": {"code": "AC"}})", true, std::nullopt, std::nullopt},
+        {R"({"status": {"code": "ST", "label": "Cessée"}})", false, std::nullopt, std::nullopt},
+        {R"({"enterprise_number": "", "vat_number": "BE0123456749", "valid": true})", true,
+         QStringLiteral("BE0123456749"), true},
+        {R"({"enterprise_number": "0123456749", "vat_number": "BE0123456749", "valid": "0"})", true,
+         QStringLiteral("0123456749"), false},
+        // A register that answers 1 or "true" means yes as much as true does.
+        {R"({"vat": "NL1", "valid": 1})", true, QStringLiteral("NL1"), true},
+        {R"({"valid": "true"})", true, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const CompanySheet s = CompanySheet::fromJson(parse(c.json));
+        EXPECT_EQ(s.isActive(), c.active) << c.json;
+        EXPECT_EQ(s.identifier(), c.identifier) << c.json;
+        EXPECT_EQ(s.valid, c.valid) << c.json;
+    }
+    // What VIES gives back for a number alone.
+    const CompanySheet vies =
+        CompanySheet::fromJson(parse(R"({"vat_number": "DE123456789", "valid": true, "source": "vies"})"));
+    EXPECT_TRUE(vies.isValidityOnly());
+    EXPECT_EQ(vies.valid, true);
 }
 
 TEST(CompanySettingsRecord, Reads)

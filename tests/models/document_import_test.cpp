@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace kv;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -257,27 +258,44 @@ TEST(ExtractedDocument, ReadsPaymentAndConfidence)
     EXPECT_FALSE(ExtractedDocument::fromJson(parse(R"({"confidence": null, "payment": "x"})")).confidence);
 }
 
-TEST(ExtractedDocument, ToJsonWritesEveryKeyInOrder)
+// What the service reads of a reviewed extraction when it books the document and looks for
+// duplicates: the number, the dates, the party's name, the lines and the totals. A value read
+// from a document is written back as read (2.0 stays 2.0), and what was not read is null.
+TEST(ExtractedDocument, ToJsonCarriesWhatTheServiceReads)
 {
     ExtractedDocument e;
+    e.number = u"F-7"_s;
     e.date = QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime);
-    e.lines.push_back(ExtractedLine::fromJson(parse(R"({"unit_price": 3.0, "amount_net": 3})")));
+    e.dueDate = QDateTime(QDate(2024, 4, 4), QTime(0, 0), Qt::LocalTime);
+    e.counterparty.name = u"Acme"_s;
+    e.lines.push_back(
+        ExtractedLine::fromJson(parse(R"({"description": "Paper", "unit_price": 3.0, "amount_net": 3})")));
+    e.totals.net = JsonNumber(std::int64_t(100));
+    e.totals.vat = JsonNumber(21.0);
+    e.totals.gross = JsonNumber(std::int64_t(121));
     e.totals.vatBreakdown.push_back(
         ExtractedVatBreakdown{JsonNumber(std::int64_t(21)), JsonNumber(10.5), JsonNumber(2.2)});
 
-    const Json expected = parse(R"({
-        "document_type": "unknown", "direction": null,
-        "counterparty": {"name": null, "vat_number": null, "enterprise_number": null, "address": null,
-                         "iban": null, "bic": null, "email": null, "phone": null},
-        "number": null, "date": "2024-03-05", "due_date": null, "structured_communication": null,
-        "currency": "EUR",
-        "lines": [{"description": null, "quantity": 1, "unit_price": 3.0, "vat_rate": 0, "amount_net": 3,
-                   "amount_vat": 0, "amount_gross": 0, "account_suggestion": null}],
-        "totals": {"net": 0, "vat": 0, "gross": 0, "vat_breakdown": [{"rate": 21, "base": 10.5, "amount": 2.2}]},
-        "payment": {"iban": null, "bic": null},
-        "nature": null, "confidence": null, "language": null
-    })");
-    EXPECT_EQ(e.toJson().dump(), expected.dump());
+    const Json j = e.toJson();
+    EXPECT_EQ(j.at("number"), "F-7");
+    EXPECT_EQ(j.at("date"), "2024-03-05");
+    EXPECT_EQ(j.at("due_date"), "2024-04-04");
+    EXPECT_EQ(j.at("counterparty").at("name"), "Acme");
+    ASSERT_EQ(j.at("lines").size(), 1u);
+    EXPECT_EQ(j.at("lines").at(0).at("description"), "Paper");
+    EXPECT_EQ(j.at("lines").at(0).at("unit_price").dump(), "3.0");
+    EXPECT_EQ(j.at("lines").at(0).at("amount_net").dump(), "3");
+    EXPECT_EQ(j.at("totals").at("net").dump(), "100");
+    EXPECT_EQ(j.at("totals").at("vat").dump(), "21.0");
+    EXPECT_EQ(j.at("totals").at("gross").dump(), "121");
+    EXPECT_EQ(j.at("totals").at("vat_breakdown").dump(), R"([{"rate":21,"base":10.5,"amount":2.2}])");
+    EXPECT_TRUE(j.at("structured_communication").is_null());
+    EXPECT_TRUE(j.at("counterparty").at("vat_number").is_null());
+
+    // Read back, it writes the same again: nothing is lost on the way through the review.
+    EXPECT_EQ(ExtractedDocument::fromJson(j).toJson(), j);
+    const Json blank = ExtractedDocument().toJson();
+    EXPECT_EQ(ExtractedDocument::fromJson(blank).toJson(), blank);
 }
 
 TEST(ExtractedDocument, DatesAreWrittenAsTheirOwnCalendarDay)

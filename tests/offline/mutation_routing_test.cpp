@@ -1,8 +1,9 @@
-// The writes that may be queued while the service is unreachable, and the resource table's
-// segments and foreign keys.
+// The writes that may be queued while the service is unreachable, as the features' offline
+// contracts declare them, the resources' segments and the fields that carry temporary ids.
 #include <gtest/gtest.h>
 
 #include "offline/mutation_routing.h"
+#include "support/offline_contracts.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -86,10 +87,10 @@ TEST(MutationRouting, ClassifiesWrites)
         {"PUT", "/companies", "{}", "none"},
         {"POST", "/companies/abc/accounts\n", "{}", "none"},
     };
+    const kv::OfflineContracts contracts = kvtest::offlineContracts();
     for (const Case& c : cases) {
         const std::optional<Json> body = c.body ? std::optional<Json>(Json::parse(c.body)) : std::nullopt;
-        EXPECT_EQ(routeText(kv::classifyMutation(QString::fromUtf8(c.method), QString::fromUtf8(c.path), body)),
-                  c.route)
+        EXPECT_EQ(routeText(contracts.classify(QString::fromUtf8(c.method), QString::fromUtf8(c.path), body)), c.route)
             << c.method << " " << c.path;
     }
 }
@@ -123,7 +124,8 @@ TEST(MutationRouting, SegmentsCompaniesAndForeignKeys)
         EXPECT_EQ(kv::subPathOf(c.path), c.subPath) << c.path.toStdString();
     }
 
-    const kv::JsonKeys& keys = kv::allForeignKeys();
+    const kv::OfflineContracts contracts = kvtest::offlineContracts();
+    const kv::JsonKeys& keys = contracts.allForeignKeys();
     EXPECT_EQ(keys.size(), 13u);
     EXPECT_TRUE(keys.contains("counterpart_account_id"));
     EXPECT_TRUE(keys.contains("default_vat_code_id"));

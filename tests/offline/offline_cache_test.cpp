@@ -9,6 +9,7 @@
 #include "offline/offline_cache.h"
 #include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 
 using namespace Qt::StringLiterals;
@@ -66,7 +67,7 @@ protected:
     std::unique_ptr<OfflineCache> makeCache(std::shared_ptr<LocalStore> on)
     {
         return std::make_unique<OfflineCache>(
-            std::move(on), [this] { return scope; }, clockNow());
+            std::move(on), kvtest::offlineContracts(), [this] { return scope; }, clockNow());
     }
 
     void put(const QString& path, const Query& query, const char* body, std::optional<QString> etag = std::nullopt)
@@ -133,11 +134,12 @@ TEST(OfflineCacheFamilies, FamilyOfAPath)
         {u"/country-packs/be"_s, std::nullopt},
         {u"/accounts"_s, std::nullopt},
     };
+    const kv::OfflineContracts contracts = kvtest::offlineContracts();
     for (const auto& [path, family] : cases) {
-        const auto found = OfflineCache::familyOf(path);
+        const auto found = contracts.cacheFamilyOf(path);
         EXPECT_EQ(found ? std::optional<QString>(found->name) : std::nullopt, family) << path.toStdString();
     }
-    const auto accounts = OfflineCache::familyOf(u"/companies/AB/accounts"_s);
+    const auto accounts = contracts.cacheFamilyOf(u"/companies/AB/accounts"_s);
     ASSERT_TRUE(accounts);
     EXPECT_EQ(accounts->ttl, 900s);
     EXPECT_EQ(accounts->maxStale(), 18000s);

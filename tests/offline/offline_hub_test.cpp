@@ -14,6 +14,7 @@
 #include "offline/sync_engine.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "util/preferences.h"
 
@@ -35,7 +36,7 @@ protected:
         options.secrets = &secrets;
         auto store = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
-        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s);
+        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
     }
 
     void signIn(std::optional<QString> user) { ASSERT_FALSE(kvtest::run(hub->setSessionUser(user)).error); }
@@ -94,7 +95,7 @@ TEST_F(OfflineHubTest, KeptFilesAreReadThroughTheClientsSideOfTheHub)
     ASSERT_TRUE(other.value);
     EXPECT_FALSE(other.value->has_value());
 
-    OfflineHub closed(kv::LocalStore::unavailable(), u"device"_s);
+    OfflineHub closed(kv::LocalStore::unavailable(), u"device"_s, kvtest::offlineContracts());
     const auto none = kvtest::run(static_cast<kv::OfflineAccess&>(closed).readFile(u"preview|x"_s));
     ASSERT_TRUE(none.value);
     EXPECT_FALSE(none.value->has_value());
@@ -181,7 +182,7 @@ TEST_F(OfflineHubTest, NoNetworkMarksTheServiceUnreachableOtherChangesLeaveItToT
 
 TEST(OfflineHubStore, AnUnavailableStoreIsReportedAndCountsNothing)
 {
-    OfflineHub hub(kv::LocalStore::unavailable(), u"device"_s);
+    OfflineHub hub(kv::LocalStore::unavailable(), u"device"_s, kvtest::offlineContracts());
     EXPECT_FALSE(hub.status().storeAvailable);
     EXPECT_EQ(hub.status().pending, 0);
     EXPECT_EQ(hub.status().rejected, 0);
@@ -199,7 +200,8 @@ TEST_F(OfflineHubTest, WritesCloseTogetherShareAnOperationId)
     options.secrets = &secrets;
     auto store = kvtest::run(kv::LocalStore::bootstrap(options));
     ASSERT_TRUE(store.value);
-    OfflineHub timed(*store.value, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+    OfflineHub timed(*store.value, u"device"_s, kvtest::offlineContracts(),
+                     kv::OfflineTime{time.clock(), time.sleeper()});
 
     const QString first = timed.currentOperationId(true);
     time.now = time.now.addMSecs(1900);

@@ -15,6 +15,7 @@
 #include "services/offline_access.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 
@@ -81,7 +82,7 @@ protected:
     void start(std::shared_ptr<kv::LocalStore> store)
     {
         stop();
-        hub = std::make_unique<OfflineHub>(std::move(store), u"device-id"_s,
+        hub = std::make_unique<OfflineHub>(std::move(store), u"device-id"_s, kvtest::offlineContracts(),
                                            kv::OfflineTime{time.clock(), time.sleeper()});
         http = std::make_unique<HttpClient>(baseUrl());
         http->headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());

@@ -14,6 +14,7 @@
 #include "services/offline_access.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 
 using namespace Qt::StringLiterals;
@@ -33,8 +34,8 @@ protected:
         options.now = time.clock();
         auto opened = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(opened.value && (*opened.value)->available());
-        hub =
-            std::make_unique<OfflineHub>(*opened.value, u"device-id"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+        hub = std::make_unique<OfflineHub>(*opened.value, u"device-id"_s, kvtest::offlineContracts(),
+                                           kv::OfflineTime{time.clock(), time.sleeper()});
         kvtest::run(hub->setSessionUser(u"7"_s));
     }
     void TearDown() override
@@ -48,7 +49,7 @@ protected:
     kvtest::Outcome<QueuedMutation> queue(const QString& method, const QString& path, Json body = Json::object(),
                                           std::optional<QString> id = std::nullopt)
     {
-        const std::optional<kv::OutboxRoute> route = kv::classifyMutation(method, path, body);
+        const std::optional<kv::OutboxRoute> route = hub->contracts().classify(method, path, body);
         EXPECT_TRUE(route) << path.toStdString();
         if (!route)
             return {};

@@ -18,6 +18,7 @@
 #include "support/fault_vfs.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "util/async.h"
@@ -41,7 +42,7 @@ protected:
         options.baseVfs = disk.name();
         auto opened = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(opened.value && (*opened.value)->available());
-        hub = std::make_unique<kv::OfflineHub>(*opened.value, u"device-7"_s,
+        hub = std::make_unique<kv::OfflineHub>(*opened.value, u"device-7"_s, kvtest::offlineContracts(),
                                                kv::OfflineTime{time.clock(), time.sleeper()});
         http = std::make_unique<kv::HttpClient>(baseUrl());
         http->headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());
@@ -99,7 +100,7 @@ protected:
     QCoro::Task<kv::QueuedMutation> queueNow(QString method, QString path, Json body)
     {
         const QString full = u"/companies/"_s + token + path;
-        std::optional<kv::OutboxRoute> route = kv::classifyMutation(method, full, body);
+        std::optional<kv::OutboxRoute> route = hub->contracts().classify(method, full, body);
         if (!route)
             throw std::runtime_error("not a write that may be queued");
         kv::QueuedMutation queuedChange =

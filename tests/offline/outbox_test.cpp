@@ -7,6 +7,7 @@
 #include "offline/local_store.h"
 #include "offline/outbox.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 
 using namespace Qt::StringLiterals;
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(opened.value);
         store = *opened.value;
         ASSERT_TRUE(store->available());
-        outbox = std::make_unique<Outbox>(store);
+        outbox = std::make_unique<Outbox>(store, kvtest::offlineContracts());
     }
 
     static PendingMutation change(const QString& resource, const QString& op, std::optional<qint64> id = {},
@@ -299,7 +300,7 @@ TEST_F(OutboxTest, DependenceOnATemporaryIdIsFoundInNestedData)
     };
     for (const Case& c : cases) {
         PendingMutation m = change(u"entries"_s, u"update"_s, c.id, c.data);
-        EXPECT_EQ(Outbox::dependsOnTempId(m), c.depends) << c.name;
+        EXPECT_EQ(outbox->dependsOnTempId(m), c.depends) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "offline/local_store.h"
 #include "offline/outbox.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 
 using namespace Qt::StringLiterals;
@@ -85,7 +86,7 @@ protected:
         auto opened = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(opened.value && (*opened.value)->available());
         store = *opened.value;
-        outbox = std::make_unique<kv::Outbox>(store);
+        outbox = std::make_unique<kv::Outbox>(store, kvtest::offlineContracts());
     }
     void TearDown() override
     {

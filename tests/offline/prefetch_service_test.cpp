@@ -5,15 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/signed_file_host.h"
 #include "models/company.h"
 #include "offline/local_store.h"
 #include "offline/offline_cache.h"
 #include "offline/offline_hub.h"
 #include "offline/prefetch.h"
 #include "services/http/http_client.h"
-#include "signed_file_host.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "util/async.h"
@@ -62,7 +63,8 @@ protected:
             time.now = time.now.addMSecs(delay.count());
             co_await kv::yieldToEventLoop();
         };
-        hub = std::make_unique<kv::OfflineHub>(*store.value, u"device-7"_s, kv::OfflineTime{time.clock(), sleep});
+        hub = std::make_unique<kv::OfflineHub>(*store.value, u"device-7"_s, kvtest::offlineContracts(),
+                                               kv::OfflineTime{time.clock(), sleep});
         client = std::make_unique<kv::HttpClient>(baseUrl());
         client->headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());
         client->headers().set(u"X-Device-Id"_s, u"device-7"_s);

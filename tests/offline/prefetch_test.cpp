@@ -19,6 +19,7 @@
 #include "services/http/http_client.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "util/async.h"
 
@@ -126,8 +127,8 @@ protected:
         options.secrets = &secrets;
         auto store = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
-        hub =
-            std::make_unique<kv::OfflineHub>(*store.value, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+        hub = std::make_unique<kv::OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts(),
+                                               kv::OfflineTime{time.clock(), time.sleeper()});
         service = std::make_shared<InstantService>(*hub, time);
         client.addInterceptor(service);
         hub->useClientForTesting(&client);
@@ -208,8 +209,8 @@ TEST_F(PrefetchTest, ADossierIsFreshOnlyWhileRecentlyAndCompletelyDownloaded)
 
 TEST_F(PrefetchTest, TheJobListFollowsTheFiscalYear)
 {
-    const auto withYear = OfflinePrefetcher::jobsFor(u"AB"_s, 3, 2026);
-    const auto withoutYear = OfflinePrefetcher::jobsFor(u"AB"_s, std::nullopt, 2026);
+    const auto withYear = hub->prefetcher().jobsFor(u"AB"_s, 3, 2026);
+    const auto withoutYear = hub->prefetcher().jobsFor(u"AB"_s, std::nullopt, 2026);
     EXPECT_EQ(withYear.size(), 42u);
     EXPECT_EQ(withoutYear.size(), 38u);
     const auto find = [](const std::vector<kv::PrefetchJob>& jobs, const QString& path) {
@@ -609,6 +610,42 @@ TEST_F(PrefetchTest, GoingOfflineDuringTheFilePhaseLeavesFilesMissing)
     EXPECT_GE(r.value("files_missing", 0), 2);
     EXPECT_EQ(r.value("files_failed", -1), 0);
     EXPECT_TRUE(r.contains("prefetched_at"));
+}
+
+// A sign-out rests the sync engine: a download does not start, and one under way sends nothing
+// more, in its data phase as in its file phase.
+TEST_F(PrefetchTest, NothingIsFetchedOnceNobodyIsSignedIn)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const HttpRequest&)> signOutAt; // none: signed out before the start
+    };
+    const std::vector<Case> cases{
+        {"before the start", nullptr},
+        {"in the data phase", [this](const HttpRequest&) { return service->seen.size() == 10; }},
+        {"in the file phase", [](const HttpRequest& r) { return r.path.endsWith(u"/coda-files/1/download"_s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->seen.clear();
+        hub->engine().resume();
+        std::size_t sentBefore = 0;
+        if (!c.signOutAt)
+            hub->engine().suspend();
+        service->answer = [&](const HttpRequest& r) -> std::optional<FakeAnswer> {
+            if (c.signOutAt && !hub->engine().suspended() && c.signOutAt(r)) {
+                hub->engine().suspend();
+                sentBefore = service->seen.size();
+            }
+            if (r.path == u"/companies/AB/coda-files"_s)
+                return FakeAnswer{200, Json::array({Json{{"id", 1}}, Json{{"id", 2}}, Json{{"id", 3}}})};
+            return std::nullopt;
+        };
+        download(u"AB"_s);
+        EXPECT_EQ(service->seen.size(), sentBefore) << "requests went out after the sign-out";
+        EXPECT_FALSE(hub->prefetcher().isRunning(u"AB"_s));
+    }
+    hub->engine().resume();
 }
 
 TEST(PrefetchTarget, TheYearShownElseTheLastOpenElseTheLast)

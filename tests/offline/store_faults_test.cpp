@@ -21,6 +21,7 @@
 #include "offline/sealed_vfs.h"
 #include "support/fault_vfs.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/power_loss_vfs.h"
 #include "support/run_task.h"
 #include "support/sqlite_db.h"
@@ -77,7 +78,7 @@ protected:
         Promised promised;
         auto opened = kvtest::run(LocalStore::bootstrap(opts));
         std::shared_ptr<LocalStore> store = opened.value ? *opened.value : LocalStore::unavailable();
-        Outbox outbox(store);
+        Outbox outbox(store, kvtest::offlineContracts());
         auto queue = [&](PendingMutation m) {
             const QString id = m.clientMutationId;
             if (std::optional<Outbox::Change> c = attempt(outbox.enqueue(std::move(m))); c && *c)
@@ -167,7 +168,7 @@ protected:
             ASSERT_TRUE(opened.value);
             std::shared_ptr<LocalStore> store = *opened.value;
             ASSERT_TRUE(store->available()) << "the store did not reopen";
-            Outbox outbox(store);
+            Outbox outbox(store, kvtest::offlineContracts());
             QStringList keys;
             std::vector<QString> ids;
             for (const auto& c : outbox.all()) {

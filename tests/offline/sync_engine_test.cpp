@@ -25,6 +25,7 @@
 #include "services/http/http_client.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 #include "util/async.h"
@@ -154,7 +155,8 @@ protected:
         options.now = time.clock();
         auto store = kvtest::run(LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
-        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts(),
+                                           kv::OfflineTime{time.clock(), time.sleeper()});
         QObject::connect(hub.get(), &OfflineHub::statusChanged, [this](const kv::SyncSnapshot& s) {
             if (wasSyncing && !s.syncing)
                 ++runsEnded;
@@ -361,6 +363,74 @@ TEST_F(SyncEngineTest, FailedRunsWaitLongerEachTimeUntilOneSucceeds)
     waitRuns(runs + 1);
     EXPECT_GT(service->seen.size(), before);
 }
+
+// What the engine was waiting for when the session ended.
+enum class Waiting { retry, probes, runUnderWay };
+
+class SyncEngineSuspendTest : public SyncEngineTest, public ::testing::WithParamInterface<Waiting> {};
+
+// Signed out, the engine rests whatever it was waiting for: a retry of a failed run, the
+// probes of an unreachable service, a run under way (which the service then refuses). Nothing
+// goes out for as long as it rests, and the next session starts it again with a run of its own
+// and its periodic schedule.
+TEST_P(SyncEngineSuspendTest, NothingGoesOutUntilResumed)
+{
+    const Waiting waiting = GetParam();
+    keepOffline(u"A"_s);
+    attach();
+    auto hold = std::make_shared<kv::Gate>();
+    service->script = [&](const HttpRequest& r) -> std::optional<Answer> {
+        if (waiting == Waiting::probes)
+            return Answer{503};
+        if (!r.path.endsWith(u"/sync/pull"_s))
+            return std::nullopt;
+        Answer refused{401, parse(R"({"message":"Unauthenticated."})")};
+        if (waiting == Waiting::runUnderWay)
+            refused.hold = hold;
+        return refused;
+    };
+    switch (waiting) {
+    case Waiting::retry:
+        sync();
+        ASSERT_EQ(time.asked.back(), 5s) << "no retry waits";
+        break;
+    case Waiting::probes:
+        kvtest::run(engine().probe());
+        ASSERT_FALSE(engine().online());
+        break;
+    case Waiting::runUnderWay:
+        kv::launch(engine().syncNow(true), u"run"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !service->asked(u"/sync/pull"_s).isEmpty(); }));
+        break;
+    }
+    engine().suspend();
+    hold->open();
+    settle(*hub);
+    const std::size_t logLines = engine().log().size();
+    service->seen.clear();
+    time.advance(30min);
+    kvtest::run(engine().syncNow(true));
+    kvtest::run(engine().probe());
+    kvtest::drainEvents();
+    EXPECT_TRUE(service->seen.empty()) << service->asked(u"/"_s).join(u", "_s).toStdString();
+    EXPECT_EQ(engine().log().size(), logLines) << "a refused run was logged after the session ended";
+
+    service->script = nullptr;
+    const int runs = runsEnded;
+    engine().resume();
+    if (waiting == Waiting::probes)
+        time.advance(20s); // the next probe finds the service
+    waitRuns(runs + 1);
+    EXPECT_TRUE(engine().online());
+    EXPECT_FALSE(service->asked(u"/sync/pull"_s).isEmpty()) << "no run after resuming";
+    settle(*hub);
+    const int resumed = runsEnded;
+    time.advance(300s);
+    waitRuns(resumed + 1); // the periodic run is back on its schedule
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiting, SyncEngineSuspendTest,
+                         ::testing::Values(Waiting::retry, Waiting::probes, Waiting::runUnderWay));
 
 TEST_F(SyncEngineTest, TheLogKeepsTheFiftyNewestLines)
 {
@@ -739,7 +809,7 @@ TEST_F(SyncEngineTest, AnAcceptedCreationWhoseCommitFailsStaysQueuedWithItsDepen
     };
     unchanged(hub->outbox());
     ASSERT_TRUE(kvtest::run(hub->store().flush()).done);
-    const kv::Outbox reread(hub->sharedStore());
+    const kv::Outbox reread(hub->sharedStore(), hub->contracts());
     unchanged(reread);
 
     // The next run: the service knows it already and the dependant moves to the real id.
@@ -1072,7 +1142,8 @@ struct CrashRig {
         options.now = time.clock();
         auto opened = kvtest::run(LocalStore::bootstrap(options));
         store = *opened.value;
-        hub = std::make_unique<OfflineHub>(store, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+        hub = std::make_unique<OfflineHub>(store, u"device"_s, kvtest::offlineContracts(),
+                                           kv::OfflineTime{time.clock(), time.sleeper()});
         client = std::make_unique<kv::HttpClient>(u"http://service.invalid/v1"_s);
         client->addInterceptor(service);
     }
@@ -1130,7 +1201,8 @@ void crashAt(const QDir& base, const char* point, const std::function<void(Crash
             CrashRig rig(folder);
             prepare(rig);
             rig.hub->attach(*rig.client);
-            kvtest::runUntil([] { return false; }, 5000);
+            // Killed at its point long before this ends; a slow child gets the shared cap.
+            kvtest::runUntil([] { return false; });
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGKILL), "");

@@ -12,6 +12,7 @@
 #include "support/hostile_json.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 
@@ -30,7 +31,7 @@ protected:
         options.now = time.clock();
         auto store = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
-        hub = std::make_unique<kv::OfflineHub>(*store.value, u"device-7"_s,
+        hub = std::make_unique<kv::OfflineHub>(*store.value, u"device-7"_s, kvtest::offlineContracts(),
                                                kv::OfflineTime{time.clock(), time.sleeper()});
         client = std::make_unique<kv::HttpClient>(baseUrl());
         client->headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());

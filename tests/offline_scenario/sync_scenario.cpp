@@ -20,6 +20,7 @@
 #include "offline/sync_engine.h"
 #include "services/http/http_client.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "util/async.h"
 
 namespace kvscenario {
@@ -159,7 +160,7 @@ QCoro::Task<void> queueTaken(kv::OfflineHub& hub, QString folder, Json& progress
         if (w == id.toStdString())
             co_return;
     if (!hub.outbox().byId(id)) {
-        std::optional<kv::OutboxRoute> route = kv::classifyMutation(method, path, body);
+        std::optional<kv::OutboxRoute> route = hub.contracts().classify(method, path, body);
         if (!route)
             throw std::runtime_error("a write the hook would not queue");
         const kv::QueuedMutation queued =
@@ -352,7 +353,7 @@ QCoro::Task<Json> run(Setup setup)
     if (!store->openingNote().isEmpty())
         throw std::runtime_error("the store was set aside: " + store->openingNote().toStdString());
 
-    kv::OfflineHub hub(store, u"scenario-device"_s);
+    kv::OfflineHub hub(store, u"scenario-device"_s, kvtest::offlineContracts());
     Json progress = readProgress(setup.folder);
     const QString unreachable = unreachableUrl();
 

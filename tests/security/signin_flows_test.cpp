@@ -20,7 +20,7 @@
 #include "services/client_access.h"
 #include "services/endpoints/accounts.h"
 #include "services/endpoints/device.h"
-#include "signin_service.h"
+#include "signin/signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/signin_fakes.h"

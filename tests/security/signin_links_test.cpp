@@ -68,13 +68,13 @@ TEST(SignInLinks, PanelLinks)
         QString link;
         std::optional<QxPanelTarget> target;
     };
-    auto company = [](std::optional<int> tab, std::optional<QString> q = {}, std::optional<QString> doc = {}) {
+    auto company = [](std::optional<QString> tab, std::optional<QString> q = {}, std::optional<QString> doc = {}) {
         return QxPanelTarget{u"company"_s, u"TOK-1"_s, tab, q, doc};
     };
     auto action = [](const QString& a) { return QxPanelTarget{a, {}, {}, {}, {}}; };
     const Case cases[] = {
-        {co + u"?tab=vat"_s, company(9)},
-        {co + u"?tab=documents&q=invoice%20march&rq_doc=123"_s, company(1, u"invoice march"_s, u"123"_s)},
+        {co + u"?tab=vat"_s, company(u"vat"_s)},
+        {co + u"?tab=documents&q=invoice%20march&rq_doc=123"_s, company(u"documents"_s, u"invoice march"_s, u"123"_s)},
         {co + u"?tab=nope"_s, company(std::nullopt)},
         {co + u"?q="_s + QString(121, u'x'), company(std::nullopt)},
         {co + u"?q="_s + QString(120, u'x'), company(std::nullopt, QString(120, u'x'))},
@@ -175,7 +175,7 @@ TEST(SignInLinks, HubOffersEachLinkToTheThreeReaders)
     kv::SignInLinkHub hub;
     hub.accept(u"kestravon://open/company/TOK-1?tab=bank"_s);
     ASSERT_TRUE(hub.panelPending.value());
-    EXPECT_EQ(hub.panelPending.value()->tab, 2);
+    EXPECT_EQ(hub.panelPending.value()->tab, u"bank"_s);
     EXPECT_FALSE(hub.openPending.value());
 
     // Only the last token waits; it is taken only while the gate is open.

@@ -8,7 +8,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/accounts.h"
-#include "signin_service.h"
+#include "signin/signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "l10n/strings.h"
+#include "models/batch_run.h"
 #include "services/api_exception.h"
-#include "services/batch/batch_run.h"
 #include "support/manual_time.h"
 
 using namespace kv;

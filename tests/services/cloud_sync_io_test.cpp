@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "routes_cloud.h"
+#include "cloud/routes_cloud.h"
 #include "services/call_table.h"
 #include "services/cloud_sync_io.h"
 #include "support/run_task.h"

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <functional>
 
 #include "l10n/app_locale.h"
+#include "offline/local_store.h"
+#include "offline/offline_hub.h"
+#include "offline/sync_engine.h"
 #include "security/credential_vault.h"
 #include "security/device_identity.h"
 #include "security/device_session.h"
@@ -19,6 +23,7 @@
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/signin_fakes.h"
 #include "support/test_service_fixture.h"
@@ -53,6 +58,19 @@ protected:
         client.reset();
         client = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, token);
         keeper = std::make_unique<kv::SessionKeeper>(*client, &links);
+    }
+
+    // The ways the token's owner changes: another account adopted while signed in; a sign-out,
+    // then another sign-in.
+    std::vector<std::function<void()>> ownerChanges()
+    {
+        return {
+            [this] { kvtest::run(client->accounts().adoptSession(tokenFor(seed().collaborator.email))); },
+            [this] {
+                kvtest::run(client->logout());
+                signIn(seed().collaborator);
+            },
+        };
     }
 
     void signIn(const kvts::SeedUser& who)
@@ -136,14 +154,7 @@ TEST_F(SessionTest, AChangeOfUserMakesAFreshSession)
 // changed.
 TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
 {
-    // Another account adopted while signed in; a sign-out, then another sign-in.
-    const std::vector<std::function<void()>> changes{
-        [this] { kvtest::run(client->accounts().adoptSession(tokenFor(seed().collaborator.email))); },
-        [this] {
-            kvtest::run(client->logout());
-            signIn(seed().collaborator);
-        },
-    };
+    const std::vector<std::function<void()>> changes = ownerChanges();
     for (std::size_t i = 0; i < changes.size(); ++i) {
         SCOPED_TRACE(i);
         makeClient(std::nullopt);
@@ -151,7 +162,7 @@ TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
         QPointer<Session> first = keeper->current();
         ASSERT_TRUE(first);
         first->userTime().configure(u"Asia/Tokyo"_s);
-        EXPECT_EQ(Session::zoneOf(*client), u"Asia/Tokyo"_s);
+        EXPECT_EQ(Session::zoneOf(first.data()), u"Asia/Tokyo"_s);
         first->screenTracker().track(u"entries/journal-entries"_s);
         first->screenTracker().track(u"getting-started/companies"_s);
         ASSERT_EQ(first->screenTracker().queued(), 1);
@@ -174,6 +185,51 @@ TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
         EXPECT_EQ(client->userTime(), &next->userTime());
         // The next case makes a new client: this one's calls end first.
         kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
+    }
+}
+
+// The offline layer outlives every session: what it keeps in memory for a user (the data scope,
+// the notice of answers served from the cache, the last synchronisation, the operation under
+// way) goes with them, and the next user finds it at their own scope, whichever way they came.
+TEST_F(SessionTest, TheOfflineLayerKeepsNothingOfThePreviousOwner)
+{
+    const std::vector<std::function<void()>> changes = ownerChanges();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        makeClient(std::nullopt);
+        QTemporaryDir dir;
+        kv::LocalStoreOptions options;
+        options.folder = dir.filePath(u"kestravon_offline"_s);
+        options.secrets = &vault;
+        auto store = kvtest::run(kv::LocalStore::bootstrap(options));
+        ASSERT_TRUE(store.value && (*store.value)->available());
+        // Followed as the program does, without the request hook or the engine running.
+        kv::OfflineHub hub(*store.value, u"device"_s, kvtest::offlineContracts());
+        hub.followClient(*client);
+
+        signIn(seed().admin);
+        const QString first = keeper->current()->userId();
+        ASSERT_EQ(hub.userScope(), first);
+        const QDateTime synced(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC);
+        hub.engine().setLastSyncAt(synced);
+        hub.noteServedFromCache(synced);
+        const QString operation = hub.currentOperationId(true);
+        hub.refreshStatus();
+        ASSERT_EQ(hub.status().lastSyncAt, synced);
+
+        changes[i]();
+        const QString next = keeper->current()->userId();
+        ASSERT_NE(next, first);
+        EXPECT_EQ(hub.userScope(), next);
+        EXPECT_FALSE(hub.status().lastSyncAt);
+        EXPECT_FALSE(hub.cacheNotice());
+        EXPECT_NE(hub.currentOperationId(false), operation);
+        EXPECT_EQ(hub.status().conflicts, 0);
+        EXPECT_FALSE(hub.status().lastError);
+
+        kvtest::run(hub.store().flush());
+        kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
+        client->setOffline(nullptr);
     }
 }
 

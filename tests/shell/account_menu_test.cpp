@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-#include "kit/controls/offline_marks.h"
 #include "kit/controls/user_avatar.h"
 
 #include "kit/navigation/navigator.h"
@@ -25,9 +24,11 @@
 #include "services/api_client.h"
 #include "services/http/http_client.h"
 #include "shell/account_menu.h"
+#include "shell/sync_status_label.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
@@ -109,7 +110,8 @@ protected:
         options.secrets = &store;
         auto opened = kvtest::run(kv::LocalStore::bootstrap(options));
         EXPECT_TRUE(opened.value && (*opened.value)->available());
-        return opened.value ? std::make_unique<kv::OfflineHub>(*opened.value, u"device"_s) : nullptr;
+        return opened.value ? std::make_unique<kv::OfflineHub>(*opened.value, u"device"_s, kvtest::offlineContracts())
+                            : nullptr;
     }
 
     kv::AccountMenu* openMenu(AccountMenuButton* button)
@@ -232,7 +234,8 @@ TEST_F(AccountMenuTest, FeatureRowsShowWhileOfferedAndOpenForTheButtonsDossier)
         r.name = name;
         r.labelKey = key;
         r.icon = u"sync"_s;
-        r.offered = std::move(when);
+        if (when)
+            r.offered = [when = std::move(when)](const kv::AccountMenuContext&) { return when(); };
         r.open = [&opened, &openedFor, name](QWidget* context, kv::ApiClient&, const kv::AccountMenuContext& where) {
             EXPECT_NE(context, nullptr);
             opened.push_back(name);

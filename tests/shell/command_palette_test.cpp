@@ -17,6 +17,7 @@
 #include "shell/command_palette.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
+#include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
@@ -36,6 +37,9 @@ protected:
     {
         AppLocale::instance().code.set(u"en"_s);
         navigator.resize(900, 700);
+        // The workspace tabs as the features register them: the palette lists their views.
+        kvtest::registerTabsOnly();
+        FeatureRegistry::attach(&navigator, &kvtest::testRegistry());
         page = new QWidget;
         launch(navigator.pushPage(page, u"home"_s), u"page"_s);
         navigator.show();
@@ -235,15 +239,17 @@ TEST_F(PaletteTest, PlacementAndCaptionsOfThisDesktop)
     const QRect small = palette.placeIn(QRect(0, 0, 500, 400));
     EXPECT_EQ(small.size(), QSize(452, 352));
 
-    for (const Shortcut& row : Shortcuts::table()) {
-        const QString caption = ShortcutKeycaps::captionFor(row.id);
+    for (const Shortcut& row : kvtest::testRegistry().shortcutRows()) {
+        const QString caption = ShortcutKeycaps::captionFor(&navigator, row.id);
         EXPECT_FALSE(caption.contains(u"⌘"_s) || caption.contains(u"⌥"_s) || caption.contains(u"⌃"_s))
             << row.id.toStdString();
         EXPECT_EQ(caption.startsWith(u"Ctrl+"_s), row.command) << row.id.toStdString();
     }
-    EXPECT_EQ(ShortcutKeycaps::captionFor(u"palette"_s), u"Ctrl+K"_s);
-    EXPECT_EQ(ShortcutKeycaps::captionFor(u"create_alt"_s), u"Ctrl+Shift+N"_s);
-    EXPECT_EQ(ShortcutKeycaps::captionFor(u"no_such_id"_s), QString());
+    EXPECT_EQ(ShortcutKeycaps::captionFor(&navigator, u"palette"_s), u"Ctrl+K"_s);
+    EXPECT_EQ(ShortcutKeycaps::captionFor(&navigator, u"create_alt"_s), u"Ctrl+Shift+N"_s);
+    EXPECT_EQ(ShortcutKeycaps::captionFor(&navigator, u"go_invoice"_s), u"Ctrl+Shift+I"_s);
+    EXPECT_EQ(ShortcutKeycaps::captionFor(&navigator, u"go_bank"_s), u"Ctrl+4"_s);
+    EXPECT_EQ(ShortcutKeycaps::captionFor(&navigator, u"no_such_id"_s), QString());
     EXPECT_EQ(ShortcutKeycaps(u"no_such_id"_s).sizeHint(), QSize(0, 0));
 }
 

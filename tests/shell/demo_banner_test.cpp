@@ -204,7 +204,7 @@ TEST(DemoBadgeTest, ShownOnlyInADemoInTheInterfaceLanguage)
     kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
     kv::Session session(*env.client);
     QWidget holder;
-    auto* badge = new DemoBadge(*env.client, &holder);
+    auto* badge = new DemoBadge(&session, &holder);
     holder.show();
     kvtest::drainEvents();
     EXPECT_FALSE(badge->isVisible());

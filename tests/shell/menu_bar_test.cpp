@@ -13,6 +13,7 @@
 #include "l10n/app_locale.h"
 #include "shell/menu_bar.h"
 #include "shell/shortcut_dispatcher.h"
+#include "support/features.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -37,6 +38,9 @@ protected:
     {
         AppLocale::instance().code.set(QStringLiteral("en"));
         dispatcher.setGateOpen([this] { return gateOpen; });
+        // The View menu lists the workspace tabs of the window's registry.
+        kvtest::registerTabsOnly();
+        FeatureRegistry::attach(&window, &kvtest::testRegistry());
         bar = new MenuBar(&window, &dispatcher);
         kvtest::drainEvents();
     }

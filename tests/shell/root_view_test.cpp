@@ -142,6 +142,57 @@ TEST_F(RootViewTest, SessionExpiryAndPasswordChangePopToTheFirstRoute)
     EXPECT_EQ(homeName(*root), u"fakePasswordChange"_s);
 }
 
+// However the session ends, everything it showed goes in the same instant: the workspace, a
+// dialog, a sheet and a popup over it close with no transition left running, and nothing is
+// painted above the home screen (now the sign-in) any more.
+TEST_F(RootViewTest, AnEndedSessionLeavesNothingOfItsRoutesPainted)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases{
+        {"sign-out", [this] { kv::ApiClientTestAccess::setLoggedIn(*env.client, false); }},
+        {"expired session",
+         [this] {
+             // The expiry told before the sign-out that follows it.
+             Q_EMIT env.client->sessionExpired();
+             kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = makeRoot();
+        kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+        Navigator* nav = root->navigator();
+        QList<QWidget*> before;
+        for (QWidget* child : nav->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                before << child;
+        std::vector<QPointer<QWidget>> shown;
+        for (const RouteKind kind : {RouteKind::page, RouteKind::sheet, RouteKind::dialog}) {
+            shown.emplace_back(page(u"route"_s));
+            nav->open(kind, shown.back());
+        }
+        shown.emplace_back(page(u"popup"_s));
+        nav->openPopup(shown.back(), PopupOptions{});
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        ASSERT_EQ(nav->depth(), 5);
+
+        c.end();
+        EXPECT_EQ(nav->depth(), 1);
+        EXPECT_FALSE(nav->isAnimating()) << "a route is still leaving on screen";
+        EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
+        for (const QPointer<QWidget>& w : shown)
+            EXPECT_TRUE(!w || !w->isVisible()) << "a route of the ended session is still shown";
+        // Nothing painted over the navigator but what it showed before the session's routes.
+        for (QWidget* child : nav->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(before.contains(child) || !child->isVisible()) << child->metaObject()->className();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(RootViewTest, WithoutAnAppLockTheGateOpensAtOnce)
 {
     auto root = makeRoot();
@@ -194,7 +245,7 @@ TEST_F(RootViewTest, LinksWaitForTheGateSignOnLinksIncluded)
     SignInLinkHub& links = SignInLinkHub::instance();
     links.ssoPending.set(u"ticket-1"_s);
     kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
-    links.panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, 3, std::nullopt, std::nullopt});
+    links.panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, u"invoice"_s, std::nullopt, std::nullopt});
     links.openPending.set(QxOpenTarget{std::nullopt, std::nullopt, u"tokB"_s});
     kvtest::drainEvents();
     nav->finishAnimations();
@@ -369,7 +420,7 @@ TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAg
     EXPECT_FALSE(links.gateOpen.value());
     EXPECT_NE(root->findChild<QWidget*>(u"fakeLockScreen"_s), nullptr);
 
-    links.panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, 2, std::nullopt, std::nullopt});
+    links.panelPending.set(QxPanelTarget{u"company"_s, u"tokA"_s, u"bank"_s, std::nullopt, std::nullopt});
     kvtest::drainEvents();
     EXPECT_EQ(nav->depth(), 1) << "not before unlocking";
     unlock();
@@ -421,15 +472,15 @@ TEST_F(RootViewTest, TheShellOffersThePaletteAndTheDocksRestore)
 TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
 {
     struct Case {
-        std::optional<int> tab;
+        std::optional<QString> tab;
         std::optional<QString> query;
         QVariant expectedTab, expectedSearch;
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt, QVariant(), QVariant()},
-        {20, u"facture"_s, QVariant(20), QVariant(u"facture"_s)},
-        {1, u"facture"_s, QVariant(1), QVariant()},
-        {0, u"facture"_s, QVariant(0), QVariant()},
+        {u"cloud"_s, u"facture"_s, QVariant(u"cloud"_s), QVariant(u"facture"_s)},
+        {u"documents"_s, u"facture"_s, QVariant(u"documents"_s), QVariant()},
+        {u"entries"_s, u"facture"_s, QVariant(u"entries"_s), QVariant()},
     };
     // Views that take their own start values from a link hear of it before the workspace is made.
     std::vector<QxPanelTarget> heard;
@@ -452,8 +503,8 @@ TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)
         ASSERT_FALSE(heard.empty());
         EXPECT_EQ(heard.back(), target);
         QWidget* shown = root->navigator()->topmost()->content();
-        EXPECT_EQ(shown->property("tab"), c.expectedTab) << c.tab.value_or(-1);
-        EXPECT_EQ(shown->property("search"), c.expectedSearch) << c.tab.value_or(-1);
+        EXPECT_EQ(shown->property("tab"), c.expectedTab) << c.tab.value_or(QString()).toStdString();
+        EXPECT_EQ(shown->property("search"), c.expectedSearch) << c.tab.value_or(QString()).toStdString();
         root->navigator()->popToFirst();
         root->navigator()->finishAnimations();
         kvtest::drainEvents();

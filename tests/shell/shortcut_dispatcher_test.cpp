@@ -14,9 +14,11 @@
 #include "kit/navigation/navigator.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
+#include "support/features.h"
 #include "support/wait.h"
 
 using namespace kv;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -32,6 +34,9 @@ class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The workspace tabs' rows come from the registry of the window the keys go to.
+        kvtest::registerTabsOnly();
+        FeatureRegistry::attach(&window, &kvtest::testRegistry());
         dispatcher.setFocusProvider([this] { return focus; });
         dispatcher.setCoverTest([this](const QWidget* w) { return covered.contains(w); });
         dispatcher.setGateOpen([this] { return gateOpen; });
@@ -41,7 +46,7 @@ protected:
     ShortcutHandlers recordingAll(const QString& tag = {})
     {
         ShortcutHandlers handlers;
-        for (const auto* rows : {&Shortcuts::table(), &Shortcuts::systemRows()})
+        for (const auto* rows : {&kvtest::testRegistry().shortcutRows(), &Shortcuts::systemRows()})
             for (const Shortcut& row : *rows)
                 handlers[row.id] = [this, id = row.id, tag] { fired << tag + id; };
         return handlers;
@@ -56,7 +61,9 @@ protected:
     }
 
     ShortcutDispatcher dispatcher;
-    QWidget* focus = nullptr;
+    // The window the keys go to when a case names no focus: it holds the features' registry.
+    QWidget window;
+    QWidget* focus = &window;
     QSet<const QWidget*> covered;
     bool gateOpen = true;
     QStringList fired;
@@ -75,6 +82,7 @@ struct KeyCase {
 TEST_F(DispatcherTest, KeyPressesResolveToTheRightRow)
 {
     QWidget page;
+    FeatureRegistry::attach(&page, &kvtest::testRegistry());
     ShortcutScope scope(&page, recordingAll(), false, &dispatcher);
     QLineEdit field(&page);
     QPushButton button(&page);
@@ -122,7 +130,7 @@ TEST_F(DispatcherTest, KeyPressesResolveToTheRightRow)
         {"typing AZERTY ctrl &", Qt::Key_Ampersand, Ctrl, "&", 10, true, "go_dashboard"},
     };
     for (const KeyCase& c : cases) {
-        focus = c.typing ? &field : nullptr;
+        focus = c.typing ? &field : &page;
         EXPECT_EQ(fire(press(c.key, c.mods, QString::fromUtf8(c.text), c.scanCode)), QString::fromLatin1(c.expected))
             << c.name;
     }
@@ -326,16 +334,45 @@ TEST_F(DispatcherTest, TheApplicationFilterHandsKeyPressesOnce)
 
 TEST(ShortcutTable, CaptionsAndTips)
 {
-    EXPECT_EQ(Shortcuts::table().size(), 38u);
     EXPECT_EQ(Shortcuts::display(QStringLiteral("find")), QStringLiteral("Ctrl+F"));
-    EXPECT_EQ(Shortcuts::display(QStringLiteral("go_settings")), QStringLiteral("Ctrl+Shift+,"));
     EXPECT_EQ(Shortcuts::display(QStringLiteral("validate")), QStringLiteral("Ctrl+↩"));
     EXPECT_EQ(Shortcuts::display(QStringLiteral("delete")), QStringLiteral("Ctrl+⌦"));
     EXPECT_EQ(Shortcuts::display(QStringLiteral("close")), QStringLiteral("Esc"));
-    EXPECT_EQ(Shortcuts::display(QStringLiteral("go_exports")), QStringLiteral("Ctrl+0"));
     EXPECT_EQ(Shortcuts::tip(QStringLiteral("Search"), QStringLiteral("find")), QStringLiteral("Search (Ctrl+F)"));
     EXPECT_EQ(Shortcuts::tip(QStringLiteral("Search"), QStringLiteral("nope")), QStringLiteral("Search"));
     EXPECT_EQ(Shortcuts::first(QStringLiteral("nope")), nullptr);
+}
+
+// The tabs' navigation rows join the fixed ones after the global rows: the digit rows by digit
+// (1 to 9, then 0), then the other keys by sidebar order, as the help and the menus list them.
+TEST(ShortcutTable, TheTabsRowsComeFromTheirRegistrations)
+{
+    kvtest::registerTabsOnly();
+    const std::vector<Shortcut>& rows = kvtest::testRegistry().shortcutRows();
+    QStringList ids;
+    for (const Shortcut& row : rows)
+        ids << row.id;
+    EXPECT_EQ(ids.mid(0, 19),
+              (QStringList{u"palette"_s, u"switch_company"_s, u"refresh"_s, u"preferences"_s, u"shortcuts_help"_s,
+                           u"go_dashboard"_s, u"go_entries"_s, u"go_documents"_s, u"go_bank"_s, u"go_vat"_s,
+                           u"go_third_parties"_s, u"go_journals"_s, u"go_balance"_s, u"go_fixed_assets"_s,
+                           u"go_exports"_s, u"go_invoice"_s, u"go_misc"_s, u"go_settings"_s, u"create"_s}));
+    EXPECT_EQ(rows.size(), Shortcuts::table().size() + 13);
+    const struct {
+        const char* id;
+        const char* caption;
+    } captions[] = {{"go_dashboard", "Ctrl+1"},
+                    {"go_exports", "Ctrl+0"},
+                    {"go_invoice", "Ctrl+Shift+I"},
+                    {"go_misc", "Ctrl+Shift+D"},
+                    {"go_settings", "Ctrl+Shift+,"}};
+    for (const auto& c : captions) {
+        const Shortcut* row = Shortcuts::first(rows, QString::fromLatin1(c.id));
+        ASSERT_NE(row, nullptr) << c.id;
+        EXPECT_EQ(row->display(), QString::fromUtf8(c.caption)) << c.id;
+        EXPECT_EQ(row->group, u"navigation"_s);
+    }
+    EXPECT_EQ(Shortcuts::first(Shortcuts::table(), u"go_bank"_s), nullptr) << "no tab row outside a registry";
 }
 
 } // namespace

@@ -344,3 +344,20 @@ TEST(StartupLanguage, StoredThenSystemThenFrench)
 }
 
 } // namespace
+
+namespace {
+
+// The menu bar sits above the root view in the window: it reads the workspace tabs (its View
+// menu) from the same registry the root view shows them from.
+TEST(StartupViewRegistry, EverythingInTheWindowFindsTheRegistry)
+{
+    auto owned = std::make_unique<kv::FeatureRegistry>();
+    kv::FeatureRegistry* registry = owned.get();
+    kvtest::registerEveryFeature(*registry);
+    kv::StartupView view(std::move(owned));
+    QWidget menuBarPlace(&view);
+    EXPECT_EQ(kv::FeatureRegistry::of(&menuBarPlace), registry);
+    EXPECT_NE(kv::Shortcuts::first(kv::FeatureRegistry::shortcutRowsOf(&menuBarPlace), u"go_dashboard"_s), nullptr);
+}
+
+} // namespace

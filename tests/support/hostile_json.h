@@ -3,7 +3,7 @@
 // JSON nested far past what a stack holds, and JSON past the size bound of an answer.
 #include <string>
 
-#include "test_service.h"
+#include "core/test_service.h"
 #include "util/json_text.h"
 
 namespace kvtest {

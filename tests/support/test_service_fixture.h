@@ -11,7 +11,7 @@
 // Or as a plain object where a fixture does not fit: `kvtest::TestServiceRunner runner;`.
 // The seeded accounts and dossiers are in seed(), what a dossier's books hold in books(), the
 // changes a test makes to the data in service().data(); the password and the second-factor
-// code in service().options().seed. See tools/test-service/src/test_service.h for the whole API.
+// code in service().options().seed. See tools/test-service/src/core/test_service.h for the whole API.
 #include <QString>
 #include <QUrl>
 
@@ -19,7 +19,7 @@
 
 #include <string>
 
-#include "test_service.h"
+#include "core/test_service.h"
 
 namespace kvtest {
 

@@ -1,7 +1,7 @@
 // Sign-in, second factor, demo session, the signed-in user and sign-out.
 #include "http_helpers.h"
 
-#include "secrets.h"
+#include "core/secrets.h"
 #include "support/test_service_fixture.h"
 
 using namespace tstest;

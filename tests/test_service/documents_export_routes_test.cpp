@@ -3,7 +3,7 @@
 // refusal without a message of an export that matches too many, and the ZIP of chosen documents.
 #include "http_helpers.h"
 
-#include "seed.h"
+#include "core/seed.h"
 #include "support/test_service_fixture.h"
 
 #include <QProcess>
@@ -106,7 +106,7 @@ TEST_F(DocumentsExportRoutes, EveryFormatHoldsEachMatchingDocument)
 
 TEST_F(DocumentsExportRoutes, TooManyIsRefusedWithoutAMessageAndBadFormatsAreNamed)
 {
-    // The whole year holds 1,200 documents: more than one export makes.
+    // The whole year lists 1,160 documents (its 40 merged ones aside): more than one export makes.
     auto result = post("/export", Json{{"format", "csv"}, {"from", "2025-01-01"}, {"to", "2025-12-31"}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 422);

@@ -5,7 +5,7 @@
 // pages without a session, the imports' signed file addresses, and a dossier without a configured reading engine.
 #include "http_helpers.h"
 
-#include "seed.h"
+#include "core/seed.h"
 #include "support/test_service_fixture.h"
 
 #include <set>
@@ -49,7 +49,7 @@ TEST_F(DocumentsInbox, WholeFiltersFindTheirExactCounts)
         std::int64_t total;
     };
     const std::vector<Case> cases{
-        {"per_page=200", 1200},
+        {"per_page=200", 1160}, // merged documents are found only by their own status
         {"per_page=200&third_party_id=" + std::to_string(inbox.customerWith500), 500},
         {"per_page=200&third_party_id=" + std::to_string(inbox.supplierWith450), 450},
         {"per_page=200&status=pending", 500},
@@ -81,24 +81,33 @@ TEST_F(DocumentsInbox, SegmentCountsLeaveOutTheirOwnFilter)
     EXPECT_EQ(counts["booked"], 560);
     EXPECT_EQ(counts["ignored"], 100);
     EXPECT_EQ(counts["merged"], 40);
-    EXPECT_EQ(counts["all_types"], 1200);
-    EXPECT_EQ(counts["types_total"], 1200);
-    EXPECT_EQ(counts["sale"].get<int>() + counts["purchase"].get<int>(), 1200);
+    // "All" of the status segments is what the list shows without a status: the type counts
+    // and the list's total agree with it, merged documents left out.
+    EXPECT_EQ(counts["all_types"], 1160);
+    EXPECT_EQ(counts["types_total"], 1160);
+    EXPECT_EQ(all["total"], 1160);
+    EXPECT_EQ(counts["sale"].get<int>() + counts["purchase"].get<int>(), 1160);
     EXPECT_GT(counts["credit_notes"].get<int>(), 0);
-    EXPECT_EQ(counts["receipts"], 30);
 
     // A status filter narrows the type counts but not the status counts, and the other way round.
     const Json pending = page("per_page=1&status=pending");
     EXPECT_EQ(pending["counts"]["booked"], 560);
     EXPECT_EQ(pending["counts"]["all_types"], 500);
+    // The 30 receipts: those listed, and the merged ones that their own segment counts.
     const Json receipts = page("per_page=1&type=receipts");
-    EXPECT_EQ(receipts["total"], 30);
-    EXPECT_EQ(receipts["counts"]["all_types"], 1200);
+    EXPECT_EQ(receipts["total"], counts["receipts"]);
+    EXPECT_EQ(receipts["counts"]["all_types"], 1160);
     EXPECT_EQ(receipts["counts"]["pending"].get<int>() + receipts["counts"]["booked"].get<int>()
-                  + receipts["counts"]["ignored"].get<int>() + receipts["counts"]["merged"].get<int>(),
-              30);
+                  + receipts["counts"]["ignored"].get<int>(),
+              receipts["total"].get<int>());
+    EXPECT_EQ(receipts["total"].get<int>() + receipts["counts"]["merged"].get<int>(), 30);
     const Json credit = page("per_page=1&type=credit-notes");
     EXPECT_EQ(credit["total"], counts["credit_notes"]);
+    // Asked for by their status, the merged documents are listed and counted by type.
+    const Json merged = page("per_page=200&status=merged");
+    EXPECT_EQ(merged["counts"]["all_types"], 40);
+    for (const auto& d : page("per_page=200")["data"])
+        EXPECT_NE(d["status"], "merged") << d["id"];
 }
 
 TEST_F(DocumentsInbox, TheHeadersSortKeysOrderTheWholeList)

@@ -3,7 +3,7 @@
 // halves away from zero, the rate read as the decimal it was typed as), amounts finer than a
 // cent are refused, the postable chart leaves its headings out, and the parties carry their
 // retention facts. The bodies received stay in the request log.
-#include "entry_amounts.h"
+#include "books/entry_amounts.h"
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 

@@ -1,8 +1,13 @@
 // Fault switches through the C++ API and through the control paths.
 #include "http_helpers.h"
 
-#include "http_util.h"
+#include "core/http_util.h"
 #include "support/test_service_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -77,6 +82,29 @@ protected:
     httplib::Result control(const std::string& path, const Json& body)
     {
         return postJson(*client, "/__control/" + path, body);
+    }
+
+    // The status line of a POST that declares no body at all (neither a length nor chunks),
+    // as `curl -X POST <address>` sends it; the HTTP client here always adds a length.
+    std::string bodilessPost(const std::string& path)
+    {
+        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(service().port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string answer;
+        if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+            if (::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+                char buffer[512];
+                ssize_t got = 0;
+                while (answer.find("\r\n") == std::string::npos && (got = ::recv(sock, buffer, sizeof buffer, 0)) > 0)
+                    answer.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        ::close(sock);
+        return answer.substr(0, answer.find("\r\n"));
     }
 
     std::unique_ptr<httplib::Client> client;
@@ -211,6 +239,18 @@ TEST_F(Faults, TheControlPathsSetTheSameSwitches)
     // Controls are never faulted themselves.
     ok(control("clear", Json::object()));
     EXPECT_EQ(pingStatus(), 200);
+}
+
+// The line a person copies to bring the service back: `curl -X POST <address>/__control/clear`.
+TEST_F(Faults, TheSwitchesWithoutBodyTakeAPostThatDeclaresNone)
+{
+    for (const char* path : {"/__control/clear", "/__control/release"}) {
+        service().forceStatus("*", 500);
+        EXPECT_EQ(bodilessPost(path).substr(0, 12), "HTTP/1.1 200") << path;
+        if (std::string(path) == "/__control/clear")
+            EXPECT_EQ(pingStatus(), 200) << "the switches are still on";
+        service().clearFaults();
+    }
 }
 
 TEST_F(Faults, TheControlPathsRefuseBadSwitches)

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "test_service.h"
+#include "core/test_service.h"
 
 namespace tstest {
 

@@ -2,11 +2,12 @@
 // paths no route takes.
 #include "http_helpers.h"
 
-#include "database.h"
+#include "core/database.h"
 #include "support/test_service_fixture.h"
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -78,11 +79,18 @@ TEST(TestServiceLifecycle, StopEndsARunningDelayAtOnce)
     });
     ASSERT_TRUE(eventually([&] { return service.requestsTo("/v1/ping").size() == 1; }));
 
-    const auto before = std::chrono::steady_clock::now();
-    service.stop();
-    const auto took = std::chrono::steady_clock::now() - before;
+    // The order, not the time: stop() returns, and the call ends, while the delay still has
+    // minutes to run (far past the wait's one-minute cap).
+    std::atomic<bool> stopped = false;
+    std::thread stopper([&] {
+        service.stop();
+        stopped = true;
+    });
+    const bool stoppedFirst = eventually([&] { return stopped.load(); });
+    stopper.join();
     caller.join();
-    EXPECT_LT(took, std::chrono::seconds(30)) << "stop() waited for the five-minute delay";
+    EXPECT_TRUE(stoppedFirst) << "stop() waited for the five-minute delay";
+    EXPECT_FALSE(service.isRunning());
 }
 
 TEST(TestServiceLifecycle, AnswersUnknownPathsAndMethodsWithJsonErrors)

@@ -3,7 +3,7 @@
 // second host, which answers them without a session and logs what it was sent.
 #include "http_helpers.h"
 
-#include "signed_file_host.h"
+#include "core/signed_file_host.h"
 #include "support/test_service_fixture.h"
 
 using namespace tstest;

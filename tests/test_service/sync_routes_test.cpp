@@ -2,8 +2,8 @@
 // conflicts, pull pages, the conflict list, and the switches that make the service misbehave.
 #include "http_helpers.h"
 
-#include "demo_conflict.h"
 #include "support/test_service_fixture.h"
+#include "sync/demo_conflict.h"
 
 #include <algorithm>
 #include <atomic>

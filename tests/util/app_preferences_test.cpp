@@ -60,9 +60,27 @@ TEST_F(AppPreferencesTest, StartUpFallsBackOnUnknownOrMistypedValues)
     EXPECT_EQ(s.uiFontFamily, u"Inter"_s);
     EXPECT_FALSE(s.reduceMotion);
     EXPECT_TRUE(s.modalBlur);
-    EXPECT_EQ(s.homeTab, 17);
+    EXPECT_EQ(s.homeTab, u"dashboard"_s);
     EXPECT_DOUBLE_EQ(s.fontScale, 1.15);
     EXPECT_EQ(s.companiesLayout, kv::ListLayout::list);
+}
+
+// The home tab is stored by the number it always had: every stored number opens the tab it
+// opened before, and a choice is written back as that number.
+TEST_F(AppPreferencesTest, TheHomeTabIsStoredByItsOldNumber)
+{
+    const struct {
+        int stored;
+        const char* opens; // the dashboard for a number the choice never offered
+    } cases[] = {{17, "dashboard"},     {0, "entries"},   {1, "documents"},  {2, "bank"},       {9, "vat"},
+                 {11, "third_parties"}, {5, "dashboard"}, {16, "dashboard"}, {29, "dashboard"}, {-1, "dashboard"}};
+    for (const auto& c : cases) {
+        store.setValue(u"kestravon.appearance.home_tab"_s, c.stored);
+        restart();
+        EXPECT_EQ(prefs.current().homeTab, QString::fromLatin1(c.opens)) << c.stored;
+    }
+    prefs.setHomeTab(u"third_parties"_s);
+    EXPECT_EQ(store.value(u"kestravon.appearance.home_tab"_s), Json(11));
 }
 
 TEST_F(AppPreferencesTest, ScaleSettersNormaliseAndStore)
@@ -93,7 +111,7 @@ TEST_F(AppPreferencesTest, ScaleSettersNormaliseAndStore)
 TEST_F(AppPreferencesTest, RefusedValuesChangeNothing)
 {
     ChangeCount spy(&prefs.state);
-    prefs.setHomeTab(5);
+    prefs.setHomeTab(u"journals"_s);
     prefs.setThemeId(u"neon"_s);
     prefs.setUiFontFamily(u"Papyrus"_s);
     prefs.setMonoFontFamily(u"Inter"_s);
@@ -101,8 +119,8 @@ TEST_F(AppPreferencesTest, RefusedValuesChangeNothing)
     EXPECT_FALSE(store.contains(u"kestravon.appearance.home_tab"_s));
     EXPECT_FALSE(store.contains(u"kestravon.appearance.theme"_s));
 
-    prefs.setHomeTab(9);
-    EXPECT_EQ(prefs.current().homeTab, 9);
+    prefs.setHomeTab(u"vat"_s);
+    EXPECT_EQ(prefs.current().homeTab, u"vat"_s);
     EXPECT_EQ(store.value(u"kestravon.appearance.home_tab"_s), Json(9));
 }
 
@@ -241,7 +259,7 @@ TEST_F(AppPreferencesTest, ServerObjectChangesOnlyWhatIsValid)
     })"));
     const auto& s = prefs.current();
     EXPECT_EQ(s.themeId, u"sable"_s);
-    EXPECT_EQ(s.homeTab, 17);
+    EXPECT_EQ(s.homeTab, u"dashboard"_s);
     EXPECT_EQ(s.density, kv::Density::compact);
     EXPECT_FALSE(s.gridMode);
     EXPECT_EQ(s.numberFormat, kv::NumberFormatStyle::belgian);

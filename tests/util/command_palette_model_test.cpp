@@ -82,20 +82,28 @@ TEST_F(PaletteModel, WithoutAnOpenDossierOnlyGlobalActionsAndEveryDossier)
     EXPECT_EQ(items[2].actionId, std::nullopt);
 }
 
-TEST_F(PaletteModel, ViewsInTheirFixedOrderThenActionsInTableOrder)
+TEST_F(PaletteModel, ViewsInTheirOwnOrderThenActionsInTableOrder)
 {
     PaletteSources s;
     s.table = table();
-    // Everything answers, the ids never offered included.
+    // The tabs' rows in sidebar order, which is not the table's; one has no handler now.
+    s.views = {{u"go_dashboard"_s, u"Dashboard"_s, u"dashboard"_s},
+               {u"go_invoice"_s, u"Invoice"_s, u"receipt"_s},
+               {u"go_bank"_s, u"Bank"_s, u"account_balance"_s},
+               {u"go_vat"_s, u"VAT"_s, u"percent"_s},
+               {u"go_misc"_s, u"Miscellaneous"_s, u"swap_horiz"_s}};
+    // Everything of the table answers, the ids never offered included.
     for (const auto& r : s.table)
         s.available.insert(r.id);
     const auto items = buildPaletteItems(s);
     EXPECT_EQ(labels(items),
-              (QStringList{u"Dashboard"_s, u"Bank"_s, u"Invoice"_s, u"Miscellaneous"_s, u"Switch company"_s,
+              (QStringList{u"Dashboard"_s, u"Invoice"_s, u"Bank"_s, u"Miscellaneous"_s, u"Switch company"_s,
                            u"Refresh the view"_s, u"New"_s, u"Search in the list"_s, u"Copy rows"_s}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(items[size_t(i)].section, PaletteSection::views);
+    EXPECT_EQ(items[1].icon, u"receipt"_s) << "a view draws its own glyph";
     EXPECT_EQ(items[4].section, PaletteSection::actions);
+    EXPECT_TRUE(items[4].icon.isEmpty());
 }
 
 TEST_F(PaletteModel, SheetsNameTheirDossierOnlyWhenItIsAnotherOne)
@@ -120,6 +128,10 @@ TEST_F(PaletteModel, EveryWordMustOccurInLabelSubtitleOrSectionTitle)
     s.table = table();
     for (const auto& r : s.table)
         s.available.insert(r.id);
+    s.views = {{u"go_dashboard"_s, u"Dashboard"_s},
+               {u"go_bank"_s, u"Bank"_s},
+               {u"go_invoice"_s, u"Invoice"_s},
+               {u"go_misc"_s, u"Miscellaneous"_s}};
     s.companies = {{u"t1"_s, u"Atelier Lumière"_s, u"ATL"_s, u"BE0123456789"_s}};
     const auto items = buildPaletteItems(s);
     struct C {

@@ -49,6 +49,33 @@ TEST(Decimal, SumsOfTenthsAreExact)
     EXPECT_FALSE(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()));
 }
 
+// Doubles read as the decimal their shortest text writes, whichever way that text is read: plain
+// amounts straight from the digits, exponents, finer fractions and the range's ends by the parser.
+TEST(Decimal, DoublesReadAsTheirShortestText)
+{
+    const struct {
+        double value;
+        std::optional<QString> text;
+    } cases[] = {
+        {-1234.5, u"-1234.5"_s},
+        {0.0, u"0"_s},
+        {-0.0, u"0"_s},
+        {1e-7, u"0"_s},
+        {1.5e-6, u"0.000002"_s},
+        {0.1234565, u"0.123457"_s},
+        {1e22, std::nullopt},
+        {9'000'000'000'000.0, u"9000000000000"_s},
+        {9.3e12, std::nullopt},
+        {-9.3e12, std::nullopt},
+        {123456789.123456, u"123456789.123456"_s},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto read = Decimal::fromDouble(c.value);
+        EXPECT_EQ(read ? std::optional(read->toString()) : std::nullopt, c.text) << c.value;
+    }
+}
+
 TEST(Decimal, RoundsHalfAwayFromZero)
 {
     struct C {

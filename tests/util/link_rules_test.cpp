@@ -42,4 +42,22 @@ TEST(MailLink, EncodesTheSubjectAndRefusesCraftedAddresses)
         EXPECT_FALSE(kv::mailLink(bad, u"s"_s).isValid()) << bad.toStdString();
 }
 
+TEST(WebsiteLink, KeepsOnlyAWebSchemeAndPrefixesTheRest)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"www.shop.be"_s, u"https://www.shop.be"_s},
+        {u"http://shop.be"_s, u"http://shop.be"_s},
+        {u"HTTPS://Shop.be/x"_s, u"HTTPS://Shop.be/x"_s},
+        // A name that starts like a scheme is still a name.
+        {u"http-shop.be"_s, u"https://http-shop.be"_s},
+        {u"https.be"_s, u"https://https.be"_s},
+        {u" shop.be "_s, u"https://shop.be"_s},
+    };
+    for (const auto& [written, expected] : cases) {
+        const QUrl link = kv::websiteLink(written);
+        EXPECT_EQ(link.toString(), QUrl(expected).toString()) << written.toStdString();
+        EXPECT_EQ(kv::classifyLink(link), LinkKind::web) << written.toStdString();
+    }
+}
+
 } // namespace

@@ -50,6 +50,47 @@ TEST_F(UserTimeTest, SummerTimeBoundaries)
         EXPECT_EQ(wallText(QString::fromLatin1(c.zone), c.at), QString::fromLatin1(c.wall)) << c.zone << " " << c.wall;
 }
 
+// From wall time back to the instant: the skipped spring hour moves forward by the gap, the
+// repeated autumn hour takes its first (summer-time) pass, and every other time goes back
+// where wallIn() would bring it.
+TEST_F(UserTimeTest, InstantOfAWallTimeAroundTheClockChanges)
+{
+    struct C {
+        const char* zone;
+        QDate day;
+        int minute;
+        QDateTime instant;
+    } cases[] = {
+        {"Europe/Brussels", QDate(2025, 3, 30), 1 * 60 + 59, utc(2025, 3, 30, 0, 59)},
+        {"Europe/Brussels", QDate(2025, 3, 30), 2 * 60, utc(2025, 3, 30, 1, 0)},       // shows 03:00
+        {"Europe/Brussels", QDate(2025, 3, 30), 2 * 60 + 30, utc(2025, 3, 30, 1, 30)}, // shows 03:30
+        {"Europe/Brussels", QDate(2025, 3, 30), 3 * 60, utc(2025, 3, 30, 1, 0)},
+        {"Europe/Brussels", QDate(2025, 3, 30), 10 * 60, utc(2025, 3, 30, 8, 0)},
+        {"Europe/Brussels", QDate(2025, 10, 26), 1 * 60 + 59, utc(2025, 10, 25, 23, 59)},
+        {"Europe/Brussels", QDate(2025, 10, 26), 2 * 60 + 30, utc(2025, 10, 26, 0, 30)}, // first pass
+        {"Europe/Brussels", QDate(2025, 10, 26), 3 * 60, utc(2025, 10, 26, 2, 0)},
+        {"Europe/Brussels", QDate(2025, 10, 26), 23 * 60, utc(2025, 10, 26, 22, 0)},
+        {"Europe/London", QDate(2025, 3, 30), 1 * 60 + 30, utc(2025, 3, 30, 1, 30)}, // skipped: 02:30
+        {"America/New_York", QDate(2024, 11, 3), 1 * 60 + 30, utc(2024, 11, 3, 5, 30)},
+        {"Asia/Kolkata", QDate(2024, 7, 1), 0, utc(2024, 6, 30, 18, 30)},
+        {"Australia/Sydney", QDate(2024, 1, 16), 6 * 60, utc(2024, 1, 15, 20, 0)},
+    };
+    for (const auto& c : cases) {
+        const QString zone = QString::fromLatin1(c.zone);
+        EXPECT_EQ(UserTime::instantIn(zone, c.day, c.minute), c.instant) << c.zone << " " << c.minute;
+    }
+    // Outside the changes the two directions undo each other, minute by minute over both days.
+    for (const QDate day : {QDate(2025, 3, 30), QDate(2025, 10, 26)})
+        for (int minute = 0; minute < 1440; minute += 15) {
+            if (day.month() == 3 && minute >= 120 && minute < 180)
+                continue; // never shown on the clocks
+            const QDateTime wall =
+                UserTime::wallIn(UserTime::defaultZone(), UserTime::instantIn(UserTime::defaultZone(), day, minute));
+            EXPECT_EQ(wall.date(), day);
+            EXPECT_EQ(wall.time().hour() * 60 + wall.time().minute(), minute);
+        }
+}
+
 TEST_F(UserTimeTest, WallTreatsLocalInstantsAsTheSameMoment)
 {
     const QDateTime instant = utc(2024, 6, 1, 12, 0);

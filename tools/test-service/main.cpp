@@ -4,8 +4,8 @@
 // standard output is "listening on 127.0.0.1:<port>" (port 0 picks a free one), so a
 // script can start it and read where it went. The seeded password and second-factor
 // code are taken from KESTRAVON_TS_PASSWORD and KESTRAVON_TS_TOTP_CODE when set.
-#include "demo_conflict.h"
-#include "test_service.h"
+#include "core/test_service.h"
+#include "sync/demo_conflict.h"
 
 #include <atomic>
 #include <csignal>

@@ -16,6 +16,8 @@ class DelayedTip : public QObject {
 public:
     DelayedTip(QWidget* owner, std::chrono::milliseconds delay, std::function<QString()> text);
     QTimer& timer() { return m_timer; }
+    // What the tip shows now.
+    QString text() const { return m_text ? m_text() : QString(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

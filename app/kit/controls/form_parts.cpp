@@ -77,6 +77,15 @@ void applyEye(QAction* eye, QLineEdit* edit, bool shown)
     eye->setText(eye->toolTip());
 }
 
+QLabel* plainLabel(const QString& text, int pixelSize, int weight, TextTone tone, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(kit::font(pixelSize, weight));
+    setTextTone(label, tone);
+    return label;
+}
+
 QLabel* messageLabel(const QString& objectName, TextTone tone, QWidget* parent)
 {
     auto* label = new QLabel(parent);

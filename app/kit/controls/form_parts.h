@@ -51,6 +51,8 @@ void applyEye(QAction* eye, QLineEdit* edit, bool shown);
 
 // A word-wrapped plain-text label in the given tone, hidden until it has a text.
 QLabel* messageLabel(const QString& objectName, TextTone tone, QWidget* parent = nullptr);
+// A plain-text label of `pixelSize` and `weight` in the given tone.
+QLabel* plainLabel(const QString& text, int pixelSize, int weight, TextTone tone, QWidget* parent = nullptr);
 // Shows the text, or hides the label when it is empty.
 void showMessage(QLabel* label, const QString& text);
 

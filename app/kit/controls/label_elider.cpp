@@ -1,8 +1,11 @@
 #include "kit/controls/label_elider.h"
 
+#include "kit/controls/delayed_tip.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -51,7 +54,85 @@ private:
     QString m_full;
 };
 
+// Widens a field to its hint each time what the hint's width depends on may have changed.
+class HintKeeper : public QObject {
+public:
+    explicit HintKeeper(QLineEdit* field) : QObject(field), m_field(field)
+    {
+        field->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_field) {
+            switch (event->type()) {
+            case QEvent::Polish:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::Show:
+                fit();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const int need = widthShowingHint(m_field, 0);
+        if (m_field->maximumWidth() < need)
+            m_field->setMaximumWidth(need);
+        if (m_field->minimumWidth() < need)
+            m_field->setMinimumWidth(need);
+    }
+
+    QLineEdit* m_field;
+};
+
 } // namespace
+
+ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QLabel(parent), m_full(std::move(text))
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+    QLabel::setText(m_full);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_full) + 2, fm.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    m_full = text;
+    updateGeometry();
+    cut();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    cut();
+}
+
+void ElidedLabel::cut()
+{
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+    QLabel::setText(shown);
+    // A tip of the owner's own (a delayed one) already names the text.
+    if (!findChild<DelayedTip*>(QString(), Qt::FindDirectChildrenOnly))
+        setToolTip(shown == m_full ? QString() : m_full);
+}
 
 void elideToWidth(QLabel* label) { new LabelElider(label); }
 
@@ -62,6 +143,18 @@ void setElidedText(QLabel* label, const QString& text)
         static_cast<LabelElider*>(elider)->setFull(text);
     else
         label->setText(text);
+}
+
+void keepHintWhole(QLineEdit* field) { new HintKeeper(field); }
+
+int widthShowingHint(QLineEdit* field, int wanted)
+{
+    // The field's size hint is room for 17 'x' and whatever surrounds its text (frame,
+    // padding, margins, side icons): what surrounds the hint is that hint less those letters.
+    field->ensurePolished();
+    const QFontMetrics fm(field->font());
+    const int around = field->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    return std::max(wanted, around + fm.horizontalAdvance(field->placeholderText()) + 2);
 }
 
 } // namespace kv

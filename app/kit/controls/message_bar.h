@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "theme/tones.h"
+
 class QLabel;
 class QPushButton;
 
@@ -19,10 +21,10 @@ namespace kv {
 // The colour of plain notices (not a success, not a failure).
 inline const QColor kNeutralBarColour{0x32, 0x32, 0x32};
 // A notice that something was left out or needs a look.
-inline const QColor kWarningBarColour{0xB4, 0x53, 0x09};
+inline const QColor kWarningBarColour = toneColour(Tone::amber);
 // Done (a file saved, a form sent), and failed.
-inline const QColor kSavedBarColour{0x15, 0x80, 0x3D};
-inline const QColor kErrorBarColour{0xB9, 0x1C, 0x1C};
+inline const QColor kSavedBarColour = toneColour(Tone::green);
+inline const QColor kErrorBarColour = toneColour(Tone::red);
 
 // Opens a web or mail link through the application's link rules; when the desktop cannot open
 // it, the address is on the clipboard and the window of `context` says so.

@@ -7,7 +7,7 @@
 #include <QTextBoundaryFinder>
 
 #include "kit/controls/remote_image.h"
-#include "session/party_logos.h"
+#include "models/party_logo_table.h"
 #include "theme/palette.h"
 
 namespace kv {
@@ -102,7 +102,7 @@ PartyAvatar::PartyAvatar(QString name, std::optional<QString> id, int size, QWid
     : PartyAvatar(std::move(name), std::move(id), size, nullptr, parent)
 {}
 
-PartyAvatar::PartyAvatar(QString name, std::optional<QString> id, int size, PartyLogos* logos, QWidget* parent)
+PartyAvatar::PartyAvatar(QString name, std::optional<QString> id, int size, PartyLogoTable* logos, QWidget* parent)
     : QWidget(parent), m_name(std::move(name)), m_id(std::move(id)), m_size(size), m_logos(logos)
 {
     setFixedSize(size, size);

@@ -1,7 +1,7 @@
 #pragma once
 // A counterparty as a small rounded square: its logo when the service knows one, else its
-// initials on a colour derived from its name. Logos come from the session's table of the open
-// dossier (session/party_logos.h); an avatar given none shows initials only.
+// initials on a colour derived from its name. Logos come from the table of the open dossier its
+// owner hands in (the session's); an avatar given none shows initials only.
 #include <QColor>
 #include <QImage>
 #include <QMap>
@@ -20,14 +20,14 @@ class QPainter;
 
 namespace kv {
 
-class PartyLogos;
+class PartyLogoTable;
 
 class PartyAvatar : public QWidget {
     Q_OBJECT
 public:
     PartyAvatar(QString name, std::optional<QString> id, int size, QWidget* parent = nullptr);
     // With the session's logo table: shows the logo it knows, initials once the table is gone.
-    PartyAvatar(QString name, std::optional<QString> id, int size, PartyLogos* logos, QWidget* parent = nullptr);
+    PartyAvatar(QString name, std::optional<QString> id, int size, PartyLogoTable* logos, QWidget* parent = nullptr);
 
     static QString initials(const std::optional<QString>& name);
     static QColor colorOf(const std::optional<QString>& name);
@@ -47,7 +47,7 @@ private:
     QString m_name;
     std::optional<QString> m_id;
     int m_size;
-    PartyLogos* m_logos = nullptr;
+    PartyLogoTable* m_logos = nullptr;
     QString m_url;
     QImage m_image;
     int m_generation = 0;

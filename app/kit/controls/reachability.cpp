@@ -1,7 +1,5 @@
 #include "kit/controls/reachability.h"
 
-#include "offline/offline_hub.h"
-
 namespace kv {
 
 Reachability& Reachability::instance()
@@ -10,44 +8,33 @@ Reachability& Reachability::instance()
     return reachability;
 }
 
-OfflineHub* Reachability::currentHub() { return m_followExplicit ? m_followed.data() : OfflineHub::instance(); }
-
-void Reachability::attach(OfflineHub* hub)
+void Reachability::followSource(QObject* source, std::function<bool()> online)
 {
-    if (hub == m_attached)
-        return;
-    if (m_attached)
-        m_attached->disconnect(this);
-    m_attached = hub;
-    if (!hub)
-        return;
-    // The hub announces every status change; only a change of reachability is passed on.
-    connect(hub, &OfflineHub::statusChanged, this, [this] { announce(); });
-    connect(hub, &QObject::destroyed, this, [this] { announce(); });
+    if (m_source)
+        m_source->disconnect(this);
+    m_source = source;
+    m_online = source ? std::move(online) : nullptr;
+    if (source)
+        connect(source, &QObject::destroyed, this, [this] { announce(); });
+}
+
+void Reachability::stopFollowing()
+{
+    followSource(nullptr, nullptr);
+    announce();
 }
 
 bool Reachability::serviceReachable()
 {
     if (m_override)
         return *m_override;
-    OfflineHub* hub = currentHub();
-    // The run's hub appears once, at start-up, before any control asks; the first question
-    // after that starts following it.
-    attach(hub);
-    const bool reachable = !hub || hub->isOnline();
+    const bool reachable = !m_source || !m_online || m_online();
     if (!m_last)
         m_last = reachable;
     return reachable;
 }
 
-bool Reachability::hasOfflineLayer() { return m_override.has_value() || currentHub() != nullptr; }
-
-void Reachability::follow(OfflineHub* hub)
-{
-    m_followed = hub;
-    m_followExplicit = hub != nullptr;
-    announce();
-}
+bool Reachability::hasOfflineLayer() { return m_override.has_value() || m_source != nullptr; }
 
 void Reachability::setOverride(std::optional<bool> reachable)
 {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "kit/controls/reachability.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 
@@ -85,6 +86,8 @@ void RequiresConnection::setBlocked(bool blocked)
     m_blocked = blocked;
     m_dim->setEnabled(blocked);
     applyTexts();
+    if (changed)
+        trace();
     if (!changed || !blocked)
         return;
     // A press that started before the service went away must not stay held down.
@@ -92,6 +95,21 @@ void RequiresConnection::setBlocked(bool blocked)
         button->setDown(false);
     for (QAbstractButton* button : m_child->findChildren<QAbstractButton*>())
         button->setDown(false);
+}
+
+void RequiresConnection::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    trace();
+}
+
+void RequiresConnection::trace() const
+{
+    if (!lcUi().isDebugEnabled() || !isVisible())
+        return;
+    const QString name = m_child->objectName();
+    qCDebug(lcUi).noquote() << "requires connection" << (name.isEmpty() ? u"-"_s : name)
+                            << (m_blocked ? "blocked" : "open");
 }
 
 void RequiresConnection::applyTexts()

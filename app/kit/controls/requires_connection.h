@@ -21,9 +21,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setBlocked(bool blocked);
+    // The "kv.ui" line of the control's state, while it is on screen.
+    void trace() const;
     void watch(QWidget* widget);
     void applyTexts();
 

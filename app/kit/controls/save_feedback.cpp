@@ -4,10 +4,10 @@
 
 #include "kit/controls/message_bar.h"
 #include "l10n/strings.h"
-#include "services/api_exception.h"
 #include "util/async.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,8 +17,9 @@ QString describeSaveError(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-        return e.message;
+    } catch (const UserFacingFailure& e) {
+        // The service's refusal is already written for the user.
+        return e.userText();
     } catch (const FileSystemError&) {
         return describeSaveFailure(std::current_exception());
     } catch (const HostError&) {
@@ -46,8 +47,8 @@ namespace {
 // Saves through `saver` and shows the outcome: the green bar (its text, its time, "exports.reveal"
 // when the path is known; "exports.done" naming the file when the host kept the path to itself),
 // or the red bar of a failure. A cancelled save shows nothing.
-QCoro::Task<bool> saveAndTell(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine,
-                              FileSaver& saver)
+QCoro::Task<SaveOutcome> saveAndTell(QWidget* context, QString fileName, QByteArray bytes,
+                                     std::optional<QString> infoLine, FileSaver& saver)
 {
     QPointer<QWidget> view(context);
     const QString name = fileName;
@@ -61,12 +62,12 @@ QCoro::Task<bool> saveAndTell(QWidget* context, QString fileName, QByteArray byt
     if (failure) {
         if (view)
             showSaveError(view, failure);
-        co_return false;
+        co_return SaveOutcome::failed;
     }
     if (result.cancelled)
-        co_return false;
+        co_return SaveOutcome::cancelled;
     if (!view)
-        co_return true;
+        co_return SaveOutcome::saved;
     const QString path = result.path.value_or(QString());
     QString text = path.isEmpty() ? Strings::of(u"exports.done"_s, {{u"file"_s, safeFilename(name)}})
                                   : Strings::of(u"exports.saved_to"_s, {{u"path"_s, path}});
@@ -84,15 +85,30 @@ QCoro::Task<bool> saveAndTell(QWidget* context, QString fileName, QByteArray byt
                                     }};
     }
     MessageBar::show(view, text, kSavedBarColour, duration, std::move(reveal));
-    co_return true;
+    co_return SaveOutcome::saved;
 }
 
 } // namespace
 
 QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver)
 {
-    const bool saved = co_await saveAndTell(context, std::move(fileName), std::move(bytes), std::nullopt, saver);
-    co_return saved;
+    const SaveOutcome outcome =
+        co_await saveAndTell(context, std::move(fileName), std::move(bytes), std::nullopt, saver);
+    co_return outcome == SaveOutcome::saved;
+}
+
+QCoro::Task<SaveOutcome> saveFileWithOutcome(QWidget* context, QString fileName, QByteArray bytes)
+{
+    const SaveOutcome outcome =
+        co_await saveFileWithOutcome(context, std::move(fileName), std::move(bytes), FileSaver::instance());
+    co_return outcome;
+}
+
+QCoro::Task<SaveOutcome> saveFileWithOutcome(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver)
+{
+    const SaveOutcome outcome =
+        co_await saveAndTell(context, std::move(fileName), std::move(bytes), std::nullopt, saver);
+    co_return outcome;
 }
 
 QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine)
@@ -105,8 +121,9 @@ QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray by
 QCoro::Task<bool> saveWithInfo(QWidget* context, QString fileName, QByteArray bytes, std::optional<QString> infoLine,
                                FileSaver& saver)
 {
-    const bool saved = co_await saveAndTell(context, std::move(fileName), std::move(bytes), std::move(infoLine), saver);
-    co_return saved;
+    const SaveOutcome outcome =
+        co_await saveAndTell(context, std::move(fileName), std::move(bytes), std::move(infoLine), saver);
+    co_return outcome == SaveOutcome::saved;
 }
 
 } // namespace kv

@@ -33,6 +33,11 @@ void showSaveError(QWidget* context, std::exception_ptr failure);
 QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes);
 QCoro::Task<bool> saveFileWithFeedback(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver);
 
+// The same, telling a save the user declined (the dialog closed) from one that failed.
+enum class SaveOutcome { saved, cancelled, failed };
+QCoro::Task<SaveOutcome> saveFileWithOutcome(QWidget* context, QString fileName, QByteArray bytes);
+QCoro::Task<SaveOutcome> saveFileWithOutcome(QWidget* context, QString fileName, QByteArray bytes, FileSaver& saver);
+
 // Saves like saveFileWithFeedback; with an information line, the green bar says the file was
 // saved, then that line below, for 10 s. Same answers: false when cancelled or failed.
 inline constexpr std::chrono::seconds kSaveInfoMessageTime{10};

@@ -5,6 +5,7 @@
 
 #include "kit/fields/lookup_kit.h"
 #include "theme/palette.h"
+#include "theme/theme_catalogue.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +40,9 @@ void ToneLabel::showText(const QString& text)
 
 void ToneLabel::applyColour()
 {
-    const QColor c = m_colour ? m_colour() : Palette::current().ink();
+    // A tone is drawn on the theme's cards: in a dark theme the darker tones take a lighter
+    // shade of themselves to stay readable.
+    const QColor c = readableOn(m_colour ? m_colour() : Palette::current().ink(), Palette::current().surface());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, c);
     setPalette(pal);

@@ -5,10 +5,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-#include "kit/controls/offline_marks.h"
 #include "kit/controls/party_avatar.h"
 #include "kit/controls/remote_image.h"
-#include "offline/offline_hub.h"
 #include "theme/palette.h"
 
 namespace kv {
@@ -70,26 +68,26 @@ UserAvatar::UserAvatar(std::optional<CurrentUser> user, int size, QWidget* paren
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void UserAvatar::showSyncStatus(OfflineHub* hub)
+bool UserAvatar::followSyncSource(QObject* source, std::function<QColor()> dotColour)
 {
-    if (m_hub == hub)
-        return;
-    if (m_hub)
-        disconnect(m_hub, nullptr, this, nullptr);
-    m_hub = hub;
-    if (m_hub) {
-        connect(m_hub, &OfflineHub::statusChanged, this, qOverload<>(&QWidget::update));
-        connect(m_hub, &QObject::destroyed, this, [this] { setFixedSize(sizeHint()); });
-    }
+    if (m_syncSource == source)
+        return false;
+    if (m_syncSource)
+        disconnect(m_syncSource, nullptr, this, nullptr);
+    m_syncSource = source;
+    m_dotColour = source ? std::move(dotColour) : nullptr;
+    if (source)
+        connect(source, &QObject::destroyed, this, [this] { setFixedSize(sizeHint()); });
     setFixedSize(sizeHint());
     update();
+    return true;
 }
 
-QColor UserAvatar::syncDotColour() const { return m_hub ? SyncStatusLabel::color(m_hub->status()) : QColor(); }
+QColor UserAvatar::syncDotColour() const { return m_syncSource && m_dotColour ? m_dotColour() : QColor(); }
 
 QSize UserAvatar::sizeHint() const
 {
-    const int side = m_hub ? m_size + kSyncDotOverlap : m_size;
+    const int side = m_syncSource ? m_size + kSyncDotOverlap : m_size;
     return {side, side};
 }
 
@@ -133,7 +131,7 @@ void UserAvatar::paintEvent(QPaintEvent*)
         p.fillPath(circle, tintOf(user));
         detail::paintInitials(p, box, initialsOf(user), m_size, Qt::white, 700, 0.2);
     }
-    if (!m_hub)
+    if (!m_syncSource)
         return;
     const qreal dot = m_size * kSyncDotShare;
     const qreal end = m_size + kSyncDotOverlap;

@@ -10,13 +10,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 #include "models/company.h"
 
 namespace kv {
-
-class OfflineHub;
 
 class UserAvatar : public QWidget {
     Q_OBJECT
@@ -30,10 +29,17 @@ public:
     void setPhotoUrl(const QUrl& url);
     bool showsPhoto() const { return !m_photo.isNull(); }
 
-    // Follows the status this hub publishes with a dot that overlaps the circle's edge by a
-    // pixel (so the widget is one wider and higher); none removes the dot.
-    void showSyncStatus(OfflineHub* hub);
-    bool showsSyncDot() const { return !m_hub.isNull(); }
+    // A dot that overlaps the circle's edge by a pixel (so the widget is one wider and higher),
+    // in the colour `dotColour` gives for the status `source` (the offline layer) publishes,
+    // repainted on each `changed` of it. A source that goes away takes the dot with it.
+    template <typename Source, typename Signal>
+    void showSyncStatus(Source* source, Signal changed, std::function<QColor()> dotColour)
+    {
+        if (followSyncSource(source, std::move(dotColour)) && source)
+            connect(source, changed, this, qOverload<>(&QWidget::update));
+    }
+    void hideSyncStatus() { followSyncSource(nullptr, nullptr); }
+    bool showsSyncDot() const { return !m_syncSource.isNull(); }
     QColor syncDotColour() const;
 
     QSize sizeHint() const override;
@@ -43,10 +49,13 @@ protected:
 
 private:
     QCoro::Task<void> fetch(QUrl url, int generation);
+    // false when `source` is already followed.
+    bool followSyncSource(QObject* source, std::function<QColor()> dotColour);
 
     std::optional<CurrentUser> m_user;
     int m_size;
-    QPointer<OfflineHub> m_hub;
+    QPointer<QObject> m_syncSource;
+    std::function<QColor()> m_dotColour;
     QUrl m_url;
     QImage m_photo;
     int m_generation = 0;

@@ -23,12 +23,11 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "services/api_client.h"
-#include "services/endpoints/history.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "util/async.h"
 #include "util/file_saver.h"
+#include "util/preview_source.h"
 
 using namespace Qt::StringLiterals;
 
@@ -140,8 +139,8 @@ QString previewCopyName(const QString& key, qint64 size)
 
 // ---- The panel ---------------------------------------------------------------------------------
 
-DocumentPreviewPanel::DocumentPreviewPanel(ApiClient& api, PreviewRequest request, QWidget* parent)
-    : QWidget(parent), m_api(api), m_request(std::move(request))
+DocumentPreviewPanel::DocumentPreviewPanel(PreviewSource* source, PreviewRequest request, QWidget* parent)
+    : QWidget(parent), m_source(source), m_request(std::move(request))
 {
     setObjectName(u"documentPreview"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -313,16 +312,16 @@ QCoro::Task<void> DocumentPreviewPanel::resolveAddress()
         refreshBody();
     }
 
-    ApiClientHistory& history = m_api.history();
+    PreviewSource* source = m_source;
     std::optional<QByteArray> bytes;
-    if (resolved) {
+    if (resolved && source) {
         const QString fetch = *resolved;
-        bytes = co_await history.previewBytes(url, fetch);
+        bytes = co_await source->previewBytes(url, fetch);
         if (!self)
             co_return;
     }
-    if (!bytes) {
-        std::optional<QByteArray> kept = co_await history.localPreviewBytes(url);
+    if (!bytes && source) {
+        std::optional<QByteArray> kept = co_await source->localPreviewBytes(url);
         if (!self)
             co_return;
         bytes = std::move(kept);
@@ -593,12 +592,12 @@ void DocumentPreviewPanel::keyPressEvent(QKeyEvent* event)
 
 namespace {
 
-QCoro::Task<void> showPreviewPanel(QWidget* context, ApiClient& api, PreviewRequest request)
+QCoro::Task<void> showPreviewPanel(QWidget* context, PreviewSource* source, PreviewRequest request)
 {
     Navigator* nav = Navigator::of(context);
     if (!nav)
         co_return;
-    auto* panel = new DocumentPreviewPanel(api, std::move(request));
+    auto* panel = new DocumentPreviewPanel(source, std::move(request));
     DialogOptions options;
     options.name = u"document_preview"_s;
     options.barrierDismissible = true;
@@ -607,7 +606,7 @@ QCoro::Task<void> showPreviewPanel(QWidget* context, ApiClient& api, PreviewRequ
 
 } // namespace
 
-QCoro::Task<void> showDocumentPreview(QWidget* context, ApiClient& api, QString title, QString url,
+QCoro::Task<void> showDocumentPreview(QWidget* context, PreviewSource& source, QString title, QString url,
                                       PreviewUrlResolver resolveUrl, std::optional<QString> subtitle)
 {
     PreviewRequest request;
@@ -615,11 +614,11 @@ QCoro::Task<void> showDocumentPreview(QWidget* context, ApiClient& api, QString 
     request.title = std::move(title);
     request.subtitle = std::move(subtitle);
     request.resolveUrl = std::move(resolveUrl);
-    co_await showPreviewPanel(context, api, std::move(request));
+    co_await showPreviewPanel(context, &source, std::move(request));
 }
 
-QCoro::Task<void> showDocumentPreviewBytes(QWidget* context, ApiClient& api, QByteArray bytes, QString fileName,
-                                           QString title, std::optional<QString> subtitle)
+QCoro::Task<void> showDocumentPreviewBytes(QWidget* context, QByteArray bytes, QString fileName, QString title,
+                                           std::optional<QString> subtitle)
 {
     PreviewRequest request;
     request.url = u"bytes:"_s + fileName;
@@ -627,7 +626,7 @@ QCoro::Task<void> showDocumentPreviewBytes(QWidget* context, ApiClient& api, QBy
     request.title = std::move(title);
     request.subtitle = std::move(subtitle);
     request.bytes = std::move(bytes);
-    co_await showPreviewPanel(context, api, std::move(request));
+    co_await showPreviewPanel(context, nullptr, std::move(request));
 }
 
 } // namespace kv

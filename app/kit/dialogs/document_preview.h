@@ -14,16 +14,16 @@
 
 namespace kv {
 
-class ApiClient;
+class PreviewSource;
 
 // How to obtain the address to fetch, asked only while the service is reachable.
 using PreviewUrlResolver = std::function<QCoro::Task<QString>()>;
 
-// A document known by its address.
-QCoro::Task<void> showDocumentPreview(QWidget* context, ApiClient& api, QString title, QString url,
+// A document known by its address, fetched from `source` (or its kept copy).
+QCoro::Task<void> showDocumentPreview(QWidget* context, PreviewSource& source, QString title, QString url,
                                       PreviewUrlResolver resolveUrl = {}, std::optional<QString> subtitle = {});
 // A document already in memory.
-QCoro::Task<void> showDocumentPreviewBytes(QWidget* context, ApiClient& api, QByteArray bytes, QString fileName,
-                                           QString title, std::optional<QString> subtitle = {});
+QCoro::Task<void> showDocumentPreviewBytes(QWidget* context, QByteArray bytes, QString fileName, QString title,
+                                           std::optional<QString> subtitle = {});
 
 } // namespace kv

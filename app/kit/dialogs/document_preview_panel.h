@@ -54,7 +54,8 @@ public:
     static constexpr int kMaxWidth = 1100;
     static constexpr int kRadius = 14;
 
-    DocumentPreviewPanel(ApiClient& api, PreviewRequest request, QWidget* parent = nullptr);
+    // `source` fetches a document known by its address; a document in memory needs none.
+    DocumentPreviewPanel(PreviewSource* source, PreviewRequest request, QWidget* parent = nullptr);
     ~DocumentPreviewPanel() override;
 
     const PreviewRequest& request() const { return m_request; }
@@ -104,7 +105,7 @@ private:
     QString failedMessageKey() const;
     QColor bodyColour() const;
 
-    ApiClient& m_api;
+    PreviewSource* m_source;
     PreviewRequest m_request;
 
     bool m_loaded = false;

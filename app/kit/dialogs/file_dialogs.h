@@ -5,12 +5,15 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
+
+class QFileDialog;
 
 namespace kv {
 
@@ -31,6 +34,23 @@ public:
 // files (*)". The globs take either case of each letter: the desktop's dialogs match names
 // case-sensitively.
 QStringList fileDialogFilters(const QStringList& extensions);
+
+// Qt's own file dialog writes its sizes and dates by the desktop's locale, whatever the
+// interface language; drawn by this delegate, its detail list writes them by Qt's default
+// locale, which follows the interface language ("2 Kio" and "17 déc." in French). A delegate
+// rather than a model in front of the list: the dialog's own selection of typed names keeps
+// working on its model.
+class InterfaceLocaleFileColumns : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The text shown for `index` of a file system model.
+    static QString textOf(const QModelIndex& index);
+    // Draws the detail list of `dialog` (Qt's own; the desktop's speaks the desktop's language).
+    static void install(QFileDialog* dialog);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 // Qt's dialogs (the desktop's own where the platform offers them), over the window `parent` gives.
 class QtFileDialogs : public FileDialogs {

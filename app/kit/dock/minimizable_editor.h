@@ -20,7 +20,7 @@ class SheetDock;
 
 class MinimizableEditor {
 public:
-    // `dock` is the signed-in user's (SheetDock::of); once it is gone (the user signed out) the
+    // `dock` is the signed-in user's, as the caller has it; once it is gone (the user signed out) the
     // role docks nothing any more.
     explicit MinimizableEditor(SheetDock* dock);
     virtual ~MinimizableEditor();

@@ -2,8 +2,6 @@
 
 #include <QLoggingCategory>
 
-#include "services/api_client.h"
-#include "session/session.h"
 #include "util/json_text.h"
 #include "util/preferences.h"
 
@@ -16,25 +14,6 @@ Q_LOGGING_CATEGORY(lcDock, "kv.dock")
 SheetDock::SheetDock(QObject* parent) : QObject(parent) {}
 
 SheetDock::~SheetDock() = default;
-
-SheetDock& SheetDock::of(Session& session)
-{
-    if (SheetDock* dock = session.attachment<SheetDock>())
-        return *dock;
-    SheetDock& dock = session.attach(std::make_unique<SheetDock>());
-    dock.loadNow(&session.api().preferences());
-    dock.setCurrentUser(session.userId());
-    // A restored token's owner becomes known later, in the same session.
-    Session* owner = &session;
-    connect(owner, &Session::userChanged, &dock, [&dock, owner] { dock.setCurrentUser(owner->userId()); });
-    return dock;
-}
-
-SheetDock* SheetDock::current(const ApiClient& api)
-{
-    Session* session = Session::current(api);
-    return session ? &of(*session) : nullptr;
-}
 
 QCoro::Task<void> SheetDock::load(Preferences* preferences)
 {

@@ -2,7 +2,7 @@
 // The dock of minimised editors: the sheets put aside, the editors open right now ("live"), and
 // the stored copy of both under "vexa.dock.v1", read back as recovered sheets after a restart.
 //
-// The signed-in user's: each Session has one (SheetDock::of), made on first use, keyed by the
+// The signed-in user's: the shell hangs one on each Session (sessionDock), keyed by the
 // session's owner and dropped with the session, so the next user starts from the stored sheets
 // of their own only. The stored copy holds every user's sheets.
 //
@@ -29,9 +29,7 @@
 
 namespace kv {
 
-class ApiClient;
 class Preferences;
-class Session;
 
 class SheetDock : public QObject {
     Q_OBJECT
@@ -48,12 +46,6 @@ public:
 
     explicit SheetDock(QObject* parent = nullptr);
     ~SheetDock() override;
-
-    // The session's dock, made (read from the preferences of the session's client, keyed by
-    // its owner) the first time it is asked for.
-    static SheetDock& of(Session& session);
-    // The dock of the client's current session; none while signed out.
-    static SheetDock* current(const ApiClient& api);
 
     // Reads the stored dock (once, when the dock is made). Reading never fails: it stops at the
     // first entry that breaks and keeps what came before.

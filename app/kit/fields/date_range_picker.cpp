@@ -43,6 +43,21 @@ QLabel* heading(const QString& key, QWidget* parent)
     return l;
 }
 
+// The shortcuts' column (or row, in the narrow dialog) on the dialog's ground, scrolled when
+// it holds more than the dialog has room for.
+QScrollArea* presetScroller(QWidget* presets, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidget(presets);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    presets->setAutoFillBackground(false);
+    return scroll;
+}
+
 void drawCalendarIcon(QPainter& p, QRectF r, const QColor& c)
 {
     p.save();
@@ -84,7 +99,6 @@ DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, D
         v->addWidget(heading(QStringLiteral("dpk.shortcuts"), presetBox));
         v->addSpacing(6);
         m_presets = v;
-        presetBox->setFixedWidth(216);
     } else {
         auto* h = new QHBoxLayout(presetBox);
         h->setContentsMargins(0, 0, 0, 0);
@@ -117,16 +131,9 @@ DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, D
     m_presets->addStretch(1);
 
     if (!m_model.wide) {
-        auto* scroll = new QScrollArea(main);
-        scroll->setWidget(presetBox);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* scroll = presetScroller(presetBox, main);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFixedHeight(34);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-        scroll->viewport()->setAutoFillBackground(false);
-        presetBox->setAutoFillBackground(false);
         col->addSpacing(12);
         col->addWidget(scroll);
     }
@@ -214,7 +221,12 @@ DateRangePickerDialog::DateRangePickerDialog(std::optional<DateRange> initial, D
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     if (m_model.wide) {
-        outer->addWidget(presetBox);
+        // A dossier with documents in many periods lists more of them than the dialog is high:
+        // the column scrolls rather than squeezing its headings.
+        auto* presetScroll = presetScroller(presetBox, this);
+        presetScroll->setObjectName(QStringLiteral("periodShortcuts"));
+        presetScroll->setFixedWidth(216);
+        outer->addWidget(presetScroll);
         auto* divider = new QWidget(this);
         divider->setFixedWidth(1);
         divider->setStyleSheet(QStringLiteral("background:%1;").arg(pal.border().name()));
@@ -490,6 +502,18 @@ QRect DateRangeButton::clearButtonRect() const
     return QRect(width() - (h - 8), 0, h - 8, h);
 }
 
+QRect DateRangeButton::labelRect() const
+{
+    const QRect clear = clearButtonRect();
+    const int right = clear.isEmpty() ? width() - 10 : clear.left() - 1 - 6;
+    return QRect(33, 0, right - 33, kit::controlHeight());
+}
+
+QString DateRangeButton::shownLabel() const
+{
+    return QFontMetrics(kit::font(14, 500)).elidedText(label(), Qt::ElideRight, labelRect().width());
+}
+
 QSize DateRangeButton::sizeHint() const
 {
     const int h = kit::controlHeight();
@@ -519,12 +543,9 @@ void DateRangeButton::paintEvent(QPaintEvent*)
         ink = kit::withAlpha(ink, 0.5);
     drawCalendarIcon(p, QRectF(10, (h - 15) / 2.0, 15, 15), ink);
     const QRect clear = clearButtonRect();
-    const int right = clear.isEmpty() ? width() - 10 : clear.left() - 1 - 6;
-    const QFont f = kit::font(14, 500);
-    p.setFont(f);
+    p.setFont(kit::font(14, 500));
     p.setPen(ink);
-    const QRect tr(33, 0, right - 33, h);
-    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(label(), Qt::ElideRight, tr.width()));
+    p.drawText(labelRect(), Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
     if (!clear.isEmpty()) {
         p.setPen(QPen(pal.border(), 1));
         p.drawLine(QPointF(clear.left() - 0.5, 1), QPointF(clear.left() - 0.5, h - 1));

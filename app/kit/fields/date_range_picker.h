@@ -118,8 +118,12 @@ public:
     void setTooltipText(const QString& tooltip);
     void setHoverLook(bool on);
     QString label() const;
+    // The label as drawn at the button's width (cut with an ellipsis when it has no room).
+    QString shownLabel() const;
     QRect clearButtonRect() const; // empty when not shown
     QSize sizeHint() const override;
+    // A period is read whole: layouts never squeeze the button below its label.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 public Q_SLOTS:
     void openDialog();
@@ -138,6 +142,7 @@ protected:
     void focusOutEvent(QFocusEvent*) override { update(); }
 
 private:
+    QRect labelRect() const;
     QCoro::Task<void> runDialog();
     void refreshTexts();
 

@@ -402,14 +402,18 @@ double DataGrid::columnLeft(int visibleIndex) const
     return x;
 }
 
-double DataGrid::actionsLeft() const { return columnLeft(int(m_widths.size())); }
+double DataGrid::actionsLeft() const
+{
+    // The row actions and the columns button stay in view: when the columns run wider than the
+    // grid, they stand at its right edge over the columns that scroll beneath them.
+    return std::min(columnLeft(int(m_widths.size())), double(viewport()->width()) - kButtonWidth - m_actionsWidth);
+}
+
+bool DataGrid::actionsOverColumns() const { return actionsLeft() < columnLeft(int(m_widths.size())) - 0.5; }
 
 QRect DataGrid::columnsButtonRect() const
 {
-    const double left = actionsLeft() + m_actionsWidth;
-    const double right = std::max(double(viewport()->width()) - xOffset(), left + kButtonWidth);
-    // The button sits at the end of the content, which fills at least the viewport.
-    return QRect(int(std::lround(right - kButtonWidth)), 0, kButtonWidth, headerHeight());
+    return QRect(int(std::lround(actionsLeft() + m_actionsWidth)), 0, kButtonWidth, headerHeight());
 }
 
 QRect DataGrid::headerCellRect(int visibleIndex) const
@@ -672,6 +676,8 @@ void DataGrid::endResize()
 
 int DataGrid::handleAt(int x) const
 {
+    if (x >= actionsLeft())
+        return -1; // under the actions that stand over the columns
     for (int i = 0; i < int(m_widths.size()); ++i) {
         const double right = columnLeft(i) + m_widths[std::size_t(i)];
         if (x >= right - kHandleWidth && x < right)
@@ -682,6 +688,8 @@ int DataGrid::handleAt(int x) const
 
 int DataGrid::headerColumnAt(int x) const
 {
+    if (x >= actionsLeft())
+        return -1;
     for (int i = 0; i < int(m_widths.size()); ++i) {
         const double l = columnLeft(i);
         if (x >= l && x < l + m_widths[std::size_t(i)])
@@ -975,6 +983,10 @@ void DataGrid::paintHeader(QPainter& p, const Fonts& f)
     const auto sort = effectiveGridSort(*m_layout, m_defaultSort);
     p.setFont(f.header);
     const QFontMetrics fm(f.header);
+    // Columns scrolled under the actions standing at the right edge are hidden by them.
+    p.save();
+    if (actionsOverColumns())
+        p.setClipRect(QRect(0, 0, int(std::lround(actionsLeft())), hh), Qt::IntersectClip);
     for (int i = 0; i < int(m_widths.size()); ++i) {
         const GridColumn& col = m_columns.at(m_visible.at(i));
         const QRect cell = headerCellRect(i);
@@ -1003,6 +1015,12 @@ void DataGrid::paintHeader(QPainter& p, const Fonts& f)
         // Right border, doubling as the resize handle's line.
         p.setPen(col.key == m_resizing ? pal.accent() : pal.border());
         p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+    }
+    p.restore();
+    if (actionsOverColumns()) {
+        p.setPen(pal.borderStrong());
+        const int edge = int(std::lround(actionsLeft()));
+        p.drawLine(edge, 0, edge, hh - 1);
     }
     if (m_selected) {
         p.setPen(pal.border());
@@ -1067,6 +1085,9 @@ void DataGrid::paintRow(QPainter& p, const Fonts& f, int displayIndex, int y)
         p.drawLine(kSelectionWidth - 1 - xOffset(), y, kSelectionWidth - 1 - xOffset(), y + rh - 1);
     }
 
+    p.save();
+    if (actionsOverColumns())
+        p.setClipRect(QRect(0, y, int(std::lround(actionsLeft())), rh), Qt::IntersectClip);
     const QString language = AppLocale::instance().code.value();
     for (int i = 0; i < int(m_widths.size()); ++i) {
         const QRect cell = headerCellRect(i).translated(0, y).adjusted(0, 0, 0, rh - headerHeight());
@@ -1108,6 +1129,13 @@ void DataGrid::paintRow(QPainter& p, const Fonts& f, int displayIndex, int y)
         p.restore();
         p.setPen(pal.border());
         p.drawLine(cell.right(), y, cell.right(), y + rh - 1);
+    }
+
+    p.restore();
+    if (actionsOverColumns()) {
+        p.setPen(pal.borderStrong());
+        const int edge = int(std::lround(actionsLeft()));
+        p.drawLine(edge, y, edge, y + rh - 1);
     }
 
     if (m_actionsWidth > 0 && m_callbacks.actions) {
@@ -1174,6 +1202,9 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
     int labelEnd = labelAt;
     while (labelAt >= 0 && labelEnd + 1 < int(m_widths.size()) && !m_columns.at(m_visible.at(labelEnd + 1)).total)
         ++labelEnd;
+    p.save();
+    if (actionsOverColumns())
+        p.setClipRect(QRect(0, y, int(std::lround(actionsLeft())), h), Qt::IntersectClip);
     for (int i = 0; i < int(m_widths.size()); ++i) {
         const int c = m_visible.at(i);
         const GridColumn& col = m_columns.at(c);
@@ -1206,6 +1237,7 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
         p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(f.bodyBold).elidedText(label, Qt::ElideRight, content.width()));
     }
+    p.restore();
 }
 
 } // namespace kv

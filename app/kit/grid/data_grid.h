@@ -164,6 +164,9 @@ public:
     QRect columnsButtonRect() const;
     QRect headerCellRect(int visibleIndex) const;
     QRect rowRect(int displayIndex) const;
+    // Where the row actions begin, in viewport coordinates: after the columns, or at the right
+    // edge over them when they do not fit.
+    double actionsLeft() const;
     GridColumnsMenu* columnsMenu() const { return m_menu; }
     bool columnsMenuOpen() const;
 
@@ -210,7 +213,8 @@ private:
     int headerColumnAt(int x) const;
     int rowAt(int y) const;
     double columnLeft(int visibleIndex) const;
-    double actionsLeft() const;
+    // Whether the actions stand over columns scrolled beneath them (the columns are wider than the grid).
+    bool actionsOverColumns() const;
 
     void paintHeader(QPainter& p, const Fonts& f);
     void paintRow(QPainter& p, const Fonts& f, int displayIndex, int y);

@@ -292,6 +292,20 @@ double effectiveGridWidth(const GridColumn& column, const GridLayout& layout)
     return std::max(column.minWidth, layout.widths.value(column.key, column.width));
 }
 
+std::vector<double> shrinkWidths(const std::vector<double>& widths, const std::vector<double>& minimums, double excess)
+{
+    double room = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        room += std::max(0.0, widths[i] - minimums[i]);
+    if (excess <= 0 || room <= 0)
+        return widths;
+    const double take = std::min(excess, room);
+    std::vector<double> out = widths;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        out[i] -= take * std::max(0.0, widths[i] - minimums[i]) / room;
+    return out;
+}
+
 std::vector<double> displayGridWidths(const QList<GridColumn>& columns, const QList<int>& visible,
                                       const GridLayout& layout, double available, const GridFixedParts& fixed)
 {
@@ -303,7 +317,19 @@ std::vector<double> displayGridWidths(const QList<GridColumn>& columns, const QL
         sum += widths.back();
     }
     const double spare = available - (sum + fixed.total());
-    if (spare <= 0 || widths.empty())
+    if (widths.empty())
+        return widths;
+    if (spare < 0) {
+        // Narrower than the columns: the text and status columns give up width down to their
+        // minimum before anything scrolls out of view; the others keep theirs.
+        std::vector<double> minimums;
+        for (int i = 0; i < visible.size(); ++i) {
+            const GridColumn& column = columns.at(visible.at(i));
+            minimums.push_back(column.isFlexible() ? column.minWidth : widths[std::size_t(i)]);
+        }
+        return shrinkWidths(widths, minimums, -spare);
+    }
+    if (spare == 0)
         return widths;
     bool anyFlexible = false;
     for (int c : visible)

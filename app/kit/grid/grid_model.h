@@ -110,6 +110,9 @@ struct GridFixedParts {
 
 double effectiveGridWidth(const GridColumn& column, const GridLayout& layout);
 // Display widths of `visible` (indexes into `columns`), in the same order.
+// Widths that give up `excess` between them, each in proportion to what it can give above its
+// minimum and never below it; unchanged when nothing is in excess or nothing can give.
+std::vector<double> shrinkWidths(const std::vector<double>& widths, const std::vector<double>& minimums, double excess);
 std::vector<double> displayGridWidths(const QList<GridColumn>& columns, const QList<int>& visible,
                                       const GridLayout& layout, double available, const GridFixedParts& fixed);
 double gridContentWidth(const std::vector<double>& widths, const GridFixedParts& fixed);

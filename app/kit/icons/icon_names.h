@@ -13,8 +13,8 @@ namespace kv::icon {
     X(addCircleOutline, "add_circle_outline")                                                                          \
     X(arrowBack, "arrow_back")                                                                                         \
     X(arrowDownward, "arrow_downward")                                                                                 \
-    X(arrowUpward, "arrow_upward")                                                                                     \
     X(arrowForward, "arrow_forward")                                                                                   \
+    X(arrowUpward, "arrow_upward")                                                                                     \
     X(autorenew, "autorenew")                                                                                          \
     X(balance, "balance")                                                                                              \
     X(bolt, "bolt")                                                                                                    \
@@ -22,6 +22,9 @@ namespace kv::icon {
     X(business, "business")                                                                                            \
     X(businessCenter, "business_center")                                                                               \
     X(calendarToday, "calendar_today")                                                                                 \
+    X(callMade, "call_made")                                                                                           \
+    X(callReceived, "call_received")                                                                                   \
+    X(cancel, "cancel")                                                                                                \
     X(check, "check")                                                                                                  \
     X(checkBox, "check_box")                                                                                           \
     X(checkBoxOutlineBlank, "check_box_outline_blank")                                                                 \
@@ -29,12 +32,13 @@ namespace kv::icon {
     X(checkCircleOutline, "check_circle_outline")                                                                      \
     X(checklist, "checklist")                                                                                          \
     X(chevronRight, "chevron_right")                                                                                   \
+    X(cleaningServices, "cleaning_services")                                                                           \
     X(clear, "clear")                                                                                                  \
-    X(code, "code")                                                                                                    \
     X(close, "close")                                                                                                  \
     X(cloudOff, "cloud_off")                                                                                           \
     X(cloudSync, "cloud_sync")                                                                                         \
     X(cloudUpload, "cloud_upload")                                                                                     \
+    X(code, "code")                                                                                                    \
     X(contentCopy, "content_copy")                                                                                     \
     X(createNewFolder, "create_new_folder")                                                                            \
     X(dashboard, "dashboard")                                                                                          \
@@ -43,8 +47,9 @@ namespace kv::icon {
     X(deleteOutline, "delete_outline")                                                                                 \
     X(description, "description")                                                                                      \
     X(desktopWindows, "desktop_windows")                                                                               \
-    X(difference, "difference")                                                                                        \
     X(devices, "devices")                                                                                              \
+    X(difference, "difference")                                                                                        \
+    X(dns, "dns")                                                                                                      \
     X(domain, "domain")                                                                                                \
     X(doneAll, "done_all")                                                                                             \
     X(download, "download")                                                                                            \
@@ -53,6 +58,7 @@ namespace kv::icon {
     X(editNote, "edit_note")                                                                                           \
     X(error, "error")                                                                                                  \
     X(errorOutline, "error_outline")                                                                                   \
+    X(event, "event")                                                                                                  \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \
@@ -60,6 +66,7 @@ namespace kv::icon {
     X(folderOpen, "folder_open")                                                                                       \
     X(folderZip, "folder_zip")                                                                                         \
     X(forwardToInbox, "forward_to_inbox")                                                                              \
+    X(gavel, "gavel")                                                                                                  \
     X(gppBad, "gpp_bad")                                                                                               \
     X(gridOn, "grid_on")                                                                                               \
     X(group, "group")                                                                                                  \
@@ -69,23 +76,30 @@ namespace kv::icon {
     X(hub, "hub")                                                                                                      \
     X(image, "image")                                                                                                  \
     X(indeterminateCheckBox, "indeterminate_check_box")                                                                \
+    X(info, "info")                                                                                                    \
+    X(infoOutline, "info_outline")                                                                                     \
     X(insertDriveFile, "insert_drive_file")                                                                            \
     X(inventory2, "inventory_2")                                                                                       \
     X(keyboard, "keyboard")                                                                                            \
     X(keyboardControl, "keyboard_control")                                                                             \
+    X(label, "label")                                                                                                  \
     X(lan, "lan")                                                                                                      \
     X(language, "language")                                                                                            \
     X(link, "link")                                                                                                    \
     X(list, "list")                                                                                                    \
+    X(localShipping, "local_shipping")                                                                                 \
     X(lock, "lock")                                                                                                    \
     X(lockOpen, "lock_open")                                                                                           \
     X(lockOutline, "lock_outline")                                                                                     \
     X(lockPerson, "lock_person")                                                                                       \
     X(logout, "logout")                                                                                                \
+    X(markEmailUnread, "mark_email_unread")                                                                            \
     X(menuBook, "menu_book")                                                                                           \
     X(merge, "merge")                                                                                                  \
     X(minimize, "minimize")                                                                                            \
     X(moreHoriz, "more_horiz")                                                                                         \
+    X(moreVert, "more_vert")                                                                                           \
+    X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
@@ -93,6 +107,7 @@ namespace kv::icon {
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
     X(person, "person")                                                                                                \
+    X(personAdd, "person_add")                                                                                         \
     X(personOutline, "person_outline")                                                                                 \
     X(pictureAsPdf, "picture_as_pdf")                                                                                  \
     X(place, "place")                                                                                                  \
@@ -103,6 +118,7 @@ namespace kv::icon {
     X(radioButtonUnchecked, "radio_button_unchecked")                                                                  \
     X(rateReview, "rate_review")                                                                                       \
     X(receipt, "receipt")                                                                                              \
+    X(receiptLong, "receipt_long")                                                                                     \
     X(refresh, "refresh")                                                                                              \
     X(remove, "remove")                                                                                                \
     X(restore, "restore")                                                                                              \
@@ -114,20 +130,28 @@ namespace kv::icon {
     X(send, "send")                                                                                                    \
     X(settings, "settings")                                                                                            \
     X(share, "share")                                                                                                  \
+    X(shield, "shield")                                                                                                \
+    X(sort, "sort")                                                                                                    \
     X(stickyNote2, "sticky_note_2")                                                                                    \
+    X(storefront, "storefront")                                                                                        \
     X(swapHoriz, "swap_horiz")                                                                                         \
     X(sync, "sync")                                                                                                    \
+    X(tableChart, "table_chart")                                                                                       \
+    X(tag, "tag")                                                                                                      \
     X(taskAlt, "task_alt")                                                                                             \
     X(tune, "tune")                                                                                                    \
-    X(unfoldMore, "unfold_more")                                                                                       \
     X(undo, "undo")                                                                                                    \
-    X(verifiedUser, "verified_user")                                                                                   \
+    X(unfoldMore, "unfold_more")                                                                                       \
+    X(uploadFile, "upload_file")                                                                                       \
     X(verified, "verified")                                                                                            \
+    X(verifiedUser, "verified_user")                                                                                   \
     X(visibility, "visibility")                                                                                        \
+    X(warning, "warning")                                                                                              \
     X(warningAmber, "warning_amber")                                                                                   \
-    X(webAsset, "web_asset")                                                                                           \
     X(web, "web")                                                                                                      \
-    X(wifi, "wifi")
+    X(webAsset, "web_asset")                                                                                           \
+    X(wifi, "wifi")                                                                                                    \
+    X(workOutline, "work_outline")
 
 #define KV_ICON_CONSTANT(constant, name) inline constexpr QStringView constant = u"" name;
 KV_ICON_NAMES(KV_ICON_CONSTANT)

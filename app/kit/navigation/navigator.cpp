@@ -1,5 +1,6 @@
 #include "kit/navigation/navigator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -8,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -425,6 +429,19 @@ protected:
                 m_route->close(std::nullopt);
             return;
         }
+        // Our dialogs are plain widgets, not QDialogs, so a push button with the keyboard
+        // ignores Return and Enter: they press it here, as in any dialog of the desktop.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            auto* button = qobject_cast<QAbstractButton*>(focus);
+            if (button && isAncestorOf(button) && button->isEnabled() && !button->isCheckable()
+                && (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))) {
+                event->accept();
+                button->click();
+                return;
+            }
+        }
         // A key typed while the content is still a picture coming in was meant for the
         // content: it comes in at once and the key goes to where it put the keyboard.
         if (finishEntrance()) {
@@ -495,8 +512,11 @@ private:
     // Sends a mouse event that reached the layer on to the control a press chose.
     void passOn(QMouseEvent* event)
     {
-        if (!m_pressTarget)
+        // A control that ignores the event hands it back up to this layer, its ancestor: it
+        // is not passed on again (that would go round until the stack runs out).
+        if (!m_pressTarget || m_passingOn)
             return;
+        const QScopedValueRollback passing(m_passingOn, true);
         const QPointF local = m_pressTarget->mapFrom(this, event->position());
         QMouseEvent moved(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
                           event->buttons(), event->modifiers(), event->pointingDevice());
@@ -521,6 +541,7 @@ private:
     bool m_sampling = false;
     QList<double> m_samples;
     QPointer<QWidget> m_pressTarget;
+    bool m_passingOn = false;
 };
 
 namespace {
@@ -784,8 +805,11 @@ void Navigator::pushPageWidget(Route* route, QWidget* previousPage)
                 shotGuard->setValue(curve.valueForProgress(t));
         },
         [this, shotGuard, pageGuard, previousGuard, routeGuard]() {
-            if (shotGuard)
+            // Hidden at once: a picture of a route must not outlive its transition on screen.
+            if (shotGuard) {
+                shotGuard->hide();
                 shotGuard->deleteLater();
+            }
             if (!routeGuard || routeGuard->isDone())
                 return;
             if (pageGuard) {
@@ -836,8 +860,10 @@ void Navigator::animatePageOut(QWidget* leaving)
                 shotGuard->setValue(1.0 - curve.valueForProgress(t));
         },
         [shotGuard, leavingGuard]() {
-            if (shotGuard)
+            if (shotGuard) {
+                shotGuard->hide();
                 shotGuard->deleteLater();
+            }
             if (leavingGuard)
                 leavingGuard->deleteLater();
         });
@@ -895,6 +921,15 @@ void Navigator::popToFirst()
     removeAbove(1, nullptr, std::nullopt);
 }
 
+void Navigator::closeAllAtOnce()
+{
+    if (m_popGuard)
+        m_popGuard();
+    // A route that is still leaving from an earlier pop goes too.
+    finishAnimations();
+    removeAbove(1, nullptr, std::nullopt, false);
+}
+
 void Navigator::popUntil(const Route* route)
 {
     if (m_popGuard)
@@ -913,7 +948,7 @@ void Navigator::finishRoute(Route* route, std::optional<QVariant> result)
     removeAbove(static_cast<int>(it - m_routes.begin()), route, std::move(result));
 }
 
-void Navigator::removeAbove(int keepCount, Route* resultRoute, std::optional<QVariant> result)
+void Navigator::removeAbove(int keepCount, Route* resultRoute, std::optional<QVariant> result, bool animated)
 {
     keepCount = std::max(0, keepCount);
     if (static_cast<int>(m_routes.size()) <= keepCount)
@@ -952,7 +987,7 @@ void Navigator::removeAbove(int keepCount, Route* resultRoute, std::optional<QVa
 
     bool first = true;
     for (Route* r : removed) {
-        const bool animateOut = first;
+        const bool animateOut = first && animated;
         first = false;
         if (r->kind() == RouteKind::page) {
             QWidget* page = r->content();

@@ -132,6 +132,9 @@ public:
 
     void pop(std::optional<QVariant> result = std::nullopt); // the topmost route
     void popToFirst();                                       // programmatic: runs the pop guard first
+    // Ends every route above the first at once (the pop guard runs first): no transition
+    // leaves a frame of them painted, for when what they show may no longer be seen at all.
+    void closeAllAtOnce();
     // Programmatic pop of the routes above `route` (the guard runs first).
     void popUntil(const Route* route);
     Route* topmost() const;
@@ -163,7 +166,7 @@ private:
     Route* push(RouteKind kind, QWidget* content, const QString& name, bool dismissible, bool scrollControlled,
                 QRect anchor);
     void finishRoute(Route* route, std::optional<QVariant> result);
-    void removeAbove(int keepCount, Route* resultRoute, std::optional<QVariant> result);
+    void removeAbove(int keepCount, Route* resultRoute, std::optional<QVariant> result, bool animated = true);
     void pushPageWidget(Route* route, QWidget* previousPage);
     void animatePageOut(QWidget* leaving);
     void moveFocusInto(Route* route);

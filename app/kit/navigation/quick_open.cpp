@@ -8,10 +8,8 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/navigation/navigator.h"
-#include "services/api_client.h"
-#include "services/endpoints/bookkeeping.h"
-#include "services/endpoints/third_parties.h"
 #include "theme/palette.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,17 +25,16 @@ bool stillShown(const QPointer<QWidget>& view) { return view && view->window() &
 
 } // namespace
 
-QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId,
+QCoro::Task<void> openThirdPartyById(QWidget* context, Company company, ReadRecord<ThirdParty> read,
                                      ShowThirdPartySheet show)
 {
     QPointer<QWidget> view(context);
     std::optional<ThirdParty> party;
     try {
-        ApiClientThirdParties& parties = api.thirdParties();
-        party = co_await parties.thirdParty(company.publicToken, thirdPartyId);
-    } catch (const ApiException& e) {
+        party = co_await read();
+    } catch (const UserFacingFailure& e) {
         if (view)
-            MessageBar::show(view, e.message, kErrorBarColour, kErrorTime);
+            MessageBar::show(view, e.userText(), kErrorBarColour, kErrorTime);
         co_return;
     }
     if (!stillShown(view))
@@ -47,17 +44,16 @@ QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company c
     co_await show(view.data(), std::move(company), std::move(*party));
 }
 
-QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
+QCoro::Task<void> openEntryById(QWidget* context, QString companyToken, ReadRecord<JournalEntry> read,
                                 MakeEntryZoom zoom)
 {
     QPointer<QWidget> view(context);
     std::optional<JournalEntry> entry;
     try {
-        ApiClientBookkeeping& books = api.bookkeeping();
-        entry = co_await books.entry(companyToken, entryId);
-    } catch (const ApiException& e) {
+        entry = co_await read();
+    } catch (const UserFacingFailure& e) {
         if (view)
-            MessageBar::show(view, e.message, kErrorBarColour, kErrorTime);
+            MessageBar::show(view, e.userText(), kErrorBarColour, kErrorTime);
         co_return;
     }
     if (!stillShown(view))

@@ -19,8 +19,11 @@
 
 namespace kv {
 
-class ApiClient;
 class DelayedTip;
+
+// Reads the record a mention names: the owner's service call.
+template <typename Record>
+using ReadRecord = std::function<QCoro::Task<Record>()>;
 
 // How the view that owns a record shows it; the feature that owns the view hands it in (this
 // kit knows no feature). Shows the party's sheet for the dossier; completes when it closes.
@@ -28,13 +31,14 @@ using ShowThirdPartySheet = std::function<QCoro::Task<void>(QWidget* context, Co
 // The zoom dialog's content for one entry of the dossier.
 using MakeEntryZoom = std::function<QWidget*(QString companyToken, JournalEntry entry)>;
 
-// Reads the party, then (while `context` is still shown) opens its sheet with `show`. A service
-// failure shows its message in a red bar and opens nothing; other failures are raised.
-QCoro::Task<void> openThirdPartyById(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId,
+// Reads the party with `read`, then (while `context` is still shown) opens its sheet with `show`.
+// A refusal written for the user (the service's) shows in a red bar and opens nothing; other
+// failures are raised.
+QCoro::Task<void> openThirdPartyById(QWidget* context, Company company, ReadRecord<ThirdParty> read,
                                      ShowThirdPartySheet show);
-// Reads the entry, then (while `context` is still shown) shows the zoom dialog `zoom` makes;
-// completes when the dialog closes. Failures as above.
-QCoro::Task<void> openEntryById(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
+// Reads the entry with `read`, then (while `context` is still shown) shows the zoom dialog `zoom`
+// makes; completes when the dialog closes. Failures as above.
+QCoro::Task<void> openEntryById(QWidget* context, QString companyToken, ReadRecord<JournalEntry> read,
                                 MakeEntryZoom zoom);
 
 // A mention made clickable: with an action, the hand cursor, a tooltip after 500 ms, the accent

@@ -6,6 +6,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>
@@ -28,6 +29,8 @@ const QColor entryHover = QColor::fromRgba(0xFF1A2340);
 const QColor entryInk = QColor::fromRgba(0xFFA9B2C8);
 const QColor gradientFrom = QColor::fromRgba(brand::kSky);
 const QColor gradientTo = QColor::fromRgba(brand::kViolet);
+// Where an expanded row's label starts, past its icon.
+constexpr int kRowLabelLeft = 44;
 
 QPixmap tinted(const QIcon& icon, int size, const QColor& colour)
 {
@@ -120,9 +123,9 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
     for (QLabel* l : {m_version, m_address}) {
         l->setTextFormat(Qt::PlainText);
         l->setFont(kit::font(10, 500));
-        QPalette lp = l->palette();
-        lp.setColor(QPalette::WindowText, kit::withAlpha(entryInk, 0.8));
-        l->setPalette(lp);
+        // The bar is dark in every theme: its own sheet, since the application's gives every
+        // widget the theme's ink, which is dark in a light theme.
+        setTextColour(l, kit::withAlpha(entryInk, 0.8));
         fl->addWidget(l);
     }
     m_address->hide();
@@ -375,6 +378,7 @@ void SidebarEntry::setSelected(bool selected)
 {
     m_selected = selected;
     kit::notifyChecked(this, selected);
+    refreshToolTip();
     update();
 }
 
@@ -383,6 +387,7 @@ void SidebarEntry::setExpanded(bool expanded)
     m_expanded = expanded;
     if (expanded)
         showTip(false); // expanded entries never keep a tip
+    refreshToolTip();
     update();
 }
 
@@ -481,16 +486,13 @@ void SidebarEntry::paintEvent(QPaintEvent*)
     const double shift = (1 - eased) * 0.04 * width();
     const QFont f = kit::font(14, m_selected ? 600 : 500);
     QFontMetrics fm(f);
-    int right = width() - 10;
-    QString badge;
-    if (m_hovered && !m_item.shortcut.isEmpty())
-        badge = m_item.shortcut;
+    const RowLayout row = layoutRow(m_hovered);
+    const QString& badge = row.badge;
     const QFont bf = kit::font(10, 600);
     QFontMetrics bfm(bf);
-    if (!badge.isEmpty())
-        right -= bfm.horizontalAdvance(badge) + 10 + 6;
-    const int left = 44;
-    const QString shown = fm.elidedText(m_item.label, Qt::ElideRight, std::max(0, right - left));
+    const QString& shown = row.label;
+    const int left = kRowLabelLeft;
+    const int right = row.right;
     p.setFont(f);
     p.setPen(ink);
     p.drawText(QRectF(left - shift, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
@@ -504,6 +506,40 @@ void SidebarEntry::paintEvent(QPaintEvent*)
         p.setPen(kit::withAlpha(Qt::white, 0.7));
         p.drawText(br, Qt::AlignCenter, badge);
     }
+}
+
+SidebarEntry::RowLayout SidebarEntry::layoutRow(bool hovered) const
+{
+    const QFontMetrics fm(kit::font(14, m_selected ? 600 : 500));
+    const QFontMetrics bfm(kit::font(10, 600));
+    const int left = kRowLabelLeft;
+    const int end = width() - 10;
+    RowLayout row{m_item.label, QString(), end};
+    // The shortcut is a hint: it shows only beside a whole label, never at the cost of it
+    // (the collapsed row's tip names it too).
+    if (hovered && !m_item.shortcut.isEmpty()) {
+        const int badgeRight = end - (bfm.horizontalAdvance(m_item.shortcut) + 10 + 6);
+        if (fm.horizontalAdvance(m_item.label) <= badgeRight - left) {
+            row.badge = m_item.shortcut;
+            row.right = badgeRight;
+        }
+    }
+    row.label = fm.elidedText(m_item.label, Qt::ElideRight, std::max(0, row.right - left));
+    return row;
+}
+
+void SidebarEntry::resizeEvent(QResizeEvent*) { refreshToolTip(); }
+
+void SidebarEntry::refreshToolTip()
+{
+    // A label cut to the row's width, or whose shortcut finds no room beside it, is named whole
+    // by the tooltip with its shortcut.
+    const RowLayout pointed = layoutRow(true);
+    const bool cut =
+        m_expanded && (pointed.label != m_item.label || (!m_item.shortcut.isEmpty() && pointed.badge.isEmpty()));
+    setToolTip(!cut                        ? QString()
+               : m_item.shortcut.isEmpty() ? m_item.label
+                                           : m_item.label + QStringLiteral("  ") + m_item.shortcut);
 }
 
 void SidebarEntry::mousePressEvent(QMouseEvent* e)

@@ -119,6 +119,11 @@ public:
     void setHoverLook(bool on);
     bool tipShown() const { return m_tip != nullptr; }
     QSize sizeHint() const override { return {200, 42}; }
+    const QString& label() const { return m_item.label; }
+    bool expanded() const { return m_expanded; }
+    // The label as the row draws it now (cut with an ellipsis when it has no room); a collapsed
+    // row draws none, and its tip shows the whole label.
+    QString shownLabel() const { return m_expanded ? layoutRow(m_hovered).label : m_item.label; }
 Q_SIGNALS:
     void clicked(int index);
 
@@ -130,8 +135,17 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
+    // Where the expanded row draws its label and, while pointed at, its shortcut.
+    struct RowLayout {
+        QString label;
+        QString badge;
+        int right = 0;
+    };
+    RowLayout layoutRow(bool hovered) const;
     void setHover(bool on);
     void showTip(bool on);
+    void refreshToolTip();
+    void resizeEvent(QResizeEvent*) override;
     Sidebar* m_bar;
     int m_index;
     SidebarItem m_item;

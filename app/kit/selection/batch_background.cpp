@@ -7,9 +7,8 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/selection/document_batch_dialog.h"
 #include "l10n/strings.h"
-#include "services/api_client.h"
-#include "session/session.h"
 #include "util/async.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
@@ -24,39 +23,11 @@ namespace {
 // How long a ready file waits in its message.
 constexpr std::chrono::seconds kBatchOfferTime{120};
 
-QString batchUserOf(const ApiClient& api) { return api.user() ? QString::number(api.user()->id) : QString(); }
-
 } // namespace
 
 BackgroundBatches::BackgroundBatches(QObject* parent) : QObject(parent) {}
 
 BackgroundBatches::~BackgroundBatches() { endAll(); }
-
-BackgroundBatches& BackgroundBatches::of(ApiClient& api)
-{
-    BackgroundBatches* registry = nullptr;
-    if (Session* session = Session::current(api)) {
-        registry = session->attachment<BackgroundBatches>();
-        if (!registry)
-            registry = &session->attach(std::make_unique<BackgroundBatches>());
-    } else {
-        registry = api.findChild<BackgroundBatches*>(u"backgroundBatches"_s, Qt::FindDirectChildrenOnly);
-        if (!registry) {
-            registry = new BackgroundBatches(&api);
-            registry->setObjectName(u"backgroundBatches"_s);
-        }
-    }
-    if (!registry->property("kvWatching").toBool()) {
-        registry->setProperty("kvWatching", true);
-        QPointer<ApiClient> client(&api);
-        connect(&api, &ApiClient::userChanged, registry, [registry, client] {
-            if (client)
-                registry->keepOnly(batchUserOf(*client));
-        });
-        connect(&api, &ApiClient::sessionExpired, registry, [registry] { registry->endAll(); });
-    }
-    return *registry;
-}
 
 void BackgroundBatches::adopt(std::unique_ptr<DocumentBatchRun> run, QWidget* host, QString userId)
 {

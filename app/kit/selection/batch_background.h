@@ -9,14 +9,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "services/batch/batch_run.h"
+#include "models/batch_run.h"
 
 namespace kv {
 
-class ApiClient;
 class FileSaver;
 class MessageBar;
 
@@ -25,11 +25,6 @@ class BackgroundBatches : public QObject {
 public:
     explicit BackgroundBatches(QObject* parent = nullptr);
     ~BackgroundBatches() override;
-
-    // The registry of the client's current session (made on first use and destroyed with the
-    // session); while no session exists, one held by the client. Either way it ends its batches
-    // when the client's user changes or goes.
-    static BackgroundBatches& of(ApiClient& api);
 
     // Takes the batch over; its ready file (or its failure) is announced in the window of `host`.
     // `userId` is the user who started it: a change of user ends it.

@@ -17,7 +17,6 @@
 #include "kit/platform/print_pdf.h"
 #include "kit/selection/batch_background.h"
 #include "l10n/strings.h"
-#include "services/api_client.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -406,22 +405,6 @@ QCoro::Task<void> showDocumentBatchDialog(QWidget* context, DocumentBatchDialogS
         dialog, [dialog] { dialog->start(); }, Qt::QueuedConnection);
     const auto closed = co_await nav->showDialog(dialog, options);
     (void)closed;
-}
-
-QCoro::Task<void> showDocumentBatchDialog(QWidget* context, ApiClient& api, QString action, Company company,
-                                          QStringList keys, std::function<void()> onDone)
-{
-    QPointer<QWidget> window(context ? context->window() : nullptr);
-    DocumentBatchDialogSetup setup;
-    setup.backend = DocumentBatchBackend::of(api, company.publicToken, [window](QString name, QByteArray bytes) {
-        return printPdfNatively(window, std::move(name), std::move(bytes));
-    });
-    setup.action = std::move(action);
-    setup.items = std::move(keys);
-    setup.onReady = std::move(onDone);
-    setup.background = &BackgroundBatches::of(api);
-    setup.userId = api.user() ? QString::number(api.user()->id) : QString();
-    co_await showDocumentBatchDialog(context, std::move(setup));
 }
 
 } // namespace kv

@@ -14,22 +14,17 @@
 
 #include <QCoro/QCoroTask>
 
-#include "models/company.h"
-#include "services/batch/batch_run.h"
+#include "models/batch_run.h"
 
 namespace kv {
 
-class ApiClient;
 class BackgroundBatches;
 class FileSaver;
 
-// `action` is "zip" or "print"; `onDone` runs once the batch is first seen ready (the callers
-// clear their selection there). Completes when the dialog closes; the batch may run on.
-QCoro::Task<void> showDocumentBatchDialog(QWidget* context, ApiClient& api, QString action, Company company,
-                                          QStringList keys, std::function<void()> onDone);
-
-// The same dialog over any backend (tests give fakes). `saver` is the application's by default;
-// `userId` names who started it, for the background registry.
+// The dialog over the batch calls its owner gives (the service's, or a test's fakes). `action` is
+// "zip" or "print"; `onReady` runs once the batch is first seen ready (the callers clear their
+// selection there). `saver` is the application's by default; `userId` names who started it,
+// for the background registry. Completes when the dialog closes; the batch may run on.
 struct DocumentBatchDialogSetup {
     DocumentBatchBackend backend;
     QString action;

@@ -1,9 +1,14 @@
 #include "kit/selection/document_selection_bar.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -14,7 +19,7 @@
 #include "kit/controls/motion.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/icons/icon.h"
-#include "kit/selection/document_batch_dialog.h"
+#include "kit/selection/scroll_room.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
@@ -105,8 +110,8 @@ private:
     QList<QWidget*> m_items;
 };
 
-DocumentSelectionBar::DocumentSelectionBar(DocSelection& selection, ApiClient& api, Company company, QWidget* parent)
-    : QWidget(parent), m_selection(&selection), m_api(api), m_company(std::move(company))
+DocumentSelectionBar::DocumentSelectionBar(DocSelection& selection, BatchOpener opener, QWidget* parent)
+    : QWidget(parent), m_selection(&selection), m_opener(std::move(opener))
 {
     setObjectName(u"document-selection-strip"_s);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -157,10 +162,8 @@ DocumentSelectionBar::DocumentSelectionBar(DocSelection& selection, ApiClient& a
 
     m_slide = new QVariantAnimation(this);
     m_slide->setEasingCurve(Motion::standardCurve());
-    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_height = value.toInt();
-        setFixedHeight(m_height);
-    });
+    connect(m_slide, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { resizeStrip(value.toInt()); });
 
     connect(&selection, &DocSelection::changed, this, &DocumentSelectionBar::rebuild);
     AppLocale::instance().code.listen(this, [this](const QString&) { rebuild(); });
@@ -183,11 +186,19 @@ void DocumentSelectionBar::setOnSelectFilter(std::function<void()> action)
 
 void DocumentSelectionBar::setExtraActions(QList<QWidget*> actions)
 {
-    for (const QPointer<QWidget>& former : std::as_const(m_extras))
+    for (const QPointer<QWidget>& former : std::as_const(m_extras)) {
+        // The view takes back the keyboard of an action that goes (the selection it served was
+        // cleared): with the focus on nothing the window's shortcuts stop answering.
+        if (former && former->hasFocus() && parentWidget())
+            parentWidget()->setFocus(Qt::OtherFocusReason);
         delete former.data();
+    }
     m_extras.clear();
     for (QWidget* action : actions) {
+        // A widget given a parent already on screen stays hidden until shown, and the box
+        // lays out only shown items: without this the actions never appear.
         action->setParent(m_box);
+        action->show();
         m_extras.append(action);
     }
     rebuild();
@@ -250,8 +261,7 @@ void DocumentSelectionBar::applyHeight(bool animate)
     m_slide->stop();
     const int duration = animate && switching ? Motion::of(kSlideMs) : 0;
     if (duration <= 0 || m_height == target) {
-        m_height = target;
-        setFixedHeight(target);
+        resizeStrip(target);
         m_box->setVisible(active);
         return;
     }
@@ -269,6 +279,82 @@ void DocumentSelectionBar::applyHeight(bool animate)
     m_slide->start();
 }
 
+void DocumentSelectionBar::keepRowsInPlace(QList<QWidget*> rows)
+{
+    m_rowsBelow.clear();
+    for (QWidget* widget : rows)
+        m_rowsBelow.append(widget);
+    m_scrollOwed = 0;
+}
+
+namespace {
+
+QAbstractScrollArea* tallestScrollArea(const QList<QPointer<QWidget>>& rows)
+{
+    QAbstractScrollArea* best = nullptr;
+    const auto consider = [&best](QAbstractScrollArea* area) {
+        if (area && area->isVisible() && (!best || area->height() > best->height()))
+            best = area;
+    };
+    for (const QPointer<QWidget>& widget : rows) {
+        if (!widget)
+            continue;
+        consider(qobject_cast<QAbstractScrollArea*>(widget.data()));
+        const auto inside = widget->findChildren<QAbstractScrollArea*>();
+        for (QAbstractScrollArea* area : inside)
+            consider(area);
+    }
+    return best;
+}
+
+} // namespace
+
+void DocumentSelectionBar::resizeStrip(int height)
+{
+    const int delta = height - m_height;
+    m_height = height;
+    setFixedHeight(height);
+    if (delta == 0 || m_rowsBelow.isEmpty() || !isVisible())
+        return;
+    QAbstractScrollArea* list = tallestScrollArea(m_rowsBelow);
+    if (!list)
+        return;
+    // Lay the rows out at their new height now, so that the scroll range already counts
+    // what the bar took or gave back.
+    const auto layOut = [this] {
+        if (QWidget* parent = parentWidget(); parent && parent->layout())
+            parent->layout()->activate();
+    };
+    layOut();
+    QScrollBar* scroll = list->verticalScrollBar();
+    // Rows that fit their list could not scroll: its content grows by what the bar takes
+    // beyond the scroll range, and gets its own minimum height back once the bar has closed.
+    if (auto* area = qobject_cast<QScrollArea*>(list); area && area->widget()) {
+        QWidget* content = area->widget();
+        if (delta > 0)
+            if (const std::optional<int> former = growForScroll(area, scroll->value() + delta);
+                former && m_slackFor != content) {
+                m_slackFor = content;
+                m_slackKeptMinimum = *former;
+            }
+        if (height == 0 && m_slackFor == content) {
+            content->setMinimumHeight(m_slackKeptMinimum);
+            m_slackFor = nullptr;
+        }
+    }
+    auto* items = qobject_cast<QAbstractItemView*>(list);
+    if (!items || items->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        scroll->setValue(scroll->value() + delta);
+        return;
+    }
+    // A list scrolled by whole rows moves once the bar's steps add up to a row.
+    const int row = std::max(1, items->sizeHintForRow(0));
+    m_scrollOwed += delta;
+    const int rows = m_scrollOwed / row;
+    m_scrollOwed -= rows * row;
+    scroll->setValue(scroll->value() + rows);
+}
+
 void DocumentSelectionBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -283,18 +369,8 @@ void DocumentSelectionBar::openBatch(const QString& action)
 {
     if (!m_selection || m_selection->count() == 0)
         return;
-    const QStringList keys = m_selection->selectedKeys();
-    if (m_opener) {
-        m_opener(action, keys);
-        return;
-    }
-    QPointer<DocSelection> selection = m_selection;
-    launch(showDocumentBatchDialog(this, m_api, action, m_company, keys,
-                                   [selection] {
-                                       if (selection)
-                                           selection->clear();
-                                   }),
-           u"document batch"_s);
+    if (m_opener)
+        m_opener(action, m_selection->selectedKeys());
 }
 
 } // namespace kv

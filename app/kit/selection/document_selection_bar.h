@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-#include "models/company.h"
-
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -23,7 +21,6 @@ class QVariantAnimation;
 
 namespace kv {
 
-class ApiClient;
 class DocSelection;
 class SelectionBarBox;
 
@@ -35,7 +32,8 @@ public:
     // Opens the batch of `action` ("zip" or "print") for the keys, in selection order.
     using BatchOpener = std::function<void(const QString& action, const QStringList& keys)>;
 
-    DocumentSelectionBar(DocSelection& selection, ApiClient& api, Company company, QWidget* parent = nullptr);
+    // `opener` opens the batch dialog (the caller's, which knows the dossier and its session).
+    DocumentSelectionBar(DocSelection& selection, BatchOpener opener, QWidget* parent = nullptr);
     ~DocumentSelectionBar() override;
 
     // The number of rows of the view's server filter and how to select them all; the button
@@ -45,8 +43,11 @@ public:
     // Appended after the bar's own items, in order; the bar takes them over and drops the
     // former ones.
     void setExtraActions(QList<QWidget*> actions);
-    // The batch dialog by default (its end clears the selection).
     void setBatchOpener(BatchOpener opener);
+    // The rows laid out under the bar (the tallest scroll area shown among `rows` and inside
+    // them): as the bar opens or closes they are scrolled by what it takes or gives back, so
+    // that the row under the pointer stays under it and the next click lands where aimed.
+    void keepRowsInPlace(QList<QWidget*> rows);
 
     // The height while a selection is under way, for the width it has now.
     int activeHeight() const;
@@ -61,11 +62,10 @@ protected:
 private:
     void rebuild();
     void applyHeight(bool animate);
+    void resizeStrip(int height);
     void openBatch(const QString& action);
 
     QPointer<DocSelection> m_selection;
-    ApiClient& m_api;
-    Company m_company;
     std::optional<std::int64_t> m_filterTotal;
     std::function<void()> m_onSelectFilter;
     BatchOpener m_opener;
@@ -78,6 +78,13 @@ private:
     QPushButton* m_zip = nullptr;
     QPushButton* m_print = nullptr;
     QList<QPointer<QWidget>> m_extras;
+    QList<QPointer<QWidget>> m_rowsBelow;
+    // What a list scrolled by whole rows still owes of the bar's moves, in pixels.
+    int m_scrollOwed = 0;
+    // A list too short to scroll gets room below its rows while the bar is open, then its own
+    // minimum height back.
+    QPointer<QWidget> m_slackFor;
+    int m_slackKeptMinimum = 0;
 
     QVariantAnimation* m_slide = nullptr;
     int m_height = 0;

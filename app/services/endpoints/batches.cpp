@@ -1,5 +1,8 @@
 #include "services/endpoints/batches.h"
 
+#include <QPointer>
+
+#include "services/api_client.h"
 #include "services/api_client_bytes.h"
 #include "services/api_values.h"
 #include "services/record_answers.h"
@@ -47,6 +50,27 @@ QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QS
 QCoro::Task<void> ApiClientBatches::cancelDocumentBatch(QString company, QString batchToken)
 {
     co_await send(live(u"DELETE"_s, batchesPath(company, u"/"_s + seg(batchToken))));
+}
+
+DocumentBatchBackend documentBatchBackend(ApiClient& api, QString companyToken,
+                                          std::function<QCoro::Task<void>(QString, QByteArray)> print)
+{
+    QPointer<ApiClient> client(&api);
+    // A client that went away (the window closed) fails the call like a lost connection would.
+    auto batches = [client]() -> ApiClientBatches& {
+        if (!client)
+            throw std::runtime_error("the service client is gone");
+        return client->batches();
+    };
+    DocumentBatchBackend b;
+    b.create = [batches, companyToken](QString action, QStringList items) {
+        return batches().createDocumentBatch(companyToken, std::move(action), std::move(items));
+    };
+    b.fetch = [batches, companyToken](QString token) { return batches().documentBatch(companyToken, token); };
+    b.download = [batches, companyToken](QString token) { return batches().documentBatchBytes(companyToken, token); };
+    b.cancel = [batches, companyToken](QString token) { return batches().cancelDocumentBatch(companyToken, token); };
+    b.print = std::move(print);
+    return b;
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/batch_run.h"
 #include "services/api_group.h"
 
 namespace kv {
@@ -27,5 +28,9 @@ private:
     friend class ApiClient;
     explicit ApiClientBatches(ApiClient& api) : ApiGroup(api) {}
 };
+
+// The service's batch calls for the dossier `companyToken`; `print` is the platform's.
+DocumentBatchBackend documentBatchBackend(ApiClient& api, QString companyToken,
+                                          std::function<QCoro::Task<void>(QString, QByteArray)> print);
 
 } // namespace kv

@@ -106,7 +106,8 @@ Json ApiClientCloud::auditQuery(const AuditFilter& filter)
     if (filter.from)
         query["from"] = isoDate(*filter.from);
     if (filter.to)
-        query["to"] = isoDate(*filter.to);
+        // The service reads a bare date as its first second: the whole last day is asked for.
+        query["to"] = isoDate(*filter.to) + " 23:59:59";
     return query;
 }
 

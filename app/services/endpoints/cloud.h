@@ -11,7 +11,7 @@ namespace kv {
 struct AuditFilter {
     std::optional<QString> family;
     std::optional<QDate> from;
-    std::optional<QDate> to;
+    std::optional<QDate> to; // sent with its last second: the whole day counts
     QString search;
     std::optional<std::int64_t> userId;
 };

@@ -12,6 +12,7 @@
 
 #include "models/history.h"
 #include "services/api_group.h"
+#include "util/preview_source.h"
 
 namespace kv {
 
@@ -26,7 +27,7 @@ struct HistoryFilter {
     std::optional<std::int64_t> userId{};
 };
 
-class ApiClientHistory : ApiGroup {
+class ApiClientHistory : ApiGroup, public PreviewSource {
 public:
     QCoro::Task<HistoryPage> history(QString company, HistoryFilter filter, int page);
     // `kind` is a path segment: "entries", "documents", "third-parties", ...
@@ -40,11 +41,11 @@ public:
 
     // The preview kept in the offline file store for `previewUrl`; none without the offline
     // layer, when nothing is kept or the kept file is empty.
-    QCoro::Task<std::optional<QByteArray>> localPreviewBytes(QString previewUrl);
+    QCoro::Task<std::optional<QByteArray>> localPreviewBytes(QString previewUrl) override;
     // Fetches `fetchUrl` and lets the offline layer keep the bytes under the key of
     // `previewUrl`. None without the offline layer (no request is made), for an empty answer
     // and on any failure: it never throws.
-    QCoro::Task<std::optional<QByteArray>> previewBytes(QString previewUrl, QString fetchUrl);
+    QCoro::Task<std::optional<QByteArray>> previewBytes(QString previewUrl, QString fetchUrl) override;
 
     // ---- writes ---------------------------------------------------------------------------
     // The reason is sent only when it is not empty.

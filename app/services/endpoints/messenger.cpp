@@ -1,4 +1,5 @@
 #include "services/endpoints/messenger.h"
+#include "services/endpoints/document_imports.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
 
@@ -44,6 +45,8 @@ MultipartFile filePart(const QString& field, const PickedFile& file)
         const QString fromPath = file.path.mid(file.path.lastIndexOf(u'/') + 1);
         part.fileName = fromPath.isEmpty() ? file.name : fromPath;
     }
+    // Without a media type the service files a PDF or a picture as an unknown download.
+    part.contentType = ApiClientDocumentImports::contentTypeOf(part.fileName);
     return part;
 }
 
@@ -220,8 +223,10 @@ QCoro::Task<Json> ApiClientMessenger::messengerUploadAvatar(PickedFile file)
     MultipartForm form;
     MultipartFile part = filePart(u"avatar"_s, file);
     // The avatar keeps the picked file's own name, from disk or from memory.
-    if (!file.name.isEmpty())
+    if (!file.name.isEmpty()) {
         part.fileName = file.name;
+        part.contentType = ApiClientDocumentImports::contentTypeOf(part.fileName);
+    }
     form.files.append(std::move(part));
     r.multipart = std::move(form);
     co_return co_await mapCall(std::move(r));

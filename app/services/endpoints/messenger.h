@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "services/api_group.h"
+#include "util/picked_file.h"
 
 namespace kv {
-
-// A file the user picked: streamed from `path` when it has one, else sent from `bytes`.
-struct PickedFile {
-    QString name;
-    QString path;
-    QByteArray bytes;
-};
 
 class ApiClientMessenger : ApiGroup {
 public:

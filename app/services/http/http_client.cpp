@@ -482,6 +482,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         headers.remove(u"Authorization"_s);
         headers.remove(u"X-Device-Id"_s);
         headers.remove(u"X-Device-Name"_s);
+    } else if (request.withoutToken) {
+        headers.remove(u"Authorization"_s);
     }
 
     QNetworkRequest req(request.url);
@@ -532,7 +534,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
         headers.remove(u"Content-Type"_s);
     } else if (request.json) {
-        const std::string text = request.json->dump();
+        const std::string text = dumpJson(*request.json);
         payload = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
         if (!headers.contains(u"Content-Type"_s))
             headers.set(u"Content-Type"_s, u"application/json"_s);

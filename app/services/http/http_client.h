@@ -99,6 +99,8 @@ struct HttpRequest {
     std::optional<Json> json;               // JSON body, keys in their order
     std::optional<MultipartForm> multipart; // multipart body (an upload)
     HttpHeaders headers;                    // per-request headers over the client's defaults
+    // A signed address carries its own access: no bearer token, even to the service's origin.
+    bool withoutToken = false;
     ResponseType responseType = ResponseType::Json;
     std::optional<std::chrono::milliseconds> receiveTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "routes_cloud.h"
+#include "cloud/routes_cloud.h"
 #include "services/call_table.h"
 #include "services/client_access.h"
 #include "services/endpoints/cloud.h"
@@ -117,6 +117,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
                  CO_ASSERT_EQ(logged.size(), 1u);
                  const auto& r = logged.front();
                  EXPECT_EQ(r.queryValue("from"), std::optional<std::string>("2024-01-01"));
+                 EXPECT_EQ(r.queryValue("to"), std::optional<std::string>("2024-12-31 23:59:59"));
                  EXPECT_EQ(r.queryValue("q"), std::optional<std::string>("a+b"));
                  EXPECT_EQ(r.queryValue("page"), std::optional<std::string>("2"));
              },

@@ -45,7 +45,8 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
                       const std::vector<std::int64_t> ids{notificationIds(c).front()};
                       const Json answer = co_await c.api.complianceNotifications().readComplianceNotifications(ids);
                       EXPECT_EQ(answer.value("updated", -1), 1);
-                      EXPECT_EQ(answer.value("unread_count", -1), 1);
+                      // 100 of the 150 seeded ones are unread, the first among them.
+                      EXPECT_EQ(answer.value("unread_count", -1), 99);
                   },
                   {.method = "POST",
                    .path = base + "/read",
@@ -106,7 +107,7 @@ TEST_F(ApiClientComplianceNotificationsTest, EveryCall)
                       const std::vector<std::int64_t> ids = notificationIds(c);
                       const Json answer =
                           co_await c.api.complianceNotifications().deleteComplianceNotifications(ids, u"all"_s);
-                      EXPECT_EQ(answer.value("deleted", -1), 2);
+                      EXPECT_EQ(answer.value("deleted", -1), 149);
                   },
                   {.method = "POST",
                    .path = base + "/delete",

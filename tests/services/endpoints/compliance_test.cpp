@@ -27,7 +27,7 @@ TEST_F(ApiClientComplianceTest, EveryCall)
              "the state under \"data\"",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json state = co_await c.api.compliance().compliance(c.company());
-                 EXPECT_EQ(state.value("company", ""), c.seed.dossiers.at(0).publicToken);
+                 EXPECT_EQ(state.at("company").value("token", ""), c.seed.dossiers.at(0).publicToken);
              },
              {.method = "GET", .path = dossier, .query = {"locale"}, .live = true}},
             {"compliance",

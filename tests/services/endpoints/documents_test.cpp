@@ -334,7 +334,8 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                  const kv::DocumentExportFilter filter{.format = u"csv"_s, .q = QString(), .from = from, .to = to};
                  const QByteArray csv = co_await c.api.documents().exportDocumentsFiltered(c.company(), filter);
                  EXPECT_TRUE(csv.startsWith("id;type;"));
-                 EXPECT_EQ(csv.count('\n'), 7);
+                 // The header and the period's documents, its merged one aside (it is no longer listed).
+                 EXPECT_EQ(csv.count('\n'), 6);
              },
              {.method = "POST",
               .path = b.path + "/export",

@@ -60,8 +60,8 @@ TEST_F(ApiClientExportsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  kv::AppLocale::instance().code.set(u"nl"_s);
                  const auto catalog = co_await c.api.exports().exportCatalog(c.company());
-                 CO_ASSERT_EQ(catalog.definitions.size(), 4u);
-                 EXPECT_EQ(catalog.definitions.front().label, u"Dagboeken"_s);
+                 CO_ASSERT_EQ(catalog.definitions.size(), 25u);
+                 EXPECT_EQ(catalog.definitions.front().label, u"Dagboeken (alle boekingen)"_s);
                  EXPECT_EQ(c.service.requests().front().queryValue("lang"), "nl");
              },
              {.method = "GET", .path = d.path + "/exports", .query = {"lang"}}},

@@ -13,7 +13,7 @@
 #include "services/call_table.h"
 #include "services/caught_failure.h"
 #include "services/endpoints/fidu.h"
-#include "workspace_items.h"
+#include "workspace/workspace_items.h"
 
 using namespace Qt::StringLiterals;
 using namespace calltable;

@@ -52,16 +52,20 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "the group conversation first",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json list = co_await c.api.messenger().messengerConversations(c.company());
-                      CO_ASSERT_TRUE(!list.at("data").empty());
-                      EXPECT_EQ(list.at("data").front().value("kind", ""), "group");
+                      CO_ASSERT_TRUE(!list.at("conversations").empty());
+                      EXPECT_EQ(list.at("conversations").front().value("kind", ""), "group");
+                      EXPECT_TRUE(list.at("private_enabled").get<bool>());
                   },
                   {.method = "GET", .path = messenger + "/conversations", .live = true}},
                  {"messengerThread",
                   "offset 0 and limit 50; no conversation key",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt);
-                      CO_ASSERT_EQ(page.at("data").size(), 2u);
-                      c.saved["last"] = page.at("data").back().at("id");
+                      CO_ASSERT_EQ(page.at("messages").size(), 50u);
+                      EXPECT_TRUE(page.at("pagination").at("has_more").get<bool>());
+                      EXPECT_TRUE(page.at("can_write").get<bool>());
+                      c.saved["last"] = page.at("messages").back().at("id");
+                      c.saved["before_last"] = page.at("messages").at(48).at("id");
                       EXPECT_EQ(query(c, "offset"), std::optional<std::string>("0"));
                       EXPECT_EQ(query(c, "limit"), std::optional<std::string>("50"));
                   },
@@ -70,7 +74,8 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "older messages from an offset",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt, 1);
-                      EXPECT_EQ(page.at("data").size(), 1u);
+                      // One message further back: the pages overlap by all but one.
+                      EXPECT_EQ(page.at("messages").back().at("id"), c.saved["before_last"]);
                       EXPECT_EQ(query(c, "offset"), std::optional<std::string>("1"));
                   },
                   {.method = "GET", .path = messenger + "/thread", .query = {"offset", "limit"}, .live = true}},
@@ -110,6 +115,9 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                       EXPECT_EQ(nthPart(c, "files[]", 0).content.size(), 64u * 1024u);
                       EXPECT_EQ(nthPart(c, "files[]", 1).fileName, "note.txt");
                       EXPECT_EQ(nthPart(c, "files[]", 1).content, "note");
+                      // Each part carries the media type of its name.
+                      EXPECT_EQ(nthPart(c, "files[]", 0).contentType, "image/jpeg");
+                      EXPECT_EQ(nthPart(c, "files[]", 1).contentType, "text/plain");
                       EXPECT_EQ(nthPart(c, "mentions[]", 1).content, std::to_string(c.seed.admin.id));
                       CO_ASSERT_TRUE(!progress->empty());
                       EXPECT_DOUBLE_EQ(progress->back(), 1.0);
@@ -127,7 +135,8 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json fresh =
                           co_await c.api.messenger().messengerPoll(c.company(), idOf(c.saved["last"]), std::nullopt);
-                      EXPECT_EQ(fresh.at("data").size(), 2u);
+                      EXPECT_EQ(fresh.at("messages").size(), 2u);
+                      EXPECT_TRUE(fresh.at("deleted_ids").is_array());
                       EXPECT_EQ(query(c, "read"), std::optional<std::string>("1"));
                   },
                   {.method = "GET", .path = messenger + "/poll", .query = {"after", "read"}, .live = true}},
@@ -145,7 +154,9 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   [](CallContext& c) -> QCoro::Task<void> {
                       const std::vector<std::int64_t> ids{idOf(c.saved["attachment"]), 999999};
                       const Json filings = co_await c.api.messenger().messengerFilings(c.company(), ids);
-                      EXPECT_TRUE(filings.at("data").contains(std::to_string(ids.front())));
+                      // Files the firm sends are not filed: no record, but the classes are offered.
+                      EXPECT_TRUE(filings.at("filings").empty());
+                      EXPECT_FALSE(filings.at("options").empty());
                       EXPECT_EQ(query(c, "ids"), std::optional<std::string>(std::to_string(ids.front()) + ",999999"));
                   },
                   {.method = "GET", .path = messenger + "/filings", .query = {"ids"}, .live = true}},
@@ -164,7 +175,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "who may take part",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json people = co_await c.api.messenger().messengerPeople(c.company());
-                      EXPECT_GE(people.at("data").size(), 2u);
+                      EXPECT_GE(people.at("people").size(), 2u);
                   },
                   {.method = "GET", .path = messenger + "/people", .live = true}},
                  {"messengerOpenPrivate",
@@ -182,9 +193,10 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                  {"messengerThread",
                   "a private conversation adds its key last",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
+                      const QString conversation = QString::number(idOf(c.saved["conversation"]));
                       const Json page = co_await c.api.messenger().messengerThread(c.company(), conversation);
-                      EXPECT_TRUE(page.at("data").empty());
+                      EXPECT_TRUE(page.at("messages").empty());
+                      EXPECT_TRUE(page.at("conversation").at("private").get<bool>());
                   },
                   {.method = "GET",
                    .path = messenger + "/thread",
@@ -194,16 +206,16 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "the group conversation sends only \"q\"",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json hits = co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s);
-                      EXPECT_EQ(hits.at("data").size(), 2u);
+                      EXPECT_EQ(hits.at("matches").size(), 1u);
                   },
                   {.method = "GET", .path = messenger + "/search", .query = {"q"}, .live = true}},
                  {"messengerSearch",
                   "\"q\", then the conversation",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const QString conversation = QString::fromStdString(c.saved["conversation"].get<std::string>());
+                      const QString conversation = QString::number(idOf(c.saved["conversation"]));
                       const Json hits =
                           co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s, conversation);
-                      EXPECT_TRUE(hits.at("data").empty());
+                      EXPECT_TRUE(hits.at("matches").empty());
                   },
                   {.method = "GET", .path = messenger + "/search", .query = {"q", "conversation"}, .live = true}},
                  {"messengerDeleteAttachment",
@@ -222,8 +234,9 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "the dossiers with messages",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json inbox = co_await c.api.messenger().messengerInbox();
-                      CO_ASSERT_TRUE(!inbox.at("data").empty());
-                      EXPECT_EQ(inbox.at("data").front().value("company", ""), c.seed.dossiers.at(0).publicToken);
+                      CO_ASSERT_TRUE(!inbox.at("items").empty());
+                      EXPECT_EQ(inbox.at("items").front().value("company", ""), c.seed.dossiers.at(0).publicToken);
+                      EXPECT_TRUE(inbox.at("enabled").get<bool>());
                   },
                   {.method = "GET", .path = "/v1/messenger/inbox", .live = true}},
                  {"messengerInbox",
@@ -237,7 +250,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "none yet",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json avatar = co_await c.api.messenger().messengerAvatar();
-                      EXPECT_TRUE(avatar.at("url").is_null());
+                      EXPECT_TRUE(avatar.at("avatar").is_null());
                   },
                   {.method = "GET", .path = "/v1/messenger/avatar", .live = true}},
                  {"messengerUploadAvatar",
@@ -245,7 +258,8 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   [](CallContext& c) -> QCoro::Task<void> {
                       const PickedFile file{u"moi.png"_s, QString(), QByteArray("PNG-BYTES")};
                       const Json avatar = co_await c.api.messenger().messengerUploadAvatar(file);
-                      EXPECT_TRUE(avatar.at("url").is_string());
+                      EXPECT_TRUE(avatar.at("avatar").is_string());
+                      EXPECT_EQ(nthPart(c, "avatar").contentType, "image/png");
                       EXPECT_EQ(nthPart(c, "avatar").fileName, "moi.png");
                       EXPECT_EQ(nthPart(c, "avatar").content, "PNG-BYTES");
                   },
@@ -263,7 +277,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "the avatar is gone",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json avatar = co_await c.api.messenger().messengerDeleteAvatar();
-                      EXPECT_TRUE(avatar.at("url").is_null());
+                      EXPECT_TRUE(avatar.at("avatar").is_null());
                   },
                   {.method = "DELETE", .path = "/v1/messenger/avatar", .live = true}},
                  {"messengerResolve",
@@ -295,7 +309,8 @@ TEST_F(ApiClientMessengerTest, EveryCall)
 TEST(ApiClientMessengerForm, OrderAndProgress)
 {
     // Conversation, mentions, text, reply, then the files; an empty text is left out.
-    const std::vector<PickedFile> files{PickedFile{u"a.pdf"_s, u"/tmp/x/a.pdf"_s, {}}};
+    const std::vector<PickedFile> files{PickedFile{u"a.pdf"_s, u"/tmp/x/a.pdf"_s, {}},
+                                        PickedFile{u"notes"_s, QString(), QByteArray("n")}};
     const kv::MultipartForm form =
         ApiClientMessenger::sendForm(u"p7"_s, files, {3, 4}, u"Bonjour"_s, std::optional<std::int64_t>(9));
     QStringList names;
@@ -303,8 +318,11 @@ TEST(ApiClientMessengerForm, OrderAndProgress)
         names << name;
     EXPECT_EQ(names,
               (QStringList{u"conversation"_s, u"mentions[]"_s, u"mentions[]"_s, u"message"_s, u"reply_to_id"_s}));
-    ASSERT_EQ(form.files.size(), 1);
+    ASSERT_EQ(form.files.size(), 2);
     EXPECT_EQ(form.files.front().fileName, u"a.pdf"_s);
+    // The media type of the name; without an extension, plain bytes.
+    EXPECT_EQ(form.files.front().contentType, u"application/pdf"_s);
+    EXPECT_EQ(form.files.back().contentType, u"application/octet-stream"_s);
     EXPECT_FALSE(form.filesFirst);
 
     const kv::MultipartForm noText = ApiClientMessenger::sendForm(std::nullopt, files, {}, QString(), std::nullopt);

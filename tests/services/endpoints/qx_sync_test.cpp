@@ -1,5 +1,5 @@
 // The sibling product's history of one document against the test service.
-#include "database.h"
+#include "core/database.h"
 #include "services/call_table.h"
 #include "services/endpoints/qx_sync.h"
 

@@ -202,7 +202,10 @@ TEST_F(ApiClientReportsTest, EveryCall)
                   "the checks, 120 s",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const auto report = co_await c.api.reports().quality(c.company());
-                      EXPECT_EQ(report.checks.size(), 3u);
+                      // Every check the service runs, one of a code the client does not know.
+                      EXPECT_EQ(report.checks.size(), 24u);
+                      EXPECT_EQ(report.total, 24);
+                      EXPECT_EQ(report.checks.back().code, u"ledger_gaps"_s);
                       EXPECT_TRUE(report.checkedAt.has_value());
                   },
                   {.method = "GET", .path = path + "/quality", .receiveSeconds = 120}},

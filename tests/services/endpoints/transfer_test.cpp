@@ -38,7 +38,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
              "rows and the right to act",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json list = co_await c.api.transfer().dossierTransfers(c.firm());
-                 EXPECT_EQ(list.at("items").size(), 3u);
+                 EXPECT_EQ(list.at("items").size(), 6u);
                  EXPECT_EQ(list.value("can_manage", false), true);
              },
              {.method = "GET", .path = transfers, .live = true}},
@@ -46,7 +46,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
              "the code",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json claimed = co_await c.api.transfer().claimDossierTransfer(c.firm(), u"KV-4821"_s);
-                 EXPECT_EQ(claimed.at("transfer").value("status", ""), "claimed");
+                 EXPECT_EQ(claimed.at("transfer").value("status", ""), "pending");
                  EXPECT_EQ(sentBody(c), (Json{{"code", "KV-4821"}}));
              },
              {.method = "POST", .path = transfers + "/claim", .body = std::vector<std::string>{"code"}, .live = true}},
@@ -91,7 +91,8 @@ TEST_F(ApiClientTransferTest, EveryCall)
                  const Json report = co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, false,
                                                                              u"plan comptable.csv"_s, csv, false);
                  EXPECT_EQ(report.value("rows", 0), 2);
-                 EXPECT_EQ(report.value("created", -1), 0);
+                 EXPECT_EQ(report.value("create", -1), 2);
+                 EXPECT_EQ(report.value("committed", true), false);
                  EXPECT_EQ(partNamed(c, "commit").content, "0");
                  EXPECT_EQ(partNamed(c, "update_existing").content, "0");
                  EXPECT_EQ(partNamed(c, "file").fileName, "plan comptable.csv");
@@ -107,7 +108,8 @@ TEST_F(ApiClientTransferTest, EveryCall)
              [csv](CallContext& c) -> QCoro::Task<void> {
                  const Json report = co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, true,
                                                                              u"plan.csv"_s, csv, true);
-                 EXPECT_EQ(report.value("created", 0), 2);
+                 EXPECT_EQ(report.value("create", 0), 2);
+                 EXPECT_EQ(report.value("committed", false), true);
                  EXPECT_EQ(partNamed(c, "commit").content, "1");
                  EXPECT_EQ(partNamed(c, "update_existing").content, "1");
              },

@@ -219,24 +219,24 @@ BankLinkChip bankLinkChip(const BankTransactionLink& link, const QString& langua
     struct Look {
         const char16_t* type;
         const char16_t* key;
-        const char16_t* color;
+        Tone tone;
         const char16_t* icon;
     };
     static constexpr Look looks[] = {
-        {u"document", u"bank.link_document", u"#7C3AED", u"receipt"},
-        {u"transfer", u"bank.link_transfer", u"#0369A1", u"swap_horiz"},
-        {u"credit", u"bank.link_credit", u"#B45309", u"account_balance"},
-        {u"supporting_document", u"bank.link_supporting", u"#15803D", u"attach_file"},
-        {u"vat_declaration", u"bank.link_vat", u"#B91C1C", u"percent"},
+        {u"document", u"bank.link_document", Tone::violet, u"receipt"},
+        {u"transfer", u"bank.link_transfer", Tone::blue, u"swap_horiz"},
+        {u"credit", u"bank.link_credit", Tone::amber, u"account_balance"},
+        {u"supporting_document", u"bank.link_supporting", Tone::green, u"attach_file"},
+        {u"vat_declaration", u"bank.link_vat", Tone::red, u"percent"},
     };
-    Look look{u"other", u"bank.link_other", u"#5B6472", u"link"};
+    Look look{u"other", u"bank.link_other", Tone::slate, u"link"};
     for (const Look& l : looks)
         if (link.type == QStringView(l.type))
             look = l;
 
     BankLinkChip chip;
     chip.kindLabel = Strings::of(QString::fromUtf16(look.key));
-    chip.color = QString::fromUtf16(look.color);
+    chip.tone = look.tone;
     chip.icon = QString::fromUtf16(look.icon);
     const auto known = [](const std::optional<QString>& s) { return s && !s->isEmpty(); };
     if (link.document) {

@@ -32,6 +32,7 @@
 #include "util/date_ranges.h"
 #include "util/decimal.h"
 #include "util/live_query.h"
+#include "util/tone.h"
 
 namespace kv {
 
@@ -102,8 +103,8 @@ QString bankStatusText(const QString& status);
 // One link chip of the justification cell.
 struct BankLinkChip {
     QString kindLabel;
-    QString color; // "#7C3AED" and so on
-    QString icon;  // the kit's icon name
+    Tone tone = Tone::slate; // the same in every theme
+    QString icon;            // the kit's icon name
     QString text;
     QString tooltip;
     QString fileUrl; // the document's PDF, else the link's file; empty: no eye, no preview

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "services/api_exception.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -37,27 +38,6 @@ QString cardsFailure(std::exception_ptr failure)
 bool cardsFilled(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 } // namespace
-
-QString bankChipColor(BankChipTone tone)
-{
-    switch (tone) {
-    case BankChipTone::red:
-        return u"#B91C1C"_s;
-    case BankChipTone::green:
-        return u"#15803D"_s;
-    case BankChipTone::amber:
-        return u"#B45309"_s;
-    case BankChipTone::teal:
-        return u"#0F766E"_s;
-    case BankChipTone::violet:
-        return u"#7C3AED"_s;
-    case BankChipTone::blue:
-        return u"#0369A1"_s;
-    case BankChipTone::slate:
-        break;
-    }
-    return u"#5B6472"_s;
-}
 
 QString cardKey(const CardStatementCard& card)
 {
@@ -149,33 +129,30 @@ QString statementCardText(const CardStatement& statement)
 std::vector<BankChip> statementChips(const CardStatement& statement, const QString& language)
 {
     std::vector<BankChip> chips;
-    chips.push_back({cardsAmount(statement.total, language),
-                     cardsNegative(statement.total) ? BankChipTone::red : BankChipTone::green,
-                     {},
-                     {},
-                     {}});
+    chips.push_back(
+        {cardsAmount(statement.total, language), cardsNegative(statement.total) ? Tone::red : Tone::green, {}, {}, {}});
     if (!statement.bankTransaction) {
-        chips.push_back({Strings::of(u"cards.debit_unlinked"_s), BankChipTone::amber, u"link_off"_s, {}, {}});
+        chips.push_back({Strings::of(u"cards.debit_unlinked"_s), Tone::amber, u"link_off"_s, {}, {}});
     } else {
         const std::optional<QDateTime>& debited =
             statement.bankTransaction->valueDate ? statement.bankTransaction->valueDate : statement.debitDate;
         const QString text = debited ? Strings::of(u"cards.debited_on"_s, {{u"date"_s, dayMonth(*debited)}})
                                      : Strings::of(u"cards.debit_linked"_s);
-        chips.push_back({text, BankChipTone::teal, u"account_balance"_s, {}, {}});
+        chips.push_back({text, Tone::teal, u"account_balance"_s, {}, {}});
     }
     // The service may not say whether the statement balances: only a plain "no" is a gap.
     if (statement.balanced == false)
-        chips.push_back({Strings::of(u"cards.gap"_s), BankChipTone::red, u"warning_amber"_s, {}, {}});
+        chips.push_back({Strings::of(u"cards.gap"_s), Tone::red, u"warning_amber"_s, {}, {}});
     if (statement.openLines >= 1)
         chips.push_back({Strings::of(u"cards.open_lines"_s, {{u"count"_s, QString::number(statement.openLines)}}),
-                         BankChipTone::amber,
+                         Tone::amber,
                          u"help_outline"_s,
                          {},
                          {}});
     else if (statement.parser || statement.linesCount != 0)
-        chips.push_back({Strings::of(u"cards.all_justified"_s), BankChipTone::green, u"check_circle"_s, {}, {}});
+        chips.push_back({Strings::of(u"cards.all_justified"_s), Tone::green, u"check_circle"_s, {}, {}});
     else
-        chips.push_back({Strings::of(u"cards.not_parsed"_s), BankChipTone::slate, u"hourglass_empty"_s, {}, {}});
+        chips.push_back({Strings::of(u"cards.not_parsed"_s), Tone::slate, u"hourglass_empty"_s, {}, {}});
     return chips;
 }
 
@@ -238,7 +215,7 @@ BankChip cardLineJustification(const CardStatementLine& line)
         }
         if (number)
             tip.append(*number);
-        return {number.value_or(matched), BankChipTone::green, u"receipt"_s, tip.join(u" · "_s), {}};
+        return {number.value_or(matched), Tone::green, u"receipt"_s, tip.join(u" · "_s), {}};
     }
     if (line.status == u"supporting"_s) {
         QStringList tip;
@@ -251,18 +228,19 @@ BankChip cardLineJustification(const CardStatementLine& line)
                 tip.append(Strings::of(u"cards.open_supporting"_s));
             }
         }
-        return {Strings::of(u"cards.status.supporting"_s), BankChipTone::green, u"attach_file"_s, tip.join(u" · "_s),
-                url};
+        return {Strings::of(u"cards.status.supporting"_s), Tone::green, u"attach_file"_s, tip.join(u" · "_s), url};
     }
     if (line.status == u"justified"_s) {
         QString text = Strings::of(u"cards.status.justified"_s);
+        // The service writes some justifications as a word of its own ("document"): those read
+        // as the catalogue names them, a justification written by a person as it stands.
         if (cardsFilled(line.justification))
-            text = *line.justification;
+            text = wordText(u"cards.justification."_s, *line.justification);
         else if (cardsFilled(line.paymentLabel))
             text = *line.paymentLabel;
-        return {text, BankChipTone::violet, u"label"_s, {}, {}};
+        return {text, Tone::violet, u"label"_s, {}, {}};
     }
-    return {Strings::of(u"cards.status.open"_s), BankChipTone::amber, u"help_outline"_s, {}, {}};
+    return {Strings::of(u"cards.status.open"_s), Tone::amber, u"help_outline"_s, {}, {}};
 }
 
 std::optional<QDateTime> cardLineDate(const CardStatementLine& line)

@@ -18,19 +18,15 @@
 #include <vector>
 
 #include "models/card_statement.h"
+#include "util/tone.h"
 
 namespace kv {
-
-// The fixed status colours of the bank view's chips, whatever the theme.
-enum class BankChipTone { red, green, amber, teal, violet, blue, slate };
-// "#B91C1C" and so on.
-QString bankChipColor(BankChipTone tone);
 
 // One chip: its text, colour, icon name (of the kit's icon set; empty for none), tooltip and the
 // address a click opens (supporting documents only).
 struct BankChip {
     QString text;
-    BankChipTone tone = BankChipTone::slate;
+    Tone tone = Tone::slate; // the same in every theme
     QString icon;
     QString tooltip;
     QString url;

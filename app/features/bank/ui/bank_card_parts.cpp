@@ -93,7 +93,11 @@ BankClickable::BankClickable(Tap tap, QWidget* parent) : QWidget(parent), m_tap(
     setCursor(Qt::PointingHandCursor);
 }
 
-void BankClickable::setLongPress(std::function<void()> action) { m_press.setHoldAction(std::move(action)); }
+void BankClickable::setLongPress(std::function<void()> action, const TickerFactory& tickers)
+{
+    m_press.setTickers(tickers);
+    m_press.setHoldAction(std::move(action));
+}
 
 void BankClickable::mousePressEvent(QMouseEvent* event)
 {

@@ -45,7 +45,8 @@ class BankClickable : public QWidget {
 public:
     using Tap = std::function<void(Qt::KeyboardModifiers)>;
     BankClickable(Tap tap, QWidget* parent);
-    void setLongPress(std::function<void()> action);
+    // The hold is timed on a ticker of `tickers`.
+    void setLongPress(std::function<void()> action, const TickerFactory& tickers);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -9,7 +9,8 @@
 
 #include "features/bank/logic/card_statements_state.h"
 #include "features/bank/logic/coda_files_state.h"
-#include "local_export/local_export_request.h"
+#include "local_export/export_values.h"
+#include "util/clock.h"
 
 class QWidget;
 
@@ -17,6 +18,7 @@ namespace kv {
 
 class ApiClient;
 class DocSelection;
+class OfflineHub;
 
 // What the cards need from the bank view that shows them.
 class BankCardsHost {
@@ -35,6 +37,10 @@ public:
     virtual void refreshSelectable() = 0;
     // The view's message bar: green, or red when `error`; nothing once the view is gone.
     virtual void showSnack(const QString& text, bool error) = 0;
+    // What the rows time a long press on: Qt's timers, a test's clock.
+    virtual TickerFactory holdTickers() const { return qtTickers(); }
+    // The offline layer of this run, which makes exports on the device (none: online only).
+    virtual OfflineHub* offlineHub() const { return nullptr; }
 };
 
 // The CODA files card ("bankCodaCard"). The host and the state outlive the card.
@@ -45,10 +51,5 @@ QWidget* makeCardStatementsCard(CardStatementsState& state, BankCardsHost& host,
 // The CODA export dialog for `files` (does nothing without files): the period ZIP from the service
 // or the device, or the statements export in PDF, XLSX or CSV. The view's "export" shortcut runs it.
 QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::vector<CodaFile> files);
-
-// Produces an export through `serviceCall`, or on the device when the service cannot be reached,
-// and saves it with the device's information line; failures shown. False when nothing was saved.
-QCoro::Task<bool> exportAndSave(QWidget* context, LocalExportRequest request,
-                                std::function<QCoro::Task<DownloadedFile>()> serviceCall);
 
 } // namespace kv

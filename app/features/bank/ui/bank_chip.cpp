@@ -9,6 +9,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/icons/icon.h"
 #include "theme/metrics.h"
+#include "theme/tones.h"
 
 namespace kv {
 
@@ -83,7 +84,7 @@ void BankChipWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour(bankChipColor(m_chip.tone));
+    const QColor colour = toneColour(m_chip.tone);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), Radii::badge, Radii::badge);
     p.fillPath(path, kit::withAlpha(colour, 0.12));

@@ -13,6 +13,7 @@
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/formats.h"
 
@@ -28,10 +29,6 @@ constexpr int kBankGridBadgeIcon = 13;
 constexpr int kBankGridBadgeGap = 4;
 constexpr int kBankGridAvatar = 24;
 constexpr int kBankGridChipMaxText = 240;
-const QColor kBankGridGreen{0x15, 0x80, 0x3D};
-const QColor kBankGridGrey{0x5B, 0x64, 0x72};
-const QColor kBankGridViolet{0x7C, 0x3A, 0xED};
-const QColor kBankGridAmber{0xB4, 0x53, 0x09};
 
 QString bankGridLanguage() { return AppLocale::instance().code.value(); }
 
@@ -122,12 +119,13 @@ std::vector<BankGridBadge> bankJustificationBadges(const BankTransaction& t, con
 {
     std::vector<BankGridBadge> out;
     if (t.links.empty()) {
-        out.push_back({Strings::of(u"bank.unjustified"_s), kBankGridGrey, {}, false, false, 220});
+        out.push_back({Strings::of(u"bank.unjustified"_s), toneColour(Tone::slate), {}, false, false, 220});
         return out;
     }
     for (const BankTransactionLink& link : t.links) {
         const BankLinkChip chip = bankLinkChip(link, language);
-        out.push_back({chip.text, QColor(chip.color), chip.icon, !chip.fileUrl.isEmpty(), false, kBankGridChipMaxText});
+        out.push_back(
+            {chip.text, toneColour(chip.tone), chip.icon, !chip.fileUrl.isEmpty(), false, kBankGridChipMaxText});
     }
     return out;
 }
@@ -136,21 +134,21 @@ std::vector<BankGridBadge> bankReconciliationBadges(const BankTransaction& t)
 {
     std::vector<BankGridBadge> out;
     if (t.isBooked()) {
-        out.push_back(
-            {Strings::of(u"bank.booked_as"_s, {{u"ref"_s, bankBookedReference(t)}}), kBankGridGreen, u"check"_s});
+        out.push_back({Strings::of(u"bank.booked_as"_s, {{u"ref"_s, bankBookedReference(t)}}), toneColour(Tone::green),
+                       u"check"_s});
         if (t.bookedAccount)
-            out.push_back({t.bookedAccount->toString(), kBankGridGrey, {}});
+            out.push_back({t.bookedAccount->toString(), toneColour(Tone::slate), {}});
     } else if (t.isIgnored()) {
-        out.push_back({Strings::of(u"bank.ignored_badge"_s), kBankGridGrey, u"visibility_off"_s});
+        out.push_back({Strings::of(u"bank.ignored_badge"_s), toneColour(Tone::slate), u"visibility_off"_s});
     } else if (!t.matchedEntry) {
         out.push_back({Strings::of(u"bank.no_proposal"_s), Palette::current().inkMuted(), {}, false, true});
     } else {
         QString text = t.matchedEntry->shortReference();
         if (t.matchedEntry->thirdPartyName && !t.matchedEntry->thirdPartyName->isEmpty())
             text += u" · "_s + *t.matchedEntry->thirdPartyName;
-        out.push_back({text, kBankGridViolet, u"receipt"_s});
+        out.push_back({text, toneColour(Tone::violet), u"receipt"_s});
         const bool high = t.matchConfidence == u"high"_s;
-        out.push_back({bankConfidenceLabel(t.matchConfidence), high ? kBankGridGreen : kBankGridAmber, {}});
+        out.push_back({bankConfidenceLabel(t.matchConfidence), toneColour(high ? Tone::green : Tone::amber), {}});
     }
     return out;
 }
@@ -302,7 +300,7 @@ bool BankGridRows::paintCell(QPainter* painter, const QRect& rect, int row, int 
         if (!t.journal) {
             painter->save();
             painter->setFont(bankGridSized(painter->font(), painter->font(), 0.85));
-            painter->setPen(kBankGridAmber);
+            painter->setPen(toneColour(Tone::amber));
             painter->drawText(
                 rect, Qt::AlignVCenter | Qt::AlignLeft,
                 painter->fontMetrics().elidedText(Strings::of(u"bank.no_journal"_s), Qt::ElideRight, rect.width()));

@@ -9,11 +9,18 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "kit/controls/journal_chip.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
+#include "kit/grid/grid_model.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/doc_selection.h"
 #include "util/formats.h"
@@ -26,9 +33,6 @@ namespace {
 
 constexpr int kBankBadgeMaxText = 220;
 constexpr int kBankChipMaxText = 240;
-const QColor kBankRowRed{0xB9, 0x1C, 0x1C};
-const QColor kBankRowGreen{0x15, 0x80, 0x3D};
-const QColor kBankRowAmber{0xB4, 0x53, 0x09};
 
 QString bankRowsLanguage() { return AppLocale::instance().code.value(); }
 
@@ -42,7 +46,7 @@ public:
         setAttribute(Qt::WA_StyledBackground, true);
         QColor tint = colour;
         tint.setAlphaF(0.12);
-        setStyleSheet(u"QWidget#bankBadge { background: %1; border-radius: 6px; }"_s.arg(tint.name(QColor::HexArgb)));
+        applyStyle(this, {StyleRule(u"QWidget#bankBadge"_s).background(tint).radius(6)});
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 2, 6, 2);
         row->setSpacing(4);
@@ -51,8 +55,10 @@ public:
             glyph->setPixmap(makeIcon(icon, colour).pixmap(13, 13));
             row->addWidget(glyph);
         }
-        m_text = new QLabel(this);
-        m_text->setTextFormat(Qt::PlainText);
+        // Cut to the room the row gives it, at most `maxText`, with the whole text as tooltip.
+        m_text = new ElidedLabel(text, this);
+        m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_text->setMaximumWidth(maxText);
         QFont font = TextStyles::bodySmall();
         font.setPixelSize(11);
         font.setWeight(QFont::DemiBold);
@@ -60,7 +66,6 @@ public:
         QPalette pal = m_text->palette();
         pal.setColor(QPalette::WindowText, colour);
         m_text->setPalette(pal);
-        m_text->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, maxText));
         m_text->setProperty("fullText", text);
         row->addWidget(m_text);
         m_colour = colour;
@@ -105,9 +110,9 @@ QTableWidgetItem* bankTextItem(const QString& text)
 
 } // namespace
 
-QWidget* makeBankBadge(const QString& text, const QString& color, const QString& icon, QWidget* parent)
+QWidget* makeBankBadge(const QString& text, Tone tone, const QString& icon, QWidget* parent)
 {
-    return new BankBadge(text, QColor(color), icon, kBankBadgeMaxText, parent);
+    return new BankBadge(text, toneColour(tone), icon, kBankBadgeMaxText, parent);
 }
 
 QWidget* makeBankReconciliation(const BankTransaction& t, QWidget* parent)
@@ -117,25 +122,25 @@ QWidget* makeBankReconciliation(const BankTransaction& t, QWidget* parent)
     auto* row = box->layout();
     if (t.isBooked()) {
         row->addWidget(makeBankBadge(Strings::of(u"bank.booked_as"_s, {{u"ref"_s, bankBookedReference(t)}}),
-                                     u"#15803D"_s, u"check"_s, box));
+                                     Tone::green, u"check"_s, box));
         if (t.bookedAccount)
-            row->addWidget(makeBankBadge(t.bookedAccount->toString(), u"#5B6472"_s, {}, box));
+            row->addWidget(makeBankBadge(t.bookedAccount->toString(), Tone::slate, {}, box));
     } else if (t.isIgnored()) {
-        row->addWidget(makeBankBadge(Strings::of(u"bank.ignored_badge"_s), u"#5B6472"_s, u"visibility_off"_s, box));
+        row->addWidget(makeBankBadge(Strings::of(u"bank.ignored_badge"_s), Tone::slate, u"visibility_off"_s, box));
     } else if (!t.matchedEntry) {
         auto* none = new QLabel(Strings::of(u"bank.no_proposal"_s), box);
         none->setTextFormat(Qt::PlainText);
         none->setFont(TextStyles::bodySmall());
-        none->setForegroundRole(QPalette::PlaceholderText);
+        setTextTone(none, TextTone::muted);
         row->addWidget(none);
     } else {
         QString text = t.matchedEntry->shortReference();
         if (t.matchedEntry->thirdPartyName && !t.matchedEntry->thirdPartyName->isEmpty())
             text += u" · "_s + *t.matchedEntry->thirdPartyName;
-        row->addWidget(makeBankBadge(text, u"#7C3AED"_s, u"receipt"_s, box));
+        row->addWidget(makeBankBadge(text, Tone::violet, u"receipt"_s, box));
         const bool high = t.matchConfidence == u"high"_s;
         row->addWidget(
-            makeBankBadge(bankConfidenceLabel(t.matchConfidence), high ? u"#15803D"_s : u"#B45309"_s, {}, box));
+            makeBankBadge(bankConfidenceLabel(t.matchConfidence), high ? Tone::green : Tone::amber, {}, box));
         box->setToolTip(bankReasonLabel(t.matchReason));
     }
     static_cast<QHBoxLayout*>(row)->addStretch();
@@ -149,11 +154,11 @@ QWidget* makeBankJustification(const BankTransaction& t, const std::function<voi
     box->setObjectName(u"bankJustification"_s);
     auto* row = static_cast<QHBoxLayout*>(box->layout());
     if (t.links.empty()) {
-        row->addWidget(makeBankBadge(Strings::of(u"bank.unjustified"_s), u"#5B6472"_s, {}, box));
+        row->addWidget(makeBankBadge(Strings::of(u"bank.unjustified"_s), Tone::slate, {}, box));
     } else {
         for (const BankTransactionLink& link : t.links) {
             const BankLinkChip chip = bankLinkChip(link, bankRowsLanguage());
-            auto* badge = new BankBadge(chip.text, QColor(chip.color), chip.icon, kBankChipMaxText, box);
+            auto* badge = new BankBadge(chip.text, toneColour(chip.tone), chip.icon, kBankChipMaxText, box);
             badge->setObjectName(u"bankLinkChip"_s);
             badge->setToolTip(chip.tooltip);
             if (!chip.fileUrl.isEmpty()) {
@@ -171,6 +176,80 @@ QWidget* makeBankJustification(const BankTransaction& t, const std::function<voi
     return box;
 }
 
+namespace {
+
+// The columns that give up width when the table is narrower than its columns, with the width
+// each wants and the least it keeps; the others fit their content, the actions first of all.
+struct FlexibleColumn {
+    int column;
+    double wanted;
+    double minimum;
+};
+constexpr FlexibleColumn kFlexibleColumns[] = {
+    {kBankColCounterpart, 220, 90},
+    {kBankColCommunication, 220, 90},
+    // A justification is mostly one short badge; the reconciliation holds a proposal's chip and
+    // its confidence, which need the room more.
+    {kBankColJustification, 180, 110},
+    {kBankColReconciliation, 360, 150},
+};
+
+// Keeps the row actions in view: the other columns take the width of their content, and the
+// flexible ones share what is left, down to their minimum, before anything scrolls sideways.
+class BankColumnFit : public QObject {
+public:
+    explicit BankColumnFit(QTableWidget* table) : QObject(table), m_table(table)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        QHeaderView* header = m_table->horizontalHeader();
+        double fixed = 0;
+        for (int c = 0; c < kBankColumnCount; ++c) {
+            if (isFlexible(c) || m_table->isColumnHidden(c))
+                continue;
+            if (c != kBankColSelect)
+                m_table->resizeColumnToContents(c);
+            fixed += header->sectionSize(c);
+        }
+        std::vector<double> wanted;
+        std::vector<double> minimums;
+        double sum = 0;
+        for (const FlexibleColumn& f : kFlexibleColumns) {
+            wanted.push_back(f.wanted);
+            minimums.push_back(f.minimum);
+            sum += f.wanted;
+        }
+        const double available = m_table->viewport()->width();
+        const std::vector<double> widths = shrinkWidths(wanted, minimums, fixed + sum - available);
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            m_table->setColumnWidth(kFlexibleColumns[i].column, int(std::floor(widths[i])));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_table->viewport())
+            fit();
+        return false;
+    }
+
+private:
+    static bool isFlexible(int column)
+    {
+        for (const FlexibleColumn& f : kFlexibleColumns)
+            if (f.column == column)
+                return true;
+        return false;
+    }
+
+    QTableWidget* m_table;
+};
+
+} // namespace
+
 QTableWidget* makeBankTable(QWidget* parent)
 {
     auto* table = new QTableWidget(0, kBankColumnCount, parent);
@@ -187,12 +266,9 @@ QTableWidget* makeBankTable(QWidget* parent)
     table->setWordWrap(false);
     table->horizontalHeader()->setStretchLastSection(false);
     table->setColumnWidth(kBankColSelect, 32);
-    table->setColumnWidth(kBankColCounterpart, 220);
-    table->setColumnWidth(kBankColCommunication, 220);
-    // A justification is mostly one short badge; the reconciliation holds a proposal's chip and
-    // its confidence, which need the room more.
-    table->setColumnWidth(kBankColJustification, 180);
-    table->setColumnWidth(kBankColReconciliation, 360);
+    for (const FlexibleColumn& f : kFlexibleColumns)
+        table->setColumnWidth(f.column, int(f.wanted));
+    new BankColumnFit(table);
     return table;
 }
 
@@ -226,7 +302,7 @@ void fillBankTable(QTableWidget* table, const std::vector<BankTransaction>& rows
                                                  t.journal->label));
         } else {
             auto* item = bankTextItem(Strings::of(u"bank.no_journal"_s));
-            item->setForeground(kBankRowAmber);
+            item->setForeground(toneColour(Tone::amber));
             table->setItem(r, kBankColJournal, item);
         }
         table->setItem(r, kBankColCounterpart, bankTextItem(t.counterpartName.value_or(QString())));
@@ -240,7 +316,7 @@ void fillBankTable(QTableWidget* table, const std::vector<BankTransaction>& rows
         const Decimal amount = t.amount.toDecimal();
         auto* amountItem = bankTextItem(formatAmount(amount, style, language));
         amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        amountItem->setForeground(amount.sign() < 0 ? kBankRowRed : kBankRowGreen);
+        amountItem->setForeground(toneColour(amount.sign() < 0 ? Tone::red : Tone::green));
         QFont semi = amountItem->font();
         semi.setWeight(QFont::DemiBold);
         amountItem->setFont(semi);
@@ -258,6 +334,9 @@ void fillBankTable(QTableWidget* table, const std::vector<BankTransaction>& rows
         }
     }
     table->resizeRowsToContents();
+    for (QObject* child : table->children())
+        if (auto* fit = dynamic_cast<BankColumnFit*>(child))
+            fit->fit();
 }
 
 } // namespace kv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "features/bank/logic/bank_view_model.h"
+#include "util/tone.h"
 
 class QTableWidget;
 
@@ -42,8 +43,8 @@ QTableWidget* makeBankTable(QWidget* parent);
 // Builds every row from scratch.
 void fillBankTable(QTableWidget* table, const std::vector<BankTransaction>& rows, const BankRowsContext& context);
 
-// A badge: rounded, tinted with its colour, an optional icon and the text.
-QWidget* makeBankBadge(const QString& text, const QString& color, const QString& icon, QWidget* parent = nullptr);
+// A badge: rounded, tinted with its tone, an optional icon and the text.
+QWidget* makeBankBadge(const QString& text, Tone tone, const QString& icon, QWidget* parent = nullptr);
 // The reconciliation cell of one transaction.
 QWidget* makeBankReconciliation(const BankTransaction& transaction, QWidget* parent = nullptr);
 // The justification cell: the link chips, or the unjustified badge.

@@ -23,6 +23,7 @@
 #include "features/bank/ui/bank_grid.h"
 #include "features/bank/ui/bank_rows.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
@@ -40,9 +41,13 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "services/endpoints/history.h"
 #include "services/endpoints/reports.h"
+#include "shell/session_parts.h"
 #include "theme/metrics.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
@@ -63,7 +68,6 @@ constexpr int kBankPickerWidth = kBankManualWidth;
 constexpr int kBankSkippedWidth = 460;
 constexpr int kBankSkippedHeight = 260;
 constexpr double kBankGridActionsWidth = 80;
-const QColor kBankSuccess{0x15, 0x80, 0x3D};
 
 QString bankLanguage() { return AppLocale::instance().code.value(); }
 
@@ -90,9 +94,9 @@ QString bankDateText(const std::optional<QDateTime>& date) { return date ? dateF
 
 } // namespace
 
-BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankViewModel::Dependencies deps,
-                   QWidget* parent)
-    : QWidget(parent),
+BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Session* session, OfflineHub* offline,
+                   BankViewModel::Dependencies deps, QWidget* parent)
+    : QWidget(parent), m_offline(offline),
       m_model(std::make_unique<BankViewModel>(api, std::move(company), std::move(fiscalYear), std::move(deps)))
 {
     setObjectName(u"bankView"_s);
@@ -134,7 +138,8 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankV
 
     // The selection bar of every selectable list: its keys ("bank_transaction:", "coda:",
     // "card_statement:") go to the service's batches as they are.
-    m_selectionBar = new DocumentSelectionBar(m_model->selection(), api, m_model->company(), this);
+    m_selectionBar = new DocumentSelectionBar(
+        m_model->selection(), documentBatchOpener(this, api, session, m_model->company(), &m_model->selection()), this);
     m_selectionBar->setObjectName(u"bankSelectionBar"_s);
     m_column->addWidget(m_selectionBar);
 
@@ -176,6 +181,7 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankV
     m_grid->setActionsWidth(kBankGridActionsWidth);
     m_grid->viewport()->installEventFilter(this);
     m_grid->hide();
+    m_selectionBar->keepRowsInPlace({m_table, m_grid});
     {
         DataGrid::Callbacks& calls = m_grid->callbacks();
         const auto keyOf = [this](int row) {
@@ -243,6 +249,7 @@ QWidget* BankView::buildHeader()
     m_search->setFixedWidth(kBankSearchWidth);
     m_search->setPlaceholderText(Strings::of(u"bank.search_hint"_s));
     m_search->addAction(makeIcon(u"search", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    keepHintWhole(m_search);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_model->setSearchText(text); });
     row->addWidget(m_search);
 
@@ -344,8 +351,9 @@ BankView::FilterControls BankView::makeFilterControls(QWidget* bar)
 
     auto* account = new QLineEdit(bar);
     account->setObjectName(u"bank.account"_s);
-    account->setFixedWidth(kBankAccountWidth);
     account->setPlaceholderText(Strings::of(u"flt2.booked_account_hint"_s));
+    account->setFixedWidth(kBankAccountWidth);
+    keepHintWhole(account);
     account->setToolTip(Strings::of(u"flt2.booked_account_tooltip"_s));
     account->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(account, &QLineEdit::textEdited, this, [this](const QString& t) { m_model->setAccountText(t); });
@@ -446,7 +454,7 @@ QWidget* BankView::buildPhoneHeader()
     more->setIcon(makeIcon(u"more_vert", PaletteRole::ink));
     more->setPopupMode(QToolButton::InstantPopup);
     // The icon says it opens a menu; the style's arrow would only crowd it.
-    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    hideMenuIndicator(more);
     auto* menu = new QMenu(more);
     m_moreMatch = menu->addAction(Strings::of(u"bank.match"_s), this, &BankView::runMatch);
     m_moreBookMatched = menu->addAction(Strings::of(u"bank.book_matched"_s), this, &BankView::runBookMatched);
@@ -746,7 +754,7 @@ QList<GridRowAction> BankView::gridActions(const BankTransaction& transaction)
         return out;
     }
     if (bankCanBook(transaction)) {
-        out.append({transaction.hasProposal() ? makeIcon(u"check_circle", kBankSuccess)
+        out.append({transaction.hasProposal() ? makeIcon(u"check_circle", toneColour(Tone::green))
                                               : makeIcon(u"check_circle", PaletteRole::inkMuted),
                     {},
                     Strings::of(u"bank.book"_s),
@@ -800,7 +808,7 @@ QWidget* BankView::rowActions(const BankTransaction& transaction)
     }
     auto* book = new QToolButton(box);
     book->setObjectName(u"bankBook"_s);
-    book->setIcon(transaction.hasProposal() ? makeIcon(u"check_circle", kBankSuccess)
+    book->setIcon(transaction.hasProposal() ? makeIcon(u"check_circle", toneColour(Tone::green))
                                             : makeIcon(u"check_circle", PaletteRole::inkMuted));
     book->setToolTip(Strings::of(u"bank.book"_s));
     book->setEnabled(bankCanBook(transaction));
@@ -1093,7 +1101,8 @@ void BankView::openLink(const BankLinkChip& chip)
     const QString token = m_model->token();
     const QString url = chip.fileUrl;
     launch(showDocumentPreview(
-               this, *api, chip.text, url, [api, token, url]() { return api->previewUrl(token, url); }, chip.kindLabel),
+               this, api->history(), chip.text, url, [api, token, url]() { return api->previewUrl(token, url); },
+               chip.kindLabel),
            u"bank link preview"_s);
 }
 
@@ -1129,7 +1138,7 @@ void BankView::refreshSelectable() { m_model->refreshSelectable(); }
 
 void BankView::showSnack(const QString& text, bool error)
 {
-    MessageBar::show(this, text, error ? kErrorBarColour : kBankSuccess, kSaveMessageTime);
+    MessageBar::show(this, text, error ? kErrorBarColour : kSavedBarColour, kSaveMessageTime);
 }
 
 } // namespace kv

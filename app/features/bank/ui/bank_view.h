@@ -33,14 +33,18 @@ class BankGridRows;
 class DataGrid;
 class DateRangeButton;
 class DocumentSelectionBar;
+class OfflineHub;
 class SegmentedControl;
+class Session;
 class ShortcutScope;
 
 class BankView : public QWidget, public BankCardsHost {
     Q_OBJECT
 public:
-    BankView(ApiClient& api, Company company, FiscalYear fiscalYear, BankViewModel::Dependencies deps = {},
-             QWidget* parent = nullptr);
+    // `session`: the signed-in user's, whose background batches take a batch sent away (none: a
+    // view shown alone); `offline`: the offline layer of this run (none: online only).
+    BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Session* session, OfflineHub* offline,
+             BankViewModel::Dependencies deps = {}, QWidget* parent = nullptr);
     ~BankView() override;
 
     BankViewModel& model() { return *m_model; }
@@ -84,6 +88,7 @@ public:
     std::optional<BankDateSpan> chosenRange() const override;
     void refreshSelectable() override;
     void showSnack(const QString& text, bool error) override;
+    OfflineHub* offlineHub() const override { return m_offline; }
 
     // The manual booking dialog; none when cancelled.
     QCoro::Task<std::optional<BankManualBooking>> askManualBooking(BankTransaction transaction);
@@ -124,6 +129,8 @@ private:
     void traceShown();
     void openLink(const BankLinkChip& chip);
 
+    // The offline layer of this run lives as long as the program.
+    OfflineHub* m_offline = nullptr;
     std::unique_ptr<BankViewModel> m_model;
     QVBoxLayout* m_column = nullptr;
     QLineEdit* m_search = nullptr;

@@ -30,6 +30,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/bank.h"
 #include "theme/palette.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
@@ -204,7 +205,7 @@ private:
             },
             parent);
         row->setObjectName(u"cardStatementRow_"_s + QString::number(id));
-        row->setLongPress([this, key] { m_host.selection().enter(key); });
+        row->setLongPress([this, key] { m_host.selection().enter(key); }, m_host.holdTickers());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
         line->addWidget(new BankRowCheck(m_host.selection(), key, row));
@@ -219,7 +220,7 @@ private:
         auto* cardLayout = new QHBoxLayout(cardSlot);
         cardLayout->setContentsMargins(0, 0, 0, 0);
         cardLayout->addWidget(
-            new BankChipWidget(BankChip{statementCardText(statement), BankChipTone::slate, u"credit_card"_s, {}, {}},
+            new BankChipWidget(BankChip{statementCardText(statement), Tone::slate, u"credit_card"_s, {}, {}},
                                kCardsCardChipMax, cardSlot));
         cardLayout->addStretch(1);
         line->addWidget(cardSlot);
@@ -322,8 +323,7 @@ private:
             table->setItem(r, 1, new QTableWidgetItem(label));
             auto* amount = new QTableWidgetItem(formatAmount(l.amount.toDecimal(), style, language));
             amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            amount->setForeground(
-                QColor(bankChipColor(l.amount.toDecimal() < Decimal() ? BankChipTone::red : BankChipTone::green)));
+            amount->setForeground(toneColour(l.amount.toDecimal() < Decimal() ? Tone::red : Tone::green));
             QFont bold = amount->font();
             bold.setWeight(QFont::DemiBold);
             amount->setFont(bold);
@@ -339,7 +339,7 @@ private:
             cellLayout->addStretch(1);
             table->setCellWidget(r, 3, cell);
             if (l.status == u"open"_s) {
-                QColor tint(bankChipColor(BankChipTone::amber));
+                QColor tint = toneColour(Tone::amber);
                 tint.setAlpha(18);
                 for (int c = 0; c < 3; ++c)
                     table->item(r, c)->setBackground(tint);
@@ -376,7 +376,7 @@ private:
                     QByteArray bytes = co_await api.bank().downloadCardStatement(token, statement.id);
                     if (!self)
                         co_return;
-                    co_await showDocumentPreviewBytes(self, api, std::move(bytes), statement.downloadName(),
+                    co_await showDocumentPreviewBytes(self, std::move(bytes), statement.downloadName(),
                                                       statement.periodLabel(), statementPreviewSubtitle(statement));
                 } catch (...) {
                     failure = std::current_exception();

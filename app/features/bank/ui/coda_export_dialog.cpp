@@ -20,15 +20,17 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "local_export/engine.h"
 #include "local_export/local_export.h"
-#include "local_export/local_export_request.h"
 #include "local_export/local_zips.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
+#include "offline/sync_engine.h"
 #include "services/api_client.h"
 #include "services/endpoints/bank.h"
 #include "services/endpoints/exports.h"
 #include "services/endpoints/reports.h"
+#include "shell/export_actions.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -128,38 +130,7 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
     co_return std::optional<CodaExportChoice>(*choice);
 }
 
-void showExportFailure(QWidget* context, std::exception_ptr failure)
-{
-    if (const std::optional<QString> text = describeLocalExportError(failure)) {
-        MessageBar::show(context, *text, kErrorBarColour, kSaveMessageTime);
-        return;
-    }
-    showSaveError(context, failure);
-}
-
 } // namespace
-
-QCoro::Task<bool> exportAndSave(QWidget* context, LocalExportRequest request,
-                                std::function<QCoro::Task<DownloadedFile>()> serviceCall)
-{
-    QPointer<QWidget> where(context);
-    std::exception_ptr failure;
-    std::optional<ProducedExport> produced;
-    try {
-        ProducedExport made = co_await produceExport(std::move(request), std::move(serviceCall));
-        produced = std::move(made);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!where)
-        co_return false;
-    if (failure) {
-        showExportFailure(where, failure);
-        co_return false;
-    }
-    const bool saved = co_await saveWithInfo(where, produced->fileName, produced->bytes, produced->infoLine);
-    co_return saved;
-}
 
 QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::vector<CodaFile> files)
 {
@@ -182,7 +153,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
         ExportDownloadOptions options;
         options.from = choice->range.from;
         options.to = choice->range.to;
-        co_await exportAndSave(where ? where.data() : view.data(), request,
+        co_await exportAndSave(where ? where.data() : view.data(), host.offlineHub(), request,
                                [&api, token, format = choice->format, options]() -> QCoro::Task<DownloadedFile> {
                                    DownloadedFile file = co_await api.exports().downloadExport(
                                        token, u"bank-statements"_s, format, options);
@@ -191,7 +162,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
         co_return;
     }
 
-    OfflineHub* hub = OfflineHub::instance();
+    OfflineHub* hub = host.offlineHub();
     CodaZipRoads roads;
     roads.hub = hub != nullptr;
     roads.serviceReachable = Reachability::instance().serviceReachable();
@@ -215,8 +186,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     }
     if (local) {
         try {
-            LocalFilesZip zip =
-                co_await localCodaZip(OfflineHub::instance(), token, choice->range.from, choice->range.to);
+            LocalZip zip = co_await localCodaZip(hub, token, choice->range.from, choice->range.to);
             info = codaLocalZipInfo(zip.count, static_cast<int>(zip.missing.size()));
             bytes = std::move(zip.bytes);
         } catch (...) {

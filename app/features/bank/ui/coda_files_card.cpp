@@ -260,7 +260,7 @@ private:
             },
             parent);
         row->setObjectName(u"codaRow_"_s + QString::number(id));
-        row->setLongPress([this, key] { m_host.selection().enter(key); });
+        row->setLongPress([this, key] { m_host.selection().enter(key); }, m_host.holdTickers());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
         line->addWidget(new BankRowCheck(m_host.selection(), key, row));
@@ -386,7 +386,7 @@ private:
                     QByteArray bytes = co_await api.bank().codaFilePdf(token, file.id);
                     if (!self)
                         co_return;
-                    co_await showDocumentPreviewBytes(self, api, std::move(bytes), codaPreviewFileName(file),
+                    co_await showDocumentPreviewBytes(self, std::move(bytes), codaPreviewFileName(file),
                                                       codaPreviewTitle(file), codaPreviewSubtitle(file));
                 } catch (...) {
                     failure = std::current_exception();

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include "l10n/strings.h"
+
 namespace kv::entries {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -209,6 +213,24 @@ EntryTotals totalsOf(const std::vector<const JournalEntry*>& rows)
         totals.credit += entryCredit(*entry);
     }
     return totals;
+}
+
+QString authorText(std::int64_t userId, const std::vector<HistoryUser>& users)
+{
+    for (const HistoryUser& user : users)
+        if (user.id == userId && !user.name.trimmed().isEmpty())
+            return Strings::of(u"entries.author_name"_s, {{u"name"_s, user.name.trimmed()}});
+    return Strings::of(u"entries.author"_s, {{u"id"_s, QString::number(userId)}});
+}
+
+QString reversalText(std::int64_t reversedId, const std::vector<const JournalEntry*>& loaded)
+{
+    for (const JournalEntry* entry : loaded)
+        if (entry->id == reversedId) {
+            const QString ref = QString(entry->journal.code + u' ' + entry->formattedNumber()).trimmed();
+            return Strings::of(u"entries.reversal_of_ref"_s, {{u"ref"_s, ref}});
+        }
+    return Strings::of(u"entries.reversal_of"_s, {{u"id"_s, QString::number(reversedId)}});
 }
 
 std::vector<ThirdParty> sortedParties(std::vector<ThirdParty> parties)

@@ -11,6 +11,7 @@
 
 #include "models/bookkeeping.h"
 #include "models/company.h"
+#include "models/history.h"
 #include "models/third_party.h"
 #include "util/decimal.h"
 
@@ -79,5 +80,12 @@ EntryTotals totalsOf(const std::vector<const JournalEntry*>& rows);
 
 // The third parties of the filter, by name without regard to case.
 std::vector<ThirdParty> sortedParties(std::vector<ThirdParty> parties);
+
+// Who made an entry, as its details name them: the user's name among the dossier's users, else
+// (not loaded, or not among them) the user's number.
+QString authorText(std::int64_t userId, const std::vector<HistoryUser>& users);
+// The badge of a reversal: the reversed entry's journal and number when it is among `loaded`,
+// else its id.
+QString reversalText(std::int64_t reversedId, const std::vector<const JournalEntry*>& loaded);
 
 } // namespace kv::entries

@@ -136,6 +136,17 @@ QString InvoiceEntryModel::documentNumber(const QString& autoText) const
     return QString(code + u' ' + number).trimmed();
 }
 
+void InvoiceEntryModel::updateJournals(std::vector<Journal> journals)
+{
+    m_company.journals = std::move(journals);
+    if (!m_journal)
+        return;
+    const auto fresh = std::find_if(m_company.journals.begin(), m_company.journals.end(),
+                                    [this](const Journal& j) { return j.id == m_journal->id; });
+    if (fresh != m_company.journals.end())
+        m_journal = *fresh;
+}
+
 void InvoiceEntryModel::chooseJournal(const Journal& journal)
 {
     const bool wasPurchase = isPurchase();

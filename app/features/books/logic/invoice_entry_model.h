@@ -81,6 +81,9 @@ public:
     // a number the journal does not give (so without journal only `autoText`).
     QString documentNumber(const QString& autoText) const;
     void chooseJournal(const Journal& journal);
+    // The dossier's journals as the service lists them now (their next numbers move with every
+    // entry booked, here or elsewhere): the chosen journal stays chosen with its fresh record.
+    void updateJournals(std::vector<Journal> journals);
 
     // ---- third party ----
     const std::optional<ThirdParty>& thirdParty() const { return m_party; }

@@ -15,10 +15,10 @@ namespace kv {
 class ApiClient;
 
 // The history of one record of a collection ("entries", "documents", "third-parties") over
-// `context`'s window; completes when it closes.
+// `context`'s window, its times in `zone` (the signed-in user's); completes when it closes.
 struct SubjectHistoryEntry {
     std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
-                                    QString collection, QString label)>
+                                    QString collection, QString label, QString zone)>
         show;
 };
 

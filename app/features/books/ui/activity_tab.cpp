@@ -15,7 +15,9 @@
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "theme/metrics.h"
+#include "theme/style_sheet.h"
 #include "util/async.h"
 #include "util/user_time.h"
 
@@ -23,8 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace kv {
 
-ActivityTab::ActivityTab(ApiClient& api, Company company, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company))
+ActivityTab::ActivityTab(ApiClient& api, Company company, Session* session, QWidget* parent)
+    : QWidget(parent), m_api(api), m_session(session), m_company(std::move(company))
 {
     setObjectName(u"activityTab"_s);
     m_state = new ActivityTabState(api, m_company.publicToken, this);
@@ -98,7 +100,7 @@ QWidget* ActivityTab::buildList(const std::vector<ActivityItem>& items)
 
 QWidget* ActivityTab::row(const ActivityItem& item)
 {
-    const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
+    const QString zone = Session::zoneOf(m_session);
     const ActivityRowText text = activityRowText(item, zone);
     auto* row = new QWidget;
     row->setObjectName(u"activityRow"_s);
@@ -140,7 +142,7 @@ QWidget* ActivityTab::row(const ActivityItem& item)
     if (!text.subject.isEmpty()) {
         auto* subject = new ElidedLabel(u"  "_s + text.subject);
         subject->setObjectName(u"activitySubject"_s);
-        subject->setStyleSheet(u"color: %1;"_s.arg(mutedInk().name()));
+        setTextColour(subject, mutedInk());
         whatRow->addWidget(subject, 1);
     } else {
         whatRow->addStretch(1);

@@ -1,6 +1,7 @@
 #pragma once
 // The users' activity in the dossier: one line per action, as the service words it, narrowed to
 // one user and one period.
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -12,13 +13,15 @@ namespace kv {
 
 class ActivityTabState;
 class ApiClient;
+class Session;
 class FilterDropdown;
 class PeriodButton;
 
 class ActivityTab : public QWidget {
     Q_OBJECT
 public:
-    ActivityTab(ApiClient& api, Company company, QWidget* parent = nullptr);
+    // `session`: the signed-in user's, in whose time zone times show (none: the default zone).
+    ActivityTab(ApiClient& api, Company company, Session* session, QWidget* parent = nullptr);
 
     ActivityTabState& state() const { return *m_state; }
     FilterDropdown* userFilter() const { return m_user; }
@@ -30,6 +33,7 @@ private:
     void syncControls();
 
     ApiClient& m_api;
+    QPointer<Session> m_session;
     Company m_company;
     ActivityTabState* m_state = nullptr;
     FilterDropdown* m_user = nullptr;

@@ -11,6 +11,7 @@
 #include "kit/navigation/quick_open.h"
 #include "l10n/strings.h"
 #include "shell/feature_registry.h"
+#include "theme/tones.h"
 
 namespace kv {
 
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kEntriesActionsAmber{0xB4, 0x53, 0x09};
+const QColor kEntriesActionsAmber = toneColour(Tone::amber);
 
 // Stands for a neighbour's dialog until its view is there: a page naming it, closed by a click
 // outside.
@@ -83,9 +84,10 @@ QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalE
 }
 
 QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
-                                   QString displayName)
+                                   QString displayName, QString zone)
 {
-    co_await showSubjectHistory(context, api, std::move(companyToken), entryId, u"entries"_s, std::move(displayName));
+    co_await showSubjectHistory(context, api, std::move(companyToken), entryId, u"entries"_s, std::move(displayName),
+                                std::move(zone));
 }
 
 } // namespace kv

@@ -15,14 +15,18 @@
 
 namespace kv {
 
+class OfflineHub;
+
 class ApiClient;
 
 // True only from the confirming button.
 QCoro::Task<bool> confirmReversal(QWidget* context, QString entryReference);
 QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalEntry entry);
+// Times show in `zone`, the signed-in user's.
 QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
-                                   QString displayName);
+                                   QString displayName, QString zone);
 // True when entries were generated.
-QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company);
+// `offline`: the offline layer of this run (none: online only).
+QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company, OfflineHub* offline);
 
 } // namespace kv

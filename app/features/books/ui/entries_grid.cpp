@@ -5,6 +5,7 @@
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "theme/tones.h"
 
 namespace kv {
 
@@ -12,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kEntriesReversalBlue{0x03, 0x69, 0xA1};
+const QColor kEntriesReversalBlue = toneColour(Tone::blue);
 
 struct EntriesStatusOption {
     const char16_t* value;

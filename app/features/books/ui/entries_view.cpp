@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -19,7 +20,9 @@
 #include "features/books/ui/entries_grid.h"
 #include "features/third_parties/logic/third_party_entries.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/party_avatar.h"
@@ -36,15 +39,22 @@
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/selection/scroll_room.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/documents.h"
 #include "services/endpoints/exports.h"
+#include "services/endpoints/history.h"
+#include "services/endpoints/third_parties.h"
+#include "session/session.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -62,15 +72,16 @@ constexpr int kEntriesPartyWidth = 236;
 constexpr int kEntriesAccountWidth = 150;
 constexpr int kEntriesAmountWidth = 96;
 constexpr int kEntriesDateWidth = 118;
-constexpr int kEntriesJournalWidth = 84;
+// Room for the journal chip, and for the column's heading in the four languages.
+constexpr int kEntriesJournalWidth = 96;
 constexpr int kEntriesNumberWidth = 104;
 constexpr int kEntriesTotalWidth = 112;
 constexpr int kEntriesActionsWidth = 92;
 constexpr int kEntriesCheckWidth = 30;
 constexpr int kEntriesGridActionsWidth = 136;
 constexpr auto kEntriesMessageTime = std::chrono::seconds(4);
-const QColor kEntriesAmber{0xB4, 0x53, 0x09};
-const QColor kEntriesBlue{0x03, 0x69, 0xA1};
+const QColor kEntriesAmber = toneColour(Tone::amber);
+const QColor kEntriesBlue = toneColour(Tone::blue);
 
 QString entriesLanguage() { return AppLocale::instance().code.value(); }
 
@@ -97,9 +108,8 @@ QLabel* entriesBadge(const QString& text, const QColor& colour)
     auto* badge = entriesLabel(text);
     QColor tint = colour;
     tint.setAlphaF(0.12);
-    badge->setStyleSheet(
-        u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 1px 6px; font-weight: 600; }"_s.arg(
-            colour.name(), tint.name(QColor::HexArgb)));
+    applyStyle(badge,
+               {StyleRule(u"QLabel"_s).color(colour).background(tint).radius(6).padding(u"1px 6px"_s).fontWeight(600)});
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return badge;
 }
@@ -145,8 +155,10 @@ QCoro::Task<std::vector<JournalEntry>> entriesFetchPage(ApiClient* api, QString 
 
 } // namespace
 
-EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company)), m_year(std::move(year))
+EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Session* session, OfflineHub* offline,
+                         QWidget* parent)
+    : QWidget(parent), m_api(api), m_session(session), m_offline(offline), m_company(std::move(company)),
+      m_year(std::move(year))
 {
     setObjectName(u"entriesView"_s);
     m_state = new EntriesRegister(m_year.id, m_year.code, this);
@@ -215,6 +227,39 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, QWidg
 
 EntriesView::~EntriesView() { m_query->dispose(); }
 
+std::vector<const JournalEntry*> EntriesView::loadedEntries() const
+{
+    std::vector<const JournalEntry*> loaded;
+    for (const JournalEntry& e : m_state->firstPage())
+        loaded.push_back(&e);
+    for (const JournalEntry& e : m_state->extraPages())
+        loaded.push_back(&e);
+    return loaded;
+}
+
+void EntriesView::loadUsers()
+{
+    // Asked for once, when details first name an author: the list itself needs no names.
+    if (m_usersAsked)
+        return;
+    m_usersAsked = true;
+    launch(
+        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.publicToken]() -> QCoro::Task<void> {
+            std::vector<HistoryUser> users;
+            try {
+                users = co_await api->history().historyUsers(token);
+            } catch (const std::exception&) {
+                co_return; // the details keep the author's number
+            }
+            if (!self)
+                co_return;
+            self->m_users = std::move(users);
+            for (QLabel* author : self->findChildren<QLabel*>(u"entryAuthor"_s))
+                author->setText(entries::authorText(author->property("userId").toLongLong(), self->m_users));
+        },
+        u"entries users"_s);
+}
+
 bool EntriesView::gridModeOn() const { return AppPreferences::instance().state.value().gridMode; }
 
 void EntriesView::runAction(std::function<QCoro::Task<void>()> action, QString what)
@@ -241,6 +286,7 @@ void EntriesView::buildHeader(QVBoxLayout* column)
     m_search->setFixedWidth(kEntriesSearchWidth);
     m_search->setPlaceholderText(Strings::of(u"entries.search_hint"_s));
     m_search->addAction(makeIcon(u"search", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    keepHintWhole(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state->setSearch(text); });
     row->addWidget(m_search);
 
@@ -256,7 +302,8 @@ void EntriesView::buildHeader(QVBoxLayout* column)
             [self = QPointer<EntriesView>(this)]() -> QCoro::Task<void> {
                 if (!self)
                     co_return;
-                const bool generated = co_await showRecurringEntriesDialog(self, self->m_api, self->m_company);
+                const bool generated =
+                    co_await showRecurringEntriesDialog(self, self->m_api, self->m_company, self->m_offline);
                 if (self && generated)
                     self->m_state->reload();
             },
@@ -270,6 +317,7 @@ QWidget* EntriesView::exportMenuButton(bool forSelection)
 {
     auto* button = new QToolButton;
     button->setObjectName(forSelection ? u"entriesExportSelection"_s : u"entriesExportList"_s);
+    tracePlace(button, button->objectName());
     button->setText(Strings::of(forSelection ? u"ent.export"_s : u"ent.export_list"_s));
     button->setToolTip(Strings::of(forSelection ? u"ent.export"_s : u"ent.export_list_tip"_s));
     button->setIcon(makeIcon(u"download", forSelection ? PaletteRole::onAccent : PaletteRole::ink));
@@ -300,8 +348,12 @@ QWidget* EntriesView::exportMenuButton(bool forSelection)
 
 void EntriesView::buildFilterBar(QVBoxLayout* column)
 {
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(8);
+    // The filters wrap onto a second row in a narrow window rather than squeezing the period
+    // and the hints out of their texts.
+    auto* barBox = new QWidget;
+    barBox->setObjectName(u"entriesFilterBar"_s);
+    auto* bar = new FlowLayout(8, barBox);
+    bar->setContentsMargins(0, 0, 0, 0);
     m_journals = new SegmentedControl;
     m_journals->setObjectName(u"entriesJournals"_s);
     m_journals->setGroupLabel(Strings::of(u"flt2.journal"_s));
@@ -357,8 +409,9 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
 
     m_account = new QLineEdit;
     m_account->setObjectName(u"entriesAccount"_s);
-    m_account->setFixedWidth(kEntriesAccountWidth);
     m_account->setPlaceholderText(Strings::of(u"flt2.account_hint"_s));
+    m_account->setFixedWidth(kEntriesAccountWidth);
+    keepHintWhole(m_account);
     m_account->setToolTip(Strings::of(u"flt2.account_tooltip"_s));
     m_account->addAction(makeIcon(u"account_tree", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
     connect(m_account, &QLineEdit::editingFinished, this, [this] { m_state->commitAccount(m_account->text()); });
@@ -380,11 +433,10 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     connect(m_max, &QLineEdit::editingFinished, this, [this] { m_state->commitAmount(false, m_max->text()); });
     bar->addWidget(m_min);
     auto* dash = entriesLabel(u"–"_s);
-    dash->setStyleSheet(u"color: %1;"_s.arg(roleColour(Palette::current(), PaletteRole::inkMuted).name()));
+    setTextColour(dash, roleColour(Palette::current(), PaletteRole::inkMuted));
     bar->addWidget(dash);
     bar->addWidget(m_max);
-    bar->addStretch(0);
-    column->addLayout(bar);
+    column->addWidget(barBox);
 
     m_activeLine = new QWidget;
     m_activeLine->setObjectName(u"entriesActiveFilters"_s);
@@ -465,11 +517,37 @@ void EntriesView::refreshBody()
         m_grid->setFooter(buildFooter());
         return;
     }
+    // The list is built anew on every change (a tick, an unfolded entry): it keeps its place,
+    // and scrolls by what the selection bar takes or gives back, so that the row under the
+    // pointer stays under it.
+    const auto listPlace = [](QWidget* body) -> std::pair<QScrollArea*, int> {
+        if (!body)
+            return {nullptr, 0};
+        auto* scroll = body->findChild<QScrollArea*>(u"entriesScroll"_s);
+        auto* bar = body->findChild<QWidget*>(u"entriesSelectionBar"_s);
+        const auto* column = body->layout();
+        return {scroll, bar ? bar->height() + (column ? column->spacing() : 0) : 0};
+    };
+    const auto [keptScroll, keptBar] = listPlace(m_body);
+    const int keptValue = keptScroll ? keptScroll->verticalScrollBar()->value() : 0;
     if (m_body)
         m_body->deleteLater();
     m_grid = nullptr;
     m_body = buildBody();
     m_bodyHost->layout()->addWidget(m_body);
+    if (!keptScroll || !m_bodyHost->isVisible())
+        return;
+    m_body->show();
+    m_bodyHost->layout()->activate();
+    const auto [scroll, bar] = listPlace(m_body);
+    if (!scroll)
+        return;
+    if (auto* column = m_body->layout())
+        column->activate();
+    const int wanted = keptValue + bar - keptBar;
+    // Rows that fit the list cannot scroll by the bar's height: they get room below them.
+    growForScroll(scroll, wanted);
+    scroll->verticalScrollBar()->setValue(wanted);
 }
 
 QWidget* EntriesView::buildBody()
@@ -500,9 +578,7 @@ QWidget* EntriesView::buildList()
         tint.setAlphaF(0.08);
         QColor edge = pal.accent();
         edge.setAlphaF(0.25);
-        bar->setStyleSheet(
-            u"QFrame#entriesSelectionBar { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-                tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+        applyStyle(bar, {StyleRule(u"QFrame#entriesSelectionBar"_s).background(tint).border(edge).radius(12)});
         auto* row = new QHBoxLayout(bar);
         auto* icon = new QLabel;
         icon->setPixmap(makeIcon(u"check_circle", PaletteRole::accent).pixmap(18, 18));
@@ -530,8 +606,7 @@ QWidget* EntriesView::buildList()
 
     auto* card = new QFrame;
     card->setObjectName(u"entriesCard"_s);
-    card->setStyleSheet(u"QFrame#entriesCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-        pal.surface().name(), pal.border().name()));
+    applyStyle(card, {StyleRule(u"QFrame#entriesCard"_s).background(pal.surface()).border(pal.border()).radius(12)});
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);
@@ -569,7 +644,7 @@ QWidget* EntriesView::buildList()
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         b->setFont(f);
         if (sorted)
-            b->setStyleSheet(u"color: %1;"_s.arg(Palette::current().accent().name()));
+            setTextColour(b, Palette::current().accent());
         if (width > 0)
             b->setFixedWidth(width);
         else
@@ -599,7 +674,7 @@ QWidget* EntriesView::buildList()
     for (std::size_t i = 0; i < visible.size(); ++i) {
         auto* divider = new QFrame;
         divider->setFixedHeight(1);
-        divider->setStyleSheet(u"background: %1;"_s.arg(pal.border().name()));
+        applyStyle(divider, {StyleRule().background(pal.border())});
         rowsColumn->addWidget(divider);
         rowsColumn->addWidget(buildRow(*visible[i], int(i)));
     }
@@ -624,7 +699,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     if (index == m_state->cursor()) {
         QColor tint = pal.accent();
         tint.setAlphaF(0.08);
-        row->setStyleSheet(u"QFrame#entryLine { background: %1; }"_s.arg(tint.name(QColor::HexArgb)));
+        applyStyle(row, {StyleRule(u"QFrame#entryLine"_s).background(tint)});
     }
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(12, 4, 12, 4);
@@ -682,7 +757,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     lf.setStrikeOut(entry.isReversed());
     label->setFont(lf);
     if (!stripped)
-        label->setStyleSheet(u"color: %1;"_s.arg(roleColour(pal, PaletteRole::inkMuted).name()));
+        setTextColour(label, roleColour(pal, PaletteRole::inkMuted));
     label->setMinimumWidth(40);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     labelRow->addWidget(label, 1);
@@ -691,8 +766,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     if (entry.isReversed())
         labelRow->addWidget(entriesBadge(Strings::of(u"entries.reversed_badge"_s), kEntriesAmber));
     if (entry.reversedEntryId)
-        labelRow->addWidget(entriesBadge(
-            Strings::of(u"entries.reversal_of"_s, {{u"id"_s, QString::number(*entry.reversedEntryId)}}), kEntriesBlue));
+        labelRow->addWidget(entriesBadge(entries::reversalText(*entry.reversedEntryId, loadedEntries()), kEntriesBlue));
     h->addWidget(labelBox, 5);
     h->addSpacing(12);
 
@@ -704,7 +778,8 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
         const auto partyId = entries::entryPartyId(entry);
         partyRow->addWidget(new PartyAvatar(
             *entry.thirdPartyName, partyId ? std::optional<QString>(QString::number(*partyId)) : std::nullopt, 20));
-        auto* name = entriesLabel(*entry.thirdPartyName);
+        // A long name takes the room its column has, cut and named whole in its tooltip.
+        auto* name = new ElidedLabel(*entry.thirdPartyName);
         if (partyId) {
             const std::int64_t pid = *partyId;
             partyRow->addWidget(new QuickLink(
@@ -715,8 +790,12 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                             if (!self)
                                 co_return;
                             const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(self);
-                            co_await openThirdPartyById(self, self->m_api, self->m_company, pid,
-                                                        sheet ? sheet->show : nullptr);
+                            ApiClientThirdParties* parties = &self->m_api.thirdParties();
+                            const QString token = self->m_company.publicToken;
+                            co_await openThirdPartyById(
+                                self, self->m_company,
+                                [parties, token, pid] { return parties->thirdParty(token, pid); },
+                                sheet ? sheet->opener(self->m_api) : nullptr);
                         },
                         u"open third party"_s);
                 },
@@ -782,7 +861,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
 QWidget* EntriesView::buildDetails(const JournalEntry& entry)
 {
     const Palette& pal = Palette::current();
-    const QString muted = roleColour(pal, PaletteRole::inkMuted).name();
+    const QColor muted = roleColour(pal, PaletteRole::inkMuted);
     auto* details = new QWidget;
     details->setObjectName(u"entryDetails"_s);
     auto* column = new QVBoxLayout(details);
@@ -797,7 +876,7 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
         row->addWidget(number);
         row->addWidget(entriesLabel(line.account.label), 2);
         auto* lineLabel = entriesLabel(line.label.value_or(QString()));
-        lineLabel->setStyleSheet(u"color: %1;"_s.arg(muted));
+        setTextColour(lineLabel, muted);
         row->addWidget(lineLabel, 2);
         for (const Decimal& amount : {line.debit.toDecimal(), line.credit.toDecimal()}) {
             auto* cell = entriesLabel(entriesAmount(amount, true));
@@ -809,13 +888,16 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
     }
     auto* footer = new QHBoxLayout;
     if (entry.postedAt) {
-        const QString when = dateTimeFormat(m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone())
-                                 .format(*entry.postedAt);
+        const QString when = dateTimeFormat(Session::zoneOf(m_session)).format(*entry.postedAt);
         footer->addWidget(entriesLabel(Strings::of(u"entries.posted_at"_s, {{u"date"_s, when}})));
     }
-    if (entry.createdBy)
-        footer->addWidget(
-            entriesLabel(Strings::of(u"entries.author"_s, {{u"id"_s, QString::number(*entry.createdBy)}})));
+    if (entry.createdBy) {
+        auto* author = entriesLabel(entries::authorText(*entry.createdBy, m_users));
+        author->setObjectName(u"entryAuthor"_s);
+        author->setProperty("userId", qint64(*entry.createdBy));
+        footer->addWidget(author);
+        loadUsers();
+    }
     footer->addStretch(1);
     if (entry.reference && !entry.reference->isEmpty())
         footer->addWidget(entriesLabel(Strings::of(u"entries.reference"_s, {{u"ref"_s, *entry.reference}})));
@@ -860,7 +942,7 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
     auto* reverse = new QPushButton(makeIcon(u"undo", kEntriesAmber), Strings::of(u"entries.reverse"_s));
     reverse->setObjectName(u"entryReverse"_s);
     setButtonVariant(reverse, ButtonVariant::Text);
-    reverse->setStyleSheet(u"color: %1;"_s.arg(kEntriesAmber.name()));
+    setTextColour(reverse, kEntriesAmber);
     reverse->setEnabled(entries::canReverse(entry, m_state->beingReversed()));
     connect(reverse, &QPushButton::clicked, this, [this, id] {
         runAction(
@@ -1050,7 +1132,8 @@ void EntriesView::showHistory(const JournalEntry& entry)
     runAction(
         [self = QPointer<EntriesView>(this), id, name]() -> QCoro::Task<void> {
             if (self)
-                co_await showEntryHistory(self, self->m_api, self->m_company.publicToken, id, name);
+                co_await showEntryHistory(self, self->m_api, self->m_company.publicToken, id, name,
+                                          Session::zoneOf(self->m_session));
         },
         u"entry history"_s);
 }
@@ -1185,7 +1268,7 @@ QCoro::Task<void> EntriesView::previewDocument(std::int64_t entryId)
         return api->previewUrl(token, url);
     };
     const std::optional<QString> sub = subtitle.join(u" · "_s);
-    co_await showDocumentPreview(this, m_api, title, url, std::move(resolve), sub);
+    co_await showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), sub);
 }
 
 } // namespace kv

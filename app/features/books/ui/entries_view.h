@@ -25,7 +25,10 @@ class QVBoxLayout;
 
 namespace kv {
 
+class OfflineHub;
+
 class ApiClient;
+class Session;
 class DateRangeButton;
 class LiveResultsBase;
 class SegmentedControl;
@@ -34,7 +37,10 @@ class SelectField;
 class EntriesView : public QWidget {
     Q_OBJECT
 public:
-    EntriesView(ApiClient& api, Company company, FiscalYear year, QWidget* parent = nullptr);
+    // `session`: the signed-in user's, in whose time zone times show (none: the default zone);
+    // `offline`: the offline layer of this run (none: online only).
+    EntriesView(ApiClient& api, Company company, FiscalYear year, Session* session, OfflineHub* offline,
+                QWidget* parent = nullptr);
     ~EntriesView() override;
 
     EntriesRegister& state() { return *m_state; }
@@ -59,6 +65,8 @@ private:
     QWidget* buildGrid();
     QWidget* buildRow(const JournalEntry& entry, int index);
     QWidget* buildDetails(const JournalEntry& entry);
+    void loadUsers();
+    std::vector<const JournalEntry*> loadedEntries() const;
     QWidget* buildFooter();
     QWidget* exportMenuButton(bool forSelection);
     void installShortcuts();
@@ -68,11 +76,16 @@ private:
     bool gridModeOn() const;
 
     ApiClient& m_api;
+    QPointer<Session> m_session;
+    QPointer<OfflineHub> m_offline;
     Company m_company;
     FiscalYear m_year;
     EntriesRegister* m_state = nullptr;
     LiveQuery<std::vector<JournalEntry>>* m_query = nullptr;
     std::vector<ThirdParty> m_parties;
+    // The dossier's users, who name the author of an entry; asked for at the first details.
+    std::vector<HistoryUser> m_users;
+    bool m_usersAsked = false;
 
     QLineEdit* m_search = nullptr;
     SegmentedControl* m_journals = nullptr;

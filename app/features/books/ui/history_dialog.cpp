@@ -32,8 +32,9 @@ namespace {
 // The dialog's content: the title row, a rule and the record's revisions.
 class SubjectHistory : public QWidget {
 public:
-    SubjectHistory(ApiClient& api, QString company, QString resource, std::int64_t id, const QString& label)
-        : m_api(api), m_company(std::move(company))
+    SubjectHistory(ApiClient& api, QString company, QString resource, std::int64_t id, const QString& label,
+                   QString zone)
+        : m_api(api), m_company(std::move(company)), m_zone(std::move(zone))
     {
         setObjectName(u"subjectHistory"_s);
         const QString path = resource;
@@ -118,7 +119,7 @@ private:
             if (!first)
                 column->addWidget(new Hairline);
             first = false;
-            column->addWidget(new RevisionTile(revision, m_api, m_company, rerun, true));
+            column->addWidget(new RevisionTile(revision, m_api, m_company, rerun, true, m_zone));
         }
         column->addStretch(1);
         scroll->setWidget(list);
@@ -127,18 +128,19 @@ private:
 
     ApiClient& m_api;
     QString m_company;
+    QString m_zone;
     LiveQuery<HistoryPage>* m_query = nullptr;
 };
 
 } // namespace
 
 QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
-                                     QString resource, QString label)
+                                     QString resource, QString label, QString zone)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* content = new SubjectHistory(api, companyToken, resource, recordId, label);
+    auto* content = new SubjectHistory(api, companyToken, resource, recordId, label, std::move(zone));
     const QSize room = navigator->size() - QSize(2 * Insets::dialogH, 2 * Insets::dialogV);
     content->setFixedSize(std::min(HistoryWidths::dialogWidth, std::max(room.width(), 320)),
                           std::min(HistoryWidths::dialogHeight, std::max(room.height(), 240)));

@@ -20,6 +20,7 @@
 #include "services/api_client.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "util/async.h"
 #include "util/formats.h"
 #include "util/user_time.h"
@@ -31,8 +32,6 @@ namespace kv {
 namespace {
 
 constexpr int kTileUnfoldMs = 240;
-
-QString tileZone(ApiClient& api) { return api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone(); }
 
 QString tileMetaLine(const HistoryRevision& revision, const QString& zone)
 {
@@ -61,7 +60,7 @@ QString tileChangedFields(const HistoryRevision& revision)
 } // namespace
 
 RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, QString company, std::function<void()> afterRevert,
-                           bool showMeta, QWidget* parent)
+                           bool showMeta, QString zone, QWidget* parent)
     : QWidget(parent), m_revision(std::move(revision)), m_api(api), m_company(std::move(company)),
       m_afterRevert(std::move(afterRevert))
 {
@@ -98,13 +97,13 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, QString com
     titleRow->addWidget(subject, 1);
     texts->addLayout(titleRow);
     if (showMeta) {
-        auto* meta = mutedLabel(tileMetaLine(m_revision, tileZone(api)), u"metaLine"_s, TextStyle::bodySmall);
+        auto* meta = mutedLabel(tileMetaLine(m_revision, zone), u"metaLine"_s, TextStyle::bodySmall);
         texts->addWidget(meta);
     } else if (expandable()) {
         auto* fields = new ElidedLabel(tileChangedFields(m_revision));
         fields->setObjectName(u"changedFields"_s);
         fields->setFont(TextStyles::font(TextStyle::bodySmall));
-        fields->setStyleSheet(u"color: %1;"_s.arg(mutedInk().name()));
+        setTextColour(fields, mutedInk());
         texts->addWidget(fields);
         m_changes = fields; // hidden while unfolded
     }

@@ -21,8 +21,9 @@ class ApiClient;
 class RevisionTile : public QWidget {
     Q_OBJECT
 public:
+    // `zone`: the signed-in user's time zone, in which the revision's time shows.
     RevisionTile(HistoryRevision revision, ApiClient& api, QString company, std::function<void()> afterRevert,
-                 bool showMeta, QWidget* parent = nullptr);
+                 bool showMeta, QString zone, QWidget* parent = nullptr);
 
     const HistoryRevision& revision() const { return m_revision; }
     bool expanded() const { return m_expanded; }

@@ -31,6 +31,7 @@
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "session/session.h"
 #include "theme/metrics.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -41,8 +42,6 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
-
-QString historyZone(ApiClient& api) { return api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone(); }
 
 // A small icon as a label.
 QLabel* historyIconLabel(QStringView name, PaletteRole role, int size = 16)
@@ -66,8 +65,8 @@ QWidget* historyToolbar(ActionsWrapLayout** layoutOut)
 
 // ---- history tab ------------------------------------------------------------------------------
 
-HistoryTab::HistoryTab(ApiClient& api, Company company, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company))
+HistoryTab::HistoryTab(ApiClient& api, Company company, Session* session, QWidget* parent)
+    : QWidget(parent), m_api(api), m_session(session), m_company(std::move(company))
 {
     setObjectName(u"historyTab"_s);
     m_state = new HistoryTabState(api, m_company.publicToken, {}, this);
@@ -206,7 +205,7 @@ QWidget* HistoryTab::buildHost()
     column->setContentsMargins(0, 0, 8, 8);
     column->setSpacing(8);
     const QString language = AppLocale::instance().code.value();
-    for (const HistoryDay& day : groupHistory(revisions, historyZone(m_api))) {
+    for (const HistoryDay& day : groupHistory(revisions, Session::zoneOf(m_session))) {
         auto* header = new QWidget;
         header->setObjectName(u"historyDay"_s);
         auto* headerRow = new QHBoxLayout(header);
@@ -253,7 +252,7 @@ QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
     if (const auto at = revisionTime(first)) {
         QFont font = TextStyles::font(TextStyle::amount);
         font.setPixelSize(12);
-        auto* time = mutedLabel(timeFormat(historyZone(m_api)).format(*at), u"operationTime"_s);
+        auto* time = mutedLabel(timeFormat(Session::zoneOf(m_session)).format(*at), u"operationTime"_s);
         time->setFont(font);
         row->addWidget(time);
     }
@@ -293,7 +292,8 @@ QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
             state->refresh();
     };
     for (const HistoryRevision& revision : operation.revisions)
-        card->addRow(new RevisionTile(revision, m_api, m_company.publicToken, rerun, false));
+        card->addRow(
+            new RevisionTile(revision, m_api, m_company.publicToken, rerun, false, Session::zoneOf(m_session)));
     return card;
 }
 
@@ -332,7 +332,7 @@ QCoro::Task<void> HistoryTab::exportCsv()
 
 // ---- the view ---------------------------------------------------------------------------------
 
-HistoryView::HistoryView(ApiClient& api, Company company, QWidget* parent) : QWidget(parent)
+HistoryView::HistoryView(ApiClient& api, Company company, Session* session, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"historyView"_s);
     auto* column = new QVBoxLayout(this);
@@ -357,9 +357,9 @@ HistoryView::HistoryView(ApiClient& api, Company company, QWidget* parent) : QWi
     column->addLayout(header);
 
     m_stack = new QStackedWidget;
-    m_history = new HistoryTab(api, company);
-    m_trash = new TrashTab(api, company);
-    m_activity = new ActivityTab(api, company);
+    m_history = new HistoryTab(api, company, session);
+    m_trash = new TrashTab(api, company, session);
+    m_activity = new ActivityTab(api, company, session);
     m_stack->addWidget(m_history);
     m_stack->addWidget(m_trash);
     m_stack->addWidget(m_activity);

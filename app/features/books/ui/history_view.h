@@ -23,6 +23,7 @@ namespace kv {
 
 class ActivityTab;
 class ApiClient;
+class Session;
 class FilterDropdown;
 class HistoryTabState;
 struct HistoryOperation;
@@ -33,7 +34,8 @@ class TrashTab;
 class HistoryTab : public QWidget {
     Q_OBJECT
 public:
-    HistoryTab(ApiClient& api, Company company, QWidget* parent = nullptr);
+    // `session`: the signed-in user's, in whose time zone times show (none: the default zone).
+    HistoryTab(ApiClient& api, Company company, Session* session, QWidget* parent = nullptr);
     ~HistoryTab() override;
 
     HistoryTabState& state() const { return *m_state; }
@@ -57,6 +59,7 @@ private:
     QCoro::Task<void> revertOperation(QString operationId, int size);
 
     ApiClient& m_api;
+    QPointer<Session> m_session;
     Company m_company;
     HistoryTabState* m_state = nullptr;
     QLineEdit* m_search = nullptr;
@@ -73,7 +76,8 @@ private:
 class HistoryView : public QWidget {
     Q_OBJECT
 public:
-    HistoryView(ApiClient& api, Company company, QWidget* parent = nullptr);
+    // `session`: the signed-in user's, in whose time zone times show (none: the default zone).
+    HistoryView(ApiClient& api, Company company, Session* session, QWidget* parent = nullptr);
 
     QTabBar* tabs() const { return m_tabs; }
     HistoryTab* historyTab() const { return m_history; }

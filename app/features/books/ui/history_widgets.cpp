@@ -57,40 +57,6 @@ ToneLabel* mutedLabel(const QString& text, const QString& objectName, TextStyle 
     return label;
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setFullText(text);
-}
-
-void ElidedLabel::setFullText(const QString& text)
-{
-    m_text = text;
-    setToolTip(QString());
-    elide();
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
-
-QSize ElidedLabel::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(m_text) + 2, QLabel::sizeHint().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::elide()
-{
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, std::max(0, width()));
-    QLabel::setText(shown);
-    setToolTip(shown == m_text ? QString() : m_text);
-}
-
 QColor actionColour(ActionTone tone)
 {
     const Palette& palette = ThemeHub::instance().palette();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "features/books/logic/history_labels.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/status_parts.h"
 #include "theme/theme.h"
 #include "util/date_ranges.h"
@@ -54,24 +55,6 @@ QLabel* plainLabel(const QString& text, const QString& objectName = {});
 QToolButton* refreshButton(const QString& objectName);
 // A plain-text label in the muted ink, in `style`.
 ToneLabel* mutedLabel(const QString& text, const QString& objectName = {}, TextStyle style = TextStyle::bodyMedium);
-// A label cut with an ellipsis at its width; the whole text in its tooltip.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    QString fullText() const { return m_text; }
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    void elide();
-    QString m_text;
-};
-
 // The colour of an action badge in the theme in force.
 QColor actionColour(ActionTone tone);
 QColor mutedInk();

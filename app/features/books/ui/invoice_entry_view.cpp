@@ -19,7 +19,9 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/reachability.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
 #include "kit/dock/docked_sheet.h"
@@ -39,7 +41,10 @@
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/theme_catalogue.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -50,10 +55,10 @@ namespace kv {
 
 namespace {
 
-const QColor kInvGreen{0x15, 0x80, 0x3D};
-const QColor kInvRed{0xB9, 0x1C, 0x1C};
-const QColor kInvDebit{0x03, 0x69, 0xA1};
-const QColor kInvCredit{0x7C, 0x3A, 0xED};
+const QColor kInvGreen = toneColour(Tone::green);
+const QColor kInvRed = toneColour(Tone::red);
+const QColor kInvDebit = toneColour(Tone::blue);
+const QColor kInvCredit = toneColour(Tone::violet);
 constexpr qint64 kInvNoVat = 0; // the "(sans TVA)" item: service ids start at 1
 
 QString invTr(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
@@ -65,13 +70,14 @@ QLabel* invText(const QString& text, TextStyle style, QWidget* parent = nullptr)
     return label;
 }
 
-void invColour(QWidget* widget, const QColor& colour) { widget->setStyleSheet(u"color: %1;"_s.arg(colour.name())); }
+void invColour(QWidget* widget, const QColor& colour) { setTextColour(widget, colour); }
 
 QLineEdit* invEdit(const QString& name, const QString& placeholder, QWidget* parent = nullptr)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setPlaceholderText(placeholder);
+    keepHintWhole(edit);
     return edit;
 }
 
@@ -105,11 +111,10 @@ QString invRateText(const VatCode& code)
 
 InvoiceLineRow::InvoiceLineRow(QWidget* parent) : QWidget(parent) {}
 
-InvoiceEntryView::InvoiceEntryView(ApiClient& api, Company company, std::function<void()> afterSave,
+InvoiceEntryView::InvoiceEntryView(ApiClient& api, Company company, SheetDock* dock, std::function<void()> afterSave,
                                    std::function<void()> afterMinimise, QDateTime now, QWidget* parent)
-    : QWidget(parent), MinimizableEditor(SheetDock::current(api)), m_api(api),
-      m_model(std::move(company), std::move(now)), m_afterSave(std::move(afterSave)),
-      m_afterMinimise(std::move(afterMinimise))
+    : QWidget(parent), MinimizableEditor(dock), m_api(api), m_model(std::move(company), std::move(now)),
+      m_afterSave(std::move(afterSave)), m_afterMinimise(std::move(afterMinimise))
 {
     setObjectName(u"invoiceEntryView"_s);
     auto* outer = new QVBoxLayout(this);
@@ -138,6 +143,11 @@ InvoiceEntryView::InvoiceEntryView(ApiClient& api, Company company, std::functio
     m_stack->addWidget(m_failurePage);
 
     m_shortcuts = new ShortcutScope(this, {});
+    // Back online, the number may have moved while the form could not ask.
+    connect(&Reachability::instance(), &Reachability::changed, this, [this](bool reachable) {
+        if (reachable && m_loaded)
+            launch(askNumber(), u"invoice number"_s);
+    });
     launch(load(), u"invoice load"_s);
 }
 
@@ -222,6 +232,26 @@ QCoro::Task<void> InvoiceEntryView::load()
     m_party->setFocus();
     qCDebug(lcUi).noquote() << "invoice form shown lines" << m_model.lines().size();
     Q_EMIT loaded();
+    launch(askNumber(), u"invoice number"_s);
+}
+
+QCoro::Task<void> InvoiceEntryView::askNumber()
+{
+    QPointer<InvoiceEntryView> self(this);
+    const std::uint64_t ask = ++m_numberAsk;
+    ApiClientBookkeeping& books = m_api.bookkeeping();
+    std::optional<std::vector<Journal>> journals;
+    try {
+        std::vector<Journal> answer = co_await books.journals(m_model.company().publicToken);
+        journals = std::move(answer);
+    } catch (const std::exception&) {
+        journals.reset(); // the number shown stays until the next ask
+    }
+    if (!self || ask != m_numberAsk || !journals)
+        co_return;
+    m_model.updateJournals(std::move(*journals));
+    refresh();
+    qCDebug(lcUi).noquote() << "invoice number" << m_model.documentNumber(invTr(u"invoice.auto_number"_s));
 }
 
 // ---- building ----------------------------------------------------------------------------------
@@ -317,12 +347,13 @@ void InvoiceEntryView::buildForm()
     m_retainment->setObjectName(u"invoiceRetainment"_s);
     m_retainment->setWordWrap(true);
     const QColor warning = roleColour(ThemeHub::instance().palette(), PaletteRole::warning);
-    m_retainment->setStyleSheet(
-        u"QLabel { color: %1; background: rgba(%2,%3,%4,26); border: 1px solid rgba(%2,%3,%4,102);"
-        " border-radius: 8px; padding: 8px; }"_s.arg(warning.name())
-            .arg(warning.red())
-            .arg(warning.green())
-            .arg(warning.blue()));
+    QColor warningFill = warning;
+    warningFill.setAlpha(26);
+    QColor warningEdge = warning;
+    warningEdge.setAlpha(102);
+    applyStyle(
+        m_retainment,
+        {StyleRule(u"QLabel"_s).color(warning).background(warningFill).border(warningEdge).radius(8).padding(8)});
     m_retainment->hide();
     headerColumn->addWidget(m_retainment);
 
@@ -342,18 +373,26 @@ void InvoiceEntryView::buildForm()
     m_due->setObjectName(u"invoiceDueDate"_s);
     second->addWidget(m_due);
     m_reference = invEdit(u"invoiceReference"_s, QString());
-    connect(m_reference, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.reference = text; });
+    connect(m_reference, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.reference = text;
+        refreshMinimise();
+    });
     m_referenceLabel = new QLabel;
     second->addWidget(invLabelled(m_referenceLabel, m_reference), 1);
     m_communication = invEdit(u"invoiceCommunication"_s, u"+++000/0000/00101+++"_s);
-    connect(m_communication, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_model.communication = text; });
+    connect(m_communication, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.communication = text;
+        refreshMinimise();
+    });
     second->addWidget(invLabelled(new QLabel(invTr(u"invoice.structured_communication"_s)), m_communication), 1);
     headerColumn->addLayout(second);
 
     auto* third = new QHBoxLayout;
     m_label = invEdit(u"invoiceLabel"_s, QString());
-    connect(m_label, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.label = text; });
+    connect(m_label, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.label = text;
+        refreshMinimise();
+    });
     third->addWidget(invLabelled(new QLabel(invTr(u"invoice.label_optional"_s)), m_label), 1);
     m_total = invEdit(u"invoiceTotal"_s, amountText(Decimal()));
     m_total->setAlignment(Qt::AlignRight);
@@ -505,8 +544,10 @@ InvoiceLineRow* InvoiceEntryView::makeRow()
     row->account->setFixedWidth(240);
     line->addWidget(row->account);
     row->label = invEdit(u"invoiceLineLabel"_s, invTr(u"invoice.label"_s), row);
-    connect(row->label, &QLineEdit::textEdited, this,
-            [this, row](const QString& text) { m_model.setLineLabel(rowIndex(row), text); });
+    connect(row->label, &QLineEdit::textEdited, this, [this, row](const QString& text) {
+        m_model.setLineLabel(rowIndex(row), text);
+        refreshMinimise();
+    });
     line->addWidget(row->label, 1);
     row->amount = invEdit(u"invoiceLineAmount"_s, amountText(Decimal()), row);
     row->amount->setFixedWidth(130);
@@ -656,17 +697,16 @@ void InvoiceEntryView::refresh()
         row->side->setText(debit ? u"D"_s : u"C"_s);
         row->side->setToolTip(invTr(debit ? u"invoice.side_debit"_s : u"invoice.side_credit"_s));
         const QColor chip = debit ? kInvDebit : kInvCredit;
-        row->side->setStyleSheet(
-            u"QLabel { color: %1; background: rgba(%2,%3,%4,31); border-radius: 6px; }"_s.arg(chip.name())
-                .arg(chip.red())
-                .arg(chip.green())
-                .arg(chip.blue()));
+        QColor chipFill = chip;
+        chipFill.setAlpha(31);
+        // The letter reads on its tint in the light and the dark themes alike.
+        const QColor ink = readableOnTint(chip, chipFill.alphaF(), Palette::current().surface());
+        applyStyle(row->side, {StyleRule(u"QLabel"_s).color(ink).background(chipFill).radius(6)});
         row->vat->setText(amountText(m_model.lineVat(i)));
         // A typed amount that does not read is marked where it stands, never taken as zero.
         const bool unreadable = m_model.amountReading(i) == AmountReading::unreadable;
         row->amount->setProperty("kvError", unreadable);
-        row->amount->setStyleSheet(unreadable ? u"QLineEdit { border: 1px solid #B91C1C; color: #B91C1C; }"_s
-                                              : QString());
+        markInvalid(row->amount, unreadable);
         row->amount->setToolTip(unreadable ? invTr(u"invoice.amount_unreadable_hint"_s) : QString());
         row->remove->setEnabled(!single);
     }
@@ -687,7 +727,7 @@ void InvoiceEntryView::refresh()
         invColour(m_remaining, kInvRed);
     }
     const bool totalUnreadable = !m_model.totalText.trimmed().isEmpty() && !m_model.enteredTotal();
-    m_total->setStyleSheet(totalUnreadable ? u"QLineEdit { border: 1px solid #B91C1C; color: #B91C1C; }"_s : QString());
+    markInvalid(m_total, totalUnreadable);
 
     if (const auto rates = m_model.retainmentWarning()) {
         m_retainment->setText(
@@ -709,9 +749,15 @@ void InvoiceEntryView::refresh()
     showMessage(m_error, m_model.errorText);
     m_save->setText(invTr(m_model.saving ? u"invoice.saving"_s : u"invoice.save"_s));
     m_save->setEnabled(!m_model.saving);
+    refreshSummary();
+    refreshMinimise();
+}
+
+// Any typed text is input the dock keeps: the button and its shortcut follow each keystroke.
+void InvoiceEntryView::refreshMinimise()
+{
     // Minimising while a save runs would dock a draft of an invoice that may already be booked.
     m_minimize->setEnabled(m_model.dockDirty() && !m_model.saving);
-    refreshSummary();
     refreshShortcuts();
 }
 
@@ -926,6 +972,7 @@ QCoro::Task<void> InvoiceEntryView::runSave()
         co_return;
     if (entry) {
         m_model.finished = true;
+        launch(askNumber(), u"invoice number"_s);
         Q_EMIT saveEnded();
         if (m_afterSave)
             m_afterSave();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,7 +56,8 @@ public:
 class InvoiceEntryView : public QWidget, public MinimizableEditor {
     Q_OBJECT
 public:
-    InvoiceEntryView(ApiClient& api, Company company, std::function<void()> afterSave,
+    // `dock`: the signed-in user's, where the form minimises to (none: it cannot).
+    InvoiceEntryView(ApiClient& api, Company company, SheetDock* dock, std::function<void()> afterSave,
                      std::function<void()> afterMinimise, QDateTime now = QDateTime::currentDateTime(),
                      QWidget* parent = nullptr);
     ~InvoiceEntryView() override;
@@ -75,6 +77,8 @@ public:
     QLabel* remainingBox() const { return m_remaining; }
     QLabel* retainmentBox() const { return m_retainment; }
     QLabel* errorLabel() const { return m_error; }
+    // The period, the number the entry will take and the side.
+    QLabel* factsLabel() const { return m_facts; }
     QWidget* summaryCard() const { return m_summary; }
     QString summaryText() const;
     PrimaryButton* saveButton() const { return m_save; }
@@ -113,6 +117,9 @@ protected:
 
 private:
     QCoro::Task<void> load();
+    // Asks the service for the journals again, for the number the next entry will take: the
+    // one the form was opened with is spent by every entry booked since.
+    QCoro::Task<void> askNumber();
     // The "kv.ui" line of what the summary shows, written when that changes.
     void traceSummary(const QString& codes, const QString& remaining);
     QCoro::Task<void> runSave();
@@ -127,6 +134,7 @@ private:
     void refreshPartyField();
     void refreshSummary();
     void refreshShortcuts();
+    void refreshMinimise();
     void applyDirection();
     QString amountText(Decimal value) const;
     QList<SelectItem> vatItems() const;
@@ -136,6 +144,7 @@ private:
     std::function<void()> m_afterSave;
     std::function<void()> m_afterMinimise;
     bool m_loaded = false;
+    std::uint64_t m_numberAsk = 0;
     std::optional<QString> m_loadFailure;
     bool m_lastDirection = true;
     std::vector<ThirdParty> m_partyOffers;

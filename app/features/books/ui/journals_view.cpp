@@ -10,13 +10,13 @@
 #include "features/books/ui/journal_editor.h"
 #include "features/books/ui/journal_rules.h"
 #include "features/books/ui/series_assign_dialog.h"
+#include "features/books/ui/trash_snack.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
-#include "kit/controls/offline_marks.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
@@ -28,6 +28,7 @@
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/bookkeeping.h"
@@ -38,7 +39,10 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/theme_catalogue.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 
@@ -49,9 +53,9 @@ namespace kv {
 namespace {
 
 constexpr int kJvChipCell = 92;
-const QColor kDefaultBadge{0x7C, 0x3A, 0xED};
-const QColor kSaleInk{0x15, 0x80, 0x3D};
-const QColor kPurchaseInk{0xB4, 0x53, 0x09};
+const QColor kDefaultBadge = toneColour(Tone::violet);
+const QColor kSaleInk = toneColour(Tone::green);
+const QColor kPurchaseInk = toneColour(Tone::amber);
 
 QColor journalsMutedInk() { return roleColour(ThemeHub::instance().palette(), PaletteRole::inkMuted); }
 
@@ -171,8 +175,8 @@ QWidget* journalsSectionCard(const QString& title, const QString& hint, const QL
     return card;
 }
 
-JournalsView::JournalsView(ApiClient& api, Company company, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company)), m_token(m_company.publicToken)
+JournalsView::JournalsView(ApiClient& api, Company company, OfflineHub* offline, QWidget* parent)
+    : QWidget(parent), m_api(api), m_offline(offline), m_company(std::move(company)), m_token(m_company.publicToken)
 {
     setObjectName(u"journalsView"_s);
     m_query = new LiveQuery<JournalsData>([this] { return fetch(); }, {}, this);
@@ -290,6 +294,7 @@ QCoro::Task<void> JournalsView::run(std::int64_t id, Operation action)
 void JournalsView::offerUndo(const QString& resource, std::int64_t id)
 {
     QPointer<JournalsView> self(this);
+    QPointer<OfflineHub> offline = m_offline;
     ApiClient* api = &m_api;
     const QString token = m_token;
     showTrashSnack(
@@ -298,11 +303,11 @@ void JournalsView::offerUndo(const QString& resource, std::int64_t id)
             if (self)
                 self->m_query->run();
         },
-        [api, token, id, resource]() {
+        [api, offline, token, id, resource]() {
             UndoStep restore = [api, token, id, resource]() {
                 return api->history().restoreTrash(token, resource, id);
             };
-            return undoDeletion(token, id, resource, std::move(restore));
+            return undoDeletion(offline.data(), token, id, resource, std::move(restore));
         });
 }
 
@@ -534,6 +539,9 @@ QCoro::Task<void> JournalsView::assignSeries(DocumentSeries series)
 QWidget* JournalsView::buildPage(const JournalsData& data)
 {
     qCDebug(lcUi).noquote() << "journals shown" << data.journals.size();
+    // Each journal's name, for the end-to-end runs that follow a rename into the view.
+    for (const auto& journal : data.journals)
+        qCDebug(lcUi).noquote() << "journal row" << journal.id << journal.label;
     m_rowControls.clear();
     m_assignButtons.clear();
     auto* scroll = new QScrollArea;
@@ -778,7 +786,7 @@ QWidget* JournalsView::seriesSection(const JournalsData& data)
         QFont small = TextStyles::font(TextStyle::bodySmall);
         small.setWeight(QFont::DemiBold);
         direction->setFont(small);
-        direction->setStyleSheet(u"color: %1;"_s.arg((sale ? kSaleInk : kPurchaseInk).name()));
+        setTextColour(direction, readableOn(sale ? kSaleInk : kPurchaseInk, Palette::current().surface()));
         direction->setFixedWidth(90);
         direction->setWordWrap(true); // "Notes de crédit ventes" takes two lines rather than being cut
         auto* numbers = jvText(series.numberSeries.isEmpty() ? u"-"_s : series.numberSeries, TextStyle::amount, 110);

@@ -23,6 +23,8 @@
 
 namespace kv {
 
+class OfflineHub;
+
 class ApiClient;
 class ShortcutScope;
 
@@ -35,7 +37,8 @@ struct JournalsData {
 class JournalsView : public QWidget {
     Q_OBJECT
 public:
-    JournalsView(ApiClient& api, Company company, QWidget* parent = nullptr);
+    // `offline`: the offline layer of this run, where a deletion may still wait (none: online only).
+    JournalsView(ApiClient& api, Company company, OfflineHub* offline, QWidget* parent = nullptr);
     ~JournalsView() override;
 
     LiveQuery<JournalsData>& query() { return *m_query; }
@@ -79,6 +82,7 @@ private:
     QWidget* seriesSection(const JournalsData& data);
 
     ApiClient& m_api;
+    QPointer<OfflineHub> m_offline;
     Company m_company;
     QString m_token;
     LiveQuery<JournalsData>* m_query = nullptr;

@@ -31,6 +31,9 @@
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/theme_catalogue.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -42,9 +45,9 @@ namespace kv {
 namespace {
 
 // Outcome colours are fixed whatever the theme.
-const QColor kMiscGreen = QColor::fromRgb(0x15, 0x80, 0x3D);
-const QColor kMiscAmber = QColor::fromRgb(0xB4, 0x53, 0x09);
-const QColor kMiscRed = QColor::fromRgb(0xB9, 0x1C, 0x1C);
+const QColor kMiscGreen = toneColour(Tone::green);
+const QColor kMiscAmber = toneColour(Tone::amber);
+const QColor kMiscRed = toneColour(Tone::red);
 constexpr int kMiscAmountWidth = 130;
 constexpr int kMiscRemoveWidth = 40;
 constexpr int kMiscLinesMinWidth = 760;
@@ -94,9 +97,9 @@ MiscEntryRow::MiscEntryRow(std::uint64_t key, QWidget* parent) : QWidget(parent)
 
 // ---- the form ----------------------------------------------------------------------------------
 
-MiscEntryView::MiscEntryView(ApiClient& api, Company company, std::function<void()> afterSave,
+MiscEntryView::MiscEntryView(ApiClient& api, Company company, SheetDock* dock, std::function<void()> afterSave,
                              std::function<void()> afterMinimise, QWidget* parent)
-    : QWidget(parent), MinimizableEditor(SheetDock::current(api)), m_api(api), m_company(std::move(company)),
+    : QWidget(parent), MinimizableEditor(dock), m_api(api), m_company(std::move(company)),
       m_afterSave(std::move(afterSave)), m_afterMinimise(std::move(afterMinimise))
 {
     setObjectName(u"MiscEntryView"_s);
@@ -252,12 +255,19 @@ void MiscEntryView::buildForm()
     header->addWidget(m_date);
     m_label = new QLineEdit(m_model->label());
     m_label->setObjectName(u"miscLabel"_s);
-    connect(m_label, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setLabel(text); });
+    // Text alone is input the dock keeps: the minimise button follows each keystroke.
+    connect(m_label, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->setLabel(text);
+        refresh();
+    });
     header->addLayout(labelled(u"misc.document_label"_s, m_label), 1);
     m_reference = new QLineEdit(m_model->reference());
     m_reference->setObjectName(u"miscReference"_s);
     m_reference->setFixedWidth(200);
-    connect(m_reference, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setReference(text); });
+    connect(m_reference, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->setReference(text);
+        refresh();
+    });
     header->addLayout(labelled(u"misc.reference"_s, m_reference));
     page->addLayout(header);
 
@@ -328,7 +338,7 @@ void MiscEntryView::buildForm()
     m_error->setObjectName(u"miscError"_s);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(u"color: %1;"_s.arg(kMiscRed.name()));
+    setTextColour(m_error, kMiscRed);
     page->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout;
@@ -392,8 +402,10 @@ MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
     row->label = new QLineEdit(line.label);
     row->label->setObjectName(u"miscLineLabel"_s);
     row->label->setPlaceholderText(Strings::of(u"misc.label"_s));
-    connect(row->label, &QLineEdit::textChanged, this,
-            [this, key](const QString& text) { m_model->setLineLabel(rowIndex(key), text); });
+    connect(row->label, &QLineEdit::textChanged, this, [this, key](const QString& text) {
+        m_model->setLineLabel(rowIndex(key), text);
+        refresh();
+    });
     layout->addWidget(row->label, 4);
 
     row->debit = miscAmountEdit(u"miscDebit"_s);
@@ -431,13 +443,15 @@ MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
 void MiscEntryView::markAmountErrors(MiscEntryRow* row, const misc::MiscLine& line)
 {
     // An amount that does not read shows it, instead of silently counting as nothing.
-    const QString errorSheet = u"QLineEdit { border: 1px solid %1; }"_s.arg(kMiscRed.name());
     for (auto [edit, amount] : {std::pair{row->debit, &line.debit}, std::pair{row->credit, &line.credit}}) {
         const bool wasError = edit->property("amountError").toBool();
         if (wasError == amount->unreadable)
             continue;
         edit->setProperty("amountError", amount->unreadable);
-        edit->setStyleSheet(amount->unreadable ? errorSheet : QString());
+        if (amount->unreadable)
+            applyStyle(edit, {StyleRule(u"QLineEdit"_s).border(kMiscRed)});
+        else
+            clearStyle(edit);
     }
 }
 
@@ -543,9 +557,13 @@ void MiscEntryView::refresh()
     if (!m_badge->property("balanced").isValid() || m_badge->property("balanced").toBool() != balanced) {
         QColor soft = tone;
         soft.setAlphaF(0.12);
-        m_badge->setStyleSheet(
-            u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 4px 10px; font-weight: 600; }"_s.arg(
-                tone.name(), soft.name(QColor::HexArgb)));
+        // The text reads on the tint it sits on, in the light and the dark themes alike.
+        applyStyle(m_badge, {StyleRule(u"QLabel"_s)
+                                 .color(readableOnTint(tone, 0.12, Palette::current().background()))
+                                 .background(soft)
+                                 .radius(8)
+                                 .padding(u"4px 10px"_s)
+                                 .fontWeight(600)});
         m_badge->setProperty("balanced", balanced);
     }
     m_error->setText(m_model->error().value_or(QString()));
@@ -633,7 +651,7 @@ QCoro::Task<void> MiscEntryView::runSave(Json body)
         if (self) {
             self->m_model->setFinished();
             self->discardDraft();
-            MessageBar::show(self.data(), text, kMiscGreen, kMiscSnackTime);
+            MessageBar::show(self.data(), text, kSavedBarColour, kMiscSnackTime);
             // The saving mark stays: the workspace replaces this form with a fresh one now.
             if (self->m_afterSave)
                 self->m_afterSave();
@@ -643,7 +661,7 @@ QCoro::Task<void> MiscEntryView::runSave(Json body)
             if (sheets)
                 sheets->remove(draftId);
             if (window)
-                MessageBar::show(window, text, kMiscGreen, kMiscSnackTime);
+                MessageBar::show(window, text, kSavedBarColour, kMiscSnackTime);
         }
         co_return;
     }

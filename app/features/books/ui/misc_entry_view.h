@@ -59,8 +59,9 @@ private:
 class MiscEntryView : public QWidget, public MinimizableEditor {
     Q_OBJECT
 public:
-    MiscEntryView(ApiClient& api, Company company, std::function<void()> afterSave, std::function<void()> afterMinimise,
-                  QWidget* parent = nullptr);
+    // `dock`: the signed-in user's, where the form minimises to (none: it cannot).
+    MiscEntryView(ApiClient& api, Company company, SheetDock* dock, std::function<void()> afterSave,
+                  std::function<void()> afterMinimise, QWidget* parent = nullptr);
     ~MiscEntryView() override;
 
     const misc::MiscEntryModel& model() const { return *m_model; }

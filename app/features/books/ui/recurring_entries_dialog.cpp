@@ -12,12 +12,12 @@
 
 #include "features/books/ui/entries_actions.h"
 #include "features/books/ui/recurring_template_editor.h"
+#include "features/books/ui/trash_snack.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
-#include "kit/controls/offline_marks.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -29,13 +29,16 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/history.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -46,7 +49,7 @@ namespace kv {
 
 namespace {
 
-const QColor kRecurringDueAmber{0xB4, 0x53, 0x09};
+const QColor kRecurringDueAmber = toneColour(Tone::amber);
 constexpr int kRecurringUnfoldMs = 240;
 constexpr double kRecurringInactiveOpacity = 0.55;
 
@@ -113,8 +116,9 @@ QToolButton* recurringIconButton(const QString& objectName, const QString& icon,
 
 } // namespace
 
-RecurringEntriesPanel::RecurringEntriesPanel(ApiClient& api, Company company, Now now, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company)), m_now(std::move(now))
+RecurringEntriesPanel::RecurringEntriesPanel(ApiClient& api, Company company, OfflineHub* offline, Now now,
+                                             QWidget* parent)
+    : QWidget(parent), m_api(api), m_offline(offline), m_company(std::move(company)), m_now(std::move(now))
 {
     setObjectName(u"recurringEntriesPanel"_s);
     auto* column = new QVBoxLayout(this);
@@ -483,7 +487,7 @@ QCoro::Task<bool> RecurringEntriesPanel::confirmDelete(QString label)
     dialog->setContentText(Strings::of(u"recurring.delete_body"_s, {{u"label"_s, label}}));
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
     QPushButton* confirm = dialog->addAnswer(Strings::of(u"common.delete"_s), u"confirm"_s, true, true);
-    confirm->setStyleSheet(u"QPushButton { background: #B91C1C; color: white; }"_s);
+    applyStyle(confirm, {StyleRule(u"QPushButton"_s).background(toneColour(Tone::red)).color(tone::onTone())});
     DialogOptions options;
     options.name = u"recurring-delete"_s;
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
@@ -523,6 +527,7 @@ void RecurringEntriesPanel::offerUndo(std::int64_t id)
 {
     QPointer<RecurringEntriesPanel> self(this);
     ApiClient* api = &m_api;
+    QPointer<OfflineHub> offline = m_offline;
     const QString token = m_company.publicToken;
     const QString resource = u"recurring_entries"_s;
     showTrashSnack(
@@ -531,11 +536,11 @@ void RecurringEntriesPanel::offerUndo(std::int64_t id)
             if (self)
                 launch(self->reload(), u"recurring reload after restore"_s);
         },
-        [api, token, id, resource]() {
+        [api, offline, token, id, resource]() {
             UndoStep restore = [api, token, id, resource]() {
                 return api->history().restoreTrash(token, resource, id);
             };
-            return undoDeletion(token, id, resource, std::move(restore));
+            return undoDeletion(offline.data(), token, id, resource, std::move(restore));
         });
 }
 
@@ -584,7 +589,8 @@ QCoro::Task<void> RecurringEntriesPanel::create()
     co_await reload();
 }
 
-QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company, Now now)
+QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company, OfflineHub* offline,
+                                             Now now)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
@@ -593,7 +599,7 @@ QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, C
     dialog->setObjectName(u"recurringEntriesDialog"_s);
     dialog->setTone(DialogTone::neutral);
     dialog->setTitle(Strings::of(u"recurring.title"_s));
-    auto* panel = new RecurringEntriesPanel(api, std::move(company), std::move(now));
+    auto* panel = new RecurringEntriesPanel(api, std::move(company), offline, std::move(now));
     dialog->setContent(panel);
     auto* close = new QPushButton(Strings::of(u"common.close"_s));
     close->setObjectName(u"recurringClose"_s);
@@ -609,9 +615,9 @@ QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, C
     co_return generated;
 }
 
-QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company)
+QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company, OfflineHub* offline)
 {
-    co_return co_await showRecurringEntriesDialog(context, api, std::move(company), Now{});
+    co_return co_await showRecurringEntriesDialog(context, api, std::move(company), offline, Now{});
 }
 
 } // namespace kv

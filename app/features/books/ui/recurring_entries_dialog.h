@@ -24,13 +24,17 @@ class QVBoxLayout;
 
 namespace kv {
 
+class OfflineHub;
+
 class ApiClient;
 class Spinner;
 
 class RecurringEntriesPanel : public QWidget {
     Q_OBJECT
 public:
-    RecurringEntriesPanel(ApiClient& api, Company company, Now now = {}, QWidget* parent = nullptr);
+    // `offline`: the offline layer of this run, where a deletion may still wait (none: online only).
+    RecurringEntriesPanel(ApiClient& api, Company company, OfflineHub* offline, Now now = {},
+                          QWidget* parent = nullptr);
 
     const RecurringEntriesState& state() const { return m_state; }
     bool loading() const { return m_loading; }
@@ -61,6 +65,7 @@ private:
     void offerUndo(std::int64_t id);
 
     ApiClient& m_api;
+    QPointer<OfflineHub> m_offline;
     Company m_company;
     Now m_now;
     RecurringEntriesState m_state;
@@ -84,6 +89,7 @@ private:
 
 // Shows the panel in a dismissible dialog; true when closed with "Fermer" after a generation
 // created entries, false otherwise (a dismissal included: the register has nothing to reload).
-QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company, Now now);
+QCoro::Task<bool> showRecurringEntriesDialog(QWidget* context, ApiClient& api, Company company, OfflineHub* offline,
+                                             Now now);
 
 } // namespace kv

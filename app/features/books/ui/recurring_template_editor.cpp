@@ -32,7 +32,9 @@
 #include "services/endpoints/third_parties.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -43,9 +45,9 @@ namespace kv {
 
 namespace {
 
-const QColor kRteGreen{0x15, 0x80, 0x3D};
-const QColor kRteAmber{0xB4, 0x53, 0x09};
-const QColor kRteRed{0xB9, 0x1C, 0x1C};
+const QColor kRteGreen = toneColour(Tone::green);
+const QColor kRteAmber = toneColour(Tone::amber);
+const QColor kRteRed = toneColour(Tone::red);
 constexpr int kRteAmountWidth = 120;
 constexpr int kRteRemoveWidth = 32;
 
@@ -81,7 +83,7 @@ QWidget* rteLabelled(const QString& caption, QWidget* field, int width = 0)
 void rteMarkError(QLineEdit* edit, bool error)
 {
     edit->setProperty("amountError", error);
-    edit->setStyleSheet(error ? u"QLineEdit { border: 1px solid #B91C1C; color: #B91C1C; }"_s : QString());
+    markInvalid(edit, error);
 }
 
 } // namespace
@@ -460,11 +462,9 @@ void RecurringTemplateEditor::refresh()
     m_badge->setText(balanced ? Strings::of(u"misc.balanced"_s)
                               : Strings::of(u"misc.difference"_s, {{u"amount"_s, rteAmount(m_form.difference())}}));
     m_badge->setProperty("balanced", balanced);
-    m_badge->setStyleSheet(
-        u"QLabel { color: %1; background: rgba(%2, %3, %4, 31); border-radius: 6px; }"_s.arg(colour.name())
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue()));
+    QColor soft = colour;
+    soft.setAlpha(31);
+    applyStyle(m_badge, {StyleRule(u"QLabel"_s).color(colour).background(soft).radius(6)});
     const bool empty = m_form.totalDebit() == Decimal() && m_form.totalCredit() == Decimal();
     m_balanceLine->setState(empty      ? BalanceState::empty
                             : m_saving ? BalanceState::saving

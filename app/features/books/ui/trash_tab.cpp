@@ -23,9 +23,11 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "util/async.h"
 #include "util/user_time.h"
 
@@ -57,8 +59,10 @@ QCoro::Task<bool> trashQuestion(QWidget* context, DialogTone tone, QStringView i
     setButtonVariant(confirm, ButtonVariant::Filled);
     if (confirmOnError) {
         const Palette& palette = ThemeHub::instance().palette();
-        confirm->setStyleSheet(u"QPushButton { background: %1; color: %2; border: none; }"_s.arg(
-            roleColour(palette, PaletteRole::error).name(), roleColour(palette, PaletteRole::onAccent).name()));
+        applyStyle(confirm, {StyleRule(u"QPushButton"_s)
+                                 .background(roleColour(palette, PaletteRole::error))
+                                 .color(roleColour(palette, PaletteRole::onAccent))
+                                 .noBorder()});
     }
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
     dialog->addAction(cancel);
@@ -79,8 +83,8 @@ void trashSnack(QWidget* context, const TrashOutcome& outcome)
 
 } // namespace
 
-TrashTab::TrashTab(ApiClient& api, Company company, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company))
+TrashTab::TrashTab(ApiClient& api, Company company, Session* session, QWidget* parent)
+    : QWidget(parent), m_api(api), m_session(session), m_company(std::move(company))
 {
     setObjectName(u"trashTab"_s);
     m_state = new TrashTabState(api, m_company.publicToken, {}, this);
@@ -231,7 +235,7 @@ QWidget* TrashTab::row(const TrashItem& item)
     bold.setBold(true);
     label->setFont(bold);
     texts->addWidget(label);
-    const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
+    const QString zone = Session::zoneOf(m_session);
     if (const QString details = trashItemDetails(item, zone, AppLocale::instance().code.value()); !details.isEmpty())
         texts->addWidget(mutedLabel(details, u"trashDetails"_s, TextStyle::bodySmall));
     if (!item.restorable && item.blockedReason) {

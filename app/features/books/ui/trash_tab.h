@@ -17,12 +17,14 @@ namespace kv {
 
 class ActionsWrapLayout;
 class ApiClient;
+class Session;
 class TrashTabState;
 
 class TrashTab : public QWidget {
     Q_OBJECT
 public:
-    TrashTab(ApiClient& api, Company company, QWidget* parent = nullptr);
+    // `session`: the signed-in user's, in whose time zone times show (none: the default zone).
+    TrashTab(ApiClient& api, Company company, Session* session, QWidget* parent = nullptr);
 
     TrashTabState& state() const { return *m_state; }
     QLineEdit* searchField() const { return m_search; }
@@ -38,6 +40,7 @@ private:
     QCoro::Task<void> restoreAll();
 
     ApiClient& m_api;
+    QPointer<Session> m_session;
     Company m_company;
     TrashTabState* m_state = nullptr;
     bool m_canPurge = false;

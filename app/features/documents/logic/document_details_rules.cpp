@@ -55,12 +55,12 @@ QString AmountFormat::operator()(const JsonNumber& value) const
 BadgeLook statusBadge(const QString& status)
 {
     if (status == u"booked")
-        return {u"documents.status_booked"_s, kGreen};
+        return {u"documents.status_booked"_s, Tone::green};
     if (status == u"ignored")
-        return {u"documents.status_ignored"_s, kSlate};
+        return {u"documents.status_ignored"_s, Tone::slate};
     if (status == u"merged")
-        return {u"documents.duplicates.status_merged"_s, kSlate};
-    return {u"documents.status_pending"_s, kAmber};
+        return {u"documents.duplicates.status_merged"_s, Tone::slate};
+    return {u"documents.status_pending"_s, Tone::amber};
 }
 
 QString typeLabel(const QString& type) { return labelOrWord(u"documents.type."_s, type); }

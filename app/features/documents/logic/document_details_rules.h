@@ -16,14 +16,13 @@
 #include "models/company.h"
 #include "models/document.h"
 #include "util/appearance.h"
+#include "util/tone.h"
 
 namespace kv::docdetails {
 
-// The colours of the details, as opaque RGB: widgets turn them into colours.
-inline constexpr std::uint32_t kGreen = 0x15803D;  // booked, paid, the booking's snack bar
-inline constexpr std::uint32_t kAmber = 0xB45309;  // pending, accounts missing from the chart
-inline constexpr std::uint32_t kSlate = 0x5B6472;  // ignored and merged
-inline constexpr std::uint32_t kViolet = 0x7C3AED; // a corrected line
+// The tones of the details, the same in every theme: green for booked, paid and the booking's
+// snack bar; amber for pending and accounts missing from the chart; slate for ignored and
+// merged; violet for a corrected line.
 
 // Amounts are written with two decimals in the number format of the appearance choices (or
 // the interface language's), without a currency sign.
@@ -39,7 +38,7 @@ struct AmountFormat {
 // ---- status badge --------------------------------------------------------------------------
 struct BadgeLook {
     QString labelKey;
-    std::uint32_t rgb = kAmber;
+    Tone tone = Tone::amber;
 };
 BadgeLook statusBadge(const QString& status);
 

@@ -27,10 +27,10 @@ QString rowRulesInstantText(const QDateTime& instant, const QString& zone)
 const std::vector<DocumentStatusOption>& documentStatusOptions()
 {
     static const std::vector<DocumentStatusOption> options{
-        {u"pending"_s, u"documents.status_pending"_s, kDocumentAmber},
-        {u"booked"_s, u"documents.status_booked"_s, kDocumentGreen},
-        {u"ignored"_s, u"documents.status_ignored"_s, kDocumentSlate},
-        {u"merged"_s, u"documents.duplicates.status_merged"_s, kDocumentSlate},
+        {u"pending"_s, u"documents.status_pending"_s, Tone::amber},
+        {u"booked"_s, u"documents.status_booked"_s, Tone::green},
+        {u"ignored"_s, u"documents.status_ignored"_s, Tone::slate},
+        {u"merged"_s, u"documents.duplicates.status_merged"_s, Tone::slate},
     };
     return options;
 }
@@ -142,7 +142,7 @@ SoftwareBadge softwareBadge(const AccountingSoftwareRef& ref, const QString& zon
     badge.applied = ref.isApplied();
     badge.label = rowRulesGiven(ref.ref) ? ref.ref->trimmed() : ref.label();
     if (badge.applied)
-        badge.argb = kDocumentGreen;
+        badge.tone = Tone::green;
     badge.tooltipLines << Strings::of(badge.applied ? u"documents.accounting_software.applied"_s
                                                     : u"documents.accounting_software.matched"_s,
                                       {{u"software"_s, ref.label()}});

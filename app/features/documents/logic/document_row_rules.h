@@ -17,6 +17,7 @@
 #include "features/documents/logic/documents_state.h"
 #include "models/company.h"
 #include "models/document.h"
+#include "util/tone.h"
 
 namespace kv {
 
@@ -26,12 +27,8 @@ namespace kv {
 struct DocumentStatusOption {
     QString value;
     QString labelKey;
-    quint32 argb = 0; // opaque, the same in every theme
+    Tone tone = Tone::amber; // the same in every theme
 };
-
-inline constexpr quint32 kDocumentAmber = 0xFFB45309;
-inline constexpr quint32 kDocumentGreen = 0xFF15803D;
-inline constexpr quint32 kDocumentSlate = 0xFF5B6472;
 
 // "pending", "booked", "ignored", "merged", in that order.
 const std::vector<DocumentStatusOption>& documentStatusOptions();
@@ -101,7 +98,7 @@ struct SoftwareBadge {
     QString label; // the package's reference, else its name
     bool applied = false;
     // Green when applied; none: the accent colour of the theme.
-    std::optional<quint32> argb;
+    std::optional<Tone> tone;
     QStringList tooltipLines;
     QString tooltip() const { return tooltipLines.join(u'\n'); }
 };

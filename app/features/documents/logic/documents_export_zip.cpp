@@ -9,9 +9,11 @@ namespace kv {
 
 namespace {
 
-QCoro::Task<SelectedZip> zipOnDevice(QString companyToken, std::vector<std::int64_t> documentIds, QString format)
+QCoro::Task<SelectedZip> zipOnDevice(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> documentIds,
+                                     QString format)
 {
-    const LocalZip zip = co_await localDocumentsZip(std::move(companyToken), std::move(documentIds), std::move(format));
+    const LocalZip zip =
+        co_await deviceDocumentsZip(hub, std::move(companyToken), std::move(documentIds), std::move(format));
     SelectedZip out;
     out.bytes = zip.bytes;
     out.infoLine = docexport::localZipInfo(zip);
@@ -20,11 +22,11 @@ QCoro::Task<SelectedZip> zipOnDevice(QString companyToken, std::vector<std::int6
 
 } // namespace
 
-QCoro::Task<SelectedZip> selectedDocumentsZip(ServiceDocumentsZip service, QString companyToken,
+QCoro::Task<SelectedZip> selectedDocumentsZip(OfflineHub* hub, ServiceDocumentsZip service, QString companyToken,
                                               std::vector<std::int64_t> documentIds, QString format)
 {
-    if (localExportAvailable() && !localServiceReachable()) {
-        SelectedZip local = co_await zipOnDevice(std::move(companyToken), std::move(documentIds), std::move(format));
+    if (localExportAvailable(hub) && !localServiceReachable(hub)) {
+        SelectedZip local = co_await zipOnDevice(hub, std::move(companyToken), std::move(documentIds), std::move(format));
         co_return local;
     }
     std::exception_ptr failure;
@@ -39,10 +41,10 @@ QCoro::Task<SelectedZip> selectedDocumentsZip(ServiceDocumentsZip service, QStri
         served.bytes = bytes;
         co_return served;
     }
-    const bool fallBack = localExportAvailable() && isServerUnavailable(failure);
+    const bool fallBack = localExportAvailable(hub) && isServerUnavailable(failure);
     if (!fallBack)
         std::rethrow_exception(failure);
-    SelectedZip local = co_await zipOnDevice(std::move(companyToken), std::move(documentIds), std::move(format));
+    SelectedZip local = co_await zipOnDevice(hub, std::move(companyToken), std::move(documentIds), std::move(format));
     co_return local;
 }
 

@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class OfflineHub;
+
 struct SelectedZip {
     QByteArray bytes;
     // The saved message's extra line when the archive was made on the device.
@@ -25,7 +27,7 @@ using ServiceDocumentsZip = std::function<QCoro::Task<QByteArray>(std::vector<st
 // Straight to the device when the offline layer already knows the service is out of reach;
 // otherwise the service, falling back to the device when its failure says it is out of reach.
 // Any other failure (and a failure of the device's export) is raised unchanged.
-QCoro::Task<SelectedZip> selectedDocumentsZip(ServiceDocumentsZip service, QString companyToken,
+QCoro::Task<SelectedZip> selectedDocumentsZip(OfflineHub* hub, ServiceDocumentsZip service, QString companyToken,
                                               std::vector<std::int64_t> documentIds, QString format);
 
 } // namespace kv

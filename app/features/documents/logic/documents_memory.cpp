@@ -13,10 +13,6 @@ DocumentsMemory& DocumentsMemory::of(Session& session)
     return session.attach(std::make_unique<DocumentsMemory>());
 }
 
-DocumentsMemory* DocumentsMemory::of(const ApiClient& api)
-{
-    Session* session = Session::current(api);
-    return session ? &of(*session) : nullptr;
-}
+DocumentsMemory* DocumentsMemory::of(Session* session) { return session ? &of(*session) : nullptr; }
 
 } // namespace kv

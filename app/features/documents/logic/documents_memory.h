@@ -10,7 +10,6 @@
 
 namespace kv {
 
-class ApiClient;
 class Session;
 
 struct DocumentsMemory {
@@ -21,8 +20,8 @@ struct DocumentsMemory {
 
     // The session's memory, made on first use.
     static DocumentsMemory& of(Session& session);
-    // The current session's, none while nobody is signed in (then nothing is remembered).
-    static DocumentsMemory* of(const ApiClient& api);
+    // None without a session (nobody signed in, a view shown alone): nothing is remembered.
+    static DocumentsMemory* of(Session* session);
 };
 
 } // namespace kv

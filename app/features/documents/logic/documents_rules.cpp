@@ -169,13 +169,6 @@ SortChoice nextSort(const SortChoice& current, const QString& key)
     return SortChoice{key, firstAscending};
 }
 
-int movedCursor(int cursor, int step, int rowCount)
-{
-    if (rowCount <= 0)
-        return cursor;
-    return std::clamp(cursor + step, 0, rowCount - 1);
-}
-
 DocumentsHeaderLayout documentsHeaderLayout(int width)
 {
     DocumentsHeaderLayout layout;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "util/list_cursor.h"
 #include "models/document.h"
 #include "models/document_import.h"
 #include "models/paged_result.h"
@@ -115,9 +116,7 @@ SortChoice nextSort(const SortChoice& current, const QString& key);
 
 // ---- cursor -------------------------------------------------------------------------------
 
-// The cursor after a step of +1 or -1 over `rowCount` rows (unchanged without rows); from -1
-// both steps land on row 0.
-int movedCursor(int cursor, int step, int rowCount);
+// The cursor's steps: movedCursor (util/list_cursor.h).
 
 // ---- desktop header -----------------------------------------------------------------------
 

@@ -115,7 +115,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
 {
     connect(m_selection.get(), &DocSelection::changed, this, &DocumentsState::announce);
 
-    if (Session* session = Session::current(m_api)) {
+    if (Session* session = m_deps.session) {
         if (const std::optional<QString> search = takePendingSearch(*session); search && !search->isEmpty())
             m_search = *search;
         m_linkedBrevalundId = takePendingBrevalundDocumentId(*session);
@@ -189,6 +189,8 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
 }
 
 DocumentsState::~DocumentsState() { dispose(); }
+
+Session* DocumentsState::session() const { return m_deps.session.data(); }
 
 void DocumentsState::reloadThirdParties()
 {

@@ -32,6 +32,8 @@
 
 namespace kv {
 
+class OfflineHub;
+
 class ApiClient;
 class DocSelection;
 class Session;
@@ -87,6 +89,12 @@ struct DocumentsStateDependencies {
     std::function<QCoro::Task<DocumentsPage>(DocumentsQueryArgs)> fetchPage{};
     // The first page (at most 100) of the imports of one status; empty: the service.
     std::function<QCoro::Task<std::vector<DocumentImport>>(QString status)> fetchImports{};
+    // The signed-in user's session: the link it keeps for the next documents tab, the scroll
+    // positions it remembers; none (a view shown alone) carries nothing.
+    QPointer<Session> session{};
+    // The offline layer of this run, which zips documents when the service is out of reach;
+    // none: the service alone.
+    OfflineHub* offline = nullptr;
 };
 
 class DocumentsState : public QObject {
@@ -112,6 +120,9 @@ public:
     const std::optional<QString>& linkedBrevalundDocumentId() const { return m_linkedBrevalundId; }
 
     ApiClient& api() const { return m_api; }
+    // The signed-in user's session, none for a view shown alone.
+    Session* session() const;
+    OfflineHub* offline() const { return m_deps.offline; }
     const Company& company() const { return m_company; }
     const FiscalYear& fiscalYear() const { return m_fiscalYear; }
     QString token() const { return m_company.publicToken; }

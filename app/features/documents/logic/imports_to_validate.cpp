@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <set>
 
+#include "l10n/strings.h"
+#include "l10n/word_text.h"
+
 namespace kv::pendingimports {
 
 using namespace Qt::StringLiterals;
+
+QString engineLabel(const QString& engine) { return wordText(u"imports.engine."_s, engine); }
 
 std::optional<QString> directionOf(const DocumentImport& imp)
 {

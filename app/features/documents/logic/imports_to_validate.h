@@ -28,6 +28,10 @@ inline QString importKey(std::int64_t importId) { return QStringLiteral("import:
 // The direction of an import: the suggested one, else the extracted one.
 std::optional<QString> directionOf(const DocumentImport& imp);
 
+// The reading engine an import went through, named for people ("builtin" is the automatic
+// reading); an engine the catalogue does not name shows as the service calls it.
+QString engineLabel(const QString& engine);
+
 // A row opens the resolver for a duplicate, else the review.
 inline bool opensResolver(const DocumentImport& imp) { return imp.status == QStringLiteral("duplicate"); }
 

@@ -20,9 +20,6 @@ class UserTime;
 
 namespace kv::sendmail {
 
-// The success snack bar's colour.
-inline constexpr std::uint32_t kSentGreen = 0x15803D;
-
 // The fields a message can stand under.
 inline const QString kTo = QStringLiteral("to");
 inline const QString kCc = QStringLiteral("cc");

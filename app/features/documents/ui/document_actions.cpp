@@ -18,6 +18,9 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/documents.h"
+#include "services/endpoints/history.h"
+#include "session/session.h"
+#include "theme/tones.h"
 #include "util/file_saver.h"
 
 using namespace Qt::StringLiterals;
@@ -27,8 +30,6 @@ namespace kv {
 namespace {
 
 constexpr std::chrono::seconds kSnackTime{4};
-
-QColor actionsRgb(std::uint32_t rgb) { return QColor::fromRgb(QRgb(rgb)); }
 
 // The preview asks for the address only while the service is reachable; everything it needs
 // is copied into the coroutine.
@@ -71,7 +72,7 @@ QWidget* DocumentActions::details(const ImportedDocument& document, QWidget* par
 QWidget* DocumentActions::statusBadge(const QString& status, QWidget* parent)
 {
     const docdetails::BadgeLook look = docdetails::statusBadge(status);
-    auto* badge = new StatusBadge(Strings::of(look.labelKey), actionsRgb(look.rgb), {}, false, parent);
+    auto* badge = new StatusBadge(Strings::of(look.labelKey), toneColour(look.tone), {}, false, parent);
     badge->setObjectName(u"statusBadge"_s);
     return badge;
 }
@@ -119,7 +120,7 @@ QCoro::Task<void> DocumentActions::preview(ImportedDocument document)
     ApiClient* api = &m_state.api();
     const QString token = m_state.token();
     PreviewUrlResolver resolve = [api, token, address] { return resolvePreviewAddress(*api, token, address); };
-    co_await showDocumentPreview(m_view, *api, title, address, std::move(resolve), subtitle);
+    co_await showDocumentPreview(m_view, api->history(), title, address, std::move(resolve), subtitle);
 }
 
 QCoro::Task<void> DocumentActions::previewFile(ImportedDocument document, DocumentFile file)
@@ -130,7 +131,7 @@ QCoro::Task<void> DocumentActions::previewFile(ImportedDocument document, Docume
     ApiClient* api = &m_state.api();
     const QString token = m_state.token();
     PreviewUrlResolver resolve = [api, token, address] { return resolvePreviewAddress(*api, token, address); };
-    co_await showDocumentPreview(m_view, *api, file.name, address, std::move(resolve), document.shortLabel());
+    co_await showDocumentPreview(m_view, api->history(), file.name, address, std::move(resolve), document.shortLabel());
 }
 
 void DocumentActions::open(const QString& address)
@@ -176,7 +177,7 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
     if (!self || !self->shown())
         co_return;
     if (reference) {
-        snack(Strings::of(u"documents.booked_snack"_s, {{u"ref"_s, *reference}}), actionsRgb(docdetails::kGreen));
+        snack(Strings::of(u"documents.booked_snack"_s, {{u"ref"_s, *reference}}), kSavedBarColour);
         m_state.reload();
     } else if (refusal) {
         snack(*refusal, kNeutralBarColour);
@@ -327,7 +328,7 @@ QCoro::Task<void> DocumentActions::newCustomerInvoice()
     if (!number || !self || !self->shown())
         co_return;
     snack(Strings::of(u"customer_invoice.created"_s, {{u"number"_s, number->isEmpty() ? u"-"_s : *number}}),
-          actionsRgb(docdetails::kGreen));
+          kSavedBarColour);
     m_state.reload();
 }
 
@@ -337,8 +338,8 @@ QCoro::Task<void> DocumentActions::sendByMail(ImportedDocument document)
         co_return;
     const QStringList items{docdetails::mailAttachmentLine(document)};
     const std::vector<std::int64_t> ids{document.id};
-    co_await showSendDocumentsDialog(m_view, m_state.api(), m_state.company(), items, docdetails::mailSubject(document),
-                                     ids);
+    co_await showSendDocumentsDialog(m_view, m_state.api(), m_state.session(), m_state.company(), items,
+                                     docdetails::mailSubject(document), ids);
 }
 
 QCoro::Task<void> DocumentActions::openDuplicatesFromBadge(ImportedDocument document)
@@ -383,7 +384,7 @@ QCoro::Task<void> DocumentActions::showHistory(ImportedDocument document)
     if (!m_view)
         co_return;
     co_await openSubjectHistory(m_view, m_state.api(), m_state.token(), document.id, u"documents"_s,
-                                docdetails::historyLabel(document));
+                                docdetails::historyLabel(document), Session::zoneOf(m_state.session()));
 }
 
 QCoro::Task<void> DocumentActions::showSiblingHistory(ImportedDocument document)

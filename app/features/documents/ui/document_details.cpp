@@ -21,7 +21,9 @@
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,8 +40,6 @@ constexpr int kDetailsChipSpacing = 6;
 constexpr int kDetailsChipHeight = 28;
 constexpr int kDetailsChipMaxWidth = 280;
 constexpr int kDetailsSmallIcon = 16;
-
-QColor detailsRgb(std::uint32_t rgb) { return QColor::fromRgb(QRgb(rgb)); }
 
 QLabel* detailsLabel(const QString& text, const QFont& font, QWidget* parent, const char* name = nullptr)
 {
@@ -59,7 +59,7 @@ QLabel* detailsColouredLabel(const QString& text, const QFont& font, const QColo
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
-    label->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+    setTextColour(label, colour);
     return label;
 }
 
@@ -267,8 +267,8 @@ QWidget* DocumentDetails::linesTable()
         grid->addWidget(detailsLabel(texts.taxRate, TextStyles::bodySmall(), table, "lineTaxRate"), row, 2,
                         Qt::AlignRight | Qt::AlignTop);
         QLabel* recorded = texts.recordedMissing
-                               ? detailsColouredLabel(texts.recorded, TextStyles::bodySmall(),
-                                                      detailsRgb(docdetails::kAmber), table, "lineRecorded")
+                               ? detailsColouredLabel(texts.recorded, TextStyles::bodySmall(), toneColour(Tone::amber),
+                                                      table, "lineRecorded")
                                : detailsLabel(texts.recorded, TextStyles::bodySmall(), table, "lineRecorded");
         recorded->setWordWrap(true);
         grid->addWidget(recorded, row, 4, Qt::AlignTop);
@@ -298,8 +298,7 @@ QWidget* DocumentDetails::linesTable()
             picker->setProperty("kvKey", texts.pickerKey);
             cellRow->addWidget(picker, 1);
             if (texts.showCorrected)
-                cellRow->addWidget(detailsIcon(u"correctedMark",
-                                               makeIcon(u"edit_note", detailsRgb(docdetails::kViolet)),
+                cellRow->addWidget(detailsIcon(u"correctedMark", makeIcon(u"edit_note", toneColour(Tone::violet)),
                                                Strings::of(u"documents.corrected"_s), cell));
             grid->addWidget(cell, row, 6, Qt::AlignTop);
         }
@@ -391,9 +390,7 @@ QWidget* DocumentDetails::warningLine()
     font.setWeight(QFont::DemiBold);
     QLabel* text = detailsLabel(thirdPartyWarningMessage(*m_document.thirdPartyWarning), font, box, "warningText");
     text->setWordWrap(true);
-    auto applyColour = [text] {
-        text->setStyleSheet(u"color: %1;"_s.arg(ThemeHub::instance().palette().warning().name()));
-    };
+    auto applyColour = [text] { setTextColour(text, ThemeHub::instance().palette().warning()); };
     applyColour();
     connect(&ThemeHub::instance(), &ThemeHub::changed, text, applyColour);
     row->addWidget(text, 1);
@@ -426,7 +423,7 @@ QWidget* DocumentDetails::footer()
         facts->addWidget(detailsLabel(*plan.due, TextStyles::bodySmall(), footer, "dueDate"));
     if (plan.paid)
         facts->addWidget(detailsColouredLabel(Strings::of(u"documents.paid"_s), TextStyles::bodySmall(),
-                                              detailsRgb(docdetails::kGreen), footer, "paid"));
+                                              toneColour(Tone::green), footer, "paid"));
     if (plan.communication) {
         QFont font = TextStyles::amount();
         font.setPixelSize(11);

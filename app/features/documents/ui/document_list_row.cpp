@@ -22,6 +22,7 @@
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/party_avatar.h"
 #include "kit/controls/press_tracker.h"
 #include "kit/controls/small_controls.h"
@@ -33,8 +34,10 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/doc_selection.h"
 #include "util/formats.h"
@@ -99,34 +102,15 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
     return l;
 }
 
-// A one-line plain-text label that ends with an ellipsis when its room is too short.
-class RowElidedLabel : public QLabel {
+// The rows' one-line texts, cut with an ellipsis (and named whole by their tooltip) when short
+// of room; the row's cells take the room they get.
+class RowElidedLabel : public ElidedLabel {
 public:
-    RowElidedLabel(QString text, const QFont& font, QWidget* parent) : QLabel(parent), m_full(std::move(text))
+    RowElidedLabel(QString text, const QFont& font, QWidget* parent) : ElidedLabel(std::move(text), parent)
     {
-        setTextFormat(Qt::PlainText);
         setFont(font);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-        QLabel::setText(m_full);
     }
-    QString fullText() const { return m_full; }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(font());
-        return {fm.horizontalAdvance(m_full) + 2, fm.height()};
-    }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
 };
 
 void setMuted(QLabel* label) { setTextTone(label, TextTone::muted); }
@@ -179,7 +163,17 @@ private:
     std::function<void()> m_action;
 };
 
-QColor fixedColour(quint32 argb) { return QColor::fromRgba(argb); }
+// The type column: room for the widest type chip of the interface's language and a gap, so a
+// long type ("Note de crédit") never runs into the number beside it.
+int typeSlotWidth()
+{
+    int widest = 0;
+    for (const char16_t* type : {u"invoices", u"purchases", u"credit-notes", u"receipts"}) {
+        const QString label = Strings::of(u"documents.type."_s + QString::fromUtf16(type));
+        widest = std::max(widest, JournalChip::chipSize(label, JournalChip::lookFor(QString(), {}, {})).width());
+    }
+    return std::max(kTypeSlot, widest + kGap);
+}
 
 QWidget* typeChip(const ImportedDocument& d, QWidget* parent)
 {
@@ -218,11 +212,7 @@ QWidget* linksBadge(const ImportedDocument& d, bool tooltip, QWidget* parent)
     return badge;
 }
 
-QString userZone(DocumentsState& state)
-{
-    UserTime* time = state.api().userTime();
-    return time ? time->zone.value() : UserTime::defaultZone();
-}
+QString userZone(DocumentsState& state) { return Session::zoneOf(state.session()); }
 
 // ---------------------------------------------------------------- list header
 
@@ -259,6 +249,13 @@ public:
         return {kHeaderButtonPad * 2 + fm.horizontalAdvance(text()) + kHeaderIconGap + kSortIcon,
                 std::max(fm.height(), kSortIcon) + 4};
     }
+    // The heading as drawn: cut with an ellipsis when its column is narrower, and then named
+    // whole by the tooltip.
+    QString shownText() const
+    {
+        const int room = width() - kHeaderButtonPad * 2 - kHeaderIconGap - kSortIcon;
+        return QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, std::max(0, room));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -281,7 +278,8 @@ protected:
         const QColor iconColour = active() ? pal.accent() : kit::withAlpha(pal.inkMuted(), kUnsortedAlpha);
         const QFont font = labelFont();
         const QFontMetrics fm(font);
-        const int textWidth = fm.horizontalAdvance(text());
+        const QString shown = shownText();
+        const int textWidth = fm.horizontalAdvance(shown);
         const int total = textWidth + kHeaderIconGap + kSortIcon;
         int x = m_right ? width() - kHeaderButtonPad - total : kHeaderButtonPad;
         const int iconTop = (height() - kSortIcon) / 2;
@@ -290,9 +288,9 @@ protected:
         if (m_right) {
             drawIcon(p, QRectF(x, iconTop, kSortIcon, kSortIcon), iconName(), iconColour);
             x += kSortIcon + kHeaderIconGap;
-            p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+            p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         } else {
-            p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+            p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
             x += textWidth + kHeaderIconGap;
             drawIcon(p, QRectF(x, iconTop, kSortIcon, kSortIcon), iconName(), iconColour);
         }
@@ -301,6 +299,11 @@ protected:
     {
         QAbstractButton::enterEvent(e);
         update();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QAbstractButton::resizeEvent(e);
+        setToolTip(shownText() == text() ? QString() : text());
     }
     void leaveEvent(QEvent* e) override
     {
@@ -330,10 +333,12 @@ QLabel* headerLabel(const QString& key, QWidget* parent)
     QFont f = TextStyles::labelSmall();
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    auto* l = plainLabel(Strings::of(key).toUpper(), f, parent);
+    // A column narrower than its heading cuts it, and names it whole in the tooltip.
+    auto* l = new ElidedLabel(Strings::of(key).toUpper(), parent);
+    l->setFont(f);
     setMuted(l);
     QObject::connect(&AppLocale::instance().code, &NotifierBase::changed, l,
-                     [l, key] { l->setText(Strings::of(key).toUpper()); });
+                     [l, key] { l->setFullText(Strings::of(key).toUpper()); });
     return l;
 }
 
@@ -570,7 +575,7 @@ private:
         row->addWidget(date);
 
         // 4. Type chip.
-        auto* typeSlot = fixedSlot(kTypeSlot, m_line);
+        auto* typeSlot = fixedSlot(typeSlotWidth(), m_line);
         slotLayout(typeSlot)->addWidget(typeChip(d, typeSlot), 0, Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(typeSlot);
 
@@ -625,7 +630,7 @@ private:
         }
         if (d.accountingSoftware) {
             const SoftwareBadge sb = softwareBadge(*d.accountingSoftware, userZone(m_state));
-            const QColor colour = sb.argb ? fixedColour(*sb.argb) : Palette::current().accent();
+            const QColor colour = sb.tone ? toneColour(*sb.tone) : Palette::current().accent();
             auto* badge = new StatusBadge(sb.label, colour, makeIcon(sb.applied ? icon::sync : icon::menuBook, colour),
                                           false, party);
             badge->setObjectName(u"softwareBadge"_s);
@@ -635,7 +640,7 @@ private:
         }
         if (!d.accountantSends.empty()) {
             auto* sends = makeRowGlyph(
-                icon::forwardToInbox, [] { return fixedColour(kDocumentGreen); }, kSmallIcon, party);
+                icon::forwardToInbox, [] { return toneColour(Tone::green); }, kSmallIcon, party);
             sends->setObjectName(u"accountantSends"_s);
             sends->setToolTip(accountantSendsTooltip(d.accountantSends, userZone(m_state)));
             pl->addSpacing(kBadgeGap);
@@ -858,7 +863,7 @@ QWidget* makeDocumentListHeader(DocumentsState& state, QWidget* parent)
     };
     row->addSpacing(kLeadSlot);
     sortable(kDateSlot, 0, u"grid.col.date"_s, u"date"_s, false);
-    plain(kTypeSlot, 0, u"grid.col.type"_s);
+    plain(typeSlotWidth(), 0, u"grid.col.type"_s);
     sortable(kNumberSlot, 0, u"grid.col.number"_s, u"number"_s, false);
     row->addSpacing(kGap);
     sortable(0, 3, u"grid.col.third_party"_s, u"third_party"_s, false);

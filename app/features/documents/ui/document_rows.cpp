@@ -3,14 +3,12 @@
 #include "features/documents/ui/document_rows.h"
 
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kv {
 
-QString documentTypeLabel(const ImportedDocument& document)
-{
-    return Strings::of(u"documents.type."_s + document.type);
-}
+QString documentTypeLabel(const ImportedDocument& document) { return wordText(u"documents.type."_s, document.type); }
 
 } // namespace kv

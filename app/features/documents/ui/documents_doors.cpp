@@ -4,6 +4,8 @@
 #include "features/third_parties/logic/third_party_entries.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
+#include "services/api_client.h"
+#include "services/endpoints/third_parties.h"
 #include "shell/feature_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -40,13 +42,14 @@ QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, 
 }
 
 QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
-                                     QString collection, QString label)
+                                     QString collection, QString label, QString zone)
 {
     // The history dialog belongs to the registers, which provide it when they are built in.
     const SubjectHistoryEntry* history = FeatureRegistry::find<SubjectHistoryEntry>(context);
     if (history && history->show) {
         const auto show = history->show;
-        co_await show(context, api, std::move(companyToken), recordId, std::move(collection), std::move(label));
+        co_await show(context, api, std::move(companyToken), recordId, std::move(collection), std::move(label),
+                      std::move(zone));
         co_return;
     }
     co_await standIn(context, doors::kSubjectHistory);
@@ -64,7 +67,11 @@ QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company 
     // The third parties' feature provides its sheet; the party is read here, as every list does.
     const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(context);
     if (sheet && sheet->show) {
-        co_await openThirdPartyById(context, api, std::move(company), thirdPartyId, sheet->show);
+        ApiClientThirdParties* parties = &api.thirdParties();
+        const QString token = company.publicToken;
+        co_await openThirdPartyById(
+            context, std::move(company),
+            [parties, token, thirdPartyId] { return parties->thirdParty(token, thirdPartyId); }, sheet->opener(api));
         co_return;
     }
     co_await standIn(context, doors::kThirdPartySheet);

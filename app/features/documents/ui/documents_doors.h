@@ -22,6 +22,7 @@
 namespace kv {
 
 class ApiClient;
+class Session;
 
 namespace doors {
 // The views' names, which the stand-in dialogs show and take as their route's name.
@@ -41,12 +42,13 @@ QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, std::vect
 // A new customer invoice or credit note: the created document's number (empty when the
 // service gave none), nothing when it was closed without creating.
 QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient& api, Company company);
-// Sends documents by e-mail; true after a successful send.
-QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Company company, QStringList items,
-                                          std::optional<QString> subject, std::vector<std::int64_t> documentIds);
-// The history of one record of a collection ("documents").
+// Sends documents by e-mail; true after a successful send. `session`: the signed-in user's.
+QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Session* session, Company company,
+                                          QStringList items, std::optional<QString> subject,
+                                          std::vector<std::int64_t> documentIds);
+// The history of one record of a collection ("documents"), its times in `zone`.
 QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
-                                     QString collection, QString label);
+                                     QString collection, QString label, QString zone);
 // The document's history on the sibling product's side.
 QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
                                                std::int64_t documentId, QString label);

@@ -15,6 +15,7 @@
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 
 using namespace Qt::StringLiterals;
@@ -66,8 +67,7 @@ QWidget* exportChoiceContent(AlertDialog* dialog, const std::vector<docexport::E
         column->addSpacing(6);
         QLabel* none =
             exportLabel(Strings::of(u"flt.export_none"_s), TextStyles::bodySmall(), content, u"exportNone"_s);
-        none->setStyleSheet(u"color: %1;"_s.arg(
-            roleColour(ThemeHub::instance().palette(), PaletteRole::warning).name(QColor::HexArgb)));
+        setTextColour(none, roleColour(ThemeHub::instance().palette(), PaletteRole::warning));
         column->addWidget(none);
     }
     if (!lines.isEmpty()) {

@@ -117,22 +117,28 @@ QCoro::Task<void> exportSelectedDocumentsZip(QWidget* context, DocumentsState& s
     std::exception_ptr failure;
     SelectedZip zip;
     try {
-        zip = co_await selectedDocumentsZip(std::move(service), state.token(), std::move(ids), *format);
+        zip = co_await selectedDocumentsZip(state.offline(), std::move(service), state.token(), std::move(ids),
+                                            *format);
     } catch (...) {
         failure = std::current_exception();
     }
+    QString outcome = u"dropped"_s;
     if (view && alive) {
         if (failure) {
+            outcome = u"failed"_s;
             if (const std::optional<QString> text = describeLocalExportError(failure))
                 showExportFailure(view, *text);
             else
                 showSaveError(view, failure);
         } else {
-            co_await saveWithInfo(view, fileName, zip.bytes, zip.infoLine);
+            const bool saved = co_await saveWithInfo(view, fileName, zip.bytes, zip.infoLine);
+            outcome = saved ? u"saved"_s : u"not-saved"_s;
             if (alive)
                 alive->selection().clear();
         }
     }
+    // The note is there only when the device made the archive.
+    qCDebug(lcUi).noquote() << "documents zip" << *format << outcome << "note" << int(zip.infoLine.has_value());
     if (alive)
         alive->setZipping(false);
 }

@@ -16,6 +16,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "theme/tones.h"
 #include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
@@ -218,7 +219,7 @@ public:
             QFont font = p->font();
             font.setWeight(QFont::DemiBold);
             p->setFont(font);
-            p->setPen(QColor::fromRgba(r.status->argb));
+            p->setPen(toneColour(r.status->tone));
             p->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(font).elidedText(r.statusLabel, Qt::ElideRight, rect.width()));
             return true;
@@ -293,7 +294,7 @@ QList<GridRowAction> documentGridActions(DocumentsState& state, DocumentActions&
             if (guard)
                 runRowAction([guard, d] { return guard->book(d); }, u"documents.book"_s);
         };
-    out << gridAction(icon::check, u"documents.book"_s, std::move(book), QColor::fromRgba(kDocumentGreen));
+    out << gridAction(icon::check, u"documents.book"_s, std::move(book), toneColour(Tone::green));
     return out;
 }
 

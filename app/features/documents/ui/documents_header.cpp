@@ -15,6 +15,7 @@
 #include "features/documents/ui/documents_metrics.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
@@ -22,6 +23,7 @@
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
@@ -151,7 +153,7 @@ DocumentsHeader::DocumentsHeader(DocumentsState& state, DocumentActions& actions
     m_more = headerIconButton(u"moreButton"_s, this);
     m_more->setIcon(makeIcon(u"more_vert", PaletteRole::inkMuted));
     m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
+    hideMenuIndicator(m_more);
     m_moreMenu = new QMenu(m_more);
     m_moreMenu->setObjectName(u"documentsMoreMenu"_s);
     QAction* invoice = m_moreMenu->addAction(makeIcon(u"request_quote", PaletteRole::ink), QString());
@@ -185,7 +187,7 @@ DocumentsHeader::DocumentsHeader(DocumentsState& state, DocumentActions& actions
 void DocumentsHeader::applyTexts()
 {
     m_title->setText(Strings::of(u"documents.title"_s));
-    m_search->setPlaceholderText(withCaption(u"documents.search_hint"_s, u"find"_s));
+    fitSearch();
     m_selectMode->setToolTip(Strings::of(u"documents.select_mode"_s));
     m_refresh->setToolTip(withCaption(u"common.refresh"_s, u"refresh"_s));
     m_export->setText(Strings::of(u"flt.export"_s));
@@ -225,13 +227,26 @@ void DocumentsHeader::resizeEvent(QResizeEvent* event)
         applyLayout(wanted);
 }
 
+void DocumentsHeader::fitSearch()
+{
+    // The hint names the search's shortcut where the field has room for it, else the tooltip
+    // does; the field is never narrower than its hint.
+    const QString captioned = withCaption(u"documents.search_hint"_s, u"find"_s);
+    m_search->setPlaceholderText(captioned);
+    const bool room = widthShowingHint(m_search, 0) <= m_layout.searchWidth;
+    if (!room)
+        m_search->setPlaceholderText(Strings::of(u"documents.search_hint"_s));
+    m_search->setToolTip(room ? QString() : captioned);
+    m_search->setFixedWidth(widthShowingHint(m_search, m_layout.searchWidth));
+}
+
 void DocumentsHeader::applyLayout(const DocumentsHeaderLayout& layout)
 {
     m_layout = layout;
     m_laidOut = true;
     emptyRow(m_first);
     emptyRow(m_second);
-    m_search->setFixedWidth(layout.searchWidth);
+    fitSearch();
     m_exportGuard->setVisible(!layout.moreMenu);
     m_invoiceGuard->setVisible(!layout.moreMenu);
     m_importGuard->setVisible(!layout.moreMenu);
@@ -323,7 +338,7 @@ DocumentsPhoneHeader::DocumentsPhoneHeader(DocumentsState& state, DocumentAction
     m_menuButton = headerIconButton(u"phoneMenuButton"_s, this);
     m_menuButton->setIcon(makeIcon(u"more_vert", PaletteRole::inkMuted));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
+    hideMenuIndicator(m_menuButton);
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(u"documentsPhoneMenu"_s);
     m_menuButton->setMenu(m_menu);
@@ -407,9 +422,11 @@ void DocumentsPhoneHeader::sync()
     if (active > 0) {
         const Palette& pal = ThemeHub::instance().palette();
         m_badge->setText(QString::number(active));
-        m_badge->setStyleSheet(
-            u"QLabel#filtersBadge { color: %1; background: %2; border-radius: 8px; padding: 0 4px; }"_s.arg(
-                pal.onAccent().name(), pal.accent().name()));
+        applyStyle(m_badge, {StyleRule(u"QLabel#filtersBadge"_s)
+                                 .color(pal.onAccent())
+                                 .background(pal.accent())
+                                 .radius(8)
+                                 .padding(u"0 4px"_s)});
         m_badge->adjustSize();
         m_badge->move(m_filters->width() - m_badge->width() - dm::badgeInset, dm::badgeInset);
         m_badge->raise();

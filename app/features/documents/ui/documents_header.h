@@ -55,6 +55,7 @@ protected:
 private:
     void applyLayout(const DocumentsHeaderLayout& layout);
     void applyTexts();
+    void fitSearch();
 
     DocumentsState& m_state;
     DocumentsCommands m_commands;

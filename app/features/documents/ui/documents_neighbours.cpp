@@ -24,12 +24,6 @@ void openNeighbourPlaceholder(QWidget* context, const QString& viewName)
     nav->open(RouteKind::page, FeatureRegistry::placeholder(viewName), options);
 }
 
-QCoro::Task<bool> showMailReportDialog(QWidget* context, Company, QString, std::vector<std::int64_t>)
-{
-    openNeighbourPlaceholder(context, u"mail_report"_s);
-    co_return false;
-}
-
 QCoro::Task<QStringList> pickImportFiles(QWidget* context)
 {
     openNeighbourPlaceholder(context, u"import_picker"_s);

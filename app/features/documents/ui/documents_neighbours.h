@@ -1,6 +1,5 @@
 #pragma once
-// The doors of the documents tab to views that other parts of the program build: mailing a
-// report, the export of the filtered list, the file picker, the batch dialog, the import
+// The doors of the documents tab to views that other parts of the program build: the export of the filtered list, the file picker, the batch dialog, the import
 // panel, the reading-engine banner, the imports waiting for validation and the review of a
 // linked import. Until those views exist each door opens a page naming the view it stands
 // for, so the tab can be used and tested end to end meanwhile.
@@ -23,9 +22,6 @@ class DocumentsState;
 // The page that stands for a view not available yet, opened over `context`'s window.
 void openNeighbourPlaceholder(QWidget* context, const QString& viewName);
 
-// Mails a report of template "documents" for the given documents; true when a mail left.
-QCoro::Task<bool> showMailReportDialog(QWidget* context, Company company, QString reportTemplate,
-                                       std::vector<std::int64_t> documentIds);
 // Exports the documents of the state's filters.
 QCoro::Task<void> exportFilteredDocuments(QWidget* context, DocumentsState& state);
 // ZIP of the selected documents in another format.

@@ -251,11 +251,11 @@ DocumentsPageView::DocumentsPageView(DocumentsState& state, DocumentActions& act
     column->addWidget(card, 1);
     // Positions are the signed-in user's (their keys hold the search text): kept in the session.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (DocumentsMemory* memory = DocumentsMemory::of(m_state.api()))
+        if (DocumentsMemory* memory = DocumentsMemory::of(m_state.session()))
             memory->scrollPositions[m_storageKey] = value;
     });
     syncRows();
-    if (const DocumentsMemory* memory = DocumentsMemory::of(m_state.api())) {
+    if (const DocumentsMemory* memory = DocumentsMemory::of(m_state.session())) {
         const auto kept = memory->scrollPositions.find(m_storageKey);
         if (kept != memory->scrollPositions.end()) {
             const int value = kept->second;

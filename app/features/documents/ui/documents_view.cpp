@@ -22,9 +22,10 @@
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
-#include "kit/selection/document_batch_dialog.h"
 #include "kit/selection/document_selection_bar.h"
 #include "l10n/strings.h"
+#include "shell/mail_report_door.h"
+#include "shell/session_parts.h"
 #include "theme/metrics.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -46,11 +47,11 @@ int docsListMode(bool pending, bool compact, bool gridMode)
 } // namespace
 
 DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalYear,
-                             std::function<void(int)> onSelectTab, DocumentsState::Dependencies deps,
+                             std::function<void(const QString&)> onSelectTab, DocumentsState::Dependencies deps,
                              ImportUploadsEntry uploads, QWidget* parent)
     : QWidget(parent), m_onSelectTab(std::move(onSelectTab))
 {
-    setObjectName(u"view:1"_s);
+    setObjectName(u"view:documents"_s);
     setProperty("kvViewName", u"documents"_s);
     m_state = std::make_unique<DocumentsState>(api, std::move(company), std::move(fiscalYear), std::move(deps));
     m_actions = new DocumentActions(*m_state, this);
@@ -79,7 +80,7 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_aiBanner = makeAiBanner(
         [this] {
             if (m_onSelectTab)
-                m_onSelectTab(16);
+                m_onSelectTab(u"settings"_s);
         },
         this);
     m_column->addWidget(m_aiBanner);
@@ -111,7 +112,9 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
                 openImport(self, *self->m_state, imp, duplicate);
         });
     }
-    m_selectionBar = new DocumentSelectionBar(m_state->selection(), api, m_state->company(), this);
+    m_selectionBar = new DocumentSelectionBar(
+        m_state->selection(),
+        documentBatchOpener(this, api, m_state->session(), m_state->company(), &m_state->selection()), this);
     m_selectionBar->setObjectName(u"documentsSelectionBar"_s);
     m_column->addWidget(m_selectionBar);
 
@@ -120,6 +123,7 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     m_listColumn = new QVBoxLayout(m_listArea);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_listArea, 1);
+    m_selectionBar->keepRowsInPlace({m_listArea});
 
     m_shortcuts = new ShortcutScope(this, shortcutActions());
 
@@ -334,7 +338,10 @@ void DocumentsView::syncSelectionBar()
             std::vector<std::int64_t> ids = self->state().selectedDocIds();
             if (ids.size() > 25)
                 ids.resize(25);
-            launch(showMailReportDialog(self, self->state().company(), u"documents"_s, ids), u"documents: mail"_s);
+            MailReportRequest request{.company = self->state().company(),
+                                      .reportTemplate = u"documents"_s,
+                                      .documentIds = std::move(ids)};
+            launch(showMailReportDialog(self, self->state().api(), std::move(request)), u"documents: mail"_s);
         });
         extras = {formats, mail};
     }
@@ -433,13 +440,8 @@ ShortcutHandlers DocumentsView::shortcutActions()
     when(u"create"_s, [this] { pickFiles(); });
     when(u"create_alt"_s, [this] { newCustomerInvoice(); });
     when(u"export"_s, [this, state] {
-        QPointer<DocSelection> selection(&state->selection());
-        launch(showDocumentBatchDialog(this, state->api(), u"zip"_s, state->company(), selection->selectedKeys(),
-                                       [selection] {
-                                           if (selection)
-                                               selection->clear();
-                                       }),
-               u"documents: batch"_s);
+        documentBatchOpener(this, state->api(), state->session(), state->company(),
+                            &state->selection())(u"zip"_s, state->selection().selectedKeys());
     });
     when(u"select_all"_s, [state] { state->selection().selectAll(); });
     when(u"close"_s, [state] { state->selection().clear(); });

@@ -32,8 +32,9 @@ class LiveResultsBase;
 class DocumentsView : public QWidget {
     Q_OBJECT
 public:
-    DocumentsView(ApiClient& api, Company company, FiscalYear fiscalYear, std::function<void(int)> onSelectTab,
-                  DocumentsState::Dependencies deps = {}, ImportUploadsEntry uploads = {}, QWidget* parent = nullptr);
+    DocumentsView(ApiClient& api, Company company, FiscalYear fiscalYear,
+                  std::function<void(const QString&)> onSelectTab, DocumentsState::Dependencies deps = {},
+                  ImportUploadsEntry uploads = {}, QWidget* parent = nullptr);
     ~DocumentsView() override;
 
     // What a followed panel link leaves for the next documents tab of the same session.
@@ -80,7 +81,7 @@ private:
 
     std::unique_ptr<DocumentsState> m_state;
     DocumentActions* m_actions = nullptr;
-    std::function<void(int)> m_onSelectTab;
+    std::function<void(const QString&)> m_onSelectTab;
     bool m_compact = false;
     bool m_gridMode = false;
     bool m_listBuiltPending = false;

@@ -31,6 +31,7 @@
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/documents.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 
@@ -632,7 +633,7 @@ QWidget* DuplicateResolverDialog::buildFooter()
         QPushButton* del = makeButton(u"delete-import"_s, ButtonVariant::Text, footer);
         del->setText(Strings::of(m_confirmDelete ? u"imports.delete_confirm"_s : u"imports.duplicate.delete_import"_s));
         del->setIcon(busyIcon(u"delete"_s, u"delete_outline", PaletteRole::error));
-        del->setStyleSheet(u"QPushButton { color: %1; }"_s.arg(Palette::current().error().name()));
+        applyStyle(del, {StyleRule(u"QPushButton"_s).color(Palette::current().error())});
         del->setEnabled(idle);
         connect(del, &QPushButton::clicked, this, [this] {
             launch(
@@ -786,7 +787,9 @@ QCoro::Task<bool> DuplicateResolverDialog::confirmReplace()
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
     QPushButton* yes =
         dialog->addAnswer(Strings::of(u"imports.merge.confirm_replace_action"_s), u"confirm"_s, true, true);
-    yes->setStyleSheet(u"QPushButton { background: %1; border-color: %1; }"_s.arg(Palette::current().error().name()));
+    applyStyle(
+        yes,
+        {StyleRule(u"QPushButton"_s).background(Palette::current().error()).borderColor(Palette::current().error())});
     DialogOptions options;
     options.name = u"confirmReplace"_s;
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);

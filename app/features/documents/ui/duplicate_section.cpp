@@ -31,6 +31,7 @@
 #include "services/endpoints/documents.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 
@@ -135,7 +136,7 @@ QCoro::Task<std::optional<int>> chooseDocumentDuplicate(QWidget* view, ImportedD
     const QMargins padding = dialog->contentPadding();
     auto* content = new DupChooserContent(Widths::dialogMax - padding.left() - padding.right());
     // The theme's button height would squeeze a tile's two lines together.
-    content->setStyleSheet(u"QPushButton#candidateTile { min-height: 52px; }"_s);
+    applyStyle(content, {StyleRule(u"QPushButton#candidateTile"_s).minHeight(52)});
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -170,7 +171,7 @@ QCoro::Task<std::optional<int>> chooseDocumentDuplicate(QWidget* view, ImportedD
         QFont semi = TextStyles::labelLarge();
         semi.setWeight(QFont::DemiBold);
         compare->setFont(semi);
-        compare->setStyleSheet(u"color: %1;"_s.arg(Palette::current().accent().name()));
+        setTextColour(compare, Palette::current().accent());
         compare->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(compare);
         const int index = static_cast<int>(i);

@@ -23,7 +23,9 @@
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/history.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 
@@ -86,8 +88,7 @@ public:
     {
         setObjectName(u"duplicatePicture"_s);
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(
-            u"#duplicatePicture { background: %1; border-radius: 12px; }"_s.arg(Palette::current().surface().name()));
+        applyStyle(this, {StyleRule(u"#duplicatePicture"_s).background(Palette::current().surface()).radius(12)});
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 12, 12, 12);
         auto* close = new QToolButton(this);
@@ -164,8 +165,10 @@ QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options)
     auto* panel = new QWidget;
     panel->setObjectName(u"mergeMenu"_s);
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(u"#mergeMenu { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
-        Palette::current().surface().name(), Palette::current().border().name()));
+    applyStyle(panel, {StyleRule(u"#mergeMenu"_s)
+                           .background(Palette::current().surface())
+                           .border(Palette::current().border())
+                           .radius(10)});
     panel->setMaximumWidth(kDupMenuWidth);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(6, 6, 6, 6);
@@ -291,8 +294,8 @@ void DuplicateThumbnail::paintEvent(QPaintEvent*)
         p.drawImage(QPointF((width() - scaled.width()) / 2.0, 0), scaled);
         if (m_side.pdfGenerated) {
             const QRectF strip(0, height() - 16, width(), 16);
-            p.fillRect(strip, QColor(0, 0, 0, 140));
-            p.setPen(Qt::white);
+            p.fillRect(strip, tone::shade(140 / 255.0));
+            p.setPen(tone::onTone());
             p.setFont(kit::font(9));
             p.drawText(strip, Qt::AlignCenter, Strings::of(u"imports.duplicate.rendered_pdf"_s));
         }
@@ -363,7 +366,7 @@ void DuplicateThumbnail::open()
                 QString resolved = co_await thumbResolve(*api, token, side);
                 co_return resolved;
             };
-            co_await showDocumentPreview(view, *api, side.subtitle, address, std::move(resolve), side.title);
+            co_await showDocumentPreview(view, api->history(), side.subtitle, address, std::move(resolve), side.title);
         },
         u"duplicate file"_s);
 }

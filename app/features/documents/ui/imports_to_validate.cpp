@@ -44,7 +44,9 @@
 #include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
 #include "util/formats.h"
@@ -58,7 +60,7 @@ namespace {
 
 constexpr std::chrono::seconds kPendingSnackTime{4};
 constexpr std::chrono::seconds kPendingFailureTime{8};
-const QColor kPendingWarningColour{0xB4, 0x53, 0x09};
+const QColor kPendingWarningColour = toneColour(Tone::amber);
 
 void pendingSnack(QWidget* context, const QString& text, const QColor& colour,
                   std::chrono::milliseconds time = kPendingSnackTime)
@@ -124,8 +126,7 @@ void applyPendingOutcome(QWidget* context, DocumentsState& state, std::int64_t i
     StringArgs args;
     if (after.ref)
         args.push_back({u"ref"_s, *after.ref});
-    pendingSnack(context, Strings::of(after.messageKey, args),
-                 after.success ? QColor::fromRgb(QRgb(docdetails::kGreen)) : kNeutralBarColour);
+    pendingSnack(context, Strings::of(after.messageKey, args), after.success ? kSavedBarColour : kNeutralBarColour);
     if (after.pushFailedText)
         pendingSnack(context,
                      after.pushFailedText->isEmpty() ? Strings::of(u"imports.brevalund_push_failed"_s)
@@ -635,7 +636,7 @@ public:
         case kPendColDuplicate:
             return imp.hasBlockingDuplicate();
         case kPendColEngine:
-            return imp.engine.value_or(QString());
+            return imp.engine ? pendingimports::engineLabel(*imp.engine) : QString();
         default:
             return {};
         }
@@ -893,10 +894,10 @@ QWidget* makeImportsToValidateList(DocumentsState& state, bool compact, bool gri
                 auto* card = new QFrame(box);
                 card->setObjectName(u"importsToValidateCard"_s);
                 card->setAttribute(Qt::WA_StyledBackground, true);
-                card->setStyleSheet(
-                    u"#importsToValidateCard { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
-                        .arg(Palette::current().surface().name(), Palette::current().border().name())
-                        .arg(Radii::card));
+                applyStyle(card, {StyleRule(u"#importsToValidateCard"_s)
+                                      .background(Palette::current().surface())
+                                      .border(Palette::current().border())
+                                      .radius(Radii::card)});
                 auto* cardColumn = new QVBoxLayout(card);
                 cardColumn->setContentsMargins(0, 0, 0, 0);
                 cardColumn->setSpacing(0);
@@ -930,10 +931,10 @@ QWidget* makeAiBanner(std::function<void()> openSettings, QWidget* parent)
     auto* banner = new QFrame(parent);
     banner->setObjectName(u"aiBanner"_s);
     banner->setAttribute(Qt::WA_StyledBackground, true);
-    banner->setStyleSheet(u"#aiBanner { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
-                              .arg(kit::withAlpha(pal.warning(), 0.08).name(QColor::HexArgb),
-                                   kit::withAlpha(pal.warning(), 0.25).name(QColor::HexArgb))
-                              .arg(Radii::control));
+    applyStyle(banner, {StyleRule(u"#aiBanner"_s)
+                            .background(kit::withAlpha(pal.warning(), 0.08))
+                            .border(kit::withAlpha(pal.warning(), 0.25))
+                            .radius(Radii::control)});
     auto* line = new QHBoxLayout(banner);
     line->setContentsMargins(Spacing::gap(), Spacing::gap() / 2, Spacing::gap() / 2, Spacing::gap() / 2);
     line->setSpacing(Spacing::gap());

@@ -27,8 +27,10 @@
 #include "services/api_exception.h"
 #include "services/endpoints/documents.h"
 #include "services/endpoints/third_parties.h"
+#include "session/session.h"
 #include "theme/palette_role.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -268,7 +270,8 @@ QCoro::Task<void> SendDocumentsDialog::run()
     setSending(false);
     if (answer) {
         m_successText =
-            sendmail::successText(*answer, m_to.size(), m_api.userTime(), AppLocale::instance().code.value());
+            sendmail::successText(*answer, m_to.size(), m_request.session ? &m_request.session->userTime() : nullptr,
+                                  AppLocale::instance().code.value());
         qCDebug(lcUi).noquote() << "mail sent" << m_to.size() << m_cc.size();
         // The sentence travels with the closing value: the dialog is gone once it is read.
         finish(QVariant(m_successText));
@@ -411,16 +414,18 @@ QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Send
     if (text.isEmpty())
         co_return false;
     if (host) {
-        MessageBar::show(host, text, QColor::fromRgb(QRgb(sendmail::kSentGreen)), kMailSnackTime);
+        MessageBar::show(host, text, kSavedBarColour, kMailSnackTime);
         qCDebug(lcUi).noquote() << "mail success shown";
     }
     co_return true;
 }
 
-QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Company company, QStringList items,
-                                          std::optional<QString> subject, std::vector<std::int64_t> documentIds)
+QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Session* session, Company company,
+                                          QStringList items, std::optional<QString> subject,
+                                          std::vector<std::int64_t> documentIds)
 {
     SendDocumentsRequest request;
+    request.session = session;
     request.company = std::move(company);
     request.items = std::move(items);
     request.subject = std::move(subject);

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class Session;
 class FormField;
 class SendDocumentsRecipientsField;
 class Spinner;
@@ -39,6 +40,7 @@ struct SendDocumentsRequest {
     std::optional<QString> subject{};        // the subject it starts with
     std::vector<std::int64_t> documentIds{}; // the documents to send
     std::optional<Json> exportDescription{}; // or an export to produce and send
+    QPointer<Session> session{};             // the signed-in user's: their time zone dates the links
 };
 
 // Shows the dialog over `context`'s window; true only when it closed after a successful send,

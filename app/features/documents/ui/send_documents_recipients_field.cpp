@@ -18,6 +18,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 
 using namespace Qt::StringLiterals;
@@ -172,7 +173,7 @@ SendDocumentsRecipientsField::SendDocumentsRecipientsField(const QString& object
     m_input->setMinimumWidth(kMailInputMin);
     m_input->setMaximumWidth(kMailInputMax);
     m_input->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_input->setStyleSheet(u"QLineEdit { background: transparent; border: none; }"_s);
+    applyStyle(m_input, {StyleRule(u"QLineEdit"_s).transparentBackground().noBorder()});
     m_input->installEventFilter(this);
     title->setBuddy(m_input);
     m_flow->addWidget(m_input);

@@ -118,17 +118,17 @@ std::vector<CompanyMenuEntry> companyMenuEntries(const Company& company, bool ha
 {
     std::vector<CompanyMenuEntry> out{
         {QStringLiteral("open"), QStringLiteral("cm.open"), std::nullopt},
-        {QStringLiteral("documents"), QStringLiteral("cm.documents"), 1},
-        {QStringLiteral("bank"), QStringLiteral("cm.bank"), 2},
-        {QStringLiteral("vat"), QStringLiteral("cm.vat"), 9},
-        {QStringLiteral("obligations"), QStringLiteral("cm.obligations"), 25},
-        {QStringLiteral("compliance"), QStringLiteral("cm.compliance"), 24, true},
+        {QStringLiteral("documents"), QStringLiteral("cm.documents"), QStringLiteral("documents")},
+        {QStringLiteral("bank"), QStringLiteral("cm.bank"), QStringLiteral("bank")},
+        {QStringLiteral("vat"), QStringLiteral("cm.vat"), QStringLiteral("vat")},
+        {QStringLiteral("obligations"), QStringLiteral("cm.obligations"), QStringLiteral("obligations")},
+        {QStringLiteral("compliance"), QStringLiteral("cm.compliance"), QStringLiteral("compliance"), true},
     };
     if (hasActiveFirm)
         out.push_back({QStringLiteral("event"), QStringLiteral("cm.event"), std::nullopt});
     if (company.vatNumber && !company.vatNumber->isEmpty())
         out.push_back({QStringLiteral("copy_vat"), QStringLiteral("cm.copy_vat"), std::nullopt});
-    out.push_back({QStringLiteral("edit"), QStringLiteral("cm.edit"), 16});
+    out.push_back({QStringLiteral("edit"), QStringLiteral("cm.edit"), QStringLiteral("settings")});
     return out;
 }
 

@@ -63,7 +63,7 @@ QString counterText(std::size_t visible, std::size_t returned, const QString& fi
 struct CompanyMenuEntry {
     QString value;
     QString textKey;
-    std::optional<int> tab; // the workspace tab it opens at; none for "open", "event", "copy_vat"
+    std::optional<QString> tab; // the workspace tab it opens at; none for "open", "event", "copy_vat"
     bool dividerAfter = false;
 };
 // "event" only with an active firm, "copy_vat" only for a dossier with a VAT number.

@@ -11,6 +11,9 @@
 
 #include <utility>
 
+#include "features/agenda/logic/agenda_entry.h"
+#include "features/dossiers/logic/dossier_transfers_entry.h"
+#include "shell/compliance_door.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "features/dossiers/ui/dossier_list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
@@ -30,8 +33,11 @@
 #include "services/api_exception.h"
 #include "services/endpoints/companies.h"
 #include "session/session.h"
+#include "session/session_keeper.h"
 #include "shell/account_menu.h"
 #include "shell/feature_registry.h"
+#include "shell/offline_strip.h"
+#include "shell/session_parts.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -84,15 +90,17 @@ CompaniesScreen::CompaniesScreen(ApiClient& api, Options options, QWidget* paren
     // Quick-panel actions: those that arrive while the list exists, and once after the first
     // frame one that was set before it existed.
     // They are the signed-in user's: they come through the session, and a new owner's session
-    // (another account) brings its own.
-    followSessionLinks();
-    connect(&m_api, &ApiClient::userChanged, this, &CompaniesScreen::followSessionLinks);
+    // (another account, a demo) brings its own. The session's sheet dock opens dossiers through
+    // this list while it exists; on dispose a list takes the callback back only while it is
+    // still its own, so a newer list's stays.
+    if (SessionKeeper* sessions = m_options.sessions) {
+        followSession(sessions->current());
+        connect(sessions, &SessionKeeper::sessionChanged, this, [this](Session* session) {
+            followSession(session);
+            refreshChrome();
+        });
+    }
     QTimer::singleShot(0, this, &CompaniesScreen::panelAction);
-
-    // The session's sheet dock opens dossiers through this list while it exists; on dispose a
-    // list takes the callback back only while it is still its own, so a newer list's stays.
-    followSessionDock();
-    connect(&m_api, &ApiClient::userChanged, this, &CompaniesScreen::followSessionDock);
 
     connect(&AppPreferences::instance().state, &NotifierBase::changed, this, [this] {
         if (m_toolbar)
@@ -127,10 +135,7 @@ const CurrentUser* CompaniesScreen::user() const { return m_api.user() ? &*m_api
 
 std::optional<FirmRef> CompaniesScreen::activeFirm() const { return dossiers::activeFirm(user(), m_firmToken); }
 
-bool CompaniesScreen::canManageFirm() const
-{
-    return dossiers::canManageFirm(user(), activeFirm(), m_api.demoActive());
-}
+bool CompaniesScreen::canManageFirm() const { return dossiers::canManageFirm(user(), activeFirm(), inDemo()); }
 
 ListLayout CompaniesScreen::layoutShown() const
 {
@@ -161,9 +166,24 @@ void CompaniesScreen::buildFrame()
     m_bar->onAgenda = [this] { openAgenda(); };
     m_bar->onFirmSettings = [this] { openFirmSettings(); };
     m_bar->onSwitchFirm = [this](const QString& token) { switchFirm(token); };
-    m_bar->setAccountButton(new AccountMenuButton(m_api));
+    m_bar->makeTransfersButton = [this](const FirmRef& firm) -> QToolButton* {
+        const auto* transfers = FeatureRegistry::find<DossierTransfersEntry>(this);
+        if (!transfers || !transfers->makeButton)
+            return nullptr;
+        QPointer<CompaniesScreen> self(this);
+        return transfers->makeButton(
+            m_api, firm.publicToken, [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); },
+            [self] {
+                if (self)
+                    self->reload();
+            });
+    };
+    auto* account = new AccountMenuButton(m_api);
+    account->setOfflineHub(m_options.offline);
+    m_bar->setAccountButton(account);
     column->addWidget(m_bar);
-    column->addWidget(new OfflineBanner([api = &m_api] { return Session::zoneOf(*api); }, this));
+    column->addWidget(makeOfflineBanner(
+        m_options.offline, [this] { return Session::zoneOf(m_session); }, this));
 
     auto* body = new QWidget(this);
     body->setObjectName(u"companiesBody"_s);
@@ -226,7 +246,7 @@ void CompaniesScreen::refreshChrome()
     model.firm = activeFirm();
     if (u)
         model.firms = u->firms;
-    model.demo = m_api.demoActive();
+    model.demo = inDemo();
     model.canManage = canManageFirm();
     m_bar->setModel(std::move(model));
     if (auto* account = qobject_cast<AccountMenuButton*>(m_bar->accountButton()))
@@ -234,6 +254,32 @@ void CompaniesScreen::refreshChrome()
     m_toolbar->setLeadEnabled(activeFirm().has_value());
     if (m_shortcuts)
         m_shortcuts->setHandlers(shortcutActions());
+    placeBell();
+}
+
+void CompaniesScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeBell();
+}
+
+void CompaniesScreen::placeBell()
+{
+    const auto* entry = FeatureRegistry::find<ComplianceEntry>(this);
+    const bool withFirm = activeFirm().has_value();
+    if (!entry || !entry->bell || (m_bar->bell() && m_bellForFirm == withFirm && m_bellSession == m_session))
+        return;
+    m_bellForFirm = withFirm;
+    m_bellSession = m_session;
+    ComplianceBellHost host;
+    host.openAlerts = [this] { runFirmAction(dossiers::FirmAction::compliance); };
+    if (withFirm)
+        host.openLinkRequests = [this] { showLinkRequests(); };
+    host.iconSize = layoutShown() == ListLayout::grid ? 20 : 18;
+    host.session = m_session;
+    host.sessions = m_options.sessions;
+    host.offline = m_options.offline;
+    m_bar->setBell(entry->bell(m_api, std::move(host), m_bar));
 }
 
 void CompaniesScreen::rebuildContent()
@@ -420,14 +466,14 @@ ShortcutHandlers CompaniesScreen::shortcutActions()
 
 // ---- opening ---------------------------------------------------------------------------
 
-void CompaniesScreen::openAt(int index, std::optional<int> tab)
+void CompaniesScreen::openAt(int index, std::optional<QString> tab)
 {
     if (index < 0 || index >= int(m_visible.size()))
         return;
     launch(open(m_visible[size_t(index)], tab), u"open dossier"_s);
 }
 
-QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<int> tab)
+QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<QString> tab)
 {
     Navigator* nav = Navigator::of(this);
     if (!nav)
@@ -436,11 +482,13 @@ QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<int> tab)
     ScreenArguments arguments;
     arguments.company = company.publicToken;
     arguments.tab = tab;
+    arguments.sessions = m_options.sessions;
+    arguments.offline = m_options.offline;
     QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
     const QPointer<Navigator> navigator(nav);
     (void)co_await nav->pushPage(workspace, u"company"_s);
-    // The workspace also ends when the window closes: nothing is reloaded then.
-    if (self && navigator && !navigator->destroying())
+    // The workspace also ends when the window closes or the session does: nothing is reloaded then.
+    if (self && navigator && !navigator->destroying() && self->m_api.loggedIn().value())
         self->reload();
 }
 
@@ -455,11 +503,13 @@ QCoro::Task<void> CompaniesScreen::openTokenNow(QString token)
     nav->popToFirst();
     ScreenArguments arguments;
     arguments.company = token;
+    arguments.sessions = m_options.sessions;
+    arguments.offline = m_options.offline;
     QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
     const QPointer<Navigator> navigator(nav);
     (void)co_await nav->pushPage(workspace, u"company"_s);
-    // The workspace also ends when the window closes: nothing is reloaded then.
-    if (self && navigator && !navigator->destroying())
+    // The workspace also ends when the window closes or the session does: nothing is reloaded then.
+    if (self && navigator && !navigator->destroying() && self->m_api.loggedIn().value())
         self->reload();
 }
 
@@ -496,27 +546,24 @@ QCoro::Task<void> CompaniesScreen::leadCode()
         self->reload();
 }
 
-void CompaniesScreen::followSessionLinks()
-{
-    Session* session = Session::current(m_api);
-    if (!session || session == m_linksSession)
-        return;
-    m_linksSession = session;
-    connect(&session->links().companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
-}
+bool CompaniesScreen::inDemo() const { return m_session && m_session->demo().active.value(); }
 
-void CompaniesScreen::followSessionDock()
+void CompaniesScreen::followSession(Session* session)
 {
-    SheetDock* dock = SheetDock::current(m_api);
-    if (!dock || dock == m_dock)
+    if (!session || session == m_session)
         return;
-    m_dock = dock;
-    dock->setOnOpenCompany(OpenFromList{this}, this);
+    m_session = session;
+    if (auto* account = qobject_cast<AccountMenuButton*>(m_bar ? m_bar->accountButton() : nullptr))
+        account->setSession(session);
+    connect(&session->links().companiesAction, &NotifierBase::changed, this, &CompaniesScreen::panelAction);
+    SheetDock& dock = sessionDock(*session);
+    m_dock = &dock;
+    dock.setOnOpenCompany(OpenFromList{this}, this);
 }
 
 void CompaniesScreen::panelAction()
 {
-    Session* session = Session::current(m_api);
+    Session* session = m_session;
     if (!session)
         return;
     Notifier<std::optional<QString>>& pending = session->links().companiesAction;
@@ -578,9 +625,14 @@ QCoro::Task<void> CompaniesScreen::showCompanyMenu(Company company, QPoint globa
             QApplication::clipboard()->setText(company.vatNumber.value_or(QString()));
             MessageBar::show(self, Strings::of(u"cm.copied"_s), kNeutralBarColour, kCopiedFor);
         } else if (e.value == u"event"_s) {
-            // The agenda's editor belongs to the agenda; until it exists, its page names it.
-            if (self->activeFirm())
-                launch(self->pushFirmPage(Strings::of(u"cm.event"_s), false), u"agenda event"_s);
+            if (const auto firm = self->activeFirm()) {
+                if (const auto* agenda = FeatureRegistry::find<AgendaEntry>(self.data()))
+                    launch(agenda->createFor(self, self->m_api, firm->publicToken,
+                                             self->firmDossiers(firm->publicToken), company),
+                           u"agenda event"_s);
+                else
+                    launch(self->pushFirmPage(Strings::of(u"cm.event"_s), false), u"agenda event"_s);
+            }
         } else {
             launch(self->open(company, e.tab), u"open dossier"_s);
         }
@@ -601,10 +653,27 @@ QCoro::Task<void> CompaniesScreen::pushFirmPage(QString name, bool reloadAfter)
         self->reload();
 }
 
+QCoro::Task<void> CompaniesScreen::pushCompliance()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    // A user of several firms sees the active firm's dossiers; otherwise the service picks.
+    ScreenArguments arguments;
+    const CurrentUser* u = user();
+    if (u && u->firms.size() >= 2)
+        if (const auto firm = activeFirm())
+            arguments.firm = firm->publicToken;
+    arguments.sessions = m_options.sessions;
+    arguments.offline = m_options.offline;
+    QWidget* page = FeatureRegistry::screenOrPlaceholder(this, screen_names::complianceAlerts, m_api, arguments);
+    (void)co_await nav->pushPage(page, u"complianceAlerts"_s);
+}
+
 void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
 {
-    // The firm's own screens belong to the firm administration, the transfers, the integrations,
-    // the compliance and the fiduciary features; until they exist a page names each one.
+    // The firm's own screens belong to the firm administration, the transfers, the integrations
+    // and the fiduciary features; until they exist a page names each one.
     const bool hasFirm = activeFirm().has_value();
     switch (action) {
     case dossiers::FirmAction::team:
@@ -613,14 +682,14 @@ void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
         break;
     case dossiers::FirmAction::transfers:
         if (hasFirm)
-            launch(pushFirmPage(Strings::of(u"tr.button"_s), true), u"dossier transfers"_s);
+            launch(openTransfers(activeFirm()->publicToken), u"dossier transfers"_s);
         break;
     case dossiers::FirmAction::firmIntegrations:
         if (hasFirm)
             launch(pushFirmPage(Strings::of(u"fi.button"_s), false), u"firm integrations"_s);
         break;
     case dossiers::FirmAction::compliance:
-        launch(pushFirmPage(Strings::of(u"cp.dash.button"_s), false), u"compliance dashboard"_s);
+        launch(pushCompliance(), u"compliance dashboard"_s);
         break;
     case dossiers::FirmAction::fidu:
         if (hasFirm)
@@ -629,10 +698,37 @@ void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
     }
 }
 
+QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)
+{
+    const auto* transfers = FeatureRegistry::find<DossierTransfersEntry>(this);
+    if (!transfers || !transfers->open) {
+        co_await pushFirmPage(Strings::of(u"tr.button"_s), true); // nobody provides them: their page
+        co_return;
+    }
+    QPointer<CompaniesScreen> self(this);
+    co_await transfers->open(this, m_api, firm, [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
+    if (self)
+        self->reload();
+}
+
 void CompaniesScreen::openAgenda()
 {
-    if (activeFirm())
-        launch(pushFirmPage(Strings::of(u"ag.button"_s), false), u"agenda"_s);
+    const auto firm = activeFirm();
+    if (!firm)
+        return;
+    if (const auto* agenda = FeatureRegistry::find<AgendaEntry>(this))
+        launch(agenda->open(this, m_api, firm->publicToken, firmDossiers(firm->publicToken)), u"agenda"_s);
+    else
+        launch(pushFirmPage(Strings::of(u"ag.button"_s), false), u"agenda"_s); // nobody provides it: its page
+}
+
+std::vector<Company> CompaniesScreen::firmDossiers(const QString& firm) const
+{
+    std::vector<Company> out;
+    for (const Company& c : m_loaded)
+        if (!c.firmPublicToken || *c.firmPublicToken == firm)
+            out.push_back(c);
+    return out;
 }
 
 void CompaniesScreen::openFirmSettings()

@@ -32,7 +32,9 @@ class CompanyCollection;
 class ErrorMessage;
 class FirmBar;
 class Gate;
+class OfflineHub;
 class Session;
+class SessionKeeper;
 class SheetDock;
 class ListMenuPanel;
 
@@ -46,6 +48,11 @@ public:
         // Start the first load, and ask the service for the signed-in user when none is known.
         // A benchmark or a test hands the loaded dossiers in itself with showLoaded().
         bool loadOnStart = true;
+        // What keeps the signed-in user's session; the list follows it (another account, a
+        // demo started or left). None: a list shown alone, outside any session.
+        SessionKeeper* sessions = nullptr;
+        // The offline layer of this run, none when it works online only.
+        OfflineHub* offline = nullptr;
     };
 
     explicit CompaniesScreen(ApiClient& api, QWidget* parent = nullptr);
@@ -84,7 +91,7 @@ public:
     // The keyboard selection: clamped; from no selection either direction lands on the first.
     void move(int delta);
     // Opens the workspace of a dossier (at a tab) and reloads the list once it is closed.
-    QCoro::Task<void> open(Company company, std::optional<int> tab = std::nullopt);
+    QCoro::Task<void> open(Company company, std::optional<QString> tab = std::nullopt);
     // The sheet dock's way in: back to this list first, then the dossier's workspace.
     void openToken(const QString& publicToken);
     // Makes the firm active at once, then stores it.
@@ -98,13 +105,15 @@ public:
     // The firm's screens (each needs an active firm, the compliance dashboard aside).
     void runFirmAction(dossiers::FirmAction action);
     void openAgenda();
+    // The loaded dossiers of `firm`, which the agenda's editor offers.
+    std::vector<Company> firmDossiers(const QString& firm) const;
     void openFirmSettings();
     // Back to this list with an empty filter (the link requests shown by the compliance bell).
     void showLinkRequests();
     // Carries out a pending quick-panel action, if any (cleared first, whatever happens).
     void panelAction();
-    void followSessionLinks();
-    void followSessionDock();
+    // The session's dossier-list actions and its dock come to this list from now on.
+    void followSession(Session* session);
 
     // Action id -> handler, as registered with the shortcut dispatcher; rebuilt after every change.
     ShortcutHandlers shortcutActions();
@@ -120,8 +129,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The demo runs in a session of its own: the followed session says whether this is it.
+    bool inDemo() const;
     void buildFrame();
     void rebuildContent();
     void refreshChrome();
@@ -129,8 +141,10 @@ private:
     void runLoad();
     QCoro::Task<void> fetchUser();
     QCoro::Task<void> pushFirmPage(QString name, bool reloadAfter);
+    // The firm's transfers dialog, then a reload; their page while no feature provides them.
+    QCoro::Task<void> openTransfers(QString firm);
     QCoro::Task<void> openTokenNow(QString token);
-    void openAt(int index, std::optional<int> tab = std::nullopt);
+    void openAt(int index, std::optional<QString> tab = std::nullopt);
     const CurrentUser* user() const;
 
     ApiClient& m_api;
@@ -153,12 +167,18 @@ private:
     QWidget* m_failurePage = nullptr;
     QPointer<ErrorMessage> m_failure;
     // The session whose dossier-list actions this list follows.
-    QPointer<Session> m_linksSession;
+    QPointer<Session> m_session;
     // The session's dock that opens dossiers through this list.
     QPointer<SheetDock> m_dock;
     QLabel* m_empty = nullptr;
     CompanyCollection* m_collection = nullptr;
     ShortcutScope* m_shortcuts = nullptr;
+    // The bell of the title bar, made again when the active firm comes or goes (its link
+    // requests belong to a firm) or the session changes.
+    void placeBell();
+    QCoro::Task<void> pushCompliance();
+    std::optional<bool> m_bellForFirm;
+    QPointer<Session> m_bellSession;
 };
 
 } // namespace kv

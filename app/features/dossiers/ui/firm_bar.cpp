@@ -32,7 +32,9 @@
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 
 namespace kv {
@@ -336,6 +338,14 @@ void FirmBar::setAccountButton(QWidget* button)
     rebuild();
 }
 
+void FirmBar::setBell(QWidget* bell)
+{
+    if (m_bell && m_bell != bell)
+        m_bell->deleteLater();
+    m_bell = bell;
+    rebuild();
+}
+
 int FirmBar::windowWidth() const
 {
     const QWidget* w = window();
@@ -384,6 +394,8 @@ void FirmBar::rebuild()
         m_theme->setParent(this);
     if (m_account && m_actions && m_account->parentWidget() == m_actions)
         m_account->setParent(this);
+    if (m_bell && m_actions && m_bell->parentWidget() == m_actions)
+        m_bell->setParent(this);
     while (QLayoutItem* item = m_row->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -472,11 +484,20 @@ void FirmBar::rebuild()
             groupRow->addWidget(m_actionsMenu);
         } else {
             for (dossiers::FirmAction action : dossiers::firmActions(m_model.demo, m_model.canManage)) {
-                QToolButton* b =
-                    iconButton(dossiers::firmActionValue(action), iconOf(action), textKeyOf(action), [this, action] {
-                        if (onFirmAction)
-                            onFirmAction(action);
-                    });
+                QToolButton* b = action == dossiers::FirmAction::transfers && makeTransfersButton
+                                     ? makeTransfersButton(*m_model.firm)
+                                     : nullptr;
+                if (b) {
+                    b->setObjectName(dossiers::firmActionValue(action));
+                    b->setIconSize(QSize(kActionIcon, kActionIcon));
+                    b->setCursor(Qt::PointingHandCursor);
+                } else {
+                    b = iconButton(dossiers::firmActionValue(action), iconOf(action), textKeyOf(action),
+                                   [this, action] {
+                                       if (onFirmAction)
+                                           onFirmAction(action);
+                                   });
+                }
                 m_actionButtons << b;
                 groupRow->addWidget(b);
             }
@@ -492,6 +513,11 @@ void FirmBar::rebuild()
     m_theme->setParent(actions);
     actionRow->addWidget(m_theme);
     m_theme->show();
+    if (m_bell) {
+        m_bell->setParent(actions);
+        actionRow->addWidget(m_bell, 0, Qt::AlignVCenter);
+        m_bell->show();
+    }
     if (m_account) {
         m_account->setParent(actions);
         actionRow->addWidget(m_account, 0, Qt::AlignVCenter);
@@ -667,12 +693,14 @@ void CompaniesToolbar::applyColours()
     m_clear->setIcon(makeIcon(icon::clear, PaletteRole::inkMuted));
     m_lead->setIcon(makeIcon(icon::qrCode, PaletteRole::ink));
     m_lead->setIconSize(QSize(18, 18));
-    m_lead->setStyleSheet(u"QPushButton#leadButton { border-radius: 12px; padding: 0 16px; }"_s);
+    applyStyle(m_lead, {StyleRule(u"QPushButton#leadButton"_s).radius(12).padding(u"0 16px"_s)});
     m_new->setIcon(makeIcon(icon::add, PaletteRole::onAccent));
-    m_new->setStyleSheet(u"QPushButton#newCompany { border-radius: 12px; padding: 0 16px; }"_s);
-    m_counter->setStyleSheet(
-        u"QLabel#counter { background: %1; color: %2; border-radius: 10px; padding: 2px 9px; }"_s.arg(
-            pal.surfaceAlt().name(QColor::HexArgb), pal.inkMuted().name(QColor::HexArgb)));
+    applyStyle(m_new, {StyleRule(u"QPushButton#newCompany"_s).radius(12).padding(u"0 16px"_s)});
+    applyStyle(m_counter, {StyleRule(u"QLabel#counter"_s)
+                               .background(pal.surfaceAlt())
+                               .color(pal.inkMuted())
+                               .radius(10)
+                               .padding(u"2px 9px"_s)});
     QPalette tp = m_title->palette();
     tp.setColor(QPalette::WindowText, pal.ink());
     m_title->setPalette(tp);
@@ -694,7 +722,7 @@ void CompaniesToolbar::paintEvent(QPaintEvent*)
     // A soft shadow: a few widening, fading outlines below the card.
     for (int i = 1; i <= kShadow; ++i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 10 - 2 * i + 2));
+        p.setBrush(tone::shade((10 - 2 * i + 2) / 255.0));
         p.drawRoundedRect(card.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), kFirmCardRadius + i / 2.0,
                           kFirmCardRadius + i / 2.0);
     }

@@ -90,6 +90,9 @@ public:
     // The signed-in user's account button, last in the row; kept across rebuilds.
     void setAccountButton(QWidget* button);
     QWidget* accountButton() const { return m_account.data(); }
+    // The notification bell, before the account button; kept across rebuilds (none: no bell).
+    void setBell(QWidget* bell);
+    QWidget* bell() const { return m_bell.data(); }
     const FirmBarModel& model() const { return m_model; }
 
     FirmChip* chip() const { return m_chip; }
@@ -106,6 +109,9 @@ public:
     std::function<void()> onAgenda;
     std::function<void()> onFirmSettings;
     std::function<void(QString firmToken)> onSwitchFirm;
+    // The transfers button of a feature that counts the firm's waiting requests; none (or an
+    // answer of none) keeps the plain action button.
+    std::function<QToolButton*(const FirmRef& firm)> makeTransfersButton;
 
     // The switch button's menu: every firm by name, the active one checked.
     QCoro::Task<void> openFirmSwitch();
@@ -135,6 +141,7 @@ private:
     QPointer<QToolButton> m_theme;
     QPointer<QWidget> m_actions;
     QPointer<QWidget> m_account;
+    QPointer<QWidget> m_bell;
 };
 
 // ---- Toolbar card -------------------------------------------------------------------

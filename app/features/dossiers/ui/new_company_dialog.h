@@ -14,7 +14,7 @@
 #include "features/dossiers/logic/new_company_request.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/wide_alert_dialog.h"
-#include "kit/fields/lookup_state.h"
+#include "features/dossiers/logic/lookup_state.h"
 #include "models/company.h"
 #include "models/company_sheet.h"
 #include "models/lookup.h"

@@ -26,6 +26,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 
 namespace kv {
 
@@ -197,7 +198,7 @@ protected:
         p.setBrush(diagonal);
         p.drawRoundedRect(tile, DropOverlaySizes::tileRadius, DropOverlaySizes::tileRadius);
         const int icon = DropOverlaySizes::tileIcon;
-        makeIcon(icon::download, QColor(Qt::white)).paint(&p, QRect(-icon / 2, -icon / 2, icon, icon));
+        makeIcon(icon::download, tone::onTone()).paint(&p, QRect(-icon / 2, -icon / 2, icon, icon));
         p.restore();
 
         p.setFont(titleFont());

@@ -15,6 +15,7 @@
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 
 namespace kv {
 
@@ -31,7 +32,7 @@ struct Scene {
     static constexpr double stampText = 11;
     static inline const QColor from = QColor::fromRgba(brand::kSky);
     static inline const QColor to = QColor::fromRgba(brand::kViolet);
-    static inline const QColor mouth = QColor::fromRgba(0xCC121826);
+    static inline const QColor mouth = QColor::fromRgba(tone::kMachineMouth);
 };
 
 // The y of a box's top from its distance to the bottom of the scene.
@@ -157,7 +158,7 @@ void ImportMachine::paintMachine(QPainter& p, double opening)
     body.addRoundedRect(box, Scene::machineRadius, Scene::machineRadius);
     p.fillPath(body, gradient);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(tone::onTone());
     p.drawEllipse(QRectF(12, 11, Scene::eye, Scene::eye));
     p.drawEllipse(QRectF(24, 11, Scene::eye, Scene::eye));
     // The mouth opens from the left edge, where the files come in.
@@ -182,7 +183,7 @@ void ImportMachine::paintMiniCard(QPainter& p, const QString& kind, double opaci
     const QRectF card(0, 0, Scene::cardW, Scene::cardH);
     QPainterPath faint;
     faint.addRoundedRect(card.translated(0, 1).adjusted(-1, -1, 1, 1), Scene::cardRadius + 1, Scene::cardRadius + 1);
-    p.fillPath(faint, QColor::fromRgbF(0, 0, 0, 0.08));
+    p.fillPath(faint, tone::shade(0.08));
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(pal.surface());
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), Scene::cardRadius, Scene::cardRadius);

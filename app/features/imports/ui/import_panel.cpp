@@ -31,6 +31,7 @@
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -243,7 +244,7 @@ void ImportCounter::refresh()
     const QColor colour = m_count > 0 ? m_colour() : ThemeHub::instance().palette().inkMuted();
     m_glyph->setPixmap(makeIcon(m_icon, colour).pixmap(PanelSizes::counterIcon, PanelSizes::counterIcon));
     m_number->setText(QString::number(shown()));
-    m_number->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+    setTextColour(m_number, colour);
 }
 
 // ---- progress line ----------------------------------------------------------------------------

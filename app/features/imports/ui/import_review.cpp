@@ -15,6 +15,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/third_parties.h"
+#include "shell/app_shell.h"
 #include "shell/feature_registry.h"
 #include "theme/metrics.h"
 
@@ -93,7 +94,7 @@ QCoro::Task<std::optional<ImportReviewOutcome>> showImportReview(QWidget* contex
     setup.partyLanguage = ThirdPartyDefaults::language(&setup.company, user);
 
     auto answer = std::make_shared<std::optional<ImportReviewOutcome>>();
-    auto* dialog = new ImportReviewDialog(api, std::move(setup), answer, SheetDock::current(api));
+    auto* dialog = new ImportReviewDialog(api, std::move(setup), answer, AppShell::dockOf(nav));
     auto* holder = new ReviewPlacement(dialog);
     DialogOptions options;
     options.name = u"importReview"_s;

@@ -21,6 +21,7 @@
 
 #include "features/documents/logic/duplicate_labels.h"
 #include "features/documents/logic/import_files.h"
+#include "features/documents/logic/imports_to_validate.h"
 #include "features/imports/ui/import_lines_section.h"
 #include "features/imports/ui/import_review_preview.h"
 #include "features/imports/ui/import_status_parts.h"
@@ -45,6 +46,7 @@
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -105,10 +107,10 @@ QWidget* revTintedBox(const QColor& colour, QWidget* parent, const QString& obje
     auto* box = new QWidget(parent);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                           .arg(objectName, kit::withAlpha(colour, 0.10).name(QColor::HexArgb),
-                                kit::withAlpha(colour, 0.35).name(QColor::HexArgb))
-                           .arg(Radii::control));
+    applyStyle(box, {StyleRule(u'#' + objectName)
+                         .background(kit::withAlpha(colour, 0.10))
+                         .border(kit::withAlpha(colour, 0.35))
+                         .radius(Radii::control)});
     return box;
 }
 
@@ -601,9 +603,10 @@ void ImportReviewDialog::rebuildBanners()
             bar->setValue(value);
         bar->setTextVisible(false);
         bar->setFixedHeight(RevSizes::bar);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; border-radius: 3px; }"
-                                          "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                               .arg(kit::withAlpha(colour, 0.15).name(QColor::HexArgb), colour.name()));
+        applyStyle(
+            bar,
+            {StyleRule(QStringLiteral("QProgressBar")).noBorder().background(kit::withAlpha(colour, 0.15)).radius(3),
+             StyleRule(QStringLiteral("QProgressBar::chunk")).background(colour).radius(3)});
         line->addWidget(bar, 1);
         if (confidence) {
             QFont font = TextStyles::amount();
@@ -614,7 +617,8 @@ void ImportReviewDialog::rebuildBanners()
             line->addWidget(percent);
         }
         if (s.imp().engine)
-            line->addWidget(new StatusBadge(*s.imp().engine, palette.inkMuted(), {}, true, row));
+            line->addWidget(
+                new StatusBadge(pendingimports::engineLabel(*s.imp().engine), palette.inkMuted(), {}, true, row));
         column->addWidget(row);
     }
 
@@ -830,7 +834,7 @@ void ImportReviewDialog::rebuildFooter()
     auto* del = makeButton(u"deleteImport"_s, ButtonVariant::Text, m_footer);
     del->setText(revTr(s.confirmDelete ? u"imports.delete_confirm"_s : u"imports.delete"_s));
     del->setIcon(makeIcon(s.busy == u"delete"_s ? u"hourglass_empty" : u"delete_outline", palette.error()));
-    del->setStyleSheet(QStringLiteral("color: %1;").arg(palette.error().name()));
+    setTextColour(del, palette.error());
     del->setEnabled(idle);
     connect(del, &QPushButton::clicked, this, [this] { launch(pressDelete(), u"import review delete"_s); });
     row->addWidget(del);

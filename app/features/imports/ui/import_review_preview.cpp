@@ -23,6 +23,7 @@
 #include "services/endpoints/document_imports.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -127,9 +128,9 @@ ImportReviewPreview::ImportReviewPreview(ApiClient& api, QString companyToken, D
 {
     setObjectName(u"importPreview"_s);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#importPreview { background: %1; border-radius: %2px; }")
-                      .arg(Palette::current().background().name())
-                      .arg(Radii::control));
+    applyStyle(this, {StyleRule(QStringLiteral("#importPreview"))
+                          .background(Palette::current().background())
+                          .radius(Radii::control)});
     m_stack = new QStackedLayout(this);
     auto* spinner = new Spinner();
     spinner->setParent(this);

@@ -1,5 +1,6 @@
 #include "features/imports/ui/imports_feature.h"
 
+#include "features/imports/logic/imports_offline_contract.h"
 #include "features/imports/ui/import_review.h"
 #include "features/imports/ui/import_uploads.h"
 #include "features/imports/ui/invoice_inbox_card.h"
@@ -8,6 +9,7 @@ namespace kv {
 
 void registerImportsFeature(FeatureRegistry& registry)
 {
+    registry.addOfflineContract(importsOfflineContract());
     // Each part of the imports adds its own line here.
     registerImportReview(registry);
     registry.provide(ImportUploadsEntry{

@@ -24,6 +24,7 @@
 #include "services/api_client.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 
@@ -359,9 +360,11 @@ void ApproveLoginScreen::rebuildChoices()
         chip->setObjectName(u"choice"_s);
         chip->setProperty("choice", choice);
         chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        chip->setStyleSheet(
-            u"QPushButton { min-height: %1px; max-height: %1px; font-size: %2px; font-weight: 700; }"_s.arg(kChipHeight)
-                .arg(kChipTextSize));
+        applyStyle(chip, {StyleRule(u"QPushButton"_s)
+                              .minHeight(kChipHeight)
+                              .maxHeight(kChipHeight)
+                              .fontSize(kChipTextSize)
+                              .fontWeight(700)});
         connect(chip, &QPushButton::clicked, this, [this, choice] { m_approval->select(choice); });
         m_chipRow->addWidget(chip, 1);
         m_chips << chip;

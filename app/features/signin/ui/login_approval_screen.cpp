@@ -21,6 +21,7 @@
 #include "services/api_client.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 
@@ -134,7 +135,7 @@ LoginApprovalScreen::LoginApprovalScreen(ApiClient& api, Json challenge, TickerF
     codeFont.setPixelSize(kCodeSize);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, kCodeSpacing);
     m_code->setFont(codeFont);
-    m_code->setStyleSheet(u"QLineEdit { font-size: %1px; }"_s.arg(kCodeSize));
+    applyStyle(m_code, {StyleRule(u"QLineEdit"_s).fontSize(kCodeSize)});
     auto verify = [this] { launch(m_approval->verify(m_code->text()), u"approval: code"_s); };
     connect(m_code, &QLineEdit::returnPressed, this, verify);
     form->addWidget(m_code);

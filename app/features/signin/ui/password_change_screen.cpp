@@ -21,6 +21,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 
 namespace kv {
@@ -34,8 +35,7 @@ constexpr int kKeyIcon = 22;
 constexpr int kMinLength = 8;
 constexpr int kThrottled = 429;
 // The key of this screen keeps its own colour on every theme.
-constexpr QRgb kKeyPurple = 0xFF7C3AED;
-constexpr QRgb kDoneGreen = 0xFF15803D;
+constexpr Tone kKeyPurple = Tone::violet;
 constexpr std::chrono::milliseconds kDoneTime{4000};
 
 } // namespace
@@ -76,7 +76,7 @@ PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QW
     if (!keyPx.isNull()) {
         QPainter p(&keyPx);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(keyPx.rect(), QColor::fromRgba(kKeyPurple));
+        p.fillRect(keyPx.rect(), toneColour(kKeyPurple));
     }
     key->setPixmap(keyPx);
     titleRow->addWidget(key);
@@ -211,7 +211,7 @@ QCoro::Task<void> PasswordChangeScreen::submit()
         throw;
     }
     if (!failure && host)
-        MessageBar::show(host, Strings::of(u"mpw.change_done"_s), QColor::fromRgba(kDoneGreen), kDoneTime);
+        MessageBar::show(host, Strings::of(u"mpw.change_done"_s), kSavedBarColour, kDoneTime);
     if (!self)
         co_return;
     m_busy = false;

@@ -16,6 +16,7 @@
 #include "services/api_exception.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 
@@ -104,9 +105,10 @@ SecondFactorDialog::SecondFactorDialog(ApiClient& api, QStringList methods, std:
     codeFont.setWeight(QFont::DemiBold);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, kFactorCodeSpacing);
     m_code->setFont(codeFont);
-    m_code->setStyleSheet(
-        u"QLineEdit { min-height: %1px; max-height: %1px; font-size: %2px; }"_s.arg(kFactorCodeSize * 2 + 4)
-            .arg(kFactorCodeSize));
+    applyStyle(m_code, {StyleRule(u"QLineEdit"_s)
+                            .minHeight(kFactorCodeSize * 2 + 4)
+                            .maxHeight(kFactorCodeSize * 2 + 4)
+                            .fontSize(kFactorCodeSize)});
     connect(m_code, &QLineEdit::returnPressed, this, &SecondFactorDialog::confirm);
     column->addWidget(m_code);
 
@@ -165,8 +167,9 @@ void SecondFactorDialog::refresh()
         m_chips[i]->setChecked(on);
         // The icon takes the accent when its method is selected, the muted ink otherwise.
         const QColor tint = on ? pal.accent() : pal.inkMuted();
-        m_chips[i]->setStyleSheet(u"QPushButton { color: %1; border-color: %2; }"_s.arg(
-            (on ? pal.accent() : pal.ink()).name(), (on ? pal.accent() : pal.borderStrong()).name()));
+        applyStyle(m_chips[i], {StyleRule(u"QPushButton"_s)
+                                    .color(on ? pal.accent() : pal.ink())
+                                    .borderColor(on ? pal.accent() : pal.borderStrong())});
         QPixmap px = methodIcon(m_methods[i]).pixmap(kChipIcon, kChipIcon);
         if (!px.isNull()) {
             QPainter p(&px);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "offline/pending_mutation.h"
 #include "util/formats.h"
 
@@ -145,10 +146,22 @@ QString conflictHeadingOf(const SyncConflict& conflict)
 {
     QString resource = conflict.resource;
     resource.replace(u'-', u'_');
-    QString heading = Strings::of(u"offline.res."_s + resource);
+    QString heading = wordText(u"offline.res."_s, resource);
     if (conflict.label && !conflict.label->isEmpty())
         heading += u' ' + *conflict.label;
     return heading;
+}
+
+QString conflictFieldLabelOf(const SyncConflict& conflict, const ConflictField& field,
+                             const OfflineContracts& contracts)
+{
+    if (!field.label.isEmpty() && field.label != field.field)
+        return field.label;
+    QString resource = conflict.resource;
+    resource.replace(u'-', u'_');
+    if (const std::optional<QString> key = contracts.fieldLabelKey(resource, field.field))
+        return Strings::of(*key);
+    return field.label.isEmpty() ? field.field : field.label;
 }
 
 QString conflictCellTextOf(const Json& value)

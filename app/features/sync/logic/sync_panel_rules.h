@@ -77,6 +77,10 @@ QString logTextOf(const SyncLogEntry& entry, const DossierNameOf& nameOf);
 QString conflictKeyOf(const SyncConflict& conflict);
 // "offline.res." text of the resource ("-" read as "_"), then the label when it has one.
 QString conflictHeadingOf(const SyncConflict& conflict);
+// A field as the card names it: the label the service gave it, else the label of the form that
+// edits it (the features' contracts name those), else the field's own name.
+QString conflictFieldLabelOf(const SyncConflict& conflict, const ConflictField& field,
+                             const OfflineContracts& contracts);
 // A value as the cell shows it: "-" when absent or empty.
 QString conflictCellTextOf(const Json& value);
 // Every field: this device's value is the first choice of each.

@@ -37,10 +37,14 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/cloud.h"
+#include "services/endpoints/history.h"
+#include "shell/session_parts.h"
 #include "shell/shortcut_dispatcher.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/doc_selection.h"
@@ -52,7 +56,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quint32 kCloudAmber = 0xFFB45309;
+const QColor kCloudAmber = toneColour(Tone::amber);
 
 QIcon cloudIcon(const QString& name, PaletteRole role)
 {
@@ -92,7 +96,7 @@ protected:
         QPainter p(this);
         const auto& palette = Palette::current();
         const QColor ink = roleColour(palette, m_muted ? PaletteRole::inkMuted : PaletteRole::ink);
-        QColor mark = QColor::fromRgba(kCloudAmber);
+        QColor mark = kCloudAmber;
         mark.setAlphaF(0.28);
         int x = 0;
         const int available = width();
@@ -161,7 +165,7 @@ public:
         titleText->setObjectName(u"cloudRowTitle"_s);
         titleLine->addWidget(titleText, 1);
         if (json::bool_(json::at(document, "is_draft"))) {
-            auto* draft = new StatusBadge(Strings::of(u"cloud.draft"_s), QColor::fromRgba(kCloudAmber));
+            auto* draft = new StatusBadge(Strings::of(u"cloud.draft"_s), kCloudAmber);
             draft->setObjectName(u"cloudRowDraft"_s);
             titleLine->addWidget(draft);
         }
@@ -410,7 +414,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     treeLayout->addWidget(settings, 0, Qt::AlignLeft);
     m_limitLabel = cloudPlainLabel({});
     m_limitLabel->setObjectName(u"cloudLimitNote"_s);
-    m_limitLabel->setStyleSheet(u"color: #B45309;"_s);
+    setTextColour(m_limitLabel, kCloudAmber);
     m_limitLabel->hide();
     treeLayout->addWidget(m_limitLabel);
     archiveLayout->addWidget(m_treePanel);
@@ -468,7 +472,8 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     toolbar->addStretch();
     listLayout->addLayout(toolbar);
     // The selected rows' keys go to the service's batches as they are.
-    m_selectionBar = new DocumentSelectionBar(*m_selection, m_api, m_company);
+    m_selectionBar = new DocumentSelectionBar(
+        *m_selection, documentBatchOpener(this, m_api, m_options.session, m_company, m_selection));
     m_selectionBar->setObjectName(u"cloudSelectionBar"_s);
     listLayout->addWidget(m_selectionBar);
     listLayout->addWidget(new Hairline);
@@ -482,6 +487,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_rowsLayout->setSpacing(0);
     scroll->setWidget(m_rows);
     listLayout->addWidget(scroll, 1);
+    m_selectionBar->keepRowsInPlace({scroll});
     m_pager = new QWidget;
     auto* pagerLayout = new QHBoxLayout(m_pager);
     pagerLayout->addStretch();
@@ -752,7 +758,7 @@ QCoro::Task<void> CloudView::open(Json document)
             PreviewUrlResolver again = [api, token, id]() { return api->cloud().cloudFileUrl(token, id); };
             const std::optional<QString> subtitle = party.isEmpty() ? std::nullopt : std::optional<QString>(party);
             qCDebug(lcUi).noquote() << u"cloud preview %1"_s.arg(id);
-            co_await showDocumentPreview(self, m_api, title, url, std::move(again), subtitle);
+            co_await showDocumentPreview(self, m_api.history(), title, url, std::move(again), subtitle);
         } else {
             const QByteArray bytes = co_await m_api.cloud().cloudFileBytes(token, id);
             if (!self)
@@ -775,7 +781,7 @@ QCoro::Task<void> CloudView::openLocal(LocalCloudFile file)
     qCDebug(lcUi).noquote() << u"cloud local open %1.%2"_s.arg(file.id).arg(file.extension);
     if (file.extension == u"pdf"_s) {
         const QString fileName = QString::number(file.id) + u".pdf"_s;
-        co_await showDocumentPreviewBytes(self, m_api, *bytes, fileName, file.name);
+        co_await showDocumentPreviewBytes(self, *bytes, fileName, file.name);
     } else {
         co_await saveFileWithFeedback(self, file.name, *bytes);
     }

@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class Session;
 class DocSelection;
 class DocumentSelectionBar;
 class ShortcutScope;
@@ -39,8 +40,9 @@ class CloudView : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        DebounceFactory debounces; // the search timer; Qt's when unset
-        QString mirrorRoot;        // the mirror's root; its usual place when empty
+        DebounceFactory debounces;  // the search timer; Qt's when unset
+        QString mirrorRoot;         // the mirror's root; its usual place when empty
+        Session* session = nullptr; // the signed-in user's: its background batches
     };
     CloudView(ApiClient& api, Company company, QString initialSearch, Options options, QWidget* parent = nullptr);
     CloudView(ApiClient& api, Company company, QString initialSearch = {}, QWidget* parent = nullptr);

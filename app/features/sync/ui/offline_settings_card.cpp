@@ -26,6 +26,7 @@
 #include "services/api_exception.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -41,10 +42,7 @@ constexpr int kOfflineCardSpinner = 14;
 constexpr int kOfflineCardBar = 4;
 constexpr std::chrono::seconds kOfflineCardSnack{4};
 
-void offlineCardRecolour(QLabel* label, const QColor& colour)
-{
-    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
-}
+void offlineCardRecolour(QLabel* label, const QColor& colour) { setTextColour(label, colour); }
 
 bool offlineStoreOpen(const OfflineHub* hub) { return hub && hub->store().available(); }
 

@@ -26,8 +26,11 @@
 #include "offline/pending_mutation.h"
 #include "offline/prefetch.h"
 #include "services/api_client.h"
+#include "session/session.h"
+#include "shell/sync_status_label.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -46,22 +49,6 @@ constexpr int kSyncPanelLogTimePx = 12;
 constexpr int kSyncPanelSmallIcon = 16;
 constexpr int kSyncPanelDot = 8;
 constexpr int kSyncPanelSpinner = 14;
-
-QColor syncPanelToneColour(SyncStatusTone tone)
-{
-    const Palette& pal = Palette::current();
-    switch (tone) {
-    case SyncStatusTone::Error:
-        return pal.error();
-    case SyncStatusTone::Accent:
-        return pal.accent();
-    case SyncStatusTone::Success:
-        return pal.success();
-    case SyncStatusTone::Warning:
-        return pal.warning();
-    }
-    return pal.inkMuted();
-}
 
 QLabel* syncPanelIcon(const QString& name, const QColor& colour, int size, QWidget* parent)
 {
@@ -150,7 +137,7 @@ QLabel* syncPanelText(const QString& text, const QColor& colour, const QFont& fo
     label->setWordWrap(true);
     label->setFont(font);
     // The theme's style sheet colours labels: a colour of our own has to be a style too.
-    label->setStyleSheet(u"color: %1;"_s.arg(colour.name(QColor::HexRgb)));
+    setTextColour(label, colour);
     return label;
 }
 
@@ -229,8 +216,9 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
             label->setTextFormat(Qt::PlainText);
             label->setFont(TextStyles::bodySmall());
             label->setFixedWidth(kSyncPanelFieldColumn);
-            label->setText(label->fontMetrics().elidedText(f.label, Qt::ElideRight, kSyncPanelFieldColumn));
-            label->setToolTip(f.label);
+            const QString name = conflictFieldLabelOf(m_conflict, f, m_hub->contracts());
+            label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, kSyncPanelFieldColumn));
+            label->setToolTip(name);
             grid->addWidget(label, row, 0);
             auto* server = new ConflictCell(conflictCellTextOf(f.server), this);
             server->setObjectName(u"serverCell_"_s + f.field);
@@ -351,9 +339,10 @@ void ConflictCard::paintEvent(QPaintEvent*)
 
 // ---- SyncPanel -----------------------------------------------------------------------------
 
-SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, std::optional<Company> company, std::optional<FiscalYear> year,
-                     QWidget* parent)
-    : QWidget(parent), m_hub(&hub), m_api(api), m_company(std::move(company)), m_year(std::move(year))
+SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::optional<Company> company,
+                     std::optional<FiscalYear> year, QWidget* parent)
+    : QWidget(parent), m_hub(&hub), m_api(api), m_session(session), m_company(std::move(company)),
+      m_year(std::move(year))
 {
     setObjectName(u"syncPanel"_s);
     const Palette& pal = Palette::current();
@@ -456,10 +445,7 @@ void SyncPanel::rebuild()
                             << m_hub->engine().conflicts().size() << "rejected" << status.rejected;
 }
 
-QString SyncPanel::zone() const
-{
-    return m_api && m_api->userTime() ? m_api->userTime()->zone.value() : UserTime::defaultZone();
-}
+QString SyncPanel::zone() const { return Session::zoneOf(m_session); }
 
 std::optional<QString> SyncPanel::dossierName(const QString& token) const
 {
@@ -497,7 +483,7 @@ void SyncPanel::buildState()
     syncPanelEmpty(m_stateBox);
     const SyncSnapshot status = m_hub->status();
     const PanelStateLook look = panelStateLookOf(status);
-    const QColor colour = syncPanelToneColour(look.tone);
+    const QColor colour = SyncStatusLabel::color(look.tone);
     auto* card = new SyncPanelFrame(kit::withAlpha(colour, 0.08), kit::withAlpha(colour, 0.28), m_stateBox);
     card->setObjectName(u"syncStateCard"_s);
     auto* column = new QVBoxLayout(card);
@@ -688,7 +674,7 @@ QWidget* SyncPanel::logTile(const SyncLogEntry& entry, QWidget* parent)
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(8);
-    row->addWidget(new SyncPanelDot(syncPanelToneColour(logToneOf(entry)), tile), 0, Qt::AlignVCenter);
+    row->addWidget(new SyncPanelDot(SyncStatusLabel::color(logToneOf(entry)), tile), 0, Qt::AlignVCenter);
     QFont amount = TextStyles::amount();
     amount.setPixelSize(kSyncPanelLogTimePx);
     auto* at = syncPanelText(dateTimeFormat(zone()).format(entry.at), pal.inkMuted(), amount, tile);
@@ -786,72 +772,26 @@ void SyncPanel::paintEvent(QPaintEvent*)
 
 // ---- SyncPanelPage -------------------------------------------------------------------------
 
-SyncPanelPage::SyncPanelPage(SyncPanel* panel, QWidget* parent) : QWidget(parent), m_panel(panel)
+SyncPanelPage::SyncPanelPage(SyncPanel* panel, QWidget* parent)
+    : SidePanelPage(panel, &SyncPanel::widthFor, kSlide, parent), m_panel(panel)
 {
     setObjectName(u"syncPanelPage"_s);
-    setFocusPolicy(Qt::StrongFocus);
-    m_panel->setParent(this);
     m_panel->onClose = [this] { close(); };
 }
 
-void SyncPanelPage::close()
-{
-    Navigator* nav = Navigator::of(this);
-    Route* route = nav ? nav->routeOf(this) : nullptr;
-    if (route && !route->isDone())
-        route->close(std::nullopt);
-}
-
-void SyncPanelPage::resizeEvent(QResizeEvent*)
-{
-    const int w = SyncPanel::widthFor(width());
-    m_panel->setGeometry(width() - w, 0, w, height());
-}
-
-void SyncPanelPage::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-    // The page covers the window: a press beside the panel is the press on the backdrop.
-    if (!m_panel->geometry().contains(event->position().toPoint())) {
-        Navigator* nav = Navigator::of(this);
-        Route* route = nav ? nav->routeOf(this) : nullptr;
-        if (route && route->barrierDismissible() && nav->topmost() == route)
-            close();
-    }
-}
-
-void SyncPanelPage::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-QCoro::Task<void> showSyncPanel(QWidget* context, OfflineHub& hub, ApiClient* api, std::optional<Company> company,
-                                std::optional<FiscalYear> year)
+QCoro::Task<void> showSyncPanel(QWidget* context, OfflineHub& hub, ApiClient* api, Session* session,
+                                std::optional<Company> company, std::optional<FiscalYear> year)
 {
     Navigator* nav = Navigator::of(context);
     if (!nav)
         co_return;
-    auto* panel = new SyncPanel(hub, api, std::move(company), std::move(year));
+    auto* panel = new SyncPanel(hub, api, session, std::move(company), std::move(year));
     auto* page = new SyncPanelPage(panel);
     DialogOptions options;
     options.name = u"sync_panel"_s;
     options.barrierDismissible = true;
     const std::optional<QVariant> closed = co_await nav->showGeneralDialog(page, options);
     (void)closed;
-}
-
-QCoro::Task<void> showSyncPanel(QWidget* context, ApiClient* api, std::optional<Company> company,
-                                std::optional<FiscalYear> year)
-{
-    OfflineHub* hub = OfflineHub::instance();
-    if (!hub)
-        co_return;
-    co_await showSyncPanel(context, *hub, api, std::move(company), std::move(year));
 }
 
 } // namespace kv

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/side_panel_page.h"
 #include "models/company.h"
 #include "offline/sync_engine.h"
 
@@ -28,6 +29,7 @@ namespace kv {
 
 class ApiClient;
 class OfflineHub;
+class Session;
 class OfflineAvailabilityTile;
 class LocalDataTile;
 struct PendingMutation;
@@ -96,8 +98,9 @@ public:
     static constexpr int kFullWidthBelow = 520;
     static int widthFor(int windowWidth) { return windowWidth < kFullWidthBelow ? windowWidth : kWidth; }
 
-    SyncPanel(OfflineHub& hub, ApiClient* api, std::optional<Company> company, std::optional<FiscalYear> year,
-              QWidget* parent = nullptr);
+    // `session`: the signed-in user's, in whose time zone times show (none: the default zone).
+    SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::optional<Company> company,
+              std::optional<FiscalYear> year, QWidget* parent = nullptr);
 
     // Lays the changing sections out again now (they also follow the layer by themselves).
     void rebuild();
@@ -128,6 +131,7 @@ private:
 
     QPointer<OfflineHub> m_hub;
     ApiClient* m_api;
+    QPointer<Session> m_session;
     std::optional<Company> m_company;
     std::optional<FiscalYear> m_year;
     std::optional<QString> m_retrying;
@@ -142,7 +146,7 @@ private:
 
 // The route's page: covers the window, places the panel at its right edge and closes on a
 // press beside it.
-class SyncPanelPage : public QWidget, public SideSlide {
+class SyncPanelPage : public SidePanelPage {
     Q_OBJECT
 public:
     // The share of its width the panel slides over as it comes in.
@@ -150,24 +154,14 @@ public:
 
     explicit SyncPanelPage(SyncPanel* panel, QWidget* parent = nullptr);
     SyncPanel* panel() const { return m_panel; }
-    double slideDistance() const override { return kSlide * m_panel->width(); }
-    void close();
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     SyncPanel* m_panel;
 };
 
-// Opens the panel for the dossier and fiscal year at hand (none outside a dossier) through
-// the hub of this run; completes when it closes. Nothing without a hub.
-QCoro::Task<void> showSyncPanel(QWidget* context, ApiClient* api, std::optional<Company> company,
-                                std::optional<FiscalYear> year);
-// The same with a given hub.
-QCoro::Task<void> showSyncPanel(QWidget* context, OfflineHub& hub, ApiClient* api, std::optional<Company> company,
-                                std::optional<FiscalYear> year);
+// Opens the panel of the hub for the dossier and fiscal year at hand (none outside a dossier);
+// completes when it closes.
+QCoro::Task<void> showSyncPanel(QWidget* context, OfflineHub& hub, ApiClient* api, Session* session,
+                                std::optional<Company> company, std::optional<FiscalYear> year);
 
 } // namespace kv

@@ -4,9 +4,9 @@
 #include "features/sync/ui/sync_panel.h"
 #include "offline/offline_hub.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "shell/feature_registry.h"
 #include "util/async.h"
-#include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,15 +28,18 @@ void registerSyncPanel(FeatureRegistry& registry)
     row.labelKey = u"offline.panel_title"_s;
     row.icon = u"sync"_s;
     // Offered only while this run has an offline layer.
-    row.offered = [] { return OfflineHub::instance() != nullptr; };
+    row.offered = [](const AccountMenuContext& where) { return where.offline != nullptr; };
     row.open = [](QWidget* context, ApiClient& api, const AccountMenuContext& where) {
-        launch(showSyncPanel(context, &api, where.company, where.fiscalYear), u"sync panel"_s);
+        if (!where.offline)
+            return;
+        launch(showSyncPanel(context, *where.offline, &api, where.session.data(), where.company, where.fiscalYear),
+               u"sync panel"_s);
     };
     registry.addAccountMenuRow(kOfflineMenuOrder, std::move(row));
 
     registry.addSettingsSection(kOfflineSettingsOrder, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
-        const QString zone = api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
-        return new OfflineSettingsCard(OfflineHub::instance(), context.company(), zone);
+        return new OfflineSettingsCard(context.scope().offline, context.company(),
+                                       Session::zoneOf(context.scope().session));
     });
 }
 

@@ -8,113 +8,44 @@ namespace kv::workspace {
 
 namespace {
 
-constexpr const char* kOverview = "getting-started/overview";
-
-constexpr std::array<TabEntry, kTabCount> kTabs{{
-    {0, "nav.entries", "list_alt", true, "go_entries", "entries/journal-entries", nullptr, "EntriesView"},
-    {1, "nav.documents", "description", true, "go_documents", "documents/importer", nullptr, "DocumentsView"},
-    {2, "nav.bank", "account_balance", true, "go_bank", "bank/reconciliation", nullptr, "BankView"},
-    {3, "nav.invoice", "receipt", true, "go_invoice", "entries/invoices", nullptr, "InvoiceEntryView"},
-    {4, "nav.misc", "swap_horiz", false, "go_misc", "entries/misc-operations", nullptr, "MiscEntryView"},
-    {5, "nav.journals", "menu_book", true, "go_journals", "entries/journals", nullptr, "JournalsView"},
-    {6, "nav.fixed_assets", "inventory_2", true, "go_fixed_assets", "closing/fixed-assets", nullptr, "FixedAssetsView"},
-    {7, "nav.balance", "balance", true, "go_balance", "closing/trial-balance", nullptr, "TrialBalanceView"},
-    {8, "nav.annual_accounts", "account_balance", true, nullptr, "closing/annual-accounts", nullptr,
-     "AnnualAccountsView"},
-    {9, "nav.vat", "percent", false, "go_vat", "vat/declaration", nullptr, "VatView"},
-    {10, "nav.exports", "download", true, "go_exports", "exports/books", nullptr, "ExportsView"},
-    {11, "nav.third_parties", "people_outline", false, "go_third_parties", "third-parties/overview", nullptr,
-     "ThirdPartiesView"},
-    {12, "nav.quality", "verified", true, nullptr, "closing/quality", nullptr, "QualityView"},
-    {13, "nav.history", "history", false, nullptr, "history/overview", nullptr, "HistoryView"},
-    {14, "nav.integrations", "extension", true, nullptr, "integrations/overview", nullptr, "IntegrationsView"},
-    {15, "nav.peppol", "hub", true, nullptr, "peppol/register", "assets/peppol/peppol_icon.svg", "PeppolView"},
-    {16, "nav.settings", "settings", true, "go_settings", "settings/company", nullptr, "CompanySettingsView"},
-    {17, "nav.dashboard", "space_dashboard", true, "go_dashboard", "getting-started/dashboard", nullptr,
-     "DashboardView"},
-    {18, "nav.drafts", "edit_note", true, nullptr, kOverview, nullptr, "DraftsView"},
-    {19, "nav.messenger", "forum", true, nullptr, kOverview, nullptr, "MessengerDossierPane"},
-    {20, "nav.cloud", "cloud", true, nullptr, kOverview, nullptr, "CloudView"},
-    {21, "nav.audit", "policy", true, nullptr, kOverview, nullptr, "AuditView"},
-    {22, "nav.rq_inventory", "warehouse", true, nullptr, kOverview, nullptr, "BrevalundInventoryView"},
-    {23, "nav.rq_payroll", "payments", true, nullptr, kOverview, nullptr, "BrevalundPayrollView"},
-    {24, "nav.compliance", "verified_user", true, nullptr, kOverview, nullptr, "ComplianceView"},
-    {25, "nav.fd_obligations", "event_note", true, nullptr, kOverview, nullptr, "ObligationsView"},
-    {26, "nav.fd_cabinet", "work_outline", false, nullptr, kOverview, nullptr, "CabinetView"},
-    {27, "nav.fd_data", "shield", true, nullptr, kOverview, nullptr, "DataSecurityView"},
-    {28, "nav.graph", "hub", true, nullptr, kOverview, nullptr, "GraphView"},
-}};
-
-// The navigation shortcuts in the order in which a tab's first one is looked up.
-struct NavShortcut {
-    const char* id;
-    int tab;
-};
-constexpr std::array<NavShortcut, 13> kNavShortcuts{{
-    {"go_dashboard", 17},
-    {"go_entries", 0},
-    {"go_documents", 1},
-    {"go_bank", 2},
-    {"go_invoice", 3},
-    {"go_misc", 4},
-    {"go_journals", 5},
-    {"go_fixed_assets", 6},
-    {"go_balance", 7},
-    {"go_vat", 9},
-    {"go_exports", 10},
-    {"go_third_parties", 11},
-    {"go_settings", 16},
-}};
-
-bool inMap(int tab) { return tab >= 0 && tab < kTabCount; }
-
-void insertAfter(std::vector<int>& order, int anchor, std::initializer_list<int> tabs)
-{
-    const auto at = std::find(order.begin(), order.end(), anchor);
-    if (at == order.end())
-        return;
-    order.insert(at + 1, tabs);
-}
+constexpr QStringView kOverview = u"getting-started/overview";
 
 } // namespace
 
-const std::array<TabEntry, kTabCount>& tabTable() { return kTabs; }
-
-int shownTab(int tab) { return inMap(tab) ? tab : SettingsTab; }
-
-const TabEntry& tabEntry(int tab) { return kTabs[static_cast<std::size_t>(shownTab(tab))]; }
-
-QString helpPathFor(int tab)
+const TabSpec* findTab(const TabSpecs& tabs, QStringView id)
 {
-    if (tab < 0 || tab > DashboardTab)
-        return QString::fromLatin1(kOverview);
-    return QString::fromLatin1(kTabs[static_cast<std::size_t>(tab)].helpPath);
+    for (const TabSpec& tab : tabs)
+        if (tab.id == id)
+            return &tab;
+    return nullptr;
 }
 
-std::optional<int> tabForShortcut(const QString& shortcutId)
+QString shownTab(const TabSpecs& tabs, const QString& id)
 {
-    for (const NavShortcut& s : kNavShortcuts)
-        if (shortcutId == QLatin1StringView(s.id))
-            return s.tab;
+    return findTab(tabs, id) ? id : tab_id::settings.toString();
+}
+
+QString helpPathFor(const TabSpecs& tabs, const QString& id)
+{
+    const TabSpec* tab = findTab(tabs, id);
+    return tab && !tab->helpPath.isEmpty() ? tab->helpPath : kOverview.toString();
+}
+
+std::optional<QString> tabForShortcut(const TabSpecs& tabs, const QString& shortcutId)
+{
+    for (const TabSpec& tab : tabs)
+        if (tab.key && tab.shortcutId() == shortcutId)
+            return tab.id;
     return std::nullopt;
 }
 
-std::optional<QString> shortcutForTab(int tab)
-{
-    for (const NavShortcut& s : kNavShortcuts)
-        if (s.tab == tab)
-            return QString::fromLatin1(s.id);
-    return std::nullopt;
-}
+QString sidebarRowKey(const QString& id) { return QStringLiteral("company.tab.") + id; }
 
-QString sidebarRowKey(int tab) { return QStringLiteral("company.tab.") + QString::number(tab); }
-
-int homeTabOrDefault(std::optional<int> stored)
+QString homeTabOrDefault(const TabSpecs& tabs, const std::optional<QString>& stored)
 {
-    static constexpr std::array<int, 6> accepted{17, 0, 1, 2, 9, 11};
-    if (stored && std::find(accepted.begin(), accepted.end(), *stored) != accepted.end())
+    if (stored && findTab(tabs, *stored))
         return *stored;
-    return DashboardTab;
+    return tab_id::dashboard.toString();
 }
 
 SidebarInputs sidebarInputs(const Company* company, bool draftsAllowed, bool demoMode)
@@ -128,41 +59,41 @@ SidebarInputs sidebarInputs(const Company* company, bool draftsAllowed, bool dem
     return in;
 }
 
-std::vector<int> sidebarOrder(const SidebarInputs& in)
+bool tabShown(TabShows shows, const SidebarInputs& in)
 {
-    std::vector<int> order{DashboardTab, EntriesTab, DocumentsTab};
-    if (in.draftsAllowed)
-        order.push_back(DraftsTab);
-    for (int tab = BankTab; tab <= SettingsTab; ++tab)
-        order.push_back(tab);
-
-    if (in.companyLoaded) {
-        order.insert(order.begin() + 1, ComplianceTab);
-        if (!in.demoMode) {
-            order.push_back(AuditTab);
-            if (in.linkedToBrevalund) {
-                order.insert(order.begin() + 1, {MessengerTab, CloudTab});
-                insertAfter(order, FixedAssetsTab, {InventoryTab});
-                insertAfter(order, InventoryTab, {PayrollTab});
-            }
-        }
+    switch (shows) {
+    case TabShows::always:
+        return true;
+    case TabShows::withDraftsMandate:
+        return in.draftsAllowed;
+    case TabShows::withDossier:
+        return in.companyLoaded;
+    case TabShows::outsideDemo:
+        return in.companyLoaded && !in.demoMode;
+    case TabShows::withSiblingProduct:
+        return in.companyLoaded && !in.demoMode && in.linkedToBrevalund;
+    case TabShows::forBelgianDossier:
+        return in.companyLoaded && in.belgian;
     }
+    return false;
+}
 
-    if (std::find(order.begin(), order.end(), ThirdPartiesTab) != order.end())
-        insertAfter(order, ThirdPartiesTab, {GraphTab});
-    else
-        order.push_back(GraphTab);
-
-    if (in.companyLoaded && in.belgian) {
-        if (std::find(order.begin(), order.end(), VatTab) != order.end())
-            insertAfter(order, VatTab, {ObligationsTab, CabinetTab, DataSecurityTab});
-        else
-            order.insert(order.begin(), {ObligationsTab, CabinetTab, DataSecurityTab});
-    }
+std::vector<QString> sidebarOrder(const TabSpecs& tabs, const SidebarInputs& in)
+{
+    std::vector<const TabSpec*> shown;
+    for (const TabSpec& tab : tabs)
+        if (tabShown(tab.shows, in))
+            shown.push_back(&tab);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const TabSpec* a, const TabSpec* b) { return a->order < b->order; });
+    std::vector<QString> order;
+    order.reserve(shown.size());
+    for (const TabSpec* tab : shown)
+        order.push_back(tab->id);
     return order;
 }
 
-std::optional<int> selectedRow(const std::vector<int>& order, int tab)
+std::optional<int> selectedRow(const std::vector<QString>& order, const QString& tab)
 {
     const auto at = std::find(order.begin(), order.end(), tab);
     if (at == order.end())
@@ -170,23 +101,33 @@ std::optional<int> selectedRow(const std::vector<int>& order, int tab)
     return static_cast<int>(at - order.begin());
 }
 
-int tabAfterLoad(int tab, const Company& company, bool demoMode)
+QString tabAfterLoad(const TabSpecs& tabs, const QString& tab, const Company& company, bool demoMode)
 {
-    const bool siblingTab = tab == MessengerTab || tab == CloudTab || tab == InventoryTab || tab == PayrollTab;
+    const TabSpec* registered = findTab(tabs, tab);
+    const bool siblingTab = registered && registered->shows == TabShows::withSiblingProduct;
     if (siblingTab && (!company.isLinkedToBrevalund() || demoMode))
-        return DashboardTab;
+        return tab_id::dashboard.toString();
     return tab;
 }
 
-int tabAfterDraftsLost(int tab) { return tab == DraftsTab ? DocumentsTab : tab; }
+QString tabAfterDraftsLost(const QString& tab) { return tab == tab_id::drafts ? tab_id::documents.toString() : tab; }
 
-int tabUnderFormerAccess(int tab) { return tab == EntriesTab || tab == DocumentsTab ? tab : DocumentsTab; }
+bool openUnderFormerAccess(const QString& tab) { return tab == tab_id::entries || tab == tab_id::documents; }
 
-bool localDataChangeReloads(int tab) { return tab < SettingsTab && tab != InvoiceEntryTab && tab != MiscEntryTab; }
-
-QString viewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId)
+QString tabUnderFormerAccess(const QString& tab)
 {
-    return QString::number(tab) + u'-' + QString::number(viewGeneration) + u'-'
+    return openUnderFormerAccess(tab) ? tab : tab_id::documents.toString();
+}
+
+bool localDataChangeReloads(const TabSpecs& tabs, const QString& tab)
+{
+    const TabSpec* registered = findTab(tabs, tab);
+    return registered && registered->reloadsOnLocalChange;
+}
+
+QString viewIdentity(const QString& tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId)
+{
+    return tab + u'-' + QString::number(viewGeneration) + u'-'
            + (fiscalYearId ? QString::number(*fiscalYearId) : QString());
 }
 
@@ -221,13 +162,13 @@ std::optional<FiscalYear> fiscalYearAfterPeriodsChange(const std::vector<FiscalY
 }
 
 std::optional<LoadedWorkspace> applyLoad(const LoadGeneration& generation, LoadGeneration::Ticket ticket,
-                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId, int tab,
-                                         bool demoMode)
+                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId,
+                                         const TabSpecs& tabs, const QString& tab, bool demoMode)
 {
     if (!generation.isCurrent(ticket))
         return std::nullopt;
     return LoadedWorkspace{fresh, chooseFiscalYear(fresh.fiscalYears, keptFiscalYearId),
-                           tabAfterLoad(tab, fresh, demoMode)};
+                           tabAfterLoad(tabs, tab, fresh, demoMode)};
 }
 
 BarLayout barLayoutFor(int windowWidth)

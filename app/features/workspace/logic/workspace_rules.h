@@ -1,6 +1,6 @@
 #pragma once
-// The rules of the company workspace that need no window: which view each tab index
-// names, the order of the sidebar's rows, the tab resets that follow a load, the
+// The rules of the company workspace that need no window: what the registered tabs
+// answer for an id, the order of the sidebar's rows, the tab resets that follow a load, the
 // generation that lets only the latest load apply, and the choice of the fiscal year.
 // The workspace screen draws what these answer.
 #include <QString>
@@ -13,63 +13,35 @@
 #include "models/company.h"
 #include "models/integration.h"
 #include "models/json_read.h"
+#include "util/workspace_tab.h"
 
 namespace kv::workspace {
 
-// Tab indices that the rules below name; links and other views name tabs by number.
-enum Tab : int {
-    EntriesTab = 0,
-    DocumentsTab = 1,
-    BankTab = 2,
-    InvoiceEntryTab = 3,
-    MiscEntryTab = 4,
-    JournalsTab = 5,
-    FixedAssetsTab = 6,
-    VatTab = 9,
-    ThirdPartiesTab = 11,
-    SettingsTab = 16,
-    DashboardTab = 17,
-    DraftsTab = 18,
-    MessengerTab = 19,
-    CloudTab = 20,
-    AuditTab = 21,
-    InventoryTab = 22,
-    PayrollTab = 23,
-    ComplianceTab = 24,
-    ObligationsTab = 25,
-    CabinetTab = 26,
-    DataSecurityTab = 27,
-    GraphTab = 28,
-};
-inline constexpr int kTabCount = 29;
+// The tabs the workspace's own rules name.
+namespace tab_id {
+inline constexpr QStringView dashboard = u"dashboard";
+inline constexpr QStringView entries = u"entries";
+inline constexpr QStringView documents = u"documents";
+inline constexpr QStringView drafts = u"drafts";
+inline constexpr QStringView settings = u"settings";
+inline constexpr QStringView cloud = u"cloud";
+} // namespace tab_id
 
-// One row of the tab map. Plain character data so the table is a compile-time constant.
-struct TabEntry {
-    int index;
-    const char* labelKey; // translation key of the sidebar label
-    const char* icon;     // Material icon name
-    bool outlinedIcon;
-    const char* shortcutId;  // navigation shortcut that selects the tab, or nullptr
-    const char* helpPath;    // help centre page set when the tab is selected
-    const char* vectorAsset; // drawn instead of the icon, or nullptr
-    const char* viewName;    // the view that the tab hosts
-};
+using TabSpecs = std::vector<TabSpec>;
 
-const std::array<TabEntry, kTabCount>& tabTable();
-// The tab whose view is shown for an index: anything outside the map shows settings.
-int shownTab(int tab);
-const TabEntry& tabEntry(int tab);
-// The help page of a tab; the overview page outside the first eighteen tabs.
-QString helpPathFor(int tab);
+// The registered tab with this id, or none.
+const TabSpec* findTab(const TabSpecs& tabs, QStringView id);
+// The tab whose view is shown for an id: an id nobody registered shows settings.
+QString shownTab(const TabSpecs& tabs, const QString& id);
+// The help page of a tab; the overview page for a tab nobody registered.
+QString helpPathFor(const TabSpecs& tabs, const QString& id);
 // The tab a navigation shortcut selects; none for any other id.
-std::optional<int> tabForShortcut(const QString& shortcutId);
-// The first navigation shortcut whose tab is this one.
-std::optional<QString> shortcutForTab(int tab);
+std::optional<QString> tabForShortcut(const TabSpecs& tabs, const QString& shortcutId);
 // The key of a sidebar row (also the tour anchor of that row).
-QString sidebarRowKey(int tab);
-// The tab opened without an explicit one: the stored home tab when it is one the
-// preferences accept, else the dashboard.
-int homeTabOrDefault(std::optional<int> stored);
+QString sidebarRowKey(const QString& id);
+// The tab opened without an explicit one: the stored home tab when a feature shows it, else
+// the dashboard.
+QString homeTabOrDefault(const TabSpecs& tabs, const std::optional<QString>& stored);
 
 // What the sidebar order depends on.
 struct SidebarInputs {
@@ -80,23 +52,26 @@ struct SidebarInputs {
     bool belgian = false;
 };
 SidebarInputs sidebarInputs(const Company* company, bool draftsAllowed, bool demoMode);
-// Tab indices of the sidebar, top to bottom.
-std::vector<int> sidebarOrder(const SidebarInputs& in);
+// Whether a tab's row is offered for these inputs.
+bool tabShown(TabShows shows, const SidebarInputs& in);
+// The tabs of the sidebar, top to bottom: the registered tabs offered now, by their order.
+std::vector<QString> sidebarOrder(const TabSpecs& tabs, const SidebarInputs& in);
 // The row that shows the tab as selected; none when the order does not hold it.
-std::optional<int> selectedRow(const std::vector<int>& order, int tab);
+std::optional<int> selectedRow(const std::vector<QString>& order, const QString& tab);
 
 // Tab after a load: the sibling-product tabs fall back to the dashboard when the
 // dossier is not linked or a demo runs.
-int tabAfterLoad(int tab, const Company& company, bool demoMode);
+QString tabAfterLoad(const TabSpecs& tabs, const QString& tab, const Company& company, bool demoMode);
 // Tab after the drafts mandate is lost: drafts falls back to documents.
-int tabAfterDraftsLost(int tab);
+QString tabAfterDraftsLost(const QString& tab);
+// Whether a tab stays open once a former-firm access is found: only entries and documents do.
+bool openUnderFormerAccess(const QString& tab);
 // Tab once a former-firm access is found: only entries and documents stay.
-int tabUnderFormerAccess(int tab);
-// Whether a change of the offline data reloads the view of this tab: list views only,
-// never the two entry forms nor the tabs from settings on.
-bool localDataChangeReloads(int tab);
+QString tabUnderFormerAccess(const QString& tab);
+// Whether a change of the offline data reloads the view of this tab (its registration says).
+bool localDataChangeReloads(const TabSpecs& tabs, const QString& tab);
 // The identity of the shown view: a new tab, generation or fiscal year gives a new view.
-QString viewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId);
+QString viewIdentity(const QString& tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId);
 
 // Only the latest load may apply its answer. Each load takes a ticket when it starts and
 // checks it when its answer arrives; a newer load (or the workspace closing) makes every
@@ -129,14 +104,14 @@ std::optional<FiscalYear> fiscalYearById(const std::vector<FiscalYear>& years, s
 struct LoadedWorkspace {
     Company company;
     std::optional<FiscalYear> fiscalYear;
-    int tab = DashboardTab;
+    QString tab;
 };
 // The state a load's answer leads to, or none when a newer load overtook it (the answer
 // is then dropped). The fiscal year is chosen again from the fresh record, keeping the
 // id chosen before; the sibling-product tabs fall back when they are not offered.
 std::optional<LoadedWorkspace> applyLoad(const LoadGeneration& generation, LoadGeneration::Ticket ticket,
-                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId, int tab,
-                                         bool demoMode);
+                                         const Company& fresh, std::optional<std::int64_t> keptFiscalYearId,
+                                         const TabSpecs& tabs, const QString& tab, bool demoMode);
 
 // ---- the workspace bar and its answers ----------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "shell/compliance_door.h"
 #include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
@@ -30,6 +31,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "local_export/scope.h"
 #include "offline/offline_hub.h"
 #include "security/screen_tracker.h"
 #include "services/api_client.h"
@@ -42,10 +44,14 @@
 #include "session/session.h"
 #include "shell/account_menu.h"
 #include "shell/feature_registry.h"
+#include "shell/offline_strip.h"
+#include "shell/mail_report_door.h"
+#include "shell/session_parts.h"
 #include "shell/shortcut_table.h"
 #include "shell/window_inset.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 
@@ -58,17 +64,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The dark colour that joins the sidebar: the page behind the rounded right column.
-const QColor kFrameColour = QColor::fromRgba(0xFF0D1325);
-// The snack bar of a finished synchronisation.
-const QColor kSyncDoneColour = QColor::fromRgba(0xFF15803D);
+const QColor kFrameColour = QColor::fromRgba(tone::kNight);
 constexpr int kColumnRadius = 18;
 constexpr std::chrono::milliseconds kMessageTime{4000};
 constexpr int kViewMotionMs = 260;
 constexpr double kViewRise = 0.012;
 
-// Tab 3 or 4 show the entry forms; a docked form of either kind reopens there.
-constexpr int kInvoiceEntryTab = workspace::InvoiceEntryTab;
-constexpr int kMiscEntryTab = workspace::MiscEntryTab;
+// The tabs of the entry forms; a docked form of either kind reopens there.
+constexpr QStringView kInvoiceEntryTab = u"invoice";
+constexpr QStringView kMiscEntryTab = u"misc";
 
 QCoro::Task<std::vector<Json>> fetchLogos(ApiClient* api, QString token)
 {
@@ -189,23 +193,26 @@ private:
     QVariantAnimation* m_anim = nullptr;
 };
 
-CompanyScreen::CompanyScreen(ApiClient& api, QString publicToken, std::optional<int> initialTab,
-                             std::optional<QString> cloudQuery, QWidget* parent)
-    : QWidget(parent), m_api(api), m_publicToken(std::move(publicToken))
+CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, Session* session, OfflineHub* offline,
+                             QString publicToken, std::optional<QString> initialTab, std::optional<QString> cloudQuery,
+                             QWidget* parent)
+    : QWidget(parent), m_api(api), m_session(session), m_hub(offline), m_publicToken(std::move(publicToken)),
+      m_features(features)
 {
     setObjectName(u"companyScreen"_s);
     qCDebug(lcUi).noquote() << "workspace open" << m_publicToken;
-    m_tab = initialTab ? *initialTab : workspace::homeTabOrDefault(AppPreferences::instance().current().homeTab);
+    m_tab = initialTab ? *initialTab
+                       : workspace::homeTabOrDefault(m_features.tabs(), AppPreferences::instance().current().homeTab);
     m_cloudQuery = cloudQuery.value_or(QString());
     // Opened on the drafts tab: its row shows at once; the mandate check may take it away.
-    m_draftsAllowed = initialTab == workspace::DraftsTab;
+    m_draftsAllowed = initialTab == workspace::tab_id::drafts;
 
     buildFrame();
     m_offline = new workspace::WorkspaceOffline(
-        OfflineHub::instance(), m_publicToken, [this] { onLocalDataChanged(); }, this);
+        m_hub, m_publicToken, [this] { onLocalDataChanged(); }, this);
 
     // The signed-in user's dock; the workspace of a user who signed out docks nothing more.
-    m_dock = SheetDock::current(m_api);
+    m_dock = m_session ? &sessionDock(*m_session) : nullptr;
     m_shortcuts = new ShortcutScope(this, shortcutActions());
     if (m_dock) {
         connect(m_dock, &SheetDock::changed, this, [this] {
@@ -262,8 +269,8 @@ CompanyScreen::~CompanyScreen()
         m_dock->clearCurrentCompanyToken(this);
     qCDebug(lcUi).noquote() << "workspace closed";
     // Back on the dossier list.
-    if (Session* session = Session::current(m_api))
-        session->screenTracker().track(u"getting-started/companies"_s);
+    if (m_session)
+        m_session->screenTracker().track(u"getting-started/companies"_s);
 }
 
 // ---- the frame -------------------------------------------------------------------------------
@@ -317,10 +324,14 @@ void CompanyScreen::buildFrame()
             },
             u"workspace mail report"_s);
     };
-    m_bar = new WorkspaceBar(std::move(actions), m_api, m_column);
-    m_bar->setAccountButton(new AccountMenuButton(m_api));
+    m_bar = new WorkspaceBar(std::move(actions), m_session, m_column);
+    auto* account = new AccountMenuButton(m_api);
+    account->setSession(m_session);
+    account->setOfflineHub(m_hub);
+    m_bar->setAccountButton(account);
     column->addWidget(m_bar);
-    column->addWidget(new OfflineBanner([api = &m_api] { return Session::zoneOf(*api); }, this));
+    column->addWidget(makeOfflineBanner(
+        m_hub, [this] { return Session::zoneOf(m_session); }, this));
 
     auto* body = new QWidget(m_column);
     body->setObjectName(u"workspaceBody"_s);
@@ -431,9 +442,44 @@ void CompanyScreen::showEvent(QShowEvent* event)
         m_shown = true;
         if (Navigator* nav = Navigator::of(this))
             connect(nav, &Navigator::topmostChanged, this, [this] { rebuildBar(); });
+        placeBell();
     }
     applySidebarLayout();
     rebuild();
+}
+
+void CompanyScreen::placeBell()
+{
+    const auto* entry = FeatureRegistry::find<ComplianceEntry>(this);
+    if (!entry || !entry->bell)
+        return;
+    ComplianceBellHost host;
+    host.iconSize = 18;
+    host.session = m_session;
+    host.offline = m_hub;
+    host.openAlerts = [this] { launch(pushCompliance(), u"compliance dashboard"_s); };
+    host.openDossier = [this](const QString& token) {
+        if (token == m_publicToken) {
+            selectTab(u"compliance"_s);
+            return;
+        }
+        if (Navigator* nav = Navigator::of(this))
+            launch(nav->pushPage(new CompanyScreen(m_api, m_features, m_session, m_hub, token, u"compliance"_s),
+                                 u"company"_s),
+                   u"dossier from a notification"_s);
+    };
+    m_bar->setBell(entry->bell(m_api, std::move(host), m_bar));
+}
+
+QCoro::Task<void> CompanyScreen::pushCompliance()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    ScreenArguments arguments;
+    arguments.offline = m_hub;
+    QWidget* page = FeatureRegistry::screenOrPlaceholder(this, screen_names::complianceAlerts, m_api, arguments);
+    (void)co_await nav->pushPage(page, u"complianceAlerts"_s);
 }
 
 void CompanyScreen::changeEvent(QEvent* event)
@@ -445,11 +491,13 @@ void CompanyScreen::changeEvent(QEvent* event)
 
 // ---- building --------------------------------------------------------------------------------
 
-std::vector<int> CompanyScreen::order() const
+std::vector<QString> CompanyScreen::order() const
 {
     return workspace::sidebarOrder(
-        workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed, m_api.demoActive()));
+        m_features.tabs(), workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed, inDemo()));
 }
+
+bool CompanyScreen::inDemo() const { return m_session && m_session->demo().active.value(); }
 
 ErrorMessage* CompanyScreen::failureNotice() const { return m_notice.data(); }
 
@@ -462,10 +510,10 @@ void CompanyScreen::rebuild()
     if (!m_body)
         return;
     // The usage log hears of the tab shown, once per change of its help page.
-    if (const QString path = workspace::helpPathFor(m_tab); path != m_trackedPath) {
+    if (const QString path = workspace::helpPathFor(m_features.tabs(), m_tab); path != m_trackedPath) {
         m_trackedPath = path;
-        if (Session* session = Session::current(m_api))
-            session->screenTracker().track(path);
+        if (m_session)
+            m_session->screenTracker().track(path);
     }
     if (m_error)
         m_page = Page::failure;
@@ -529,15 +577,18 @@ void CompanyScreen::rebuildSidebar()
     m_order = order();
     QList<SidebarItem> items;
     QString signature;
-    for (int tab : m_order) {
-        const workspace::TabEntry& entry = workspace::tabEntry(tab);
+    for (const QString& tab : m_order) {
+        const TabSpec* registered = workspace::findTab(m_features.tabs(), tab);
+        if (!registered)
+            continue;
         SidebarItem item;
         item.key = workspace::sidebarRowKey(tab);
         // The key caps of the tab's navigation shortcut, when its hint is shown.
-        if (const auto id = workspace::shortcutForTab(tab); id && ShortcutHints::isShown(*id))
-            item.shortcut = Shortcuts::display(*id).value_or(QString());
-        item.icon = makeIcon(QString::fromLatin1(entry.icon), Qt::white);
-        item.label = Strings::of(QString::fromLatin1(entry.labelKey));
+        if (const QString id = registered->shortcutId(); !id.isEmpty() && ShortcutHints::isShown(id))
+            if (const Shortcut* row = Shortcuts::first(m_features.shortcutRows(), id))
+                item.shortcut = row->display();
+        item.icon = makeIcon(registered->icon, tone::onTone());
+        item.label = Strings::of(registered->labelKey);
         signature += item.key + u'\x1f' + item.shortcut + u'\x1f' + item.label + u'\x1e';
         items << item;
     }
@@ -579,21 +630,22 @@ void CompanyScreen::rebuildBar()
     }
 }
 
-QWidget* CompanyScreen::viewFor(int tab)
+QWidget* CompanyScreen::viewFor(const QString& tab)
 {
     // Under a former-firm access only the entries and the documents stay open.
-    if (m_former && tab != workspace::EntriesTab && tab != workspace::DocumentsTab)
+    if (m_former && !workspace::openUnderFormerAccess(tab))
         return formerAccessNotice();
-    // The registry is the window's: the workspace lies in it by the time it shows a view.
     if (!m_context) {
-        m_context = new WorkspaceContext({}, FeatureRegistry::of(this), this);
+        m_context = new WorkspaceContext({}, &m_features, this);
+        m_context->setInputs({.showFiscalYearDialog = &showFiscalYearDialog});
         listenToViews();
     }
     DossierScope scope;
     scope.token = DossierToken{m_company->publicToken};
     scope.company = *m_company;
     scope.fiscalYear = m_fiscalYear;
-    scope.session = Session::current(m_api);
+    scope.session = m_session;
+    scope.offline = m_hub;
     scope.dock = m_dock;
     m_context->setScope(std::move(scope));
     m_context->setCloudQuery(m_cloudQuery);
@@ -608,7 +660,8 @@ void CompanyScreen::listenToViews()
     WorkspaceContext* context = m_context;
     connect(context, &WorkspaceContext::openRequested, this, &CompanyScreen::selectTab);
     connect(context, &WorkspaceContext::entryBooked, this, &CompanyScreen::afterEntry);
-    connect(context, &WorkspaceContext::formsMinimised, this, [this] { selectTab(workspace::DashboardTab); });
+    connect(context, &WorkspaceContext::formsMinimised, this,
+            [this] { selectTab(workspace::tab_id::dashboard.toString()); });
     connect(context, &WorkspaceContext::yearClosed, this, [this](const FiscalYear& year) {
         QPointer<CompanyScreen> self(this);
         launch(
@@ -622,36 +675,35 @@ void CompanyScreen::listenToViews()
     connect(context, &WorkspaceContext::draftMandateLost, this, &CompanyScreen::onDraftMandateLost);
     connect(context, &WorkspaceContext::cloudSearchRequested, this, [this](const QString& text) {
         m_cloudQuery = text;
-        selectTab(workspace::CloudTab);
+        selectTab(workspace::tab_id::cloud.toString());
     });
 }
 
 void CompanyScreen::rebuildView()
 {
-    const bool limited = m_former && m_tab != workspace::EntriesTab && m_tab != workspace::DocumentsTab;
+    const bool limited = m_former && !workspace::openUnderFormerAccess(m_tab);
     const QString identity =
         tabViewIdentity(m_tab, m_viewGeneration, m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt,
                         m_cloudQuery)
         + (limited ? u"|former"_s : QString());
     if (identity != m_stage->key()) {
-        const QString label = QString::fromLatin1(workspace::tabEntry(workspace::shownTab(m_tab)).labelKey);
-        qCDebug(lcUi).noquote() << "workspace tab" << m_tab << label.section(u'.', -1);
+        qCDebug(lcUi).noquote() << "workspace tab" << workspace::shownTab(m_features.tabs(), m_tab);
         QWidget* view = viewFor(m_tab);
         view->setProperty("kvViewIdentity", identity);
         m_stage->present(view, identity);
     }
     if (m_former && !m_formerBanner) {
-        m_formerBanner = formerAccessBanner(*m_former, Session::zoneOf(m_api));
+        m_formerBanner = formerAccessBanner(*m_former, Session::zoneOf(m_session));
         m_viewLayout->insertWidget(0, m_formerBanner);
     }
 }
 
 // ---- tabs and shortcuts ----------------------------------------------------------------------
 
-void CompanyScreen::selectTab(int tab)
+void CompanyScreen::selectTab(const QString& tab)
 {
     QToolTip::hideText();
-    if (tab == workspace::DocumentsTab || tab == workspace::DraftsTab)
+    if (tab == workspace::tab_id::documents || tab == workspace::tab_id::drafts)
         launch(
             [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
                 if (self)
@@ -667,16 +719,12 @@ ShortcutHandlers CompanyScreen::shortcutActions()
 {
     ShortcutHandlers handlers;
     QPointer<CompanyScreen> self(this);
-    for (const workspace::TabEntry& entry : workspace::tabTable()) {
-        if (!entry.shortcutId)
+    for (const TabSpec& tab : m_features.tabs()) {
+        if (!tab.key)
             continue;
-        const QString id = QString::fromLatin1(entry.shortcutId);
-        const auto tab = workspace::tabForShortcut(id);
-        if (!tab)
-            continue;
-        handlers[id] = [self, t = *tab] {
+        handlers[tab.shortcutId()] = [self, id = tab.id] {
             if (self)
-                self->selectTab(t);
+                self->selectTab(id);
         };
     }
     handlers[u"refresh"_s] = [self] {
@@ -726,9 +774,10 @@ QCoro::Task<void> CompanyScreen::load()
         rebuild();
         co_return;
     }
-    const bool demo = m_api.demoActive();
-    const auto applied = workspace::applyLoad(
-        m_loads, ticket, *fresh, m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt, m_tab, demo);
+    const bool demo = inDemo();
+    const auto applied =
+        workspace::applyLoad(m_loads, ticket, *fresh, m_fiscalYear ? std::optional(m_fiscalYear->id) : std::nullopt,
+                             m_features.tabs(), m_tab, demo);
     if (!applied)
         co_return;
     m_company = applied->company;
@@ -744,7 +793,7 @@ QCoro::Task<void> CompanyScreen::load()
 
 QCoro::Task<void> CompanyScreen::refreshDraftMandate()
 {
-    if (!m_company || !m_company->isLinkedToBrevalund() || m_api.demoActive())
+    if (!m_company || !m_company->isLinkedToBrevalund() || inDemo())
         co_return;
     QPointer<CompanyScreen> self(this);
     const QString token = m_publicToken;
@@ -787,6 +836,10 @@ QCoro::Task<void> CompanyScreen::loadFormer()
     if (!self)
         co_return;
     const auto row = workspace::formerAccessRow(answer, token);
+    // The device's exports follow the answer both ways: a dossier the firm got back is no
+    // longer limited to its former data.
+    if (m_hub)
+        local_export_scope::rememberFormer(*m_hub, token, row.has_value());
     if (!row)
         co_return;
     m_former = *row;
@@ -797,7 +850,7 @@ QCoro::Task<void> CompanyScreen::loadFormer()
 void CompanyScreen::ensurePartyLogos()
 {
     // The table is the signed-in user's: none without a session.
-    Session* session = Session::current(m_api);
+    Session* session = m_session;
     if (!session)
         return;
     ApiClient* api = &m_api;
@@ -863,7 +916,7 @@ void CompanyScreen::onCompanyChanged(const Company& company)
 
 void CompanyScreen::onLocalDataChanged()
 {
-    if (!workspace::localDataChangeReloads(m_tab))
+    if (!workspace::localDataChangeReloads(m_features.tabs(), m_tab))
         return;
     ++m_viewGeneration;
     rebuild();
@@ -885,7 +938,7 @@ QCoro::Task<void> CompanyScreen::syncBrevalund()
         if (!self)
             co_return;
         const workspace::SyncNotice notice = workspace::syncNotice(result);
-        MessageBar::show(this, Strings::of(notice.key, notice.args), kSyncDoneColour, kMessageTime);
+        MessageBar::show(this, Strings::of(notice.key, notice.args), kSavedBarColour, kMessageTime);
         if (notice.reloadsView)
             ++m_viewGeneration;
     } catch (const ApiException& e) {
@@ -914,7 +967,8 @@ QCoro::Task<void> CompanyScreen::managePeriods()
     const QString token = m_publicToken;
     const Company company = *m_company;
     const FiscalYear year = *m_fiscalYear;
-    const std::optional<bool> changed = co_await showFiscalYearDialog(this, m_api, company, year);
+    const std::optional<bool> changed =
+        co_await showFiscalYearDialog(this, m_api, company, year, Session::zoneOf(m_session));
     if (!self || !changed || !*changed)
         co_return;
     const auto ticket = m_loads.begin();
@@ -936,13 +990,11 @@ QCoro::Task<void> CompanyScreen::managePeriods()
 
 QCoro::Task<void> CompanyScreen::openMailReport()
 {
-    Navigator* nav = Navigator::of(this);
-    if (!nav || !m_company)
+    if (!m_company)
         co_return;
-    // The report mailing dialog belongs to the reports feature; its page stands in.
-    DialogOptions options;
-    options.name = u"MailReportDialog"_s;
-    co_await nav->showDialog(FeatureRegistry::placeholder(u"MailReportDialog"_s), options);
+    // No template: the dialog starts on the one the service puts first for a dossier.
+    MailReportRequest request{.company = *m_company};
+    co_await showMailReportDialog(this, m_api, std::move(request));
 }
 
 // ---- the sheet dock --------------------------------------------------------------------------
@@ -965,23 +1017,26 @@ void CompanyScreen::registerRestorers()
                 co_await self->restoreUnavailable(guard, editor);
         };
     };
+    // A sheet whose editor belongs to another feature reopens through that feature's door; without
+    // it the sheet waits in the dock.
+    const auto door = [self, unavailable](QString editor) {
+        return [self, unavailable, editor](QObject* context, DockedSheet sheet) -> QCoro::Task<void> {
+            QPointer<QObject> guard(context);
+            const FeatureRegistry* features = self ? &self->m_features : nullptr;
+            if (!features || !features->sheetReopener(sheet.kind)) {
+                auto placeholder = unavailable(editor);
+                co_await placeholder(context, std::move(sheet));
+                co_return;
+            }
+            if (self)
+                co_await self->restoreThroughDoor(std::move(sheet));
+        };
+    };
     const std::pair<QString, SheetDock::Restorer> table[] = {
         {SheetKind::invoiceEntry(), tabSheet},
         {SheetKind::miscEntry(), tabSheet},
-        {SheetKind::importReview(),
-         [self, unavailable](QObject* context, DockedSheet sheet) -> QCoro::Task<void> {
-             QPointer<QObject> guard(context);
-             // The review belongs to the imports feature; without it the sheet waits in the dock.
-             const FeatureRegistry* features = self ? FeatureRegistry::of(self) : nullptr;
-             if (!features || !features->sheetReopener(SheetKind::importReview())) {
-                 auto placeholder = unavailable(u"DocumentImportReview"_s);
-                 co_await placeholder(context, std::move(sheet));
-                 co_return;
-             }
-             if (self)
-                 co_await self->restoreImportReview(std::move(sheet));
-         }},
-        {SheetKind::thirdParty(), unavailable(u"ThirdPartySheet"_s)},
+        {SheetKind::importReview(), door(u"DocumentImportReview"_s)},
+        {SheetKind::thirdParty(), door(u"ThirdPartySheet"_s)},
         {SheetKind::customerInvoice(), unavailable(u"CustomerInvoiceDialog"_s)},
     };
     for (const auto& [kind, restorer] : table)
@@ -1003,11 +1058,11 @@ QCoro::Task<void> CompanyScreen::restoreTabSheet(QPointer<QObject> context, Dock
     if (Navigator* nav = Navigator::of(this))
         if (const Route* own = nav->routeOf(this))
             nav->popUntil(own);
-    selectTab(sheet.kind == SheetKind::invoiceEntry() ? kInvoiceEntryTab : kMiscEntryTab);
+    selectTab((sheet.kind == SheetKind::invoiceEntry() ? kInvoiceEntryTab : kMiscEntryTab).toString());
     co_return;
 }
 
-QCoro::Task<void> CompanyScreen::restoreImportReview(DockedSheet sheet)
+QCoro::Task<void> CompanyScreen::restoreThroughDoor(DockedSheet sheet)
 {
     if (!m_company)
         co_return;
@@ -1016,14 +1071,12 @@ QCoro::Task<void> CompanyScreen::restoreImportReview(DockedSheet sheet)
     if (Navigator* nav = Navigator::of(this))
         if (const Route* own = nav->routeOf(this))
             nav->popUntil(own);
-    const FeatureRegistry* features = FeatureRegistry::of(this);
-    const FeatureRegistry::SheetReopener reopen =
-        features ? features->sheetReopener(SheetKind::importReview()) : FeatureRegistry::SheetReopener();
+    const FeatureRegistry::SheetReopener reopen = m_features.sheetReopener(sheet.kind);
     if (!reopen)
         co_return;
     const bool changed = co_await reopen(this, m_api, *m_company, std::move(sheet.data));
-    // Any outcome changed the dossier's documents: the tab shown is made afresh (a new
-    // generation, or the stage would keep the view it already shows).
+    // The sheet changed the dossier's data (an import's documents, a party): the tab shown is
+    // made afresh (a new generation, or the stage would keep the view it already shows).
     if (self && changed)
         self->afterEntry();
 }

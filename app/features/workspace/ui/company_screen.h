@@ -32,6 +32,9 @@ namespace kv {
 
 class ApiClient;
 class ErrorMessage;
+class FeatureRegistry;
+class OfflineHub;
+class Session;
 namespace workspace {
 class WorkspaceOffline;
 }
@@ -41,7 +44,11 @@ class WorkspaceViewStage;
 class CompanyScreen : public QWidget {
     Q_OBJECT
 public:
-    CompanyScreen(ApiClient& api, QString publicToken, std::optional<int> initialTab = std::nullopt,
+    // `features`: the registry whose tabs the workspace shows (it outlives the screen);
+    // `session`: the signed-in user's, whose dock, usage log and logos the workspace uses (none:
+    // a workspace shown alone); `offline`: the offline layer of this run (none: online only).
+    CompanyScreen(ApiClient& api, const FeatureRegistry& features, Session* session, OfflineHub* offline,
+                  QString publicToken, std::optional<QString> initialTab = std::nullopt,
                   std::optional<QString> cloudQuery = std::nullopt, QWidget* parent = nullptr);
     ~CompanyScreen() override;
 
@@ -52,15 +59,15 @@ public:
     const std::optional<Company>& company() const { return m_company; }
     const std::optional<FiscalYear>& fiscalYear() const { return m_fiscalYear; }
     const std::optional<QString>& error() const { return m_error; }
-    int tab() const { return m_tab; }
+    const QString& tab() const { return m_tab; }
     QString cloudQuery() const { return m_cloudQuery; }
     bool draftsAllowed() const { return m_draftsAllowed; }
     int viewGeneration() const { return m_viewGeneration; }
     bool isSyncing() const { return m_syncing; }
     const std::optional<Json>& formerAccess() const { return m_former; }
     Page page() const { return m_page; }
-    // The tab indices of the sidebar, top to bottom.
-    std::vector<int> order() const;
+    // The tabs of the sidebar, top to bottom.
+    std::vector<QString> order() const;
     // The sidebar's rows as last given to it.
     const QList<SidebarItem>& sidebarItems() const { return m_items; }
     // The view shown now and its identity ("<tab>-<generation>-<fiscal year id>").
@@ -73,7 +80,7 @@ public:
 
     // ---- what the sidebar, the shortcuts, the bar and the views call ---------------------
     // The only way the tab changes on request.
-    void selectTab(int tab);
+    void selectTab(const QString& tab);
     // Loads the dossier (also the failure notice's retry); only the latest load applies.
     QCoro::Task<void> load();
     QCoro::Task<void> refreshDraftMandate();
@@ -105,6 +112,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The demo runs in a session of its own.
+    bool inDemo() const;
     void buildFrame();
     void rebuild();
     void rebuildSidebar();
@@ -121,17 +130,21 @@ private:
     void restorePending();
     QCoro::Task<void> restoreTabSheet(QPointer<QObject> context, DockedSheet sheet);
     QCoro::Task<void> restoreUnavailable(QPointer<QObject> context, QString editorName);
-    QCoro::Task<void> restoreImportReview(DockedSheet sheet);
+    // Reopens a sheet through the reopener its feature registered for its kind.
+    QCoro::Task<void> restoreThroughDoor(DockedSheet sheet);
     QCoro::Task<void> openMailReport();
-    QWidget* viewFor(int tab);
+    QWidget* viewFor(const QString& tab);
 
     ApiClient& m_api;
+    QPointer<Session> m_session;
+    QPointer<OfflineHub> m_hub;
     QString m_publicToken;
 
     std::optional<Company> m_company;
     std::optional<FiscalYear> m_fiscalYear;
     std::optional<QString> m_error;
-    int m_tab = workspace::DashboardTab;
+    const FeatureRegistry& m_features;
+    QString m_tab;
     QString m_cloudQuery;
     // What the views are made with; made with the first view, when the window's registry is known.
     QPointer<WorkspaceContext> m_context;
@@ -163,13 +176,16 @@ private:
     QList<QWidget*> m_corners;
     QString m_sidebarSignature;
     QList<SidebarItem> m_items;
-    std::vector<int> m_order;
+    std::vector<QString> m_order;
 
     ShortcutScope* m_shortcuts = nullptr;
     std::vector<std::pair<QString, SheetDock::RestorerHandle>> m_restorers;
     // The signed-in user's dock when the workspace opened; gone with that user's session.
     QPointer<SheetDock> m_dock;
     bool m_shown = false;
+    // The notification bell of the title bar and the dashboard its panel leads to.
+    void placeBell();
+    QCoro::Task<void> pushCompliance();
 };
 
 } // namespace kv

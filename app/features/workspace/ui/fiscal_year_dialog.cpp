@@ -19,9 +19,9 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/bookkeeping.h"
-#include "session/session.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -64,7 +64,8 @@ public:
         setWidget(rows);
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
-        setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget#periodRows { background: transparent; }"_s);
+        applyStyle(this,
+                   {StyleRule(u"QScrollArea, QScrollArea > QWidget > QWidget#periodRows"_s).transparentBackground()});
         // The rows' wish changes after they are shown; the scroller's own wish follows it.
         rows->installEventFilter(this);
     }
@@ -125,9 +126,10 @@ std::vector<Period> replacePeriod(std::vector<Period> periods, const Period& ans
 
 } // namespace fiscalyears
 
-FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear fiscalYear, QWidget* parent)
-    : WideAlertDialog(parent), m_api(api), m_company(std::move(company)), m_year(std::move(fiscalYear)),
-      m_periods(m_year.periods)
+FiscalYearDialog::FiscalYearDialog(ApiClient& api, Company company, FiscalYear fiscalYear, QString zone,
+                                   QWidget* parent)
+    : WideAlertDialog(parent), m_api(api), m_zone(std::move(zone)), m_company(std::move(company)),
+      m_year(std::move(fiscalYear)), m_periods(m_year.periods)
 {
     setObjectName(u"fiscalYearDialog"_s);
     setTone(DialogTone::neutral);
@@ -198,10 +200,9 @@ void FiscalYearDialog::refresh()
     updateIcon(m_year.isClosed ? icon::lock : icon::lockOpen);
     updateTitle(Strings::of(u"company.periods_title"_s, {{u"code"_s, code}}));
 
-    m_closedNote->showText(m_year.isClosed
-                               ? Strings::of(u"company.year_closed_note"_s,
-                                             {{u"date"_s, closedOn(m_year.closedAt, Session::zoneOf(m_api))}})
-                               : QString());
+    m_closedNote->showText(
+        m_year.isClosed ? Strings::of(u"company.year_closed_note"_s, {{u"date"_s, closedOn(m_year.closedAt, m_zone)}})
+                        : QString());
     m_empty->showText(m_periods.empty() ? Strings::of(u"company.periods_empty"_s) : QString());
     m_list->setVisible(!m_periods.empty());
     m_errorLabel->showText(m_error.value_or(QString()));
@@ -210,7 +211,7 @@ void FiscalYearDialog::refresh()
     const QColor tone = reopen ? kit::infoTone() : kit::warningTone();
     m_yearButton->setText(Strings::of(reopen ? u"company.reopen_year"_s : u"company.close_year"_s));
     m_yearButton->setIcon(makeIcon(reopen ? icon::lockOpen : icon::lock, tone));
-    m_yearButton->setStyleSheet(u"QPushButton { color: %1; }"_s.arg(tone.name(QColor::HexArgb)));
+    applyStyle(m_yearButton, {StyleRule(u"QPushButton"_s).color(tone)});
     m_yearButton->setEnabled(!m_busy);
     m_close->setText(Strings::of(u"common.close"_s));
     rebuildRows();
@@ -376,12 +377,12 @@ QCoro::Task<void> FiscalYearDialog::togglePeriod(Period period, bool locked)
 }
 
 QCoro::Task<std::optional<bool>> showFiscalYearDialog(QWidget* context, ApiClient& api, Company company,
-                                                      FiscalYear fiscalYear)
+                                                      FiscalYear fiscalYear, QString zone)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return std::nullopt;
-    auto* dialog = new FiscalYearDialog(api, std::move(company), std::move(fiscalYear));
+    auto* dialog = new FiscalYearDialog(api, std::move(company), std::move(fiscalYear), std::move(zone));
     DialogOptions options;
     options.name = u"fiscal-year"_s;
     const std::optional<QVariant> result = co_await navigator->showDialog(dialog, options);

@@ -13,6 +13,7 @@
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "models/company.h"
+#include "util/user_time.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -21,8 +22,9 @@ namespace kv {
 
 class ApiClient;
 
+// `zone`: the signed-in user's time zone, in which a closing date is shown.
 QCoro::Task<std::optional<bool>> showFiscalYearDialog(QWidget* context, ApiClient& api, Company company,
-                                                      FiscalYear fiscalYear);
+                                                      FiscalYear fiscalYear, QString zone = UserTime::defaultZone());
 
 namespace fiscalyears {
 // A period's number on two digits: 3 -> "03", 12 -> "12".
@@ -35,7 +37,8 @@ std::vector<Period> replacePeriod(std::vector<Period> periods, const Period& ans
 class FiscalYearDialog : public WideAlertDialog {
     Q_OBJECT
 public:
-    FiscalYearDialog(ApiClient& api, Company company, FiscalYear fiscalYear, QWidget* parent = nullptr);
+    FiscalYearDialog(ApiClient& api, Company company, FiscalYear fiscalYear, QString zone = UserTime::defaultZone(),
+                     QWidget* parent = nullptr);
 
     // Asks for confirmation, then closes or reopens the year.
     QCoro::Task<void> closeOrReopen();
@@ -56,6 +59,7 @@ private:
     void rebuildRows();
 
     ApiClient& m_api;
+    QString m_zone;
     Company m_company;
     FiscalYear m_year;
     std::vector<Period> m_periods;

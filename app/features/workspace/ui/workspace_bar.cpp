@@ -78,8 +78,8 @@ QString yearsKey(const std::vector<FiscalYear>& years)
 
 } // namespace
 
-WorkspaceBar::WorkspaceBar(WorkspaceBarActions actions, ApiClient& api, QWidget* parent)
-    : QWidget(parent), m_api(api), m_actions(std::move(actions))
+WorkspaceBar::WorkspaceBar(WorkspaceBarActions actions, Session* session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_actions(std::move(actions))
 {
     setObjectName(u"workspaceBar"_s);
     setFixedHeight(kHeight);
@@ -156,6 +156,8 @@ void WorkspaceBar::rebuild()
     // the selector): it is taken down now and deleted once that call has returned.
     if (m_account && m_account->parentWidget() == m_content)
         m_account->setParent(this);
+    if (m_bell && m_bell->parentWidget() == m_content)
+        m_bell->setParent(this);
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -194,6 +196,11 @@ void WorkspaceBar::rebuild()
             row->addWidget(new BarDivider(22, 6, content), 0, Qt::AlignVCenter);
         else
             row->addSpacing(8);
+        if (m_bell) {
+            m_bell->setParent(content);
+            row->addWidget(m_bell, 0, Qt::AlignVCenter);
+            m_bell->show();
+        }
         row->addWidget(m_account, 0, Qt::AlignVCenter);
         m_account->show();
     }
@@ -221,7 +228,7 @@ void WorkspaceBar::buildIdentity(QWidget* content, QHBoxLayout* row)
             row->addWidget(label);
         }
     }
-    row->addWidget(new DemoBadge(m_api, content), 0, Qt::AlignVCenter);
+    row->addWidget(new DemoBadge(m_session, content), 0, Qt::AlignVCenter);
     row->addSpacing(12);
 }
 
@@ -309,6 +316,14 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
 void WorkspaceBar::setAccountButton(QWidget* button)
 {
     m_account = button;
+    rebuild();
+}
+
+void WorkspaceBar::setBell(QWidget* bell)
+{
+    if (m_bell && m_bell != bell)
+        m_bell->deleteLater();
+    m_bell = bell;
     rebuild();
 }
 

@@ -21,6 +21,7 @@ class QToolButton;
 namespace kv {
 
 class ApiClient;
+class Session;
 class FiscalYearSelector;
 
 struct WorkspaceBarState {
@@ -48,7 +49,8 @@ class WorkspaceBar : public QWidget {
 public:
     static constexpr int kHeight = 56;
 
-    WorkspaceBar(WorkspaceBarActions actions, ApiClient& api, QWidget* parent = nullptr);
+    // `session`: the signed-in user's; its demo shows the badge.
+    WorkspaceBar(WorkspaceBarActions actions, Session* session, QWidget* parent = nullptr);
 
     void setState(const WorkspaceBarState& state);
     // Builds the content again even when the state is the same (language or theme changed).
@@ -56,6 +58,9 @@ public:
     // The signed-in user's account button, last in the bar; kept across rebuilds.
     void setAccountButton(QWidget* button);
     QWidget* accountButton() const { return m_account.data(); }
+    // The notification bell, before the account button; kept across rebuilds (none: no bell).
+    void setBell(QWidget* bell);
+    QWidget* bell() const { return m_bell.data(); }
 
     // What is shown, for tests and tools.
     FiscalYearSelector* fiscalYearSelector() const;
@@ -77,7 +82,7 @@ private:
     void buildIdentity(QWidget* content, QHBoxLayout* row);
     void buildActions(QWidget* content, QHBoxLayout* row);
 
-    ApiClient& m_api;
+    QPointer<Session> m_session;
     WorkspaceBarActions m_actions;
     WorkspaceBarState m_state;
     QString m_signature;
@@ -85,6 +90,7 @@ private:
     QPointer<FiscalYearSelector> m_selector;
     QPointer<QMenu> m_menu;
     QPointer<QWidget> m_account;
+    QPointer<QWidget> m_bell;
 };
 
 } // namespace kv

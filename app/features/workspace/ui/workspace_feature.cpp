@@ -1,16 +1,135 @@
 #include "features/workspace/ui/workspace_feature.h"
 
+#include "features/workspace/logic/workspace_offline_contract.h"
 #include "features/workspace/ui/company_screen.h"
+#include "features/workspace/ui/workspace_views.h"
+#include "offline/offline_hub.h"
+#include "session/session_keeper.h"
 
 namespace kv {
 
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kOverview = u"getting-started/overview"_s;
+
+// The tabs whose views the workspace names before the features that show them exist: each
+// shows the page that says so. A feature that comes takes its tab's line from here into its
+// own registration.
+void registerPlannedTabs(FeatureRegistry& registry)
+{
+    registry.addTab({.id = u"drafts"_s,
+                     .labelKey = u"nav.drafts"_s,
+                     .icon = u"edit_note"_s,
+                     .helpPath = kOverview,
+                     .viewName = u"DraftsView"_s,
+                     .order = 310,
+                     .shows = TabShows::withDraftsMandate});
+    registry.addTab({.id = u"fixed_assets"_s,
+                     .labelKey = u"nav.fixed_assets"_s,
+                     .icon = u"inventory_2"_s,
+                     .key = TabKey{.digit = 9},
+                     .helpPath = u"closing/fixed-assets"_s,
+                     .viewName = u"FixedAssetsView"_s,
+                     .order = 800,
+                     .reloadsOnLocalChange = true});
+    registry.addTab({.id = u"inventory"_s,
+                     .labelKey = u"nav.rq_inventory"_s,
+                     .icon = u"warehouse"_s,
+                     .helpPath = kOverview,
+                     .viewName = u"BrevalundInventoryView"_s,
+                     .order = 810,
+                     .shows = TabShows::withSiblingProduct});
+    registry.addTab({.id = u"payroll"_s,
+                     .labelKey = u"nav.rq_payroll"_s,
+                     .icon = u"payments"_s,
+                     .helpPath = kOverview,
+                     .viewName = u"BrevalundPayrollView"_s,
+                     .order = 820,
+                     .shows = TabShows::withSiblingProduct});
+    registry.addTab({.id = u"annual_accounts"_s,
+                     .labelKey = u"nav.annual_accounts"_s,
+                     .icon = u"account_balance"_s,
+                     .helpPath = u"closing/annual-accounts"_s,
+                     .viewName = u"AnnualAccountsView"_s,
+                     .order = 1000,
+                     .reloadsOnLocalChange = true});
+    registry.addTab({.id = u"obligations"_s,
+                     .labelKey = u"nav.fd_obligations"_s,
+                     .icon = u"event_note"_s,
+                     .helpPath = kOverview,
+                     .viewName = u"ObligationsView"_s,
+                     .order = 1110,
+                     .shows = TabShows::forBelgianDossier});
+    registry.addTab({.id = u"cabinet"_s,
+                     .labelKey = u"nav.fd_cabinet"_s,
+                     .icon = u"work_outline"_s,
+                     .helpPath = kOverview,
+                     .viewName = u"CabinetView"_s,
+                     .order = 1120,
+                     .shows = TabShows::forBelgianDossier});
+    registry.addTab({.id = u"data_security"_s,
+                     .labelKey = u"nav.fd_data"_s,
+                     .icon = u"shield"_s,
+                     .helpPath = kOverview,
+                     .viewName = u"DataSecurityView"_s,
+                     .order = 1130,
+                     .shows = TabShows::forBelgianDossier});
+    registry.addTab({.id = u"graph"_s,
+                     .labelKey = u"nav.graph"_s,
+                     .icon = u"hub"_s,
+                     .helpPath = kOverview,
+                     .viewName = u"GraphView"_s,
+                     .order = 1310});
+    registry.addTab({.id = u"integrations"_s,
+                     .labelKey = u"nav.integrations"_s,
+                     .icon = u"extension"_s,
+                     .helpPath = u"integrations/overview"_s,
+                     .viewName = u"IntegrationsView"_s,
+                     .order = 1600,
+                     .reloadsOnLocalChange = true});
+    registry.addTab({.id = u"peppol"_s,
+                     .labelKey = u"nav.peppol"_s,
+                     .icon = u"hub"_s,
+                     .helpPath = u"peppol/register"_s,
+                     .viewName = u"PeppolView"_s,
+                     .order = 1700,
+                     .reloadsOnLocalChange = true});
+}
+
+} // namespace
+
 void registerWorkspaceFeature(FeatureRegistry& registry)
 {
+    registry.addOfflineContract(workspaceOfflineContract());
     // A dossier's workspace, opened from the list or by a panel link (with a tab, and for the
     // cloud tab a search text).
-    registry.addScreen(screen_names::company, [](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
-        return new CompanyScreen(api, arguments.company.value_or(QString()), arguments.tab, arguments.search);
-    });
+    registry.addScreen(
+        screen_names::company, [&registry](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
+            Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;
+            return new CompanyScreen(api, registry, session, arguments.offline, arguments.company.value_or(QString()),
+                                     arguments.tab, arguments.search);
+        });
+
+    registerPlannedTabs(registry);
+
+    // The dossier's settings: the sections features keep there, one under the other, until the
+    // settings view exists as a whole.
+    registry.addTab({.id = u"settings"_s,
+                     .labelKey = u"nav.settings"_s,
+                     .icon = u"settings"_s,
+                     .key = TabKey{.key = Qt::Key_Comma, .shift = true, .shiftOptional = true},
+                     .helpPath = u"settings/company"_s,
+                     .viewName = u"CompanySettingsView"_s,
+                     .order = 1800,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         const FeatureRegistry* features = context.features();
+                         if (!features || !features->hasSettingsSections())
+                             return nullptr;
+                         const std::vector<QWidget*> sections = features->makeSettingsSections(api, context);
+                         return sections.empty() ? nullptr : settingsSectionsView(sections);
+                     }});
 }
 
 } // namespace kv

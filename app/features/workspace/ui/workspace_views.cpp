@@ -13,6 +13,7 @@
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 
 namespace kv {
@@ -28,7 +29,7 @@ constexpr int kFormerNoticeMargin = 32;
 // A label whose colour follows a palette role.
 void followColour(QLabel* label, std::function<QColor()> role)
 {
-    const auto apply = [label, role] { label->setStyleSheet(u"color: %1;"_s.arg(role().name(QColor::HexArgb))); };
+    const auto apply = [label, role] { setTextColour(label, role()); };
     apply();
     QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, label, apply);
 }
@@ -36,8 +37,7 @@ void followColour(QLabel* label, std::function<QColor()> role)
 // The tab's icon, large and muted, at the top of its placeholder page.
 class TabGlyph : public QWidget {
 public:
-    TabGlyph(const workspace::TabEntry& entry, QWidget* parent)
-        : QWidget(parent), m_icon(QString::fromLatin1(entry.icon))
+    TabGlyph(const TabSpec& tab, QWidget* parent) : QWidget(parent), m_icon(tab.icon)
     {
         setFixedSize(kPlaceholderIcon + 24, kPlaceholderIcon + 24);
         connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
@@ -61,38 +61,33 @@ private:
 
 } // namespace
 
-QString tabViewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId,
+QString tabViewIdentity(const QString& tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId,
                         const QString& cloudQuery)
 {
     const QString identity = workspace::viewIdentity(tab, viewGeneration, fiscalYearId);
-    if (tab == workspace::CloudTab)
+    if (tab == workspace::tab_id::cloud)
         return identity + u"|cloud-"_s + cloudQuery;
     return identity;
 }
 
-QWidget* buildTabView(int tab, ApiClient& api, WorkspaceContext& context)
+QWidget* buildTabView(const QString& tab, ApiClient& api, WorkspaceContext& context)
 {
-    // The feature owning a view registers it for its tab; until then its placeholder stands in.
-    const int shown = workspace::shownTab(tab);
+    // The feature owning a view registers it with its tab; until then its placeholder stands in.
     const FeatureRegistry* registry = context.features();
     if (!registry)
-        return tabViewPlaceholder(shown);
+        return tabViewPlaceholder(TabSpec{tab});
+    const QString shown = workspace::shownTab(registry->tabs(), tab);
     if (QWidget* view = registry->makeTabView(shown, api, context))
         return view;
-    if (shown == workspace::SettingsTab && registry->hasSettingsSections()) {
-        const std::vector<QWidget*> sections = registry->makeSettingsSections(api, context);
-        if (!sections.empty())
-            return settingsSectionsView(sections);
-    }
-    return tabViewPlaceholder(shown);
+    const TabSpec* registered = workspace::findTab(registry->tabs(), shown);
+    return tabViewPlaceholder(registered ? *registered : TabSpec{shown});
 }
 
 QWidget* settingsSectionsView(const std::vector<QWidget*>& sections)
 {
-    const workspace::TabEntry& entry = workspace::tabEntry(workspace::SettingsTab);
     auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"view:"_s + QString::number(entry.index));
-    scroll->setProperty("kvViewName", QString::fromLatin1(entry.viewName));
+    scroll->setObjectName(u"view:"_s + workspace::tab_id::settings);
+    scroll->setProperty("kvViewName", u"CompanySettingsView"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* page = new QWidget;
@@ -107,18 +102,17 @@ QWidget* settingsSectionsView(const std::vector<QWidget*>& sections)
     return scroll;
 }
 
-QWidget* tabViewPlaceholder(int tab)
+QWidget* tabViewPlaceholder(const TabSpec& tab)
 {
-    const workspace::TabEntry& entry = workspace::tabEntry(tab);
     auto* page = new QWidget;
-    page->setObjectName(u"view:"_s + QString::number(entry.index));
-    page->setProperty("kvViewName", QString::fromLatin1(entry.viewName));
+    page->setObjectName(u"view:"_s + tab.id);
+    page->setProperty("kvViewName", tab.viewName);
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(new TabGlyph(entry, page), 0, Qt::AlignHCenter);
+    column->addWidget(new TabGlyph(tab, page), 0, Qt::AlignHCenter);
     column->addSpacing(16);
 
     auto* title = new QLabel(page);
@@ -139,7 +133,7 @@ QWidget* tabViewPlaceholder(int tab)
     column->addWidget(text);
     column->addStretch(2);
 
-    const QString labelKey = QString::fromLatin1(entry.labelKey);
+    const QString labelKey = tab.labelKey;
     AppLocale::instance().code.listen(title, [title, text, labelKey](const QString&) {
         const QString name = Strings::of(labelKey);
         title->setText(name);
@@ -183,8 +177,8 @@ QWidget* formerAccessBanner(const Json& row, const QString& zone)
     const auto applyColours = [strip, text] {
         const Palette& pal = Palette::current();
         const QColor fill = kit::mix(pal.surface(), pal.warning(), pal.roles.dark ? 0.22 : 0.16);
-        strip->setStyleSheet(u"QWidget#formerBanner { background: %1; }"_s.arg(fill.name(QColor::HexArgb)));
-        text->setStyleSheet(u"color: %1;"_s.arg(pal.ink().name(QColor::HexArgb)));
+        applyStyle(strip, {StyleRule(u"QWidget#formerBanner"_s).background(fill)});
+        setTextColour(text, pal.ink());
     };
     applyColours();
     QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, strip, applyColours);

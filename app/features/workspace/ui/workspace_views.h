@@ -1,6 +1,6 @@
 #pragma once
 // How the company workspace turns a tab into the view it shows: the view a feature registered
-// for the tab (FeatureRegistry::addTabView), given what the workspace hands it (WorkspaceContext);
+// with the tab (FeatureRegistry::addTab), given what the workspace hands it (WorkspaceContext);
 // a view nobody registered yet shows a page naming it.
 #include <QString>
 #include <QWidget>
@@ -19,16 +19,16 @@ class ApiClient;
 
 // The identity of the shown view: a new one replaces the view. The cloud view is also keyed by
 // its search text, so a new search text gives a new cloud view.
-QString tabViewIdentity(int tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId,
+QString tabViewIdentity(const QString& tab, int viewGeneration, std::optional<std::int64_t> fiscalYearId,
                         const QString& cloudQuery);
 
-// Builds the view of `tab` from the features of `context` (any index outside the map shows
-// the settings view).
-QWidget* buildTabView(int tab, ApiClient& api, WorkspaceContext& context);
+// Builds the view of `tab` from the features of `context` (a tab nobody registered shows the
+// settings view).
+QWidget* buildTabView(const QString& tab, ApiClient& api, WorkspaceContext& context);
 
 // The page that stands for a view not available yet: its icon, its translated name and a line
-// saying so. Named "view:<tab>" for tests and tools.
-QWidget* tabViewPlaceholder(int tab);
+// saying so. Named "view:<tab id>" for tests and tools.
+QWidget* tabViewPlaceholder(const TabSpec& tab);
 // The settings tab made of the sections features registered, one under the other.
 QWidget* settingsSectionsView(const std::vector<QWidget*>& sections);
 

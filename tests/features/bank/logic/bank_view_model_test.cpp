@@ -450,7 +450,7 @@ TEST(BankRowTextsTest, LinkChipsFallBackAndKeepZeroOutOfTheTooltip)
 
     const BankLinkChip a = bankLinkChip(bare, u"fr"_s);
     EXPECT_EQ(a.text, u"Autre"_s);
-    EXPECT_EQ(a.color, u"#5B6472"_s);
+    EXPECT_EQ(a.tone, Tone::slate);
     EXPECT_EQ(a.tooltip, u"Autre"_s);
     EXPECT_TRUE(a.fileUrl.isEmpty()) << "no file: no eye, no preview";
 
@@ -466,7 +466,7 @@ TEST(BankRowTextsTest, LinkChipsFallBackAndKeepZeroOutOfTheTooltip)
     const BankLinkChip d = bankLinkChip(document, u"fr"_s);
     EXPECT_TRUE(d.text.startsWith(u"Acme · 0"_s)) << "no number; an absent gross is zero: " << d.text.toStdString();
     EXPECT_EQ(d.fileUrl, u"https://files.test/doc.pdf"_s) << "the document's PDF before the link's file";
-    EXPECT_EQ(d.color, u"#7C3AED"_s);
+    EXPECT_EQ(d.tone, Tone::violet);
 }
 
 TEST(BankRowTextsTest, SkippedLinesAndBookedMessage)

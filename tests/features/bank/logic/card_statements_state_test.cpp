@@ -117,7 +117,7 @@ TEST_F(CardRules, RowChips)
         EXPECT_EQ(texts, c.texts);
     }
     const std::vector<BankChip> negative = statementChips(cardsStatement(1, {{"total", -1}}), u"fr"_s);
-    EXPECT_EQ(negative[0].tone, BankChipTone::red);
+    EXPECT_EQ(negative[0].tone, Tone::red);
     EXPECT_EQ(statementPdfTooltip(cardsStatement(1)), u"Le PDF de ce relevé n'est pas encore disponible."_s);
     EXPECT_EQ(statementCardText(cardsStatement(1)), u"Carte"_s);
 }
@@ -151,21 +151,27 @@ TEST_F(CardRules, LineDetailsAndJustification)
     const std::vector<Case> cases{
         {"matched without document",
          {{"status", "matched"}},
-         {u"Paiement retrouvé"_s, BankChipTone::green, u"receipt"_s, u"Paiement retrouvé"_s, {}}},
+         {u"Paiement retrouvé"_s, Tone::green, u"receipt"_s, u"Paiement retrouvé"_s, {}}},
         {"matched with document",
          {{"status", "matched"}, {"document", {{"number", "F-12"}, {"type", "purchases"}}}},
-         {u"F-12"_s, BankChipTone::green, u"receipt"_s, u"Paiement retrouvé · Achat · F-12"_s, {}}},
+         {u"F-12"_s, Tone::green, u"receipt"_s, u"Paiement retrouvé · Achat · F-12"_s, {}}},
         {"matched with an unknown type",
          {{"status", "matched"}, {"document", {{"type", "odd"}}}},
-         {u"Paiement retrouvé"_s, BankChipTone::green, u"receipt"_s, u"Paiement retrouvé"_s, {}}},
+         {u"Paiement retrouvé"_s, Tone::green, u"receipt"_s, u"Paiement retrouvé"_s, {}}},
         {"supporting with address",
          {{"status", "supporting"}, {"supporting", {{"label", "Ticket"}, {"file_url", "https://f.test/1"}}}},
-         {u"Justificatif"_s, BankChipTone::green, u"attach_file"_s, u"Ticket · Ouvrir le justificatif"_s,
+         {u"Justificatif"_s, Tone::green, u"attach_file"_s, u"Ticket · Ouvrir le justificatif"_s,
           u"https://f.test/1"_s}},
         {"justified falls back to the payment label",
          {{"status", "justified"}, {"payment_label", "Frais"}},
-         {u"Frais"_s, BankChipTone::violet, u"label"_s, {}, {}}},
-        {"other word", {{"status", "disputed"}}, {u"À justifier"_s, BankChipTone::amber, u"help_outline"_s, {}, {}}},
+         {u"Frais"_s, Tone::violet, u"label"_s, {}, {}}},
+        {"justified by the service's own word reads as its name",
+         {{"status", "justified"}, {"justification", "document"}, {"payment_label", "Frais"}},
+         {u"Justifié par une pièce"_s, Tone::violet, u"label"_s, {}, {}}},
+        {"justified by a person's text shows it as written",
+         {{"status", "justified"}, {"justification", "Repas client Dupont"}},
+         {u"Repas client Dupont"_s, Tone::violet, u"label"_s, {}, {}}},
+        {"other word", {{"status", "disputed"}}, {u"À justifier"_s, Tone::amber, u"help_outline"_s, {}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

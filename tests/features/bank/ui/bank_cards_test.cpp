@@ -29,6 +29,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/bank.h"
+#include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -62,6 +63,10 @@ public:
     std::optional<BankDateSpan> chosenRange() const override { return std::nullopt; }
     void refreshSelectable() override { ++refreshes; }
     void showSnack(const QString& text, bool error) override { snacks.push_back({text, error}); }
+    TickerFactory holdTickers() const override { return clock.factory(); }
+
+    // The rows' long presses are timed on it.
+    mutable kvtest::FakeClock clock;
 
     std::vector<std::pair<QString, bool>> snacks;
     int refreshes = 0;
@@ -289,23 +294,9 @@ TEST_F(BankCardsFixture, CardStatementsFilterByCardAndFetchLinesOnce)
     EXPECT_NE(named<QTableWidget>(u"cardLines_"_s + id), nullptr);
 }
 
-// The platform's hold interval, shortened for one test; the next finds the one it had.
-struct BankHoldInterval {
-    explicit BankHoldInterval(int ms) : m_before(QGuiApplication::styleHints()->mousePressAndHoldInterval())
-    {
-        QGuiApplication::styleHints()->setMousePressAndHoldInterval(ms);
-    }
-    ~BankHoldInterval() { QGuiApplication::styleHints()->setMousePressAndHoldInterval(m_before); }
-    BankHoldInterval(const BankHoldInterval&) = delete;
-    BankHoldInterval& operator=(const BankHoldInterval&) = delete;
-
-private:
-    int m_before;
-};
-
 TEST_F(BankCardsFixture, LongPressOnARowSelectsItWithoutItsTap)
 {
-    const BankHoldInterval hold(60);
+    const std::chrono::milliseconds hold(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
     cards->reload(QDate(2025, 1, 1), QDate(2025, 12, 31));
     settle();
@@ -338,14 +329,17 @@ TEST_F(BankCardsFixture, LongPressOnARowSelectsItWithoutItsTap)
         QTest::mousePress(row, Qt::LeftButton, {}, at);
         if (c.moves) {
             QTest::mouseMove(row, at + QPoint(40, 0));
-            QTest::qWait(300); // five hold intervals: a timer still running would have fired
+            host->clock.advance(5 * hold); // a hold still timed would have fired
             EXPECT_FALSE(host->selection().active());
             QTest::mouseRelease(row, Qt::LeftButton, {}, at + QPoint(40, 0));
             kvtest::drainEvents();
             EXPECT_NE(cards->isExpanded(statementId), expandedBefore);
             continue;
         }
-        ASSERT_TRUE(kvtest::runUntil([&] { return host->selection().contains(c.key); }));
+        host->clock.advance(hold - std::chrono::milliseconds(1));
+        EXPECT_FALSE(host->selection().contains(c.key)) << "selected before the hold interval";
+        host->clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(host->selection().contains(c.key));
         EXPECT_TRUE(host->selection().selectionMode());
         QTest::mouseRelease(row, Qt::LeftButton, {}, at);
         settle();
@@ -485,7 +479,7 @@ TEST(BankChips, LabelsShowWholeAtTheirSizeAndACutOneIsInTheTooltip)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        BankChipWidget chip(BankChip{c.text, BankChipTone::green, c.icon, c.tooltip, {}});
+        BankChipWidget chip(BankChip{c.text, Tone::green, c.icon, c.tooltip, {}});
         chip.show();
         if (c.width > 0)
             chip.resize(c.width, chip.sizeHint().height());

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -200,8 +201,16 @@ TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
     BankView* view = open();
     DataGrid* grid = view->gridArea();
     ASSERT_TRUE(kvtest::runUntil([&] { return grid->isVisible(); }));
+    kvtest::drainEvents();
+    // Sorted by amount from its header, the grid shows the rows in an order of its own.
+    const int amountAt = int(grid->visibleColumns().indexOf(BankGridRows::Amount));
+    ASSERT_GE(amountAt, 0);
+    const QPoint amountHeader = grid->headerCellRect(amountAt).center() - QPoint(10, 0);
+    bankClick(grid->viewport(), amountHeader);
     const std::vector<int> shown = grid->displayedRows();
     ASSERT_GE(shown.size(), 3u);
+    ASSERT_NE(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{0, 1, 2}))
+        << "the sort left the model's order";
 
     // The highlighted row and the model's cursor move together, in the order the grid shows.
     const auto& actions = view->shortcutActions();
@@ -213,6 +222,11 @@ TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
     actions.at(u"previous"_s)();
     EXPECT_EQ(*grid->currentRow(), shown[0]);
     EXPECT_EQ(view->model().cursor(), shown[0]);
+
+    // Descending, then unsorted again: the layout the next case finds is the one it had.
+    bankClick(grid->viewport(), amountHeader);
+    bankClick(grid->viewport(), amountHeader);
+    EXPECT_EQ(grid->displayedRows().front(), 0);
 }
 
 TEST_F(BankGridFixture, CtrlShiftAndLongPressSelectRowsInTheTableAndTheGrid)
@@ -227,11 +241,19 @@ TEST_F(BankGridFixture, CtrlShiftAndLongPressSelectRowsInTheTableAndTheGrid)
         ASSERT_TRUE(kvtest::runUntil([&] { return surface->isVisible(); }));
         kvtest::drainEvents();
 
-        // The point of the date cell of the row shown at `index`, and its key.
+        // The point of the date cell of the row shown at `index`, and its key. The list is
+        // scrolled back to its top first, as a user would: the selection bar, opening, scrolls
+        // the rows by its height so that they stay where they were on screen, which takes the
+        // first ones under it.
         const auto pointOf = [&](int index) {
-            if (gridMode)
+            if (gridMode) {
+                view->gridArea()->verticalScrollBar()->setValue(0);
+                kvtest::drainEvents();
                 return QPoint(view->gridArea()->headerCellRect(0).center().x(),
                               view->gridArea()->rowRect(index).center().y());
+            }
+            view->listArea()->scrollToTop();
+            kvtest::drainEvents();
             return view->listArea()->visualItemRect(view->listArea()->item(index, kBankColDate)).center();
         };
         const auto keyOf = [&](int index) {
@@ -263,24 +285,27 @@ TEST_F(BankGridFixture, CtrlShiftAndLongPressSelectRowsInTheTableAndTheGrid)
         selection.clear();
         kvtest::drainEvents();
         // Held in place: the row is selected and selection mode is on.
-        bankMouse(surface, QEvent::MouseButtonPress, pointOf(6));
+        const QPoint held = pointOf(6);
+        bankMouse(surface, QEvent::MouseButtonPress, held);
         kvtest::drainEvents();
-        bankMouse(surface, QEvent::MouseButtonRelease, pointOf(6));
+        bankMouse(surface, QEvent::MouseButtonRelease, held);
         kvtest::drainEvents();
         EXPECT_TRUE(selection.contains(keyOf(6)));
         EXPECT_TRUE(selection.selectionMode());
 
         // Moved before the hold interval ends: nothing.
-        bankMouse(surface, QEvent::MouseButtonPress, pointOf(8));
-        bankMouse(surface, QEvent::MouseMove, pointOf(8) + QPoint(40, 0));
+        const QPoint moved = pointOf(8);
+        bankMouse(surface, QEvent::MouseButtonPress, moved);
+        bankMouse(surface, QEvent::MouseMove, moved + QPoint(40, 0));
         kvtest::drainEvents();
-        bankMouse(surface, QEvent::MouseButtonRelease, pointOf(8) + QPoint(40, 0));
+        bankMouse(surface, QEvent::MouseButtonRelease, moved + QPoint(40, 0));
         kvtest::drainEvents();
         EXPECT_FALSE(selection.contains(keyOf(8)));
 
         // Released before it ends: nothing.
-        bankMouse(surface, QEvent::MouseButtonPress, pointOf(9));
-        bankMouse(surface, QEvent::MouseButtonRelease, pointOf(9));
+        const QPoint released = pointOf(9);
+        bankMouse(surface, QEvent::MouseButtonPress, released);
+        bankMouse(surface, QEvent::MouseButtonRelease, released);
         kvtest::drainEvents();
         EXPECT_FALSE(selection.contains(keyOf(9)));
 

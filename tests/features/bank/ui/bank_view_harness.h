@@ -56,7 +56,7 @@ protected:
         year.code = u"2025"_s;
         year.startsOn = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
         year.endsOn = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
-        auto* view = new kv::BankView(*api, company, year);
+        auto* view = new kv::BankView(*api, company, year, nullptr, nullptr);
         nav->open(kv::RouteKind::page, view, {});
         nav->finishAnimations();
         settle(view);

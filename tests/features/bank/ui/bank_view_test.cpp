@@ -351,3 +351,39 @@ TEST_F(BankViewFixture, Pictures)
 }
 
 } // namespace
+
+namespace {
+
+// The row actions (book, ignore) stay in view however narrow the window, in each language: the
+// counterpart, communication, justification and reconciliation give up width first.
+TEST_F(BankViewFixture, EveryRowActionIsInsideTheViewAtEveryWidth)
+{
+    BankView* view = open();
+    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
+        AppLocale::instance().code.set(language);
+        for (const int width : {1500, 1280, 1100}) {
+            window->resize(width, 800);
+            kvtest::drainEvents();
+            QTableWidget* table = view->listArea();
+            if (!table->isVisible())
+                continue; // a phone-sized window shows the rows as cards
+            const QRect inView = table->viewport()->rect();
+            int checked = 0;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QWidget* actions = table->cellWidget(row, kBankColActions);
+                if (!actions)
+                    continue;
+                for (QToolButton* button : actions->findChildren<QToolButton*>()) {
+                    const QRect at(button->mapTo(table->viewport(), QPoint(0, 0)), button->size());
+                    EXPECT_TRUE(inView.contains(at)) << button->objectName().toStdString() << " of row " << row
+                                                     << " at " << width << " in " << language.toStdString();
+                    ++checked;
+                }
+            }
+            EXPECT_GT(checked, 0) << width;
+        }
+    }
+    AppLocale::instance().code.set(u"fr"_s);
+}
+
+} // namespace

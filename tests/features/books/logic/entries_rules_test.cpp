@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/books/logic/entries_rules.h"
+#include "l10n/app_locale.h"
 
 using namespace kv;
 using namespace kv::entries;
@@ -220,3 +221,48 @@ TEST(EntriesRules, SearchAndTotals)
 }
 
 } // namespace
+
+// The details and badges name the author and the reversed entry as people know them; only
+// when nothing more is known do they fall back to the number.
+TEST(EntriesRules, AuthorAndReversedEntryAreNamedWhenKnown)
+{
+    kv::AppLocale::instance().code.set(u"fr"_s);
+    const std::vector<HistoryUser> users{{1, u"Claire Delvaux"_s}, {2, u"  "_s}};
+    struct AuthorCase {
+        const char* name;
+        std::int64_t id;
+        std::vector<HistoryUser> users;
+        QString shown;
+    };
+    for (const AuthorCase& c : std::vector<AuthorCase>{
+             {"among the dossier's users", 1, users, u"Auteur : Claire Delvaux"_s},
+             {"a user without a name", 2, users, u"Auteur #2"_s},
+             {"not among them", 9, users, u"Auteur #9"_s},
+             {"users not loaded", 1, {}, u"Auteur #1"_s},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(authorText(c.id, c.users), c.shown);
+    }
+
+    JournalEntry sale;
+    sale.id = 40;
+    sale.number = 12;
+    sale.journal.code = u"VEN"_s;
+    JournalEntry provisional = sale;
+    provisional.id = 41;
+    provisional.provisionalNumber = u"P-3"_s;
+    const std::vector<const JournalEntry*> loaded{&sale, &provisional};
+    struct ReversalCase {
+        const char* name;
+        std::int64_t reversed;
+        QString shown;
+    };
+    for (const ReversalCase& c : std::vector<ReversalCase>{
+             {"the reversed entry is listed", 40, u"Extourne de VEN 000012"_s},
+             {"listed with a provisional number", 41, u"Extourne de VEN P-3"_s},
+             {"not listed", 77, u"Extourne de #77"_s},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reversalText(c.reversed, loaded), c.shown);
+    }
+}

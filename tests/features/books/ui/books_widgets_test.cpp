@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "features/books/ui/kpi_card.h"
+#include "kit/controls/kpi_card.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/small_controls.h"
 #include "support/screen_theme.h"

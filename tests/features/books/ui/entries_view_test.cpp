@@ -3,13 +3,17 @@
 // every page loaded in grid mode, and the pictures of the list, an open row and the grid.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +112,7 @@ protected:
 
     kv::EntriesView* open()
     {
-        auto* view = new kv::EntriesView(*api, company, year);
+        auto* view = new kv::EntriesView(*api, company, year, nullptr, nullptr);
         nav->open(kv::RouteKind::page, view, {});
         nav->finishAnimations();
         settle(view);
@@ -387,3 +391,58 @@ TEST_F(EntriesViewTest, Pictures)
 }
 
 } // namespace
+
+// The register is built anew on every tick: it keeps its place, and scrolls by what the
+// selection bar takes, so that the next row's box is still under the pointer, whether the list
+// was scrolled or at its top.
+TEST_F(EntriesViewTest, TheNextRowStaysUnderThePointerWhenARowIsTicked)
+{
+    struct Case {
+        const char* name;
+        QSize window;
+        bool scrolled;
+    };
+    for (const Case& c : {Case{"at the top", QSize(1400, 860), false}, Case{"scrolled", QSize(1400, 860), true}}) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.window);
+        kv::EntriesView* view = open();
+        auto* scroll = find<QScrollArea>(view, u"entriesScroll"_s);
+        ASSERT_NE(scroll, nullptr);
+        if (c.scrolled) {
+            ASSERT_GT(scroll->verticalScrollBar()->maximum(), 200);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        }
+        kvtest::drainEvents();
+        // The boxes fully shown in the list.
+        QList<QCheckBox*> shown;
+        for (QCheckBox* box : scroll->widget()->findChildren<QCheckBox*>(u"entryCheck"_s)) {
+            const QRect inList(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size());
+            if (box->isVisible() && scroll->viewport()->rect().contains(inList))
+                shown.append(box);
+        }
+        std::sort(shown.begin(), shown.end(),
+                  [](QCheckBox* a, QCheckBox* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+        // A row a little further down: the few top ones go under the list's header as the bar
+        // pushes it down.
+        ASSERT_GE(shown.size(), 4);
+        const QPoint aimed = shown.at(3)->mapToGlobal(shown.at(3)->rect().center());
+        const QPoint placeOfSecond = shown.at(3)->parentWidget()->mapToGlobal(QPoint());
+        shown.at(0)->click();
+        ASSERT_NE(find<QWidget>(view, u"entriesSelectionBar"_s), nullptr);
+        kvtest::drainEvents();
+
+        auto* now = qobject_cast<QCheckBox*>(QApplication::widgetAt(aimed));
+        ASSERT_NE(now, nullptr) << "no box under the pointer any more";
+        EXPECT_EQ(now->parentWidget()->mapToGlobal(QPoint()), placeOfSecond);
+        EXPECT_FALSE(now->isChecked());
+        now->click();
+        kvtest::drainEvents();
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            auto* count = view->findChild<QLabel*>(u"entriesSelectionCount"_s);
+            return count && count->text().contains(u'2');
+        }));
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}

@@ -35,6 +35,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "session/session.h"
 #include "shell/feature_registry.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -58,10 +59,10 @@ protected:
     {
         useTheme(u"papier"_s);
         AppLocale::instance().code.set(u"fr"_s);
-        userTime.configure(u"Europe/Brussels"_s);
         api =
             std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
-        api->setUserTime(&userTime);
+        session = std::make_unique<Session>(*api);
+        session->userTime().configure(u"Europe/Brussels"_s);
         ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
         auto company = kvtest::run(api->companies().company(token()));
         ASSERT_TRUE(company.value.has_value());
@@ -81,7 +82,7 @@ protected:
 
     HistoryView* openView()
     {
-        auto* view = new HistoryView(*api, dossier);
+        auto* view = new HistoryView(*api, dossier, session.get());
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         kvtest::drainEvents();
@@ -125,8 +126,9 @@ protected:
     kvtest::MemorySecretStore store;
     Preferences prefs;
     DeviceIdentity identity{store, prefs};
-    UserTime userTime;
     std::unique_ptr<ApiClient> api;
+    // The signed-in user's, whose time zone the history shows times in.
+    std::unique_ptr<Session> session;
     Company dossier;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
@@ -136,15 +138,10 @@ TEST_F(HistoryViewTest, TheWorkspaceTabOfTheHistoryShowsThisView)
 {
     FeatureRegistry registry;
     registerBooksFeature(registry);
-    int historyTab = -1;
-    for (int tab = 0; tab < workspace::kTabCount; ++tab)
-        if (QString::fromLatin1(workspace::tabEntry(tab).viewName) == u"HistoryView")
-            historyTab = tab;
-    ASSERT_GE(historyTab, 0);
     DossierScope scope;
     scope.company = dossier;
     WorkspaceContext context(scope, &registry);
-    std::unique_ptr<QWidget> view(registry.makeTabView(historyTab, *api, context));
+    std::unique_ptr<QWidget> view(registry.makeTabView(u"history"_s, *api, context));
     EXPECT_TRUE(qobject_cast<HistoryView*>(view.get()));
 }
 
@@ -352,7 +349,7 @@ TEST_F(HistoryViewTest, APurgeIsRefusedToWhoDoesNotManageTheFirm)
     auto collaborator = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                                     tokenFor(seed().collaborator.email));
     ASSERT_TRUE(kvtest::run(collaborator->me()).value.has_value());
-    auto* view = new HistoryView(*collaborator, dossier);
+    auto* view = new HistoryView(*collaborator, dossier, nullptr);
     nav->open(RouteKind::page, view, {});
     view->showTab(1);
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->trashTab()->findChildren<QWidget*>(u"trashRow"_s).isEmpty(); }));
@@ -375,13 +372,26 @@ TEST_F(HistoryViewTest, TheActivityFeed)
     ActivityTab* activity = view->activityTab();
     ASSERT_TRUE(kvtest::runUntil([&] { return activity->findChildren<QWidget*>(u"activityRow"_s).size() >= 5; }));
     const QList<QWidget*> rows = activity->findChildren<QWidget*>(u"activityRow"_s);
-    EXPECT_EQ(rows[0]->findChild<QLabel*>(u"activityTime"_s)->text(), u"16/07/2025 01:30"_s);
-    EXPECT_EQ(rows[0]->findChild<ElidedLabel*>(u"activityUser"_s)->fullText(), u"Utilisateur inconnu"_s);
-    EXPECT_EQ(rows[0]->findChild<StatusBadge*>(u"activityOrigin"_s)->label(), u"Pont Brevalund"_s);
-    EXPECT_EQ(rows[1]->findChild<StatusBadge*>(u"activityOrigin"_s)->label(), u"Saisi hors ligne puis synchronisé"_s);
-    EXPECT_EQ(rows[1]->findChild<ElidedLabel*>(u"activityDeviceName"_s)->fullText(), u"MacBook Air de Sophie"_s);
-    EXPECT_FALSE(rows[3]->findChild<StatusBadge*>(u"activityOrigin"_s));
-    EXPECT_EQ(rows[4]->findChild<QLabel*>(u"activityTime"_s)->text(), u"-"_s);
+    // The feed comes newest first: the entries' postings among the recorded lines by their time.
+    const auto rowOf = [&](const QString& time) -> QWidget* {
+        for (QWidget* row : rows)
+            if (row->findChild<QLabel*>(u"activityTime"_s)->text() == time)
+                return row;
+        return nullptr;
+    };
+    QWidget* bridge = rowOf(u"16/07/2025 01:30"_s);
+    QWidget* offline = rowOf(u"15/07/2025 16:05"_s);
+    QWidget* online = rowOf(u"14/07/2025 11:12"_s);
+    ASSERT_TRUE(bridge && offline && online);
+    EXPECT_LT(rows.indexOf(bridge), rows.indexOf(offline));
+    EXPECT_LT(rows.indexOf(offline), rows.indexOf(online));
+    EXPECT_EQ(bridge->findChild<ElidedLabel*>(u"activityUser"_s)->fullText(), u"Utilisateur inconnu"_s);
+    EXPECT_EQ(bridge->findChild<StatusBadge*>(u"activityOrigin"_s)->label(), u"Pont Brevalund"_s);
+    EXPECT_EQ(offline->findChild<StatusBadge*>(u"activityOrigin"_s)->label(), u"Saisi hors ligne puis synchronisé"_s);
+    EXPECT_EQ(offline->findChild<ElidedLabel*>(u"activityDeviceName"_s)->fullText(), u"MacBook Air de Sophie"_s);
+    EXPECT_FALSE(online->findChild<StatusBadge*>(u"activityOrigin"_s));
+    // A line without a time goes last.
+    EXPECT_EQ(rows.back()->findChild<QLabel*>(u"activityTime"_s)->text(), u"-"_s);
     shoot(u"activity-light"_s);
 }
 
@@ -391,7 +401,8 @@ TEST_F(HistoryViewTest, TheHistoryOfOneRecord)
     nav->open(RouteKind::page, host, {});
     bool closed = false;
     auto running = [&]() -> QCoro::Task<void> {
-        co_await showSubjectHistory(host, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s);
+        co_await showSubjectHistory(host, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
+                                    Session::zoneOf(session.get()));
         closed = true;
     }();
     RevisionTile* tile = nullptr;
@@ -427,7 +438,7 @@ TEST_F(HistoryViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         const QString suffix = theme == u"papier" ? u"light"_s : u"dark"_s;
-        auto* view = new HistoryView(*api, dossier);
+        auto* view = new HistoryView(*api, dossier, session.get());
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         cards(view);
@@ -440,7 +451,8 @@ TEST_F(HistoryViewTest, Pictures)
         shoot(u"activity-"_s + suffix);
         bool closed = false;
         auto running = [&]() -> QCoro::Task<void> {
-            co_await showSubjectHistory(view, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s);
+            co_await showSubjectHistory(view, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
+                                        Session::zoneOf(session.get()));
             closed = true;
         }();
         QWidget* dialog = nullptr;

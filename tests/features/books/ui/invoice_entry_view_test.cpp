@@ -16,6 +16,7 @@
 #include "features/books/ui/invoice_entry_view.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/reachability.h"
 #include "kit/dock/dock_taskbar.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
@@ -27,6 +28,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/bookkeeping.h"
 #include "session/session_keeper.h"
+#include "shell/session_parts.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -69,7 +71,7 @@ protected:
             std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         sessions = std::make_unique<SessionKeeper>(*api);
     }
-    SheetDock& dock() { return *SheetDock::current(*api); }
+    SheetDock& dock() { return kv::sessionDock(*sessions->current()); }
     QString token(size_t dossier = 0) const { return QString::fromStdString(seed().dossiers.at(dossier).publicToken); }
     Company company(size_t dossier = 0)
     {
@@ -88,7 +90,7 @@ protected:
         saved = 0;
         minimised = 0;
         auto* view = new InvoiceEntryView(
-            *api, company(dossier), [this] { ++saved; }, [this] { ++minimised; },
+            *api, company(dossier), &dock(), [this] { ++saved; }, [this] { ++minimised; },
             QDateTime(QDate(2025, 3, 14), QTime(9, 30)));
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
@@ -150,6 +152,16 @@ protected:
         kvtest::drainEvents();
     }
 
+    // A supplier and one line of 40 on the form, saved.
+    void bookOne(InvoiceEntryView* view)
+    {
+        view->pickParty(supplier(*view));
+        fillLine(view, 0, u"6"_s, u"40"_s, std::nullopt);
+        const int before = saved;
+        view->saveButton()->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return saved == before + 1; })) << view->errorLabel()->text().toStdString();
+    }
+
     kvtest::MemorySecretStore store;
     Preferences prefs;
     DeviceIdentity identity{store, prefs};
@@ -202,6 +214,40 @@ TEST_F(InvoiceEntryViewTest, APurchaseAtSixAndTwentyOneBalancesAgainstThePaperTo
     EXPECT_FALSE(dock().take(view->dockId()));
     // The form stays busy until the workspace replaces it.
     EXPECT_FALSE(view->saveButton()->isEnabled());
+}
+
+// The number the entry will take is asked again once it is spent: after this form's save, and
+// when the service is back after entries were booked elsewhere meanwhile.
+TEST_F(InvoiceEntryViewTest, TheNumberShownIsAskedAgainAfterASaveAndOnReconnection)
+{
+    QPointer<InvoiceEntryView> first = open();
+    const QString taken = first->model().documentNumber(u"auto"_s);
+    const qsizetype blank = taken.indexOf(u' ');
+    ASSERT_GT(blank, 0) << "no number to begin with: " << taken.toStdString();
+    const QString code = taken.left(blank);
+    const int number = taken.mid(blank + 1).toInt();
+    const QString next = code + u' ' + QString::number(number + 1).rightJustified(6, u'0');
+    const QString afterNext = code + u' ' + QString::number(number + 2).rightJustified(6, u'0');
+
+    ASSERT_NO_FATAL_FAILURE(bookOne(first));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !first || first->model().documentNumber(u"auto"_s) == next; }));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->model().documentNumber(u"auto"_s), next);
+    EXPECT_TRUE(first->factsLabel()->text().contains(next)) << first->factsLabel()->text().toStdString();
+
+    // Another form books the next number while this one is offline; back online, this one asks.
+    Reachability::instance().setOverride(false);
+    InvoiceEntryView* second = open();
+    ASSERT_EQ(second->model().documentNumber(u"auto"_s), next);
+    ASSERT_NO_FATAL_FAILURE(bookOne(second));
+    closeView(second);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->model().documentNumber(u"auto"_s), next);
+    Reachability::instance().setOverride(true);
+    EXPECT_TRUE(kvtest::runUntil([&] { return !first || first->model().documentNumber(u"auto"_s) == afterNext; }));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->model().documentNumber(u"auto"_s), afterNext);
+    Reachability::instance().setOverride(std::nullopt);
 }
 
 TEST_F(InvoiceEntryViewTest, ARefusedOrFailedSaveKeepsEverythingAndCanBeSentAgain)
@@ -442,3 +488,22 @@ TEST_F(InvoiceEntryViewTest, Pictures)
 }
 
 } // namespace
+
+// Text alone is input the dock keeps: typing into any one text field of an empty form offers
+// the minimise button.
+TEST_F(InvoiceEntryViewTest, TypingIntoAnyTextFieldAloneOffersMinimise)
+{
+    for (const QString& field : {u"invoiceReference"_s, u"invoiceCommunication"_s, u"invoiceLabel"_s,
+                                 u"invoiceLineLabel"_s, u"invoiceTotal"_s}) {
+        SCOPED_TRACE(field.toStdString());
+        InvoiceEntryView* view = open();
+        ASSERT_FALSE(view->minimizeButton()->isEnabled());
+        auto* edit = view->findChild<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, u"7"_s);
+        EXPECT_TRUE(view->minimizeButton()->isEnabled());
+        closeView(view);
+        for (const DockedSheet& sheet : dock().sheets())
+            dock().remove(sheet.id);
+    }
+}

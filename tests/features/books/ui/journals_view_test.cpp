@@ -52,7 +52,7 @@ protected:
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
         Company company;
         company.publicToken = token();
-        view = new JournalsView(*api, company);
+        view = new JournalsView(*api, company, nullptr);
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         ASSERT_TRUE(kvtest::runUntil([&] { return view->query().value().has_value(); }));

@@ -25,6 +25,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "session/session_keeper.h"
+#include "shell/session_parts.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -55,7 +56,7 @@ protected:
         auto loaded = kvtest::run(api->companies().company(token()));
         ASSERT_TRUE(loaded.value.has_value());
         company = *loaded.value;
-        ASSERT_NE(SheetDock::current(*api), nullptr);
+        ASSERT_NE(sessions->current(), nullptr);
     }
     void TearDown() override
     {
@@ -65,7 +66,7 @@ protected:
     }
     QString token() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
     std::string entriesPath() const { return "/v1/companies/" + token().toStdString() + "/entries"; }
-    SheetDock& dock() { return *SheetDock::current(*api); }
+    SheetDock& dock() { return kv::sessionDock(*sessions->current()); }
     QString draftId() const { return u"misc_entry:"_s + token(); }
     bool docked()
     {
@@ -78,7 +79,7 @@ protected:
     MiscEntryView* open()
     {
         auto* view = new MiscEntryView(
-            *api, company, [this] { ++saved; }, [this] { ++minimised; });
+            *api, company, &dock(), [this] { ++saved; }, [this] { ++minimised; });
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         EXPECT_TRUE(kvtest::runUntil([&] { return view->loaded(); }));
@@ -293,7 +294,7 @@ TEST_F(MiscEntryViewTest, LeftWithInputTheDraftOutlivesARestart)
     // A new session reads the dock back from the stored preferences.
     sessions.reset();
     sessions = std::make_unique<SessionKeeper>(*api);
-    ASSERT_NE(SheetDock::current(*api), nullptr);
+    ASSERT_NE(sessions->current(), nullptr);
     ASSERT_TRUE(docked());
     MiscEntryView* again = open();
     EXPECT_FALSE(docked());
@@ -383,5 +384,24 @@ TEST_F(MiscEntryViewTest, Pictures)
         nav->pop();
         nav->finishAnimations();
         kvtest::drainEvents();
+    }
+}
+
+// Text alone is input the dock keeps: typing into any one text field of an empty form offers
+// the minimise button.
+TEST_F(MiscEntryViewTest, TypingIntoAnyTextFieldAloneOffersMinimise)
+{
+    for (const QString& field : {u"miscLabel"_s, u"miscReference"_s, u"miscLineLabel"_s, u"miscDebit"_s}) {
+        SCOPED_TRACE(field.toStdString());
+        MiscEntryView* view = open();
+        auto* minimise = view->findChild<MinimizeButton*>(u"miscMinimize"_s);
+        ASSERT_FALSE(minimise->isEnabled());
+        type(view->findChild<QLineEdit*>(field), u"7"_s);
+        EXPECT_TRUE(minimise->isEnabled());
+        type(view->findChild<QLineEdit*>(field), QString());
+        leave(view);
+        if (HasFatalFailure())
+            return;
+        dock().remove(draftId());
     }
 }

@@ -114,7 +114,8 @@ protected:
         ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<RecurringEntriesPanel*>() == nullptr; }));
         launch(
             [this]() -> QCoro::Task<void> {
-                const bool generated = co_await showRecurringEntriesDialog(nav, *api, company, [] { return kRecNow; });
+                const bool generated =
+                    co_await showRecurringEntriesDialog(nav, *api, company, nullptr, [] { return kRecNow; });
                 result = generated;
             },
             u"recurring dialog"_s);

@@ -58,19 +58,19 @@ TEST_F(DetailsRulesTest, StatusBadgeHasOneLabelAndColourPerStatus)
     const struct {
         const char* status;
         const char* key;
-        std::uint32_t rgb;
+        Tone tone;
     } cases[] = {
-        {"booked", "documents.status_booked", 0x15803D},
-        {"ignored", "documents.status_ignored", 0x5B6472},
-        {"merged", "documents.duplicates.status_merged", 0x5B6472},
-        {"pending", "documents.status_pending", 0xB45309},
-        {"something_new", "documents.status_pending", 0xB45309},
+        {"booked", "documents.status_booked", Tone::green},
+        {"ignored", "documents.status_ignored", Tone::slate},
+        {"merged", "documents.duplicates.status_merged", Tone::slate},
+        {"pending", "documents.status_pending", Tone::amber},
+        {"something_new", "documents.status_pending", Tone::amber},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         const BadgeLook look = statusBadge(QString::fromLatin1(c.status));
         EXPECT_EQ(look.labelKey, QString::fromLatin1(c.key));
-        EXPECT_EQ(look.rgb, c.rgb);
+        EXPECT_EQ(look.tone, c.tone);
     }
 }
 

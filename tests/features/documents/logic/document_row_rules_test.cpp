@@ -202,10 +202,10 @@ TEST(DocumentRowRules, StatusOptionsKeepTheirOrderWordsAndColours)
     const auto& options = documentStatusOptions();
     ASSERT_EQ(options.size(), 4u);
     EXPECT_EQ(options[0].value, u"pending"_s);
-    EXPECT_EQ(options[0].argb, 0xFFB45309u);
-    EXPECT_EQ(options[1].argb, 0xFF15803Du);
+    EXPECT_EQ(options[0].tone, Tone::amber);
+    EXPECT_EQ(options[1].tone, Tone::green);
     EXPECT_EQ(options[3].labelKey, u"documents.duplicates.status_merged"_s);
-    EXPECT_EQ(options[3].argb, 0xFF5B6472u);
+    EXPECT_EQ(options[3].tone, Tone::slate);
     // Any other word is shown as sent.
     EXPECT_EQ(documentStatusLabel(u"archived"_s), u"archived"_s);
     EXPECT_FALSE(documentStatusOption(u"archived"_s));
@@ -218,7 +218,7 @@ TEST(DocumentRowRules, SoftwareBadgeWithoutRefAccountOrDate)
     const SoftwareBadge plain = softwareBadge(ref, u"Europe/Brussels"_s);
     EXPECT_EQ(plain.label, u"WinAuditor"_s);
     EXPECT_FALSE(plain.applied);
-    EXPECT_FALSE(plain.argb); // the accent colour
+    EXPECT_FALSE(plain.tone); // the accent colour
     EXPECT_EQ(plain.tooltipLines,
               QStringList{Strings::of(u"documents.accounting_software.matched"_s, {{u"software"_s, u"WinAuditor"_s}})});
 
@@ -231,7 +231,7 @@ TEST(DocumentRowRules, SoftwareBadgeWithoutRefAccountOrDate)
     const SoftwareBadge full = softwareBadge(ref, u"Europe/Brussels"_s);
     EXPECT_EQ(full.label, u"F-2025-001"_s);
     EXPECT_TRUE(full.applied);
-    EXPECT_EQ(full.argb, std::optional<quint32>(0xFF15803Du));
+    EXPECT_EQ(full.tone, std::optional<Tone>(Tone::green));
     ASSERT_EQ(full.tooltipLines.size(), 4);
     EXPECT_EQ(full.tooltipLines[0],
               Strings::of(u"documents.accounting_software.applied"_s, {{u"software"_s, u"exact"_s}}));

@@ -186,8 +186,8 @@ TEST_F(DocsExportStateFixture, CountsTheLastAnswersTotal)
 
 // ---- the ZIP of selected documents ----------------------------------------------------------
 
-// A device engine that records its calls and answers as scripted.
-class ZipRoadEngine : public LocalExportEngine {
+// A stand-in for the device that records its calls and answers as scripted.
+class ZipRoadEngine : public DeviceExports {
 public:
     bool available() const override { return open; }
     bool serviceReachable() const override { return reachable; }
@@ -195,11 +195,11 @@ public:
     {
         calls.push_back({token, ids, format});
         if (refuse)
-            throw LocalExportRefused(u"lx.reason.not_allowed"_s);
+            throw LocalExportDenied(u"lx.denied.outside"_s);
         LocalZip zip;
         zip.bytes = "PK-local";
         zip.count = static_cast<int>(ids.size()) - 1;
-        zip.missing = {ids.back()};
+        zip.missing = {QString::number(ids.back())};
         co_return zip;
     }
     struct Call {
@@ -243,7 +243,7 @@ TEST(SelectedZipRoad, ServiceFirstDeviceWhenOutOfReach)
         engine.open = c.engine != Engine::closed;
         engine.reachable = c.engine != Engine::openSeesOffline;
         engine.refuse = c.engine == Engine::refusing;
-        local_export::setEngine(c.engine == Engine::none ? nullptr : &engine);
+        local_export::replaceDeviceExports(c.engine == Engine::none ? nullptr : &engine);
         int serviceCalls = 0;
         ServiceDocumentsZip service = [&serviceCalls, served = c.served](std::vector<std::int64_t> ids,
                                                                          QString format) -> QCoro::Task<QByteArray> {
@@ -258,8 +258,8 @@ TEST(SelectedZipRoad, ServiceFirstDeviceWhenOutOfReach)
                 throw ApiException(u""_s, 422);
             co_return QByteArray("PK-served");
         };
-        const auto out = kvtest::run(selectedDocumentsZip(service, u"tok"_s, {3, 5, 8}, u"pdf"_s));
-        local_export::setEngine(nullptr);
+        const auto out = kvtest::run(selectedDocumentsZip(nullptr, service, u"tok"_s, {3, 5, 8}, u"pdf"_s));
+        local_export::replaceDeviceExports(nullptr);
         EXPECT_EQ(serviceCalls, c.serviceCalls);
         switch (c.ends) {
         case Ends::served:
@@ -283,7 +283,7 @@ TEST(SelectedZipRoad, ServiceFirstDeviceWhenOutOfReach)
             EXPECT_TRUE(engine.calls.empty());
             break;
         case Ends::localRefusal:
-            ASSERT_TRUE(out.errorAs<LocalExportRefused>());
+            ASSERT_TRUE(out.errorAs<LocalExportDenied>());
             break;
         }
     }

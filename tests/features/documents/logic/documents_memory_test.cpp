@@ -20,21 +20,18 @@ TEST(DocumentsMemoryTest, GoesWithTheSession)
     kvtest::MemorySecretStore vault;
     kv::DeviceIdentity device{vault, prefs};
     kv::ApiClient api{kv::ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, vault, device};
-    EXPECT_EQ(kv::DocumentsMemory::of(api), nullptr) << "signed out: nothing is remembered";
-
     auto first = std::make_unique<kv::Session>(api);
-    kv::DocumentsMemory* memory = kv::DocumentsMemory::of(api);
+    kv::DocumentsMemory* memory = kv::DocumentsMemory::of(first.get());
     ASSERT_NE(memory, nullptr);
-    EXPECT_EQ(kv::DocumentsMemory::of(api), memory) << "one per session";
+    EXPECT_EQ(kv::DocumentsMemory::of(first.get()), memory) << "one per session";
     memory->scrollPositions[u"documents:1:50:null:null:Dupont"_s] = 420;
     memory->linkSearch = u"INV-7"_s;
     first.reset();
-    EXPECT_EQ(kv::DocumentsMemory::of(api), nullptr);
 
     kv::Session next(api);
-    ASSERT_NE(kv::DocumentsMemory::of(api), nullptr);
-    EXPECT_TRUE(kv::DocumentsMemory::of(api)->scrollPositions.empty());
-    EXPECT_FALSE(kv::DocumentsMemory::of(api)->linkSearch);
+    ASSERT_NE(kv::DocumentsMemory::of(&next), nullptr);
+    EXPECT_TRUE(kv::DocumentsMemory::of(&next)->scrollPositions.empty());
+    EXPECT_FALSE(kv::DocumentsMemory::of(&next)->linkSearch);
 }
 
 } // namespace

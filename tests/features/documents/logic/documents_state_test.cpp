@@ -78,6 +78,7 @@ protected:
     std::unique_ptr<DocumentsState> make()
     {
         DocumentsState::Dependencies deps;
+        deps.session = signedIn;
         deps.sleep = time.sleeper();
         deps.refreshTicker = clock.factory();
         deps.now = time.clock();
@@ -118,6 +119,8 @@ protected:
     kvtest::MemorySecretStore vault;
     DeviceIdentity device{vault, prefs};
     ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, vault, device};
+    // The signed-in user's session the next state is made in; none: a view shown alone.
+    Session* signedIn = nullptr;
     kvtest::ManualTime time{QDateTime(QDate(2026, 5, 4), QTime(10, 0))};
     kvtest::FakeClock clock;
 
@@ -189,6 +192,7 @@ TEST(DocumentsQueryArgsTest, PeriodOrFiscalYearAndTheSort)
 TEST_F(DocsStateFixture, ThePanelLinksSearchGoesInTheFirstRequestOnce)
 {
     Session session(api);
+    signedIn = &session;
     DocumentsState::setPendingLink(session, u"INV-77"_s, u"123456"_s);
     auto first = make();
     ASSERT_FALSE(calls.empty());

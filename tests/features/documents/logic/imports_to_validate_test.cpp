@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/documents/logic/imports_to_validate.h"
+#include "l10n/app_locale.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -120,3 +121,20 @@ TEST(PendingImports, AfterReviewOutcomes)
 }
 
 } // namespace
+
+// The reading engine is named for people; a new engine still shows, as the service calls it.
+TEST(PendingImports, TheReadingEngineIsNamedForPeople)
+{
+    kv::AppLocale::instance().code.set(u"fr"_s);
+    struct Case {
+        QString engine;
+        QString shown;
+    };
+    for (const Case& c : std::vector<Case>{{u"builtin"_s, u"Lecture automatique"_s},
+                                           {u"ai"_s, u"Lecture par IA"_s},
+                                           {u"xml"_s, u"Facture électronique (XML)"_s},
+                                           {u"ocr-v9"_s, u"ocr-v9"_s}}) {
+        SCOPED_TRACE(c.engine.toStdString());
+        EXPECT_EQ(pendingimports::engineLabel(c.engine), c.shown);
+    }
+}

@@ -41,8 +41,8 @@ using namespace kv;
 
 namespace {
 
-// A device engine whose offline layer sees the service out of reach.
-class ExportUiOfflineEngine : public LocalExportEngine {
+// A stand-in for the device whose offline layer sees the service out of reach.
+class ExportUiOfflineEngine : public DeviceExports {
 public:
     bool available() const override { return true; }
     bool serviceReachable() const override { return false; }
@@ -83,7 +83,7 @@ protected:
     }
     void TearDown() override
     {
-        local_export::setEngine(nullptr);
+        local_export::replaceDeviceExports(nullptr);
         window.reset();
         kvtest::drainEvents();
         FileSaver::instance().attach(nullptr);
@@ -322,7 +322,7 @@ TEST_F(DocsExportUi, SelectedDocumentsZipFromTheServiceThenFromTheDevice)
 
     // Offline with a local store: no request, the device's archive and its line in the message.
     ExportUiOfflineEngine engine;
-    local_export::setEngine(&engine);
+    local_export::replaceDeviceExports(&engine);
     service().clearRequests();
     select();
     run(u"pdf"_s);

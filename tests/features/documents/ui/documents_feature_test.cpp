@@ -28,15 +28,15 @@ TEST(DocumentsFeatureLink, OnlyADocumentsLinkLeavesItsStartValues)
     kv::FeatureRegistry registry;
     kv::registerDocumentsFeature(registry);
 
-    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, 1, u"INV-7"_s, u"42"_s});
+    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, u"documents"_s, u"INV-7"_s, u"42"_s});
     // A later link elsewhere wipes what an earlier documents link left.
-    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, 1, u"INV-8"_s, u"43"_s});
+    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, u"documents"_s, u"INV-8"_s, u"43"_s});
     EXPECT_EQ(DocumentsState::takePendingSearch(session), std::optional<QString>(u"INV-8"_s));
     EXPECT_EQ(DocumentsState::takePendingBrevalundDocumentId(session), std::optional<QString>(u"43"_s));
     EXPECT_EQ(DocumentsState::takePendingSearch(session), std::nullopt) << "read once";
 
-    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, 1, u"INV-9"_s, u"44"_s});
-    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, 20, u"INV-9"_s, std::nullopt});
+    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, u"documents"_s, u"INV-9"_s, u"44"_s});
+    registry.notifyCompanyLink(session, QxPanelTarget{u"company"_s, u"tokA"_s, u"cloud"_s, u"INV-9"_s, std::nullopt});
     EXPECT_EQ(DocumentsState::takePendingSearch(session), std::nullopt);
     EXPECT_EQ(DocumentsState::takePendingBrevalundDocumentId(session), std::nullopt);
 }

@@ -16,8 +16,11 @@
 #include "features/documents/ui/documents_header.h"
 #include "features/documents/ui/documents_page.h"
 #include "features/documents/ui/documents_view.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/grid/data_grid.h"
+#include "kit/selection/document_selection_bar.h"
+#include "kit/selection/selection_check.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -69,7 +72,8 @@ protected:
     QString dossier() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
     std::string documentsPath() const { return "/v1/companies/" + dossier().toStdString() + "/documents"; }
 
-    DocumentsView* open()
+    // `session`: the signed-in user's, as the workspace hands it (none: a view shown alone).
+    DocumentsView* open(Session* session = nullptr)
     {
         Company company;
         company.publicToken = dossier();
@@ -78,7 +82,9 @@ protected:
         year.code = u"ALL"_s;
         year.startsOn = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
         year.endsOn = QDateTime(QDate(2099, 12, 31), QTime(0, 0));
-        auto* view = new DocumentsView(*api, company, year, {});
+        DocumentsState::Dependencies deps;
+        deps.session = session;
+        auto* view = new DocumentsView(*api, company, year, {}, std::move(deps));
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         settle(view);
@@ -170,7 +176,7 @@ TEST_F(DocsViewFixture, FilterSortAndPageReachTheService)
 TEST_F(DocsViewFixture, TheListsPlaceStaysWithTheSession)
 {
     auto session = std::make_unique<Session>(*api);
-    DocumentsView* view = open();
+    DocumentsView* view = open(session.get());
     ASSERT_TRUE(view->state().documentsQuery().value());
     const DocumentsPage answer = *view->state().documentsQuery().value();
     // A page for a new answer, low enough for the dossier's rows to overflow it.
@@ -261,7 +267,9 @@ TEST_F(DocsViewFixture, HeaderFollowsItsWidth)
         header->resize(c.width, header->height());
         kvtest::drainEvents();
         EXPECT_EQ(header->currentLayout().twoRows, c.twoRows);
-        EXPECT_EQ(header->searchField()->width(), c.search);
+        // The layout's width, widened only as far as the search's hint needs to show whole.
+        EXPECT_EQ(header->searchField()->width(),
+                  std::max(c.search, kv::widthShowingHint(header->searchField(), 0)));
         EXPECT_EQ(header->moreButton()->parentWidget()->isVisibleTo(header.get()), c.more);
         EXPECT_EQ(header->exportButton()->parentWidget()->isVisibleTo(header.get()), !c.more);
         header->layout()->activate();
@@ -355,3 +363,63 @@ TEST_F(DocsViewFixture, Pictures)
 }
 
 } // namespace
+
+// Ticking a row opens the selection bar above the list; the list scrolls by what the bar takes,
+// so a second click aimed at the next row's box, where it was, ticks that row.
+TEST_F(DocsViewFixture, TheNextRowsBoxStaysUnderThePointerWhenTheSelectionBarOpens)
+{
+    DocumentsView* view = open();
+    ASSERT_NE(view->pageView(), nullptr);
+    const auto boxes = [&] {
+        QList<SelectionCheck*> shown;
+        for (SelectionCheck* box : view->pageView()->findChildren<SelectionCheck*>())
+            if (box->isVisible() && box->shown())
+                shown.append(box);
+        std::sort(shown.begin(), shown.end(), [](SelectionCheck* a, SelectionCheck* b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        return shown;
+    };
+    auto* bar = view->findChild<DocumentSelectionBar*>(u"documentsSelectionBar"_s);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->height(), 0);
+    QList<SelectionCheck*> before = boxes();
+    ASSERT_GE(before.size(), 2);
+    SelectionCheck* first = before.at(0);
+    SelectionCheck* second = before.at(1);
+    const QString secondKey = second->key();
+    const QPoint aimed = second->mapToGlobal(second->rect().center());
+
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    ASSERT_TRUE(kvtest::runUntil([&] { return bar->height() > 0 && bar->height() == bar->activeHeight(); }));
+    kvtest::drainEvents();
+
+    // Whatever is under the pointer now gets the click, as it would for a user.
+    QWidget* under = QApplication::widgetAt(aimed);
+    auto* box = qobject_cast<SelectionCheck*>(under);
+    for (QWidget* w = under; !box && w; w = w->parentWidget())
+        box = qobject_cast<SelectionCheck*>(w);
+    ASSERT_NE(box, nullptr) << "no selection box under the pointer any more; under it: "
+                            << (under ? under->metaObject()->className() : "nothing") << " "
+                            << (under ? under->objectName().toStdString() : "") << ", the box aimed at now at "
+                            << [&] {
+                                   for (SelectionCheck* b : boxes())
+                                       if (b->key() == secondKey)
+                                           return b->mapToGlobal(b->rect().center()).y();
+                                   return -1;
+                               }() << " against " << aimed.y();
+    EXPECT_EQ(box->key(), secondKey) << "another row moved under the pointer";
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->mapFromGlobal(aimed));
+    kvtest::drainEvents();
+    EXPECT_EQ(view->state().selection().count(), 2);
+    EXPECT_TRUE(view->state().selection().selectedKeys().contains(secondKey));
+
+    // Closing the bar gives the rows their place back.
+    view->state().selection().clear();
+    ASSERT_TRUE(kvtest::runUntil([&] { return bar->height() == 0; }));
+    kvtest::drainEvents();
+    for (SelectionCheck* b : boxes())
+        if (b->key() == secondKey)
+            EXPECT_EQ(b->mapToGlobal(b->rect().center()), aimed);
+    EXPECT_EQ(view->pageView()->listArea()->verticalScrollBar()->value(), 0);
+}

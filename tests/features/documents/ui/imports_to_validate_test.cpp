@@ -89,7 +89,7 @@ protected:
     QString inbox() const { return QString::fromStdString(seed().inbox.token); }
 
     // The documents tab of `token` on its imports to validate, with every answer in.
-    DocumentsView* open(const QString& token, std::function<void(int)> onSelectTab = {},
+    DocumentsView* open(const QString& token, std::function<void(const QString&)> onSelectTab = {},
                         ImportUploadsEntry uploadsEntry = {})
     {
         Company company;
@@ -402,16 +402,16 @@ TEST_F(PendingImportsTest, GridListsTheImportsSelectsAndOpensOnTheSecondClick)
 
 TEST_F(PendingImportsTest, BannerShowsWithoutAReadingEngineAndOpensTheSettings)
 {
-    std::vector<int> tabs;
-    DocumentsView* view =
-        open(QString::fromStdString(seed().inbox.dossierWithoutEngines), [&tabs](int tab) { tabs.push_back(tab); });
+    std::vector<QString> tabs;
+    DocumentsView* view = open(QString::fromStdString(seed().inbox.dossierWithoutEngines),
+                               [&tabs](const QString& tab) { tabs.push_back(tab); });
     auto* banner = view->findChild<QWidget*>(u"aiBannerSlot"_s);
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
     auto* settings = banner->findChild<QPushButton*>(u"aiBannerSettings"_s);
     ASSERT_NE(settings, nullptr);
     QTest::mouseClick(settings, Qt::LeftButton);
-    EXPECT_EQ(tabs, std::vector<int>{16});
+    EXPECT_EQ(tabs, std::vector<QString>{u"settings"_s});
 
     DocumentsView* configured = open(inbox());
     EXPECT_FALSE(configured->findChild<QWidget*>(u"aiBannerSlot"_s)->isVisible());

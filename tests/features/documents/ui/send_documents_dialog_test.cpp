@@ -23,6 +23,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
+#include "session/session.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -43,7 +44,6 @@ protected:
     {
         AppLocale::instance().code.set(u"en"_s);
         useTheme(u"papier"_s);
-        brussels.configure(u"Europe/Brussels"_s);
         connect(adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1200, 900));
         view = new QWidget;
@@ -62,7 +62,8 @@ protected:
     void connect(const QString& token)
     {
         api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, token);
-        api->setUserTime(&brussels);
+        session = std::make_unique<Session>(*api);
+        session->userTime().configure(u"Europe/Brussels"_s);
     }
 
     // The dossier the dialog mails from: the first one unless a test picks another.
@@ -102,7 +103,7 @@ protected:
     {
         QStringList items{u"Invoice INV-7 · Acme"_s};
         std::optional<QString> subject = u"Invoice INV-7"_s;
-        const bool sent = co_await showSendDocumentsDialog(view, *api, std::move(c), std::move(items),
+        const bool sent = co_await showSendDocumentsDialog(view, *api, session.get(), std::move(c), std::move(items),
                                                            std::move(subject), std::move(ids));
         result = sent;
     }
@@ -138,8 +139,9 @@ protected:
     Preferences prefs;
     kvtest::MemorySecretStore vault;
     DeviceIdentity device{vault, prefs};
-    UserTime brussels;
     std::unique_ptr<ApiClient> api;
+    // The signed-in user's, whose time zone dates the links.
+    std::unique_ptr<Session> session;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
     QWidget* view = nullptr;

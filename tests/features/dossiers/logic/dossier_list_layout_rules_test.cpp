@@ -150,7 +150,7 @@ QString menuValues(const std::vector<CompanyMenuEntry>& entries)
 {
     QStringList out;
     for (const auto& e : entries)
-        out << e.value + (e.tab ? u":"_s + QString::number(*e.tab) : QString()) + (e.dividerAfter ? u"|"_s : QString());
+        out << e.value + (e.tab ? u":"_s + *e.tab : QString()) + (e.dividerAfter ? u"|"_s : QString());
     return out.join(u',');
 }
 
@@ -161,11 +161,11 @@ TEST(DossierMenu, EntriesFollowTheDossierAndTheFirm)
     Company withoutVat;
     Company emptyVat;
     emptyVat.vatNumber = QString();
-    const QString all = u"open,documents:1,bank:2,vat:9,obligations:25,compliance:24|"_s;
-    EXPECT_EQ(menuValues(companyMenuEntries(withVat, true)), all + u",event,copy_vat,edit:16"_s);
-    EXPECT_EQ(menuValues(companyMenuEntries(withoutVat, true)), all + u",event,edit:16"_s);
-    EXPECT_EQ(menuValues(companyMenuEntries(emptyVat, true)), all + u",event,edit:16"_s);
-    EXPECT_EQ(menuValues(companyMenuEntries(withVat, false)), all + u",copy_vat,edit:16"_s);
+    const QString all = u"open,documents:documents,bank:bank,vat:vat,obligations:obligations,compliance:compliance|"_s;
+    EXPECT_EQ(menuValues(companyMenuEntries(withVat, true)), all + u",event,copy_vat,edit:settings"_s);
+    EXPECT_EQ(menuValues(companyMenuEntries(withoutVat, true)), all + u",event,edit:settings"_s);
+    EXPECT_EQ(menuValues(companyMenuEntries(emptyVat, true)), all + u",event,edit:settings"_s);
+    EXPECT_EQ(menuValues(companyMenuEntries(withVat, false)), all + u",copy_vat,edit:settings"_s);
 }
 
 TEST(DossierPanel, ActionsNeedAFirm)

@@ -35,6 +35,7 @@
 #include "services/client_access.h"
 #include "session/session_keeper.h"
 #include "shell/root_view.h"
+#include "shell/session_parts.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/features.h"
 #include "support/log_capture.h"
@@ -95,6 +96,14 @@ protected:
         sessions = std::make_unique<kv::SessionKeeper>(*api);
     }
 
+    // The list follows the session the test's keeper makes, as the root view's list does.
+    CompaniesScreen::Options listOptions()
+    {
+        CompaniesScreen::Options options;
+        options.sessions = sessions.get();
+        return options;
+    }
+
     CompaniesScreen* openList(const std::string& email)
     {
         signIn(email);
@@ -103,7 +112,7 @@ protected:
 
     CompaniesScreen* openListForClient()
     {
-        auto* screen = new CompaniesScreen(*api);
+        auto* screen = new CompaniesScreen(*api, listOptions());
         kv::DialogOptions home;
         home.name = u"home"_s;
         nav->open(kv::RouteKind::page, screen, home);
@@ -188,6 +197,23 @@ TEST_F(CompaniesScreenTest, AUserOfOneFirmSeesEveryDossierAndNoSwitch)
     EXPECT_EQ(bar->switchButton(), nullptr);
 }
 
+// The feature that owns the transfers gives the header its button (outside demo): it counts
+// the firm's requests that wait for an answer.
+TEST_F(CompaniesScreenTest, TheTransfersButtonCountsTheRequestsThatWait)
+{
+    auto* screen = openList(seed().admin.email);
+    const auto tip = [&] {
+        for (QToolButton* b : screen->firmBar()->actionButtons())
+            if (b->objectName() == u"transfers"_s)
+                return b->toolTip();
+        return QString();
+    };
+    const auto wanted = []() -> QString {
+        return kv::Strings::of(u"tr.button"_s) + u" · "_s + kv::Strings::of(u"tr.status.pending"_s) + u" (2)"_s;
+    };
+    EXPECT_TRUE(kvtest::runUntil([&] { return tip() == wanted(); })) << tip().toStdString();
+}
+
 TEST_F(CompaniesScreenTest, SearchFiltersAsYouTypeWithoutAskingTheServiceAgain)
 {
     auto* screen = openList(accountant().email);
@@ -268,7 +294,7 @@ TEST_F(CompaniesScreenTest, LayoutSwitchShowsRowsAndPersists)
 
     // The next start reads it back.
     kv::AppPreferences::instance().init(&prefs);
-    auto* again = new CompaniesScreen(*api);
+    auto* again = new CompaniesScreen(*api, listOptions());
     nav->pushPage(again, u"again"_s);
     nav->finishAnimations();
     ASSERT_TRUE(kvtest::runUntil([&] { return again->loadState() == CompaniesScreen::LoadState::done; }));
@@ -309,7 +335,7 @@ TEST_F(CompaniesScreenTest, FirmSwitchFiltersAtOnceAndSurvivesARestart)
     EXPECT_EQ(actions, (QStringList{u"team"_s, u"transfers"_s, u"compliance"_s, u"fidu"_s}));
 
     // The next start reads the stored firm.
-    auto* again = new CompaniesScreen(*api);
+    auto* again = new CompaniesScreen(*api, listOptions());
     nav->pushPage(again, u"again"_s);
     nav->finishAnimations();
     ASSERT_TRUE(kvtest::runUntil([&] { return again->loadState() == CompaniesScreen::LoadState::done; }));
@@ -318,7 +344,7 @@ TEST_F(CompaniesScreenTest, FirmSwitchFiltersAtOnceAndSurvivesARestart)
 
     // A stored firm the user no longer belongs to: the first firm again.
     prefs.setString(u"kestravon.firm"_s, u"gone"_s);
-    auto* third = new CompaniesScreen(*api);
+    auto* third = new CompaniesScreen(*api, listOptions());
     nav->pushPage(third, u"third"_s);
     nav->finishAnimations();
     ASSERT_TRUE(kvtest::runUntil([&] { return third->loadState() == CompaniesScreen::LoadState::done; }));
@@ -418,7 +444,7 @@ TEST_F(CompaniesScreenTest, TheDossierMenuFollowsTheDossierAndOpensAtATab)
     menu->choose(u"vat"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return topWorkspace() != nullptr; }));
     EXPECT_EQ(topWorkspace()->publicToken(), with->publicToken);
-    EXPECT_EQ(topWorkspace()->tab(), 9);
+    EXPECT_EQ(topWorkspace()->tab(), u"vat"_s);
 }
 
 TEST_F(CompaniesScreenTest, TheDialogsReloadTheListOnlyWhenTheyAnswerTrue)
@@ -461,7 +487,7 @@ TEST_F(CompaniesScreenTest, ANewDossierAskedForDuringTheLoadWaitsForIt)
 {
     signIn(accountant().email);
     // The answer is handed in by the test, so the load is pending for as long as it wants.
-    CompaniesScreen::Options options;
+    CompaniesScreen::Options options = listOptions();
     options.loadOnStart = false;
     auto* screen = new CompaniesScreen(*api, options);
     nav->open(kv::RouteKind::page, screen);
@@ -511,7 +537,7 @@ TEST_F(CompaniesScreenTest, APanelActionSetBeforeTheListExistsRunsAfterItsFirstF
     auto task = me();
     ASSERT_TRUE(kvtest::runUntil([&] { return known; }));
     sessions->current()->links().companiesAction.set(u"prospect"_s);
-    auto* screen = new CompaniesScreen(*api);
+    auto* screen = new CompaniesScreen(*api, listOptions());
     nav->open(kv::RouteKind::page, screen);
     ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost() && nav->topmost()->kind() != kv::RouteKind::page; }));
     EXPECT_EQ(sessions->current()->links().companiesAction.value(), std::nullopt);
@@ -587,7 +613,7 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
         return workspace != nullptr;
     }));
     EXPECT_EQ(workspace->publicToken(), QString::fromStdString(dossier));
-    EXPECT_EQ(workspace->tab(), 2);
+    EXPECT_EQ(workspace->tab(), u"bank"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return workspace->company().has_value(); }));
     EXPECT_EQ(workspace->company()->publicToken, QString::fromStdString(dossier));
     EXPECT_EQ(kv::SignInLinkHub::instance().panelPending.value(), std::nullopt);
@@ -600,7 +626,7 @@ TEST_F(CompaniesScreenTest, TheSheetDockOpensDossiersThroughTheListWhileItExists
 {
     auto* screen = openList(accountant().email);
     ASSERT_NE(sessions->current(), nullptr);
-    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
+    kv::SheetDock& dock = kv::sessionDock(*sessions->current());
     ASSERT_TRUE(dock.hasOnOpenCompany());
     const QString token = QString::fromStdString(seed().listDossiers.at(7));
     dock.openCompany(token);

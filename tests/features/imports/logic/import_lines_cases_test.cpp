@@ -23,12 +23,8 @@ struct LinesCase {
     QStringList fields;
 };
 
-// Beside the test's own source: tests/fixtures/import_lines.
-QString linesCasesPath()
-{
-    const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    return here.absoluteFilePath(QStringLiteral("../../../fixtures/import_lines/import_lines_cases.tsv"));
-}
+// tests/fixtures/import_lines of the source tree.
+QString linesCasesPath() { return QStringLiteral(KV_FIXTURES_DIR "/import_lines/import_lines_cases.tsv"); }
 
 std::vector<LinesCase> linesCases()
 {

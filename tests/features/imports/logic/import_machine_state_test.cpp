@@ -263,32 +263,58 @@ TEST_F(ImportMachineStateTest, WaitingCardsSlideToTheirPlaces)
     EXPECT_TRUE(near(places(), {{4, 10, 0.55}, {10, 12, 0.70}}));
 }
 
-TEST_F(ImportMachineStateTest, FrameValuesAlongOneFeed)
+// The shape of one feed, read millisecond by millisecond: the sheet travels to the mouth, the
+// machine chews once, the stamp comes in only once the sheet is there, overshoots and lands,
+// then fades out entirely before the next sheet.
+TEST_F(ImportMachineStateTest, OneFeedTravelsChewsStampsAndFades)
 {
     finished = items(1);
     state.update(finished, 0);
-    const struct {
-        std::chrono::milliseconds at;
-        double travel, chew, stampIn, stampOut;
-    } cases[] = {
-        // t = at / 600
-        {0ms, 0.0, 0.0, 0.0, 0.0},
-        {360ms, 1.0, 1.0, 0.633, 0.0}, // t 0.6: at the mouth, chewing hardest, the stamp coming
-        {504ms, 1.0, 0.0, 1.0, 0.0},   // t 0.84: chewed, stamp in place
-        {570ms, 1.0, 0.0, 1.0, 0.5},   // t 0.95: the stamp fading
-    };
-    std::chrono::milliseconds at{0};
-    for (const auto& c : cases) {
-        clock.advance(c.at - at);
-        at = c.at;
-        const auto frame = state.frame();
-        EXPECT_NEAR(frame.travel, c.travel, 0.01) << at.count();
-        EXPECT_NEAR(frame.chew, c.chew, 0.01) << at.count();
-        EXPECT_NEAR(frame.stampIn, c.stampIn, 0.01) << at.count();
-        EXPECT_NEAR(frame.stampOut, c.stampOut, 0.01) << at.count();
+    std::vector<ImportMachineState::Frame> frames;
+    for (int ms = 0; ms < 2000 && state.current(); ++ms) {
+        frames.push_back(state.frame());
+        clock.advance(1ms);
     }
-    // The stamp overshoots a little before it lands.
-    EXPECT_GT(ImportMachineState::interval(0.75, 0.55, 0.84, ImportMachineState::easeOutBack()), 1.0);
+    ASSERT_GT(frames.size(), 100u);
+    EXPECT_FALSE(state.current()) << "the feed ends";
+
+    const auto& first = frames.front();
+    EXPECT_EQ(first.travel, 0.0);
+    EXPECT_EQ(first.chew, 0.0);
+    EXPECT_EQ(first.stampIn, 0.0);
+    double stampPeak = 0, chewPeak = 0;
+    std::size_t arrived = frames.size(), chewTop = 0, landedAt = frames.size();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& f = frames[i];
+        if (i > 0) {
+            EXPECT_GE(f.travel, frames[i - 1].travel) << "the sheet never goes back, " << i << " ms";
+            EXPECT_GE(f.stampOut, frames[i - 1].stampOut) << "the fade never goes back, " << i << " ms";
+        }
+        if (f.travel < 1.0)
+            EXPECT_EQ(f.stampIn, 0.0) << "no stamp before the sheet is at the mouth, " << i << " ms";
+        else
+            arrived = std::min(arrived, i);
+        if (f.chew > chewPeak) {
+            chewPeak = f.chew;
+            chewTop = i;
+        }
+        stampPeak = std::max(stampPeak, f.stampIn);
+        if (f.stampOut > 0.0)
+            landedAt = std::min(landedAt, i);
+        if (f.stampOut > 0.0)
+            EXPECT_NEAR(f.stampIn, 1.0, 1e-9) << "the stamp fades where it landed, " << i << " ms";
+    }
+    EXPECT_LT(arrived, frames.size()) << "the sheet reaches the mouth";
+    EXPECT_NEAR(chewPeak, 1.0, 0.01) << "one full chew";
+    EXPECT_GT(chewTop, arrived) << "the machine chews hardest once the sheet is in";
+    EXPECT_GT(stampPeak, 1.02) << "the stamp overshoots before it lands";
+    EXPECT_LT(landedAt, frames.size()) << "the stamp fades";
+
+    const auto& last = frames.back();
+    EXPECT_EQ(last.travel, 1.0);
+    EXPECT_NEAR(last.chew, 0.0, 1e-9) << "the chewing has stopped";
+    EXPECT_EQ(last.stampIn, 1.0);
+    EXPECT_EQ(last.stampOut, 1.0) << "the stamp is gone (its opacity 1 - stampOut) when the feed ends";
 }
 
 } // namespace

@@ -140,18 +140,30 @@ TEST_F(ImportLinesSectionTest, GapsFollowTheTypedNet)
 TEST_F(ImportLinesSectionTest, AmountsTakeTheChosenFontsAndTheirScale)
 {
     // Amounts used a blank font setup: no monospaced family (the platform's fallback, a serif
-    // here) and no text scale.
+    // here) and no text scale. The sizes at a scale of 1.25 are measured against those at 1.0.
     const FontSetup before = TextStyles::current();
     FontSetup chosen = before;
     chosen.monoFamily = resolveMonoFamily(u"DejaVu Sans Mono"_s);
+    ASSERT_FALSE(chosen.monoFamily.isEmpty());
+    const auto amountWidgets = [this] {
+        return std::vector<const QWidget*>{section->totalsPanel()->cell(u"net"_s, u"read"_s), editor(0)->amountNet()};
+    };
+    std::vector<int> unscaled;
+    chosen.scale = 1.0;
+    TextStyles::setCurrent(chosen);
+    build();
+    for (const QWidget* w : amountWidgets()) {
+        EXPECT_EQ(w->font().family(), chosen.monoFamily);
+        EXPECT_GT(w->font().pixelSize(), 0);
+        unscaled.push_back(w->font().pixelSize());
+    }
     chosen.scale = 1.25;
     TextStyles::setCurrent(chosen);
     build();
-    const QFont expected = TextStyles::font(TextStyle::amount);
-    for (const QWidget* w : std::initializer_list<const QWidget*>{section->totalsPanel()->cell(u"net"_s, u"read"_s),
-                                                                  editor(0)->amountNet()}) {
-        EXPECT_EQ(w->font().family(), expected.family());
-        EXPECT_EQ(w->font().pixelSize(), expected.pixelSize());
+    const auto scaled = amountWidgets();
+    for (std::size_t i = 0; i < scaled.size(); ++i) {
+        EXPECT_EQ(scaled[i]->font().family(), chosen.monoFamily) << i;
+        EXPECT_NEAR(scaled[i]->font().pixelSize(), unscaled[i] * 1.25, 1.0) << i;
     }
     TextStyles::setCurrent(before);
 }

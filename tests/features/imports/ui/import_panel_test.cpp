@@ -20,6 +20,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
+#include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -44,37 +45,53 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(ImportStatusParts, ColoursAndIconsOfEachStatus)
+// What a reader of the panel relies on, not the table of roles: every outcome has an icon the
+// font draws, no two outcomes look alike, the statuses still on their way share one look, and a
+// duplicate reads as an error only when it is exact.
+TEST(ImportStatusParts, EachStatusHasALookOfItsOwn)
 {
-    useTheme(u"papier"_s);
-    const Palette& pal = ThemeHub::instance().palette();
-    const struct {
-        QString status;
-        std::optional<QString> level;
-        QColor colour;
-        QStringView icon;
-    } cases[] = {
-        {u"ready"_s, {}, pal.success(), icon::checkCircle},
-        {u"validated"_s, {}, pal.success(), icon::verified},
-        {u"needs_review"_s, {}, pal.warning(), icon::rateReview},
-        {u"error"_s, {}, pal.error(), icon::error},
-        {u"duplicate"_s, {}, pal.error(), icon::difference},
-        {u"duplicate"_s, u"exact"_s, pal.error(), icon::difference},
-        {u"duplicate"_s, u"probable"_s, pal.warning(), icon::difference},
-        {u"duplicate"_s, u"possible"_s, pal.warning(), icon::difference},
-        {u"merged"_s, {}, pal.inkMuted(), icon::merge},
-        {u"analyzing"_s, {}, pal.accent(), icon::hourglassEmpty},
-        {u"uploading"_s, {}, pal.accent(), icon::hourglassEmpty},
-    };
-    for (const auto& c : cases) {
-        const std::string name = QString(c.status + u'/' + c.level.value_or(u"-"_s)).toStdString();
-        EXPECT_EQ(importPhaseColor(c.status, c.level), c.colour) << name;
-        EXPECT_EQ(importPhaseIcon(c.status), c.icon) << name;
+    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+        useTheme(theme);
+        const QString outcomes[] = {u"ready"_s, u"validated"_s, u"needs_review"_s,
+                                    u"error"_s, u"duplicate"_s, u"merged"_s};
+        const QString underWay[] = {u"queued"_s, u"uploading"_s, u"analyzing"_s};
+        QList<QPair<QRgb, QString>> looks;
+        for (const QString& status : outcomes) {
+            const QString icon = importPhaseIcon(status).toString();
+            EXPECT_NE(iconCodepoint(icon), 0) << status.toStdString() << ": " << icon.toStdString();
+            const QPair<QRgb, QString> look{importPhaseColor(status).rgba(), icon};
+            EXPECT_FALSE(looks.contains(look)) << status.toStdString() << " looks like another status";
+            looks.append(look);
+        }
+        const QPair<QRgb, QString> waiting{importPhaseColor(underWay[0]).rgba(),
+                                           importPhaseIcon(underWay[0]).toString()};
+        EXPECT_NE(iconCodepoint(waiting.second), 0);
+        EXPECT_FALSE(looks.contains(waiting)) << "a status under way looks like an outcome";
+        for (const QString& status : underWay)
+            EXPECT_EQ((QPair<QRgb, QString>{importPhaseColor(status).rgba(), importPhaseIcon(status).toString()}),
+                      waiting)
+                << status.toStdString();
+
+        // An exact duplicate is as serious as an error; a probable or possible one asks for a
+        // look, as a line to review does. The badge of a level says the same.
+        const QColor error = importPhaseColor(u"error"_s);
+        const QColor review = importPhaseColor(u"needs_review"_s);
+        EXPECT_EQ(importPhaseColor(u"duplicate"_s), error);
+        EXPECT_EQ(importPhaseColor(u"duplicate"_s, u"exact"_s), error);
+        EXPECT_EQ(importPhaseColor(u"duplicate"_s, u"probable"_s), review);
+        EXPECT_EQ(importPhaseColor(u"duplicate"_s, u"possible"_s), review);
+        EXPECT_EQ(duplicateLevelColour(u"exact"_s), error);
+        EXPECT_EQ(duplicateLevelColour(u"probable"_s), review);
+        // Each kind of file its own tile, any other kind the plain file.
+        QStringList kindIcons;
+        for (const QString kind : {u"pdf"_s, u"image"_s, u"xml"_s, u"zip"_s, u"docx"_s}) {
+            const QString icon = importKindIcon(kind).toString();
+            EXPECT_NE(iconCodepoint(icon), 0) << kind.toStdString();
+            EXPECT_FALSE(kindIcons.contains(icon)) << kind.toStdString();
+            kindIcons.append(icon);
+        }
+        EXPECT_EQ(importKindIcon(u"odt"_s), importKindIcon(u"docx"_s));
     }
-    EXPECT_EQ(duplicateLevelColour(u"exact"_s), pal.error());
-    EXPECT_EQ(duplicateLevelColour(u"probable"_s), pal.warning());
-    EXPECT_EQ(importKindIcon(u"zip"_s), icon::folderZip);
-    EXPECT_EQ(importKindIcon(u"docx"_s), icon::insertDriveFile);
 }
 
 TEST(ImportStatusParts, StepBarSegments)

@@ -31,7 +31,7 @@
 #include "shell/app_shell.h"
 #include "shell/feature_registry.h"
 #include "shell/root_view.h"
-#include "signin_service.h"
+#include "signin/signin_service.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"

@@ -244,6 +244,10 @@ TEST_F(SyncPanelRulesTest, ConflictHeadingAndCellsReadAsTheUserExpects)
     EXPECT_EQ(conflictHeadingOf(conflict), Strings::of(u"offline.res.bank_transactions"_s));
     conflict.label = u"#42"_s;
     EXPECT_EQ(conflictHeadingOf(conflict), Strings::of(u"offline.res.bank_transactions"_s) + u" #42"_s);
+    // A resource no catalogue names shows as the service calls it, never as a catalogue key.
+    conflict.resource = u"payroll_slips"_s;
+    conflict.label.reset();
+    EXPECT_EQ(conflictHeadingOf(conflict), u"payroll_slips"_s);
 
     struct Case {
         Json value;
@@ -355,3 +359,41 @@ TEST_F(SyncPanelRulesTest, LocalDataTextsAndTheClearingQuestion)
 }
 
 } // namespace
+
+// A field is shown by what people call it: the service's label, else the label of the form that
+// edits it, else (nothing known) its name.
+TEST_F(SyncPanelRulesTest, ConflictFieldsAreNamedAsTheFormThatEditsThemNamesThem)
+{
+    OfflineContract books;
+    books.feature = u"books"_s;
+    books.fieldLabels = {FieldLabel{u"journals"_s, u"label"_s, u"journals.label"_s},
+                         FieldLabel{u"journals"_s, u"description"_s, u"journals.description"_s}};
+    const OfflineContracts contracts({books});
+    struct Case {
+        const char* name;
+        QString resource;
+        ConflictField field;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"named by the journal editor",
+         u"journals"_s,
+         {u"label"_s, u"label"_s, {}, {}},
+         Strings::of(u"journals.label"_s)},
+        {"another field of the same form",
+         u"journals"_s,
+         {u"description"_s, u"description"_s, {}, {}},
+         Strings::of(u"journals.description"_s)},
+        {"the service's own label wins", u"journals"_s, {u"label"_s, u"Intitulé"_s, {}, {}}, u"Intitulé"_s},
+        {"a field no form names", u"journals"_s, {u"colour"_s, u"colour"_s, {}, {}}, u"colour"_s},
+        {"the same name in another resource", u"third_parties"_s, {u"label"_s, u"label"_s, {}, {}}, u"label"_s},
+        {"a field without a label", u"journals"_s, {u"iban"_s, QString(), {}, {}}, u"iban"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncConflict conflict = syncRulesConflict(1);
+        conflict.resource = c.resource;
+        EXPECT_EQ(conflictFieldLabelOf(conflict, c.field, contracts), c.shown);
+    }
+    EXPECT_NE(Strings::of(u"journals.label"_s), u"journals.label"_s) << "the key names no text";
+}

@@ -34,6 +34,7 @@
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
@@ -102,7 +103,8 @@ protected:
         options.now = time.clock();
         auto store = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
-        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kv::OfflineTime{time.clock(), time.sleeper()});
+        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts(),
+                                           kv::OfflineTime{time.clock(), time.sleeper()});
         client = std::make_unique<kv::HttpClient>(u"http://service.invalid/v1"_s);
         client->addInterceptor(service);
         hub->useClientForTesting(client.get());
@@ -153,7 +155,7 @@ protected:
     kv::SyncPanel* openPanel(QSize windowSize, std::optional<kv::Company> company = std::nullopt)
     {
         nav = kvtest::showNavigatorWindow(window, windowSize);
-        kv::launch(kv::showSyncPanel(nav, *hub, nullptr, std::move(company), std::nullopt), u"panel"_s);
+        kv::launch(kv::showSyncPanel(nav, *hub, nullptr, nullptr, std::move(company), std::nullopt), u"panel"_s);
         auto* page = kvtest::topmostOf<kv::SyncPanelPage>(window.get(), nav);
         EXPECT_NE(page, nullptr);
         kvtest::drainEvents();

@@ -12,6 +12,7 @@
 #include "offline/sync_engine.h"
 #include "services/http/http_client.h"
 #include "support/memory_secret_store.h"
+#include "support/offline_contracts.h"
 #include "support/run_task.h"
 
 using namespace Qt::StringLiterals;
@@ -46,7 +47,7 @@ protected:
         options.secrets = &secrets;
         auto store = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
-        hub = std::make_unique<kv::OfflineHub>(*store.value, u"device"_s);
+        hub = std::make_unique<kv::OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
         answers = std::make_shared<EmptyAnswers>();
         client.addInterceptor(answers);
         hub->useClientForTesting(&client);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "features/workspace/logic/workspace_rules.h"
 
 using namespace kv;
 using namespace kv::workspace;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -27,105 +26,81 @@ FiscalYear year(std::int64_t id, const char* code, bool closed)
     return y;
 }
 
-// ---- Tab map ------------------------------------------------------------------------
+// ---- Tabs --------------------------------------------------------------------------
 
-TEST(WorkspaceTabs, TableIsInIndexOrderWithUniqueLabels)
+// A few tabs as features register them, out of order on purpose: the rules sort by `order`.
+TabSpecs fixtureTabs()
 {
-    std::set<std::string> labels;
-    for (int i = 0; i < kTabCount; ++i) {
-        EXPECT_EQ(tabTable()[static_cast<std::size_t>(i)].index, i);
-        labels.insert(tabTable()[static_cast<std::size_t>(i)].labelKey);
-    }
-    EXPECT_EQ(labels.size(), static_cast<std::size_t>(kTabCount));
-    EXPECT_STREQ(tabEntry(0).viewName, "EntriesView");
-    EXPECT_STREQ(tabEntry(17).labelKey, "nav.dashboard");
-    EXPECT_STREQ(tabEntry(15).vectorAsset, "assets/peppol/peppol_icon.svg");
-    EXPECT_EQ(tabEntry(14).vectorAsset, nullptr);
-    EXPECT_STREQ(tabEntry(28).viewName, "GraphView");
-}
-
-TEST(WorkspaceTabs, IndexOutsideTheMapShowsSettings)
-{
-    for (int tab : {-1, 29, 100}) {
-        EXPECT_EQ(shownTab(tab), 16) << tab;
-        EXPECT_STREQ(tabEntry(tab).viewName, "CompanySettingsView") << tab;
-    }
-    EXPECT_EQ(shownTab(25), 25);
-}
-
-TEST(WorkspaceTabs, HelpPages)
-{
-    const struct {
-        int tab;
-        const char* path;
-    } cases[] = {
-        {0, "entries/journal-entries"},    {9, "vat/declaration"},           {16, "settings/company"},
-        {17, "getting-started/dashboard"}, {18, "getting-started/overview"}, {28, "getting-started/overview"},
-        {-1, "getting-started/overview"},  {40, "getting-started/overview"},
+    TabSpecs tabs;
+    const auto add = [&](const char* id, int order, TabShows shows, std::optional<TabKey> key = std::nullopt,
+                         bool reloads = false) {
+        TabSpec t;
+        t.id = QString::fromLatin1(id);
+        t.order = order;
+        t.shows = shows;
+        t.key = key;
+        t.reloadsOnLocalChange = reloads;
+        t.helpPath = QStringLiteral("help/") + t.id;
+        tabs.push_back(t);
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(helpPathFor(c.tab), QString::fromLatin1(c.path)) << c.tab;
+    add("settings", 1800, TabShows::always, TabKey{.key = Qt::Key_Comma, .shift = true});
+    add("bank", 400, TabShows::always, TabKey{.digit = 4}, true);
+    add("dashboard", 100, TabShows::always, TabKey{.digit = 1});
+    add("cloud", 120, TabShows::withSiblingProduct);
+    add("compliance", 130, TabShows::withDossier);
+    add("drafts", 310, TabShows::withDraftsMandate);
+    add("obligations", 1110, TabShows::forBelgianDossier);
+    add("audit", 1900, TabShows::outsideDemo);
+    add("invoice", 500, TabShows::always, TabKey{.key = Qt::Key_I, .shift = true});
+    return tabs;
 }
 
-TEST(WorkspaceTabs, NavigationShortcutsBothWays)
+TEST(WorkspaceTabs, WhenEachRowIsOffered)
 {
-    EXPECT_EQ(tabForShortcut(QStringLiteral("go_dashboard")), 17);
-    EXPECT_EQ(tabForShortcut(QStringLiteral("go_vat")), 9);
-    EXPECT_EQ(tabForShortcut(QStringLiteral("go_settings")), 16);
-    EXPECT_EQ(tabForShortcut(QStringLiteral("refresh")), std::nullopt);
-    EXPECT_EQ(shortcutForTab(11), QStringLiteral("go_third_parties"));
-    EXPECT_EQ(shortcutForTab(8), std::nullopt); // annual accounts has no shortcut
-    EXPECT_EQ(shortcutForTab(28), std::nullopt);
-    // every shortcut in the table agrees with the lookup
-    for (const TabEntry& t : tabTable()) {
-        if (t.shortcutId) {
-            EXPECT_EQ(tabForShortcut(QString::fromLatin1(t.shortcutId)), t.index);
-        }
-    }
-    EXPECT_EQ(sidebarRowKey(24), QStringLiteral("company.tab.24"));
-}
-
-TEST(WorkspaceTabs, HomeTabAcceptsOnlyItsChoices)
-{
-    EXPECT_EQ(homeTabOrDefault(std::nullopt), 17);
-    for (int ok : {17, 0, 1, 2, 9, 11})
-        EXPECT_EQ(homeTabOrDefault(ok), ok);
-    for (int bad : {3, 16, 18, 25, -1})
-        EXPECT_EQ(homeTabOrDefault(bad), 17) << bad;
-}
-
-// ---- Sidebar order ------------------------------------------------------------------
-
-struct OrderCase {
-    const char* name;
-    SidebarInputs in;
-    std::vector<int> order;
-};
-
-TEST(WorkspaceSidebar, OrderTable)
-{
-    const OrderCase cases[] = {
-        {"plain dossier", {true, false, false, false, false}, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7, 8,
-                                                               9,  10, 11, 28, 12, 13, 14, 15, 16, 21}},
-        {"belgian linked with drafts",
-         {true, true, false, true, true},
-         {17, 19, 20, 24, 0, 1, 18, 2, 3, 4, 5, 6, 22, 23, 7, 8, 9, 25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
-        {"belgian in demo", {true, false, true, false, true}, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
-                                                               25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16}},
-        {"linked in demo: no audit nor sibling rows",
-         {true, false, true, true, false},
-         {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16}},
-        {"linked with drafts in demo", {true, true, true, true, false}, {17, 24, 0,  1,  18, 2,  3,  4,  5,  6, 7,
-                                                                         8,  9,  10, 11, 28, 12, 13, 14, 15, 16}},
-        {"nothing loaded",
-         {false, false, false, false, false},
-         {17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16}},
-        {"nothing loaded, drafts offered (opened on the drafts tab)",
+    // Inputs: loaded, drafts, demo, linked, belgian.
+    struct Case {
+        const char* name;
+        SidebarInputs in;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"nothing loaded", {false, false, false, false, false}, {"dashboard", "bank", "invoice", "settings"}},
+        {"drafts offered before the load",
          {false, true, false, true, true},
-         {17, 0, 1, 18, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16}},
+         {"dashboard", "drafts", "bank", "invoice", "settings"}},
+        {"plain dossier",
+         {true, false, false, false, false},
+         {"dashboard", "compliance", "bank", "invoice", "settings", "audit"}},
+        {"belgian, linked, with drafts",
+         {true, true, false, true, true},
+         {"dashboard", "cloud", "compliance", "drafts", "bank", "invoice", "obligations", "settings", "audit"}},
+        {"belgian linked demo: neither audit nor the sibling rows",
+         {true, false, true, true, true},
+         {"dashboard", "compliance", "bank", "invoice", "obligations", "settings"}},
     };
-    for (const OrderCase& c : cases)
-        EXPECT_EQ(sidebarOrder(c.in), c.order) << c.name;
+    for (const Case& c : cases) {
+        std::vector<std::string> order;
+        for (const QString& id : sidebarOrder(fixtureTabs(), c.in))
+            order.push_back(id.toStdString());
+        EXPECT_EQ(order, c.order) << c.name;
+    }
+}
+
+TEST(WorkspaceTabs, LookupsByIdAndShortcut)
+{
+    const TabSpecs tabs = fixtureTabs();
+    EXPECT_EQ(shownTab(tabs, QStringLiteral("bank")), QStringLiteral("bank"));
+    EXPECT_EQ(shownTab(tabs, QStringLiteral("no_such_tab")), QStringLiteral("settings"));
+    EXPECT_EQ(helpPathFor(tabs, QStringLiteral("bank")), QStringLiteral("help/bank"));
+    EXPECT_EQ(helpPathFor(tabs, QStringLiteral("no_such_tab")), QStringLiteral("getting-started/overview"));
+    EXPECT_EQ(tabForShortcut(tabs, QStringLiteral("go_bank")), QStringLiteral("bank"));
+    EXPECT_EQ(tabForShortcut(tabs, QStringLiteral("go_invoice")), QStringLiteral("invoice"));
+    EXPECT_EQ(tabForShortcut(tabs, QStringLiteral("go_cloud")), std::nullopt) << "cloud has no key";
+    EXPECT_EQ(tabForShortcut(tabs, QStringLiteral("refresh")), std::nullopt);
+    EXPECT_EQ(sidebarRowKey(QStringLiteral("compliance")), QStringLiteral("company.tab.compliance"));
+    EXPECT_EQ(homeTabOrDefault(tabs, std::nullopt), QStringLiteral("dashboard"));
+    EXPECT_EQ(homeTabOrDefault(tabs, QStringLiteral("bank")), QStringLiteral("bank"));
+    EXPECT_EQ(homeTabOrDefault(tabs, QStringLiteral("vat")), QStringLiteral("dashboard")) << "nobody shows it";
 }
 
 TEST(WorkspaceSidebar, InputsComeFromTheRecord)
@@ -141,59 +116,47 @@ TEST(WorkspaceSidebar, InputsComeFromTheRecord)
     EXPECT_FALSE(none.linkedToBrevalund);
 }
 
-TEST(WorkspaceSidebar, GraphAlwaysFollowsThirdParties)
-{
-    for (int mask = 0; mask < 32; ++mask) {
-        const SidebarInputs in{bool(mask & 1), bool(mask & 2), bool(mask & 4), bool(mask & 8), bool(mask & 16)};
-        const auto order = sidebarOrder(in);
-        const auto row11 = selectedRow(order, 11);
-        ASSERT_TRUE(row11) << mask;
-        EXPECT_EQ(order[static_cast<std::size_t>(*row11 + 1)], 28) << mask;
-        EXPECT_EQ(std::set<int>(order.begin(), order.end()).size(), order.size()) << mask; // no row twice
-    }
-}
-
 TEST(WorkspaceSidebar, SelectedRowIsNoneForATabNotListed)
 {
-    const auto plain = sidebarOrder({true, false, false, false, false});
-    EXPECT_EQ(selectedRow(plain, 25), std::nullopt); // obligations on a non-Belgian dossier
-    const auto demo = sidebarOrder({true, false, true, false, true});
-    EXPECT_EQ(selectedRow(demo, 21), std::nullopt); // audit in demo mode
-    EXPECT_EQ(selectedRow(plain, 17), 0);
-    EXPECT_EQ(selectedRow(plain, 0), 2);
+    const auto plain = sidebarOrder(fixtureTabs(), {true, false, false, false, false});
+    EXPECT_EQ(selectedRow(plain, QStringLiteral("obligations")), std::nullopt); // not a Belgian dossier
+    EXPECT_EQ(selectedRow(plain, QStringLiteral("dashboard")), 0);
+    EXPECT_EQ(selectedRow(plain, QStringLiteral("bank")), 2);
 }
 
 // ---- Tab resets ---------------------------------------------------------------------
 
 TEST(WorkspaceTabs, SiblingTabsFallBackAfterLoad)
 {
+    const TabSpecs tabs = fixtureTabs();
     const Company linked = dossier(false, true);
     const Company manual = dossier(false, false);
-    for (int tab : {19, 20, 22, 23}) {
-        EXPECT_EQ(tabAfterLoad(tab, linked, false), tab) << tab;
-        EXPECT_EQ(tabAfterLoad(tab, linked, true), 17) << tab;
-        EXPECT_EQ(tabAfterLoad(tab, manual, false), 17) << tab;
-    }
-    EXPECT_EQ(tabAfterLoad(21, manual, true), 21); // only the sibling tabs are reset
-    EXPECT_EQ(tabAfterLoad(25, manual, false), 25);
+    const QString cloud = QStringLiteral("cloud");
+    const QString dashboard = QStringLiteral("dashboard");
+    EXPECT_EQ(tabAfterLoad(tabs, cloud, linked, false), cloud);
+    EXPECT_EQ(tabAfterLoad(tabs, cloud, linked, true), dashboard);
+    EXPECT_EQ(tabAfterLoad(tabs, cloud, manual, false), dashboard);
+    // Only the sibling tabs are reset.
+    EXPECT_EQ(tabAfterLoad(tabs, QStringLiteral("audit"), manual, true), QStringLiteral("audit"));
+    EXPECT_EQ(tabAfterLoad(tabs, QStringLiteral("obligations"), manual, false), QStringLiteral("obligations"));
 }
 
 TEST(WorkspaceTabs, OtherResets)
 {
-    EXPECT_EQ(tabAfterDraftsLost(18), 1);
-    EXPECT_EQ(tabAfterDraftsLost(2), 2);
-    EXPECT_EQ(tabUnderFormerAccess(9), 1);
-    EXPECT_EQ(tabUnderFormerAccess(0), 0);
-    EXPECT_EQ(tabUnderFormerAccess(1), 1);
-    const struct {
-        int tab;
-        bool reloads;
-    } cases[] = {{0, true}, {2, true}, {3, false}, {4, false}, {15, true}, {16, false}, {17, false}, {28, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(localDataChangeReloads(c.tab), c.reloads) << c.tab;
-    EXPECT_EQ(viewIdentity(2, 3, 41), QStringLiteral("2-3-41"));
-    EXPECT_NE(viewIdentity(2, 3, 41), viewIdentity(2, 4, 41));
-    EXPECT_NE(viewIdentity(2, 3, 41), viewIdentity(2, 3, 42));
+    const TabSpecs tabs = fixtureTabs();
+    EXPECT_EQ(tabAfterDraftsLost(QStringLiteral("drafts")), QStringLiteral("documents"));
+    EXPECT_EQ(tabAfterDraftsLost(QStringLiteral("bank")), QStringLiteral("bank"));
+    EXPECT_EQ(tabUnderFormerAccess(QStringLiteral("vat")), QStringLiteral("documents"));
+    EXPECT_EQ(tabUnderFormerAccess(QStringLiteral("entries")), QStringLiteral("entries"));
+    EXPECT_EQ(tabUnderFormerAccess(QStringLiteral("documents")), QStringLiteral("documents"));
+    EXPECT_TRUE(localDataChangeReloads(tabs, QStringLiteral("bank")));
+    EXPECT_FALSE(localDataChangeReloads(tabs, QStringLiteral("invoice")));
+    EXPECT_FALSE(localDataChangeReloads(tabs, QStringLiteral("no_such_tab")));
+    const QString bank = QStringLiteral("bank");
+    EXPECT_EQ(viewIdentity(bank, 3, 41), QStringLiteral("bank-3-41"));
+    EXPECT_NE(viewIdentity(bank, 3, 41), viewIdentity(bank, 4, 41));
+    EXPECT_NE(viewIdentity(bank, 3, 41), viewIdentity(bank, 3, 42));
+    EXPECT_NE(viewIdentity(bank, 3, 41), viewIdentity(QStringLiteral("vat"), 3, 41));
 }
 
 // ---- Load generation ----------------------------------------------------------------
@@ -221,20 +184,22 @@ TEST(WorkspaceLoadGeneration, OvertakenAnswerIsDroppedAndTheLatestKeepsTheChosen
     const auto first = gen.begin();
     const auto second = gen.begin();
     // the second answer arrives first and applies, keeping the year chosen before (id 1)
-    const auto applied = applyLoad(gen, second, fresh, 1, 20, false);
+    const TabSpecs tabs = fixtureTabs();
+    const QString cloud = QStringLiteral("cloud");
+    const auto applied = applyLoad(gen, second, fresh, 1, tabs, cloud, false);
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->fiscalYear->id, 1);
     EXPECT_TRUE(applied->fiscalYear->isClosed); // the fresh record, not the one held before
-    EXPECT_EQ(applied->tab, 20);                // linked dossier: the cloud tab stays
+    EXPECT_EQ(applied->tab, cloud);             // linked dossier: the cloud tab stays
     // the overtaken first answer comes late: dropped
-    EXPECT_EQ(applyLoad(gen, first, stale, 1, 20, false), std::nullopt);
+    EXPECT_EQ(applyLoad(gen, first, stale, 1, tabs, cloud, false), std::nullopt);
     // first load, nothing chosen yet: the rule chooses; cloud falls back in demo mode
     LoadGeneration other;
     const auto only = other.begin();
-    const auto firstLoad = applyLoad(other, only, fresh, std::nullopt, 20, true);
+    const auto firstLoad = applyLoad(other, only, fresh, std::nullopt, tabs, cloud, true);
     ASSERT_TRUE(firstLoad);
     EXPECT_EQ(firstLoad->fiscalYear->id, 2);
-    EXPECT_EQ(firstLoad->tab, 17);
+    EXPECT_EQ(firstLoad->tab, QStringLiteral("dashboard"));
 }
 
 // ---- Fiscal year --------------------------------------------------------------------

@@ -32,7 +32,9 @@
 #include "security/screen_tracker.h"
 #include "services/api_client.h"
 #include "session/session_keeper.h"
+#include "shell/session_parts.h"
 #include "shell/shortcut_dispatcher.h"
+#include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -41,6 +43,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -49,11 +52,11 @@ namespace ws = kv::workspace;
 
 namespace {
 
-std::vector<int> keysOf(const QList<kv::SidebarItem>& items)
+std::vector<QString> keysOf(const QList<kv::SidebarItem>& items)
 {
-    std::vector<int> tabs;
+    std::vector<QString> tabs;
     for (const kv::SidebarItem& item : items)
-        tabs.push_back(item.key.mid(QStringLiteral("company.tab.").size()).toInt());
+        tabs.push_back(item.key.mid(QStringLiteral("company.tab.").size()));
     return tabs;
 }
 
@@ -78,6 +81,7 @@ protected:
                                               adminToken());
         sessions = std::make_unique<kv::SessionKeeper>(*api);
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        kvtest::registerTabsOnly();
         kv::FeatureRegistry::attach(window.get(), &kvtest::testRegistry());
         // The dossier list stands below every workspace, as in the application.
         auto* list = new QWidget;
@@ -119,9 +123,9 @@ protected:
         nav->finishAnimations();
     }
 
-    CompanyScreen* open(const QString& t, std::optional<int> tab = std::nullopt, bool wait = true)
+    CompanyScreen* open(const QString& t, std::optional<QString> tab = std::nullopt, bool wait = true)
     {
-        auto* screen = new CompanyScreen(*api, t, tab);
+        auto* screen = new CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, t, tab);
         nav->open(kv::RouteKind::page, screen, {});
         nav->finishAnimations();
         if (wait)
@@ -146,7 +150,7 @@ protected:
         kvtest::drainEvents();
     }
 
-    std::optional<int> selectedTab(CompanyScreen* screen)
+    std::optional<QString> selectedTab(CompanyScreen* screen)
     {
         const int row = screen->sidebar()->selectedIndex();
         const auto order = screen->order();
@@ -182,21 +186,61 @@ struct OrderCase {
     bool french;
     bool linked;
     bool demo;
-    std::vector<int> order;
+    std::vector<QString> order;
 };
 
 TEST_F(CompanyScreenTest, OpensOnTheDashboardWithTheSidebarInItsOrder)
 {
     const OrderCase cases[] = {
-        {"belgian", false, false, false, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
-                                          25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
-        {"french", true, false, false, {17, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
+        {"belgian",
+         false,
+         false,
+         false,
+         {u"dashboard"_s,       u"compliance"_s,    u"entries"_s,     u"documents"_s,    u"bank"_s,
+          u"invoice"_s,         u"misc"_s,          u"journals"_s,    u"fixed_assets"_s, u"balance"_s,
+          u"annual_accounts"_s, u"vat"_s,           u"obligations"_s, u"cabinet"_s,      u"data_security"_s,
+          u"exports"_s,         u"third_parties"_s, u"graph"_s,       u"quality"_s,      u"history"_s,
+          u"integrations"_s,    u"peppol"_s,        u"settings"_s,    u"audit"_s}},
+        {"french", true, false, false, {u"dashboard"_s,
+                                        u"compliance"_s,
+                                        u"entries"_s,
+                                        u"documents"_s,
+                                        u"bank"_s,
+                                        u"invoice"_s,
+                                        u"misc"_s,
+                                        u"journals"_s,
+                                        u"fixed_assets"_s,
+                                        u"balance"_s,
+                                        u"annual_accounts"_s,
+                                        u"vat"_s,
+                                        u"exports"_s,
+                                        u"third_parties"_s,
+                                        u"graph"_s,
+                                        u"quality"_s,
+                                        u"history"_s,
+                                        u"integrations"_s,
+                                        u"peppol"_s,
+                                        u"settings"_s,
+                                        u"audit"_s}},
         // Linked to the sibling product: its rows, and the drafts row once the mandate is read.
-        {"belgian linked", false, true, false, {17, 19, 20, 24, 0,  1,  18, 2,  3,  4,  5,  6,  22, 23, 7,
-                                                8,  9,  25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16, 21}},
+        {"belgian linked", false, true, false, {u"dashboard"_s, u"messenger"_s,     u"cloud"_s,    u"compliance"_s,
+                                                u"entries"_s,   u"documents"_s,     u"drafts"_s,   u"bank"_s,
+                                                u"invoice"_s,   u"misc"_s,          u"journals"_s, u"fixed_assets"_s,
+                                                u"inventory"_s, u"payroll"_s,       u"balance"_s,  u"annual_accounts"_s,
+                                                u"vat"_s,       u"obligations"_s,   u"cabinet"_s,  u"data_security"_s,
+                                                u"exports"_s,   u"third_parties"_s, u"graph"_s,    u"quality"_s,
+                                                u"history"_s,   u"integrations"_s,  u"peppol"_s,   u"settings"_s,
+                                                u"audit"_s}},
         // A demo hides audit and every sibling-product row, even for a linked dossier.
-        {"belgian linked demo", false, true, true, {17, 24, 0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
-                                                    25, 26, 27, 10, 11, 28, 12, 13, 14, 15, 16}},
+        {"belgian linked demo",
+         false,
+         true,
+         true,
+         {u"dashboard"_s,       u"compliance"_s,    u"entries"_s,     u"documents"_s,    u"bank"_s,
+          u"invoice"_s,         u"misc"_s,          u"journals"_s,    u"fixed_assets"_s, u"balance"_s,
+          u"annual_accounts"_s, u"vat"_s,           u"obligations"_s, u"cabinet"_s,      u"data_security"_s,
+          u"exports"_s,         u"third_parties"_s, u"graph"_s,       u"quality"_s,      u"history"_s,
+          u"integrations"_s,    u"peppol"_s,        u"settings"_s}},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,14 +250,14 @@ TEST_F(CompanyScreenTest, OpensOnTheDashboardWithTheSidebarInItsOrder)
         sessions->current()->demo().active.set(c.demo);
         auto* screen = open(t);
         ASSERT_EQ(screen->page(), CompanyScreen::Page::workspace);
-        EXPECT_EQ(screen->tab(), 17);
+        EXPECT_EQ(screen->tab(), u"dashboard"_s);
         EXPECT_EQ(keysOf(screen->sidebarItems()), c.order);
         EXPECT_EQ(screen->sidebar()->selectedIndex(), 0);
         // The year the views work in is the open one (the seed keeps a closed year before it).
         ASSERT_TRUE(screen->fiscalYear());
         EXPECT_FALSE(screen->fiscalYear()->isClosed);
-        EXPECT_EQ(screen->currentViewIdentity(), u"17-0-"_s + QString::number(screen->fiscalYear()->id));
-        EXPECT_EQ(screen->currentView()->objectName(), u"view:17"_s);
+        EXPECT_EQ(screen->currentViewIdentity(), u"dashboard-0-"_s + QString::number(screen->fiscalYear()->id));
+        EXPECT_EQ(screen->currentView()->objectName(), u"view:dashboard"_s);
         EXPECT_EQ(screen->bar()->nameText(), screen->company()->name);
         closeTop();
     }
@@ -224,7 +268,7 @@ TEST_F(CompanyScreenTest, SidebarRowsCarryLabelsAndCtrlKeyCaps)
     auto* screen = open(belgian());
     const auto& items = screen->sidebarItems();
     ASSERT_FALSE(items.isEmpty());
-    EXPECT_EQ(items.front().key, u"company.tab.17"_s);
+    EXPECT_EQ(items.front().key, u"company.tab.dashboard"_s);
     EXPECT_EQ(items.front().label, kv::Strings::of(u"nav.dashboard"_s));
     EXPECT_EQ(items.front().shortcut, u"Ctrl+1"_s);
     for (const kv::SidebarItem& item : items) {
@@ -233,8 +277,8 @@ TEST_F(CompanyScreenTest, SidebarRowsCarryLabelsAndCtrlKeyCaps)
         EXPECT_NE(item.label, item.key) << item.key.toStdString();
     }
     // Compliance (24) has no navigation key.
-    const auto compliance =
-        std::find_if(items.begin(), items.end(), [](const kv::SidebarItem& i) { return i.key == u"company.tab.24"_s; });
+    const auto compliance = std::find_if(items.begin(), items.end(),
+                                         [](const kv::SidebarItem& i) { return i.key == u"company.tab.compliance"_s; });
     ASSERT_NE(compliance, items.end());
     EXPECT_TRUE(compliance->shortcut.isEmpty());
 }
@@ -248,23 +292,23 @@ TEST_F(CompanyScreenTest, SidebarAndKeysChangeTheTabAndRefreshReplacesTheView)
 
     // A click on the bank row.
     const auto order = screen->order();
-    const int bankRow = int(std::find(order.begin(), order.end(), 2) - order.begin());
+    const int bankRow = int(std::find(order.begin(), order.end(), u"bank"_s) - order.begin());
     QTest::mouseClick(screen->sidebar()->entry(bankRow), Qt::LeftButton);
     kvtest::drainEvents();
-    EXPECT_EQ(screen->tab(), 2);
+    EXPECT_EQ(screen->tab(), u"bank"_s);
     EXPECT_EQ(screen->sidebar()->selectedIndex(), bankRow);
-    EXPECT_EQ(screen->currentViewIdentity(), u"2-0-"_s + fy);
+    EXPECT_EQ(screen->currentViewIdentity(), u"bank-0-"_s + fy);
 
     // The keys of the shortcut table.
     struct Key {
         int key;
         Qt::KeyboardModifiers mods;
-        int tab;
+        QString tab;
     };
-    const Key keys[] = {{Qt::Key_1, Qt::ControlModifier, 17},
-                        {Qt::Key_5, Qt::ControlModifier, 9},
-                        {Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier, 3},
-                        {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier, 16}};
+    const Key keys[] = {{Qt::Key_1, Qt::ControlModifier, u"dashboard"_s},
+                        {Qt::Key_5, Qt::ControlModifier, u"vat"_s},
+                        {Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier, u"invoice"_s},
+                        {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier, u"settings"_s}};
     for (const Key& k : keys) {
         press(k.key, k.mods);
         EXPECT_EQ(screen->tab(), k.tab);
@@ -273,13 +317,13 @@ TEST_F(CompanyScreenTest, SidebarAndKeysChangeTheTabAndRefreshReplacesTheView)
 
     // The same tab again keeps the very view; the refresh key builds a new one.
     QWidget* settings = screen->currentView();
-    screen->selectTab(16);
+    screen->selectTab(u"settings"_s);
     kvtest::drainEvents();
     EXPECT_EQ(screen->currentView(), settings);
     press(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(screen->viewGeneration(), 1);
     EXPECT_NE(screen->currentView(), settings);
-    EXPECT_EQ(screen->currentViewIdentity(), u"16-1-"_s + fy);
+    EXPECT_EQ(screen->currentViewIdentity(), u"settings-1-"_s + fy);
 
     // Another fiscal year also gives a new view.
     const auto& years = screen->company()->fiscalYears;
@@ -288,28 +332,28 @@ TEST_F(CompanyScreenTest, SidebarAndKeysChangeTheTabAndRefreshReplacesTheView)
     ASSERT_NE(closedYear, years.end());
     const kv::FiscalYear closed = *closedYear;
     screen->chooseFiscalYear(closed);
-    EXPECT_EQ(screen->currentViewIdentity(), u"16-1-"_s + QString::number(closed.id));
+    EXPECT_EQ(screen->currentViewIdentity(), u"settings-1-"_s + QString::number(closed.id));
 }
 
 struct UnlistedCase {
     const char* name;
     bool french;
     bool demo;
-    int tab;
+    QString tab;
 };
 
 TEST_F(CompanyScreenTest, TabOutsideTheSidebarShowsItsViewWithNoRowSelected)
 {
     const UnlistedCase cases[] = {
-        {"obligations of a French dossier", true, false, 25},
-        {"audit in a demo", false, true, 21},
+        {"obligations of a French dossier", true, false, u"obligations"_s},
+        {"audit in a demo", false, true, u"audit"_s},
     };
     for (const UnlistedCase& c : cases) {
         SCOPED_TRACE(c.name);
         sessions->current()->demo().active.set(c.demo);
         auto* screen = open(c.french ? french() : belgian(), c.tab);
         EXPECT_EQ(screen->tab(), c.tab);
-        EXPECT_EQ(screen->currentView()->objectName(), u"view:"_s + QString::number(c.tab));
+        EXPECT_EQ(screen->currentView()->objectName(), u"view:"_s + c.tab);
         EXPECT_EQ(screen->sidebar()->selectedIndex(), -1);
         // Choosing a row selects it.
         QTest::mouseClick(screen->sidebar()->entry(2), Qt::LeftButton);
@@ -321,24 +365,24 @@ TEST_F(CompanyScreenTest, TabOutsideTheSidebarShowsItsViewWithNoRowSelected)
 
 TEST_F(CompanyScreenTest, SiblingProductTabFallsBackToTheDashboardWhenNotOffered)
 {
-    auto* screen = open(belgian(), 20);
-    EXPECT_EQ(screen->tab(), 17);
+    auto* screen = open(belgian(), u"cloud"_s);
+    EXPECT_EQ(screen->tab(), u"dashboard"_s);
     EXPECT_EQ(screen->sidebar()->selectedIndex(), 0);
 }
 
 TEST_F(CompanyScreenTest, DraftsTabShowsAtOnceAndStaysWithoutAMandateCheck)
 {
     // Not linked: no mandate check runs, so the row offered at the start stays.
-    auto* screen = open(belgian(), 18, false);
+    auto* screen = open(belgian(), u"drafts"_s, false);
     EXPECT_TRUE(screen->draftsAllowed());
     settle(screen);
     EXPECT_TRUE(screen->draftsAllowed());
-    EXPECT_EQ(screen->tab(), 18);
+    EXPECT_EQ(screen->tab(), u"drafts"_s);
     EXPECT_TRUE(service().requestsTo(companyPath(belgian()) + "/drafts/mandate").empty());
     const auto order = screen->order();
-    const auto documents = std::find(order.begin(), order.end(), 1);
+    const auto documents = std::find(order.begin(), order.end(), u"documents"_s);
     ASSERT_NE(documents, order.end());
-    EXPECT_EQ(*(documents + 1), 18); // right after documents
+    EXPECT_EQ(*(documents + 1), u"drafts"_s); // right after documents
 }
 
 TEST_F(CompanyScreenTest, LostMandateTakesTheDraftsRowAwayAndFallsBackToDocuments)
@@ -347,11 +391,11 @@ TEST_F(CompanyScreenTest, LostMandateTakesTheDraftsRowAwayAndFallsBackToDocument
     const std::string mandate = companyPath(belgian()) + "/drafts/mandate";
     kvts::ForcedAnswer none{.status = 200, .body = kv::Json{{"linked", true}, {"mandate", nullptr}}};
     service().forceAnswer(mandate, none);
-    auto* screen = open(belgian(), 18);
+    auto* screen = open(belgian(), u"drafts"_s);
     EXPECT_FALSE(screen->draftsAllowed());
-    EXPECT_EQ(screen->tab(), 1);
+    EXPECT_EQ(screen->tab(), u"documents"_s);
     const auto order = screen->order();
-    EXPECT_EQ(std::count(order.begin(), order.end(), 18), 0);
+    EXPECT_EQ(std::count(order.begin(), order.end(), u"drafts"_s), 0);
 }
 
 // ---- failures ----------------------------------------------------------------------------
@@ -464,17 +508,17 @@ TEST_F(CompanyScreenTest, FormerFirmAccessLimitsTheTabsAndShowsTheBanner)
         kv::Json::array({kv::Json{{"company_token", "someone-else"}},
                          kv::Json{{"company_token", belgian().toStdString()}, {"cutoff_at", "2025-03-31T22:30:00Z"}}});
     service().forceAnswer("/v1/former-firm-accesses", {.status = 200, .body = kv::Json{{"items", items}}});
-    auto* screen = open(belgian(), 9);
+    auto* screen = open(belgian(), u"vat"_s);
     ASSERT_TRUE(screen->formerAccess());
-    EXPECT_EQ(screen->tab(), 1);
-    EXPECT_EQ(screen->currentView()->objectName(), u"view:1"_s);
+    EXPECT_EQ(screen->tab(), u"documents"_s);
+    EXPECT_EQ(screen->currentView()->objectName(), u"view:documents"_s);
     auto* banner = screen->findChild<QLabel*>(u"formerBannerText"_s);
     ASSERT_TRUE(banner);
     // Brussels wall time of the cut-off; no end date sent, so none shown.
     EXPECT_EQ(banner->text(), kv::Strings::of(u"tr.former_banner"_s, {{u"date"_s, u"01/04/2025"_s}, {u"until"_s, {}}}));
     // Every row stays; the VAT row shows the notice.
     EXPECT_EQ(screen->order().size(), 24u);
-    screen->selectTab(9);
+    screen->selectTab(u"vat"_s);
     EXPECT_EQ(screen->currentView()->objectName(), u"formerNotice"_s);
 }
 
@@ -582,7 +626,7 @@ TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
 {
     open(belgian());
     ASSERT_NE(sessions->current(), nullptr);
-    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
+    kv::SheetDock& dock = kv::sessionDock(*sessions->current());
     auto& dispatcher = kv::ShortcutDispatcher::instance();
     // No editor open: the action is unavailable and the key does nothing.
     ASSERT_TRUE(dock.liveIds().isEmpty());
@@ -604,7 +648,7 @@ TEST_F(CompanyScreenTest, MinimizeIsOfferedWhileTheDockHoldsAnEditor)
 TEST_F(CompanyScreenTest, OpenDossierOfTheDockFollowsTheWorkspace)
 {
     ASSERT_NE(sessions->current(), nullptr);
-    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
+    kv::SheetDock& dock = kv::sessionDock(*sessions->current());
     auto* screen = open(belgian());
     EXPECT_EQ(dock.currentCompanyToken(), belgian());
     EXPECT_TRUE(dock.hasRestorer(u"invoice_entry"_s));
@@ -616,7 +660,7 @@ TEST_F(CompanyScreenTest, OpenDossierOfTheDockFollowsTheWorkspace)
     sheet.userId = dock.currentUser();
     kvtest::run(dock.restore(nav, sheet));
     nav->finishAnimations();
-    EXPECT_EQ(screen->tab(), 3);
+    EXPECT_EQ(screen->tab(), u"invoice"_s);
     EXPECT_EQ(nav->topmost()->content(), screen);
     // Another workspace took the dock over: closing this one leaves it alone.
     dock.setCurrentCompanyToken(french());
@@ -632,13 +676,12 @@ TEST_F(CompanyScreenTest, OpenDossierOfTheDockFollowsTheWorkspace)
 TEST_F(CompanyScreenTest, ARestoredImportReviewThatEndsWithAnOutcomeMakesTheViewAfresh)
 {
     ASSERT_NE(sessions->current(), nullptr);
-    kv::SheetDock& dock = kv::SheetDock::of(*sessions->current());
+    kv::SheetDock& dock = kv::sessionDock(*sessions->current());
     auto* screen = open(belgian());
-    screen->selectTab(ws::DocumentsTab);
+    screen->selectTab(u"documents"_s);
     kvtest::drainEvents();
     bool answer = false; // whether the review ended with an outcome
     kv::FeatureRegistry& features = kvtest::testRegistry();
-    features.clear();
     features.addSheetReopener(
         u"import_review"_s,
         [&](QObject*, kv::ApiClient&, kv::Company, kv::Json) -> QCoro::Task<bool> { co_return answer; });
@@ -659,9 +702,39 @@ TEST_F(CompanyScreenTest, ARestoredImportReviewThatEndsWithAnOutcomeMakesTheView
     answer = true;
     kvtest::run(dock.restore(nav, sheet));
     kvtest::drainEvents();
-    features.clear();
     EXPECT_NE(screen->currentView(), shown) << "the documents tab kept its old list after the review's outcome";
-    EXPECT_EQ(screen->tab(), ws::DocumentsTab);
+    EXPECT_EQ(screen->tab(), u"documents"_s);
+}
+
+// A party's sheet waits in the dock until its feature offers the door, then reopens through it
+// with its draft.
+TEST_F(CompanyScreenTest, ADockedPartySheetReopensThroughItsFeaturesDoor)
+{
+    ASSERT_NE(sessions->current(), nullptr);
+    kv::SheetDock& dock = kv::sessionDock(*sessions->current());
+    open(belgian());
+    kv::DockedSheet sheet;
+    sheet.kind = u"third_party"_s;
+    sheet.companyToken = belgian();
+    sheet.userId = dock.currentUser();
+    sheet.data = kv::Json{{"third_party_id", 12}, {"type", "supplier"}};
+
+    kv::launch(dock.restore(nav, sheet), u"test restore"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<QWidget*>(u"placeholder:ThirdPartySheet"_s); }));
+    closeTop();
+
+    kv::Json received;
+    QString dossier;
+    kvtest::testRegistry().addSheetReopener(
+        u"third_party"_s, [&](QObject*, kv::ApiClient&, kv::Company company, kv::Json data) -> QCoro::Task<bool> {
+            dossier = company.publicToken;
+            received = std::move(data);
+            co_return false;
+        });
+    kvtest::run(dock.restore(nav, sheet));
+    kvtest::drainEvents();
+    EXPECT_EQ(dossier, belgian());
+    EXPECT_EQ(received, sheet.data);
 }
 
 // ---- pictures ------------------------------------------------------------------------------
@@ -673,8 +746,8 @@ TEST_F(CompanyScreenTest, Pictures)
     // Every tab's icon, large, to judge them.
     {
         QStringList names;
-        for (const ws::TabEntry& entry : ws::tabTable())
-            names << QString::fromLatin1(entry.icon);
+        for (const kv::TabSpec& tab : kvtest::testRegistry().tabs())
+            names << tab.icon;
         QImage sheet(8 * 72, ((names.size() + 7) / 8) * 72, QImage::Format_ARGB32);
         sheet.fill(Qt::white);
         QPainter p(&sheet);
@@ -696,11 +769,16 @@ TEST_F(CompanyScreenTest, Pictures)
     }
 }
 
-// The tab map names its icons itself: each must be a glyph of the icon font.
+// The tabs name their icons themselves: each must be a glyph of the icon font, the palette's too.
 TEST(WorkspaceTabIcons, EveryTabIconIsInTheFont)
 {
-    for (const ws::TabEntry& entry : ws::tabTable())
-        EXPECT_NE(kv::iconCodepoint(QString::fromLatin1(entry.icon)), 0) << entry.icon;
+    kvtest::registerTabsOnly();
+    ASSERT_FALSE(kvtest::testRegistry().tabs().empty());
+    for (const kv::TabSpec& tab : kvtest::testRegistry().tabs()) {
+        EXPECT_NE(kv::iconCodepoint(tab.icon), 0) << tab.id.toStdString();
+        if (!tab.paletteIcon.isEmpty())
+            EXPECT_NE(kv::iconCodepoint(tab.paletteIcon), 0) << tab.id.toStdString();
+    }
 }
 
 // ---- rules of the bar and the answers (headless) -----------------------------------------
@@ -793,10 +871,10 @@ TEST_F(CompanyScreenTest, TheUsageLogFollowsTheTabs)
 {
     ASSERT_NE(sessions->current(), nullptr);
     kv::ScreenTracker& tracker = sessions->current()->screenTracker();
-    auto* screen = open(belgian(), 9);
-    EXPECT_EQ(tracker.currentScreen(), kv::workspace::helpPathFor(9));
-    screen->selectTab(16);
-    EXPECT_EQ(tracker.currentScreen(), kv::workspace::helpPathFor(16));
+    auto* screen = open(belgian(), u"vat"_s);
+    EXPECT_EQ(tracker.currentScreen(), u"vat/declaration"_s);
+    screen->selectTab(u"settings"_s);
+    EXPECT_EQ(tracker.currentScreen(), u"settings/company"_s);
     EXPECT_EQ(tracker.queued(), 1);
     closeTop();
     EXPECT_EQ(tracker.currentScreen(), u"getting-started/companies"_s);
@@ -807,8 +885,9 @@ TEST_F(CompanyScreenTest, SettingsTabStacksRegisteredSectionsByOrderElseShowsIts
 {
     kv::FeatureRegistry& registry = kvtest::testRegistry();
     registry.clear();
+    kv::registerWorkspaceFeature(registry);
     kv::WorkspaceContext context({}, &registry);
-    std::unique_ptr<QWidget> placeholder(kv::buildTabView(ws::SettingsTab, *api, context));
+    std::unique_ptr<QWidget> placeholder(kv::buildTabView(u"settings"_s, *api, context));
     EXPECT_EQ(qobject_cast<QScrollArea*>(placeholder.get()), nullptr);
 
     const auto section = [](const QString& name) {
@@ -822,7 +901,7 @@ TEST_F(CompanyScreenTest, SettingsTabStacksRegisteredSectionsByOrderElseShowsIts
     registry.addSettingsSection(10, section(u"early"_s));
     registry.addSettingsSection(15, [](kv::ApiClient&, kv::WorkspaceContext&) -> QWidget* { return nullptr; });
 
-    std::unique_ptr<QWidget> view(kv::buildTabView(ws::SettingsTab, *api, context));
+    std::unique_ptr<QWidget> view(kv::buildTabView(u"settings"_s, *api, context));
     auto* scroll = qobject_cast<QScrollArea*>(view.get());
     ASSERT_NE(scroll, nullptr);
     const auto labels = scroll->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
@@ -837,16 +916,17 @@ TEST_F(CompanyScreenTest, SettingsTabStacksRegisteredSectionsByOrderElseShowsIts
 TEST_F(CompanyScreenTest, AViewMovesTheWorkspaceThroughItsContext)
 {
     kv::FeatureRegistry& registry = kvtest::testRegistry();
-    registry.clear();
     QPointer<kv::WorkspaceContext> given;
     int made = 0;
-    registry.addTabView(ws::JournalsTab, [&](kv::ApiClient&, kv::WorkspaceContext& context) -> QWidget* {
+    kv::TabSpec journals = *kv::workspace::findTab(registry.tabs(), u"journals");
+    journals.view = [&](kv::ApiClient&, kv::WorkspaceContext& context) -> QWidget* {
         given = &context;
         auto* view = new QLabel(u"journals"_s);
         view->setObjectName(u"fakeJournals"_s + QString::number(++made));
         return view;
-    });
-    auto* screen = open(belgian(), ws::JournalsTab);
+    };
+    registry.addTab(std::move(journals));
+    auto* screen = open(belgian(), u"journals"_s);
     ASSERT_TRUE(given);
     EXPECT_EQ(given->company().publicToken, belgian());
     EXPECT_EQ(given->scope().token, kv::DossierToken{belgian()});
@@ -855,22 +935,22 @@ TEST_F(CompanyScreenTest, AViewMovesTheWorkspaceThroughItsContext)
 
     given->reportEntryBooked();
     kvtest::drainEvents();
-    EXPECT_EQ(screen->tab(), ws::JournalsTab);
+    EXPECT_EQ(screen->tab(), u"journals"_s);
     EXPECT_EQ(made, 2) << "the view was not made afresh after a booking";
 
-    given->open(ws::BankTab);
+    given->open(u"bank"_s);
     kvtest::drainEvents();
-    EXPECT_EQ(screen->tab(), ws::BankTab);
+    EXPECT_EQ(screen->tab(), u"bank"_s);
 
-    screen->selectTab(ws::JournalsTab);
+    screen->selectTab(u"journals"_s);
     kvtest::drainEvents();
     given->reportFormsMinimised();
     kvtest::drainEvents();
-    EXPECT_EQ(screen->tab(), ws::DashboardTab);
+    EXPECT_EQ(screen->tab(), u"dashboard"_s);
 
     given->openCloudSearch(u"facture 2025"_s);
     kvtest::drainEvents();
-    EXPECT_EQ(screen->tab(), ws::CloudTab);
+    EXPECT_EQ(screen->tab(), u"cloud"_s);
     EXPECT_EQ(screen->cloudQuery(), u"facture 2025"_s);
     registry.clear();
 }

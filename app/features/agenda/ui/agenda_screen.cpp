@@ -1,0 +1,657 @@
+#include "features/agenda/ui/agenda_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "features/agenda/logic/agenda_requests.h"
+#include "features/agenda/ui/agenda_list_view.h"
+#include "features/agenda/ui/agenda_paint.h"
+#include "features/agenda/ui/agenda_sidebar.h"
+#include "features/agenda/ui/event_editor.h"
+#include "features/agenda/ui/month_grid_view.h"
+#include "features/agenda/ui/team_schedule_view.h"
+#include "features/agenda/ui/time_grid_view.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/calendar.h"
+#include "shell/feature_registry.h"
+#include "shell/shortcut_dispatcher.h"
+#include "theme/tones.h"
+#include "util/async.h"
+#include "util/date_skeleton.h"
+#include "util/tab_numbers.h"
+#include "util/user_failure.h"
+#include "util/user_time.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace agenda;
+
+namespace {
+
+constexpr std::chrono::seconds kDeletedFor{3};
+constexpr std::chrono::seconds kRepaintEvery{60};
+// From this window width the sidebar shows.
+constexpr int kSidebarFrom = 960;
+// The obligations tab of a dossier, where a deadline leads.
+constexpr int kObligationsTab = 25;
+
+QToolButton* chevron(const QString& name, QStringView icon, const QString& tipKey, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(makeIcon(icon, PaletteRole::ink));
+    b->setToolTip(Strings::of(tipKey));
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> companies, Now now, TickerFactory ticker,
+                           QWidget* parent)
+    : QWidget(parent), m_api(api), m_firm(std::move(firm)), m_companies(std::move(companies)), m_now(std::move(now))
+{
+    setObjectName(u"AgendaScreen"_s);
+    m_state = AgendaState::startingOn(wallNow().date, AgendaView::week);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 8, 12, 8);
+    outer->setSpacing(6);
+
+    // The title bar: the way back to the dossier list, the title, a refresh.
+    auto* titleBar = new QHBoxLayout();
+    m_back = chevron(u"agendaBack"_s, u"arrow_back", u"dbar.back"_s, this);
+    connect(m_back, &QToolButton::clicked, this, [this] { leave(); });
+    titleBar->addWidget(m_back);
+    auto* heading = new QLabel(Strings::of(u"ag.title"_s), this);
+    heading->setObjectName(u"agendaHeading"_s);
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(20);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    titleBar->addWidget(heading, 1);
+    auto* refresh = chevron(u"agendaRefresh"_s, u"refresh", u"ag.refresh"_s, this);
+    connect(refresh, &QToolButton::clicked, this, [this] { load(); });
+    titleBar->addWidget(refresh);
+    outer->addLayout(titleBar);
+    m_keys = new ShortcutScope(this, {{u"close"_s, [this] { leave(); }}});
+
+    auto* bar = new QHBoxLayout();
+    m_prev = chevron(u"agendaPrev"_s, u"chevron_left", u"ag.prev"_s, this);
+    m_today = makeButton(u"agendaToday"_s, ButtonVariant::Outlined, this);
+    m_today->setText(Strings::of(u"ag.today"_s));
+    m_next = chevron(u"agendaNext"_s, u"chevron_right", u"ag.next"_s, this);
+    connect(m_prev, &QToolButton::clicked, this, [this] { shift(-1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { shift(1); });
+    connect(m_today, &QPushButton::clicked, this, [this] { goToday(); });
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"agendaTitle"_s);
+    QFont tf = m_title->font();
+    tf.setPixelSize(18);
+    tf.setBold(true);
+    m_title->setFont(tf);
+    bar->addWidget(m_prev);
+    bar->addWidget(m_today);
+    bar->addWidget(m_next);
+    bar->addSpacing(8);
+    bar->addWidget(m_title, 1);
+    m_new = makeButton(u"agendaNew"_s, ButtonVariant::Filled, this);
+    m_new->setText(Strings::of(u"ag.new"_s));
+    m_new->setIcon(makeIcon(u"add", PaletteRole::onAccent));
+    connect(m_new, &QPushButton::clicked, this, [this] {
+        createAt({m_state.selectedDay, 0}, m_state.proposedAssignee());
+    });
+    bar->addWidget(m_new);
+
+    m_views = new SegmentedControl(this);
+    m_views->setObjectName(u"agendaViews"_s);
+    m_views->setSegments({
+        {QVariant(int(AgendaView::day)),
+         Strings::of(u"ag.view.day"_s),
+         makeIcon(u"view_day", PaletteRole::inkMuted),
+         {},
+         {}},
+        {QVariant(int(AgendaView::week)),
+         Strings::of(u"ag.view.week"_s),
+         makeIcon(u"view_week", PaletteRole::inkMuted),
+         {},
+         {}},
+        {QVariant(int(AgendaView::month)),
+         Strings::of(u"ag.view.month"_s),
+         makeIcon(u"calendar_view_month", PaletteRole::inkMuted),
+         {},
+         {}},
+        {QVariant(int(AgendaView::team)),
+         Strings::of(u"ag.view.team"_s),
+         makeIcon(u"groups", PaletteRole::inkMuted),
+         {},
+         Strings::of(u"ag.view.team_hint"_s)},
+        {QVariant(int(AgendaView::list)),
+         Strings::of(u"ag.view.list"_s),
+         makeIcon(u"view_agenda", PaletteRole::inkMuted),
+         {},
+         {}},
+    });
+    connect(m_views, &SegmentedControl::changeRequested, this,
+            [this](const QVariant& v) { setView(static_cast<AgendaView>(v.toInt())); });
+    outer->addLayout(bar);
+    bar = new QHBoxLayout();
+    // Room for the chosen segment's bolder words.
+    m_views->setMinimumWidth(m_views->sizeHint().width() + 48);
+    bar->addWidget(m_views);
+    bar->addStretch(1);
+
+    auto* deadlines = new QWidget(this);
+    deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
+    auto* dl = new QHBoxLayout(deadlines);
+    dl->setContentsMargins(6, 0, 6, 0);
+    m_deadlines = new KvSwitch(deadlines);
+    m_deadlines->setObjectName(u"agendaDeadlines"_s);
+    connect(m_deadlines, &KvSwitch::toggleRequested, this, [this](bool on) { setShowDeadlines(on); });
+    dl->addWidget(m_deadlines);
+    dl->addWidget(new QLabel(Strings::of(u"ag.deadlines"_s), deadlines));
+    bar->addWidget(deadlines);
+
+    m_member = new QComboBox(this);
+    m_member->setObjectName(u"agendaMember"_s);
+    m_member->setToolTip(Strings::of(u"ag.filter_member"_s));
+    m_member->setFixedWidth(190);
+    connect(m_member, &QComboBox::activated, this, [this](int index) {
+        const QVariant v = m_member->itemData(index);
+        setMemberFilter(v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt);
+    });
+    bar->addWidget(m_member);
+    outer->addLayout(bar);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(u"agendaLoading"_s);
+    m_progress->setRange(0, 0);
+    m_progress->setFixedHeight(3);
+    m_progress->setTextVisible(false);
+    outer->addWidget(m_progress);
+
+    m_errorPanel = new QWidget(this);
+    m_errorPanel->setObjectName(u"agendaError"_s);
+    auto* el = new QHBoxLayout(m_errorPanel);
+    m_errorText = new QLabel(m_errorPanel);
+    m_errorText->setTextFormat(Qt::PlainText);
+    auto* retry = makeButton(u"agendaRetry"_s, ButtonVariant::Outlined, m_errorPanel);
+    retry->setText(Strings::of(u"ag.retry"_s));
+    connect(retry, &QPushButton::clicked, this, [this] { load(); });
+    el->addStretch(1);
+    el->addWidget(m_errorText);
+    el->addWidget(retry);
+    el->addStretch(1);
+    outer->addWidget(m_errorPanel);
+
+    auto* body = new QHBoxLayout();
+    body->setSpacing(8);
+    m_sidebar = new AgendaSidebar(*this, this);
+    body->addWidget(m_sidebar);
+    m_stack = new QStackedWidget(this);
+    m_grid = new TimeGridView(*this, m_stack);
+    m_month = new MonthGridView(*this, m_stack);
+    m_listScroll = new QScrollArea(m_stack);
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_list = new AgendaListView(*this, m_listScroll);
+    m_listScroll->setWidget(m_list);
+    m_teamScroll = new QScrollArea(m_stack);
+    m_teamScroll->setWidgetResizable(true);
+    m_teamScroll->setFrameShape(QFrame::NoFrame);
+    m_team = new TeamScheduleView(*this, m_teamScroll);
+    m_teamScroll->setWidget(m_team);
+    m_stack->addWidget(m_grid);
+    m_stack->addWidget(m_month);
+    m_stack->addWidget(m_listScroll);
+    m_stack->addWidget(m_teamScroll);
+    body->addWidget(m_stack, 1);
+    outer->addLayout(body, 1);
+
+    QPointer<AgendaScreen> self(this);
+    m_query = new LiveQuery<LoadedAgenda>(
+        [self]() -> QCoro::Task<LoadedAgenda> {
+            if (!self)
+                co_return LoadedAgenda{};
+            const DayRange range = self->m_state.range();
+            const bool deadlinesToo = self->m_state.showDeadlines;
+            ApiClient& api = self->m_api;
+            const QString firm = self->m_firm;
+            const QString zone = self->zone();
+            const WallTime now = self->wallNow();
+            const Json answer = co_await api.calendar().calendar(firm, range.from, range.to, deadlinesToo);
+            LoadedAgenda loaded = readCalendar(answer, zone, now);
+            co_return loaded;
+        },
+        {}, this);
+    connect(m_query, &LiveQueryBase::changed, this, [this] {
+        if (m_query->value() && !m_query->error()) {
+            m_items = m_query->value()->items;
+            m_members = m_query->value()->members;
+        }
+        rebuild();
+    });
+
+    m_ticker = ticker ? ticker() : std::make_unique<QtTicker>();
+    connect(m_ticker.get(), &Ticker::tick, this, [this] {
+        if (isVisible() && (m_state.view == AgendaView::day || m_state.view == AgendaView::week))
+            refreshViews();
+    });
+    m_ticker->start(kRepaintEvery);
+    rebuild();
+}
+
+AgendaScreen::~AgendaScreen()
+{
+    if (m_query)
+        m_query->dispose();
+}
+
+QString AgendaScreen::zone() const
+{
+    return m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
+}
+
+WallTime AgendaScreen::wallNow() const { return wallTimeOf(zone(), nowFrom(m_now)); }
+
+bool AgendaScreen::loading() const { return m_query && m_query->loading(); }
+
+void AgendaScreen::load()
+{
+    if (m_query)
+        m_query->run();
+    rebuild();
+}
+
+void AgendaScreen::leave()
+{
+    if (Navigator* nav = Navigator::of(this))
+        if (Route* route = nav->routeOf(this); route && route->kind() == RouteKind::page)
+            route->close();
+}
+
+void AgendaScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) {
+        leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AgendaScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Over the dossier list the page offers the way back.
+    const Navigator* nav = Navigator::of(this);
+    m_back->setVisible(nav && nav->depth() > 1);
+    if (m_viewChosen)
+        return;
+    m_viewChosen = true;
+    const bool phone = window() && window()->width() < agendaui::kPhoneBelow;
+    m_state.view = phone ? AgendaView::day : AgendaView::week;
+    m_state.anchor = m_state.selectedDay;
+    load();
+}
+
+void AgendaScreen::shift(int step)
+{
+    m_state.shift(step);
+    load();
+}
+
+void AgendaScreen::goToday()
+{
+    m_state.goToday(wallNow().date);
+    load();
+}
+
+void AgendaScreen::setView(AgendaView view)
+{
+    if (m_state.view == AgendaView::day || m_state.view == AgendaView::week)
+        m_gridScroll = m_grid->scrollOffset();
+    // The day and the week grid share one scroll position; another view gives it back on return.
+    m_gridShown = m_gridShown && (view == AgendaView::day || view == AgendaView::week);
+    m_state.setView(view);
+    load();
+}
+
+void AgendaScreen::setMemberFilter(std::optional<std::int64_t> filter)
+{
+    m_state.memberFilter = filter;
+    rebuild();
+}
+
+void AgendaScreen::goToDay(QDate day)
+{
+    m_state.goTo(day);
+    load();
+}
+
+void AgendaScreen::toggleKind(const QString& kind)
+{
+    if (!m_state.hiddenKinds.remove(kind))
+        m_state.hiddenKinds.insert(kind);
+    rebuild();
+}
+
+void AgendaScreen::shiftMiniMonth(int step)
+{
+    m_state.shiftMiniMonth(step);
+    rebuild();
+}
+
+void AgendaScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_sidebar->setVisible(window() && window()->width() >= kSidebarFrom);
+}
+
+void AgendaScreen::setShowDeadlines(bool on)
+{
+    m_state.showDeadlines = on;
+    load();
+}
+
+void AgendaScreen::rebuild()
+{
+    m_title->setText(m_state.title(agendaui::formattingLocale()));
+    m_views->setValue(int(m_state.view));
+    m_deadlines->setValue(m_state.showDeadlines);
+    m_progress->setVisible(loading());
+    const bool failed = m_query && m_query->error() && !loading();
+    m_errorPanel->setVisible(failed);
+    if (failed) {
+        const QString text = failureText(m_query->error());
+        m_errorText->setText(text.isEmpty() ? Strings::of(u"ag.error"_s) : text);
+    }
+    const auto members = readMembers(m_members);
+    {
+        const QSignalBlocker block(m_member);
+        m_member->clear();
+        m_member->addItem(Strings::of(u"ag.all_team"_s), QVariant());
+        for (const Member& m : members)
+            m_member->addItem(m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
+                              QVariant::fromValue(m.id));
+        m_member->addItem(Strings::of(u"ag.unassigned"_s), QVariant::fromValue<qlonglong>(kUnassigned));
+        const int index = m_state.memberFilter ? m_member->findData(QVariant::fromValue(*m_state.memberFilter)) : 0;
+        m_member->setCurrentIndex(std::max(index, 0));
+    }
+    m_member->setVisible(members.size() >= 2);
+    m_sidebar->refresh(m_items, members, wallNow().date);
+    refreshViews();
+}
+
+void AgendaScreen::refreshViews()
+{
+    const WallTime now = wallNow();
+    switch (m_state.view) {
+    case AgendaView::day:
+    case AgendaView::week: {
+        std::vector<QDate> days;
+        if (m_state.view == AgendaView::day)
+            days.push_back(m_state.anchor);
+        else
+            for (int i = 0; i < 7; ++i)
+                days.push_back(m_state.range().from.addDays(i));
+        m_grid->setContent({days, m_state, m_items, now.date, now});
+        m_stack->setCurrentWidget(m_grid);
+        if (!m_gridShown) {
+            m_gridShown = true;
+            m_grid->setScrollOffset(m_gridScroll);
+        }
+        break;
+    }
+    case AgendaView::month:
+        m_month->setContent({m_state, m_items, now.date, window() && window()->width() < agendaui::kPhoneBelow});
+        m_stack->setCurrentWidget(m_month);
+        break;
+    case AgendaView::team:
+        m_team->setContent({m_state, m_items, readMembers(m_members), now.date});
+        m_stack->setCurrentWidget(m_teamScroll);
+        break;
+    case AgendaView::list:
+        m_list->setContent({m_state, m_items, loading()});
+        m_stack->setCurrentWidget(m_listScroll);
+        break;
+    }
+}
+
+// ---- actions ---------------------------------------------------------------------------
+
+void AgendaScreen::openItem(const AgendaItem& item)
+{
+    if (item.isDeadline()) {
+        if (const auto token = item.companyToken())
+            launch(openDossier(*token, tabIdOfNumber(kObligationsTab)), u"agenda deadline dossier"_s);
+        return;
+    }
+    launch(edit(item, {m_state.selectedDay, 0}, std::nullopt, std::nullopt), u"agenda edit"_s);
+}
+
+void AgendaScreen::createAt(const WallTime& at, std::optional<std::int64_t> assignee)
+{
+    launch(edit(std::nullopt, at, assignee, std::nullopt), u"agenda new event"_s);
+}
+
+void AgendaScreen::showDay(QDate day)
+{
+    if (m_state.view == AgendaView::day || m_state.view == AgendaView::week)
+        m_gridScroll = m_grid->scrollOffset();
+    m_state.view = AgendaView::day;
+    m_state.goTo(day);
+    load();
+}
+
+void AgendaScreen::selectDay(QDate day)
+{
+    m_state.selectedDay = day;
+    rebuild();
+}
+
+void AgendaScreen::toggleDone(const AgendaItem& item) { launch(runItemAction(item, u"done"_s), u"agenda done"_s); }
+
+QCoro::Task<void> AgendaScreen::edit(std::optional<AgendaItem> item, WallTime at, std::optional<std::int64_t> assignee,
+                                     std::optional<QString> kind)
+{
+    QPointer<AgendaScreen> self(this);
+    EventEditorRequest request{.firm = m_firm,
+                               .companies = m_companies,
+                               .initialStart = at,
+                               .event = std::move(item),
+                               .initialAssignee = assignee ? assignee : m_state.proposedAssignee(),
+                               .initialCompany = std::nullopt,
+                               .initialKind = std::move(kind),
+                               .members = readMembers(m_members)};
+    const bool saved = co_await showAgendaEventEditor(this, m_api, std::move(request));
+    if (self && saved)
+        self->load();
+}
+
+QCoro::Task<void> AgendaScreen::createFor(QWidget* context, ApiClient& api, QString firm,
+                                          std::vector<Company> companies, Company company)
+{
+    const QString zone = api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
+    EventEditorRequest request{.firm = std::move(firm),
+                               .companies = std::move(companies),
+                               .initialStart = wallTimeOf(zone, QDateTime::currentDateTimeUtc()),
+                               .event = std::nullopt,
+                               .initialAssignee = std::nullopt,
+                               .initialCompany = company.publicToken,
+                               .initialKind = std::nullopt,
+                               .members = {}};
+    const bool saved = co_await showAgendaEventEditor(context, api, std::move(request));
+    (void)saved;
+}
+
+QCoro::Task<void> AgendaScreen::openDossier(QString token, std::optional<QString> tab)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    ScreenArguments arguments;
+    arguments.company = token;
+    arguments.tab = std::move(tab);
+    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
+    (void)co_await nav->pushPage(workspace, u"company"_s);
+}
+
+void AgendaScreen::itemMenu(const AgendaItem& item, QPoint globalPos)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(u"agendaItemMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto* heading = menu->addAction(item.title());
+    heading->setEnabled(false);
+    QFont hf = menu->font();
+    hf.setBold(true);
+    heading->setFont(hf);
+    menu->addSeparator();
+    const auto add = [&](QStringView icon, const QString& key, const QString& value,
+                         PaletteRole role = PaletteRole::ink) {
+        QAction* a = menu->addAction(makeIcon(icon, role), Strings::of(key));
+        a->setObjectName(u"agendaMenu_"_s + value);
+        connect(a, &QAction::triggered, this,
+                [this, item, value] { launch(runItemAction(item, value), u"agenda menu"_s); });
+    };
+    if (item.isDeadline()) {
+        add(u"event_note", u"ag.obligations"_s, u"company"_s);
+    } else {
+        add(u"edit", u"ag.edit"_s, u"edit"_s);
+        add(u"content_copy", u"ag.duplicate"_s, u"duplicate"_s);
+        if (item.done())
+            add(u"radio_button_unchecked", u"ag.undone"_s, u"done"_s);
+        else
+            add(u"check_circle_outline", u"ag.mark_done"_s, u"done"_s);
+        auto* swatchRow = new QWidget(menu);
+        auto* row = new QHBoxLayout(swatchRow);
+        row->setContentsMargins(12, 4, 12, 4);
+        row->setSpacing(6);
+        const QString current = json::strOrNull_(json::at(item.data(), "color")).value_or(QString());
+        for (const Hue hue : kSwatches) {
+            auto* disc = new QToolButton(swatchRow);
+            const QString text = hueText(hue);
+            disc->setObjectName(u"agendaSwatch_"_s + text.mid(1));
+            disc->setToolTip(Strings::of(u"ag.f.color"_s));
+            disc->setAutoRaise(true);
+            disc->setFixedSize(24, 24);
+            QPixmap pm(24, 24);
+            pm.fill(Qt::transparent);
+            {
+                QPainter p(&pm);
+                p.setRenderHint(QPainter::Antialiasing);
+                if (text == current) {
+                    p.setPen(QPen(Palette::current().ink(), 2));
+                    p.drawEllipse(QRectF(1, 1, 22, 22));
+                }
+                p.setPen(Qt::NoPen);
+                p.setBrush(hueColour(hue));
+                p.drawEllipse(QRectF(2, 2, 20, 20));
+            }
+            disc->setIcon(QIcon(pm));
+            disc->setIconSize(QSize(24, 24));
+            connect(disc, &QToolButton::clicked, this, [this, menu, item, text] {
+                menu->close();
+                launch(runItemAction(item, u"color:"_s + text), u"agenda colour"_s);
+            });
+            row->addWidget(disc);
+        }
+        auto* swatches = new QWidgetAction(menu);
+        swatches->setDefaultWidget(swatchRow);
+        menu->addAction(swatches);
+        if (item.companyToken())
+            add(u"folder_open", u"cm.open"_s, u"company"_s);
+        menu->addSeparator();
+        add(u"delete_outline", u"ag.delete"_s, u"delete"_s, PaletteRole::error);
+    }
+    menu->popup(globalPos);
+}
+
+QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
+{
+    QPointer<AgendaScreen> self(this);
+    if (action == u"edit") {
+        co_await edit(item, {m_state.selectedDay, 0}, std::nullopt, std::nullopt);
+        co_return;
+    }
+    if (action == u"company") {
+        if (const auto token = item.companyToken())
+            co_await openDossier(*token, item.isDeadline() ? tabIdOfNumber(kObligationsTab) : std::nullopt);
+        co_return;
+    }
+    const auto id = item.id();
+    if (action != u"duplicate" && !id)
+        co_return;
+    const QString firm = m_firm;
+    ApiClient& api = m_api;
+    std::exception_ptr failure;
+    try {
+        if (action == u"duplicate") {
+            Json body = duplicateBody(item, zone());
+            const Json made = co_await api.calendar().createCalendarEvent(firm, std::move(body));
+            (void)made;
+        } else if (action == u"done") {
+            Json body = toggleDoneBody(item);
+            const Json changed = co_await api.calendar().updateCalendarEvent(firm, *id, std::move(body));
+            (void)changed;
+        } else if (action.startsWith(u"color:")) {
+            Json body = colourBody(action.mid(6));
+            const Json changed = co_await api.calendar().updateCalendarEvent(firm, *id, std::move(body));
+            (void)changed;
+        } else if (action == u"delete") {
+            co_await api.calendar().deleteCalendarEvent(firm, *id);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        MessageBar::show(this, failureText(failure), kErrorBarColour, agendaui::kFailureFor);
+        co_return;
+    }
+    load();
+    if (action == u"delete")
+        MessageBar::show(this, Strings::of(u"ag.deleted"_s), kNeutralBarColour, kDeletedFor);
+}
+
+void AgendaScreen::slotMenu(const WallTime& slot, QPoint globalPos)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(u"agendaSlotMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QLocale locale = agendaui::formattingLocale();
+    auto* heading = menu->addAction(formatSkeleton(locale, DateSkeleton::MMMEd, slot.date) + u' '
+                                    + formatSkeleton(locale, DateSkeleton::Hm, slot.date, slot.minute));
+    heading->setEnabled(false);
+    menu->addSeparator();
+    for (const char16_t* kind : kEventKinds) {
+        const QString k = QString::fromUtf16(kind);
+        QAction* a = menu->addAction(makeIcon(kindIcon(k), PaletteRole::ink), Strings::of(u"ag.kind."_s + k));
+        a->setObjectName(u"agendaSlot_"_s + k);
+        connect(a, &QAction::triggered, this,
+                [this, slot, k] { launch(edit(std::nullopt, slot, m_state.proposedAssignee(), k), u"agenda slot"_s); });
+    }
+    menu->popup(globalPos);
+}
+
+} // namespace kv

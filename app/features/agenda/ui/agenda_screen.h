@@ -1,0 +1,128 @@
+#pragma once
+// The firm agenda: the team's events and the dossiers' deadlines of one firm in a day, week,
+// month, team or list view, with a toolbar to move between periods and views, filter by
+// member and hide the deadlines. Loads the shown range from the service after every move;
+// only the latest load applies.
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "features/agenda/logic/agenda_geometry.h"
+#include "features/agenda/ui/agenda_actions.h"
+#include "models/company.h"
+#include "util/clock.h"
+#include "util/live_query.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace kv {
+
+class AgendaListView;
+class AgendaSidebar;
+class ApiClient;
+class KvSwitch;
+class MonthGridView;
+class SegmentedControl;
+class ShortcutScope;
+class TeamScheduleView;
+class TimeGridView;
+
+class AgendaScreen : public QWidget, public AgendaActions {
+    Q_OBJECT
+public:
+    // `now` and `ticker` stand in for the clock and the minute's repaint in tests.
+    AgendaScreen(ApiClient& api, QString firm, std::vector<Company> companies, Now now = {}, TickerFactory ticker = {},
+                 QWidget* parent = nullptr);
+    ~AgendaScreen() override;
+
+    // Plans an event for one dossier, starting now.
+    static QCoro::Task<void> createFor(QWidget* context, ApiClient& api, QString firm, std::vector<Company> companies,
+                                       Company company);
+
+    const agenda::AgendaState& state() const { return m_state; }
+    const std::vector<agenda::AgendaItem>& items() const { return m_items; }
+    bool loading() const;
+    void load();
+
+    void shift(int step);
+    void goToday();
+    void setView(agenda::AgendaView view);
+    void setMemberFilter(std::optional<std::int64_t> filter);
+    void setShowDeadlines(bool on);
+    // The sidebar's: a day of the mini calendar, a kind's switch, the mini calendar's arrows.
+    void goToDay(QDate day);
+    void toggleKind(const QString& kind);
+    void shiftMiniMonth(int step);
+
+    // AgendaActions
+    void openItem(const agenda::AgendaItem& item) override;
+    void itemMenu(const agenda::AgendaItem& item, QPoint globalPos) override;
+    void toggleDone(const agenda::AgendaItem& item) override;
+    void createAt(const agenda::WallTime& at, std::optional<std::int64_t> assignee) override;
+    void slotMenu(const agenda::WallTime& slot, QPoint globalPos) override;
+    void showDay(QDate day) override;
+    void selectDay(QDate day) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Back to the page below (the dossier list).
+    void leave();
+    QString zone() const;
+    agenda::WallTime wallNow() const;
+    void rebuild();
+    void refreshViews();
+    QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
+                           std::optional<std::int64_t> assignee, std::optional<QString> kind);
+    QCoro::Task<void> openDossier(QString token, std::optional<QString> tab);
+    QCoro::Task<void> runItemAction(agenda::AgendaItem item, QString action);
+
+    ApiClient& m_api;
+    QString m_firm;
+    std::vector<Company> m_companies;
+    Now m_now;
+    agenda::AgendaState m_state;
+    std::vector<agenda::AgendaItem> m_items;
+    std::vector<Json> m_members;
+    bool m_viewChosen = false;
+    bool m_gridShown = false; // the grid has taken its scroll position
+    int m_gridScroll = agenda::grid::kInitialScroll;
+    std::unique_ptr<Ticker> m_ticker;
+    QPointer<LiveQuery<agenda::LoadedAgenda>> m_query;
+
+    QToolButton* m_back = nullptr;
+    ShortcutScope* m_keys = nullptr;
+    QToolButton* m_prev = nullptr;
+    QPushButton* m_today = nullptr;
+    QToolButton* m_next = nullptr;
+    QLabel* m_title = nullptr;
+    SegmentedControl* m_views = nullptr;
+    KvSwitch* m_deadlines = nullptr;
+    QComboBox* m_member = nullptr;
+    QPushButton* m_new = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_errorPanel = nullptr;
+    QLabel* m_errorText = nullptr;
+    AgendaSidebar* m_sidebar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    TimeGridView* m_grid = nullptr;
+    MonthGridView* m_month = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    AgendaListView* m_list = nullptr;
+    QScrollArea* m_teamScroll = nullptr;
+    TeamScheduleView* m_team = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,36 @@
+#pragma once
+// The agenda's left column in wide windows: a create button, a small month calendar to move
+// to any day, switches that hide kinds of events or the deadlines, and the member filter.
+#include <QWidget>
+
+#include <vector>
+
+#include "features/agenda/logic/agenda_geometry.h"
+
+class QCheckBox;
+class QVBoxLayout;
+
+namespace kv {
+
+class AgendaScreen;
+
+class AgendaSidebar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 264;
+
+    AgendaSidebar(AgendaScreen& screen, QWidget* parent = nullptr);
+
+    // Shows the screen's state: the mini calendar, the switches, the member rows.
+    void refresh(const std::vector<agenda::AgendaItem>& items, const std::vector<agenda::Member>& members, QDate today);
+
+private:
+    AgendaScreen& m_screen;
+    QWidget* m_calendar = nullptr;
+    std::vector<QCheckBox*> m_kinds;
+    QCheckBox* m_deadlines = nullptr;
+    QWidget* m_team = nullptr;
+    QVBoxLayout* m_teamRows = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,576 @@
+#include "features/agenda/ui/event_editor.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/agenda/logic/agenda_requests.h"
+#include "features/agenda/ui/agenda_paint.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/fields/date_picker.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/calendar.h"
+#include "theme/palette.h"
+#include "theme/tones.h"
+#include "util/async.h"
+#include "util/date_skeleton.h"
+#include "util/user_failure.h"
+#include "util/user_time.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace agenda;
+
+namespace {
+
+const int kReminders[] = {-1, 0, 10, 30, 60, 1440};
+
+QLabel* caption(const QString& key, QWidget* parent)
+{
+    auto* label = new QLabel(Strings::of(key), parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString dateText(QDate day) { return formatSkeleton(agendaui::formattingLocale(), DateSkeleton::yMMMEd, day); }
+
+// A disc of one swatch; the chosen one carries a ring and a tick.
+class SwatchButton : public QToolButton {
+public:
+    SwatchButton(Hue hue, QWidget* parent) : QToolButton(parent), m_hue(hue)
+    {
+        setFixedSize(28, 28);
+        setCheckable(true);
+        setToolTip(Strings::of(u"ag.f.color"_s));
+        setObjectName(u"editorSwatch_"_s + hueText(hue).mid(1));
+    }
+    Hue hue() const { return m_hue; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc = QRectF(rect()).adjusted(4, 4, -4, -4);
+        if (isChecked()) {
+            p.setPen(QPen(Palette::current().ink(), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(hueColour(m_hue));
+        p.drawEllipse(disc);
+        if (isChecked())
+            drawIcon(p, disc.adjusted(3, 3, -3, -3), u"check"_s, tone::onTone());
+    }
+
+private:
+    Hue m_hue;
+};
+
+} // namespace
+
+EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> companies, std::vector<Member> members,
+                         EventEditorForm form, QString zone, QWidget* parent)
+    : QWidget(parent), m_api(api), m_firm(std::move(firm)), m_companies(std::move(companies)),
+      m_members(std::move(members)), m_form(std::move(form)), m_zone(std::move(zone))
+{
+    setObjectName(u"agendaEventEditor"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 16, 20, 16);
+    outer->setSpacing(10);
+
+    auto* head = new QHBoxLayout();
+    auto* heading = new QLabel(Strings::of(m_form.isNew ? u"ag.new"_s : u"ag.edit"_s), this);
+    heading->setObjectName(u"editorHeading"_s);
+    QFont hf = heading->font();
+    hf.setPixelSize(18);
+    hf.setBold(true);
+    heading->setFont(hf);
+    head->addWidget(heading, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(u"editorClose"_s);
+    close->setIcon(makeIcon(u"close", PaletteRole::inkMuted));
+    close->setToolTip(Strings::of(u"ag.close"_s));
+    connect(close, &QToolButton::clicked, this, [this] { closeWith(std::nullopt); });
+    head->addWidget(close);
+    outer->addLayout(head);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setMinimumWidth(0);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 4, 0);
+    col->setSpacing(10);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    m_title = new QLineEdit(m_form.title, body);
+    m_title->setObjectName(u"editorTitle"_s);
+    m_title->setPlaceholderText(Strings::of(u"ag.f.title"_s));
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.title = t; });
+    connect(m_title, &QLineEdit::returnPressed, this, [this] {
+        if (!m_busy)
+            launch(save(), u"save agenda event"_s);
+    });
+    col->addWidget(m_title);
+
+    auto* kindRow = new QWidget(body);
+    auto* kinds = new FlowLayout(6, kindRow);
+    for (const char16_t* kind : kEventKinds) {
+        const QString k = QString::fromUtf16(kind);
+        auto* chip = new QToolButton(body);
+        chip->setObjectName(u"editorKind_"_s + k);
+        chip->setCheckable(true);
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setIcon(makeIcon(kindIcon(k), PaletteRole::inkMuted));
+        chip->setText(Strings::of(u"ag.kind."_s + k));
+        connect(chip, &QToolButton::clicked, this, [this, k] {
+            m_form.kind = k;
+            refresh();
+        });
+        kinds->addWidget(chip);
+        m_kinds.push_back(chip);
+    }
+    col->addWidget(kindRow);
+
+    col->addWidget(caption(u"ag.f.company"_s, body));
+    m_company = new QComboBox(body);
+    m_company->setObjectName(u"editorCompany"_s);
+    m_company->addItem(Strings::of(u"ag.f.no_company"_s), QVariant());
+    for (const Company& c : m_companies)
+        m_company->addItem(c.name, c.publicToken);
+    connect(m_company, &QComboBox::activated, this, [this](int index) {
+        const QVariant v = m_company->itemData(index);
+        m_form.company = v.isValid() ? std::optional(v.toString()) : std::nullopt;
+    });
+    col->addWidget(m_company);
+
+    if (!m_members.empty()) {
+        col->addWidget(caption(u"ag.f.assignee"_s, body));
+        m_assignee = new QComboBox(body);
+        m_assignee->setObjectName(u"editorAssignee"_s);
+        m_assignee->addItem(Strings::of(u"ag.unassigned"_s), QVariant());
+        for (const Member& m : m_members)
+            m_assignee->addItem(m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
+                                QVariant::fromValue(m.id));
+        connect(m_assignee, &QComboBox::activated, this, [this](int index) {
+            const QVariant v = m_assignee->itemData(index);
+            m_form.assignee = v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt;
+        });
+        col->addWidget(m_assignee);
+    }
+
+    auto* range = new QFrame(body);
+    range->setObjectName(u"editorRange"_s);
+    range->setFrameShape(QFrame::StyledPanel);
+    // Wraps when narrow: the dates and the two times do not fit one line of a sheet.
+    auto* rangeRow = new FlowLayout(6, range);
+    m_date = new QPushButton(range);
+    m_date->setObjectName(u"editorDate"_s);
+    m_date->setIcon(makeIcon(u"calendar_today", PaletteRole::inkMuted));
+    m_date->setToolTip(Strings::of(u"ag.f.date"_s));
+    connect(m_date, &QPushButton::clicked, this, [this] { launch(pickDate(false), u"agenda start date"_s); });
+    m_from = new QComboBox(range);
+    m_from->setObjectName(u"editorFrom"_s);
+    m_from->setToolTip(Strings::of(u"ag.f.start"_s));
+    m_from->setFixedWidth(132);
+    connect(m_from, &QComboBox::activated, this, [this](int index) {
+        const int m = m_from->itemData(index).toInt();
+        if (m != m_form.from) {
+            m_form.setFrom(m);
+            refresh();
+        }
+    });
+    auto* arrow = new QLabel(u"→"_s, range);
+    m_to = new QComboBox(range);
+    m_to->setObjectName(u"editorTo"_s);
+    m_to->setToolTip(Strings::of(u"ag.f.end"_s));
+    m_to->setFixedWidth(132);
+    connect(m_to, &QComboBox::activated, this, [this](int index) {
+        const int m = m_to->itemData(index).toInt();
+        // The entry already shown is no change: the stored end stays exact.
+        if (m != m_form.shownEnd()) {
+            m_form.setTo(m);
+            refresh();
+        }
+    });
+    m_endDate = new QPushButton(range);
+    m_endDate->setObjectName(u"editorEndDate"_s);
+    m_endDate->setIcon(makeIcon(u"calendar_today", PaletteRole::inkMuted));
+    m_endDate->setToolTip(Strings::of(u"ag.f.end_date"_s));
+    connect(m_endDate, &QPushButton::clicked, this, [this] { launch(pickDate(true), u"agenda end date"_s); });
+    rangeRow->addWidget(m_date);
+    rangeRow->addWidget(m_from);
+    rangeRow->addWidget(arrow);
+    rangeRow->addWidget(m_to);
+    rangeRow->addWidget(m_endDate);
+    col->addWidget(range);
+    m_duration = new QLabel(body);
+    m_duration->setObjectName(u"editorDuration"_s);
+    col->addWidget(m_duration);
+
+    auto* switches = new QHBoxLayout();
+    m_allDay = new KvSwitch(body);
+    m_allDay->setObjectName(u"editorAllDay"_s);
+    connect(m_allDay, &KvSwitch::toggleRequested, this, [this](bool on) {
+        m_form.allDay = on;
+        refresh();
+    });
+    switches->addWidget(m_allDay);
+    switches->addWidget(caption(u"ag.all_day"_s, body));
+    switches->addStretch(1);
+    m_done = new KvSwitch(body);
+    m_done->setObjectName(u"editorDone"_s);
+    connect(m_done, &KvSwitch::toggleRequested, this, [this](bool on) {
+        m_form.done = on;
+        refresh();
+    });
+    m_doneLabel = caption(u"ag.done"_s, body);
+    switches->addWidget(m_done);
+    switches->addWidget(m_doneLabel);
+    col->addLayout(switches);
+
+    m_location = new QLineEdit(m_form.location, body);
+    m_location->setObjectName(u"editorLocation"_s);
+    m_location->setPlaceholderText(Strings::of(u"ag.f.location"_s));
+    connect(m_location, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.location = t; });
+    col->addWidget(m_location);
+
+    m_guestBox = new QFrame(body);
+    m_guestBox->setObjectName(u"editorGuests"_s);
+    static_cast<QFrame*>(m_guestBox)->setFrameShape(QFrame::StyledPanel);
+    m_guests = new FlowLayout(6, m_guestBox);
+    m_guestInput = new QLineEdit(m_guestBox);
+    m_guestInput->setObjectName(u"editorAttendeeInput"_s);
+    m_guestInput->setMinimumWidth(180);
+    m_guestInput->setMaximumWidth(320);
+    m_guestInput->installEventFilter(this);
+    connect(m_guestInput, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_form.attendeeInput = t;
+        static const QRegularExpression separatorAtEnd(u"[,;\\s]$"_s);
+        if (separatorAtEnd.match(t).hasMatch()) {
+            m_form.addAttendees(t);
+            refresh();
+        }
+    });
+    connect(m_guestInput, &QLineEdit::returnPressed, this, [this] {
+        m_form.addAttendees(m_guestInput->text());
+        refresh();
+        m_guestInput->setFocus();
+    });
+    connect(m_guestInput, &QLineEdit::editingFinished, this, [this] {
+        if (!m_guestInput->text().trimmed().isEmpty() && !m_guestInput->hasFocus()) {
+            m_form.addAttendees(m_guestInput->text());
+            refresh();
+        }
+    });
+    col->addWidget(m_guestBox);
+    m_notifyRow = new QWidget(body);
+    auto* notifyRow = new QHBoxLayout(m_notifyRow);
+    notifyRow->setContentsMargins(0, 0, 0, 0);
+    m_notify = new KvSwitch(m_notifyRow);
+    m_notify->setObjectName(u"editorNotify"_s);
+    connect(m_notify, &KvSwitch::toggleRequested, this, [this](bool on) {
+        m_form.notify = on;
+        refresh();
+    });
+    m_notifyCaption = new QLabel(m_notifyRow);
+    m_notifyCaption->setObjectName(u"editorNotifyCaption"_s);
+    m_notifyCaption->setWordWrap(true);
+    notifyRow->addWidget(m_notify);
+    notifyRow->addWidget(m_notifyCaption, 1);
+    col->addWidget(m_notifyRow);
+
+    col->addWidget(caption(u"ag.f.reminder"_s, body));
+    m_reminder = new QComboBox(body);
+    m_reminder->setObjectName(u"editorReminder"_s);
+    for (const int r : kReminders)
+        m_reminder->addItem(Strings::of(r < 0 ? u"ag.reminder.none"_s : u"ag.reminder."_s + QString::number(r)), r);
+    connect(m_reminder, &QComboBox::activated, this, [this](int index) {
+        const int r = m_reminder->itemData(index).toInt();
+        m_form.reminderMinutes = r < 0 ? std::nullopt : std::optional<std::int64_t>(r);
+    });
+    col->addWidget(m_reminder);
+
+    m_notes = new QPlainTextEdit(m_form.notes, body);
+    m_notes->setObjectName(u"editorNotes"_s);
+    m_notes->setPlaceholderText(Strings::of(u"ag.f.notes"_s));
+    m_notes->setMaximumHeight(110);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_form.notes = m_notes->toPlainText(); });
+    col->addWidget(m_notes);
+
+    auto* swatches = new QHBoxLayout();
+    swatches->addWidget(caption(u"ag.f.color"_s, body));
+    for (const Hue hue : kSwatches) {
+        auto* swatch = new SwatchButton(hue, body);
+        connect(swatch, &QToolButton::clicked, this, [this, hue] {
+            m_form.tapSwatch(hueText(hue));
+            refresh();
+        });
+        swatches->addWidget(swatch);
+        m_swatches.push_back(swatch);
+    }
+    swatches->addStretch(1);
+    col->addLayout(swatches);
+    col->addStretch(1);
+
+    auto* buttons = new QHBoxLayout();
+    if (!m_form.isNew) {
+        m_delete = makeButton(u"editorDelete"_s, ButtonVariant::Text, this);
+        m_delete->setText(Strings::of(u"ag.delete"_s));
+        m_delete->setIcon(makeIcon(u"delete_outline", PaletteRole::error));
+        connect(m_delete, &QPushButton::clicked, this, [this] { launch(remove(), u"delete agenda event"_s); });
+        buttons->addWidget(m_delete);
+    }
+    buttons->addStretch(1);
+    m_cancel = makeButton(u"editorCancel"_s, ButtonVariant::Outlined, this);
+    m_cancel->setText(Strings::of(u"ag.cancel"_s));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(std::nullopt); });
+    buttons->addWidget(m_cancel);
+    m_save = makeButton(u"editorSave"_s, ButtonVariant::Filled, this);
+    m_save->setText(Strings::of(u"ag.save"_s));
+    connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), u"save agenda event"_s); });
+    buttons->addWidget(m_save);
+    outer->addLayout(buttons);
+
+    refresh();
+    if (m_form.isNew)
+        m_title->setFocus();
+}
+
+void EventEditor::rebuildTimes()
+{
+    const QSignalBlocker fromBlock(m_from);
+    const QSignalBlocker toBlock(m_to);
+    m_from->clear();
+    for (const int m : EventEditorForm::startEntries())
+        m_from->addItem(agendaui::hm(m), m);
+    m_from->setCurrentIndex(m_from->findData(m_form.from));
+    m_to->clear();
+    const bool single = m_form.sameDay();
+    for (const int m : m_form.endEntries())
+        m_to->addItem(single ? agendaui::hm(m) + u"  ("_s + durationText(m - m_form.from) + u')' : agendaui::hm(m), m);
+    m_to->setCurrentIndex(m_to->findData(m_form.shownEnd()));
+    m_to->setEnabled(m_to->count() > 0);
+}
+
+void EventEditor::rebuildGuests()
+{
+    while (QLayoutItem* item = m_guests->takeAt(0)) {
+        if (QWidget* w = item->widget(); w && w != m_guestInput) {
+            w->hide(); // gone from the next frame, not only once the deferred delete runs
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const QString& address : m_form.attendees) {
+        auto* chip = new QToolButton(m_guestBox);
+        chip->setObjectName(u"editorGuest_"_s + address);
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        QString name;
+        for (const Member& m : m_members)
+            if (m.email == address && !m.name.isEmpty())
+                name = m.name;
+        chip->setText((name.isEmpty() ? address : name) + u"  ✕"_s);
+        QString tip = address;
+        if (const auto it = m_form.invitedAt.constFind(address); it != m_form.invitedAt.constEnd()) {
+            if (const auto when = json::parseIsoDate(*it)) {
+                const WallTime wall = wallTimeOf(m_zone, *when);
+                const QLocale locale = agendaui::formattingLocale();
+                tip += u'\n'
+                       + Strings::of(
+                           u"ag.invited_on"_s,
+                           {{u"date"_s, formatSkeleton(locale, DateSkeleton::yMd, wall.date) + u' '
+                                            + formatSkeleton(locale, DateSkeleton::Hm, wall.date, wall.minute)}});
+            }
+        }
+        chip->setToolTip(tip);
+        connect(chip, &QToolButton::clicked, this, [this, address] {
+            m_form.removeAttendee(address);
+            refresh();
+        });
+        m_guests->addWidget(chip);
+    }
+    m_guests->addWidget(m_guestInput);
+}
+
+void EventEditor::refresh()
+{
+    for (QToolButton* chip : m_kinds)
+        chip->setChecked(chip->objectName() == u"editorKind_"_s + m_form.kind);
+    if (m_company) {
+        const int index = m_form.company ? m_company->findData(*m_form.company) : 0;
+        m_company->setCurrentIndex(index >= 0 ? index : -1);
+    }
+    if (m_assignee) {
+        const int index = m_form.assignee ? m_assignee->findData(QVariant::fromValue(*m_form.assignee)) : 0;
+        m_assignee->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    m_date->setText(dateText(m_form.date));
+    m_endDate->setText(dateText(m_form.endDate));
+    rebuildTimes();
+    m_from->setVisible(!m_form.allDay);
+    m_to->setVisible(!m_form.allDay);
+    const int duration = m_form.shownDuration();
+    m_duration->setVisible(!m_form.allDay && duration > 0);
+    m_duration->setText(Strings::of(u"ag.duration"_s, {{u"d"_s, durationText(duration)}}));
+    m_allDay->setValue(m_form.allDay);
+    const bool task = m_form.kind == u"task";
+    m_done->setVisible(task);
+    m_doneLabel->setVisible(task);
+    m_done->setValue(m_form.done);
+    if (m_guestInput->text() != m_form.attendeeInput)
+        m_guestInput->setText(m_form.attendeeInput);
+    m_guestInput->setPlaceholderText(
+        Strings::of(m_form.attendees.isEmpty() ? u"ag.f.attendees_hint"_s : u"ag.f.attendees_more"_s));
+    rebuildGuests();
+    m_notifyRow->setVisible(!m_form.attendees.isEmpty());
+    m_notify->setValue(m_form.notify);
+    m_notifyCaption->setText(Strings::of(m_form.hasUninvited() ? u"ag.notify_new"_s : u"ag.notify_update"_s));
+    const int reminder = m_reminder->findData(m_form.reminderMinutes ? int(*m_form.reminderMinutes) : -1);
+    m_reminder->setCurrentIndex(reminder);
+    for (QToolButton* s : m_swatches)
+        s->setChecked(m_form.colour == hueText(static_cast<SwatchButton*>(s)->hue()));
+    setBusy(m_busy);
+}
+
+void EventEditor::setBusy(bool on)
+{
+    m_busy = on;
+    if (m_delete)
+        m_delete->setEnabled(!on);
+    m_cancel->setEnabled(!on);
+    m_save->setEnabled(!on);
+}
+
+void EventEditor::closeWith(std::optional<QVariant> result)
+{
+    if (Navigator* nav = Navigator::of(this))
+        if (Route* route = nav->routeOf(this))
+            route->close(std::move(result));
+}
+
+void EventEditor::settle(std::exception_ptr failure)
+{
+    if (failure) {
+        // Everything typed stays; the buttons answer again for a second try.
+        setBusy(false);
+        MessageBar::show(this, failureText(failure), kErrorBarColour, agendaui::kFailureFor);
+        return;
+    }
+    Q_EMIT finished();
+    closeWith(QVariant(true));
+}
+
+bool EventEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_guestInput && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace && m_guestInput->text().isEmpty() && !m_form.attendees.isEmpty()) {
+            m_form.attendeeInput.clear();
+            m_form.removeLastAttendee();
+            refresh();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> EventEditor::pickDate(bool end)
+{
+    QPointer<EventEditor> self(this);
+    const std::optional<QDate> picked = co_await showDatePicker(this, end ? m_form.endDate : m_form.date);
+    if (!self || !picked)
+        co_return;
+    if (end)
+        m_form.pickEndDate(*picked);
+    else
+        m_form.pickStartDate(*picked);
+    refresh();
+}
+
+QCoro::Task<void> EventEditor::save()
+{
+    if (m_busy || !m_form.canSave())
+        co_return;
+    setBusy(true);
+    QPointer<EventEditor> self(this);
+    Json body = m_form.saveBody(m_zone);
+    const QString firm = m_firm;
+    std::exception_ptr failure;
+    try {
+        if (m_form.isNew || !m_form.eventId) {
+            const Json made = co_await m_api.calendar().createCalendarEvent(firm, std::move(body));
+            (void)made;
+        } else {
+            const std::int64_t id = *m_form.eventId;
+            const Json changed = co_await m_api.calendar().updateCalendarEvent(firm, id, std::move(body));
+            (void)changed;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->settle(failure);
+}
+
+QCoro::Task<void> EventEditor::remove()
+{
+    if (m_busy || !m_form.eventId)
+        co_return;
+    setBusy(true);
+    QPointer<EventEditor> self(this);
+    const std::int64_t id = *m_form.eventId;
+    const QString firm = m_firm;
+    std::exception_ptr failure;
+    try {
+        co_await m_api.calendar().deleteCalendarEvent(firm, id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->settle(failure);
+}
+
+QCoro::Task<bool> showAgendaEventEditor(QWidget* context, ApiClient& api, EventEditorRequest request)
+{
+    Navigator* nav = Navigator::of(context);
+    if (!nav)
+        co_return false;
+    EventEditorForm form = request.event ? EventEditorForm::forEvent(*request.event, request.initialCompany)
+                                         : EventEditorForm::forNew({.start = request.initialStart,
+                                                                    .assignee = request.initialAssignee,
+                                                                    .company = request.initialCompany,
+                                                                    .kind = request.initialKind});
+    const QString zone = api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
+    auto* editor = new EventEditor(api, request.firm, std::move(request.companies), std::move(request.members),
+                                   std::move(form), zone);
+    const bool phone = context->window() && context->window()->width() < agendaui::kPhoneBelow;
+    DialogOptions options;
+    options.name = u"agendaEventEditor"_s;
+    options.scrollControlled = true;
+    const std::optional<QVariant> result =
+        phone ? co_await nav->showSheet(editor, options) : co_await nav->showDialog(editor, options);
+    co_return result && result->toBool();
+}
+
+} // namespace kv

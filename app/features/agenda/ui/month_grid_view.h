@@ -1,0 +1,47 @@
+#pragma once
+// The month view: six weeks of seven days, Monday first, each cell listing as many of its
+// items as fit and "+n" for the rest; in a narrow window small cells with up to three dots.
+#include <QDate>
+#include <QWidget>
+
+#include <vector>
+
+#include "features/agenda/logic/agenda_state.h"
+
+namespace kv {
+
+class AgendaActions;
+
+class MonthGridView : public QWidget {
+    Q_OBJECT
+public:
+    MonthGridView(AgendaActions& actions, QWidget* parent = nullptr);
+
+    struct Content {
+        agenda::AgendaState state;
+        std::vector<agenda::AgendaItem> items;
+        QDate today;
+        bool compact = false;
+    };
+    void setContent(Content content);
+
+    // The rectangle of a day's cell, for tests.
+    QRectF cellRect(int index) const;
+
+    QSize sizeHint() const override { return {700, 600}; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    bool event(QEvent*) override;
+
+private:
+    int cellAt(const QPoint& pos) const;
+
+    AgendaActions& m_actions;
+    Content m_content;
+};
+
+} // namespace kv

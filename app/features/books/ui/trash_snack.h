@@ -1,0 +1,24 @@
+#pragma once
+// The bar that follows a deletion which moved a record to the dossier's trash: it says so and
+// offers to take the deletion back for a few seconds.
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+#include "features/books/logic/undo_deletion.h"
+
+namespace kv {
+
+class MessageBar;
+
+// How long the trash bar offers its undo.
+inline constexpr std::chrono::seconds kTrashSnackTime{8};
+
+// Shows "trash.moved" with the action "common.cancel" in the window of `context`. The action
+// awaits `undo`; when it succeeds it calls `afterRestore` (while `context` still exists) and
+// says "trash.restored", when it fails "trash.restore_failed" followed by the failure's text.
+// Nothing is shown (and nullptr given) when `context` has no window to show a bar in.
+MessageBar* showTrashSnack(QWidget* context, std::function<void()> afterRestore, UndoStep undo);
+
+} // namespace kv

@@ -1,0 +1,140 @@
+#pragma once
+// The firm's compliance dashboard: every dossier with its official status and alerts, filtered
+// by alert, searched, sorted; a dossier opens on its status card; a set of dossiers is checked
+// again; the list is exported as a spreadsheet or a PDF report. The list paints only the rows
+// in view, so a firm of thousands of dossiers scrolls and searches as one of fifty.
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "features/compliance/logic/compliance_dashboard.h"
+#include "shell/compliance_door.h"
+#include "models/company.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+class QHBoxLayout;
+
+namespace kv {
+
+class ApiClient;
+class PullToReload;
+
+class DashboardListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { TokenRole = Qt::UserRole + 1 };
+    explicit DashboardListModel(const ComplianceDashboard& state, QObject* parent = nullptr);
+    // Takes the visible rows anew.
+    void refresh();
+    const std::vector<int>& shown() const { return m_shown; }
+    const DashboardRow& rowAt(int visibleIndex) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const ComplianceDashboard& m_state;
+    std::vector<int> m_shown;
+};
+
+class DashboardRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 84;
+    // `dossiers`: the user's dossier records by token, whose initials a row shows.
+    DashboardRowDelegate(const ComplianceDashboard& state, const DashboardListModel& model,
+                         const std::map<QString, Company>& dossiers, QString zone, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const ComplianceDashboard& m_state;
+    const DashboardListModel& m_model;
+    const std::map<QString, Company>& m_dossiers;
+    QString m_zone;
+};
+
+class ComplianceAlertsScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::optional<QString> firm;
+        ComplianceBellHost bell; // what opening a dossier needs, and the bell's clock
+        bool loadOnStart = true;
+    };
+    ComplianceAlertsScreen(ApiClient& api, Options options, QWidget* parent = nullptr);
+    ~ComplianceAlertsScreen() override;
+
+    ComplianceDashboard& state() { return m_state; }
+    bool loading() const { return m_loading; }
+    bool refreshing() const { return m_refreshing; }
+    bool exporting() const { return m_exporting; }
+    QListView* list() const { return m_list; }
+    QLineEdit* searchField() const { return m_search; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    QToolButton* exportButton() const { return m_export; }
+    QList<QPushButton*> chipButtons() const;
+
+    QCoro::Task<void> load();
+    // Shows a dashboard answer as a load does (a benchmark hands its rows in this way).
+    void showAnswer(const Json& answer);
+    QCoro::Task<void> refreshBatch();
+    QCoro::Task<void> exportAs(QString format);
+    QCoro::Task<void> open(QString token);
+
+    void setFilter(const QString& filter);
+    void setSort(const QString& sort);
+    void setSelecting(bool on);
+    // A tap on the visible row: chooses it in selection mode, else opens it.
+    void activate(int visibleIndex);
+
+private:
+    void showState();
+    void refreshList();
+    void updateHeader();
+    void rebuildChips();
+    void openSortMenu();
+    void openExportMenu();
+
+    ApiClient& m_api;
+    Options m_options;
+    ComplianceDashboard m_state;
+    bool m_loading = true;
+    bool m_refreshing = false;
+    bool m_exporting = false;
+    std::optional<QString> m_failure;
+    std::map<QString, Company> m_dossiers;
+    std::optional<std::tuple<bool, bool, bool>> m_look; // refreshing, exporting, selecting, as shown
+
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_errorPage = nullptr;
+    QWidget* m_content = nullptr;
+    QLabel* m_counts = nullptr;
+    QToolButton* m_export = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_sort = nullptr;
+    QToolButton* m_select = nullptr;
+    QHBoxLayout* m_chips = nullptr;
+    QStackedLayout* m_listStack = nullptr;
+    QWidget* m_noDossier = nullptr;
+    QWidget* m_noMatchHolder = nullptr;
+    QPushButton* m_selectAll = nullptr;
+    QListView* m_list = nullptr;
+    PullToReload* m_pull = nullptr;
+    DashboardListModel* m_model = nullptr;
+};
+
+} // namespace kv

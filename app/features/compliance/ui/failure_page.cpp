@@ -1,0 +1,24 @@
+#include "features/compliance/ui/failure_page.h"
+
+#include <QLayout>
+#include <QWidget>
+
+#include "kit/controls/small_controls.h"
+
+namespace kv {
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void showFailureOn(QWidget* page, const QString& message, std::function<void()> retry)
+{
+    clearLayout(page->layout());
+    page->layout()->addWidget(new ErrorMessage(message, std::move(retry), page));
+}
+
+} // namespace kv

@@ -1,0 +1,101 @@
+#include "features/dashboard/logic/fixed_asset_rules.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kv::dashboard {
+
+std::optional<FiscalYear> fiscalYearFor(const std::vector<FiscalYear>& years, int calendarYear)
+{
+    const QString written = QString::number(calendarYear);
+    for (const auto& year : years) {
+        if (year.code == written)
+            return year;
+        if (year.startsOn.date().year() <= calendarYear && year.endsOn.date().year() >= calendarYear)
+            return year;
+    }
+    return std::nullopt;
+}
+
+int preselectedPeriod(QDate today, const FiscalYear& year)
+{
+    const QDate start = year.startsOn.date();
+    const QDate end = year.endsOn.date();
+    if (today > end)
+        return 12;
+    if (today < start)
+        return 1;
+    const int months = (today.year() - start.year()) * 12 + today.month() - start.month() + 1;
+    return std::clamp(months, 1, 12);
+}
+
+std::optional<Decimal> typedAmount(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return Decimal{};
+    return readAmount(text, AmountBlanks::any);
+}
+
+QString sentAmount(Decimal value) { return value.toString(2); }
+
+namespace {
+
+QString isoDay(QDate date) { return date.toString(u"yyyy-MM-dd"_s); }
+
+Json textOrNull(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? Json(nullptr) : Json(trimmed.toStdString());
+}
+
+} // namespace
+
+NewAssetCheck checkNewAsset(const NewAssetForm& form)
+{
+    NewAssetCheck check;
+    const auto cost = typedAmount(form.cost);
+    const auto residual = typedAmount(form.residual);
+    static const QRegularExpression wholeNumber(u"^\\d+$"_s);
+    const QString life = form.life.trimmed();
+    const bool lifeReads = wholeNumber.match(life).hasMatch() && life.toInt() > 0;
+
+    if (form.name.trimmed().isEmpty())
+        check.invalid.push_back(AssetField::name);
+    if (form.cost.trimmed().isEmpty() || !cost || *cost <= Decimal{})
+        check.invalid.push_back(AssetField::cost);
+    if (!residual)
+        check.invalid.push_back(AssetField::residual);
+    if (!lifeReads)
+        check.invalid.push_back(AssetField::life);
+    if (!check.invalid.empty())
+        return check;
+
+    check.body = Json{{"name", form.name.trimmed().toStdString()},
+                      {"reference", textOrNull(form.reference)},
+                      {"category", form.category.toStdString()},
+                      {"acquisition_date", isoDay(form.acquisitionDate).toStdString()},
+                      {"acquisition_cost", sentAmount(*cost).toStdString()},
+                      {"residual_value", sentAmount(*residual).toStdString()},
+                      {"useful_life_years", life.toInt()},
+                      {"method", form.method.toStdString()},
+                      {"prorata_temporis", form.prorata},
+                      {"start_date", isoDay(form.startDate.value_or(form.acquisitionDate)).toStdString()},
+                      {"notes", textOrNull(form.notes)}};
+    return check;
+}
+
+std::optional<Json> disposalBody(QDate date, const QString& salePrice, const QString& label)
+{
+    const auto price = typedAmount(salePrice);
+    if (!price)
+        return std::nullopt;
+    Json body{{"date", isoDay(date).toStdString()}, {"sale_price", sentAmount(*price).toStdString()}};
+    if (const QString trimmed = label.trimmed(); !trimmed.isEmpty())
+        body["label"] = trimmed.toStdString();
+    return body;
+}
+
+} // namespace kv::dashboard

@@ -1,0 +1,44 @@
+#include "features/dashboard/ui/dashboard_feature.h"
+
+#include <QPointer>
+
+#include "features/dashboard/ui/dashboard_view.h"
+#include "features/dashboard/ui/trial_balance_view.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+void registerDashboardFeature(FeatureRegistry& registry)
+{
+    registry.addTab({.id = u"dashboard"_s,
+                     .labelKey = u"nav.dashboard"_s,
+                     .icon = u"space_dashboard"_s,
+                     .paletteIcon = u"dashboard"_s,
+                     .key = TabKey{.digit = 1},
+                     .helpPath = u"getting-started/dashboard"_s,
+                     .viewName = u"DashboardView"_s,
+                     .order = 100,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         QPointer<WorkspaceContext> workspace(&context);
+                         return new DashboardView(api, context.company(), context.fiscalYear().value_or(FiscalYear()),
+                                                  [workspace](const QString& tab) {
+                                                      if (workspace)
+                                                          workspace->open(tab);
+                                                  });
+                     }});
+    registry.addTab({.id = u"balance"_s,
+                     .labelKey = u"nav.balance"_s,
+                     .icon = u"balance"_s,
+                     .key = TabKey{.digit = 8},
+                     .helpPath = u"closing/trial-balance"_s,
+                     .viewName = u"TrialBalanceView"_s,
+                     .order = 900,
+                     .reloadsOnLocalChange = true,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         return new TrialBalanceView(api, context.company(),
+                                                     context.fiscalYear().value_or(FiscalYear()));
+                     }});
+}
+
+} // namespace kv

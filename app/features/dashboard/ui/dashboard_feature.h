@@ -1,0 +1,10 @@
+#pragma once
+#include "shell/feature_registry.h"
+
+namespace kv {
+
+// Hands the shell the dashboard and the trial balance tabs; called once by the application's
+// entry point.
+void registerDashboardFeature(FeatureRegistry& registry);
+
+} // namespace kv

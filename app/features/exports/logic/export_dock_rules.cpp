@@ -1,0 +1,70 @@
+#include "features/exports/logic/export_dock_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace kv::export_dock {
+
+double progressOf(const ExportJobInfo& job, const QDateTime& seenAt, const QDateTime& now)
+{
+    if (job.isDone())
+        return 1.0;
+    if (job.isFailed())
+        return 0.0;
+    const double elapsed = double(seenAt.msecsTo(now)) / 1000.0;
+    const double pace = job.isDossier() ? 45.0 : job.format() == u"pdf" ? 10.0 : 4.0;
+    const double estimate = 0.92 * (1.0 - std::exp(-1.6 * elapsed / pace));
+    const double reported = job.progress() / 100.0;
+    return std::clamp(std::max(reported, estimate), 0.03, 0.97);
+}
+
+QString sizeText(std::optional<std::int64_t> bytes)
+{
+    if (!bytes)
+        return {};
+    constexpr std::int64_t kMega = 1048576;
+    if (*bytes >= kMega)
+        return QString::number(double(*bytes) / double(kMega), 'f', 1).replace(u'.', u',') + u" Mo"_s;
+    return QString::number(std::llround(double(*bytes) / 1024.0)) + u" Ko"_s;
+}
+
+int panelWidth(int width) { return std::min(width - 2 * kMargin, kPanelMaxWidth); }
+
+int waitingLine(const QDateTime& seenAt, const QDateTime& now)
+{
+    const qint64 steps = seenAt.msecsTo(now) / 3000;
+    return int(((steps % 6) + 6) % 6);
+}
+
+PillSummary pillSummary(const std::vector<ExportJobInfo>& jobs)
+{
+    PillSummary out;
+    int active = 0;
+    int failed = 0;
+    int done = 0;
+    for (const ExportJobInfo& job : jobs) {
+        if (job.isActive()) {
+            ++active;
+            if (!out.lead)
+                out.lead = job;
+        } else if (job.isFailed()) {
+            ++failed;
+        } else if (job.isDone()) {
+            ++done;
+        }
+    }
+    if (active > 0) {
+        out.look = PillLook::running;
+        out.count = active;
+    } else if (failed > 0 && done == 0) {
+        out.look = PillLook::failed;
+    } else {
+        out.look = PillLook::ready;
+        out.count = done;
+    }
+    return out;
+}
+
+} // namespace kv::export_dock

@@ -1,0 +1,493 @@
+#include "features/exports/ui/export_jobs_dock.h"
+
+#include <QConicalGradient>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "features/exports/logic/export_dock_rules.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/motion.h"
+#include "kit/icons/icon.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
+#include "util/async.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kBadgeSize = 40;
+constexpr int kBadgeInner = 34;
+constexpr int kBadgeDisc = 30;
+constexpr int kBadgeIcon = 17;
+constexpr int kRingSize = 26;
+constexpr int kRingStroke = 3;
+constexpr int kBarHeight = 6;
+constexpr int kRowIndent = 16;
+constexpr double kPanelHeightShare = 0.7;
+
+QColor statusColour(const ExportJobInfo& job)
+{
+    const Palette& palette = Palette::current();
+    if (job.isDone())
+        return palette.success();
+    if (job.isFailed())
+        return palette.error();
+    return palette.accent();
+}
+
+QColor faded(QColor colour, double alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+// The six lines a running job shows in turn.
+const std::array<QString, 6>& waitingKeys()
+{
+    static const std::array<QString, 6> keys{u"xj.fun1"_s, u"xj.fun2"_s, u"xj.fun3"_s,
+                                             u"xj.fun4"_s, u"xj.fun5"_s, u"xj.fun6"_s};
+    return keys;
+}
+
+QString badgeIcon(const ExportJobInfo& job)
+{
+    if (job.isDone())
+        return u"check"_s;
+    if (job.isFailed())
+        return u"priority_high"_s;
+    if (job.isDossier())
+        return u"folder_zip"_s;
+    if (job.format() == u"pdf")
+        return u"picture_as_pdf"_s;
+    return u"table_chart"_s;
+}
+
+// A job's status at a glance: a spinning ring around a pulsing icon while it runs.
+class JobBadge : public QWidget {
+public:
+    explicit JobBadge(const ExportJobInfo& job, QWidget* parent) : QWidget(parent), m_job(job)
+    {
+        setObjectName(u"exportJobBadge"_s);
+        setFixedSize(kBadgeSize, kBadgeSize);
+        if (m_job.isActive() && !Motion::reduced()) {
+            // Repaints the badge alone: nothing else moves with it.
+            m_turn = new QVariantAnimation(this);
+            m_turn->setStartValue(0.0);
+            m_turn->setEndValue(1.0);
+            m_turn->setDuration(ExportJobsDock::kBadgeTurnMs);
+            m_turn->setLoopCount(-1);
+            connect(m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+            m_turn->start();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = statusColour(m_job);
+        const double turn = m_turn ? m_turn->currentValue().toDouble() : 0.0;
+        const QPointF centre = rect().center() + QPointF(0.5, 0.5);
+        p.setPen(Qt::NoPen);
+        if (m_job.isActive()) {
+            QConicalGradient sweep(centre, -turn * 360.0);
+            sweep.setColorAt(0.0, faded(colour, 0.0));
+            sweep.setColorAt(0.5, faded(colour, 0.85));
+            sweep.setColorAt(1.0, faded(colour, 0.0));
+            p.setBrush(sweep);
+            p.drawEllipse(centre, kBadgeSize / 2.0, kBadgeSize / 2.0);
+        }
+        p.setBrush(Palette::current().surface());
+        p.drawEllipse(centre, kBadgeInner / 2.0, kBadgeInner / 2.0);
+        p.setBrush(faded(colour, 0.14));
+        p.drawEllipse(centre, kBadgeDisc / 2.0, kBadgeDisc / 2.0);
+        const double scale = m_job.isActive() ? 1.0 + 0.08 * std::sin(turn * 2 * std::numbers::pi) : 1.0;
+        const double side = kBadgeIcon * scale;
+        drawIcon(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), badgeIcon(m_job), colour);
+    }
+
+private:
+    ExportJobInfo m_job;
+    QVariantAnimation* m_turn = nullptr;
+};
+
+// The pill's ring: the lead job's estimate on a pale track.
+class DockRing : public QWidget {
+public:
+    explicit DockRing(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(u"exportJobsRing"_s);
+        setFixedSize(kRingSize, kRingSize);
+    }
+    void setValue(double value)
+    {
+        m_value = value;
+        update();
+    }
+    double value() const { return m_value; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = Palette::current().accent();
+        const QRectF box = QRectF(rect()).adjusted(kRingStroke, kRingStroke, -kRingStroke, -kRingStroke);
+        p.setPen(QPen(faded(accent, 0.15), kRingStroke));
+        p.drawEllipse(box);
+        p.setPen(QPen(accent, kRingStroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(box, 90 * 16, -int(m_value * 360 * 16));
+    }
+
+private:
+    double m_value = 0;
+};
+
+QToolButton* iconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(makeIcon(icon, PaletteRole::inkMuted));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QFrame* dockCard(const QString& name, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setAutoFillBackground(true);
+    QPalette colours = frame->palette();
+    colours.setColor(QPalette::Window, Palette::current().surface());
+    frame->setPalette(colours);
+    return frame;
+}
+
+QLabel* dockText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+ExportJobsDock::ExportJobsDock(ExportJobs* jobs, QWidget* parent, Now now) : QWidget(parent), m_now(std::move(now))
+{
+    setObjectName(u"exportJobsDock"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setOpacity(1.0);
+    setGraphicsEffect(m_fade);
+    m_motion = new QPropertyAnimation(m_fade, "opacity", this);
+    m_ticker.setInterval(kTickMs);
+    connect(&m_ticker, &QTimer::timeout, this, &ExportJobsDock::tick);
+    if (parent)
+        parent->installEventFilter(this);
+    hide();
+    setJobs(jobs);
+}
+
+void ExportJobsDock::setJobs(ExportJobs* jobs)
+{
+    if (m_jobs)
+        disconnect(&m_jobs->state(), nullptr, this, nullptr);
+    m_jobs = jobs;
+    if (jobs)
+        connect(&jobs->state(), &NotifierBase::changed, this, &ExportJobsDock::rebuild);
+    rebuild();
+}
+
+bool ExportJobsDock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExportJobsDock::place()
+{
+    QWidget* host = parentWidget();
+    if (!host || !m_content)
+        return;
+    const int width = m_form == Form::panel ? export_dock::panelWidth(host->width()) : m_content->sizeHint().width();
+    const int maxHeight = m_form == Form::panel ? int(host->height() * kPanelHeightShare) : QWIDGETSIZE_MAX;
+    m_content->setFixedWidth(width);
+    const int height = std::min(m_content->sizeHint().height(), maxHeight);
+    setGeometry(host->width() - export_dock::kMargin - width, host->height() - export_dock::kMargin - height, width,
+                height);
+}
+
+void ExportJobsDock::rebuild()
+{
+    const ExportJobsState state = m_jobs ? m_jobs->state().value() : ExportJobsState{};
+    const Form next = !state.visible() ? Form::none : state.expanded ? Form::panel : Form::pill;
+    const Form before = m_form;
+    m_form = next;
+    delete m_content;
+    m_content = nullptr;
+    if (next == Form::none) {
+        m_ticker.stop();
+        // Out of the way at once: while hidden it must not take a click.
+        hide();
+        return;
+    }
+    m_content = next == Form::panel ? makePanel() : makePill();
+    layout()->addWidget(m_content);
+    if (state.hasActive()) {
+        if (!m_ticker.isActive())
+            m_ticker.start();
+    } else {
+        m_ticker.stop();
+    }
+    show();
+    place();
+    if (before != next) {
+        m_motion->stop();
+        m_motion->setDuration(Motion::of(kMotionMs));
+        m_motion->setEasingCurve(QEasingCurve::OutBack);
+        m_motion->setStartValue(0.0);
+        m_motion->setEndValue(1.0);
+        m_motion->start();
+    }
+    tick();
+}
+
+void ExportJobsDock::tick()
+{
+    if (!m_jobs || !m_content)
+        return;
+    const QDateTime now = nowFrom(m_now);
+    for (const ExportJobInfo& job : m_jobs->jobs()) {
+        if (!job.isActive())
+            continue;
+        const QDateTime seen = m_jobs->seenAt(job);
+        const double progress = export_dock::progressOf(job, seen, now);
+        const QString id = QString::number(job.id());
+        if (auto* bar = m_content->findChild<QProgressBar*>(u"exportJobBar_"_s + id))
+            bar->setValue(int(progress * 1000));
+        if (auto* line = m_content->findChild<QLabel*>(u"exportJobWaiting_"_s + id))
+            line->setText(Strings::of(waitingKeys()[export_dock::waitingLine(seen, now)]));
+        if (auto* ring = m_content->findChild<DockRing*>(u"exportJobsRing"_s);
+            ring && ring->property("jobId").toLongLong() == job.id())
+            ring->setValue(progress);
+    }
+}
+
+QWidget* ExportJobsDock::makePill()
+{
+    const export_dock::PillSummary summary = export_dock::pillSummary(m_jobs->jobs());
+    QFrame* pill = dockCard(u"export-jobs-pill"_s, this);
+    pill->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(pill);
+    if (summary.look == export_dock::PillLook::running) {
+        auto* ring = new DockRing(pill);
+        ring->setProperty("jobId", qlonglong(summary.lead->id()));
+        row->addWidget(ring);
+    } else {
+        auto* icon = new QLabel(pill);
+        icon->setObjectName(u"exportJobsPillIcon"_s);
+        const bool failed = summary.look == export_dock::PillLook::failed;
+        icon->setPixmap(
+            makeIcon(failed ? u"error_outline" : u"check_circle", failed ? PaletteRole::error : PaletteRole::success)
+                .pixmap(24, 24));
+        row->addWidget(icon);
+    }
+    QString text;
+    switch (summary.look) {
+    case export_dock::PillLook::running:
+        text = Strings::of(u"xj.pill_running"_s, {{u"n"_s, QString::number(summary.count)}});
+        break;
+    case export_dock::PillLook::failed:
+        text = Strings::of(u"xj.pill_failed"_s);
+        break;
+    case export_dock::PillLook::ready:
+        text = Strings::of(u"xj.pill_ready"_s, {{u"n"_s, QString::number(summary.count)}});
+        break;
+    }
+    auto* label = dockText(text, pill);
+    label->setObjectName(u"exportJobsPillText"_s);
+    QFont bold = label->font();
+    bold.setWeight(QFont::DemiBold);
+    label->setFont(bold);
+    row->addWidget(label);
+    // The whole pill opens the panel.
+    auto* open = new QPushButton(pill);
+    open->setObjectName(u"exportJobsPillOpen"_s);
+    open->setFlat(true);
+    open->setIcon(makeIcon(u"expand_less", PaletteRole::inkMuted));
+    open->setAccessibleName(text);
+    row->addWidget(open);
+    QPointer<ExportJobs> jobs = m_jobs;
+    connect(open, &QPushButton::clicked, this, [jobs] {
+        if (jobs)
+            jobs->setExpanded(true);
+    });
+    return pill;
+}
+
+QWidget* ExportJobsDock::makePanel()
+{
+    QFrame* panel = dockCard(u"export-jobs-panel"_s, this);
+    auto* column = new QVBoxLayout(panel);
+    auto* header = new QHBoxLayout;
+    auto* rocket = new QLabel(panel);
+    rocket->setPixmap(makeIcon(u"rocket_launch", PaletteRole::accent).pixmap(20, 20));
+    header->addWidget(rocket);
+    auto* title = dockText(Strings::of(u"xj.title"_s), panel);
+    // The title gives way to the buttons and is cut rather than overlapped.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setToolTip(title->text());
+    QFont bold = title->font();
+    bold.setWeight(QFont::Bold);
+    title->setFont(bold);
+    header->addWidget(title, 1);
+    QPointer<ExportJobs> jobs = m_jobs;
+    const bool anyFinished =
+        std::any_of(m_jobs->jobs().begin(), m_jobs->jobs().end(), [](const ExportJobInfo& j) { return !j.isActive(); });
+    if (anyFinished) {
+        QPushButton* clear = makeButton(u"exportJobsClear"_s, ButtonVariant::Text, panel);
+        clear->setText(Strings::of(u"xj.clear"_s));
+        connect(clear, &QPushButton::clicked, this, [jobs] {
+            if (jobs)
+                launch(jobs->clearFinished(), u"clear finished exports"_s);
+        });
+        header->addWidget(clear);
+    }
+    QToolButton* minimise = iconButton(u"exportJobsMinimise"_s, u"remove"_s, Strings::of(u"xj.minimize"_s), panel);
+    connect(minimise, &QToolButton::clicked, this, [jobs] {
+        if (jobs)
+            jobs->setExpanded(false);
+    });
+    header->addWidget(minimise);
+    QToolButton* hide = iconButton(u"exportJobsHide"_s, u"close"_s, Strings::of(u"xj.hide"_s), panel);
+    connect(hide, &QToolButton::clicked, this, [jobs] {
+        if (jobs)
+            jobs->hide();
+    });
+    header->addWidget(hide);
+    column->addLayout(header);
+    auto* hint = dockText(Strings::of(u"xj.background_hint"_s), panel);
+    hint->setWordWrap(true);
+    setTextTone(hint, TextTone::muted);
+    column->addWidget(hint);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    bool first = true;
+    for (const ExportJobInfo& job : m_jobs->jobs()) {
+        if (!first) {
+            auto* rule = new QFrame(list);
+            rule->setFrameShape(QFrame::HLine);
+            rule->setContentsMargins(kRowIndent, 0, kRowIndent, 0);
+            rows->addWidget(rule);
+        }
+        first = false;
+        rows->addWidget(makeRow(job));
+    }
+    auto* scroll = new QScrollArea(panel);
+    scroll->setObjectName(u"exportJobsList"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    scroll->setMinimumHeight(std::min(list->sizeHint().height(), kBadgeSize * 3));
+    column->addWidget(scroll, 1);
+    return panel;
+}
+
+QWidget* ExportJobsDock::makeRow(const ExportJobInfo& job)
+{
+    auto* row = new QWidget;
+    const QString id = QString::number(job.id());
+    row->setObjectName(u"exportJobRow_"_s + id);
+    auto* line = new QHBoxLayout(row);
+    line->addWidget(new JobBadge(job, row), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    auto* title = dockText(job.isDossier() ? Strings::of(u"xj.dossier"_s) : job.label(), row);
+    title->setObjectName(u"exportJobTitle"_s);
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    column->addWidget(title);
+    QStringList subtitle;
+    if (const auto company = job.companyName())
+        subtitle << *company;
+    if (!job.format().isEmpty())
+        subtitle << job.format().toUpper();
+    auto* sub = dockText(subtitle.join(u" · "_s), row);
+    setTextTone(sub, TextTone::muted);
+    column->addWidget(sub);
+    if (job.isActive()) {
+        auto* bar = new QProgressBar(row);
+        bar->setObjectName(u"exportJobBar_"_s + id);
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(kBarHeight);
+        column->addWidget(bar);
+        auto* waiting = dockText(QString(), row);
+        waiting->setObjectName(u"exportJobWaiting_"_s + id);
+        QFont italic = waiting->font();
+        italic.setItalic(true);
+        waiting->setFont(italic);
+        setTextTone(waiting, TextTone::muted);
+        column->addWidget(waiting);
+    } else {
+        QString status;
+        if (job.isDone())
+            status = Strings::of(job.downloaded() ? u"xj.downloaded"_s : u"xj.ready"_s,
+                                 {{u"size"_s, export_dock::sizeText(job.size())}});
+        else
+            status = job.error().value_or(Strings::of(u"xj.failed"_s));
+        auto* text = dockText(status, row);
+        text->setObjectName(u"exportJobStatus"_s);
+        text->setWordWrap(true);
+        setTextTone(text, job.isDone() ? TextTone::success : TextTone::error);
+        // At most three lines of the service's text.
+        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3);
+        column->addWidget(text);
+    }
+    line->addLayout(column, 1);
+    QPointer<ExportJobs> jobs = m_jobs;
+    if (job.isDone()) {
+        QToolButton* again = iconButton(u"exportJobAgain"_s, u"download"_s, Strings::of(u"xj.download_again"_s), row);
+        connect(again, &QToolButton::clicked, this, [jobs, job] {
+            if (jobs)
+                launch(jobs->downloadAgain(job), u"download export again"_s);
+        });
+        line->addWidget(again, 0, Qt::AlignTop);
+    }
+    QToolButton* dismiss = job.isActive()
+                               ? iconButton(u"exportJobDismiss"_s, u"stop_circle"_s, Strings::of(u"xj.cancel"_s), row)
+                               : iconButton(u"exportJobDismiss"_s, u"close"_s, Strings::of(u"xj.remove"_s), row);
+    connect(dismiss, &QToolButton::clicked, this, [jobs, job] {
+        if (jobs)
+            launch(jobs->dismiss(job), u"dismiss export job"_s);
+    });
+    line->addWidget(dismiss, 0, Qt::AlignTop);
+    return row;
+}
+
+} // namespace kv

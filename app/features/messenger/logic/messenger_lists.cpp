@@ -1,0 +1,172 @@
+#include "features/messenger/logic/messenger_lists.h"
+
+#include "features/messenger/logic/messenger_records.h"
+#include "l10n/strings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv::messenger {
+
+QString badgeText(std::int64_t count) { return count >= 100 ? u"99+"_s : QString::number(count); }
+
+std::int64_t unreadOf(const Json& row) { return tolerantId(json::at(row, "unread")).value_or(0); }
+
+QString lastMessagePreview(const Json& row)
+{
+    const Json* last = json::at(row, "last_message");
+    if (!last || !last->is_object())
+        return {};
+    const QString body = text(*last, "text");
+    if (flag(*last, "has_files") && body.isEmpty())
+        return Strings::of(u"messenger.files"_s);
+    QString prefix;
+    if (flag(*last, "is_mine"))
+        prefix = Strings::of(u"messenger.you"_s) + u" : "_s;
+    else if (const QString sender = text(*last, "sender_name"); !sender.isEmpty())
+        prefix = sender + u" : "_s;
+    return prefix + body;
+}
+
+void PaneConversations::take(const Json& answer)
+{
+    m_conversations = objects(answer, "conversations");
+    m_privateEnabled = flag(answer, "private_enabled");
+}
+
+const Json* PaneConversations::group() const
+{
+    for (const Json& c : m_conversations)
+        if (text(c, "kind") == u"group"_s)
+            return &c;
+    return nullptr;
+}
+
+std::vector<const Json*> PaneConversations::privates() const
+{
+    std::vector<const Json*> out;
+    for (const Json& c : m_conversations)
+        if (text(c, "kind") == u"private"_s)
+            out.push_back(&c);
+    return out;
+}
+
+std::int64_t PaneConversations::privateUnread() const
+{
+    std::int64_t sum = 0;
+    for (const Json* c : privates())
+        sum += unreadOf(*c);
+    return sum;
+}
+
+std::vector<const Json*> PaneConversations::filtered(const QString& query) const
+{
+    const QString needle = query.trimmed().toLower();
+    std::vector<const Json*> out;
+    for (const Json* c : privates()) {
+        if (needle.isEmpty()) {
+            out.push_back(c);
+            continue;
+        }
+        QStringList members;
+        for (const Json& m : objects(*c, "members"))
+            members << text(m, "name");
+        const Json* last = json::at(*c, "last_message");
+        const QString lastText = last && last->is_object() ? text(*last, "text") : QString();
+        if ((members.join(u' ') + u' ' + lastText).toLower().contains(needle))
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::int64_t PaneConversations::othersUnread(std::optional<std::int64_t> selected) const
+{
+    if (!selected)
+        return privateUnread();
+    const Json* g = group();
+    std::int64_t shown = 0;
+    for (const Json* c : privates())
+        if (tolerantId(json::at(*c, "id")) == selected)
+            shown = unreadOf(*c);
+    return (g ? unreadOf(*g) : 0) + privateUnread() - shown;
+}
+
+QString PaneConversations::selectedTitle(std::optional<std::int64_t> selected) const
+{
+    if (!selected)
+        return {};
+    for (const Json* c : privates())
+        if (tolerantId(json::at(*c, "id")) == selected)
+            return text(*c, "title");
+    return {};
+}
+
+QStringList PaneConversations::memberRoles(const Json& conversation)
+{
+    QStringList labels;
+    for (const Json& m : objects(conversation, "members")) {
+        QString role = text(m, "role");
+        if (role.isEmpty())
+            role = u"employee"_s;
+        const QString label = Strings::of(u"msgp.role_"_s + role);
+        if (!labels.contains(label))
+            labels << label;
+    }
+    return labels;
+}
+
+std::vector<const Json*> inboxVisible(const std::vector<Json>& items, const QString& query)
+{
+    const QString needle = query.trimmed().toLower();
+    std::vector<const Json*> out;
+    for (const Json& row : items)
+        if (needle.isEmpty() || (text(row, "name") + u' ' + text(row, "code")).toLower().contains(needle))
+            out.push_back(&row);
+    return out;
+}
+
+namespace {
+
+Json madeRow(const QString& company, const QString& name)
+{
+    Json row = Json::object();
+    row["company"] = json::toUtf8(company);
+    row["name"] = json::toUtf8(name);
+    return row;
+}
+
+} // namespace
+
+std::optional<Json> inboxChosen(const std::vector<Json>& items, const std::optional<QString>& selected,
+                                const std::optional<QString>& initialCompany, const QString& initialName)
+{
+    if (!selected)
+        return std::nullopt;
+    for (const Json& row : items)
+        if (text(row, "company") == *selected)
+            return row;
+    if (selected == initialCompany)
+        return madeRow(*selected, initialName);
+    return std::nullopt;
+}
+
+std::optional<Json> InboxInitial::takeAfterLoad(const std::vector<Json>& items)
+{
+    if (m_opened || !m_company)
+        return std::nullopt;
+    m_opened = true;
+    for (const Json& row : items)
+        if (text(row, "company") == *m_company)
+            return row;
+    return madeRow(*m_company, m_name);
+}
+
+bool personMatches(const Json& person, const QString& query)
+{
+    const QString needle = query.trimmed().toLower();
+    return needle.isEmpty()
+           || (text(person, "name") + u' ' + text(person, "email") + u' ' + text(person, "job_title"))
+                  .toLower()
+                  .contains(needle);
+}
+
+} // namespace kv::messenger

@@ -1,0 +1,403 @@
+#include "features/messenger/ui/messenger_bubble.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/messenger/logic/messenger_avatar_rules.h"
+#include "features/messenger/logic/messenger_filing.h"
+#include "features/messenger/logic/messenger_handled.h"
+#include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/ui/messenger_filing_chip.h"
+#include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/controls/remote_image.h"
+#include "kit/icons/icon.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+using namespace messenger;
+
+// The bubble itself: a rounded box in the colours of its side.
+class BubbleBody : public QWidget {
+public:
+    explicit BubbleBody(QWidget* parent) : QWidget(parent) {}
+    QColor fill;
+    QColor line;
+    int lineWidth = 1;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal inset = lineWidth / 2.0;
+        p.setPen(line.alpha() > 0 ? QPen(line, lineWidth) : Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 12, 12);
+    }
+};
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString iconForName(const QString& name)
+{
+    const QString ext = extensionOf(name);
+    if (ext == u"pdf"_s)
+        return u"picture_as_pdf"_s;
+    if (QStringList{u"xls"_s, u"xlsx"_s, u"csv"_s}.contains(ext))
+        return u"table_chart"_s;
+    if (QStringList{u"doc"_s, u"docx"_s, u"txt"_s}.contains(ext))
+        return u"description"_s;
+    if (ext == u"zip"_s)
+        return u"folder_zip"_s;
+    if (QStringList{u"jpg"_s, u"jpeg"_s, u"png"_s, u"gif"_s, u"webp"_s, u"heic"_s, u"heif"_s}.contains(ext))
+        return u"image"_s;
+    return u"insert_drive_file"_s;
+}
+
+QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(u"messengerFileRow"_s);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 7, 10, 7);
+    auto* glyph = new QLabel(row);
+    glyph->setPixmap(makeIcon(iconForName(text(file, "name")), colour).pixmap(22, 22));
+    layout->addWidget(glyph);
+    auto* names = new QVBoxLayout();
+    auto* name = plainLabel(text(file, "name"), row);
+    setTextColour(name, colour);
+    auto* size = plainLabel(text(file, "size_label"), row);
+    QColor muted = colour;
+    muted.setAlphaF(0.7);
+    setTextColour(size, muted);
+    names->addWidget(name);
+    names->addWidget(size);
+    layout->addLayout(names, 1);
+    return row;
+}
+
+// Mentions in bold; everything else escaped, so "<b>x</b>" and "&amp;" read as typed.
+QString markedText(const QString& body, const QStringList& names, const QColor& mentionColour)
+{
+    QString html;
+    for (const MentionSpan& span : mentionSpans(body, names)) {
+        QString escaped = span.text.toHtmlEscaped().replace(u'\n', u"<br/>"_s);
+        if (span.mention)
+            html += u"<span style=\"font-weight:600;color:%1\">%2</span>"_s.arg(mentionColour.name(), escaped);
+        else
+            html += escaped;
+    }
+    return html;
+}
+
+} // namespace
+
+MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent)
+    : QWidget(parent), m_view(view), m_id(id)
+{
+    setObjectName(u"messengerBubble-%1"_s.arg(id));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 8, 0, 0);
+    outer->setSpacing(2);
+    m_separator = plainLabel(QString(), this);
+    m_separator->setObjectName(u"messengerDaySeparator"_s);
+    m_separator->setAlignment(Qt::AlignCenter);
+    m_separator->hide();
+    outer->addWidget(m_separator);
+    m_author = plainLabel(QString(), this);
+    m_author->setObjectName(u"messengerAuthor"_s);
+    m_author->setIndent(40);
+    outer->addWidget(m_author);
+    m_row = new QHBoxLayout();
+    m_row->setSpacing(8);
+    m_avatar = new QLabel(this);
+    m_avatar->setFixedSize(32, 32);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    auto* body = new BubbleBody(this);
+    m_body = body;
+    m_body->setMaximumWidth(kMaxWidth);
+    m_content = new QVBoxLayout(m_body);
+    m_content->setContentsMargins(12, 8, 12, 6);
+    m_content->setSpacing(4);
+    m_actions = new QWidget(this);
+    auto* actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    m_actions->hide();
+    outer->addLayout(m_row);
+    refresh();
+}
+
+void MessengerBubble::setSeparator(const QString& day)
+{
+    if (day == m_separatorText && m_separator->isVisible() == !day.isNull())
+        return;
+    m_separatorText = day;
+    m_separator->setText(day);
+    m_separator->setVisible(!day.isNull());
+}
+
+void MessengerBubble::setGrouped(bool grouped)
+{
+    if (grouped == m_grouped)
+        return;
+    m_grouped = grouped;
+    if (const Json* m = m_view.thread().find(m_id))
+        applyAuthor(*m);
+}
+
+void MessengerBubble::applyAuthor(const Json& m)
+{
+    // Author line and avatar only where the author changes.
+    const Palette& palette = Palette::current();
+    const QString author = text(m, "sender_name");
+    const QString firmName = text(m, "sender_firm");
+    m_author->setVisible(!m_grouped && !m_mine);
+    m_author->setText(firmName.isEmpty() ? author : author + u" · "_s + firmName);
+    setTextColour(m_author, palette.inkMuted());
+    setTextColour(m_separator, palette.inkMuted());
+    const bool picture = !text(m, "sender_avatar").isEmpty();
+    m_avatar->setText(m_grouped || m_mine ? QString()
+                                          : initialsOf(!firmName.isEmpty() && !picture ? firmName : author));
+    setTextColour(m_avatar, palette.accent());
+}
+
+void MessengerBubble::refresh()
+{
+    const Json* m = m_view.thread().find(m_id);
+    if (!m)
+        return;
+    const Palette& palette = Palette::current();
+    m_mine = flag(*m, "is_mine");
+    const bool deleted = flag(*m, "is_deleted");
+    const bool firm = text(*m, "side") == u"firm"_s;
+    const QColor ink = m_mine ? palette.onAccent() : palette.ink();
+
+    applyAuthor(*m);
+
+    while (m_row->count() > 0)
+        delete m_row->takeAt(0); // the items, not their widgets
+    if (m_mine) {
+        m_row->addStretch(1);
+        m_row->addWidget(m_actions);
+        m_row->addWidget(m_body);
+        m_avatar->hide();
+    } else {
+        m_row->addWidget(m_avatar, 0, Qt::AlignBottom);
+        m_avatar->show();
+        m_row->addWidget(m_body);
+        m_row->addWidget(m_actions);
+        m_row->addStretch(1);
+    }
+
+    auto* body = static_cast<BubbleBody*>(m_body);
+    body->fill = m_mine ? palette.accent() : (firm ? palette.accentSoft() : palette.surfaceAlt());
+    body->line = m_mine ? QColor(Qt::transparent) : palette.border();
+    body->update();
+
+    // The content is small; made afresh for this message only.
+    clearMessengerLayout(m_content);
+    if (const Json* reply = json::at(*m, "reply_to"); reply && reply->is_object() && !deleted) {
+        auto* quote = plainLabel(text(*reply, "sender_name") + u" : "_s + text(*reply, "message"), m_body);
+        quote->setObjectName(u"messengerReplyQuote"_s);
+        QColor c = ink;
+        c.setAlphaF(0.8);
+        setTextColour(quote, c);
+        quote->setWordWrap(true);
+        m_content->addWidget(quote);
+    }
+    if (deleted) {
+        auto* gone = plainLabel(Strings::of(u"messenger.deleted"_s), m_body);
+        gone->setObjectName(u"messengerDeleted"_s);
+        QFont f = gone->font();
+        f.setItalic(true);
+        gone->setFont(f);
+        setTextColour(gone, m_mine ? palette.onAccent() : palette.inkMuted());
+        m_content->addWidget(gone);
+    } else {
+        if (const Json* origin = json::at(*m, "origin"); origin && origin->is_object()) {
+            QString with = names(json::at(*origin, "with")).join(u", "_s);
+            QString line = Strings::of(u"messenger.private_thread"_s, {{u"name"_s, with}});
+            if (with.isEmpty() && line.endsWith(u" · "_s))
+                line.chop(3);
+            auto* privateLine = plainLabel(line, m_body);
+            privateLine->setObjectName(u"messengerPrivateOrigin"_s);
+            setTextColour(privateLine, m_mine ? palette.onAccent() : palette.inkMuted());
+            m_content->addWidget(privateLine);
+        }
+        for (const Json& file : objects(*m, "attachments")) {
+            const bool isPicture = text(file, "mime_type").startsWith(u"image/"_s);
+            QWidget* row = fileRow(file, ink, m_body);
+            m_content->addWidget(row);
+            const QString url = text(file, "url");
+            if (isPicture && !url.isEmpty()) {
+                // The picture takes the row's place once it is there; a failure leaves the row.
+                auto* shown = new QLabel(m_body);
+                shown->setObjectName(u"messengerPicture"_s);
+                shown->hide();
+                m_content->addWidget(shown);
+                QPointer<QLabel> target(shown);
+                QPointer<QWidget> fallback(row);
+                launch(
+                    [target, fallback, url]() -> QCoro::Task<void> {
+                        const std::optional<QImage> image =
+                            co_await RemoteImageLoader::shared().load(QUrl(url), kPictureBytes);
+                        if (!target || !image || image->isNull())
+                            co_return;
+                        const QImage scaled =
+                            image->scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                        target->setPixmap(QPixmap::fromImage(scaled));
+                        target->show();
+                        if (fallback)
+                            fallback->hide();
+                    },
+                    u"messenger: picture"_s);
+            }
+            if (const Json* filing = json::at(file, "filing"); filing && filing->is_object()) {
+                Json record = *filing;
+                if (json::absent(json::at(record, "attachment_id")))
+                    record["attachment_id"] = json::at(file, "id") ? *json::at(file, "id") : Json();
+                auto* chip = new MessengerFilingChip(m_view.api(), std::move(record), m_view.filingOptions(), m_body);
+                QColor c = ink;
+                c.setAlphaF(0.9);
+                setTextColour(chip->findChild<QLabel*>(u"messengerFilingText"_s), c);
+                m_content->addWidget(chip);
+            }
+        }
+        const QString body = text(*m, "message");
+        if (!body.trimmed().isEmpty()) {
+            auto* textLabel = new QLabel(m_body);
+            textLabel->setObjectName(u"messengerText"_s);
+            textLabel->setTextFormat(Qt::RichText);
+            textLabel->setText(markedText(body, m_view.mentionNames(), m_mine ? palette.onAccent() : palette.accent()));
+            textLabel->setWordWrap(true);
+            // A wrapped label asks for little width: give it the width of its longest line.
+            int longest = 0;
+            for (const QString& line : body.split(u'\n'))
+                longest = std::max(longest, textLabel->fontMetrics().horizontalAdvance(line));
+            textLabel->setMinimumWidth(std::min(longest + 2, kMaxWidth - 24));
+            textLabel->setOpenExternalLinks(false);
+            textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            setTextColour(textLabel, ink);
+            m_content->addWidget(textLabel);
+        }
+    }
+    auto* footer = new QWidget(m_body);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(0, 2, 0, 0);
+    footerRow->addStretch(1);
+    m_handledBadge = new QLabel(footer);
+    m_handledBadge->setObjectName(u"messengerHandledBadge"_s);
+    m_handledBadge->setToolTip(Strings::of(u"mh.handled_badge"_s));
+    m_handledBadge->setPixmap(
+        makeIcon(u"check_circle"_s, m_mine ? palette.onAccent() : palette.success()).pixmap(12, 12));
+    footerRow->addWidget(m_handledBadge);
+    auto* time = plainLabel(m_view.timeOf(text(*m, "created_at")), footer);
+    QColor muted = m_mine ? palette.onAccent() : palette.inkMuted();
+    muted.setAlphaF(m_mine ? 0.75 : 1.0);
+    setTextColour(time, muted);
+    footerRow->addWidget(time);
+    m_tick = new QLabel(footer);
+    footerRow->addWidget(m_tick);
+    m_content->addWidget(footer);
+    refreshMarks();
+}
+
+void MessengerBubble::refreshMarks()
+{
+    // Only the marks: the files' filing lines keep following their filings meanwhile.
+    const Json* m = m_view.thread().find(m_id);
+    if (!m || !m_tick)
+        return;
+    const bool deleted = flag(*m, "is_deleted");
+    const auto id = strictId(*m);
+    m_handledBadge->setVisible(id && m_view.handled().contains(*id) && !deleted);
+    m_tick->setVisible(m_mine && !deleted);
+    if (m_mine && !deleted) {
+        const bool read = isRead(*m, m_view.thread().reads());
+        QColor muted = Palette::current().onAccent();
+        muted.setAlphaF(0.75);
+        m_tick->setObjectName(read ? u"messengerRead"_s : u"messengerSent"_s);
+        m_tick->setToolTip(Strings::of(read ? u"messenger.read"_s : u"messenger.sent"_s));
+        m_tick->setPixmap(makeIcon(read ? u"done_all"_s : u"done"_s, muted).pixmap(14, 14));
+    }
+    rebuildContent();
+}
+
+void MessengerBubble::rebuildContent()
+{
+    // The hover actions: reply, handled, delete, as the record allows.
+    clearMessengerLayout(m_actions->layout());
+    const Json* m = m_view.thread().find(m_id);
+    if (!m || flag(*m, "is_deleted"))
+        return;
+    const Palette& palette = Palette::current();
+    const auto add = [&](const QString& name, const QString& icon, const QString& tip, std::function<void()> act) {
+        auto* button = new QToolButton(m_actions);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setIcon(makeIcon(icon, palette.inkMuted()));
+        button->setToolTip(tip);
+        connect(button, &QToolButton::clicked, this, std::move(act));
+        m_actions->layout()->addWidget(button);
+    };
+    const std::int64_t id = m_id;
+    QPointer<MessengerThreadView> view(&m_view);
+    if (m_view.canWrite() && json::absent(json::at(*m, "origin")))
+        add(u"messengerReply"_s, u"reply"_s, Strings::of(u"messenger.reply"_s), [view, id] {
+            if (view)
+                view->replyTo(id);
+        });
+    if (const auto strict = strictId(*m)) {
+        const bool handled = m_view.handled().contains(*strict);
+        add(u"messengerToggleHandled"_s, handled ? u"undo"_s : u"check_circle_outline"_s,
+            Strings::of(handled ? u"mh.reopen"_s : u"mh.handled"_s), [view, id] {
+                if (view)
+                    view->toggleHandled(id);
+            });
+    }
+    if (m_mine && m_view.canWrite())
+        add(u"messengerDelete"_s, u"delete"_s, Strings::of(u"messenger.delete"_s), [view, id] {
+            if (view)
+                view->deleteMessage(id);
+        });
+}
+
+void MessengerBubble::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
+
+void MessengerBubble::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    m_actions->setVisible(m_actions->layout()->count() > 0);
+    QWidget::enterEvent(event);
+}
+
+void MessengerBubble::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    m_actions->hide();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace kv

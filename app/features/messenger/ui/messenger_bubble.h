@@ -1,0 +1,68 @@
+#pragma once
+// One message of a conversation: its day separator when it opens a day, the author line, the
+// reply quote, the private-origin line, the files with their filing line, the text with its
+// mentions (escaped: what people type never becomes markup) and the footer with the time, the
+// handled mark and the read ticks. It keeps only the message's id and reads the record from
+// its conversation when told that it changed.
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+
+class QLabel;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace kv {
+
+class MessengerThreadView;
+
+class MessengerBubble : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 520;
+    static constexpr int kPictureWidth = 280;
+    static constexpr int kPictureHeight = 220;
+    static constexpr qint64 kPictureBytes = 25 * 1024 * 1024;
+
+    MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent = nullptr);
+
+    std::int64_t id() const { return m_id; }
+    // Reads the message again and shows it as it stands.
+    void refresh();
+    // The handled mark, the read ticks and the actions that follow them, nothing else.
+    void refreshMarks();
+    // The flags its neighbours decide; each does nothing when unchanged.
+    void setSeparator(const QString& day); // empty: no separator
+    void setGrouped(bool grouped);
+    bool grouped() const { return m_grouped; }
+    QString separator() const { return m_separatorText; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void rebuildContent();
+    void applyAuthor(const nlohmann::ordered_json& message);
+
+    MessengerThreadView& m_view;
+    std::int64_t m_id;
+    bool m_grouped = false;
+    bool m_mine = false;
+    bool m_hover = false;
+    QString m_separatorText;
+    QLabel* m_separator = nullptr;
+    QLabel* m_author = nullptr;
+    QLabel* m_avatar = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_content = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    QWidget* m_actions = nullptr;
+    QLabel* m_handledBadge = nullptr;
+    QLabel* m_tick = nullptr;
+};
+
+} // namespace kv

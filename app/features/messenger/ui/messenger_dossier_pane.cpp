@@ -1,0 +1,195 @@
+#include "features/messenger/ui/messenger_dossier_pane.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/icons/icon.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/messenger.h"
+#include "session/session.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "util/async.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+using namespace messenger;
+
+MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWidget* parent)
+    : QWidget(parent), m_api(api), m_options(std::move(options))
+{
+    setObjectName(u"MessengerDossierPane"_s);
+    setAcceptDrops(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const MessengerListColumn list =
+        makeMessengerListColumn(this, u"messengerConversationSearch"_s, u"msgp.search_conv"_s);
+    m_list = list.column;
+    m_list->setObjectName(u"messengerConversationList"_s);
+    m_list->setFixedWidth(kPaneListWidth);
+    m_search = list.search;
+    m_rows = list.rows;
+    connect(m_search, &QLineEdit::textChanged, this, &MessengerDossierPane::rebuildList);
+    row->addWidget(m_list);
+    auto* right = new QVBoxLayout();
+    m_compactBar = new QToolButton(this);
+    m_compactBar->setObjectName(u"messengerCompactBar"_s);
+    m_compactBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_compactBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    right->addWidget(m_compactBar);
+    m_threadHolder = new QVBoxLayout();
+    right->addLayout(m_threadHolder, 1);
+    row->addLayout(right, 1);
+
+    // Only the latest refresh's answer counts: a slow earlier one never brings back an old list.
+    ApiClient* client = &m_api;
+    const QString company = m_options.company;
+    m_query = std::make_unique<LiveQuery<Json>>([client, company]() -> QCoro::Task<Json> {
+        co_return co_await client->messenger().messengerConversations(company);
+    });
+    connect(m_query.get(), &LiveQueryBase::changed, this, [this] {
+        if (m_query->value())
+            m_conversations.take(*m_query->value());
+        rebuildList();
+    });
+    m_ticker = m_options.tickers ? m_options.tickers() : qtTickers()();
+    connect(m_ticker.get(), &Ticker::tick, this, &MessengerDossierPane::refresh);
+    m_ticker->start(kRefreshEvery);
+    select(std::nullopt);
+    refresh();
+}
+
+void MessengerDossierPane::refresh() { m_query->run(); }
+
+void MessengerDossierPane::select(std::optional<std::int64_t> conversation)
+{
+    m_selected = conversation;
+    if (m_thread)
+        m_thread->deleteLater();
+    MessengerThreadView::Options options;
+    options.company = m_options.company;
+    if (conversation)
+        options.conversation = QString::number(*conversation);
+    options.dossierName = m_options.dossierName;
+    options.onOpenFiled = m_options.onOpenFiled;
+    options.tickers = m_options.tickers;
+    options.session = m_options.session;
+    QPointer<MessengerDossierPane> self(this);
+    options.onChanged = [self] {
+        if (!self)
+            return;
+        self->refresh();
+        if (self->m_options.onChanged)
+            self->m_options.onChanged();
+    };
+    m_thread = new MessengerThreadView(m_api, std::move(options), this);
+    m_threadHolder->addWidget(m_thread);
+    rebuildList();
+}
+
+void MessengerDossierPane::rebuildList()
+{
+    const Palette& palette = Palette::current();
+    clearMessengerLayout(m_rows);
+    const MessengerStamps stamps(Session::zoneOf(m_options.session), QLocale());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto addRow = [&](const QString& name, const QString& title, const QString& subtitle, const Json* row,
+                            const QString& initials, bool selected, std::function<void()> open) {
+        const Json* last = row ? json::at(*row, "last_message") : nullptr;
+        auto* line = new MessengerListRow(
+            {.title = title,
+             .when = last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString(),
+             .subtitle = subtitle,
+             .initialsOf = initials,
+             .unread = row ? unreadOf(*row) : 0,
+             .selected = selected},
+            std::move(open), m_list);
+        line->setObjectName(name);
+        m_rows->addWidget(line);
+    };
+    const Json* group = m_conversations.group();
+    const QString groupPreview = group ? lastMessagePreview(*group) : QString();
+    addRow(u"messengerGroupRow"_s, Strings::of(u"msgp.group"_s),
+           groupPreview.isEmpty() ? Strings::of(u"msgp.group_sub"_s) : groupPreview, group, m_options.dossierName,
+           !m_selected, [this] { select(std::nullopt); });
+    auto* section = new QLabel(Strings::of(u"msgp.private_section"_s).toUpper(), m_list);
+    section->setTextFormat(Qt::PlainText);
+    setTextColour(section, palette.inkMuted());
+    m_rows->addWidget(section);
+    const auto filtered = m_conversations.filtered(m_search->text());
+    if (filtered.empty()) {
+        auto* none = new QLabel(
+            Strings::of(m_search->text().isEmpty() ? u"msgp.no_private"_s : u"messenger.search_empty"_s), m_list);
+        none->setObjectName(u"messengerNoPrivate"_s);
+        none->setTextFormat(Qt::PlainText);
+        setTextColour(none, palette.inkMuted());
+        m_rows->addWidget(none);
+    }
+    for (const Json* c : filtered) {
+        const auto id = tolerantId(json::at(*c, "id"));
+        QString subtitle = lastMessagePreview(*c);
+        if (subtitle.isEmpty())
+            subtitle = PaneConversations::memberRoles(*c).join(u", "_s);
+        const auto members = objects(*c, "members");
+        addRow(u"messengerPrivateRow"_s, text(*c, "title") + u"  · "_s + Strings::of(u"msgp.private"_s), subtitle, c,
+               members.empty() ? u"?"_s : text(members.front(), "name"), id && id == m_selected,
+               [this, id] { select(id); });
+    }
+    const QString shown = m_selected ? m_conversations.selectedTitle(m_selected) : Strings::of(u"msgp.group"_s);
+    const std::int64_t others = m_conversations.othersUnread(m_selected);
+    m_compactBar->setText(shown + (others > 0 ? u"  ("_s + badgeText(others) + u")"_s : QString()) + u"   "_s
+                          + Strings::of(u"msgp.conversations"_s));
+    m_compactBar->setIcon(makeIcon(m_selected ? u"lock"_s : u"groups"_s, PaletteRole::accent));
+    applyLayout();
+}
+
+void MessengerDossierPane::applyLayout()
+{
+    // Without private conversations to offer, the conversation alone.
+    const bool single = !m_conversations.privateEnabled() && m_conversations.privates().empty();
+    const bool wide = paneIsWide(width());
+    m_list->setVisible(!single && wide);
+    m_compactBar->setVisible(!single && !wide);
+}
+
+void MessengerDossierPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void MessengerDossierPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MessengerDossierPane::dropEvent(QDropEvent* event)
+{
+    // Local files only: an address dragged from a browser is no file to send.
+    std::vector<PickedFile> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.push_back({.name = QFileInfo(url.toLocalFile()).fileName(), .path = url.toLocalFile()});
+    if (m_thread && !files.empty())
+        m_thread->addDropped(std::move(files));
+    event->acceptProposedAction();
+}
+
+} // namespace kv

@@ -1,0 +1,182 @@
+#include "features/messenger/ui/messenger_inbox_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_dossier_pane.h"
+#include "features/messenger/ui/messenger_list_row.h"
+#include "kit/controls/buttons.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/messenger.h"
+#include "session/session.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "util/async.h"
+#include "util/user_failure.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+using namespace messenger;
+
+MessengerInboxScreen::MessengerInboxScreen(ApiClient& api, Session* session, std::optional<QString> initialCompany,
+                                           QString initialName, TickerFactory tickers, QWidget* parent)
+    : QWidget(parent), m_api(api), m_session(session), m_initialCompany(initialCompany), m_initialName(initialName),
+      m_initial(std::move(initialCompany), std::move(initialName)), m_tickers(std::move(tickers))
+{
+    setObjectName(u"MessengerInboxScreen"_s);
+    auto* column = new QVBoxLayout(this);
+    auto* title = new QLabel(Strings::of(u"messenger.title"_s), this);
+    title->setObjectName(u"messengerInboxTitle"_s);
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* row = new QHBoxLayout();
+    const MessengerListColumn list =
+        makeMessengerListColumn(this, u"messengerInboxSearch"_s, u"messenger.search_dossier"_s);
+    m_listColumn = list.column;
+    m_search = list.search;
+    m_rows = list.rows;
+    connect(m_search, &QLineEdit::textChanged, this, &MessengerInboxScreen::rebuild);
+    row->addWidget(m_listColumn);
+    m_right = new QVBoxLayout();
+    m_back = makeButton(u"messengerInboxBack"_s, ButtonVariant::Text, this);
+    m_back->setText(Strings::of(u"messenger.title"_s));
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        m_selected.reset();
+        if (m_pane)
+            m_pane->deleteLater();
+        rebuild();
+    });
+    m_right->addWidget(m_back, 0, Qt::AlignLeft);
+    m_pick = new QLabel(Strings::of(u"messenger.pick_dossier"_s), this);
+    m_pick->setObjectName(u"messengerPickDossier"_s);
+    m_pick->setAlignment(Qt::AlignCenter);
+    setTextColour(m_pick, Palette::current().inkMuted());
+    m_right->addWidget(m_pick, 1);
+    row->addLayout(m_right, 1);
+    column->addLayout(row, 1);
+
+    // Only the latest answer counts: a slow earlier one never puts back counts already fallen.
+    ApiClient* client = &m_api;
+    m_query = std::make_unique<LiveQuery<Json>>(
+        [client]() -> QCoro::Task<Json> { co_return co_await client->messenger().messengerInbox(); });
+    connect(m_query.get(), &LiveQueryBase::changed, this, [this] {
+        if (m_query->loading())
+            return;
+        m_loading = false;
+        if (m_query->value() && !m_query->error()) {
+            m_items = objects(*m_query->value(), "items");
+            m_error.clear();
+        } else if (m_query->error()) {
+            m_error = failureText(m_query->error());
+        }
+        rebuild();
+        if (const auto row = m_initial.takeAfterLoad(m_items))
+            open(*row);
+    });
+    m_ticker = m_tickers ? m_tickers() : qtTickers()();
+    connect(m_ticker.get(), &Ticker::tick, this, &MessengerInboxScreen::refresh);
+    m_ticker->start(kRefreshEvery);
+    rebuild();
+    refresh();
+}
+
+void MessengerInboxScreen::refresh() { m_query->run(); }
+
+void MessengerInboxScreen::open(const Json& row)
+{
+    const QString company = text(row, "company");
+    const bool same = m_selected == company && m_pane;
+    m_selected = company;
+    if (!same) {
+        if (m_pane)
+            m_pane->deleteLater();
+        QPointer<MessengerInboxScreen> self(this);
+        m_pane = new MessengerDossierPane(m_api,
+                                          {.company = company,
+                                           .dossierName = text(row, "name"),
+                                           .onChanged =
+                                               [self] {
+                                                   if (self)
+                                                       self->refresh();
+                                               },
+                                           .tickers = m_tickers,
+                                           .session = m_session},
+                                          this);
+        m_right->addWidget(m_pane, 1);
+    }
+    rebuild();
+}
+
+void MessengerInboxScreen::rebuild()
+{
+    const Palette& palette = Palette::current();
+    clearMessengerLayout(m_rows);
+    const auto message = [&](const QString& value) {
+        auto* label = new QLabel(value, m_listColumn);
+        label->setObjectName(u"messengerInboxMessage"_s);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        setTextColour(label, palette.inkMuted());
+        m_rows->addWidget(label);
+    };
+    const auto visible = inboxVisible(m_items, m_search->text());
+    if (m_loading)
+        message(QStringLiteral("…"));
+    else if (!m_error.isEmpty() && m_items.empty())
+        message(m_error);
+    else if (visible.empty())
+        message(Strings::of(u"messenger.inbox_empty"_s));
+    const MessengerStamps stamps(Session::zoneOf(m_session), QLocale());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const Json* row : visible) {
+        const QString company = text(*row, "company");
+        const Json* last = json::at(*row, "last_message");
+        const Json copy = *row;
+        auto* line = new MessengerListRow(
+            {.title = text(*row, "name"),
+             .when = last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString(),
+             .subtitle = lastMessagePreview(*row),
+             .initialsOf = text(*row, "name"),
+             .unread = unreadOf(*row),
+             .selected = m_selected == company},
+            [this, copy] { open(copy); }, m_listColumn);
+        line->setObjectName(u"messengerInboxRow-"_s + company);
+        m_rows->addWidget(line);
+    }
+    applyLayout();
+}
+
+void MessengerInboxScreen::applyLayout()
+{
+    const bool wide = inboxIsWide(width());
+    const bool chosen = m_selected && inboxChosen(m_items, m_selected, m_initialCompany, m_initialName);
+    if (m_selected && !chosen && m_pane)
+        m_pane->deleteLater();
+    m_listColumn->setFixedWidth(wide ? kInboxListWidth : QWIDGETSIZE_MAX);
+    m_listColumn->setMaximumWidth(wide ? kInboxListWidth : QWIDGETSIZE_MAX);
+    m_listColumn->setMinimumWidth(wide ? kInboxListWidth : 0);
+    // Narrow: the list, or the chosen dossier with a way back.
+    m_listColumn->setVisible(wide || !chosen);
+    m_back->setVisible(!wide && chosen);
+    m_pick->setVisible(wide && !chosen);
+    if (m_pane)
+        m_pane->setVisible(chosen);
+}
+
+void MessengerInboxScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+} // namespace kv

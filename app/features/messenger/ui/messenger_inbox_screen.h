@@ -1,0 +1,67 @@
+#pragma once
+// The firm's messenger: one row per dossier with its last message and unread count, and the
+// chosen dossier's messenger beside the list (from 720 px; a narrower window shows one at a
+// time). Opened from a link on a dossier, it opens that dossier once after its first load.
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "features/messenger/logic/messenger_lists.h"
+#include "util/clock.h"
+#include "util/live_query.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kv {
+
+class Session;
+
+class ApiClient;
+class MessengerDossierPane;
+
+class MessengerInboxScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kRefreshEvery{10000};
+
+    MessengerInboxScreen(ApiClient& api, Session* session, std::optional<QString> initialCompany, QString initialName,
+                         TickerFactory tickers = {}, QWidget* parent = nullptr);
+
+    MessengerDossierPane* pane() const { return m_pane; }
+    void refresh();
+    void open(const Json& row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void applyLayout();
+
+    ApiClient& m_api;
+    QPointer<Session> m_session;
+    std::optional<QString> m_initialCompany;
+    QString m_initialName;
+    messenger::InboxInitial m_initial;
+    std::vector<Json> m_items;
+    std::optional<QString> m_selected;
+    bool m_loading = true;
+    QString m_error;
+    std::unique_ptr<LiveQuery<Json>> m_query;
+    std::unique_ptr<Ticker> m_ticker;
+    TickerFactory m_tickers;
+    QWidget* m_listColumn = nullptr;
+    QLineEdit* m_search = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QVBoxLayout* m_right = nullptr;
+    QLabel* m_pick = nullptr;
+    QPushButton* m_back = nullptr;
+    QPointer<MessengerDossierPane> m_pane;
+};
+
+} // namespace kv

@@ -1,0 +1,50 @@
+#pragma once
+// A row of the messenger's lists (conversations of a dossier, dossiers of the inbox): initials,
+// a title with the time of the last message, the preview under it and the unread badge.
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace kv {
+
+class MessengerListRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        QString when;
+        QString subtitle;
+        QString initialsOf; // the name the initials come from
+        std::int64_t unread = 0;
+        bool selected = false;
+    };
+
+    MessengerListRow(const Content& content, std::function<void()> open, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> m_open;
+    bool m_selected;
+};
+
+// Takes every item out of `layout`; their widgets go once the event loop comes back.
+void clearMessengerLayout(QLayout* layout);
+
+// The column of a searchable list: the search field over the rows, which `rows` receives.
+struct MessengerListColumn {
+    QWidget* column = nullptr;
+    QLineEdit* search = nullptr;
+    QVBoxLayout* rows = nullptr;
+};
+MessengerListColumn makeMessengerListColumn(QWidget* parent, const QString& searchName, const QString& hintKey);
+
+} // namespace kv

@@ -1,0 +1,1004 @@
+#include "features/messenger/ui/messenger_thread_view.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/messenger/logic/messenger_handled.h"
+#include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_bubble.h"
+#include "features/messenger/ui/messenger_list_row.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/cloud.h"
+#include "services/endpoints/messenger.h"
+#include "session/session.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+#include "util/preferences.h"
+#include "util/user_failure.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+using namespace messenger;
+
+namespace {
+
+QLocale interfaceLocale()
+{
+    const QString code = AppLocale::instance().code.value();
+    return QLocale(code == u"fr"_s ? u"fr_BE"_s : code == u"nl"_s ? u"nl_BE"_s : code);
+}
+
+// The marks hang off the signed-in user's session; a view shown alone keeps its own.
+MessengerHandled* handledOf(Session* session, QObject* owner)
+{
+    if (session) {
+        if (auto* found = session->attachment<MessengerHandled>())
+            return found;
+        return &session->attach(std::make_unique<MessengerHandled>(&Preferences::shared()));
+    }
+    return new MessengerHandled(nullptr, {}, owner);
+}
+
+QLabel* mutedLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setTextColour(label, Palette::current().inkMuted());
+    return label;
+}
+
+std::optional<ApiException> apiFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidget* parent)
+    : QWidget(parent), m_api(api), m_options(std::move(options))
+{
+    setObjectName(u"MessengerThreadView"_s);
+    m_handled = handledOf(m_options.session, this);
+    connect(m_handled, &MessengerHandled::changed, this, [this] {
+        for (auto& [id, bubble] : m_bubbles)
+            bubble->refreshMarks();
+        relink();
+    });
+    connect(&m_attachments, &MessengerAttachments::changed, this, &MessengerThreadView::refreshComposer);
+    m_states = new QStackedLayout(this);
+    auto* loading = mutedLabel(u"messengerLoading"_s, this);
+    loading->setAlignment(Qt::AlignCenter);
+    loading->setText(QStringLiteral("…"));
+    m_states->addWidget(loading);
+    auto* failed = new QWidget(this);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    m_errorText = mutedLabel(u"messengerError"_s, failed);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    failedColumn->addWidget(m_errorText);
+    auto* retry = makeButton(u"messengerRetry"_s, ButtonVariant::Outlined, failed);
+    retry->setText(Strings::of(u"messenger.retry"_s));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        m_error.clear();
+        m_loading = true;
+        showState();
+        launch(load(), u"messenger: load"_s);
+    });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    m_states->addWidget(failed);
+    buildReady();
+
+    m_pollTicker = m_options.tickers ? m_options.tickers() : qtTickers()();
+    connect(m_pollTicker.get(), &Ticker::tick, this, [this] { launch(poll(), u"messenger: poll"_s); });
+    m_pollTicker->start(kPollEvery);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                launch(poll(), u"messenger: poll"_s);
+        });
+    launch(
+        [self = QPointer<MessengerThreadView>(this), api = &api]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            MessengerHandled::Fetch fetch = [api]() -> QCoro::Task<Json> {
+                co_return co_await api->uiPreferences().uiPreferences();
+            };
+            MessengerHandled::Save save = [api](Json preferences) -> QCoro::Task<void> {
+                co_await api->uiPreferences().saveUiPreferences(std::move(preferences));
+            };
+            co_await self->m_handled->load(std::move(fetch), std::move(save));
+        },
+        u"messenger: handled marks"_s);
+    showState();
+    launch(load(), u"messenger: load"_s);
+}
+
+MessengerThreadView::~MessengerThreadView() = default;
+
+void MessengerThreadView::buildReady()
+{
+    const Palette& palette = Palette::current();
+    auto* ready = new QWidget(this);
+    auto* column = new QVBoxLayout(ready);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(ready);
+    header->setObjectName(u"messengerHeader"_s);
+    auto* headerRow = new QHBoxLayout(header);
+    auto* titles = new QVBoxLayout();
+    m_title = new QLabel(header);
+    m_title->setObjectName(u"messengerTitle"_s);
+    m_title->setTextFormat(Qt::PlainText);
+    QFont bold = m_title->font();
+    bold.setWeight(QFont::DemiBold);
+    m_title->setFont(bold);
+    m_subtitle = mutedLabel(u"messengerSubtitle"_s, header);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    headerRow->addLayout(titles, 1);
+    auto* searchButton = new QToolButton(header);
+    searchButton->setObjectName(u"messengerSearchButton"_s);
+    searchButton->setAutoRaise(true);
+    searchButton->setIcon(makeIcon(u"search"_s, PaletteRole::inkMuted));
+    searchButton->setToolTip(Strings::of(u"messenger.search"_s));
+    connect(searchButton, &QToolButton::clicked, this, [this] { setSearchOpen(!m_searchBar->isVisible()); });
+    m_handledToggle = new QToolButton(header);
+    m_handledToggle->setObjectName(u"messengerHandledToggle"_s);
+    m_handledToggle->setAutoRaise(true);
+    connect(m_handledToggle, &QToolButton::clicked, this,
+            [this] { m_handled->setHideHandled(!m_handled->hideHandled()); });
+    headerRow->addWidget(m_handledToggle);
+    headerRow->addWidget(searchButton);
+    column->addWidget(header);
+
+    m_searchBar = new QWidget(ready);
+    auto* searchRow = new QHBoxLayout(m_searchBar);
+    m_searchField = new QLineEdit(m_searchBar);
+    m_searchField->setObjectName(u"messengerSearchField"_s);
+    m_searchField->setPlaceholderText(Strings::of(u"messenger.search"_s));
+    connect(m_searchField, &QLineEdit::textChanged, this, &MessengerThreadView::onSearchText);
+    searchRow->addWidget(m_searchField, 1);
+    auto* closeSearch = new QToolButton(m_searchBar);
+    closeSearch->setObjectName(u"messengerCloseSearch"_s);
+    closeSearch->setAutoRaise(true);
+    closeSearch->setIcon(makeIcon(u"close"_s, PaletteRole::inkMuted));
+    closeSearch->setToolTip(Strings::of(u"messenger.close_search"_s));
+    connect(closeSearch, &QToolButton::clicked, this, [this] { setSearchOpen(false); });
+    searchRow->addWidget(closeSearch);
+    m_searchBar->hide();
+    column->addWidget(m_searchBar);
+
+    m_band = new QLabel(Strings::of(u"messenger.unreachable"_s), ready);
+    m_band->setObjectName(u"messengerUnreachable"_s);
+    m_band->setTextFormat(Qt::PlainText);
+    setTextColour(m_band, palette.warning());
+    m_band->hide();
+    column->addWidget(m_band);
+
+    m_scroll = new QScrollArea(ready);
+    m_scroll->setObjectName(u"messengerScroll"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(m_scroll);
+    m_column = new QVBoxLayout(list);
+    m_column->setContentsMargins(16, 8, 16, 12);
+    m_column->setSpacing(0);
+    m_older = makeButton(u"messengerLoadOlder"_s, ButtonVariant::Text, list);
+    m_older->setText(Strings::of(u"messenger.load_older"_s));
+    connect(m_older, &QPushButton::clicked, this, [this] { launch(loadOlder(), u"messenger: older"_s); });
+    m_column->addWidget(m_older, 0, Qt::AlignHCenter);
+    m_hiddenNotice = mutedLabel(u"messengerHiddenNotice"_s, list);
+    m_hiddenNotice->setAlignment(Qt::AlignCenter);
+    m_column->addWidget(m_hiddenNotice);
+    m_empty = mutedLabel(u"messengerEmpty"_s, list);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setText(Strings::of(u"messenger.no_message"_s));
+    m_column->addWidget(m_empty);
+    m_column->addStretch(1);
+    m_scroll->setWidget(list);
+    // Pictures enlarge the thread once they arrive: a reader at the end stays at the end.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_stickToEnd)
+            m_scroll->verticalScrollBar()->setValue(maximum);
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        m_stickToEnd = m_scroll->verticalScrollBar()->maximum() - value < kOlderTrigger;
+        if (value < kOlderTrigger && m_thread.hasMore() && !m_loadingOlder && !m_loading
+            && m_scroll->verticalScrollBar()->maximum() > 0)
+            launch(loadOlder(), u"messenger: older"_s);
+    });
+    column->addWidget(m_scroll, 1);
+    m_hits = new QScrollArea(ready);
+    m_hits->setObjectName(u"messengerHits"_s);
+    m_hits->setWidgetResizable(true);
+    m_hits->setFrameShape(QFrame::NoFrame);
+    auto* hitList = new QWidget(m_hits);
+    m_hitRows = new QVBoxLayout(hitList);
+    m_hits->setWidget(hitList);
+    m_hits->hide();
+    column->addWidget(m_hits, 1);
+    ApiClient* client = &m_api;
+    m_search = std::make_unique<LiveQuery<Json>>([this, client]() -> QCoro::Task<Json> {
+        const QString company = m_options.company;
+        const QString textNow = m_searchText;
+        const auto conversation = m_options.conversation;
+        co_return co_await client->messenger().messengerSearch(company, textNow, conversation);
+    });
+    connect(m_search.get(), &LiveQueryBase::changed, this, [this] {
+        if (m_search->error() && !m_search->loading())
+            toast(failureText(m_search->error()));
+        showHits();
+    });
+
+    m_typing = mutedLabel(u"messengerTyping"_s, ready);
+    QFont italic = m_typing->font();
+    italic.setItalic(true);
+    m_typing->setFont(italic);
+    m_typing->hide();
+    column->addWidget(m_typing);
+
+    m_readOnly = mutedLabel(u"messengerReadOnly"_s, ready);
+    m_readOnly->setAlignment(Qt::AlignCenter);
+    m_readOnly->setText(Strings::of(u"messenger.read_only"_s));
+    column->addWidget(m_readOnly);
+
+    m_composer = new QWidget(ready);
+    m_composer->setObjectName(u"messengerComposer"_s);
+    auto* composer = new QVBoxLayout(m_composer);
+    auto* replyRow = new QHBoxLayout();
+    m_replyBand = mutedLabel(u"messengerReplyBand"_s, m_composer);
+    m_replyBand->setWordWrap(false);
+    replyRow->addWidget(m_replyBand, 1);
+    m_replyClose = new QToolButton(m_composer);
+    m_replyClose->setObjectName(u"messengerReplyClose"_s);
+    m_replyClose->setAutoRaise(true);
+    m_replyClose->setIcon(makeIcon(u"close"_s, PaletteRole::inkMuted));
+    connect(m_replyClose, &QToolButton::clicked, this, [this] {
+        m_replyTo.reset();
+        refreshComposer();
+    });
+    replyRow->addWidget(m_replyClose);
+    composer->addLayout(replyRow);
+    m_pendingStrip = new QWidget(m_composer);
+    m_pendingStrip->setObjectName(u"messengerPending"_s);
+    new QHBoxLayout(m_pendingStrip);
+    composer->addWidget(m_pendingStrip);
+    m_progressLabel = mutedLabel(u"messengerProgress"_s, m_composer);
+    composer->addWidget(m_progressLabel);
+    m_mentionBox = new QWidget(m_composer);
+    m_mentionBox->setObjectName(u"messengerMentionMenu"_s);
+    new QVBoxLayout(m_mentionBox);
+    m_mentionBox->hide();
+    composer->addWidget(m_mentionBox);
+    auto* inputRow = new QHBoxLayout();
+    m_attach = new QToolButton(m_composer);
+    m_attach->setObjectName(u"messengerAttach"_s);
+    m_attach->setAutoRaise(true);
+    m_attach->setIcon(makeIcon(u"attach_file"_s, PaletteRole::inkMuted));
+    m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
+    connect(m_attach, &QToolButton::clicked, this, [this] { launch(pickFiles(), u"messenger: pick"_s); });
+    inputRow->addWidget(m_attach, 0, Qt::AlignBottom);
+    m_input = new QPlainTextEdit(m_composer);
+    m_input->setObjectName(u"messengerInput"_s);
+    m_input->setPlaceholderText(Strings::of(u"messenger.placeholder"_s));
+    const int line = m_input->fontMetrics().lineSpacing();
+    m_input->setFixedHeight(line * 2 + 12);
+    m_input->installEventFilter(this);
+    connect(m_input, &QPlainTextEdit::textChanged, this, &MessengerThreadView::onInput);
+    connect(m_input, &QPlainTextEdit::cursorPositionChanged, this, &MessengerThreadView::refreshMentions);
+    inputRow->addWidget(m_input, 1);
+    m_send = makeButton(u"messengerSend"_s, ButtonVariant::Filled, m_composer);
+    m_send->setIcon(makeIcon(u"send"_s, palette.onAccent()));
+    m_send->setToolTip(Strings::of(u"messenger.send"_s));
+    connect(m_send, &QPushButton::clicked, this, [this] { launch(send(), u"messenger: send"_s); });
+    inputRow->addWidget(m_send, 0, Qt::AlignBottom);
+    composer->addLayout(inputRow);
+    column->addWidget(m_composer);
+    m_states->addWidget(ready);
+    refreshComposer();
+}
+
+void MessengerThreadView::showState()
+{
+    if (m_loading)
+        m_states->setCurrentIndex(0);
+    else if (!m_error.isEmpty())
+        m_states->setCurrentIndex(1);
+    else
+        m_states->setCurrentIndex(2);
+    m_errorText->setText(m_error);
+}
+
+void MessengerThreadView::applyHeader()
+{
+    const Json& conversation = m_thread.conversation();
+    const std::vector<Json> participants = objects(conversation, "participants");
+    if (flag(conversation, "private")) {
+        QStringList company;
+        bool outside = false;
+        for (const Json& p : participants)
+            if (text(p, "side") == u"company"_s) {
+                company << text(p, "name");
+                const Json* inGroup = json::at(p, "in_group");
+                outside = outside || (inGroup && inGroup->is_boolean() && !inGroup->get<bool>());
+            }
+        m_title->setText((company.isEmpty() ? m_options.dossierName : company.join(u", "_s)) + u"  · "_s
+                         + Strings::of(u"msgp.private"_s));
+        m_subtitle->setText(Strings::of(outside ? u"msgp.header_outside"_s : u"msgp.header_hint"_s));
+    } else {
+        const Json* shop = json::at(conversation, "shop");
+        const QString name = shop ? text(*shop, "name") : QString();
+        m_title->setText(name.isEmpty() ? m_options.dossierName : name);
+        m_subtitle->setText(Strings::of(u"messenger.members"_s, {{u"n"_s, QString::number(participants.size())}}));
+    }
+    const bool hide = m_handled->hideHandled();
+    m_handledToggle->setIcon(makeIcon(hide ? u"check_circle"_s : u"check_circle_outline"_s,
+                                      hide ? PaletteRole::success : PaletteRole::inkMuted));
+    m_handledToggle->setToolTip(Strings::of(hide ? u"mh.show_handled"_s : u"mh.hide_handled"_s));
+}
+
+QString MessengerThreadView::timeOf(const QString& value) const
+{
+    return MessengerStamps(Session::zoneOf(m_options.session), interfaceLocale()).time(value);
+}
+
+QString MessengerThreadView::dayOf(const QString& value) const
+{
+    const QDateTime now = m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc();
+    return MessengerStamps(Session::zoneOf(m_options.session), interfaceLocale()).day(value, now);
+}
+
+std::vector<MentionCandidate> MessengerThreadView::candidates() const
+{
+    return MentionCandidate::fromParticipants(json::at(m_thread.conversation(), "participants"));
+}
+
+QStringList MessengerThreadView::mentionNames() const
+{
+    QStringList out;
+    for (const MentionCandidate& c : candidates())
+        out << c.name;
+    return out;
+}
+
+void MessengerThreadView::addBubbles(const std::vector<std::int64_t>& ids, bool atTop)
+{
+    // Bubbles sit after the older button, the notice and the empty line; the stretch is last.
+    constexpr int kBefore = 3;
+    int at = atTop ? kBefore : m_column->count() - 1;
+    for (const std::int64_t id : ids) {
+        if (m_bubbles.contains(id))
+            continue;
+        auto* bubble = new MessengerBubble(*this, id, m_column->parentWidget());
+        m_column->insertWidget(at++, bubble);
+        m_bubbles.emplace(id, bubble);
+    }
+}
+
+void MessengerThreadView::refreshBubble(std::int64_t id)
+{
+    if (const auto it = m_bubbles.find(id); it != m_bubbles.end())
+        it->second->refresh();
+}
+
+void MessengerThreadView::relink()
+{
+    applyHeader();
+    QString lastDay;
+    bool first = true;
+    std::optional<Json> previousSender;
+    int hidden = 0;
+    for (const Json& m : m_thread.messages()) {
+        const auto id = tolerantId(json::at(m, "id"));
+        if (!id)
+            continue;
+        const auto it = m_bubbles.find(*id);
+        if (it == m_bubbles.end())
+            continue;
+        const auto strict = strictId(m);
+        const bool hide = m_handled->hideHandled() && strict && m_handled->contains(*strict);
+        it->second->setVisible(!hide);
+        if (hide) {
+            ++hidden;
+            continue;
+        }
+        QString day = dayOf(text(m, "created_at"));
+        if (day.isNull())
+            day = u""_s; // an unparsable time still opens a (blank) day
+        const Json* sender = json::at(m, "sender_id");
+        const Json senderValue = sender ? *sender : Json();
+        const bool grouped = !first && previousSender == senderValue && day == lastDay;
+        it->second->setSeparator(first || day != lastDay ? day : QString());
+        it->second->setGrouped(grouped);
+        lastDay = day;
+        previousSender = senderValue;
+        first = false;
+    }
+    m_older->setVisible(m_thread.hasMore());
+    m_older->setEnabled(!m_loadingOlder);
+    m_hiddenNotice->setVisible(hidden > 0);
+    m_hiddenNotice->setText(hidden == 1
+                                ? Strings::of(u"mh.handled_hidden_one"_s)
+                                : Strings::of(u"mh.handled_hidden_many"_s, {{u"n"_s, QString::number(hidden)}}));
+    m_empty->setVisible(m_thread.messages().empty());
+}
+
+void MessengerThreadView::applyTyping()
+{
+    const QStringList& names = m_thread.typing();
+    m_typing->setVisible(!names.isEmpty());
+    if (names.size() == 1)
+        m_typing->setText(Strings::of(u"messenger.typing_one"_s, {{u"name"_s, names.front()}}));
+    else if (!names.isEmpty())
+        m_typing->setText(Strings::of(u"messenger.typing_many"_s, {{u"names"_s, names.join(u", "_s)}}));
+    m_band->setVisible(m_unreachable);
+}
+
+void MessengerThreadView::toBottom()
+{
+    QPointer<MessengerThreadView> self(this);
+    m_stickToEnd = true;
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_scroll->verticalScrollBar()->setValue(self->m_scroll->verticalScrollBar()->maximum());
+    });
+}
+
+QCoro::Task<void> MessengerThreadView::load()
+{
+    QPointer<MessengerThreadView> self(this);
+    const QString company = m_options.company;
+    const auto conversation = m_options.conversation;
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        Json got = co_await m_api.messenger().messengerThread(company, conversation);
+        answer.emplace(std::move(got));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    if (!answer) {
+        const auto api = apiFailure(failure);
+        const QString key = loadFailureKey(api ? api->code : std::nullopt);
+        m_error = key.isEmpty() ? failureText(failure) : Strings::of(key);
+        showState();
+        co_return;
+    }
+    for (auto& [id, bubble] : m_bubbles)
+        bubble->deleteLater();
+    m_bubbles.clear();
+    m_thread.loadFirstPage(*answer);
+    m_error.clear();
+    m_unreachable = false;
+    std::vector<std::int64_t> ids;
+    for (const Json& m : m_thread.messages())
+        if (const auto id = tolerantId(json::at(m, "id")))
+            ids.push_back(*id);
+    addBubbles(ids, false);
+    relink();
+    applyTyping();
+    refreshComposer();
+    showState();
+    toBottom();
+    if (m_options.onChanged)
+        m_options.onChanged();
+}
+
+QCoro::Task<void> MessengerThreadView::poll()
+{
+    const bool active = !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                        || QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (m_loading || !m_error.isEmpty() || !active)
+        co_return;
+    QPointer<MessengerThreadView> self(this);
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        Json got =
+            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.lastId(), m_options.conversation);
+        answer.emplace(std::move(got));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!answer) {
+        const auto api = apiFailure(failure);
+        if (api && api->code == u"bridge_unreachable"_s && !m_unreachable) {
+            m_unreachable = true;
+            applyTyping();
+        }
+        co_return;
+    }
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const bool atBottom = bar->maximum() - bar->value() < 120;
+    const MessengerThread::Change change = m_thread.applyPoll(*answer);
+    const bool wasUnreachable = std::exchange(m_unreachable, false);
+    if (!change.any() && !wasUnreachable)
+        co_return;
+    addBubbles(change.appended, false);
+    for (const std::int64_t id : change.touched)
+        refreshBubble(id);
+    if (change.readsChanged)
+        for (auto& [id, bubble] : m_bubbles)
+            if (const Json* m = m_thread.find(id); m && flag(*m, "is_mine"))
+                bubble->refreshMarks();
+    relink();
+    applyTyping();
+    if (!change.appended.empty()) {
+        if (m_options.onChanged)
+            m_options.onChanged();
+        if (atBottom)
+            toBottom();
+    }
+}
+
+QCoro::Task<void> MessengerThreadView::loadOlder()
+{
+    if (m_loadingOlder)
+        co_return;
+    QPointer<MessengerThreadView> self(this);
+    m_loadingOlder = true;
+    m_older->setEnabled(false);
+    const int offset = static_cast<int>(m_thread.messages().size());
+    try {
+        const Json page = co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
+        if (self) {
+            QScrollBar* bar = m_scroll->verticalScrollBar();
+            const int extent = bar->maximum();
+            const MessengerThread::Change change = m_thread.applyOlderPage(page);
+            std::vector<std::int64_t> ids;
+            for (int i = 0; i < change.prepended; ++i)
+                if (const auto id = tolerantId(json::at(m_thread.messages()[static_cast<std::size_t>(i)], "id")))
+                    ids.push_back(*id);
+            addBubbles(ids, true);
+            relink();
+            // The messages on screen stay where they were: the position grows with the extent.
+            QPointer<QScrollBar> keep(bar);
+            const int value = bar->value();
+            QTimer::singleShot(0, this, [keep, extent, value] {
+                if (keep)
+                    keep->setValue(value + keep->maximum() - extent);
+            });
+        }
+    } catch (const ApiException& e) {
+        if (self)
+            toast(e.message);
+    }
+    if (self) {
+        m_loadingOlder = false;
+        m_older->setEnabled(true);
+    }
+}
+
+void MessengerThreadView::onInput()
+{
+    if (m_input->toPlainText().size() > kMaxLength) {
+        QTextCursor cursor = m_input->textCursor();
+        const QString cut = m_input->toPlainText().left(kMaxLength);
+        m_input->setPlainText(cut);
+        cursor.setPosition(static_cast<int>(cut.size()));
+        m_input->setTextCursor(cursor);
+        return;
+    }
+    refreshComposer();
+    refreshMentions();
+    if (m_input->toPlainText().trimmed().isEmpty() || !m_thread.canWrite())
+        return;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        (m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch()
+        * std::chrono::milliseconds(1));
+    if (!m_typingNotice.shouldSend(now))
+        return;
+    ApiClient* api = &m_api;
+    const QString company = m_options.company;
+    const auto conversation = m_options.conversation;
+    launch(
+        [api, company, conversation]() -> QCoro::Task<void> {
+            try {
+                co_await api->messenger().messengerTyping(company, conversation);
+            } catch (...) {
+                // Only a hint to the other side: a lost one is not worth a word.
+            }
+        },
+        u"messenger: typing"_s);
+}
+
+void MessengerThreadView::refreshMentions()
+{
+    const QString textNow = m_input->toPlainText();
+    const int cursor = m_input->textCursor().position();
+    if (!m_mentions.refresh(textNow, cursor, candidates()) && m_mentionBox->isVisible() == m_mentions.visible())
+        return;
+    QLayout* rows = m_mentionBox->layout();
+    clearMessengerLayout(rows);
+    m_mentionBox->setVisible(m_mentions.visible());
+    if (!m_mentions.visible())
+        return;
+    auto* title = mutedLabel(u"messengerMentionTitle"_s, m_mentionBox);
+    title->setText(u"@ "_s + Strings::of(u"mh.mention_title"_s) + u"   "_s + Strings::of(u"mh.mention_keys"_s));
+    rows->addWidget(title);
+    int i = 0;
+    for (const MentionCandidate& c : m_mentions.items()) {
+        auto* row = new QPushButton(m_mentionBox);
+        row->setObjectName(u"mention-"_s + QString::number(c.id));
+        row->setFlat(true);
+        const QString side = c.side == u"firm"_s      ? Strings::of(u"mh.mention_firm"_s)
+                             : c.side == u"company"_s ? Strings::of(u"mh.mention_company"_s)
+                                                      : QString();
+        row->setText(side.isEmpty() ? c.name : c.name + u"  ·  "_s + side);
+        QFont f = row->font();
+        f.setWeight(i == m_mentions.index() ? QFont::DemiBold : QFont::Medium);
+        row->setFont(f);
+        connect(row, &QPushButton::clicked, this, [this, c] {
+            if (const auto edit = m_mentions.pick(c, m_input->toPlainText(), m_input->textCursor().position())) {
+                m_input->setPlainText(edit->text);
+                QTextCursor cursor = m_input->textCursor();
+                cursor.setPosition(edit->cursor);
+                m_input->setTextCursor(cursor);
+                m_input->setFocus();
+            }
+        });
+        rows->addWidget(row);
+        ++i;
+    }
+}
+
+bool MessengerThreadView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        MentionMenuState::Key mentionKey = MentionMenuState::Key::Other;
+        switch (key->key()) {
+        case Qt::Key_Down:
+            mentionKey = MentionMenuState::Key::Down;
+            break;
+        case Qt::Key_Up:
+            mentionKey = MentionMenuState::Key::Up;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            mentionKey = MentionMenuState::Key::Pick;
+            break;
+        case Qt::Key_Escape:
+            mentionKey = MentionMenuState::Key::Escape;
+            break;
+        default:
+            break;
+        }
+        std::optional<MentionMenuState::Edit> edit;
+        const QString textNow = m_input->toPlainText();
+        const int cursor = m_input->textCursor().position();
+        if (m_mentions.handleKey(mentionKey, textNow, cursor, candidates(), &edit)) {
+            if (edit) {
+                m_input->setPlainText(edit->text);
+                QTextCursor moved = m_input->textCursor();
+                moved.setPosition(edit->cursor);
+                m_input->setTextCursor(moved);
+            }
+            // The highlight moved or the menu closed: shown again from the state.
+            m_mentionBox->hide();
+            refreshMentions();
+            return true;
+        }
+        // The main Enter sends; Shift+Enter and the keypad's Enter add a line.
+        if (key->key() == Qt::Key_Return && !(key->modifiers() & Qt::ShiftModifier)) {
+            launch(send(), u"messenger: send"_s);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessengerThreadView::refreshComposer()
+{
+    const bool write = m_thread.canWrite();
+    m_composer->setVisible(write && !m_loading);
+    m_readOnly->setVisible(!write && !m_loading);
+    const Json* reply = m_replyTo ? m_thread.find(*m_replyTo) : nullptr;
+    m_replyBand->setVisible(reply != nullptr);
+    m_replyClose->setVisible(reply != nullptr);
+    if (reply) {
+        QString preview = text(*reply, "message").trimmed();
+        if (preview.isEmpty())
+            preview = Strings::of(u"messenger.files"_s);
+        m_replyBand->setText(text(*reply, "sender_name") + u" : "_s + preview);
+    }
+    QLayout* chips = m_pendingStrip->layout();
+    clearMessengerLayout(chips);
+    for (const PendingFile& file : m_attachments.pending()) {
+        auto* chip = new QToolButton(m_pendingStrip);
+        chip->setObjectName(u"messengerPendingChip"_s);
+        chip->setText(file.file.name);
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setIcon(makeIcon(u"close"_s, PaletteRole::inkMuted));
+        chip->setEnabled(!m_sending);
+        const std::uint64_t serial = file.serial;
+        connect(chip, &QToolButton::clicked, this, [this, serial] { m_attachments.remove(serial); });
+        chips->addWidget(chip);
+    }
+    m_pendingStrip->setVisible(!m_attachments.pending().empty());
+    m_progressLabel->setVisible(m_sending && !m_attachments.pending().empty());
+    m_progressLabel->setText(
+        Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(qRound(m_progress * 100))}}));
+    m_attach->setEnabled(!m_sending);
+    m_send->setEnabled(!m_sending && (!m_input->toPlainText().trimmed().isEmpty() || !m_attachments.pending().empty()));
+}
+
+QCoro::Task<void> MessengerThreadView::send()
+{
+    const QString message = m_input->toPlainText().trimmed();
+    if (m_sending || (message.isEmpty() && m_attachments.pending().empty()))
+        co_return;
+    QPointer<MessengerThreadView> self(this);
+    m_sending = true;
+    m_progress = 0;
+    refreshComposer();
+    // Exactly these files go: files dropped meanwhile wait for the next message.
+    const std::vector<PendingFile> sending = m_attachments.pending();
+    std::vector<PickedFile> files;
+    for (const PendingFile& f : sending)
+        files.push_back(f.file);
+    const std::vector<std::int64_t> mentions = mentionIdsIn(message, candidates());
+    std::optional<std::int64_t> reply = m_replyTo;
+    ApiClientMessenger::Progress progress;
+    if (!files.empty())
+        progress = [self](double fraction) {
+            if (self) {
+                self->m_progress = fraction;
+                self->refreshComposer();
+            }
+        };
+    try {
+        const Json answer = co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files,
+                                                                     mentions, message, progress, reply);
+        if (self) {
+            const Json* stored = json::at(answer, "message");
+            const MessengerThread::Change change = m_thread.appendSent(stored ? *stored : Json());
+            addBubbles(change.appended, false);
+            m_attachments.sent(sending);
+            m_replyTo.reset();
+            m_input->clear();
+            relink();
+            toBottom();
+            if (m_options.onChanged)
+                m_options.onChanged();
+        }
+    } catch (const ApiException& e) {
+        if (self)
+            toast(e.message);
+    }
+    if (self) {
+        m_sending = false;
+        refreshComposer();
+        m_input->setFocus();
+    }
+}
+
+QCoro::Task<void> MessengerThreadView::admit(std::vector<PickedFile> files, bool announce)
+{
+    QPointer<MessengerThreadView> self(this);
+    const AdmissionReport report = co_await m_attachments.admit(std::move(files));
+    if (!self)
+        co_return;
+    for (const Refusal& refusal : report.refusals)
+        toast(Strings::of(refusal.key, {{u"name"_s, refusal.name}}));
+    if (report.full)
+        toast(Strings::of(u"messenger.too_many_files"_s));
+    if (announce && report.added > 1)
+        toast(Strings::of(u"mh.files_added_many"_s, {{u"n"_s, QString::number(report.added)}}));
+    m_input->setFocus();
+}
+
+void MessengerThreadView::addDropped(std::vector<PickedFile> files)
+{
+    if (!m_thread.canWrite() || files.empty())
+        return;
+    launch(admit(std::move(files), true), u"messenger: drop"_s);
+}
+
+QCoro::Task<void> MessengerThreadView::pickFiles()
+{
+    QPointer<MessengerThreadView> self(this);
+    auto picking = FileSaver::instance().pickFiles(QString(), acceptedExtensions(), true);
+    const std::optional<std::vector<PickedFile>> picked = co_await std::move(picking);
+    if (!self || !picked)
+        co_return;
+    co_await admit(*picked, false);
+}
+
+void MessengerThreadView::replyTo(std::int64_t id)
+{
+    m_replyTo = id;
+    refreshComposer();
+    m_input->setFocus();
+}
+
+void MessengerThreadView::toggleHandled(std::int64_t id)
+{
+    const Json* m = m_thread.find(id);
+    if (const auto strict = m ? strictId(*m) : std::nullopt)
+        m_handled->toggle(*strict);
+}
+
+void MessengerThreadView::deleteMessage(std::int64_t id)
+{
+    QPointer<MessengerThreadView> self(this);
+    launch(
+        [self, id]() -> QCoro::Task<void> {
+            Navigator* navigator = self ? Navigator::of(self) : nullptr;
+            if (!navigator)
+                co_return;
+            // It disappears on the client's side too: asked first.
+            auto* dialog = new AlertDialog;
+            dialog->setObjectName(u"messengerDeleteConfirm"_s);
+            dialog->setTone(DialogTone::neutral);
+            dialog->setIcon(makeIcon(u"help_outline"_s, PaletteRole::accent));
+            dialog->setTitle(Strings::of(u"messenger.delete_title"_s));
+            dialog->setContentText(Strings::of(u"messenger.delete_body"_s));
+            dialog->addAnswer(Strings::of(u"messenger.cancel"_s), u"cancel"_s, false, false);
+            dialog->addAnswer(Strings::of(u"messenger.delete"_s), u"confirm"_s, true, true);
+            DialogOptions options;
+            options.name = u"messengerDeleteConfirm"_s;
+            const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+            if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
+                co_return;
+            try {
+                co_await self->m_api.messenger().messengerDeleteMessage(self->m_options.company, id);
+                if (!self)
+                    co_return;
+                if (self->m_thread.markDeleted(id))
+                    self->refreshBubble(id);
+                if (self->m_options.onChanged)
+                    self->m_options.onChanged();
+            } catch (const ApiException& e) {
+                if (self)
+                    self->toast(e.message);
+            }
+        },
+        u"messenger: delete"_s);
+}
+
+void MessengerThreadView::setSearchOpen(bool open)
+{
+    const bool hadHits = m_hits->isVisible();
+    m_searchBar->setVisible(open);
+    m_searchField->clear();
+    m_hits->hide();
+    m_scroll->show();
+    if (open)
+        m_searchField->setFocus();
+    if (hadHits)
+        toBottom();
+}
+
+void MessengerThreadView::onSearchText(const QString& value)
+{
+    m_searchText = value.trimmed();
+    if (m_searchText.size() >= 2) {
+        m_search->run();
+        return;
+    }
+    // Too short to ask: answers still on their way are dropped and the thread comes back.
+    m_search->set(Json::object());
+    if (m_hits->isVisible()) {
+        m_hits->hide();
+        m_scroll->show();
+        toBottom();
+    }
+}
+
+void MessengerThreadView::showHits()
+{
+    if (!m_search->value() || m_searchText.size() < 2)
+        return;
+    clearMessengerLayout(m_hitRows);
+    const std::vector<Json> matches = objects(*m_search->value(), "matches");
+    if (matches.empty()) {
+        auto* none = mutedLabel(u"messengerSearchEmpty"_s, m_hits->widget());
+        none->setAlignment(Qt::AlignCenter);
+        none->setText(Strings::of(u"messenger.search_empty"_s));
+        m_hitRows->addWidget(none);
+    }
+    const QDateTime now = m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc();
+    const MessengerStamps stamps(Session::zoneOf(m_options.session), interfaceLocale());
+    for (const Json& hit : matches) {
+        const QString body = text(hit, "message");
+        const QString firm = text(hit, "sender_firm");
+        const auto id = tolerantId(json::at(hit, "id"));
+        auto* row = new MessengerListRow(
+            {.title = body.isEmpty() ? Strings::of(u"messenger.files"_s) : body,
+             .subtitle = text(hit, "sender_name") + u" · "_s + stamps.stamp(text(hit, "created_at"), now),
+             .initialsOf = !firm.isEmpty() && text(hit, "sender_avatar").isEmpty() ? firm : text(hit, "sender_name")},
+            [this, id] {
+                if (id)
+                    launch(jumpTo(*id), u"messenger: jump"_s);
+            },
+            m_hits->widget());
+        row->setObjectName(u"messengerHit"_s);
+        m_hitRows->addWidget(row);
+    }
+    m_hitRows->addStretch(1);
+    m_scroll->hide();
+    m_hits->show();
+}
+
+QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
+{
+    QPointer<MessengerThreadView> self(this);
+    for (int pages = 0; pages < kJumpPages && !m_thread.contains(id) && m_thread.hasMore(); ++pages) {
+        co_await loadOlder();
+        if (!self)
+            co_return;
+    }
+    m_searchBar->hide();
+    m_hits->hide();
+    m_scroll->show();
+    m_stickToEnd = false;
+    if (const auto it = m_bubbles.find(id); it != m_bubbles.end()) {
+        QPointer<MessengerBubble> bubble(it->second);
+        QTimer::singleShot(0, this, [self, bubble] {
+            if (self && bubble)
+                self->m_scroll->ensureWidgetVisible(bubble, 0, self->m_scroll->viewport()->height() * 2 / 5);
+        });
+    }
+}
+
+MessengerFilingChip::Options MessengerThreadView::filingOptions() const
+{
+    const Now now = m_options.now;
+    return {.company = m_options.company,
+            .canWrite = m_thread.canWrite(),
+            .onOpen = m_options.onOpenFiled,
+            .tickers = m_options.tickers,
+            .session = m_options.session,
+            .now = [now] {
+                const QDateTime at = now ? now() : QDateTime::currentDateTimeUtc();
+                return std::chrono::milliseconds(at.toMSecsSinceEpoch());
+            }};
+}
+
+void MessengerThreadView::toast(const QString& text)
+{
+    MessageBar::show(this, text, kErrorBarColour, std::chrono::seconds(4));
+}
+
+} // namespace kv

@@ -1,0 +1,162 @@
+#pragma once
+// One conversation of a dossier: its header, the messages (one bubble per message id, changed
+// in place), the typing line and the composer, or the read-only notice. It loads the newest
+// page, polls every 4 s while the application is in front and loads older pages near the top.
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "features/messenger/logic/mentions.h"
+#include "features/messenger/logic/messenger_attachments.h"
+#include "features/messenger/logic/messenger_handled.h"
+#include "features/messenger/logic/messenger_thread.h"
+#include "features/messenger/logic/typing_notice.h"
+#include "features/messenger/ui/messenger_filing_chip.h"
+#include "util/clock.h"
+#include "util/live_query.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kv {
+
+class Session;
+
+class ApiClient;
+
+class MessengerBubble;
+
+class MessengerThreadView : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString company;
+        std::optional<QString> conversation; // none: the dossier's group conversation
+        QString dossierName;
+        std::function<void()> onChanged;
+        std::function<void(const QString&)> onOpenFiled;
+        TickerFactory tickers; // empty: real timers
+        Now now;               // empty: the system clock
+        // The signed-in user's session (their zone, handled marks and followed links); none: a
+        // view shown alone, which keeps its own marks.
+        QPointer<Session> session;
+    };
+    static constexpr std::chrono::milliseconds kPollEvery{4000};
+    static constexpr int kOlderTrigger = 120; // pixels from the top that fetch an older page
+    static constexpr int kMaxLength = 5000;
+
+    MessengerThreadView(ApiClient& api, Options options, QWidget* parent = nullptr);
+    ~MessengerThreadView() override;
+
+    const messenger::MessengerThread& thread() const { return m_thread; }
+    const messenger::MessengerAttachments& attachments() const { return m_attachments; }
+    messenger::MessengerHandled& handled() { return *m_handled; }
+    bool canWrite() const { return m_thread.canWrite(); }
+    // Files dropped on the pane, admitted as if picked (with the count announced).
+    void addDropped(std::vector<PickedFile> files);
+    // What a bubble asks of its conversation.
+    void replyTo(std::int64_t id);
+    void toggleHandled(std::int64_t id);
+    void deleteMessage(std::int64_t id);
+    void toast(const QString& text);
+    QStringList mentionNames() const;
+    std::vector<messenger::MentionCandidate> candidates() const;
+    const messenger::MentionMenuState& mentionMenu() const { return m_mentions; }
+    QString timeOf(const QString& value) const;
+    QString dayOf(const QString& value) const;
+    const QString& company() const { return m_options.company; }
+    ApiClient& api() const { return m_api; }
+    // What the filing lines of this conversation's files are made with.
+    MessengerFilingChip::Options filingOptions() const;
+    const std::function<void(const QString&)>& onOpenFiled() const { return m_options.onOpenFiled; }
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> poll();
+    QCoro::Task<void> loadOlder();
+    QCoro::Task<void> send();
+    // Loads older pages until the message is there (40 at most), then shows it.
+    QCoro::Task<void> jumpTo(std::int64_t id);
+    static constexpr int kJumpPages = 40;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildReady();
+    void showState();
+    void applyHeader();
+    void addBubbles(const std::vector<std::int64_t>& ids, bool atTop);
+    void refreshBubble(std::int64_t id);
+    // Separators, grouping and hiding follow the order; only changed bubbles are touched.
+    void relink();
+    void applyTyping();
+    void refreshComposer();
+    void refreshMentions();
+    void toBottom();
+    void onInput();
+    QCoro::Task<void> admit(std::vector<PickedFile> files, bool announce);
+    QCoro::Task<void> pickFiles();
+    void setSearchOpen(bool open);
+    void onSearchText(const QString& value);
+    void showHits();
+
+    ApiClient& m_api;
+    Options m_options;
+    messenger::MessengerThread m_thread;
+    messenger::MessengerAttachments m_attachments;
+    messenger::TypingNotice m_typingNotice;
+    messenger::MentionMenuState m_mentions;
+    QPointer<messenger::MessengerHandled> m_handled;
+    std::unique_ptr<Ticker> m_pollTicker;
+    std::map<std::int64_t, MessengerBubble*> m_bubbles;
+    std::optional<std::int64_t> m_replyTo;
+    bool m_loading = true;
+    bool m_loadingOlder = false;
+    bool m_sending = false;
+    bool m_unreachable = false;
+    bool m_stickToEnd = true;
+    QString m_error;
+    double m_progress = 0;
+
+    QStackedLayout* m_states = nullptr;
+    QLabel* m_errorText = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QToolButton* m_handledToggle = nullptr;
+    QLabel* m_band = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QPushButton* m_older = nullptr;
+    QLabel* m_hiddenNotice = nullptr;
+    QLabel* m_empty = nullptr;
+    QLabel* m_typing = nullptr;
+    QLabel* m_readOnly = nullptr;
+    QWidget* m_composer = nullptr;
+    QLabel* m_replyBand = nullptr;
+    QToolButton* m_replyClose = nullptr;
+    QWidget* m_pendingStrip = nullptr;
+    QLabel* m_progressLabel = nullptr;
+    QWidget* m_mentionBox = nullptr;
+    QPlainTextEdit* m_input = nullptr;
+    QToolButton* m_attach = nullptr;
+    QPushButton* m_send = nullptr;
+    QWidget* m_searchBar = nullptr;
+    class QLineEdit* m_searchField = nullptr;
+    QScrollArea* m_hits = nullptr;
+    QVBoxLayout* m_hitRows = nullptr;
+    // Only the answer to the latest text counts: a slower earlier one never replaces its hits.
+    std::unique_ptr<LiveQuery<Json>> m_search;
+    QString m_searchText;
+};
+
+} // namespace kv

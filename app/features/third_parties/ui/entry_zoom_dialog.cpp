@@ -1,0 +1,159 @@
+#include "features/third_parties/ui/entry_zoom_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "kit/controls/buttons.h"
+#include "kit/controls/journal_chip.h"
+#include "kit/controls/label_elider.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
+#include "theme/palette_role.h"
+#include "theme/style_sheet.h"
+#include "theme/theme.h"
+#include "theme/tones.h"
+#include "util/app_preferences.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kZoomWidth = 680;
+constexpr int kZoomAmountColumn = 110;
+constexpr int kZoomLetteringColumn = 80;
+
+QLabel* zoomText(const QString& text, TextStyle style, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyles::font(style));
+    label->setAlignment(align);
+    return label;
+}
+
+QLabel* zoomBold(QLabel* label)
+{
+    QFont font = label->font();
+    font.setWeight(QFont::Bold);
+    label->setFont(font);
+    return label;
+}
+
+QString zoomAmount(const Decimal& value)
+{
+    return formatAmount(value, AppPreferences::instance().state.value().numberFormat,
+                        AppLocale::instance().code.value(), true);
+}
+
+} // namespace
+
+EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : WideAlertDialog(parent)
+{
+    setObjectName(u"entryZoom"_s);
+    setTone(DialogTone::neutral);
+
+    auto* content = new QWidget;
+    content->setFixedWidth(kZoomWidth);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(10);
+    title->addWidget(new JournalChip(entry.journal.code, entry.journal.type));
+    auto* number = zoomText(entry.journal.code + u' ' + entry.formattedNumber(), TextStyle::amount);
+    QFont numberFont = number->font();
+    numberFont.setPixelSize(15);
+    numberFont.setWeight(QFont::DemiBold);
+    number->setFont(numberFont);
+    number->setObjectName(u"entryZoomNumber"_s);
+    title->addWidget(number);
+    auto* label = zoomText(entry.label, TextStyle::titleSmall);
+    elideToWidth(label);
+    title->addWidget(label, 1);
+    column->addLayout(title);
+
+    const DateFormat dates = dateFormat();
+    QStringList facts{dates.format(entry.entryDate)};
+    if (entry.dueDate)
+        facts << Strings::of(u"invoice.due_date"_s) + u' ' + dates.format(*entry.dueDate);
+    if (entry.reference && !entry.reference->isEmpty())
+        facts << *entry.reference;
+    if (entry.thirdPartyName && !entry.thirdPartyName->isEmpty())
+        facts << *entry.thirdPartyName;
+    auto* factLine = zoomText(facts.join(u"  ·  "_s), TextStyle::bodySmall);
+    factLine->setObjectName(u"entryZoomFacts"_s);
+    column->addWidget(factLine);
+
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    auto* table = new QWidget;
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(2, kZoomAmountColumn);
+    grid->setColumnMinimumWidth(3, kZoomAmountColumn);
+    grid->setColumnMinimumWidth(4, kZoomLetteringColumn);
+    const QStringList headings{Strings::of(u"tp_entries.zoom_account"_s), Strings::of(u"invoice.label"_s),
+                               Strings::of(u"invoice.side_debit"_s), Strings::of(u"invoice.side_credit"_s),
+                               Strings::of(u"tp_entries.col_lettering"_s)};
+    for (int c = 0; c < headings.size(); ++c)
+        grid->addWidget(zoomBold(zoomText(headings[c], TextStyle::labelMedium, c >= 2 ? right : Qt::AlignLeft)), 0, c);
+    Decimal debit;
+    Decimal credit;
+    int row = 1;
+    for (const EntryLine& line : entry.lines) {
+        grid->addWidget(zoomText(line.account.number, TextStyle::amount), row, 0);
+        const QString text = line.label && !line.label->isEmpty() ? *line.label : line.account.label;
+        auto* lineLabel = zoomText(text, TextStyle::bodySmall);
+        elideToWidth(lineLabel);
+        grid->addWidget(lineLabel, row, 1);
+        grid->addWidget(zoomText(zoomAmount(line.debit.toDecimal()), TextStyle::amount, right), row, 2);
+        grid->addWidget(zoomText(zoomAmount(line.credit.toDecimal()), TextStyle::amount, right), row, 3);
+        auto* lettering = zoomText(line.reconciliationCode.value_or(QString()), TextStyle::labelMedium, right);
+        setTextColour(lettering, toneColour(Tone::violet));
+        grid->addWidget(lettering, row, 4);
+        debit += line.debit.toDecimal();
+        credit += line.credit.toDecimal();
+        ++row;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"entryZoomLines"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(table);
+    scroll->setMaximumHeight(360);
+    column->addWidget(scroll);
+
+    auto* totals = new QHBoxLayout;
+    totals->setSpacing(12);
+    totals->addWidget(zoomBold(zoomText(Strings::of(u"invoice.totals"_s), TextStyle::bodyMedium)), 1);
+    auto* debitTotal = zoomBold(zoomText(
+        formatAmount(debit, AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value()),
+        TextStyle::amount, right));
+    debitTotal->setObjectName(u"entryZoomDebit"_s);
+    debitTotal->setFixedWidth(kZoomAmountColumn);
+    auto* creditTotal = zoomBold(zoomText(
+        formatAmount(credit, AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value()),
+        TextStyle::amount, right));
+    creditTotal->setObjectName(u"entryZoomCredit"_s);
+    creditTotal->setFixedWidth(kZoomAmountColumn);
+    totals->addWidget(debitTotal);
+    totals->addWidget(creditTotal);
+    totals->addSpacing(kZoomLetteringColumn + 12);
+    column->addLayout(totals);
+
+    setContent(content);
+    addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, QVariant());
+}
+
+} // namespace kv

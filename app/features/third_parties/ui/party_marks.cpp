@@ -1,0 +1,175 @@
+#include "features/third_parties/ui/party_marks.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include "features/third_parties/logic/third_party_list.h"
+#include "kit/controls/kit_style.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
+#include "theme/tones.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kPartyMarkHeight = 20;
+
+// A pill with rounded ends: the colour faint behind, a thin border, an icon and a label in it.
+int paintPartyPill(QPainter& p, const QRect& box, const QColor& colour, QStringView iconName, const QString& label,
+              double backgroundAlpha, double borderAlpha)
+{
+    const QFont font = kit::font(11, 600);
+    const int iconSize = iconName.isEmpty() ? 0 : 13;
+    const int textWidth = QFontMetrics(font).horizontalAdvance(label);
+    const int width = 8 + iconSize + (iconSize ? 3 : 0) + textWidth + 8;
+    const QRectF pill(box.left(), box.center().y() - kPartyMarkHeight / 2.0 + 0.5, width, kPartyMarkHeight - 1);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    p.fillPath(path, kit::withAlpha(colour, backgroundAlpha));
+    if (borderAlpha > 0) {
+        p.setPen(QPen(kit::withAlpha(colour, borderAlpha), 1));
+        p.drawPath(path);
+    }
+    double x = pill.left() + 8;
+    if (iconSize) {
+        drawIcon(p, QRectF(x, pill.center().y() - iconSize / 2.0, iconSize, iconSize), iconName, colour);
+        x += iconSize + 3;
+    }
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRectF(x, pill.top(), textWidth + 1, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    p.restore();
+    return width;
+}
+
+QString partyMarkDay(const std::optional<QDateTime>& at) { return at ? dateFormat().format(*at) : QString(); }
+
+} // namespace
+
+int paintPartyKindBadge(QPainter& painter, const QRect& box, const PartyKindGuess& guess)
+{
+    const bool person = guess.kind == PartyKind::person;
+    const QColor colour = person ? toneColour(Tone::teal) : Palette::current().accent();
+    return paintPartyPill(painter, box, colour, person ? icon::personOutline : icon::business,
+                     Strings::of(person ? u"pk.person"_s : u"pk.pro"_s), 0.10, 0.28);
+}
+
+int paintActivityMark(QPainter& painter, const QRect& box, const ThirdParty& party)
+{
+    if (party.activityStatus == u"inactive"_s)
+        return paintPartyPill(painter, box, Palette::current().warning(), icon::warningAmber,
+                         Strings::of(u"activity.inactive"_s), 0.12, 0);
+    if (party.activityStatus != u"active"_s)
+        return 0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::current().success());
+    painter.drawEllipse(QRectF(box.left(), box.center().y() - 3.5, 8, 8));
+    painter.restore();
+    return 8;
+}
+
+int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& party)
+{
+    if (party.retainmentStatus != u"obligation"_s)
+        return 0;
+    return paintPartyPill(painter, box, Palette::current().warning(), icon::warningAmber,
+                     Strings::of(u"tp.retainment_badge"_s), 0.12, 0);
+}
+
+QString partyKindTooltip(const PartyKindGuess& guess)
+{
+    return Strings::of(u"pk.detected"_s, {{u"reason"_s, Strings::of(guess.reasonKey)}});
+}
+
+QString activityTooltip(const ThirdParty& party)
+{
+    if (party.activityStatus == u"inactive"_s) {
+        // The register's day the company stopped, else when the change was seen, else the check.
+        const auto since = party.inactiveSince   ? party.inactiveSince
+                           : party.activityChangedAt ? party.activityChangedAt
+                                                     : party.activityCheckedAt;
+        if (party.registryStatusLabel && !party.registryStatusLabel->isEmpty())
+            return Strings::of(u"activity.inactive_tooltip"_s,
+                               {{u"date"_s, partyMarkDay(since)}, {u"label"_s, *party.registryStatusLabel}});
+        return Strings::of(u"activity.inactive_tooltip_no_registry"_s, {{u"date"_s, partyMarkDay(since)}});
+    }
+    if (party.activityStatus == u"active"_s)
+        return Strings::of(u"activity.active_tooltip"_s, {{u"date"_s, partyMarkDay(party.activityCheckedAt)}});
+    return {};
+}
+
+QString retainmentTooltip(const ThirdParty& party)
+{
+    if (party.retainmentStatus != u"obligation"_s)
+        return {};
+    return Strings::of(u"tp.retainment_obligation"_s,
+                       {{u"social"_s, QString::number(party.retainmentSocialPct.value_or(0))},
+                        {u"fiscal"_s, QString::number(party.retainmentFiscalPct.value_or(0))}});
+}
+
+PartyMark::PartyMark(Kind kind, ThirdParty party, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_party(std::move(party))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    applyTexts();
+    AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
+}
+
+void PartyMark::applyTexts()
+{
+    switch (m_kind) {
+    case Kind::partyKind:
+        setToolTip(partyKindTooltip(kindOfParty(m_party)));
+        break;
+    case Kind::activity:
+        setToolTip(activityTooltip(m_party));
+        break;
+    case Kind::retainment:
+        setToolTip(retainmentTooltip(m_party));
+        break;
+    }
+    setFixedSize(sizeHint());
+    update();
+}
+
+int PartyMark::paint(QPainter& painter, const QRect& box) const
+{
+    switch (m_kind) {
+    case Kind::partyKind:
+        return paintPartyKindBadge(painter, box, kindOfParty(m_party));
+    case Kind::activity:
+        return paintActivityMark(painter, box, m_party);
+    case Kind::retainment:
+        return paintRetainmentBadge(painter, box, m_party);
+    }
+    return 0;
+}
+
+QSize PartyMark::sizeHint() const
+{
+    // Measured by painting once off screen: the pill's width follows its label.
+    QPixmap scratch(1, 1);
+    QPainter p(&scratch);
+    const int width = paint(p, QRect(0, 0, 400, kPartyMarkHeight));
+    return {width, width ? kPartyMarkHeight : 0};
+}
+
+void PartyMark::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint(p, rect());
+}
+
+} // namespace kv

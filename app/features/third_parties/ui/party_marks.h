@@ -1,0 +1,47 @@
+#pragma once
+// The small read-only marks of a party: whether it is a private individual or a business, its
+// activity at the company register, and its 30bis withholding obligation. Each is a painting
+// (for lists that paint their cells) and a widget around that painting, with its tooltip.
+#include <QString>
+#include <QWidget>
+
+#include "models/third_party.h"
+#include "util/party_kind.h"
+
+class QPainter;
+
+namespace kv {
+
+// Each paints at the left of `box`, centred vertically, and answers the width it took (0 for
+// a party that shows nothing).
+int paintPartyKindBadge(QPainter& painter, const QRect& box, const PartyKindGuess& guess);
+int paintActivityMark(QPainter& painter, const QRect& box, const ThirdParty& party);
+int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& party);
+
+QString partyKindTooltip(const PartyKindGuess& guess);
+// Empty for an activity that shows no mark.
+QString activityTooltip(const ThirdParty& party);
+// Empty for a party without the obligation.
+QString retainmentTooltip(const ThirdParty& party);
+
+// One of the marks above as a widget, sized to what it paints.
+class PartyMark : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { partyKind, activity, retainment };
+
+    PartyMark(Kind kind, ThirdParty party, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyTexts();
+    int paint(QPainter& painter, const QRect& box) const;
+
+    Kind m_kind;
+    ThirdParty m_party;
+};
+
+} // namespace kv

@@ -1,0 +1,176 @@
+#pragma once
+// The third parties tab of a dossier: its customers or its suppliers with their balance and
+// open items, searched on the service and narrowed here by party kind, category and register
+// activity; the aged balance at a date; and, on a selection that survives changes of kind, the
+// CSV export and the deletion. A bulk Peppol check asks the service, two batches at a time,
+// for the parties whose last check is stale and shows the fresh answers in the list.
+//
+// The rows are painted by the kit's data grid (only those in view), as a plain table or, with
+// the appearance's grid mode, as a grid whose layout each kind keeps.
+#include <QDate>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+#include "features/third_parties/logic/third_party_list.h"
+#include "kit/grid/data_grid.h"
+#include "models/company.h"
+#include "models/third_party_ledger.h"
+#include "util/clock.h"
+#include "util/live_query.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QComboBox;
+class QStackedWidget;
+
+namespace kv {
+
+class ApiClient;
+class SegmentedControl;
+class ShortcutScope;
+class FileSaver;
+
+// What a test hands in instead of the machine's clock, timers and save dialog.
+struct ThirdPartiesViewOptions {
+    Now now;                    // none: the system clock
+    SleepFor sleep;             // none: a real timer (the bulk check's wait after a rate limit)
+    FileSaver* saver = nullptr; // none: the application's
+};
+
+class ThirdPartiesView : public QWidget {
+    Q_OBJECT
+public:
+    using Options = ThirdPartiesViewOptions;
+
+    ThirdPartiesView(ApiClient& api, Company company, Options options = {}, QWidget* parent = nullptr);
+    ~ThirdPartiesView() override;
+
+    LiveQuery<ThirdPartyListAnswer>& query() { return *m_query; }
+    LiveQuery<AgedBalance>& agedQuery() { return *m_aged; }
+
+    const QString& kind() const { return m_kind; }
+    void setKind(const QString& kind);
+    const ThirdPartyListFilter& filter() const { return m_filter; }
+    void setFilter(const ThirdPartyListFilter& filter);
+    void setSearch(const QString& text);
+    const std::vector<ThirdParty>& visibleRows() const { return m_visible; }
+    const std::vector<ThirdPartyCategory>& categories() const { return m_categories; }
+    // Inactive parties among the last answer (before it, among the last fetched).
+    int inactiveShown() const;
+
+    int cursor() const { return m_cursor; }
+    void move(int delta);
+    const ThirdParty* current() const;
+
+    bool selectMode() const { return m_selectMode; }
+    void setSelectMode(bool on);
+    void toggleSelected(std::int64_t id);
+    const QSet<std::int64_t>& selection() const { return m_selection; }
+
+    bool agedMode() const { return m_agedMode; }
+    void setAgedMode(bool on);
+    std::optional<QDate> agedTo() const { return m_agedTo; }
+    void setAgedTo(std::optional<QDate> day);
+
+    bool checking() const { return m_checking; }
+    int checkDone() const { return m_done; }
+    int checkTotal() const { return m_total; }
+    const PeppolResults& peppolResults() const { return m_peppolResults; }
+    const QSet<std::int64_t>& pendingPeppol() const { return m_pending; }
+    bool deleting() const { return m_deleting; }
+
+    DataGrid* grid() const { return m_grid; }
+    DataGrid* agedGrid() const { return m_agedGrid; }
+
+    void reload();
+    QCoro::Task<void> open(ThirdParty party);
+    QCoro::Task<void> create();
+    QCoro::Task<void> createOfKind(QString kind);
+    QCoro::Task<void> checkPeppolAll();
+    QCoro::Task<void> deleteSelected();
+    QCoro::Task<void> exportSelectedCsv();
+
+Q_SIGNALS:
+    // Anything the header or the rows show changed.
+    void stateChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildFilters();
+    QWidget* buildListArea();
+    QWidget* buildAgedArea();
+    void applyState();
+    void applyRows();
+    void applyTexts();
+    void installShortcuts();
+    QCoro::Task<void> loadCategories();
+    QCoro::Task<bool> confirmDeletion(int count);
+    bool stillShown() const;
+    QDateTime now() const;
+    bool canActOnSelection() const;
+    // One "kv.ui" line per state a person could tell apart, for the journeys that read them.
+    void traceShown();
+
+    ApiClient& m_api;
+    Company m_company;
+    Options m_options;
+    QString m_kind = QStringLiteral("customer");
+    QString m_search;
+    ThirdPartyListFilter m_filter;
+    int m_cursor = -1;
+    std::vector<ThirdParty> m_visible;
+    BalancesById m_shownBalances;
+    std::vector<ThirdParty> m_lastParties;
+    BalancesById m_lastBalances;
+    std::vector<ThirdPartyCategory> m_categories;
+    bool m_selectMode = false;
+    QSet<std::int64_t> m_selection;
+    bool m_agedMode = false;
+    std::optional<QDate> m_agedTo;
+    bool m_checking = false;
+    PeppolResults m_peppolResults;
+    QSet<std::int64_t> m_pending;
+    int m_done = 0;
+    int m_total = 0;
+    bool m_deleting = false;
+
+    LiveQuery<ThirdPartyListAnswer>* m_query = nullptr;
+    LiveQuery<AgedBalance>* m_aged = nullptr;
+    ShortcutScope* m_shortcuts = nullptr;
+
+    QLabel* m_title = nullptr;
+    SegmentedControl* m_kindSelector = nullptr;
+    QPushButton* m_inactiveChip = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QPushButton* m_agedChip = nullptr;
+    QPushButton* m_agedToButton = nullptr;
+    QPushButton* m_selectButton = nullptr;
+    QPushButton* m_csvButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_peppolButton = nullptr;
+    QPushButton* m_createButton = nullptr;
+    QWidget* m_filtersRow = nullptr;
+    SegmentedControl* m_partyKind = nullptr;
+    QComboBox* m_category = nullptr;
+    QPushButton* m_manageCategories = nullptr;
+    QStackedWidget* m_areas = nullptr;
+    QWidget* m_listArea = nullptr;
+    QWidget* m_agedArea = nullptr;
+    QPointer<DataGrid> m_grid;
+    QPointer<DataGrid> m_agedGrid;
+    QString m_lastTrace;
+    QStringList m_categoryEntries;
+};
+
+} // namespace kv

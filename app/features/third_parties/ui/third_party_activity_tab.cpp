@@ -1,0 +1,229 @@
+#include "features/third_parties/ui/third_party_activity_tab.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "features/third_parties/ui/third_party_sheet_parts.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/message_bar.h"
+#include "kit/icons/icon.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/third_parties.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/theme.h"
+#include "theme/tones.h"
+#include "util/async.h"
+#include "util/formats.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString actText(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
+
+QLabel* actLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name = {})
+{
+    return partyLabel(text, font, parent, name, true);
+}
+
+QString actStatus(const QString& status)
+{
+    return actText(u"activity.status."_s + (status == u"active" || status == u"inactive" ? status : u"unknown"_s));
+}
+
+QString actDate(const std::optional<QDateTime>& at) { return at ? dateFormat().format(at->toLocalTime()) : QString(); }
+
+} // namespace
+
+ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QWidget* parent)
+    : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party))
+{
+    setObjectName(u"tpActivityTab"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(Spacing::gap());
+    auto* header = new QHBoxLayout();
+    auto* texts = new QVBoxLayout();
+    m_title = actLabel(QString(), TextStyles::titleMedium(), content, u"tpActivityTitle"_s);
+    m_facts = actLabel(QString(), TextStyles::bodySmall(), content, u"tpActivityFacts"_s);
+    setTextTone(m_facts, TextTone::muted);
+    texts->addWidget(m_title);
+    texts->addWidget(m_facts);
+    header->addLayout(texts, 1);
+    m_check = makeButton(u"tpActivityCheck"_s, ButtonVariant::Outlined, content);
+    m_check->setIcon(makeIcon(u"fact_check", PaletteRole::ink));
+    connect(m_check, &QPushButton::clicked, this, [this] { launch(checkNow(), u"third party activity check"_s); });
+    header->addWidget(m_check, 0, Qt::AlignTop);
+    column->addLayout(header);
+    m_cessation = actLabel(QString(), TextStyles::bodyMedium(), content, u"tpActivityCessation"_s);
+    setTextColour(m_cessation, toneColour(Tone::amber));
+    column->addWidget(m_cessation);
+    m_errorLabel = actLabel(QString(), TextStyles::bodySmall(), content, u"tpActivityError"_s);
+    setTextTone(m_errorLabel, TextTone::error);
+    column->addWidget(m_errorLabel);
+    auto* hint = actLabel(actText(u"activity.nightly_hint"_s), TextStyles::bodySmall(), content);
+    setTextTone(hint, TextTone::muted);
+    column->addWidget(hint);
+    column->addWidget(actLabel(actText(u"activity.history_title"_s), TextStyles::titleSmall(), content));
+    m_rows = new QVBoxLayout();
+    column->addLayout(m_rows);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    redraw();
+    launch(load(), u"third party activity"_s);
+}
+
+QCoro::Task<void> ThirdPartyActivityTab::load()
+{
+    QPointer<ThirdPartyActivityTab> self(this);
+    std::optional<ThirdPartyActivityHistory> history;
+    QString failure;
+    try {
+        history = co_await m_api.thirdParties().thirdPartyActivityHistory(m_token, m_party.id);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    if (history)
+        m_history = std::move(history);
+    else if (!m_history)
+        m_loadError = failure;
+    redraw();
+    Q_EMIT settled();
+}
+
+QCoro::Task<void> ThirdPartyActivityTab::checkNow()
+{
+    if (m_checking || m_party.id < 1)
+        co_return;
+    QPointer<ThirdPartyActivityTab> self(this);
+    m_checking = true;
+    m_error.clear();
+    redraw();
+    try {
+        const ThirdParty checked = co_await m_api.thirdParties().checkThirdPartyActivity(m_token, m_party.id);
+        if (!self)
+            co_return;
+        m_party = checked;
+        if (m_onChecked)
+            m_onChecked(checked);
+        const QColor colour = checked.activityStatus == u"inactive" ? toneColour(Tone::amber)
+                              : checked.activityStatus == u"active" ? toneColour(Tone::green)
+                                                                    : kNeutralBarColour;
+        MessageBar::show(this, actText(u"activity.check_done"_s, {{u"status"_s, actStatus(checked.activityStatus)}}),
+                         colour, std::chrono::seconds(4));
+        m_checking = false;
+        redraw();
+        co_await load();
+        co_return;
+    } catch (const ApiException& e) {
+        if (self)
+            m_error = e.message;
+    }
+    if (!self)
+        co_return;
+    m_checking = false;
+    redraw();
+}
+
+void ThirdPartyActivityTab::redraw()
+{
+    const std::optional<ThirdPartyActivitySummary> summary =
+        m_history ? m_history->thirdParty : std::optional<ThirdPartyActivitySummary>();
+    const auto pick = [&](std::optional<QDateTime> own, std::optional<QDateTime> ThirdPartyActivitySummary::*field) {
+        return own ? own : summary ? (*summary).*field : std::nullopt;
+    };
+    const std::optional<QDateTime> checkedAt =
+        pick(m_party.activityCheckedAt, &ThirdPartyActivitySummary::activityCheckedAt);
+    const std::optional<QDateTime> changedAt =
+        pick(m_party.activityChangedAt, &ThirdPartyActivitySummary::activityChangedAt);
+    const std::optional<QDateTime> since = pick(m_party.inactiveSince, &ThirdPartyActivitySummary::inactiveSince);
+    if (m_party.activityStatus == u"inactive") {
+        const std::optional<QDateTime> when = since ? since : changedAt;
+        m_title->setText(when ? actText(u"activity.inactive_since"_s, {{u"date"_s, actDate(when)}})
+                              : actText(u"activity.inactive"_s));
+        setTextColour(m_title, Palette::current().warning());
+    } else if (m_party.activityStatus == u"active") {
+        m_title->setText(actText(u"activity.active"_s));
+        setTextColour(m_title, Palette::current().success());
+    } else {
+        m_title->setText(actText(u"activity.never_checked"_s));
+        setTextColour(m_title, Palette::current().inkMuted());
+    }
+    const std::optional<QString> label = m_party.registryStatusLabel
+                                             ? m_party.registryStatusLabel
+                                             : (summary ? summary->registryStatusLabel : std::nullopt);
+    const std::optional<bool> vies =
+        m_party.viesValid ? m_party.viesValid : (summary ? summary->viesValid : std::nullopt);
+    QStringList facts;
+    facts << (label ? actText(u"activity.registry"_s, {{u"label"_s, *label}})
+                    : actText(u"activity.registry_unknown"_s));
+    facts << (vies == true    ? actText(u"activity.vies_valid"_s)
+              : vies == false ? actText(u"activity.vies_invalid"_s)
+                              : actText(u"activity.vies_unknown"_s));
+    if (checkedAt)
+        facts << actText(u"activity.last_check"_s, {{u"date"_s, actDate(checkedAt)}});
+    if (changedAt)
+        facts << actText(u"activity.changed_at"_s, {{u"date"_s, actDate(changedAt)}});
+    m_facts->setText(facts.join(u" · "_s));
+    m_check->setText(m_checking ? actText(u"activity.checking"_s) : actText(u"activity.check_now"_s));
+    m_check->setEnabled(!m_checking && m_party.id >= 1);
+    const std::int64_t after = m_history ? m_history->documentsAfterCessation : 0;
+    m_cessation->setVisible(after > 0);
+    m_cessation->setText(actText(u"activity.docs_after_cessation"_s, {{u"n"_s, QString::number(after)}}));
+    m_errorLabel->setText(!m_error.isEmpty() ? m_error : m_loadError);
+    m_errorLabel->setVisible(!m_errorLabel->text().isEmpty());
+
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!m_history)
+        return;
+    if (m_history->data.empty()) {
+        auto* empty = actLabel(actText(u"activity.history_empty"_s), TextStyles::bodyMedium(), this);
+        setTextTone(empty, TextTone::muted);
+        m_rows->addWidget(empty);
+        return;
+    }
+    for (const ThirdPartyStatusCheck& check : m_history->data) {
+        const QString source = check.source == u"manual" || check.source == u"sync" ? check.source : u"auto"_s;
+        QStringList parts{actDate(check.checkedAt), actText(u"activity.source."_s + source), actStatus(check.status)};
+        if (check.changed)
+            parts << actText(u"activity.changed_badge"_s);
+        if (check.vatValid)
+            parts << (*check.vatValid ? actText(u"activity.vat_valid"_s) : actText(u"activity.vat_invalid"_s))
+                         + (check.vatName ? u" · "_s + *check.vatName : QString());
+        QStringList registry;
+        if (check.registryLabel)
+            registry << *check.registryLabel;
+        if (check.registryCode)
+            registry << u"("_s + *check.registryCode + u")"_s;
+        if (!registry.isEmpty())
+            parts << registry.join(u' ');
+        if (check.error)
+            parts << actText(u"activity.error"_s, {{u"error"_s, *check.error}});
+        parts.removeAll(QString());
+        auto* row = actLabel(parts.join(u"  ·  "_s), TextStyles::bodySmall(), this, u"tpActivityRow"_s);
+        m_rows->addWidget(row);
+    }
+}
+
+} // namespace kv

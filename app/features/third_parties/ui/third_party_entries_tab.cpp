@@ -1,0 +1,474 @@
+#include "features/third_parties/ui/third_party_entries_tab.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "features/third_parties/ui/entry_zoom_dialog.h"
+#include "features/third_parties/ui/third_party_sheet_parts.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/fields/select_field.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/bookkeeping.h"
+#include "services/endpoints/third_parties.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/theme.h"
+#include "theme/tones.h"
+#include "util/async.h"
+#include "util/formats.h"
+#include "util/preferences.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Column { cTick, cJournal, cDocument, cPeriod, cDate, cDue, cAmount, cLettering, cReminder, cComment, cActions };
+
+QString entText(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
+
+QColor letteringColour(const QString& code) { return opaqueColour(kLetteringHues[letteringColourIndex(code)]); }
+
+} // namespace
+
+ThirdPartyEntriesTab::ThirdPartyEntriesTab(ApiClient& api, QString companyToken, ThirdParty party,
+                                           std::vector<FiscalYear> fiscalYears, QWidget* parent)
+    : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)),
+      m_years(std::move(fiscalYears))
+{
+    setObjectName(u"tpEntriesTab"_s);
+    build();
+    reload();
+}
+
+void ThirdPartyEntriesTab::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Spacing::gap());
+    auto* summary = new QHBoxLayout();
+    const auto box = [&](const QString& key, QLabel*& value, const QString& name) {
+        auto* cell = new QVBoxLayout();
+        auto* label = partyLabel(entText(key), TextStyles::labelSmall(), this);
+        setTextTone(label, TextTone::muted);
+        cell->addWidget(label);
+        value = partyLabel(QString(), TextStyles::titleMedium(), this, name);
+        value->setFont(TextStyles::amount());
+        cell->addWidget(value);
+        summary->addLayout(cell, 1);
+    };
+    box(u"tp_entries.balance"_s, m_balance, u"tpEntriesBalance"_s);
+    box(u"tp_entries.open_count"_s, m_openCount, u"tpEntriesOpen"_s);
+    box(u"tp_entries.lettered_count"_s, m_letteredCount, u"tpEntriesLettered"_s);
+    column->addLayout(summary);
+
+    auto* filters = new QHBoxLayout();
+    m_filter = new SegmentedControl(this);
+    m_filter->setObjectName(u"tpEntriesFilter"_s);
+    m_filter->setSegments({Segment{u"all"_s, entText(u"tp_entries.filter_all"_s), {}, {}, {}},
+                           Segment{u"yes"_s, entText(u"tp_entries.filter_lettered"_s), {}, {}, {}},
+                           Segment{u"no"_s, entText(u"tp_entries.filter_open"_s), {}, {}, {}}});
+    m_filter->setValue(m_lettered);
+    connect(m_filter, &SegmentedControl::changeRequested, this, [this](const QVariant& value) {
+        m_lettered = value.toString();
+        m_filter->setValue(m_lettered);
+        reload();
+    });
+    filters->addWidget(m_filter);
+    m_year = new SelectField(this);
+    m_year->setObjectName(u"tpEntriesYear"_s);
+    m_year->setSearchThreshold(6);
+    QList<SelectItem> years{SelectItem{QVariant(), entText(u"tp_entries.all_years"_s), {}}};
+    for (const FiscalYear& y : m_years)
+        years << SelectItem{QVariant::fromValue<qlonglong>(y.id), y.code, {}};
+    m_year->setItems(years);
+    m_year->setValue(QVariant());
+    connect(m_year, &SelectField::changeRequested, this, [this](const QVariant& value) {
+        m_yearId = value.isNull() ? std::nullopt : std::optional(value.toLongLong());
+        m_year->setValue(value);
+        reload();
+    });
+    filters->addWidget(m_year);
+    m_nonZero = new QCheckBox(entText(u"tp_entries.non_zero_only"_s), this);
+    m_nonZero->setObjectName(u"tpEntriesNonZero"_s);
+    connect(m_nonZero, &QCheckBox::toggled, this, [this](bool on) { setNonZeroOnly(on); });
+    filters->addWidget(m_nonZero);
+    filters->addStretch(1);
+    auto* refreshButton = makeButton(u"tpEntriesRefresh"_s, ButtonVariant::Text, this);
+    refreshButton->setIcon(makeIcon(u"refresh", PaletteRole::ink));
+    refreshButton->setToolTip(entText(u"common.refresh"_s));
+    connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+    filters->addWidget(refreshButton);
+    column->addLayout(filters);
+
+    m_stack = new QStackedWidget(this);
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(u"tpEntriesTable"_s);
+    m_table->setColumnCount(cActions + 1);
+    m_table->setHorizontalHeaderLabels(
+        {QString(), entText(u"tp_entries.col_journal"_s), entText(u"tp_entries.col_document"_s),
+         entText(u"tp_entries.col_period"_s), entText(u"tp_entries.col_date"_s), entText(u"tp_entries.col_due"_s),
+         entText(u"tp_entries.col_amount"_s), entText(u"tp_entries.col_lettering"_s),
+         entText(u"tp_entries.col_reminder"_s), entText(u"tp_entries.col_comment"_s), QString()});
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setSectionResizeMode(cComment, QHeaderView::Stretch);
+    m_table->setColumnWidth(cTick, ControlMetrics::height());
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section == cTick)
+            toggleAllTicks();
+    });
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int col) {
+        if (col == cActions || !m_answer)
+            return;
+        const auto shown = shownLedgerLines(*m_answer, m_nonZeroOnly);
+        if (row >= 0 && row < int(shown.size()))
+            toggleTick(shown[std::size_t(row)]->id);
+    });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (!m_answer)
+            return;
+        const auto shown = shownLedgerLines(*m_answer, m_nonZeroOnly);
+        if (row >= 0 && row < int(shown.size()))
+            launch(zoom(shown[std::size_t(row)]->id), u"third party entry zoom"_s);
+    });
+    m_stack->addWidget(m_table);
+    m_empty = partyLabel(entText(u"tp_entries.empty"_s), TextStyles::bodyMedium(), this, u"tpEntriesEmpty"_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_empty);
+    column->addWidget(m_stack, 1);
+
+    auto* actions = new QHBoxLayout();
+    m_selected = partyLabel(QString(), TextStyles::bodyMedium(), this, u"tpEntriesSelected"_s);
+    actions->addWidget(m_selected);
+    m_total = partyLabel(QString(), TextStyles::amount(), this, u"tpEntriesTotal"_s);
+    actions->addWidget(m_total);
+    m_errorLabel = partyLabel(QString(), TextStyles::bodySmall(), this, u"tpEntriesError"_s);
+    setTextTone(m_errorLabel, TextTone::error);
+    actions->addWidget(m_errorLabel, 1);
+    m_auto = makeButton(u"tpLetterAuto"_s, ButtonVariant::Outlined, this);
+    m_auto->setText(entText(u"tp_entries.letter_auto"_s));
+    connect(m_auto, &QPushButton::clicked, this, [this] { launch(letterAuto(), u"third party letter auto"_s); });
+    actions->addWidget(m_auto);
+    m_unletter = makeButton(u"tpUnletter"_s, ButtonVariant::Outlined, this);
+    m_unletter->setText(entText(u"tp_entries.unletter"_s));
+    connect(m_unletter, &QPushButton::clicked, this, [this] { launch(unletter(), u"third party unletter"_s); });
+    actions->addWidget(m_unletter);
+    m_letter = makeButton(u"tpLetter"_s, ButtonVariant::Filled, this);
+    m_letter->setText(entText(u"tp_entries.letter"_s));
+    m_letter->setIcon(makeIcon(u"link", tone::onTone()));
+    connect(m_letter, &QPushButton::clicked, this, [this] { launch(letter(), u"third party letter"_s); });
+    actions->addWidget(m_letter);
+    column->addLayout(actions);
+    refreshActions();
+}
+
+void ThirdPartyEntriesTab::reload()
+{
+    m_ticks.clear();
+    launch(load(false), u"third party entries"_s);
+}
+
+void ThirdPartyEntriesTab::refresh() { launch(load(true), u"third party entries"_s); }
+
+QCoro::Task<void> ThirdPartyEntriesTab::load(bool keepTicks)
+{
+    QPointer<ThirdPartyEntriesTab> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    std::optional<ThirdPartyEntries> answer;
+    QString failure;
+    try {
+        answer = co_await m_api.thirdParties().thirdPartyEntries(m_token, m_party.id, m_yearId, m_lettered);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (answer) {
+        m_answer = std::move(answer);
+        // Ticks of lines this answer no longer holds would weigh on nothing the user sees.
+        if (keepTicks)
+            m_ticks.keepLinesOf(*m_answer);
+    } else if (!m_answer) {
+        m_error = failure;
+    }
+    rebuild();
+    Q_EMIT settled();
+}
+
+void ThirdPartyEntriesTab::setNonZeroOnly(bool on)
+{
+    m_nonZeroOnly = on;
+    if (m_nonZero->isChecked() != on)
+        m_nonZero->setChecked(on);
+    rebuild();
+}
+
+void ThirdPartyEntriesTab::toggleTick(std::int64_t lineId)
+{
+    m_ticks.toggle(lineId);
+    rebuild();
+}
+
+void ThirdPartyEntriesTab::toggleAllTicks()
+{
+    if (!m_answer)
+        return;
+    m_ticks.toggleAll(shownLedgerLines(*m_answer, m_nonZeroOnly));
+    rebuild();
+}
+
+void ThirdPartyEntriesTab::rebuild()
+{
+    if (!m_answer) {
+        refreshActions();
+        return;
+    }
+    const ThirdPartyEntries& a = *m_answer;
+    m_balance->setText(partyAmount(a.balance));
+    if (a.balance.sign() > 0)
+        setTextColour(m_balance, toneColour(Tone::amber));
+    else if (a.balance.sign() < 0)
+        setTextColour(m_balance, toneColour(Tone::red));
+    else
+        setTextColour(m_balance, Palette::current().ink());
+    m_openCount->setText(QString::number(a.openCount));
+    m_letteredCount->setText(QString::number(a.letteredCount));
+
+    const auto shown = shownLedgerLines(a, m_nonZeroOnly);
+    m_stack->setCurrentWidget(shown.empty() ? static_cast<QWidget*>(m_empty) : m_table);
+    const LetteringState state = letteringState(shown, m_ticks);
+    const bool allTicked = !shown.empty() && state.tickedShown == int(shown.size());
+    m_table->horizontalHeaderItem(cTick)->setText(allTicked ? u"☑"_s : m_ticks.isEmpty() ? u"☐"_s : u"▣"_s);
+    m_table->setRowCount(int(shown.size()));
+    const DateFormat dates = dateFormat();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QColor tint = kit::withAlpha(toneColour(Tone::violet), 0.06);
+    for (int row = 0; row < int(shown.size()); ++row) {
+        const ThirdPartyEntryLine& line = *shown[std::size_t(row)];
+        const bool ticked = m_ticks.has(line.id);
+        const bool overdue = line.isOverdueAt(now);
+        const auto cell = [&](int col, const QString& text) {
+            auto* item = new QTableWidgetItem(text);
+            if (ticked)
+                item->setBackground(tint);
+            m_table->setItem(row, col, item);
+            return item;
+        };
+        cell(cTick, ticked ? u"☑"_s : u"☐"_s);
+        cell(cJournal, line.journalCode);
+        cell(cDocument, line.document())->setFont(TextStyles::amount());
+        const LedgerPeriod period = ledgerPeriod(line.periodNumber, line.entryDate.date(), m_years);
+        cell(cPeriod, period.kind == LedgerPeriod::opening   ? entText(u"tp_totals.opening"_s)
+                      : period.kind == LedgerPeriod::closing ? entText(u"tp_totals.closing"_s)
+                                                             : ledgerMonthText(period.monthStart));
+        cell(cDate, dates.format(line.entryDate.date()));
+        auto* due = cell(cDue, line.dueDate ? dates.format(line.dueDate->date()) : QString());
+        if (overdue) {
+            due->setForeground(toneColour(Tone::red));
+            QFont bold = due->font();
+            bold.setBold(true);
+            due->setFont(bold);
+        }
+        const Decimal amount = line.amount.toDecimal();
+        auto* amountItem = cell(cAmount, partyAmount(amount));
+        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amountItem->setFont(TextStyles::amount());
+        if (amount.sign() < 0)
+            amountItem->setForeground(toneColour(Tone::red));
+        auto* code = cell(cLettering, line.reconciliationCode.value_or(QString()));
+        if (line.reconciliationCode) {
+            code->setForeground(letteringColour(*line.reconciliationCode));
+            code->setBackground(kit::withAlpha(letteringColour(*line.reconciliationCode), 0.14));
+        }
+        auto* reminder =
+            cell(cReminder, line.reminderLevel ? u"🔔 "_s + QString::number(line.reminderLevel) : QString());
+        if (line.reminderLevel) {
+            reminder->setForeground(toneColour(Tone::amber));
+            if (line.reminderSentAt)
+                reminder->setToolTip(dates.format(line.reminderSentAt->toLocalTime().date()));
+        }
+        cell(cComment, line.label.value_or(QString()))->setForeground(Palette::current().inkMuted());
+        auto* buttons = new QWidget(m_table);
+        auto* row2 = new QHBoxLayout(buttons);
+        row2->setContentsMargins(0, 0, 0, 0);
+        auto* zoomButton = new QToolButton(buttons);
+        zoomButton->setObjectName(u"tpZoom_"_s + QString::number(line.id));
+        zoomButton->setIcon(makeIcon(u"zoom_in", PaletteRole::ink));
+        zoomButton->setToolTip(entText(u"tp_entries.zoom"_s));
+        zoomButton->setEnabled(!m_busyLine);
+        const std::int64_t id = line.id;
+        connect(zoomButton, &QToolButton::clicked, this, [this, id] { launch(zoom(id), u"third party entry zoom"_s); });
+        auto* remindButton = new QToolButton(buttons);
+        remindButton->setObjectName(u"tpRemind_"_s + QString::number(line.id));
+        remindButton->setIcon(
+            makeIcon(u"notifications_active", overdue ? toneColour(Tone::amber) : Palette::current().inkMuted()));
+        remindButton->setToolTip(entText(u"tp_entries.remind"_s));
+        remindButton->setEnabled(overdue && !m_busy);
+        connect(remindButton, &QToolButton::clicked, this, [this, id] { launch(remind(id), u"third party remind"_s); });
+        row2->addWidget(zoomButton);
+        row2->addWidget(remindButton);
+        m_table->setCellWidget(row, cActions, buttons);
+    }
+    m_selected->setText(entText(u"tp_entries.selected"_s, {{u"n"_s, QString::number(state.tickedShown)}}));
+    m_total->setText(partyAmount(state.total));
+    setTextColour(m_total, !state.anyTicked       ? Palette::current().ink()
+                           : state.total.isZero() ? toneColour(Tone::green)
+                                                  : toneColour(Tone::red));
+    refreshActions();
+}
+
+void ThirdPartyEntriesTab::refreshActions()
+{
+    const LetteringState state =
+        m_answer ? letteringState(shownLedgerLines(*m_answer, m_nonZeroOnly), m_ticks) : LetteringState{};
+    m_letter->setEnabled(!m_busy && state.canLetter);
+    m_unletter->setEnabled(!m_busy && state.canUnletter);
+    m_auto->setEnabled(!m_busy);
+    m_errorLabel->setText(m_error);
+}
+
+QCoro::Task<void> ThirdPartyEntriesTab::run(std::function<QCoro::Task<QString>()> action,
+                                            std::optional<std::int64_t> lineId)
+{
+    if (m_busy)
+        co_return;
+    QPointer<ThirdPartyEntriesTab> self(this);
+    m_busy = true;
+    m_busyLine = lineId;
+    m_error.clear();
+    rebuild();
+    std::optional<QString> done;
+    try {
+        done = co_await action();
+    } catch (const ApiException& e) {
+        if (self)
+            m_error = e.message;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_busyLine.reset();
+    if (done) {
+        MessageBar::show(this, *done, kSavedBarColour, std::chrono::seconds(4));
+        reload();
+        co_return;
+    }
+    rebuild();
+}
+
+QCoro::Task<void> ThirdPartyEntriesTab::letter()
+{
+    if (!m_answer)
+        co_return;
+    // Only the ticked lines of the latest answer: the balance the user checked covered those.
+    std::vector<std::int64_t> ids = linesToLetter(*m_answer, m_ticks);
+    ApiClientThirdParties* parties = &m_api.thirdParties();
+    const QString token = m_token;
+    const std::int64_t party = m_party.id;
+    std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
+        const LetterResult result = co_await parties->letterLines(token, party, ids);
+        co_return Strings::of(u"tp_entries.lettered_done"_s, {{u"code"_s, result.codes.join(u", "_s)},
+                                                              {u"n"_s, QString::number(result.lineIds.size())}});
+    };
+    co_await run(std::move(action), std::nullopt);
+}
+
+QCoro::Task<void> ThirdPartyEntriesTab::unletter()
+{
+    if (!m_answer)
+        co_return;
+    std::vector<std::int64_t> ids = linesToUnletter(shownLedgerLines(*m_answer, m_nonZeroOnly), m_ticks);
+    ApiClientThirdParties* parties = &m_api.thirdParties();
+    const QString token = m_token;
+    const std::int64_t party = m_party.id;
+    std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
+        const LetterResult result = co_await parties->unletterLines(token, party, ids);
+        co_return Strings::of(u"tp_entries.unlettered_done"_s, {{u"n"_s, QString::number(result.lineIds.size())}});
+    };
+    co_await run(std::move(action), std::nullopt);
+}
+
+QCoro::Task<void> ThirdPartyEntriesTab::letterAuto()
+{
+    ApiClientThirdParties* parties = &m_api.thirdParties();
+    const QString token = m_token;
+    const std::int64_t party = m_party.id;
+    std::function<QCoro::Task<QString>()> action = [parties, token, party]() -> QCoro::Task<QString> {
+        const LetterResult result = co_await parties->letterAuto(token, party);
+        co_return Strings::of(u"tp_entries.auto_done"_s, {{u"groups"_s, QString::number(result.groups)},
+                                                          {u"n"_s, QString::number(result.lineIds.size())}});
+    };
+    co_await run(std::move(action), std::nullopt);
+}
+
+QCoro::Task<void> ThirdPartyEntriesTab::remind(std::int64_t lineId)
+{
+    QString document;
+    if (m_answer)
+        for (const ThirdPartyEntryLine& line : m_answer->lines)
+            if (line.id == lineId)
+                document = line.document();
+    ApiClientThirdParties* parties = &m_api.thirdParties();
+    const QString token = m_token;
+    const std::int64_t party = m_party.id;
+    std::function<QCoro::Task<QString>()> action = [parties, token, party, lineId, document]() -> QCoro::Task<QString> {
+        const ThirdPartyEntryLine line = co_await parties->remindLine(token, party, lineId);
+        co_return Strings::of(u"tp_entries.reminded"_s,
+                              {{u"doc"_s, document}, {u"level"_s, QString::number(line.reminderLevel)}});
+    };
+    co_await run(std::move(action), lineId);
+}
+
+QCoro::Task<void> ThirdPartyEntriesTab::zoom(std::int64_t lineId)
+{
+    if (!m_answer)
+        co_return;
+    std::optional<std::int64_t> entryId;
+    for (const ThirdPartyEntryLine& line : m_answer->lines)
+        if (line.id == lineId)
+            entryId = line.entryId;
+    if (!entryId)
+        co_return;
+    QPointer<ThirdPartyEntriesTab> self(this);
+    m_busyLine = lineId;
+    m_error.clear();
+    rebuild();
+    try {
+        const JournalEntry entry = co_await m_api.bookkeeping().entry(m_token, *entryId);
+        if (self)
+            if (Navigator* nav = Navigator::of(this)) {
+                DialogOptions options;
+                options.name = u"entry_zoom"_s;
+                co_await nav->showDialog(new EntryZoomDialog(entry), options);
+            }
+    } catch (const ApiException& e) {
+        if (self)
+            m_error = e.message;
+    }
+    if (!self)
+        co_return;
+    m_busyLine.reset();
+    rebuild();
+}
+
+} // namespace kv

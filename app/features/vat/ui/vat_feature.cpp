@@ -1,0 +1,33 @@
+#include "features/vat/ui/vat_feature.h"
+
+#include <QPointer>
+
+#include "features/vat/ui/vat_view.h"
+#include "shell/workspace_context.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+void registerVatFeature(FeatureRegistry& registry)
+{
+    registry.addTab({.id = u"vat"_s,
+                     .labelKey = u"nav.vat"_s,
+                     .icon = u"percent"_s,
+                     .key = TabKey{.digit = 5},
+                     .helpPath = u"vat/declaration"_s,
+                     .viewName = u"VatView"_s,
+                     .order = 1100,
+                     .reloadsOnLocalChange = true,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         // Validating, replacing or reopening books or reverses entries: the
+                         // workspace refreshes what shows them.
+                         QPointer<WorkspaceContext> workspace(&context);
+                         return new VatView(api, context.company(), context.fiscalYear(), [workspace] {
+                             if (workspace)
+                                 workspace->reportEntryBooked();
+                         });
+                     }});
+}
+
+} // namespace kv

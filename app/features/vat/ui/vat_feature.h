@@ -1,0 +1,9 @@
+#pragma once
+#include "shell/feature_registry.h"
+
+namespace kv {
+
+// Hands the shell the VAT returns tab; called once by the application's entry point.
+void registerVatFeature(FeatureRegistry& registry);
+
+} // namespace kv

@@ -1,0 +1,1139 @@
+#include "features/vat/ui/vat_view.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/dossiers/logic/dossier_list_rules.h"
+#include "features/vat/ui/vat_movements_dialog.h"
+#include "features/vat/ui/vat_text_parts.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/label_elider.h"
+#include "kit/controls/live_results.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/requires_connection.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/dossier_records.h"
+#include "services/endpoints/fidu.h"
+#include "services/endpoints/vat.h"
+#include "shell/mail_report_door.h"
+#include "shell/shortcut_dispatcher.h"
+#include "shell/shortcut_table.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/palette_role.h"
+#include "theme/style_sheet.h"
+#include "theme/theme.h"
+#include "theme/theme_catalogue.h"
+#include "theme/tones.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/formats.h"
+#include "util/user_failure.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr int kVatGridNumberColumn = 36;
+constexpr int kVatGridAmountColumn = 130;
+constexpr int kVatTwoColumnWidth = 900;
+constexpr int kVatListingHeight = 260;
+
+QColor vatBorder() { return roleColour(ThemeHub::instance().palette(), PaletteRole::border); }
+
+// A tone's shade that reads as body text on both grounds of the tab: the page and its cards.
+QColor vatReadable(const QColor& colour)
+{
+    const Palette& palette = Palette::current();
+    return readableOn(readableOn(colour, palette.background()), palette.surface());
+}
+
+QLabel* vatTone(const QString& text, const QColor& colour, TextStyle style)
+{
+    auto* label = vatLabel(text, style);
+    setTextColour(label, vatReadable(colour));
+    return label;
+}
+
+QLabel* vatChip(const QString& text, Tone tone)
+{
+    auto* chip = vatLabel(text, TextStyle::labelSmall);
+    const QColor colour = toneColour(tone);
+    QColor tint = colour;
+    tint.setAlphaF(0.12);
+    applyStyle(chip, {StyleRule()
+                          .color(readableOnTint(colour, 0.12, Palette::current().surface()))
+                          .background(tint)
+                          .radius(6)
+                          .padding(u"2px 8px"_s)
+                          .fontWeight(600)});
+    return chip;
+}
+
+QString vatEntryRef(const std::optional<JournalEntry>& entry)
+{
+    return entry ? entry->journal.code + u' ' + entry->formattedNumber() : u"-"_s;
+}
+
+// Lays the period cards out as the width allows, rows as high as their tallest card.
+class VatPeriodGrid : public QWidget {
+public:
+    VatPeriodGrid(QString periodType, std::vector<QWidget*> cards)
+        : m_type(std::move(periodType)), m_cards(std::move(cards))
+    {
+        setObjectName(u"vatPeriodGrid"_s);
+        for (QWidget* card : m_cards)
+            card->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return {640, arrange(640, false)}; }
+    int columns() const { return vatPeriodGridLayout(m_type, int(m_cards.size()), width()).columns; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+private:
+    int arrange(int width, bool place) const
+    {
+        const VatPeriodGridLayout layout = vatPeriodGridLayout(m_type, int(m_cards.size()), width);
+        int y = 0;
+        for (std::size_t first = 0; first < m_cards.size(); first += std::size_t(layout.columns)) {
+            const std::size_t end = std::min(m_cards.size(), first + std::size_t(layout.columns));
+            int height = 0;
+            for (std::size_t i = first; i < end; ++i)
+                height = std::max(height, m_cards[i]->heightForWidth(layout.cardWidth) > 0
+                                              ? m_cards[i]->heightForWidth(layout.cardWidth)
+                                              : m_cards[i]->sizeHint().height());
+            if (place)
+                for (std::size_t i = first; i < end; ++i)
+                    m_cards[i]->setGeometry(int(i - first) * (layout.cardWidth + kVatCardGap), y, layout.cardWidth,
+                                            height);
+            y += height + kVatCardGap;
+        }
+        return std::max(0, y - kVatCardGap);
+    }
+
+    QString m_type;
+    std::vector<QWidget*> m_cards;
+};
+
+// A card that opens its period when clicked.
+class VatCardFrame : public FormCard {
+public:
+    explicit VatCardFrame(std::function<void()> onClick) : m_onClick(std::move(onClick))
+    {
+        if (m_onClick)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        FormCard::mouseReleaseEvent(event);
+        if (m_onClick && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+// A grid row of the detail: opens the grid's movements.
+class VatGridRow : public QWidget {
+public:
+    explicit VatGridRow(std::function<void()> onClick) : m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QWidget::mouseReleaseEvent(event);
+        if (rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QString vatActionLabel(VatAction action)
+{
+    switch (action) {
+    case VatAction::createDraft:
+        return Strings::of(u"vat.create_draft"_s);
+    case VatAction::recompute:
+        return Strings::of(u"vat.recompute"_s);
+    case VatAction::validate:
+        return Strings::of(u"vat.validate"_s);
+    case VatAction::xml:
+        return Strings::of(u"vat.xml"_s) + u" ("_s + Strings::of(u"fd.beta.badge"_s) + u')';
+    case VatAction::pdf:
+        return u"PDF"_s;
+    case VatAction::markSubmitted:
+        return Strings::of(u"vat.mark_submitted"_s);
+    case VatAction::reopen:
+        return Strings::of(u"fd.vat.reopen"_s);
+    case VatAction::replace:
+        return Strings::of(u"fd.vat.replace"_s);
+    case VatAction::options:
+        return Strings::of(u"fd.vat.options"_s);
+    case VatAction::mail:
+        return Strings::of(u"mailrep.entry_vat"_s);
+    }
+    return {};
+}
+
+QString vatActionName(VatAction action)
+{
+    switch (action) {
+    case VatAction::createDraft:
+        return u"vatCreateDraft"_s;
+    case VatAction::recompute:
+        return u"vatRecompute"_s;
+    case VatAction::validate:
+        return u"vatValidate"_s;
+    case VatAction::xml:
+        return u"vatXml"_s;
+    case VatAction::pdf:
+        return u"vatPdf"_s;
+    case VatAction::markSubmitted:
+        return u"vatSubmit"_s;
+    case VatAction::reopen:
+        return u"vatReopen"_s;
+    case VatAction::replace:
+        return u"vatReplace"_s;
+    case VatAction::options:
+        return u"vatOptions"_s;
+    case VatAction::mail:
+        return u"vatMail"_s;
+    }
+    return {};
+}
+
+QStringView vatActionIcon(VatAction action)
+{
+    switch (action) {
+    case VatAction::createDraft:
+        return icon::add;
+    case VatAction::recompute:
+        return icon::refresh;
+    case VatAction::validate:
+        return icon::check;
+    case VatAction::xml:
+        return icon::download;
+    case VatAction::pdf:
+        return icon::pictureAsPdf;
+    case VatAction::markSubmitted:
+        return icon::send;
+    case VatAction::reopen:
+        return icon::lockOpen;
+    case VatAction::replace:
+        return icon::swapHoriz;
+    case VatAction::options:
+        return icon::tune;
+    case VatAction::mail:
+        return icon::outgoingMail;
+    }
+    return icon::add;
+}
+
+bool vatNeedsService(VatAction action) { return action != VatAction::xml && action != VatAction::pdf; }
+
+} // namespace
+
+VatView::VatView(ApiClient& api, Company company, std::optional<FiscalYear> fiscalYear,
+                 std::function<void()> onEntriesChanged, QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(company)), m_onEntriesChanged(std::move(onEntriesChanged))
+{
+    setObjectName(u"vatView"_s);
+    m_year = fiscalYear ? initialVatYear(*fiscalYear) : QDate::currentDate().year();
+    const QString token = m_company.publicToken;
+    m_query = new LiveQuery<VatYear>([this, token]() { return m_api.vat().vatYear(token, m_year); }, {}, this);
+    m_listing =
+        new LiveQuery<ClientListing>([this, token]() { return m_api.vat().clientListing(token, m_year); }, {}, this);
+
+    auto* column = new QVBoxLayout(this);
+    const int margin = Spacing::page();
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(Spacing::gap());
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto* title = vatWeighted(vatLabel(Strings::of(u"vat.title"_s), TextStyle::titleLarge), QFont::DemiBold);
+    title->setObjectName(u"vatTitle"_s);
+    header->addWidget(title);
+    auto* regime = vatTone(dossiers::vatRegimeLabel(m_company.vatRegime), vatMutedInk(), TextStyle::bodySmall);
+    regime->setObjectName(u"vatRegime"_s);
+    header->addWidget(regime);
+    m_chipRow = new QWidget;
+    m_chipRow->setObjectName(u"vatYears"_s);
+    new FlowLayout(6, m_chipRow);
+    header->addWidget(m_chipRow, 1);
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(u"vatRefresh"_s);
+    refresh->setAutoRaise(true);
+    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
+    refresh->setToolTip(Shortcuts::tip(Strings::of(u"common.refresh"_s), u"refresh"_s));
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    header->addWidget(refresh);
+    column->addLayout(header);
+
+    auto* results = new LiveResults<VatYear>(
+        m_query, [this](const VatYear& year) { return buildContent(year); }, [this] { reload(); });
+    results->setObjectName(u"vatResults"_s);
+    column->addWidget(results, 1);
+
+    installShortcuts();
+    applyState();
+    m_query->run();
+    m_listing->run();
+}
+
+VatView::~VatView()
+{
+    m_query->dispose();
+    m_listing->dispose();
+}
+
+void VatView::installShortcuts()
+{
+    ShortcutHandlers handlers{{u"refresh"_s, [this] { reload(); }}};
+    if (!m_periods.empty()) {
+        handlers[u"next"_s] = [this] { move(1); };
+        handlers[u"previous"_s] = [this] { move(-1); };
+    }
+    if (const VatPeriodCard* under = cursorPeriod(m_periods, m_cursor)) {
+        const std::int64_t period = under->period;
+        handlers[u"open"_s] = [this, period] { select(period); };
+    }
+    if (activePeriod())
+        handlers[u"vat_grid"_s] = [this] { launch(promptGrid(), u"vat grid prompt"_s); };
+    if (m_shortcuts)
+        m_shortcuts->setHandlers(std::move(handlers));
+    else
+        m_shortcuts = new ShortcutScope(this, std::move(handlers));
+}
+
+void VatView::applyState()
+{
+    // Year chips follow the year shown.
+    if (auto* flow = m_chipRow ? m_chipRow->layout() : nullptr) {
+        // The chip being clicked may be among them: they go later.
+        while (QLayoutItem* item = flow->takeAt(0)) {
+            if (QWidget* old = item->widget()) {
+                old->hide();
+                old->setParent(nullptr);
+                old->deleteLater();
+            }
+            delete item;
+        }
+        for (const int year : offeredVatYears(m_company.fiscalYears, QDate::currentDate().year(), m_year)) {
+            auto* chip = makeButton(u"vatYear"_s + QString::number(year), ButtonVariant::Outlined);
+            chip->setText(QString::number(year));
+            chip->setCheckable(true);
+            chip->setChecked(year == m_year);
+            if (year == m_year)
+                setButtonVariant(chip, ButtonVariant::Tonal);
+            connect(chip, &QPushButton::clicked, this, [this, year] { changeYear(year); });
+            flow->addWidget(chip);
+        }
+    }
+    for (const auto& button : m_actionButtons)
+        if (button)
+            button->setEnabled(!m_busyPeriod);
+    for (const auto& [period, spinner] : m_cardSpinners)
+        if (spinner)
+            spinner->setVisible(m_busyPeriod == period);
+    for (const auto& [period, chip] : m_cardChips)
+        if (chip)
+            chip->setVisible(m_busyPeriod != period);
+    for (const auto& [period, frame] : m_cards)
+        if (frame)
+            applyStyle(frame, {StyleRule(u"VatCardFrame, QWidget#vatPeriodCard"_s)
+                                   .border(m_selected == period ? toneColour(Tone::violet) : vatBorder(),
+                                           m_selected == period ? 2 : 1)
+                                   .radius(12)});
+    if (m_listingButton)
+        m_listingButton->setVisible(!m_listingBusy);
+    if (m_listingSpinner)
+        m_listingSpinner->setVisible(m_listingBusy);
+    installShortcuts();
+    Q_EMIT stateChanged();
+}
+
+const VatPeriodCard* VatView::card(std::int64_t period) const
+{
+    for (const VatPeriodCard& c : m_periods)
+        if (c.period == period)
+            return &c;
+    return nullptr;
+}
+
+const VatPeriodCard* VatView::activePeriod() const
+{
+    if (m_selected)
+        if (const VatPeriodCard* selected = card(*m_selected))
+            return selected;
+    return cursorPeriod(m_periods, m_cursor);
+}
+
+void VatView::changeYear(int year)
+{
+    m_year = year;
+    m_selected.reset();
+    m_detail.reset();
+    applyState();
+    m_query->run();
+    m_listing->run();
+}
+
+void VatView::reload()
+{
+    m_query->run();
+    m_listing->run();
+    if (m_detail)
+        launch(loadDetail(m_detail->id), u"vat detail"_s);
+}
+
+void VatView::select(std::int64_t period)
+{
+    const VatPeriodCard* chosen = card(period);
+    if (!chosen || !isActionable(*chosen))
+        return;
+    m_selected = m_selected == period ? std::nullopt : std::optional<std::int64_t>(period);
+    m_detail.reset();
+    refillDetail();
+    applyState();
+    if (m_selected && chosen->declaration)
+        launch(loadDetail(chosen->declaration->id), u"vat detail"_s);
+}
+
+void VatView::move(int step)
+{
+    const int count = int(actionablePeriods(m_periods).size());
+    if (count == 0)
+        return;
+    m_cursor = movedVatCursor(m_cursor, step, count);
+    applyState();
+}
+
+QCoro::Task<void> VatView::loadDetail(std::int64_t declarationId)
+{
+    QPointer<VatView> self(this);
+    try {
+        VatDeclaration loaded = co_await m_api.vat().vatDeclaration(m_company.publicToken, declarationId);
+        if (!self)
+            co_return;
+        m_detail = std::move(loaded);
+        refillDetail();
+        applyState();
+    } catch (const std::exception&) {
+        // The detail then shows the return as the year's answer embeds it.
+    }
+}
+
+void VatView::setBusy(std::optional<std::int64_t> period)
+{
+    m_busyPeriod = period;
+    applyState();
+}
+
+void VatView::applied(const QString& message, std::optional<VatDeclaration> shown, bool entriesChanged)
+{
+    snack(message);
+    m_detail = std::move(shown);
+    refillDetail();
+    if (entriesChanged && m_onEntriesChanged)
+        m_onEntriesChanged();
+}
+
+void VatView::snack(const QString& text, bool error)
+{
+    MessageBar::show(this, text, error ? kErrorBarColour : kSavedBarColour, kSaveMessageTime);
+}
+
+QCoro::Task<void> VatView::run(std::int64_t period, Step step)
+{
+    QPointer<VatView> self(this);
+    setBusy(period);
+    std::optional<QString> failure;
+    std::exception_ptr other;
+    try {
+        co_await step();
+    } catch (const ApiException& e) {
+        const QStringList status = e.fieldMessages(u"status"_s);
+        failure = status.isEmpty() ? e.message : status.front();
+    } catch (...) {
+        other = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setBusy(std::nullopt);
+    if (other)
+        std::rethrow_exception(other);
+    if (failure) {
+        snack(*failure, true);
+        co_return;
+    }
+    m_query->run();
+}
+
+QCoro::Task<bool> VatView::confirm(QString name, QString title, QString body, QString yes)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return false;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(name);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setTitle(title);
+    dialog->setContentText(body);
+    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
+    dialog->addAnswer(yes, u"confirm"_s, true, true);
+    DialogOptions options;
+    options.name = name;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title, QString body, QString label,
+                                                     QString prefill, QString yes)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return std::nullopt;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(name);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setTitle(title);
+    auto* content = new QWidget;
+    content->setMinimumWidth(380);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!body.isEmpty()) {
+        auto* text = vatLabel(body, TextStyle::bodyMedium);
+        text->setWordWrap(true);
+        column->addWidget(text);
+    }
+    column->addWidget(vatLabel(label, TextStyle::labelMedium));
+    auto* field = new QLineEdit(prefill);
+    field->setObjectName(u"vatTextField"_s);
+    column->addWidget(field);
+    dialog->setContent(content);
+    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, QVariant());
+    // The answer is the field's text, read when the button is pressed.
+    auto* ok = new QPushButton(yes);
+    ok->setObjectName(u"confirm"_s);
+    setButtonVariant(ok, ButtonVariant::Filled);
+    QPointer<QLineEdit> kept(field);
+    connect(ok, &QPushButton::clicked, dialog, [dialog, kept] { dialog->finish(kept ? kept->text() : QString()); });
+    dialog->addAction(ok);
+    field->setFocus();
+    DialogOptions options;
+    options.name = name;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    if (!answer || answer->typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return answer->toString();
+}
+
+QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
+{
+    QPointer<VatView> self(this);
+    const QString token = m_company.publicToken;
+    const QString label = card.label;
+    ApiClient* api = &m_api;
+    switch (action) {
+    case VatAction::createDraft:
+    case VatAction::recompute: {
+        const bool had = card.declaration.has_value();
+        const int year = m_year;
+        Step step = [self, api, token, year, card, had, label]() -> QCoro::Task<void> {
+            VatDeclaration made = co_await api->dossierRecords().createVatDeclaration(token, year, int(card.period));
+            if (!self)
+                co_return;
+            self->m_selected = card.period;
+            self->applied(Strings::of(had ? u"vat.recomputed"_s : u"vat.draft_created"_s, {{u"label"_s, label}}),
+                          std::move(made), false);
+        };
+        co_await run(card.period, std::move(step));
+        co_return;
+    }
+    case VatAction::validate: {
+        if (!card.declaration)
+            co_return;
+        const QString title = Strings::of(u"vat.validate_title"_s, {{u"label"_s, label}});
+        const QString body = Strings::of(u"vat.validate_body"_s,
+                                         {{u"due"_s, vatAmountText(card.declaration->amountDue.toDecimal())},
+                                          {u"refund"_s, vatAmountText(card.declaration->amountRefund.toDecimal())}});
+        const bool yes = co_await confirm(u"vatValidateConfirm"_s, title, body, Strings::of(u"vat.validate"_s));
+        if (!yes || !self)
+            co_return;
+        const std::int64_t id = card.declaration->id;
+        Step step = [self, api, token, id, label]() -> QCoro::Task<void> {
+            VatDeclaration done = co_await api->vat().validateVatDeclaration(token, id);
+            if (!self)
+                co_return;
+            const QString ref = vatEntryRef(done.journalEntry);
+            self->applied(Strings::of(u"vat.validated_done"_s, {{u"label"_s, label}, {u"ref"_s, ref}}), std::move(done),
+                          true);
+        };
+        co_await run(card.period, std::move(step));
+        co_return;
+    }
+    case VatAction::markSubmitted: {
+        if (!card.declaration)
+            co_return;
+        const QString title = Strings::of(u"vat.submit_title"_s, {{u"label"_s, label}});
+        const std::optional<QString> reference =
+            co_await askText(u"vatSubmitDialog"_s, title, Strings::of(u"vat.submit_body"_s),
+                             Strings::of(u"vat.submit_reference"_s), QString(), Strings::of(u"vat.mark_submitted"_s));
+        if (!reference || !self)
+            co_return;
+        const std::int64_t id = card.declaration->id;
+        const QString typed = reference->trimmed();
+        Step step = [self, api, token, id, typed, label]() -> QCoro::Task<void> {
+            VatDeclaration filed = co_await api->vat().submitVatDeclaration(token, id, typed);
+            if (!self)
+                co_return;
+            self->applied(Strings::of(u"vat.submitted_done"_s, {{u"label"_s, label}}), std::move(filed), false);
+        };
+        co_await run(card.period, std::move(step));
+        co_return;
+    }
+    case VatAction::reopen: {
+        if (!card.declaration)
+            co_return;
+        const QString title = Strings::of(u"fd.vat.reopen_title"_s, {{u"label"_s, label}});
+        const bool yes = co_await confirm(u"vatReopenConfirm"_s, title, Strings::of(u"fd.vat.reopen_body"_s),
+                                          Strings::of(u"fd.vat.reopen"_s));
+        if (!yes || !self)
+            co_return;
+        const std::int64_t id = card.declaration->id;
+        Step step = [self, api, token, id, label]() -> QCoro::Task<void> {
+            co_await api->fidu().fdVatReopen(token, id);
+            if (!self)
+                co_return;
+            self->applied(Strings::of(u"fd.vat.reopened"_s, {{u"label"_s, label}}), std::nullopt, true);
+        };
+        co_await run(card.period, std::move(step));
+        co_return;
+    }
+    case VatAction::replace: {
+        if (!card.declaration)
+            co_return;
+        const QString title = Strings::of(u"fd.vat.replace_title"_s, {{u"label"_s, label}});
+        const QString prefill = card.declaration->submissionReference.value_or(QString());
+        const std::optional<QString> reference =
+            co_await askText(u"vatReplaceDialog"_s, title, Strings::of(u"fd.vat.replace_body"_s),
+                             Strings::of(u"vat.submit_reference"_s), prefill, Strings::of(u"fd.vat.replace"_s));
+        if (!reference || !self)
+            co_return;
+        const std::int64_t id = card.declaration->id;
+        const QString typed = reference->trimmed();
+        Step step = [self, api, token, id, typed, label]() -> QCoro::Task<void> {
+            const std::optional<QString> sent = typed.isEmpty() ? std::nullopt : std::optional(typed);
+            co_await api->fidu().fdVatReplace(token, id, sent);
+            if (!self)
+                co_return;
+            self->applied(Strings::of(u"fd.vat.replacing"_s, {{u"label"_s, label}}), std::nullopt, true);
+        };
+        co_await run(card.period, std::move(step));
+        co_return;
+    }
+    case VatAction::xml:
+        co_await downloadXml(std::move(card), std::nullopt);
+        co_return;
+    case VatAction::mail: {
+        // The period's summary, mailed from the dialog the reports feature provides.
+        MailReportRequest request{.company = m_company, .reportTemplate = u"vat_summary"_s};
+        request.params = Json{{"year", m_year}, {"period", card.period}};
+        co_await showMailReportDialog(this, m_api, std::move(request));
+        co_return;
+    }
+    case VatAction::pdf:
+    case VatAction::options:
+        // Made by the fiduciary workspace, which this build does not have yet.
+        snack(Strings::of(u"vat.not_available"_s), true);
+        co_return;
+    }
+}
+
+QCoro::Task<void> VatView::downloadXml(VatPeriodCard card, std::optional<bool> representative)
+{
+    if (!card.declaration)
+        co_return;
+    QPointer<VatView> self(this);
+    QPointer<QWidget> host(window());
+    ApiClient* api = &m_api;
+    const QString token = m_company.publicToken;
+    const std::int64_t id = card.declaration->id;
+    Step step = [self, host, api, token, id, representative]() -> QCoro::Task<void> {
+        DownloadedFile file = co_await api->fidu().fdVatXml(token, id, representative);
+        if (!self)
+            co_return;
+        try {
+            co_await saveFileWithFeedback(self, file.fileName, file.bytes);
+        } catch (...) {
+            if (host)
+                showSaveError(host, std::current_exception());
+        }
+    };
+    co_await run(card.period, std::move(step));
+}
+
+QCoro::Task<void> VatView::downloadListing()
+{
+    QPointer<VatView> self(this);
+    QPointer<QWidget> host(window());
+    m_listingBusy = true;
+    applyState();
+    try {
+        DownloadedFile file = co_await m_api.fidu().fdClientListingXml(m_company.publicToken, m_year);
+        if (self)
+            co_await saveFileWithFeedback(self, file.fileName, file.bytes);
+    } catch (...) {
+        if (host)
+            showSaveError(host, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_listingBusy = false;
+    applyState();
+}
+
+QCoro::Task<void> VatView::promptGrid()
+{
+    const VatPeriodCard* active = activePeriod();
+    if (!active)
+        co_return;
+    const std::int64_t period = active->period;
+    QPointer<VatView> self(this);
+    const std::optional<QString> typed = co_await askText(
+        u"vatGridPrompt"_s, Strings::of(u"vat.grid_prompt_title"_s), Strings::of(u"vat.grid_prompt_period"_s),
+        Strings::of(u"vat.grid_prompt_label"_s), QString(), Strings::of(u"common.open"_s));
+    if (!typed || !self)
+        co_return;
+    const std::optional<QString> grid = promptedVatGrid(*typed);
+    if (!grid) {
+        snack(Strings::of(u"vat.grid_unknown"_s, {{u"grid"_s, typed->trimmed()}}), true);
+        co_return;
+    }
+    if (const VatPeriodCard* still = card(period))
+        co_await openGrid(*still, *grid);
+}
+
+QCoro::Task<void> VatView::openGrid(VatPeriodCard card, QString grid)
+{
+    const std::optional<VatDeclaration> shown = shownDeclaration(card, m_detail);
+    VatMovementsRequest request;
+    request.company = m_company;
+    request.grid = grid;
+    request.label = card.label;
+    request.declaredAmount = cardGridAmount(card, m_detail, grid);
+    if (shown) {
+        request.declarationId = shown->id;
+    } else {
+        request.year = m_year;
+        request.period = int(card.period);
+    }
+    co_await showVatGridMovements(this, m_api, std::move(request));
+}
+
+QWidget* VatView::buildContent(const VatYear& year)
+{
+    m_periods = year.periods;
+    m_actionButtons.clear();
+    m_cards.clear();
+    m_cardSpinners.clear();
+    m_cardChips.clear();
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"vatScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Spacing::gap());
+
+    auto* banner = vatTone(Strings::of(u"fd.vat.beta"_s), toneColour(Tone::amber), TextStyle::bodySmall);
+    banner->setObjectName(u"vatBetaBanner"_s);
+    banner->setWordWrap(true);
+    column->addWidget(banner);
+
+    std::vector<QWidget*> cards;
+    for (const VatPeriodCard& c : year.periods)
+        cards.push_back(periodCard(c));
+    column->addWidget(new VatPeriodGrid(year.periodType, std::move(cards)));
+
+    auto* detailHolder = new QWidget;
+    detailHolder->setObjectName(u"vatDetailArea"_s);
+    m_detailArea = new QVBoxLayout(detailHolder);
+    m_detailArea->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(detailHolder);
+    refillDetail();
+
+    column->addWidget(listingCard());
+    column->addStretch(1);
+    scroll->setWidget(page);
+    QMetaObject::invokeMethod(
+        this, [this] { applyState(); }, Qt::QueuedConnection);
+    return scroll;
+}
+
+QWidget* VatView::periodCard(const VatPeriodCard& c)
+{
+    const bool actionable = isActionable(c);
+    const std::int64_t period = c.period;
+    auto* frame = new VatCardFrame(actionable ? std::function<void()>([this, period] { select(period); })
+                                              : std::function<void()>());
+    frame->setObjectName(u"vatPeriodCard"_s);
+    frame->setProperty("period", qlonglong(period));
+    m_cards.emplace_back(period, frame);
+    auto* column = new QVBoxLayout(frame);
+    const int pad = Spacing::card();
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    auto* label = vatWeighted(vatLabel(c.label, TextStyle::titleMedium), QFont::ExtraBold);
+    top->addWidget(label, 1);
+    const VatPeriodStatus status = vatPeriodStatus(c);
+    auto* chip = vatChip(Strings::of(vatPeriodStatusKey(status)), vatPeriodStatusTone(status));
+    chip->setObjectName(u"vatStatus"_s);
+    top->addWidget(chip);
+    auto* spinner = new Spinner(14);
+    spinner->setObjectName(u"vatCardSpinner"_s);
+    spinner->hide();
+    top->addWidget(spinner);
+    m_cardChips.emplace_back(period, chip);
+    m_cardSpinners.emplace_back(period, spinner);
+    column->addLayout(top);
+
+    const DateFormat dates = dateFormat();
+    column->addWidget(
+        vatTone(dates.format(c.startsOn) + u" → "_s + dates.format(c.endsOn), vatMutedInk(), TextStyle::bodySmall));
+    if (!actionable) {
+        column->addWidget(vatTone(Strings::of(u"vat.future_hint"_s), vatMutedInk(), TextStyle::bodySmall));
+        column->addStretch(1);
+        return frame;
+    }
+    auto* figures = new QHBoxLayout;
+    const auto mini = [&](const QString& caption, const Decimal& value, Tone tone) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(2);
+        // A caption longer than its third of the card is cut, whole in its tooltip.
+        auto* captionLabel = new ElidedLabel(caption);
+        captionLabel->setFont(TextStyles::font(TextStyle::bodySmall));
+        setTextColour(captionLabel, vatMutedInk());
+        box->addWidget(captionLabel);
+        auto* amount = vatWeighted(vatLabel(vatAmountText(value), TextStyle::amount), QFont::DemiBold);
+        if (value > Decimal())
+            setTextColour(amount, vatReadable(toneColour(tone)));
+        box->addWidget(amount);
+        figures->addLayout(box, 1);
+    };
+    mini(Strings::of(u"vat.grid_short.71"_s), cardAmountDue(c), Tone::red);
+    mini(Strings::of(u"vat.grid_short.72"_s), cardAmountRefund(c), Tone::green);
+    column->addLayout(figures);
+    const QStringList warnings = cardWarnings(c);
+    if (!warnings.isEmpty())
+        column->addWidget(vatTone(Strings::of(u"vat.warnings_count"_s, {{u"n"_s, QString::number(warnings.size())}}),
+                                  toneColour(Tone::amber), TextStyle::bodySmall));
+    column->addStretch(1);
+    column->addWidget(actions(c, true));
+    return frame;
+}
+
+QWidget* VatView::actions(const VatPeriodCard& c, bool compact)
+{
+    auto* holder = new QWidget;
+    holder->setObjectName(compact ? u"vatCardActions"_s : u"vatDetailActions"_s);
+    auto* flow = new FlowLayout(6, holder);
+    for (const VatAction action : vatActions(c, compact)) {
+        const bool filled =
+            action == VatAction::createDraft || action == VatAction::validate || action == VatAction::markSubmitted;
+        auto* button = makeButton(vatActionName(action), filled ? ButtonVariant::Tonal : ButtonVariant::Outlined);
+        button->setText(vatActionLabel(action));
+        button->setIcon(makeIcon(vatActionIcon(action), PaletteRole::accent));
+        if (action == VatAction::xml) {
+            button->setToolTip(Strings::of(u"fd.vat.xml_tooltip"_s));
+            auto* menu = new QMenu(button);
+            menu->setObjectName(u"vatXmlMenu"_s);
+            const VatPeriodCard kept = c;
+            const auto entry = [&](const QString& key, std::optional<bool> representative) {
+                QAction* item = menu->addAction(Strings::of(key));
+                item->setObjectName(key);
+                connect(item, &QAction::triggered, this,
+                        [this, kept, representative] { launch(downloadXml(kept, representative), u"vat xml"_s); });
+            };
+            entry(u"fd.vat.xml_auto"_s, std::nullopt);
+            entry(u"fd.vat.xml_own"_s, false);
+            entry(u"fd.vat.xml_rep"_s, true);
+            button->setMenu(menu);
+        } else {
+            const VatPeriodCard kept = c;
+            connect(button, &QPushButton::clicked, this,
+                    [this, action, kept] { launch(act(action, kept), u"vat action"_s); });
+        }
+        m_actionButtons.emplace_back(button);
+        if (vatNeedsService(action))
+            flow->addWidget(new RequiresConnection(button));
+        else
+            flow->addWidget(button);
+    }
+    return holder;
+}
+
+void VatView::refillDetail()
+{
+    if (!m_detailArea)
+        return;
+    while (QLayoutItem* item = m_detailArea->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                std::erase_if(m_actionButtons, [b](const QPointer<QAbstractButton>& p) { return p == b; });
+            // One of its buttons may be the one whose click is being handled.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_selected)
+        return;
+    if (const VatPeriodCard* c = card(*m_selected))
+        m_detailArea->addWidget(detailCard(*c));
+}
+
+QWidget* VatView::detailCard(const VatPeriodCard& c)
+{
+    auto* frame = new FormCard;
+    frame->setObjectName(u"vatDetail"_s);
+    auto* column = new QVBoxLayout(frame);
+    const int pad = Spacing::card();
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(10);
+    const std::optional<VatDeclaration> shown = shownDeclaration(c, m_detail);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    auto* title = vatWeighted(
+        vatLabel(Strings::of(u"vat.detail_title"_s, {{u"label"_s, c.label}}), TextStyle::titleMedium), QFont::Bold);
+    title->setObjectName(u"vatDetailTitle"_s);
+    head->addWidget(title);
+    const VatPeriodStatus status = vatPeriodStatus(c);
+    head->addWidget(vatChip(Strings::of(vatPeriodStatusKey(status)), vatPeriodStatusTone(status)));
+    head->addWidget(actions(c, false), 1);
+    column->addLayout(head);
+
+    if (shown && (shown->validatedAt || shown->submittedAt || shown->journalEntry)) {
+        auto* factsHolder = new QWidget;
+        factsHolder->setObjectName(u"vatFacts"_s);
+        auto* facts = new FlowLayout(16, factsHolder);
+        const DateFormat dates = dateFormat();
+        const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
+        const auto day = [&](const QDateTime& instant) { return dates.format(UserTime::wallIn(zone, instant)); };
+        if (shown->validatedAt)
+            facts->addWidget(vatLabel(Strings::of(u"vat.validated_at"_s, {{u"date"_s, day(*shown->validatedAt)}}),
+                                      TextStyle::bodySmall));
+        if (shown->journalEntry) {
+            auto* ref = vatWeighted(
+                vatTone(Strings::of(u"vat.centralisation"_s, {{u"ref"_s, vatEntryRef(shown->journalEntry)}}),
+                        toneColour(Tone::violet), TextStyle::bodySmall),
+                QFont::DemiBold);
+            ref->setObjectName(u"vatCentralisation"_s);
+            facts->addWidget(ref);
+        }
+        if (shown->submittedAt) {
+            const QString reference = shown->submissionReference.value_or(QString());
+            facts->addWidget(
+                vatLabel(Strings::of(u"vat.submitted_at"_s, {{u"date"_s, day(*shown->submittedAt)},
+                                                             {u"ref"_s, reference.isEmpty() ? u"-"_s : reference}}),
+                         TextStyle::bodySmall));
+        }
+        column->addWidget(factsHolder);
+    }
+
+    const QStringList warnings = cardWarnings(c, m_detail);
+    if (!warnings.isEmpty()) {
+        auto* box = new QWidget;
+        box->setObjectName(u"vatWarnings"_s);
+        QColor tint = toneColour(Tone::amber);
+        tint.setAlphaF(0.1);
+        applyStyle(box, {StyleRule(u"QWidget#vatWarnings"_s).background(tint).radius(8)});
+        auto* lines = new QVBoxLayout(box);
+        for (const QString& warning : warnings) {
+            auto* text = vatTone(u"⚠ "_s + warning, toneColour(Tone::amber), TextStyle::bodySmall);
+            text->setWordWrap(true);
+            lines->addWidget(text);
+        }
+        column->addWidget(box);
+    }
+
+    // The grid table: frames II and III left, IV to VI right when wide enough.
+    auto* table = new QWidget;
+    table->setObjectName(u"vatGridTable"_s);
+    auto* sides = new QHBoxLayout(table);
+    sides->setContentsMargins(0, 0, 0, 0);
+    sides->setSpacing(24);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    sides->addLayout(left, 1);
+    sides->addLayout(right, 1);
+    const bool wide = width() > kVatTwoColumnWidth + 2 * Spacing::page();
+    const std::vector<VatFrame>& frames = vatFrames();
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        QVBoxLayout* target = !wide || f < 2 ? left : right;
+        target->addWidget(vatWeighted(vatLabel(Strings::of(frames[f].titleKey), TextStyle::titleSmall), QFont::Bold));
+        for (const QString& grid : frames[f].grids) {
+            const Decimal amount = cardGridAmount(c, m_detail, grid);
+            const VatPeriodCard kept = c;
+            auto* row = new VatGridRow([this, kept, grid] { launch(openGrid(kept, grid), u"vat grid"_s); });
+            row->setObjectName(u"vatGridRow"_s + grid);
+            row->setToolTip(Strings::of(u"vat.grid_tooltip"_s, {{u"grid"_s, grid}}));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(4, 3, 4, 3);
+            auto* number = vatWeighted(vatTone(grid, toneColour(Tone::violet), TextStyle::amount), QFont::Bold);
+            number->setFixedWidth(kVatGridNumberColumn);
+            line->addWidget(number);
+            auto* name = amount.isZero()
+                             ? vatTone(Strings::of(u"vat.grid."_s + grid), vatMutedInk(), TextStyle::bodySmall)
+                             : vatLabel(Strings::of(u"vat.grid."_s + grid), TextStyle::bodySmall);
+            elideToWidth(name);
+            line->addWidget(name, 1);
+            const bool balance = isVatBalanceGrid(grid);
+            auto* value = vatLabel(vatAmountText(amount, !balance), TextStyle::amount);
+            value->setObjectName(u"vatGridAmount"_s);
+            if (balance) {
+                vatWeighted(value, QFont::Bold);
+                QColor faint = roleColour(ThemeHub::instance().palette(), PaletteRole::surfaceAlt);
+                row->setAttribute(Qt::WA_StyledBackground);
+                applyStyle(row, {StyleRule().background(faint).radius(6)});
+            }
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            value->setFixedWidth(kVatGridAmountColumn);
+            line->addWidget(value);
+            auto* chevron = new QLabel;
+            chevron->setPixmap(makeIcon(icon::chevronRight, PaletteRole::inkMuted).pixmap(14, 14));
+            line->addWidget(chevron);
+            target->addWidget(row);
+        }
+        target->addSpacing(8);
+    }
+    left->addStretch(1);
+    right->addStretch(1);
+    column->addWidget(table);
+    return frame;
+}
+
+QWidget* VatView::listingCard()
+{
+    auto* frame = new FormCard;
+    frame->setObjectName(u"vatListing"_s);
+    auto* column = new QVBoxLayout(frame);
+    const int pad = Spacing::card();
+    column->setContentsMargins(pad, pad, pad, pad);
+    auto* head = new QHBoxLayout;
+    head->addWidget(vatWeighted(
+        vatLabel(Strings::of(u"vat.listing_title"_s, {{u"year"_s, QString::number(m_year)}}), TextStyle::titleSmall),
+        QFont::Bold));
+    auto* hint = vatTone(Strings::of(u"vat.listing_hint"_s), vatMutedInk(), TextStyle::bodySmall);
+    elideToWidth(hint);
+    head->addWidget(hint, 1);
+    auto* button = makeButton(u"vatListingXml"_s, ButtonVariant::Outlined);
+    button->setText(Strings::of(u"vat.listing_xml"_s));
+    button->setIcon(makeIcon(icon::download, PaletteRole::accent));
+    connect(button, &QPushButton::clicked, this, [this] { launch(downloadListing(), u"vat listing"_s); });
+    m_listingButton = button;
+    auto* spinner = new Spinner(14);
+    spinner->hide();
+    m_listingSpinner = spinner;
+    head->addWidget(button);
+    head->addWidget(spinner);
+    column->addLayout(head);
+    auto* results = new LiveResults<ClientListing>(
+        m_listing, [this](const ClientListing& listing) { return listingTable(listing); },
+        [this] { m_listing->run(); });
+    results->setObjectName(u"vatListingResults"_s);
+    results->setFixedHeight(kVatListingHeight);
+    column->addWidget(results);
+    return frame;
+}
+
+QWidget* VatView::listingTable(const ClientListing& listing)
+{
+    if (listing.clients.empty()) {
+        auto* empty = vatTone(Strings::of(u"vat.listing_empty"_s), vatMutedInk(), TextStyle::bodyMedium);
+        empty->setAlignment(Qt::AlignCenter);
+        return empty;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* table = new QWidget;
+    auto* grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(18);
+    grid->setColumnStretch(1, 1);
+    const QStringList headings{Strings::of(u"vat.col_vat_number"_s), Strings::of(u"vat.col_client"_s),
+                               Strings::of(u"vat.col_turnover"_s), Strings::of(u"vat.col_vat"_s),
+                               Strings::of(u"vat.col_declare"_s)};
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    for (int c = 0; c < headings.size(); ++c)
+        grid->addWidget(vatWeighted(vatLabel(headings[c], TextStyle::labelMedium), QFont::DemiBold), 0, c,
+                        c == 2 ? right : Qt::Alignment());
+    int row = 1;
+    for (const ClientListingRow& client : listing.clients) {
+        grid->addWidget(vatLabel(client.vatNumber, TextStyle::amount), row, 0);
+        grid->addWidget(vatLabel(client.name, TextStyle::bodySmall), row, 1);
+        grid->addWidget(vatLabel(vatAmountText(client.turnover.toDecimal()), TextStyle::amount), row, 2, right);
+        grid->addWidget(vatLabel(vatAmountText(client.vat.toDecimal()), TextStyle::amount), row, 3, right);
+        grid->addWidget(client.declare ? vatTone(u"✓"_s, toneColour(Tone::green), TextStyle::bodyMedium)
+                                       : vatLabel(Strings::of(u"vat.below_threshold"_s), TextStyle::bodySmall),
+                        row, 4);
+        ++row;
+    }
+    grid->addWidget(vatWeighted(vatLabel(Strings::of(u"vat.listing_total"_s), TextStyle::bodyMedium), QFont::Bold), row,
+                    1);
+    grid->addWidget(
+        vatWeighted(vatLabel(vatAmountText(listing.totalTurnover.toDecimal()), TextStyle::amount), QFont::Bold), row, 2,
+        right);
+    grid->addWidget(vatWeighted(vatLabel(vatAmountText(listing.totalVat.toDecimal()), TextStyle::amount), QFont::Bold),
+                    row, 3, right);
+    grid->setRowStretch(row + 1, 1);
+    scroll->setWidget(table);
+    return scroll;
+}
+
+} // namespace kv

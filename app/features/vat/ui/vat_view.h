@@ -1,0 +1,115 @@
+#pragma once
+// The dossier's VAT returns tab: one calendar year at a time, a card per period with its
+// status, two key figures and its actions, the detail of the selected period with its grids
+// (each opens the movements behind it), and the annual client listing. It prepares and records
+// returns; it never transmits one.
+//
+// One period action runs at a time: while it does, every action button of the screen is off,
+// but the client listing can still be downloaded.
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "features/vat/logic/vat_period_rules.h"
+#include "models/company.h"
+#include "models/vat.h"
+#include "util/live_query.h"
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace kv {
+
+class ApiClient;
+class ShortcutScope;
+
+class VatView : public QWidget {
+    Q_OBJECT
+public:
+    VatView(ApiClient& api, Company company, std::optional<FiscalYear> fiscalYear,
+            std::function<void()> onEntriesChanged, QWidget* parent = nullptr);
+    ~VatView() override;
+
+    LiveQuery<VatYear>& yearQuery() { return *m_query; }
+    LiveQuery<ClientListing>& listingQuery() { return *m_listing; }
+    int shownYear() const { return m_year; }
+    std::optional<std::int64_t> selectedPeriod() const { return m_selected; }
+    std::optional<std::int64_t> busyPeriod() const { return m_busyPeriod; }
+    const std::optional<VatDeclaration>& detail() const { return m_detail; }
+    int cursor() const { return m_cursor; }
+
+    void changeYear(int year);
+    void reload();
+    // Opens the period's detail, or closes it when it is the one open; a future period does nothing.
+    void select(std::int64_t period);
+    void move(int step);
+    // What the buttons run, awaited by them (and by tests).
+    QCoro::Task<void> act(VatAction action, VatPeriodCard card);
+    QCoro::Task<void> downloadXml(VatPeriodCard card, std::optional<bool> representative);
+    QCoro::Task<void> downloadListing();
+    QCoro::Task<void> promptGrid();
+    QCoro::Task<void> openGrid(VatPeriodCard card, QString grid);
+
+Q_SIGNALS:
+    // The selection, the detail or a busy mark changed.
+    void stateChanged();
+
+private:
+    using Step = std::function<QCoro::Task<void>()>;
+
+    QCoro::Task<void> run(std::int64_t period, Step step);
+    QCoro::Task<void> loadDetail(std::int64_t declarationId);
+    QCoro::Task<bool> confirm(QString name, QString title, QString body, QString yes);
+    // A dialog with one text field; none when cancelled.
+    QCoro::Task<std::optional<QString>> askText(QString name, QString title, QString body, QString label,
+                                                QString prefill, QString yes);
+    void snack(const QString& text, bool error = false);
+    // What every step that succeeded does: confirms, shows the return it answered (none: the
+    // one the reloaded year embeds) and, when it booked or reversed entries, tells the workspace.
+    void applied(const QString& message, std::optional<VatDeclaration> shown, bool entriesChanged);
+
+    const VatPeriodCard* card(std::int64_t period) const;
+    const VatPeriodCard* activePeriod() const;
+    void setBusy(std::optional<std::int64_t> period);
+    void applyState();
+    void installShortcuts();
+
+    QWidget* buildContent(const VatYear& year);
+    QWidget* periodCard(const VatPeriodCard& card);
+    QWidget* detailCard(const VatPeriodCard& card);
+    QWidget* actions(const VatPeriodCard& card, bool compact);
+    QWidget* listingCard();
+    QWidget* listingTable(const ClientListing& listing);
+    void refillDetail();
+
+    ApiClient& m_api;
+    Company m_company;
+    std::function<void()> m_onEntriesChanged;
+    int m_year = 0;
+    LiveQuery<VatYear>* m_query = nullptr;
+    LiveQuery<ClientListing>* m_listing = nullptr;
+    std::optional<std::int64_t> m_selected;
+    std::optional<VatDeclaration> m_detail;
+    std::optional<std::int64_t> m_busyPeriod;
+    bool m_listingBusy = false;
+    int m_cursor = -1;
+    std::vector<VatPeriodCard> m_periods;
+    ShortcutScope* m_shortcuts = nullptr;
+    QWidget* m_chipRow = nullptr;
+
+    // What follows the state without a rebuild of the page.
+    std::vector<QPointer<QAbstractButton>> m_actionButtons;
+    std::vector<std::pair<std::int64_t, QPointer<QWidget>>> m_cards;
+    std::vector<std::pair<std::int64_t, QPointer<QWidget>>> m_cardSpinners;
+    std::vector<std::pair<std::int64_t, QPointer<QWidget>>> m_cardChips;
+    QPointer<QVBoxLayout> m_detailArea;
+    QPointer<QAbstractButton> m_listingButton;
+    QPointer<QWidget> m_listingSpinner;
+};
+
+} // namespace kv

@@ -1,0 +1,300 @@
+#include "local_export/formats/formats.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "local_export/formats/real_text.h"
+#include "models/json_tools.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+// 2^63: the first magnitude a signed 64-bit integer cannot hold (exact as a double).
+constexpr double kTwoPow63 = 9223372036854775808.0;
+
+QString textForm(const Json& value)
+{
+    if (value.is_string())
+        return json::fromUtf8(value.get_ref<const std::string&>());
+    return json::textOf(value);
+}
+
+QString pad2(int v) { return QString::number(v).rightJustified(2, u'0'); }
+
+// The fixed two-decimal digits of a finite, non-negative magnitude below 1e21.
+std::string fixed2Magnitude(double m)
+{
+    // An exact half of a cent needs the value to be an odd number of eighths (100 = 4 * 25,
+    // and only powers of two divide a double's denominator); none exists from 2^50 up, where
+    // the spacing of doubles exceeds 1/8. For such a half the fraction (.125, .375, .625 or
+    // .875) takes the cent away from zero (13, 38, 63, 88: never a carry into the units);
+    // every other value is correctly rounded from its exact value by to_chars.
+    if (m < 1125899906842624.0 && std::fmod(m * 8, 2.0) == 1.0) {
+        const double whole = std::floor(m);
+        const int cent = static_cast<int>(std::ceil((m - whole) * 100));
+        char buffer[32];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0);
+        std::string digits(buffer, r.ptr);
+        digits += '.';
+        digits += static_cast<char>('0' + cent / 10);
+        digits += static_cast<char>('0' + cent % 10);
+        return digits;
+    }
+    char buffer[64];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, m, std::chars_format::fixed, 2);
+    return std::string(buffer, r.ptr);
+}
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+} // namespace
+
+// ---- ExportFormats ---------------------------------------------------------------------
+
+ExportFormats::ExportFormats(QString locale) : m_locale(std::move(locale)) {}
+
+QString ExportFormats::date(const Json& value) const
+{
+    if (value.is_null())
+        return {};
+    return date(textForm(value));
+}
+
+QString ExportFormats::date(const QString& text) const
+{
+    if (text.size() < 10)
+        return text;
+    const QString year = text.mid(0, 4);
+    const QString month = text.mid(5, 2);
+    const QString day = text.mid(8, 2);
+    if (m_locale == u"nl")
+        return day + u'-' + month + u'-' + year;
+    if (m_locale == u"en")
+        return month + u'/' + day + u'/' + year;
+    if (m_locale == u"de")
+        return day + u'.' + month + u'.' + year;
+    return day + u'/' + month + u'/' + year;
+}
+
+QString ExportFormats::dateOf(const QDateTime& value) const { return date(isoDate(value)); }
+
+QString ExportFormats::dateTime(const QDateTime& value) const
+{
+    const QDateTime local = value.toLocalTime();
+    return dateOf(local) + u' ' + pad2(local.time().hour()) + u':' + pad2(local.time().minute());
+}
+
+QString ExportFormats::shortStamp(const QDateTime& value) const
+{
+    const QDateTime local = value.toLocalTime();
+    const QString day = pad2(local.date().day());
+    const QString month = pad2(local.date().month());
+    const QString time = pad2(local.time().hour()) + u':' + pad2(local.time().minute());
+    if (m_locale == u"nl")
+        return day + u'-' + month + u" om "_s + time;
+    if (m_locale == u"en")
+        return month + u'/' + day + u" at "_s + time;
+    if (m_locale == u"de")
+        return day + u'.' + month + u". um "_s + time;
+    return day + u'/' + month + u" à "_s + time;
+}
+
+QString ExportFormats::number(std::optional<double> value) const
+{
+    const double v = value.value_or(0.0);
+    if (std::isnan(v))
+        return u"0,00"_s;
+    const double m = std::fabs(v);
+    if (!(m < 1e21)) {
+        // Our choice: the number rule's exponent form, as CsvWriter::num2 writes it.
+        QString text = ecmaNumberText(v);
+        text.replace(u'.', u',');
+        return text;
+    }
+    const std::string digits = fixed2Magnitude(m);
+    const std::size_t point = digits.size() - 3;
+    const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+    const QChar separator = m_locale == u"fr" ? u' ' : u'.';
+    QString out;
+    out.reserve(static_cast<int>(digits.size()) + 8);
+    if (v < 0 && !zero)
+        out += u'-';
+    for (std::size_t i = 0; i < point; ++i) {
+        if (i > 0 && (point - i) % 3 == 0)
+            out += separator;
+        out += QLatin1Char(digits[i]);
+    }
+    out += u',';
+    out += QLatin1Char(digits[point + 1]);
+    out += QLatin1Char(digits[point + 2]);
+    return out;
+}
+
+QString ExportFormats::money(std::optional<double> value) const { return number(value) + u" EUR"_s; }
+
+QString ExportFormats::isoDate(const QDateTime& value)
+{
+    const QDate d = value.date();
+    return QString::number(d.year()).rightJustified(4, u'0') + u'-' + pad2(d.month()) + u'-' + pad2(d.day());
+}
+
+// ---- free functions --------------------------------------------------------------------
+
+std::optional<QString> dayOf(const Json& value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    const QString text = textForm(value);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text.size() >= 10 ? text.left(10) : text;
+}
+
+DecimalReading readDecimalText(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    bool negative = false;
+    QString body = t;
+    if (body.front() == u'+' || body.front() == u'-') {
+        negative = body.front() == u'-';
+        body.remove(0, 1);
+    }
+    if (body == u"NaN" || body == u"Infinity")
+        return {DecimalReading::NonFinite, 0};
+    // Mantissa: digits with an optional point (at least one digit), then an optional exponent.
+    int i = 0;
+    const int n = static_cast<int>(body.size());
+    int mantissaDigits = 0;
+    while (i < n && isAsciiDigit(body[i])) {
+        ++i;
+        ++mantissaDigits;
+    }
+    if (i < n && body[i] == u'.') {
+        ++i;
+        while (i < n && isAsciiDigit(body[i])) {
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return {};
+    if (i < n && (body[i] == u'e' || body[i] == u'E')) {
+        ++i;
+        if (i < n && (body[i] == u'+' || body[i] == u'-'))
+            ++i;
+        int exponentDigits = 0;
+        while (i < n && isAsciiDigit(body[i])) {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return {};
+    }
+    if (i != n)
+        return {};
+    const std::string s = body.toStdString();
+    double d = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow or underflow: the magnitude's decimal exponent tells which.
+        const auto ePos = s.find_first_of("eE");
+        const std::string mantissa = s.substr(0, ePos);
+        long long exponent = 0;
+        if (ePos != std::string::npos) {
+            const char* first = s.data() + ePos + 1;
+            if (*first == '+')
+                ++first;
+            if (std::from_chars(first, s.data() + s.size(), exponent).ec != std::errc())
+                exponent = *first == '-' ? -100000 : 100000; // beyond long long: only its sign matters
+            exponent = std::clamp(exponent, -1000000000LL, 1000000000LL);
+        }
+        // The power of ten just above the leading digit: 0.05 gives -1, 12.5 gives 2.
+        const auto firstDigit = mantissa.find_first_of("123456789");
+        if (firstDigit == std::string::npos)
+            return {DecimalReading::Finite, negative ? -0.0 : 0.0};
+        auto pointPos = mantissa.find('.');
+        if (pointPos == std::string::npos)
+            pointPos = mantissa.size();
+        const long long leading = firstDigit < pointPos
+                                      ? static_cast<long long>(pointPos - firstDigit)
+                                      : static_cast<long long>(pointPos) - static_cast<long long>(firstDigit) + 1;
+        const long long position = leading + exponent;
+        if (position > 0)
+            return {DecimalReading::NonFinite, 0};
+        return {DecimalReading::Finite, negative ? -0.0 : 0.0};
+    }
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return {};
+    return {DecimalReading::Finite, negative ? -d : d};
+}
+
+std::optional<double> decimalOfText(const QString& text)
+{
+    const DecimalReading r = readDecimalText(text);
+    if (r.kind != DecimalReading::Finite)
+        return std::nullopt;
+    return r.value;
+}
+
+std::optional<double> decimalOf(const Json& value)
+{
+    if (value.is_number()) {
+        const double d = value.get<double>();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    if (value.is_null())
+        return std::nullopt;
+    return decimalOfText(textForm(value));
+}
+
+std::int64_t cents(double value)
+{
+    const double product = std::round(value * 100.0);
+    // NaN fails both comparisons; -2^63 itself is a valid 64-bit value.
+    if (!(product >= -kTwoPow63 && product < kTwoPow63))
+        throw std::range_error("cents: not a finite amount within 64 bits: " + std::to_string(value));
+    return static_cast<std::int64_t>(product);
+}
+
+std::int64_t cents(const Json& value)
+{
+    if (value.is_null())
+        return 0;
+    if (value.is_number())
+        return cents(value.get<double>());
+    const QString text = textForm(value);
+    const DecimalReading r = readDecimalText(text);
+    if (r.kind == DecimalReading::NonFinite)
+        throw std::range_error("cents: not a finite amount: " + text.toStdString());
+    return r.kind == DecimalReading::Finite ? cents(r.value) : 0;
+}
+
+double eur(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
+
+QString pieceNumber(const Json& value)
+{
+    // jsonId reads exactly this way (a number truncated, none beyond 64 bits, a text parsed
+    // as a whole number); booleans, lists and maps have no integer text either.
+    const std::int64_t n = jsonId(value).value_or(0);
+    return QString::number(n).rightJustified(6, u'0');
+}
+
+QString fixed2(double value)
+{
+    if (!std::isfinite(value))
+        return ecmaNumberText(value);
+    const double m = std::fabs(value);
+    if (!(m < 1e21))
+        return ecmaNumberText(value);
+    const QString digits = QString::fromLatin1(fixed2Magnitude(m));
+    return value < 0 ? u'-' + digits : digits;
+}
+
+} // namespace kv

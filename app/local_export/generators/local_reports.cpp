@@ -1,0 +1,602 @@
+#include "local_export/generators/local_reports.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+#include "models/json_tools.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+const Json& emptyRecord()
+{
+    static const Json empty = Json::object();
+    return empty;
+}
+
+// 2^63 as a double: no amount in cents reaches it.
+constexpr double kCentsBound = 9223372036854775808.0;
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+} // namespace
+
+// ---- readers ---------------------------------------------------------------------------
+
+std::optional<std::int64_t> idOf(const Json* value)
+{
+    if (json::absent(value))
+        return std::nullopt;
+    return jsonId(*value);
+}
+
+QString textOfValue(const Json* value)
+{
+    if (json::absent(value))
+        return {};
+    return json::textOf(value);
+}
+
+std::optional<QString> nonEmptyText(const Json* value)
+{
+    QString text = textOfValue(value);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool flagOf(const Json* value)
+{
+    if (json::absent(value))
+        return false;
+    if (value->is_boolean())
+        return value->get<bool>();
+    if (value->is_number_integer() || value->is_number_unsigned())
+        return value->get<std::int64_t>() == 1;
+    if (value->is_number_float())
+        return value->get<double>() == 1.0;
+    if (value->is_string()) {
+        const std::string& s = value->get_ref<const std::string&>();
+        return s == "1" || s == "true";
+    }
+    return false;
+}
+
+std::int64_t amountCents(const Json* value)
+{
+    if (json::absent(value))
+        return 0;
+    const std::optional<double> amount = decimalOf(*value);
+    if (!amount)
+        return 0;
+    const double product = std::round(*amount * 100.0);
+    if (!(product > -kCentsBound && product < kCentsBound))
+        return 0;
+    return static_cast<std::int64_t>(product);
+}
+
+// ---- order -----------------------------------------------------------------------------
+
+int compareText(const QString& a, const QString& b)
+{
+    // Qt compares two UTF-16 strings code unit by code unit when case-sensitive.
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int compareKeys(std::span<const SortValue> a, std::span<const SortValue> b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int c = 0;
+        if (const auto* x = std::get_if<std::int64_t>(&a[i]); x && std::holds_alternative<std::int64_t>(b[i])) {
+            const std::int64_t y = std::get<std::int64_t>(b[i]);
+            c = *x < y ? -1 : (*x > y ? 1 : 0);
+        } else if (std::holds_alternative<QString>(a[i]) && std::holds_alternative<QString>(b[i])) {
+            c = compareText(std::get<QString>(a[i]), std::get<QString>(b[i]));
+        } else {
+            // Callers give every position one kind; a mix orders numbers first.
+            c = std::holds_alternative<std::int64_t>(a[i]) ? -1 : 1;
+        }
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+int naturalCompare(const QString& a, const QString& b)
+{
+    const auto runs = [](const QString& text) {
+        std::vector<QStringView> out;
+        qsizetype start = 0;
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            if (i == text.size() || isDigit(text[i]) != isDigit(text[i - 1])) {
+                out.push_back(QStringView(text).mid(start, i - start));
+                start = i;
+            }
+        }
+        return out;
+    };
+    const auto asNumber = [](QStringView run) -> std::optional<std::int64_t> {
+        if (run.isEmpty() || !isDigit(run[0]))
+            return std::nullopt;
+        bool ok = false;
+        const qlonglong v = run.toLongLong(&ok);
+        return ok ? std::optional<std::int64_t>(v) : std::nullopt;
+    };
+    const auto ra = runs(a);
+    const auto rb = runs(b);
+    const std::size_t n = std::min(ra.size(), rb.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto na = asNumber(ra[i]);
+        const auto nb = asNumber(rb[i]);
+        int c = 0;
+        if (na && nb)
+            c = *na < *nb ? -1 : (*na > *nb ? 1 : 0);
+        else
+            c = compareText(ra[i].toString(), rb[i].toString());
+        if (c != 0)
+            return c;
+    }
+    return ra.size() < rb.size() ? -1 : (ra.size() > rb.size() ? 1 : 0);
+}
+
+std::optional<QString> dbDateTime(const Json* value)
+{
+    if (json::absent(value))
+        return std::nullopt;
+    const QString text = textOfValue(value);
+    const auto parsed = json::parseIsoDate(text);
+    if (!parsed || !parsed->isValid())
+        return text;
+    const QDateTime utc = parsed->toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    const auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
+    return QString::number(d.year()) + u'-' + two(d.month()) + u'-' + two(d.day()) + u' ' + two(t.hour()) + u':'
+           + two(t.minute()) + u':' + two(t.second());
+}
+
+// ---- ledger lines ----------------------------------------------------------------------
+
+const Json& LedgerLine::entry() const { return *m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].record; }
+const Json& LedgerLine::line() const { return *m_owner->m_lineFacts[m_line].record; }
+
+std::int64_t LedgerLine::number() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].number; }
+std::int64_t LedgerLine::entryId() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].id; }
+const QString& LedgerLine::date() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].date; }
+
+const Json& LedgerLine::journal() const
+{
+    const Json* j = m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].journal;
+    return j ? *j : emptyRecord();
+}
+
+const QString& LedgerLine::journalCode() const
+{
+    return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].journalCode;
+}
+
+const QString& LedgerLine::journalType() const
+{
+    return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].journalType;
+}
+
+const Json* LedgerLine::period() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].period; }
+
+std::optional<std::int64_t> LedgerLine::entryThirdPartyId() const
+{
+    return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].thirdPartyId;
+}
+
+const Json* LedgerLine::entryThirdParty() const { return m_owner->thirdParty(entryThirdPartyId()); }
+
+std::optional<QString> LedgerLine::etpName() const
+{
+    if (!entryThirdPartyId())
+        return std::nullopt;
+    if (const Json* tp = entryThirdParty())
+        if (auto name = nonEmptyText(fieldOf(*tp, "name")))
+            return name;
+    if (const Json* embedded = fieldOf(entry(), "third_party"); embedded && embedded->is_object())
+        return nonEmptyText(fieldOf(*embedded, "name"));
+    return std::nullopt;
+}
+
+std::int64_t LedgerLine::lineId() const { return m_owner->m_lineFacts[m_line].id; }
+std::int64_t LedgerLine::position() const { return m_owner->m_lineFacts[m_line].position; }
+std::optional<std::int64_t> LedgerLine::accountId() const { return m_owner->m_lineFacts[m_line].accountId; }
+
+const Json& LedgerLine::account() const
+{
+    const Json* a = m_owner->m_lineFacts[m_line].account;
+    return a ? *a : emptyRecord();
+}
+
+const QString& LedgerLine::accountNumber() const
+{
+    return m_owner->accountFacts(m_owner->m_lineFacts[m_line].account).number;
+}
+
+const QString& LedgerLine::accountLabel() const
+{
+    return m_owner->accountFacts(m_owner->m_lineFacts[m_line].account).label;
+}
+
+QString LedgerLine::label() const
+{
+    if (auto own = nonEmptyText(fieldOf(line(), "label")))
+        return *own;
+    return textOfValue(fieldOf(entry(), "label"));
+}
+
+std::int64_t LedgerLine::debit() const { return m_owner->m_lineFacts[m_line].debit; }
+std::int64_t LedgerLine::credit() const { return m_owner->m_lineFacts[m_line].credit; }
+
+// ---- the generator ---------------------------------------------------------------------
+
+void LocalReports::RecordIndex::add(const Json* record, std::optional<std::int64_t> id)
+{
+    if (!id) {
+        if (noId)
+            order[*noId] = record;
+        else {
+            noId = order.size();
+            order.push_back(record);
+        }
+        return;
+    }
+    const auto it = position.constFind(*id);
+    if (it != position.constEnd()) {
+        order[*it] = record;
+        return;
+    }
+    position.insert(*id, order.size());
+    order.push_back(record);
+}
+
+const Json* LocalReports::RecordIndex::find(std::optional<std::int64_t> id) const
+{
+    if (!id)
+        return noId ? order[*noId] : nullptr;
+    const auto it = position.constFind(*id);
+    return it == position.constEnd() ? nullptr : order[*it];
+}
+
+LocalReports::LocalReports(const LocalDataset& data, ExportText text, ExportFormats formats,
+                           std::optional<QString> from, std::optional<QString> to, Json params)
+    : m_data(data), m_text(std::move(text)), m_formats(std::move(formats)), m_from(std::move(from)),
+      m_to(std::move(to)), m_params(params.is_object() ? std::move(params) : Json::object())
+{
+    if (const Json* fy = m_data.entry("fiscal_year"); fy && fy->is_object()) {
+        m_fiscalYear = fy;
+        m_fyStart = dayOf(fieldOf(*fy, "starts_on") ? *fieldOf(*fy, "starts_on") : Json()).value_or(QString());
+        m_fyEnd = dayOf(fieldOf(*fy, "ends_on") ? *fieldOf(*fy, "ends_on") : Json()).value_or(QString());
+        if (const Json* periods = fieldOf(*fy, "periods"); periods && periods->is_array())
+            for (const Json& p : *periods)
+                if (p.is_object())
+                    m_periods.add(&p, idOf(fieldOf(p, "id")));
+    }
+    const auto fill = [this](std::string_view name, RecordIndex& index) {
+        for (const Json* record : m_data.records(name))
+            index.add(record, idOf(fieldOf(*record, "id")));
+    };
+    fill("accounts", m_accounts);
+    fill("journals", m_journals);
+    fill("third_parties", m_thirdParties);
+    fill("vat_codes", m_vatCodes);
+    const Json* company = m_data.entry("company");
+    m_pack = company && company->is_object() ? textOfValue(fieldOf(*company, "country_pack")).toUpper() : QString();
+    if (m_pack.isEmpty())
+        m_pack = u"BE"_s;
+}
+
+std::optional<QString> LocalReports::fyCode() const
+{
+    return m_fiscalYear ? nonEmptyText(fieldOf(*m_fiscalYear, "code")) : std::nullopt;
+}
+
+QString LocalReports::param(const QString& name, const QString& fallback) const
+{
+    const QString value = textOfValue(fieldOf(m_params, json::toUtf8(name)));
+    return value.isEmpty() ? fallback : value;
+}
+
+const Json& LocalReports::journal(std::optional<std::int64_t> id) const
+{
+    const Json* j = m_journals.find(id);
+    return j ? *j : emptyRecord();
+}
+
+const Json* LocalReports::accountById(std::optional<std::int64_t> id) const { return m_accounts.find(id); }
+const Json* LocalReports::thirdParty(std::optional<std::int64_t> id) const { return m_thirdParties.find(id); }
+const Json* LocalReports::vatCode(std::optional<std::int64_t> id) const { return m_vatCodes.find(id); }
+
+const LocalReports::AccountFacts& LocalReports::accountFacts(const Json* account) const
+{
+    static const AccountFacts none;
+    if (!account)
+        return none;
+    auto it = m_accountFacts.find(account);
+    if (it == m_accountFacts.end())
+        it = m_accountFacts.insert(account,
+                                   {textOfValue(fieldOf(*account, "number")), textOfValue(fieldOf(*account, "label"))});
+    return *it;
+}
+
+void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& out) const
+{
+    for (const Json* entry : m_data.records(name)) {
+        EntryFacts facts;
+        facts.record = entry;
+        facts.number = idOf(fieldOf(*entry, "number")).value_or(0);
+        facts.id = idOf(fieldOf(*entry, "id")).value_or(0);
+        facts.date = dayOf(fieldOf(*entry, "entry_date") ? *fieldOf(*entry, "entry_date") : Json()).value_or(QString());
+        const Json* embeddedJournal = fieldOf(*entry, "journal");
+        if (embeddedJournal && !embeddedJournal->is_object())
+            embeddedJournal = nullptr;
+        std::optional<std::int64_t> journalId = idOf(fieldOf(*entry, "journal_id"));
+        if (!journalId && embeddedJournal)
+            journalId = idOf(fieldOf(*embeddedJournal, "id"));
+        facts.journal = m_journals.find(journalId);
+        const auto journalField = [&](std::string_view key) {
+            if (facts.journal)
+                if (auto own = nonEmptyText(fieldOf(*facts.journal, key)))
+                    return *own;
+            return embeddedJournal ? textOfValue(fieldOf(*embeddedJournal, key)) : QString();
+        };
+        facts.journalCode = journalField("code");
+        facts.journalType = journalField("type");
+        facts.period = m_periods.find(idOf(fieldOf(*entry, "period_id")));
+        facts.thirdPartyId = idOf(fieldOf(*entry, "third_party_id"));
+        if (!facts.thirdPartyId)
+            if (const Json* tp = fieldOf(*entry, "third_party"); tp && tp->is_object())
+                facts.thirdPartyId = idOf(fieldOf(*tp, "id"));
+        const auto entryIndex = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.push_back(std::move(facts));
+        const Json* lines = fieldOf(*entry, "lines");
+        if (!lines || !lines->is_array())
+            continue;
+        for (const Json& line : *lines) {
+            if (!line.is_object())
+                continue;
+            LineFacts l;
+            l.record = &line;
+            l.entry = entryIndex;
+            const Json* embedded = fieldOf(line, "account");
+            if (embedded && !embedded->is_object())
+                embedded = nullptr;
+            l.accountId = idOf(fieldOf(line, "account_id"));
+            if (!l.accountId && embedded)
+                l.accountId = idOf(fieldOf(*embedded, "id"));
+            l.account = m_accounts.find(l.accountId);
+            if (!l.account)
+                l.account = embedded;
+            l.debit = amountCents(fieldOf(line, "debit"));
+            l.credit = amountCents(fieldOf(line, "credit"));
+            l.id = idOf(fieldOf(line, "id")).value_or(0);
+            l.position = idOf(fieldOf(line, "position")).value_or(0);
+            out.emplace_back(this, static_cast<std::uint32_t>(m_lineFacts.size()));
+            m_lineFacts.push_back(l);
+        }
+    }
+}
+
+const std::vector<LedgerLine>& LocalReports::allLines() const
+{
+    if (!m_allLines) {
+        m_allLines.emplace();
+        buildLines("entries", *m_allLines);
+    }
+    return *m_allLines;
+}
+
+const std::vector<LedgerLine>& LocalReports::otherYearLines() const
+{
+    if (!m_otherLines) {
+        allLines(); // the fiscal year's entries come first in the tables
+        m_otherLines.emplace();
+        buildLines("other_entries", *m_otherLines);
+    }
+    return *m_otherLines;
+}
+
+std::vector<LedgerLine> LocalReports::lines(const std::optional<QString>& from, const std::optional<QString>& to) const
+{
+    std::vector<LedgerLine> out;
+    for (const LedgerLine& l : allLines()) {
+        if (from && compareText(l.date(), *from) < 0)
+            continue;
+        if (to && compareText(l.date(), *to) > 0)
+            continue;
+        out.push_back(l);
+    }
+    return out;
+}
+
+void LocalReports::requireEntries() const
+{
+    if (!m_fiscalYear)
+        throw LocalDataMissing(u"fiscal_year"_s);
+    const Json* cached = m_data.entry("entries_cached");
+    if (!cached || !cached->is_boolean() || !cached->get<bool>())
+        throw LocalDataMissing(u"entries"_s);
+}
+
+bool LocalReports::isFinal(const Report& report) const
+{
+    if (report.finalMark)
+        return *report.finalMark;
+    if (!m_fiscalYear)
+        return false;
+    if (flagOf(fieldOf(*m_fiscalYear, "is_closed")))
+        return true;
+    bool any = false;
+    for (const Json* p : m_periods.order) {
+        const auto number = idOf(fieldOf(*p, "number"));
+        if (number == 0 || number == 99)
+            continue;
+        const QString first = dayOf(fieldOf(*p, "starts_on") ? *fieldOf(*p, "starts_on") : Json()).value_or(QString());
+        const QString last = dayOf(fieldOf(*p, "ends_on") ? *fieldOf(*p, "ends_on") : Json()).value_or(QString());
+        if (compareText(first, end()) > 0 || compareText(last, start()) < 0)
+            continue;
+        any = true;
+        if (!flagOf(fieldOf(*p, "is_locked")))
+            return false;
+    }
+    return any;
+}
+
+std::optional<Report> LocalReports::report(const QString& code) const
+{
+    if (code == u"journals" || code == u"purchases" || code == u"sales" || code == u"financial"
+        || code == u"miscellaneous")
+        return journalBook(code);
+    if (code == u"general-ledger")
+        return generalLedger();
+    if (code == u"trial-balance")
+        return trialBalance();
+    if (code == u"balance-by-period")
+        return balanceByPeriod();
+    if (code == u"financial-statements")
+        return financialStatements();
+    if (code == u"customer-balance")
+        return balance(u"customer"_s);
+    if (code == u"supplier-balance")
+        return balance(u"supplier"_s);
+    if (code == u"aged-customers")
+        return aged(u"customer"_s);
+    if (code == u"aged-suppliers")
+        return aged(u"supplier"_s);
+    if (code == u"third-parties")
+        return sheets();
+    if (code == u"accounts")
+        return accountsReport();
+    if (code == u"fixed-assets")
+        return fixedAssets();
+    if (code == u"documents")
+        return documents();
+    if (code == u"bank-statements")
+        return bankStatements();
+    if (code == u"vat-summary")
+        return vatSummary();
+    if (code == u"vat-declaration")
+        return vatDeclaration();
+    if (code == u"customer-listing")
+        return customerListing();
+    return std::nullopt;
+}
+
+Report LocalReports::titled(const QString& code, const QString& orientation) const
+{
+    Report report(code, m_text(u"types."_s + code + u".label"_s));
+    report.orientation = orientation;
+    return report;
+}
+
+const QHash<std::int64_t, QString>& LocalReports::entryReferences() const
+{
+    if (m_entryReferences)
+        return *m_entryReferences;
+    m_entryReferences.emplace();
+    for (std::string_view name : {std::string_view("entries"), std::string_view("other_entries")}) {
+        for (const Json* entry : m_data.records(name)) {
+            const auto id = idOf(fieldOf(*entry, "id"));
+            if (!id)
+                continue; // nothing ever asks for the entry of no id
+            const Json* embedded = fieldOf(*entry, "journal");
+            if (embedded && !embedded->is_object())
+                embedded = nullptr;
+            std::optional<std::int64_t> journalId = idOf(fieldOf(*entry, "journal_id"));
+            if (!journalId && embedded)
+                journalId = idOf(fieldOf(*embedded, "id"));
+            QString code = nonEmptyText(fieldOf(journal(journalId), "code"))
+                               .value_or(embedded ? textOfValue(fieldOf(*embedded, "code")) : QString());
+            const Json* number = fieldOf(*entry, "number");
+            m_entryReferences->insert(*id, code + u' ' + pieceNumber(number ? *number : Json()));
+        }
+    }
+    return *m_entryReferences;
+}
+
+QString LocalReports::entryReferenceOf(const Json& record) const
+{
+    std::optional<std::int64_t> id = idOf(fieldOf(record, "journal_entry_id"));
+    if (!id)
+        if (const Json* embedded = fieldOf(record, "journal_entry"); embedded && embedded->is_object())
+            id = idOf(fieldOf(*embedded, "id"));
+    if (!id)
+        return {};
+    return entryReferences().value(*id);
+}
+
+LocalReports::VatPrefixes LocalReports::vatPrefixes() const
+{
+    if (m_pack == u"FR")
+        return {{u"445"_s}, {u"445"_s}};
+    if (m_pack == u"LU")
+        return {{u"461"_s}, {u"421"_s}};
+    return {{u"451"_s}, {u"411"_s}};
+}
+
+std::optional<QString> LocalReports::nonDeductibleVatAccount() const
+{
+    if (m_pack == u"BE")
+        return u"640200"_s;
+    return std::nullopt;
+}
+
+bool LocalReports::startsWithAny(const QString& text, const QStringList& prefixes)
+{
+    for (const QString& p : prefixes)
+        if (!p.isEmpty() && text.startsWith(p))
+            return true;
+    return false;
+}
+
+QString LocalReports::rateLabel(const Json* rate)
+{
+    const double value = json::absent(rate) ? 0.0 : decimalOf(*rate).value_or(0.0);
+    QString text = fixed2(value);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == u"-0")
+        text = u"0"_s;
+    return text;
+}
+
+std::vector<const Json*> LocalReports::sortedPeriods() const
+{
+    std::vector<const Json*> out = m_periods.order;
+    std::stable_sort(out.begin(), out.end(), [](const Json* a, const Json* b) {
+        return idOf(fieldOf(*a, "number")).value_or(0) < idOf(fieldOf(*b, "number")).value_or(0);
+    });
+    return out;
+}
+
+std::vector<const Json*> LocalReports::sortedAccounts() const
+{
+    if (!m_data.sourceAt(u"accounts"_s))
+        throw LocalDataMissing(u"accounts"_s);
+    std::vector<const Json*> out = m_data.records("accounts");
+    std::stable_sort(out.begin(), out.end(), [](const Json* a, const Json* b) {
+        return compareText(textOfValue(fieldOf(*a, "number")), textOfValue(fieldOf(*b, "number"))) < 0;
+    });
+    return out;
+}
+
+QString LocalReports::periodLabel(const LedgerLine& line) const
+{
+    const Json* p = line.period();
+    return p ? textOfValue(fieldOf(*p, "label")) : QString();
+}
+
+} // namespace kv

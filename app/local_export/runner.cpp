@@ -1,0 +1,140 @@
+#include "local_export/runner.h"
+
+#include <QCborMap>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QProcess>
+
+#include <qcoro/qcorosignal.h>
+
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+
+#include <sys/prctl.h>
+
+#include "local_export/export_values.h"
+#include "local_export/runner_io.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+class ExportRun : public QObject {
+    Q_OBJECT
+public:
+    QProcess process;
+    ExportFrameReader reader;
+    bool complete = false;
+    Json answer;
+    std::exception_ptr failure;
+
+    void finish(Json value, std::exception_ptr error)
+    {
+        if (complete)
+            return;
+        complete = true;
+        answer = std::move(value);
+        failure = std::move(error);
+        process.disconnect(this);
+        // Resumes the waiting job from the event loop, never from inside a QProcess signal
+        // whose sender the job is about to destroy.
+        QMetaObject::invokeMethod(this, &ExportRun::done, Qt::QueuedConnection);
+    }
+
+    void read(const ExportProgress& onProgress)
+    {
+        reader.feed(process.readAllStandardOutput());
+        while (!complete) {
+            const std::optional<QCborValue> message = reader.next();
+            if (!message)
+                return;
+            if (!message->isMap())
+                continue;
+            const QCborMap map = message->toMap();
+            if (map.contains(u"p"_s) && !map.value(u"p"_s).isNull()) {
+                const QCborValue step = map.value(u"s"_s);
+                if (onProgress)
+                    onProgress(map.value(u"p"_s).toDouble(), step.isString() ? step.toString() : QString());
+            } else if (map.contains(u"ok"_s)) {
+                finish(jsonOf(map.value(u"ok"_s)), nullptr);
+            } else if (map.contains(u"err"_s)) {
+                const QCborValue text = map.value(u"err"_s);
+                finish({}, std::make_exception_ptr(LocalExportWorkerFailed(
+                               (text.isString() ? text.toString() : text.toDiagnosticNotation()).toStdString())));
+            }
+        }
+    }
+
+Q_SIGNALS:
+    void done();
+};
+
+} // namespace
+
+void ExportCancelToken::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    const std::vector<std::function<void()>> actions = m_actions;
+    for (const std::function<void()>& action : actions)
+        action();
+}
+
+QString exportWorkerProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"kestravon-export-worker"_s);
+}
+
+QCoro::Task<Json> runExport(Json job, ExportProgress onProgress, ExportCancelToken& token, QString program)
+{
+    if (token.cancelled())
+        throw LocalExportCancelled();
+    auto run = std::make_shared<ExportRun>();
+    QProcess& process = run->process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The worker ends with the program, however the program ends.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const QByteArray frame = exportFrame(cborOf(job));
+    ExportRun* raw = run.get();
+    QObject::connect(&process, &QProcess::started, raw, [raw, frame] {
+        raw->process.write(frame);
+        raw->process.closeWriteChannel();
+    });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, raw, [raw, onProgress] { raw->read(onProgress); });
+    QObject::connect(&process, &QProcess::finished, raw, [raw, onProgress](int code, QProcess::ExitStatus status) {
+        raw->read(onProgress);
+        const std::string what = status == QProcess::CrashExit ? "the export worker crashed"
+                                                               : "the export worker ended without an answer (exit code "
+                                                                     + std::to_string(code) + ")";
+        raw->finish({}, std::make_exception_ptr(LocalExportWorkerFailed(what)));
+    });
+    QObject::connect(&process, &QProcess::errorOccurred, raw, [raw](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            raw->finish({}, std::make_exception_ptr(LocalExportWorkerFailed("the export worker cannot be started: "
+                                                                       + raw->process.errorString().toStdString())));
+    });
+    std::weak_ptr<ExportRun> weak = run;
+    token.onCancel([weak] {
+        const std::shared_ptr<ExportRun> live = weak.lock();
+        if (!live)
+            return;
+        if (live->process.state() != QProcess::NotRunning)
+            live->process.kill();
+        live->finish({}, std::make_exception_ptr(LocalExportCancelled()));
+    });
+    process.start(program, QStringList{}, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (!run->complete)
+        co_await qCoro(raw, &ExportRun::done);
+    if (run->failure)
+        std::rethrow_exception(run->failure);
+    co_return Json(run->answer);
+}
+
+} // namespace kv
+
+#include "runner.moc"

@@ -1,0 +1,624 @@
+#include "local_export/writers/pdf_renderer.h"
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "local_export/writers/pdf_layout.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+QByteArray winAnsiBytes(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t')
+            out += ' ';
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u > 0xFF)
+            out += '?';
+        else
+            out += static_cast<char>(u);
+    }
+    return out;
+}
+
+namespace {
+
+struct Rgb {
+    float r, g, b;
+};
+constexpr Rgb rgb(unsigned hex)
+{
+    return {((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f, (hex & 0xFF) / 255.0f};
+}
+constexpr Rgb kInk = rgb(0x0F172A);
+constexpr Rgb kSlate700 = rgb(0x334155);
+constexpr Rgb kSlate600 = rgb(0x475569);
+constexpr Rgb kSlate500 = rgb(0x64748B);
+constexpr Rgb kSlate400 = rgb(0x94A3B8);
+constexpr Rgb kSlate300 = rgb(0xCBD5E1);
+constexpr Rgb kSlate200 = rgb(0xE2E8F0);
+constexpr Rgb kPassed = rgb(0x059669);
+constexpr Rgb kFailed = rgb(0xDC2626);
+
+enum class Face { Regular, Bold, Italic, BoldItalic };
+enum class Align { Left, Centre, Right };
+
+Face faceOf(bool bold, bool italic)
+{
+    return bold ? (italic ? Face::BoldItalic : Face::Bold) : (italic ? Face::Italic : Face::Regular);
+}
+
+struct Rule {
+    double width;
+    Rgb colour;
+};
+
+// The weight, slant, colours and rules of a table row by its kind.
+struct RowStyle {
+    bool bold = false;
+    bool italic = false;
+    Rgb colour = kInk;
+    std::optional<Rgb> background;
+    std::optional<Rule> top;
+    std::optional<Rule> bottom;
+};
+
+RowStyle rowStyleOf(const QString& kind)
+{
+    const Rule light{0.28, kSlate200};
+    if (kind == u"group")
+        return {true, false, kInk, rgb(0xF1F5F9), std::nullopt, Rule{0.43, kSlate300}};
+    if (kind == u"head")
+        return {true, false, kInk, std::nullopt, Rule{0.43, kSlate400}, std::nullopt};
+    if (kind == u"sub")
+        return {true, false, kInk, std::nullopt, Rule{0.57, kInk}, light};
+    if (kind == u"total")
+        return {true, false, kInk, rgb(0xE8EEF5), Rule{1, kInk}, Rule{1, kInk}};
+    if (kind == u"carry")
+        return {true, true, kInk, rgb(0xF8FAFC), Rule{0.57, kInk}, Rule{0.57, kInk}};
+    if (kind == u"muted")
+        return {false, true, kSlate500, std::nullopt, std::nullopt, light};
+    if (kind == u"entrytotal")
+        return {false, true, kSlate600, std::nullopt, std::nullopt, light};
+    return {false, false, kInk, std::nullopt, std::nullopt, light};
+}
+
+const RowStyle kHeaderRowStyle{true, false, kInk, rgb(0xF1F5F9), Rule{0.7, kInk}, Rule{0.7, kInk}};
+
+struct HaruErrors {
+    HPDF_STATUS error = HPDF_OK;
+    HPDF_STATUS detail = HPDF_OK;
+};
+
+// Records the library's first error; the canvas turns it into PdfError at its next check.
+void HPDF_STDCALL recordHaruError(HPDF_STATUS error, HPDF_STATUS detail, void* user)
+{
+    auto* errors = static_cast<HaruErrors*>(user);
+    if (errors->error == HPDF_OK) {
+        errors->error = error;
+        errors->detail = detail;
+    }
+}
+
+// libharu's document with top-down coordinates (points from the page's top-left corner).
+class Canvas {
+public:
+    Canvas() : m_doc(HPDF_New(&recordHaruError, &m_errors))
+    {
+        if (!m_doc)
+            throw PdfError("the PDF library could not start a document");
+        HPDF_SetCompressionMode(m_doc, HPDF_COMP_ALL);
+        static constexpr std::array<const char*, 4> kFaces{"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                                                           "Helvetica-BoldOblique"};
+        for (std::size_t i = 0; i < kFaces.size(); ++i)
+            m_fonts[i] = HPDF_GetFont(m_doc, kFaces[i], "WinAnsiEncoding");
+        HPDF_SetCurrentEncoder(m_doc, "WinAnsiEncoding");
+        check("loading the fonts");
+    }
+    ~Canvas()
+    {
+        // libharu frees a page's saved graphics states only as they are restored, and refuses
+        // every call once it has raised an error: a build that failed halfway clears the error
+        // and closes what it opened (a text object may be left open then).
+        if (m_page && (m_saves > 0 || m_textOpen)) {
+            HPDF_ResetError(m_doc);
+            HPDF_Page_EndText(m_page);
+            for (; m_saves > 0; --m_saves)
+                HPDF_Page_GRestore(m_page);
+        }
+        HPDF_Free(m_doc);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void check(const char* step) const
+    {
+        if (m_errors.error != HPDF_OK)
+            throw PdfError(QString::asprintf("PDF library error 0x%04X (detail %u) while %s",
+                                             static_cast<unsigned>(m_errors.error),
+                                             static_cast<unsigned>(m_errors.detail), step)
+                               .toStdString());
+    }
+
+    void info(HPDF_InfoType type, const QByteArray& value) { HPDF_SetInfoAttr(m_doc, type, value.constData()); }
+
+    void newPage(double width, double height)
+    {
+        endText();
+        m_page = HPDF_AddPage(m_doc);
+        forgetState();
+        HPDF_Page_SetWidth(m_page, static_cast<HPDF_REAL>(width));
+        HPDF_Page_SetHeight(m_page, static_cast<HPDF_REAL>(height));
+        m_height = height;
+        check("adding a page");
+    }
+
+    double width(Face face, double size, const QByteArray& text) const
+    {
+        if (text.isEmpty())
+            return 0;
+        const HPDF_TextWidth w = HPDF_Font_TextWidth(font(face), reinterpret_cast<const HPDF_BYTE*>(text.constData()),
+                                                     static_cast<HPDF_UINT>(text.size()));
+        return w.width * size / 1000.0;
+    }
+
+    // One line of text in a box `lineHeight` high whose top is `top`.
+    void text(Face face, double size, Rgb colour, double x, double top, double lineHeight, const QByteArray& bytes,
+              double wordSpace = 0)
+    {
+        if (bytes.isEmpty())
+            return;
+        // Helvetica's ascender and descender (718 and -207 per 1000) centred in the line box.
+        const double baseline = top + (lineHeight - 0.925 * size) / 2 + 0.718 * size;
+        // Texts in a row share one text object, and the font and colour are set only when they
+        // change: a table page is thousands of texts.
+        if (!m_textOpen) {
+            HPDF_Page_BeginText(m_page);
+            m_textOpen = true;
+        }
+        if (!m_fill || m_fill->r != colour.r || m_fill->g != colour.g || m_fill->b != colour.b) {
+            HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
+            m_fill = colour;
+        }
+        if (m_font != font(face) || m_size != size) {
+            HPDF_Page_SetFontAndSize(m_page, font(face), static_cast<HPDF_REAL>(size));
+            m_font = font(face);
+            m_size = size;
+        }
+        if (wordSpace != 0)
+            HPDF_Page_SetWordSpace(m_page, static_cast<HPDF_REAL>(wordSpace));
+        HPDF_Page_TextOut(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - baseline),
+                          bytes.constData());
+        if (wordSpace != 0)
+            HPDF_Page_SetWordSpace(m_page, 0);
+    }
+
+    // Ends the open text object, before anything that is not text.
+    void endText()
+    {
+        if (m_textOpen)
+            HPDF_Page_EndText(m_page);
+        m_textOpen = false;
+    }
+
+    // One line aligned in a box of `boxWidth`; clipped to it when it does not fit.
+    void line(Face face, double size, Rgb colour, double x, double top, double boxWidth, double lineHeight,
+              const QByteArray& bytes, Align align)
+    {
+        const double w = width(face, size, bytes);
+        double left = x;
+        if (align == Align::Right)
+            left = x + boxWidth - w;
+        else if (align == Align::Centre)
+            left = x + (boxWidth - w) / 2;
+        if (w <= boxWidth) {
+            text(face, size, colour, left, top, lineHeight, bytes);
+            return;
+        }
+        // Too wide: its start shows, whatever the alignment (an amount keeps its leading digits).
+        clip(x, top, boxWidth, lineHeight);
+        text(face, size, colour, x, top, lineHeight, bytes);
+        restore();
+    }
+
+    // The lines a text wraps into at `boxWidth`: broken at line feeds, then after the last space
+    // that fits, a word longer than the box broken where it fills it.
+    std::vector<QByteArray> wrap(Face face, double size, const QByteArray& bytes, double boxWidth) const
+    {
+        std::vector<QByteArray> out;
+        for (const QByteArray& paragraph : bytes.split('\n')) {
+            QByteArray rest = paragraph;
+            if (rest.isEmpty()) {
+                out.emplace_back();
+                continue;
+            }
+            while (!rest.isEmpty()) {
+                const auto* data = reinterpret_cast<const HPDF_BYTE*>(rest.constData());
+                const auto len = static_cast<HPDF_UINT>(rest.size());
+                const auto w = static_cast<HPDF_REAL>(std::max(boxWidth, 1.0));
+                HPDF_REAL real = 0;
+                HPDF_UINT n = HPDF_Font_MeasureText(font(face), data, len, w, static_cast<HPDF_REAL>(size), 0, 0,
+                                                    HPDF_TRUE, &real);
+                if (n == 0)
+                    n = HPDF_Font_MeasureText(font(face), data, len, w, static_cast<HPDF_REAL>(size), 0, 0, HPDF_FALSE,
+                                              &real);
+                n = std::max<HPDF_UINT>(n, 1);
+                QByteArray taken = rest.left(n);
+                while (taken.size() > 1 && taken.endsWith(' '))
+                    taken.chop(1);
+                out.push_back(taken);
+                // The spaces at a break belong to neither line.
+                rest = rest.mid(n);
+                while (rest.startsWith(' '))
+                    rest.remove(0, 1);
+            }
+        }
+        return out;
+    }
+
+    void fill(Rgb colour, double x, double top, double w, double h)
+    {
+        endText();
+        HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
+        m_fill = colour;
+        HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
+                            static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
+        HPDF_Page_Fill(m_page);
+    }
+
+    void rule(const Rule& r, double x, double y, double w)
+    {
+        endText();
+        if (!m_stroke || m_stroke->width != r.width || m_stroke->colour.r != r.colour.r
+            || m_stroke->colour.g != r.colour.g || m_stroke->colour.b != r.colour.b) {
+            HPDF_Page_SetLineWidth(m_page, static_cast<HPDF_REAL>(r.width));
+            HPDF_Page_SetRGBStroke(m_page, r.colour.r, r.colour.g, r.colour.b);
+            m_stroke = r;
+        }
+        HPDF_Page_MoveTo(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - y));
+        HPDF_Page_LineTo(m_page, static_cast<HPDF_REAL>(x + w), static_cast<HPDF_REAL>(m_height - y));
+        HPDF_Page_Stroke(m_page);
+    }
+
+    void clip(double x, double top, double w, double h)
+    {
+        endText();
+        HPDF_Page_GSave(m_page);
+        ++m_saves;
+        HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
+                            static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
+        HPDF_Page_Clip(m_page);
+        HPDF_Page_EndPath(m_page);
+    }
+    void restore()
+    {
+        endText();
+        if (HPDF_Page_GRestore(m_page) == HPDF_OK)
+            --m_saves;
+        // The restored graphics state has the font and colour of before.
+        forgetState();
+    }
+
+    QByteArray save()
+    {
+        endText();
+        HPDF_SaveToStream(m_doc);
+        check("saving the document");
+        QByteArray out(static_cast<qsizetype>(HPDF_GetStreamSize(m_doc)), Qt::Uninitialized);
+        HPDF_UINT32 size = static_cast<HPDF_UINT32>(out.size());
+        HPDF_ResetStream(m_doc);
+        HPDF_ReadFromStream(m_doc, reinterpret_cast<HPDF_BYTE*>(out.data()), &size);
+        check("reading the saved document");
+        out.truncate(size);
+        return out;
+    }
+
+private:
+    HPDF_Font font(Face face) const { return m_fonts[static_cast<std::size_t>(face)]; }
+    void forgetState()
+    {
+        m_fill.reset();
+        m_stroke.reset();
+        m_font = nullptr;
+        m_size = 0;
+    }
+
+    HaruErrors m_errors;
+    HPDF_Doc m_doc;
+    std::array<HPDF_Font, 4> m_fonts{};
+    HPDF_Page m_page = nullptr;
+    double m_height = 0;
+    int m_saves = 0;
+    bool m_textOpen = false;
+    std::optional<Rgb> m_fill;
+    std::optional<Rule> m_stroke;
+    HPDF_Font m_font = nullptr;
+    double m_size = 0;
+};
+
+// Draws the pages PdfLayout made, with the page header and footer.
+class PageDrawer {
+public:
+    PageDrawer(Canvas& canvas, const PdfGeometry& geometry, const PdfMeta& meta, const ExportText& text)
+        : m_canvas(canvas), m_geometry(geometry), m_meta(meta), m_text(text)
+    {}
+
+    void page(const PdfPage& page, int number, int pages)
+    {
+        m_canvas.newPage(m_geometry.pageWidth, m_geometry.pageHeight);
+        const double x = PdfGeometry::kMarginLeft;
+        const double headerTop = PdfGeometry::kMarginTop;
+        header(x, headerTop);
+        const double bodyTop = headerTop + PdfGeometry::kHeaderBox + PdfGeometry::kGap;
+        m_canvas.clip(x, bodyTop, m_geometry.usable, m_geometry.capacity);
+        double y = bodyTop;
+        const double bodyBottom = bodyTop + m_geometry.capacity;
+        for (const PdfBlock& block : page.blocks) {
+            if (y >= bodyBottom)
+                break;
+            y += draw(block, x, y, bodyTop);
+        }
+        m_canvas.restore();
+        footer(x, bodyTop + m_geometry.capacity + PdfGeometry::kGap, number, pages);
+        m_canvas.check("drawing a page");
+    }
+
+private:
+    QByteArray bytes(const QString& text) const { return winAnsiBytes(pdfSafe(text)); }
+
+    void header(double x, double top)
+    {
+        const double usable = m_geometry.usable;
+        const double leftW = usable * 54 / 100;
+        const double rightW = usable - leftW;
+        const double rightX = x + leftW;
+
+        // Left: the name (with the legal form unless the name ends with it), address, identifiers.
+        const QString legal = m_meta.identity.legalForm.value_or(QString()).trimmed();
+        const QByteArray name = bytes(m_meta.identity.name);
+        const double nameW = m_canvas.width(Face::Bold, 11, name);
+        const bool withLegal = !legal.isEmpty() && !m_meta.identity.name.trimmed().toLower().endsWith(legal.toLower());
+        if (withLegal) {
+            m_canvas.clip(x, top, leftW, 14);
+            m_canvas.text(Face::Bold, 11, kInk, x, top, 14, name);
+            // On the name's baseline: the smaller text sits lower in the same line box.
+            const double baselineShift = (11 - 8) * (0.718 - 0.925 / 2);
+            m_canvas.text(Face::Regular, 8, kInk, x + nameW + m_canvas.width(Face::Regular, 8, " "),
+                          top + baselineShift, 14, bytes(legal));
+            m_canvas.restore();
+        } else {
+            m_canvas.line(Face::Bold, 11, kInk, x, top, leftW, 14, name, Align::Left);
+        }
+        const QString address = m_meta.identity.address.isEmpty() ? u" "_s : m_meta.identity.address;
+        m_canvas.line(Face::Regular, 7, kSlate700, x, top + 14, leftW, 9, bytes(address), Align::Left);
+        QStringList ids;
+        if (!m_meta.identity.enterpriseNumber.isEmpty())
+            ids.append(m_text(u"identity.enterprise_number_short"_s) + u' ' + m_meta.identity.enterpriseNumber);
+        if (m_meta.identity.vatNumber && !m_meta.identity.vatNumber->isEmpty())
+            ids.append(m_text(u"identity.vat_short"_s) + u' ' + *m_meta.identity.vatNumber);
+        ids.append(m_meta.identity.registerLine);
+        QStringList kept;
+        for (const QString& part : ids)
+            if (!part.trimmed().isEmpty())
+                kept.append(part);
+        m_canvas.line(Face::Regular, 7, kSlate700, x, top + 23, leftW, 9, bytes(kept.join(u" · "_s)), Align::Left);
+
+        // Right: the title on at most two lines, the year and period, the subtitle and currency.
+        std::vector<QByteArray> title = m_canvas.wrap(Face::Bold, 12, bytes(m_meta.title), rightW);
+        title.resize(std::min<std::size_t>(title.size(), 2));
+        double y = top;
+        for (const QByteArray& l : title) {
+            m_canvas.line(Face::Bold, 12, kInk, rightX, y, rightW, 14, l, Align::Right);
+            y += 14;
+        }
+        y = std::max(y, top + 14.0);
+        QStringList year;
+        if (m_meta.fiscalYearCode)
+            year.append(m_text(u"fiscal_year"_s, {{u"code"_s, *m_meta.fiscalYearCode}}));
+        if (m_meta.periodLabel)
+            year.append(*m_meta.periodLabel);
+        m_canvas.line(Face::Regular, 7.5, kSlate700, rightX, y, rightW, 9.75, bytes(year.join(u" · "_s)), Align::Right);
+        QStringList sub;
+        if (!m_meta.subtitle.isEmpty())
+            sub.append(m_meta.subtitle);
+        sub.append(m_text(u"currency"_s, {{u"currency"_s, m_meta.identity.currency}}));
+        m_canvas.line(Face::Regular, 7.5, kSlate700, rightX, y + 9.75, rightW, 9.75, bytes(sub.join(u" · "_s)),
+                      Align::Right);
+
+        m_canvas.rule({0.85, kInk}, x, top + PdfGeometry::kHeaderBox, usable);
+    }
+
+    void footer(double x, double top, int number, int pages)
+    {
+        const double usable = m_geometry.usable;
+        m_canvas.rule({0.57, kSlate400}, x, top, usable);
+        const double y = top + 1.2 * kMm;
+        const double lineH = 6.3 * 1.3;
+        const double leftW = usable * 40 / 100;
+        const double centreW = usable * 46 / 100;
+        const double rightW = usable - leftW - centreW;
+
+        m_canvas.line(Face::Regular, 6.3, kSlate600, x, y, leftW, lineH, bytes(m_meta.editedLine), Align::Left);
+        if (m_meta.firmName && !m_meta.firmName->isEmpty())
+            m_canvas.line(Face::Regular, 6.3, kSlate600, x, y + lineH, leftW, lineH, bytes(*m_meta.firmName),
+                          Align::Left);
+
+        const double centreX = x + leftW;
+        const QByteArray status = bytes(m_text(m_meta.isFinal ? u"final_document"_s : u"provisional_document"_s));
+        const QByteArray print = bytes(u" · "_s + m_text(u"fingerprint"_s, {{u"hash"_s, m_meta.fingerprint.left(16)}}));
+        const double statusW = m_canvas.width(Face::Bold, 6.3, status);
+        const double whole = statusW + m_canvas.width(Face::Regular, 6.3, print);
+        const double start = centreX + std::max(0.0, (centreW - whole) / 2);
+        m_canvas.clip(centreX, y, centreW, lineH);
+        m_canvas.text(Face::Bold, 6.3, kInk, start, y, lineH, status);
+        m_canvas.text(Face::Regular, 6.3, kSlate600, start + statusW, y, lineH, print);
+        m_canvas.restore();
+        if (!m_meta.deviceMention.isEmpty())
+            m_canvas.line(Face::BoldItalic, 6.3, kInk, centreX, y + lineH, centreW, lineH, bytes(m_meta.deviceMention),
+                          Align::Centre);
+
+        const QString page =
+            m_text(u"page_of"_s, {{u"page"_s, std::int64_t(number)}, {u"pages"_s, std::int64_t(pages)}});
+        m_canvas.line(Face::Regular, 6.3, kSlate600, x + leftW + centreW, y, rightW, lineH, bytes(page), Align::Right);
+    }
+
+    // A paragraph of wrapped lines; the height it took. Justified lines stretch their spaces,
+    // except the last line before each line feed and at the end.
+    double lines(Face face, double size, Rgb colour, double x, double top, double boxWidth, double lineHeight,
+                 const QString& text, Align align = Align::Left, bool justify = false)
+    {
+        double y = top;
+        for (const QByteArray& paragraph : winAnsiBytes(text).split('\n')) {
+            const std::vector<QByteArray> wrapped = m_canvas.wrap(face, size, paragraph, boxWidth);
+            for (std::size_t i = 0; i < wrapped.size(); ++i) {
+                const QByteArray& l = wrapped[i];
+                const qsizetype spaces = l.count(' ');
+                if (justify && i + 1 < wrapped.size() && spaces > 0) {
+                    const double ws = (boxWidth - m_canvas.width(face, size, l)) / static_cast<double>(spaces);
+                    m_canvas.text(face, size, colour, x, y, lineHeight, l, std::max(0.0, ws));
+                } else {
+                    m_canvas.line(face, size, colour, x, y, boxWidth, lineHeight, l, align);
+                }
+                y += lineHeight;
+            }
+        }
+        return y - top;
+    }
+
+    double draw(const PdfBlock& block, double x, double top, double bodyTop)
+    {
+        const double usable = m_geometry.usable;
+        switch (block.kind) {
+        case PdfBlock::Kind::Spacer:
+            return block.height;
+        case PdfBlock::Kind::NoData:
+            m_canvas.line(Face::Regular, 9, kSlate600, x, bodyTop + 10 * kMm, usable, 12, winAnsiBytes(block.texts[0]),
+                          Align::Centre);
+            return block.height;
+        case PdfBlock::Kind::Heading:
+            return lines(Face::Bold, 9.5, kInk, x, top, usable, 9.5 * 1.3, block.texts[0]) + 1 * kMm;
+        case PdfBlock::Kind::Note:
+            return lines(Face::Italic, 6.8, kSlate600, x, top, usable, 6.8 * 1.3, block.texts[0]) + 1 * kMm;
+        case PdfBlock::Kind::Paragraph:
+            return lines(Face::Regular, 8, kInk, x, top, usable, 12.5, block.texts[0], Align::Left, true) + 2 * kMm;
+        case PdfBlock::Kind::Pair: {
+            const double padX = 1.4 * kMm, padY = 1.1 * kMm;
+            const double labelW = 0.32 * usable - 2.8 * kMm;
+            const double valueW = usable - 2 * padX - labelW;
+            const double a = lines(Face::Regular, 8, kSlate600, x + padX, top + padY, labelW, 10, block.texts[0]);
+            const double b = lines(Face::Bold, 8, kInk, x + padX + labelW, top + padY, valueW, 10, block.texts[1]);
+            const double h = std::max(a, b) + 2 * padY;
+            m_canvas.rule({0.28, kSlate200}, x, top + h, usable);
+            return h + 0.28;
+        }
+        case PdfBlock::Kind::Check: {
+            const double padX = 1.4 * kMm, padY = 1 * kMm;
+            const double markW = 9 * kMm;
+            const double labelW = 0.38 * usable;
+            const double detailW = usable - 2 * padX - markW - labelW;
+            const QByteArray mark = !block.verdict ? "i" : (*block.verdict ? "OK" : "!");
+            const Rgb markColour = !block.verdict ? kSlate500 : (*block.verdict ? kPassed : kFailed);
+            m_canvas.line(Face::Bold, 7.5, markColour, x + padX, top + padY, markW, 9.375, mark, Align::Centre);
+            const double a = lines(Face::Bold, 7.5, kInk, x + padX + markW, top + padY, labelW, 9.375, block.texts[0]);
+            const double b =
+                lines(Face::Regular, 7.5, kInk, x + padX + markW + labelW, top + padY, detailW, 9.375, block.texts[1]);
+            const double h = std::max(a, b) + 2 * padY;
+            m_canvas.rule({0.28, kSlate200}, x, top + h, usable);
+            return h + 0.28;
+        }
+        case PdfBlock::Kind::TableHeader:
+            return tableRow(block, x, top, kHeaderRowStyle, true);
+        case PdfBlock::Kind::TableRow:
+            return tableRow(block, x, top, rowStyleOf(block.rowKind), false);
+        }
+        return block.height;
+    }
+
+    double tableRow(const PdfBlock& block, double x, double top, const RowStyle& style, bool header)
+    {
+        const PdfTableLook& look = *block.table;
+        const double usable = m_geometry.usable;
+        const double padX = 3.12, padY = 1.76;
+        const double font = look.font;
+        const double lineH = font * 1.25;
+        const Face face = faceOf(style.bold, style.italic);
+        const bool oneLine = block.fixed && !header;
+
+        // The cells' lines first: a wrapping row is as high as its tallest cell.
+        std::vector<std::vector<QByteArray>> cells;
+        std::size_t most = 1;
+        for (qsizetype j = 0; j < block.texts.size(); ++j) {
+            const double w = block.span ? usable : look.widths[static_cast<std::size_t>(j)];
+            const QByteArray text = winAnsiBytes(block.texts[j]);
+            cells.push_back(oneLine ? std::vector<QByteArray>{text} : m_canvas.wrap(face, font, text, w - 2 * padX));
+            most = std::max(most, cells.back().size());
+        }
+        const double height = oneLine ? look.rowHeight : std::max(look.rowHeight, most * lineH + 3.6);
+
+        if (style.background)
+            m_canvas.fill(*style.background, x, top, usable, height);
+        double cellX = x;
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            const double w = block.span ? usable : look.widths[j];
+            const QString& kind = block.span ? QString() : look.kinds[j];
+            const Align align =
+                !block.span && (kind == u"money" || kind == u"amount" || kind == u"int") ? Align::Right : Align::Left;
+            double y = top + padY;
+            for (const QByteArray& l : cells[j]) {
+                m_canvas.line(face, font, style.colour, cellX + padX, y, w - 2 * padX, lineH, l, align);
+                y += lineH;
+            }
+            cellX += w;
+        }
+        if (style.top)
+            m_canvas.rule(*style.top, x, top, usable);
+        if (style.bottom)
+            m_canvas.rule(*style.bottom, x, top + height, usable);
+        return height;
+    }
+
+    Canvas& m_canvas;
+    const PdfGeometry& m_geometry;
+    const PdfMeta& m_meta;
+    const ExportText& m_text;
+};
+
+} // namespace
+
+PdfRenderer::PdfRenderer(ExportFormats formats, ExportText text)
+    : m_formats(std::move(formats)), m_text(std::move(text))
+{}
+
+QByteArray PdfRenderer::build(const Report& report, const PdfMeta& meta, const WriterYield& yield) const
+{
+    const PdfGeometry geometry = PdfGeometry::of(report.orientation);
+    PdfLayout layout(m_formats, m_text, geometry);
+    const std::vector<PdfPage> pages = layout.paginate(report, yield);
+
+    Canvas canvas;
+    canvas.info(HPDF_INFO_TITLE, winAnsiBytes(pdfSafe(meta.title) + u" · "_s + pdfSafe(meta.identity.name)));
+    canvas.info(HPDF_INFO_AUTHOR, winAnsiBytes(pdfSafe(meta.editedLine)));
+    canvas.info(HPDF_INFO_CREATOR, "Kestravon");
+    canvas.info(HPDF_INFO_SUBJECT, winAnsiBytes(u"SHA-256 "_s + meta.fingerprint));
+    canvas.check("writing the document information");
+
+    PageDrawer drawer(canvas, geometry, meta, m_text);
+    const int count = static_cast<int>(pages.size());
+    for (int i = 0; i < count; ++i) {
+        drawer.page(pages[static_cast<std::size_t>(i)], i + 1, count);
+        if ((i + 1) % 20 == 0)
+            pulse(yield);
+    }
+    pulse(yield);
+    return canvas.save();
+}
+
+} // namespace kv

@@ -1,0 +1,60 @@
+#pragma once
+// What the fixed tones (util/tone.h) and the few other colours of fixed meaning look like. They
+// stay the same in every theme, light or dark; anything that follows the theme takes a palette
+// role instead (theme/palette.h).
+#include <QColor>
+
+#include "theme/theme_catalogue.h"
+#include "util/hue.h"
+#include "util/tone.h"
+
+namespace kv {
+
+constexpr Argb toneArgb(Tone tone)
+{
+    switch (tone) {
+    case Tone::green:
+        return 0xFF15803D;
+    case Tone::amber:
+        return 0xFFB45309;
+    case Tone::red:
+        return 0xFFB91C1C;
+    case Tone::slate:
+        break;
+    case Tone::violet:
+        return 0xFF7C3AED;
+    case Tone::teal:
+        return 0xFF0F766E;
+    case Tone::blue:
+        return 0xFF0369A1;
+    }
+    return 0xFF5B6472;
+}
+// Built from its parts so that a constant made of a tone is a constant too (no start-up order).
+constexpr QColor toneColour(Tone tone)
+{
+    const Argb c = toneArgb(tone);
+    return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), int(c >> 24));
+}
+
+inline QColor hueColour(Hue hue) { return QColor::fromRgb(QRgb(0xFF000000u | hueRgb(hue))); }
+// An opaque 0xRRGGBB the service gave (an item's own colour).
+inline QColor opaqueColour(std::uint32_t rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
+
+// Eight tones told apart at a glance, for marks that pair items (the codes that letter ledger
+// lines together), in their fixed order.
+inline constexpr std::uint32_t kLetteringHues[8] = {0x7C3AED, 0x0369A1, 0x15803D, 0xB45309,
+                                                    0x0F766E, 0xBE185D, 0x4338CA, 0x9A3412};
+
+namespace tone {
+// A night blue: the frame around a dossier's company screen.
+inline constexpr Argb kNight = 0xFF0D1325;
+// The dark mouth of the import machine, slightly see-through.
+inline constexpr Argb kMachineMouth = 0xCC121826;
+// Text and icons drawn on a tone or on a picture.
+inline QColor onTone() { return QColor(Qt::white); }
+// A shadow or a veil: black at `opacity` (0 to 1).
+inline QColor shade(double opacity) { return QColor::fromRgbF(0, 0, 0, opacity); }
+} // namespace tone
+
+} // namespace kv

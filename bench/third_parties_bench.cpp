@@ -1,0 +1,158 @@
+// The parties list from the service's answer to its first painted screen, against a plain
+// QTableView over a QStandardItemModel holding the same cells, same run: both read the same
+// JSON text; ours builds the rows the tab paints (balances joined, marks drawn in the cells),
+// the plain one an item per cell. Two sizes show how each grows. Prints the times, the ratio
+// ours/plain (goal: at most 1.0) and the growth from the small size to the large one.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/third_parties/ui/third_party_rows.h"
+#include "kit/grid/data_grid.h"
+#include "kit/grid/grid_layout_store.h"
+#include "util/json_text.h"
+#include "util/preferences.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Answer {
+    std::string parties;
+    std::string balances;
+};
+
+// The two answers of a dossier with `count` customers, as the service writes them.
+Answer makeAnswer(int count)
+{
+    Json parties = Json::array();
+    Json balances = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const bool person = i % 9 == 4;
+        parties.push_back(Json{
+            {"id", 1000 + i},
+            {"type", "customer"},
+            {"code", "K" + std::to_string(10000 + i)},
+            {"name", person ? "Marie Peeters " + std::to_string(i) : "Brouwerij Klant " + std::to_string(i) + " NV"},
+            {"vat_number", person ? Json(nullptr) : Json("BE04" + std::to_string(10000000 + i))},
+            {"country", "BE"},
+            {"category", i % 4 == 0 ? Json(nullptr) : Json("Horeca")},
+            {"is_natural_person", person},
+            {"vies_valid", person ? Json(nullptr) : Json(i % 23 != 11)},
+            {"vies_checked_at", "2025-11-03T08:00:00Z"},
+            {"peppol_registered", i % 3 == 0 ? Json(nullptr) : Json(i % 2 == 0)},
+            {"activity_status", i % 37 == 5 ? "inactive" : "active"},
+            {"activity_checked_at", "2025-11-20T07:30:00Z"},
+        });
+        if (i % 10 != 9)
+            balances.push_back(
+                Json{{"third_party_id", 1000 + i}, {"outstanding", 121.5 + i % 977}, {"open_items", 1 + i % 3}});
+    }
+    return {parties.dump(), balances.dump()};
+}
+
+std::vector<ThirdParty> readParties(const std::string& text)
+{
+    std::vector<ThirdParty> out;
+    const Json json = parseJson(text);
+    out.reserve(json.size());
+    for (const Json& item : json)
+        out.push_back(ThirdParty::fromJson(item));
+    return out;
+}
+
+std::vector<ThirdPartyBalance> readBalances(const std::string& text)
+{
+    std::vector<ThirdPartyBalance> out;
+    for (const Json& item : parseJson(text))
+        out.push_back(ThirdPartyBalance::fromJson(item));
+    return out;
+}
+
+double ours(const Answer& answer)
+{
+    DataGrid grid;
+    grid.resize(1400, 800);
+    grid.setGridId(u"bench_third_parties"_s);
+    grid.setColumns(partyColumns(PartyTableForm::table));
+    grid.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<ThirdParty> parties = readParties(answer.parties);
+    const BalancesById balances = balancesById(readBalances(answer.balances));
+    grid.setRows(std::make_shared<ThirdPartyRows>(PartyTableForm::table, visibleParties(parties, {}), balances,
+                                                  PeppolResults{}, QSet<std::int64_t>{}, true));
+    const QPixmap shot = grid.viewport()->grab();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double plain(const Answer& answer)
+{
+    QTableView view;
+    view.resize(1400, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<ThirdParty> parties = readParties(answer.parties);
+    const BalancesById balances = balancesById(readBalances(answer.balances));
+    auto* model = new QStandardItemModel(int(parties.size()), 8, &view);
+    for (int r = 0; r < int(parties.size()); ++r) {
+        const ThirdParty& p = parties[std::size_t(r)];
+        const auto balance = balances.constFind(p.id);
+        const bool has = balance != balances.constEnd();
+        model->setItem(r, 0, new QStandardItem(p.code));
+        model->setItem(r, 1, new QStandardItem(p.name));
+        model->setItem(r, 2, new QStandardItem(p.isNaturalPerson ? u"Particulier"_s : u"Pro"_s));
+        model->setItem(r, 3, new QStandardItem(p.vatNumber.value_or(QString())));
+        model->setItem(r, 4, new QStandardItem(p.peppolRegistered.value_or(false) ? u"P"_s : QString()));
+        model->setItem(r, 5, new QStandardItem(p.country));
+        auto* items = new QStandardItem;
+        items->setData(has ? qint64(balance->openItems) : 0, Qt::DisplayRole);
+        model->setItem(r, 6, items);
+        auto* outstanding = new QStandardItem;
+        outstanding->setData(has ? balance->outstanding.toDouble() : 0.0, Qt::DisplayRole);
+        model->setItem(r, 7, outstanding);
+    }
+    view.setModel(model);
+    const QPixmap shot = view.viewport()->grab();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The best of a few runs: the first pays for fonts and caches.
+template <typename F>
+double best(F run, const Answer& answer)
+{
+    double least = 1e18;
+    for (int i = 0; i < 5; ++i)
+        least = std::min(least, run(answer));
+    return least;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    GridLayoutStore::instance().setBackend(std::make_shared<PreferencesGridStateBackend>(*new Preferences()));
+    const Answer small = makeAnswer(500);
+    const Answer large = makeAnswer(5000);
+    const double oursSmall = best(ours, small), plainSmall = best(plain, small);
+    const double oursLarge = best(ours, large), plainLarge = best(plain, large);
+    std::printf("%-34s %10s %10s %8s\n", "answer to first paint", "ours", "plain", "ratio");
+    std::printf("%-34s %10.2f %10.2f %8.3f  ms\n", "500 parties", oursSmall, plainSmall, oursSmall / plainSmall);
+    std::printf("%-34s %10.2f %10.2f %8.3f  ms\n", "5,000 parties", oursLarge, plainLarge, oursLarge / plainLarge);
+    std::printf("%-34s %10.2f %10.2f           (10 is linear)\n", "growth 500 -> 5,000", oursLarge / oursSmall,
+                plainLarge / plainSmall);
+    return 0;
+}

@@ -1,0 +1,44 @@
+// A new user tries the dossier list's toolbar buttons whose screens are not there yet: each page
+// says so in French and leads back to the list, by Escape, by its back arrow, or by Alt+Left.
+#include "program_test.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::e2e {
+namespace {
+
+class PlaceholderJourney : public ProgramTest {};
+
+TEST_F(PlaceholderJourney, EveryToolbarPageNotYetThereLeadsBackToTheList)
+{
+    auto program = start();
+    signInToTheDossierList(*program);
+    if (HasFatalFailure())
+        return;
+    const struct {
+        const char* button;
+        const char* way;
+    } cases[] = {{"team", "Escape"}, {"fidu", "back"}, {"team", "alt+Left"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        qsizetype before = program->logCount();
+        ASSERT_TRUE(tabUntilFocused(*program, QString::fromLatin1(c.button), 60)) << "Tab never reached the button";
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened "), before)) << "no page opened";
+        // The keys go to the page once the keyboard is in it (it moves there as the page slides in).
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus placeholder"), before));
+        desktop.screenshot(QStringLiteral("placeholder-") + QString::fromLatin1(c.button));
+        before = program->logCount();
+        if (QString::fromLatin1(c.way) == u"back") {
+            ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("placeholderBack"), 10)) << "no back arrow";
+            desktop.key(QStringLiteral("space"));
+        } else {
+            desktop.key(QString::fromLatin1(c.way));
+        }
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed "), before))
+            << c.way << " did not leave the page; log in " << program->logFile().toStdString();
+    }
+}
+
+} // namespace
+} // namespace kv::e2e

@@ -1,0 +1,99 @@
+// A new user goes through the customers of the dossier seeded with a thousand parties: the tab
+// lists them, a search narrows them on the service, the inactive chip narrows them here, the
+// aged balance comes at the dossier's books, and one customer ticked in select mode is exported
+// to a CSV file in the program's export folder. Keys from xdotool; what the program shows is
+// read from its "kv.ui" lines, what it asked from the service's request log.
+#include "program_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+
+namespace kv::e2e {
+namespace {
+
+class ThirdPartiesJourney : public ProgramTest {
+protected:
+    bool shows(const Program& program, const QString& pattern, qsizetype after)
+    {
+        return program.waitForLog(QStringLiteral("kv\\.ui: third parties shown ") + pattern, after);
+    }
+    // The first file under the desktop's folders named tiers_customer_*.csv; empty when none.
+    QString exported() const
+    {
+        QDirIterator it(desktop.folder(), {QStringLiteral("tiers_customer_*.csv")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+};
+
+TEST_F(ThirdPartiesJourney, SearchFilterAgedBalanceAndExport)
+{
+    auto program = start({}, QStringLiteral("third-parties"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Brasserie De Smet"));
+    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+
+    // Ctrl+6 shows the tab with the dossier's 602 customers.
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+6"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab third_parties$"), before))
+        << "Ctrl+6 did not show the third parties";
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer inactive off aged off selected 0 ready"), before))
+        << "not the 602 customers; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("third-parties-01-list"));
+
+    // The search goes to the service and narrows the list; emptied, the list is whole again.
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+f"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*thirdPartiesSearch"), before));
+    desktop.type(QStringLiteral("Klant 12"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", base + "/third-parties$", "q=Klant") > 0; }));
+    ASSERT_TRUE(shows(*program, QStringLiteral("([1-9]|[1-9]\\d) kind customer .* ready"), before))
+        << "the search did not narrow the list";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.key(QStringLiteral("BackSpace"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 "), before));
+
+    // The inactive chip keeps the 17 customers the register calls inactive, and lets them go.
+    press(*program, QStringLiteral("thirdPartiesInactive"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("17 kind customer inactive on"), before)) << "the chip did not narrow";
+    desktop.screenshot(QStringLiteral("third-parties-02-inactive"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer inactive off"), before));
+
+    // The aged balance is asked of the service and shows its rows.
+    before = program->logCount();
+    press(*program, QStringLiteral("thirdPartiesAged"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/aged-balance/customer$"); }))
+        << "the aged balance was never asked";
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer inactive off aged [1-9]\\d* selected 0 ready"), before));
+    desktop.screenshot(QStringLiteral("third-parties-03-aged"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer inactive off aged off"), before));
+
+    // Select mode; the first row ticked with Space, then exported.
+    press(*program, QStringLiteral("thirdPartiesSelectMode"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("thirdPartiesGrid"), 40)) << "Tab never reached the list";
+    before = program->logCount();
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer inactive off aged off selected 1 ready"), before))
+        << "Space did not tick the row";
+    desktop.key(QStringLiteral("ctrl+e"));
+    QString file;
+    ASSERT_TRUE(waitUntil([&] { return !(file = exported()).isEmpty(); })) << "no CSV in the export folder";
+    QFile csv(file);
+    ASSERT_TRUE(waitUntil([&] { return csv.size() > 60; }));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3) << file.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF" "code;name;vat_number;vies_valid;country;open_items;outstanding"));
+    desktop.screenshot(QStringLiteral("third-parties-04-exported"));
+}
+
+} // namespace
+} // namespace kv::e2e

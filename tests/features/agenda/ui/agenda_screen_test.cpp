@@ -1,0 +1,314 @@
+// The agenda against the test service, on a machine set to London while the user's zone is
+// Brussels: it opens on the seeded week of 10 March 2025, keeps the latest range when an
+// earlier answer lands last, creates an event from a slot with the fourteen keys in order, keeps
+// the editor open on a refused save, reloads for the deadlines switch and not for the member
+// filter, and deletes from the item menu. Pictures of each view in both themes.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "features/agenda/ui/agenda_screen.h"
+#include "features/agenda/ui/event_editor.h"
+#include "features/agenda/ui/month_grid_view.h"
+#include "features/agenda/ui/time_grid_view.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/pinned_zone.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+using namespace kv::agenda;
+
+namespace {
+
+// Tuesday 11 March 2025, 10:30 in Brussels.
+const QDateTime kNowUtc(QDate(2025, 3, 11), QTime(9, 30), Qt::UTC);
+
+class AgendaScreenTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        m_tz = qgetenv("TZ");
+        qputenv("TZ", "Europe/London");
+        tzset();
+        AppLocale::instance().code.set(u"fr"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+        qputenv("TZ", m_tz);
+        tzset();
+    }
+
+    std::string calendarPath() const { return "/v1/firms/" + seed().firmToken + "/calendar"; }
+    std::vector<kvts::LoggedRequest> calls(const char* method)
+    {
+        // The calendar and its events below it.
+        std::vector<kvts::LoggedRequest> out;
+        for (const auto& r : service().requests())
+            if (r.method == method && r.path.rfind(calendarPath(), 0) == 0)
+                out.push_back(r);
+        return out;
+    }
+
+    AgendaScreen* open()
+    {
+        screen = new AgendaScreen(
+            *api, QString::fromStdString(seed().firmToken), {}, [] { return kNowUtc; }, clock.factory());
+        nav->open(RouteKind::page, screen, {});
+        nav->finishAnimations();
+        settle();
+        return screen;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+            kvtest::drainEvents();
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] { return !screen->loading(); }));
+        kvtest::drainEvents();
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const AgendaItem& item : screen->items())
+            out << item.title();
+        return out;
+    }
+    EventEditor* editor() { return kvtest::topmostOf<EventEditor>(window.get(), nav); }
+    void shoot(const QString& name)
+    {
+        const QString dir = shotDir();
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            EXPECT_TRUE(window->grab().save(dir + u"/agenda-"_s + name + u'-' + theme + u".png"_s));
+        }
+        useTheme(u"papier"_s);
+    }
+
+    Preferences prefs;
+    kvtest::MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    kvtest::FakeClock clock;
+    AgendaScreen* screen = nullptr;
+
+private:
+    QByteArray m_tz;
+};
+
+TEST_F(AgendaScreenTest, OpensOnThisWeekInTheUsersZone)
+{
+    open();
+    const auto gets = calls("GET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].queryValue("from"), std::optional<std::string>("2025-03-10"));
+    EXPECT_EQ(gets[0].queryValue("to"), std::optional<std::string>("2025-03-16"));
+    EXPECT_EQ(gets[0].queryValue("deadlines"), std::optional<std::string>("1"));
+    EXPECT_EQ(screen->state().view, AgendaView::week);
+    EXPECT_TRUE(titles().contains(u"Réunion d'équipe"_s));
+    // 08:00 UTC is 09:00 in Brussels, not 08:00 as London would have it.
+    for (const AgendaItem& item : screen->items())
+        if (item.title() == u"Réunion d'équipe")
+            EXPECT_EQ(item.start(), (WallTime{QDate(2025, 3, 11), 540}));
+    EXPECT_EQ(screen->findChild<QLabel*>(u"agendaTitle"_s)->text(), u"10 mars - 16 mars 2025"_s);
+    shoot(u"week"_s);
+}
+
+TEST_F(AgendaScreenTest, AnOvertakenAnswerNeverReplacesTheLatestRange)
+{
+    open();
+    service().addDelay(calendarPath(), std::chrono::milliseconds(1500), 1);
+    QTest::mouseClick(screen->findChild<QWidget*>(u"agendaNext"_s), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<QWidget*>(u"agendaPrev"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("GET").size() == 3u && api->httpClient()->inFlight() == 0; }));
+    settle();
+    EXPECT_EQ(screen->state().range(), (DayRange{QDate(2025, 3, 10), QDate(2025, 3, 16)}));
+    EXPECT_TRUE(titles().contains(u"Réunion d'équipe"_s));
+    EXPECT_FALSE(screen->loading());
+}
+
+TEST_F(AgendaScreenTest, ASlotClickCreatesTheEventWithTheFourteenKeys)
+{
+    open();
+    auto* grid = screen->findChild<TimeGridView*>();
+    ASSERT_NE(grid, nullptr);
+    QWidget* body = grid->body();
+    // Wednesday's column, the 14:00 line.
+    const double dayWidth = double(body->width() - grid::kGutter - grid::kSpacer) / 7;
+    QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(int(grid::kGutter + 2.5 * dayWidth), int(lineY(14 * 60) + 5)));
+    EventEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->form().date, QDate(2025, 3, 12));
+    EXPECT_EQ(ed->form().from, 14 * 60);
+    shoot(u"editor-new"_s);
+    auto* title = ed->findChild<QLineEdit*>(u"editorTitle"_s);
+    QTest::keyClicks(title, u"Visite client"_s);
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("POST").size() == 1u; }));
+    settle();
+    const kv::Json body0 = kv::Json::parse(calls("POST")[0].body);
+    std::string keys;
+    for (const auto& [k, v] : body0.items())
+        keys += (keys.empty() ? "" : ",") + k;
+    EXPECT_EQ(keys, "title,kind,starts_at,ends_at,all_day,location,notes,company,color,reminder_minutes,done,"
+                    "assigned_to,attendees,notify");
+    EXPECT_EQ(body0["starts_at"], "2025-03-12T13:00:00.000Z");
+    EXPECT_EQ(body0["ends_at"], "2025-03-12T14:00:00.000Z");
+    EXPECT_EQ(calls("GET").size(), 2u); // reloaded after the save
+    EXPECT_TRUE(titles().contains(u"Visite client"_s));
+}
+
+TEST_F(AgendaScreenTest, ARefusedSaveKeepsTheEditorOpenWithTheRedBar)
+{
+    open();
+    screen->createAt({QDate(2025, 3, 12), 10 * 60}, std::nullopt);
+    EventEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClicks(ed->findChild<QLineEdit*>(u"editorTitle"_s), u"Refus"_s);
+    service().forceAnswer(calendarPath(), {.status = 422, .message = "Titre refusé"}, 1);
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(ed) != nullptr; }));
+    EXPECT_FALSE(ed->busy());
+    EXPECT_TRUE(ed->findChild<QPushButton*>(u"editorSave"_s)->isEnabled());
+    EXPECT_EQ(editor(), ed);
+}
+
+TEST_F(AgendaScreenTest, DeadlinesReloadAndTheMemberFilterSendsNothing)
+{
+    open();
+    auto* member = screen->findChild<QComboBox*>(u"agendaMember"_s);
+    ASSERT_NE(member, nullptr);
+    screen->setMemberFilter(seed().admin.id);
+    kvtest::drainEvents();
+    EXPECT_EQ(calls("GET").size(), 1u);
+    EXPECT_FALSE(screen->state().itemsOn(screen->items(), QDate(2025, 3, 11)).empty());
+    for (const AgendaItem& item : screen->state().itemsOn(screen->items(), QDate(2025, 3, 11)))
+        EXPECT_EQ(item.assigneeId(), seed().admin.id);
+
+    QTest::mouseClick(screen->findChild<KvSwitch*>(u"agendaDeadlines"_s), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(calls("GET").size(), 2u);
+    EXPECT_EQ(calls("GET")[1].queryValue("deadlines"), std::optional<std::string>("0"));
+}
+
+TEST_F(AgendaScreenTest, TheItemMenuDeletesWithItsSnack)
+{
+    open();
+    std::optional<AgendaItem> target;
+    for (const AgendaItem& item : screen->items())
+        if (item.title() == u"Rappel acomptes")
+            target = item;
+    ASSERT_TRUE(target);
+    screen->itemMenu(*target, screen->mapToGlobal(QPoint(200, 200)));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        menu = screen->findChild<QMenu*>(u"agendaItemMenu"_s);
+        return menu && menu->isVisible();
+    }));
+    shoot(u"item-menu"_s);
+    QAction* remove = menu->findChild<QAction*>(u"agendaMenu_delete"_s);
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("DELETE").size() == 1u; }));
+    settle();
+    EXPECT_FALSE(titles().contains(u"Rappel acomptes"_s));
+    ASSERT_NE(MessageBar::current(screen), nullptr);
+}
+
+TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalendarMoves)
+{
+    open();
+    ASSERT_TRUE(screen->findChild<QWidget*>(u"agendaSidebar"_s)->isVisible());
+    const auto calls11 = [&] {
+        QStringList out;
+        for (const AgendaItem& item : screen->state().itemsOn(screen->items(), QDate(2025, 3, 11)))
+            out << item.kind();
+        return out;
+    };
+    ASSERT_TRUE(calls11().contains(u"call"_s));
+    auto* call = screen->findChild<QCheckBox*>(u"agendaKind_call"_s);
+    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(8, call->height() / 2)); // on its box
+    kvtest::drainEvents();
+    EXPECT_FALSE(calls11().contains(u"call"_s));
+    QTest::mouseClick(screen->findChild<QWidget*>(u"agendaMemberRow_"_s + QString::number(seed().collaborator.id)),
+                      Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->state().memberFilter, seed().collaborator.id);
+    EXPECT_EQ(calls("GET").size(), 1u); // neither loads
+    shoot(u"sidebar-filtered"_s);
+
+    screen->shiftMiniMonth(1);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->state().miniMonth, QDate(2025, 4, 1));
+    EXPECT_EQ(screen->state().anchor, QDate(2025, 3, 11)); // the main view stays
+    screen->goToDay(QDate(2025, 4, 2));
+    settle();
+    EXPECT_EQ(screen->state().range(), (DayRange{QDate(2025, 3, 31), QDate(2025, 4, 6)}));
+    EXPECT_EQ(calls("GET").size(), 2u);
+
+    // Below 960 px the sidebar gives its room to the grid.
+    window->resize(959, 800);
+    kvtest::drainEvents();
+    EXPECT_FALSE(screen->findChild<QWidget*>(u"agendaSidebar"_s)->isVisible());
+}
+
+TEST_F(AgendaScreenTest, PicturesOfTheOtherViews)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    open();
+    screen->setView(AgendaView::day);
+    settle();
+    shoot(u"day"_s);
+    screen->setView(AgendaView::month);
+    settle();
+    shoot(u"month"_s);
+    screen->setView(AgendaView::team);
+    settle();
+    shoot(u"team"_s);
+    screen->setView(AgendaView::list);
+    settle();
+    shoot(u"list"_s);
+    std::optional<AgendaItem> guests;
+    for (const AgendaItem& item : screen->items())
+        if (item.title() == u"Bilan annuel")
+            guests = item;
+    ASSERT_TRUE(guests);
+    screen->openItem(*guests);
+    EventEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClicks(ed->findChild<QLineEdit*>(u"editorAttendeeInput"_s), u"nouveau@client.be "_s);
+    shoot(u"editor-existing"_s);
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+// The dossier's settings against the test service: the sub-form saves of one section, what a
+// refused save shows and where, the identity card's save, apply and refresh, and pictures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "features/company_data/ui/company_settings_view.h"
+#include "features/dossiers/ui/company_lookup_field.h"
+#include "kit/controls/company_sheet_card.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "support/features.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class CompanySettingsViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"en"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        registry.clear();
+        kvtest::registerEveryFeature(registry);
+        FeatureRegistry::attach(window.get(), &registry);
+        token = seed().dossiers.at(0).publicToken;
+        path = "/v1/companies/" + token;
+    }
+    void TearDown() override
+    {
+        FeatureRegistry::attach(window.get(), nullptr);
+        window.reset();
+        context.reset();
+        kvtest::drainEvents();
+    }
+
+    void open(int section = 0)
+    {
+        const auto company = kvtest::run(api->companies().company(QString::fromStdString(token)));
+        ASSERT_TRUE(company.value.has_value());
+        DossierScope scope;
+        scope.token = DossierToken{company.value->publicToken};
+        scope.company = *company.value;
+        context = std::make_unique<WorkspaceContext>(scope, &registry);
+        context->setInputs({.showFiscalYearDialog = [this](QWidget*, ApiClient&, Company, FiscalYear,
+                                                           QString) -> QCoro::Task<std::optional<bool>> {
+            ++dialogsOpened;
+            co_return std::optional<bool>(dialogAnswer);
+        }});
+        view = new CompanySettingsView(*api, *context);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        ASSERT_TRUE(kvtest::runUntil([&] { return view->query().value().has_value() && !view->query().loading(); }));
+        view->setSection(section);
+        kvtest::drainEvents();
+    }
+    QWidget* subPage(const QString& id) { return view->findChild<QWidget*>(u"sub_"_s + id); }
+    void selectTab(int section, int tab)
+    {
+        auto* card = view->findChild<QWidget*>(section == 2 ? u"vatCard"_s : u"autoEntriesCard"_s);
+        ASSERT_NE(card, nullptr);
+        card->findChild<QTabBar*>(u"subTabs"_s)->setCurrentIndex(tab);
+    }
+    QLineEdit* edit(const QString& id, const QString& key)
+    {
+        kvtest::drainEvents();
+        // The newest: a page drawn again leaves its old fields to a later delete.
+        const QList<QLineEdit*> all = subPage(id)->findChildren<QLineEdit*>(key);
+        return all.isEmpty() ? nullptr : all.last();
+    }
+    void type(QLineEdit* e, const QString& text)
+    {
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    void save(const QString& id)
+    {
+        kvtest::drainEvents();
+        auto* row = subPage(id)->findChild<QWidget*>(u"subSaveRow"_s);
+        ASSERT_NE(row, nullptr);
+        row->findChild<QPushButton*>(u"save"_s)->click();
+    }
+    bool idle()
+    {
+        const bool ok = kvtest::runUntil([&] {
+            for (const auto* table : {&vatSubForms(), &autoEntrySubForms()})
+                for (const SettingsSubForm& f : *table)
+                    if (view->subSaving(f.id()))
+                        return false;
+            return !view->query().loading();
+        });
+        kvtest::drainEvents();
+        return ok;
+    }
+    Json stored()
+    {
+        const auto company = kvtest::run(api->companies().company(QString::fromStdString(token)));
+        return company.value ? company.value->settings : Json();
+    }
+    std::vector<Json> patches()
+    {
+        std::vector<Json> bodies;
+        for (const auto& r : service().requestsTo(path))
+            if (r.method == "PATCH")
+                bodies.push_back(Json::parse(r.body));
+        return bodies;
+    }
+    QString barText() { return MessageBar::current(view) ? MessageBar::current(view)->text() : QString(); }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    FeatureRegistry registry;
+    std::unique_ptr<WorkspaceContext> context;
+    CompanySettingsView* view = nullptr;
+    std::string token;
+    std::string path;
+    int dialogsOpened = 0;
+    bool dialogAnswer = false;
+};
+
+const Json kSettings = Json::parse(R"({"vat": {"office_number": "9", "periodicity": "monthly",
+    "declarant": {"applicable": "1", "company_name": "Old declarant"}, "filer": {"name": "Old filer"}},
+    "auto_entries": {"reconciliation_difference": {"max_amount": "5.00"}}, "miscellaneous": {"kept": true}})");
+
+TEST_F(CompanySettingsViewTest, DeclarantThenFilerSavedQuicklyKeepBoth)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(2);
+    EXPECT_EQ(view->vatRegime(), u"monthly"); // the periodicity of the settings wins
+    selectTab(2, 1);
+    type(edit(u"vat.declarant"_s, u"company_name"_s), u"New declarant"_s);
+    // The first save is held by the service: the second, of the same section, must wait for it.
+    service().addDelay(path, std::chrono::minutes(1), 1);
+    save(u"vat.declarant"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return patches().size() == 1; }));
+    selectTab(2, 3);
+    type(edit(u"vat.filer"_s, u"name"_s), u"New filer"_s);
+    save(u"vat.filer"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(view->subSaving(u"vat.filer"_s));
+    EXPECT_EQ(patches().size(), 1u) << "the second save went out before the first came back";
+    service().releaseDelays();
+    ASSERT_TRUE(idle());
+
+    const std::vector<Json> sent = patches();
+    ASSERT_EQ(sent.size(), 2u);
+    // The filer's save builds on what the declarant's save returned.
+    EXPECT_EQ(sent[1]["settings"]["vat"]["declarant"]["company_name"], Json("New declarant"));
+    EXPECT_EQ(sent[1]["settings"]["vat"]["filer"]["name"], Json("New filer"));
+    // The untouched switch goes back as loaded.
+    EXPECT_EQ(sent[0]["settings"]["vat"]["declarant"]["applicable"], Json("1"));
+    const Json settings = stored();
+    EXPECT_EQ(settings["vat"]["declarant"]["company_name"], Json("New declarant"));
+    EXPECT_EQ(settings["vat"]["filer"]["name"], Json("New filer"));
+    EXPECT_EQ(settings["miscellaneous"]["kept"], Json(true));
+    EXPECT_FALSE(view->subDirty(u"vat.declarant"_s));
+    EXPECT_FALSE(view->subDirty(u"vat.filer"_s));
+}
+
+TEST_F(CompanySettingsViewTest, AnEditOnAnotherTabSurvivesASave)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(2);
+    selectTab(2, 2);
+    type(edit(u"vat.sender_281_50"_s, u"name"_s), u"Typed, not saved"_s);
+    selectTab(2, 1);
+    type(edit(u"vat.declarant"_s, u"company_name"_s), u"Saved"_s);
+    save(u"vat.declarant"_s);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(patches().size(), 1u);
+    EXPECT_FALSE(patches()[0]["settings"]["vat"].contains("sender_281_50"));
+    // The answer and the reload that follows refill the saved page, not the one being edited.
+    EXPECT_TRUE(view->subDirty(u"vat.sender_281_50"_s));
+    EXPECT_EQ(edit(u"vat.sender_281_50"_s, u"name"_s)->text(), u"Typed, not saved");
+    EXPECT_TRUE(view->sectionDirty(2));
+
+    // The header's refresh leaves it too; discard takes every page back.
+    view->findChild<QToolButton*>(u"settingsRefresh"_s)->click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(edit(u"vat.sender_281_50"_s, u"name"_s)->text(), u"Typed, not saved");
+    // The saved page is clean: nothing to discard there.
+    auto* cleanDiscard =
+        subPage(u"vat.declarant"_s)->findChild<QWidget*>(u"subSaveRow"_s)->findChild<QPushButton*>(u"discard"_s);
+    EXPECT_FALSE(cleanDiscard->isEnabled());
+    EXPECT_TRUE(subPage(u"vat.declarant"_s)
+                    ->findChild<QWidget*>(u"subSaveRow"_s)
+                    ->findChild<QPushButton*>(u"save"_s)
+                    ->isEnabled());
+    selectTab(2, 2);
+    kvtest::drainEvents();
+    QPushButton* discard = nullptr;
+    for (QWidget* row : subPage(u"vat.sender_281_50"_s)->findChildren<QWidget*>(u"subSaveRow"_s))
+        if (auto* b = row->findChild<QPushButton*>(u"discard"_s); b && b->isVisible())
+            discard = b;
+    ASSERT_NE(discard, nullptr);
+    discard->click();
+    kvtest::drainEvents();
+    EXPECT_FALSE(view->subDirty(u"vat.sender_281_50"_s));
+    EXPECT_FALSE(view->sectionDirty(2));
+    EXPECT_EQ(edit(u"vat.sender_281_50"_s, u"name"_s)->text(), u"");
+}
+
+TEST_F(CompanySettingsViewTest, ARefusedDeclarantEmailShowsOnItsPageOnly)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(2);
+    selectTab(2, 1);
+    type(edit(u"vat.declarant"_s, u"email"_s), u"not-an-address"_s);
+    save(u"vat.declarant"_s);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(barText(), Strings::of(u"firm.fix_errors"_s));
+    auto* error = subPage(u"vat.declarant"_s)->findChild<QLabel*>(u"emailError"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), u"The declarant's e-mail is not valid.");
+    for (const QString& other : {u"vat.sender_281_50"_s, u"vat.filer"_s, u"vat"_s})
+        EXPECT_EQ(subPage(other)->findChild<QLabel*>(u"emailError"_s), nullptr) << other.toStdString();
+    EXPECT_TRUE(view->subDirty(u"vat.declarant"_s));
+
+    // A refusal filed under "settings" shows under the rows of the page being saved.
+    view->setSection(3);
+    selectTab(3, 2);
+    type(edit(u"auto_entries.reconciliation_difference"_s, u"max_amount"_s), u"cinq"_s);
+    save(u"auto_entries.reconciliation_difference"_s);
+    ASSERT_TRUE(idle());
+    auto* general = subPage(u"auto_entries.reconciliation_difference"_s)->findChild<QLabel*>(u"settingsErrors"_s);
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->text(), u"The maximum difference must be an amount.");
+}
+
+TEST_F(CompanySettingsViewTest, AmountsAreSentWithTwoDecimals)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(3);
+    selectTab(3, 2);
+    EXPECT_EQ(edit(u"auto_entries.reconciliation_difference"_s, u"max_amount"_s)->text(), u"5.00");
+    type(edit(u"auto_entries.reconciliation_difference"_s, u"max_amount"_s), u"1 234,5"_s);
+    save(u"auto_entries.reconciliation_difference"_s);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(patches().size(), 1u);
+    EXPECT_EQ(patches()[0]["settings"]["auto_entries"]["reconciliation_difference"]["max_amount"], Json("1234.50"));
+    EXPECT_FALSE(patches()[0].contains("vat_regime"));
+}
+
+TEST_F(CompanySettingsViewTest, IdentityShowsARefusedVatNumberUnderItsField)
+{
+    open(0);
+    auto* vat = view->findChild<QLineEdit*>(u"vat_number"_s);
+    ASSERT_NE(vat, nullptr);
+    vat->setFocus();
+    vat->selectAll();
+    QTest::keyClicks(vat, u"BE0123456789"_s);
+    EXPECT_TRUE(view->companyDirty());
+    EXPECT_TRUE(view->sectionDirty(0));
+    auto* row = view->findChild<QWidget*>(u"identitySaveRow"_s);
+    row->findChild<QPushButton*>(u"save"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return patches().size() == 1 && !barText().isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(barText(), Strings::of(u"firm.fix_errors"_s));
+    EXPECT_EQ(patches()[0]["vat_number"], Json("BE0123456789"));
+    bool shown = false;
+    for (QWidget* field : view->findChildren<QWidget*>(u"vatNumberField"_s))
+        if (field->isVisible())
+            for (QLabel* label : field->findChildren<QLabel*>())
+                shown = shown || (label->isVisible() && label->text().contains(u"does not exist"_s));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(view->companyDirty());
+}
+
+TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplyStillFills)
+{
+    open(0);
+    auto* detect = view->findChild<CompanyLookupField*>();
+    ASSERT_NE(detect, nullptr);
+
+    // A sheet the register does not know: the form takes it, the dossier stays.
+    Q_EMIT detect->sheetFetched(CompanySheet::fromJson(
+        Json::parse(R"({"name": "Unknown SA", "enterprise_number": "0999999999", "address": {"city": "Liège"}})")));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !barText().isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(view->identity().text(u"name"_s), u"Unknown SA");
+    EXPECT_EQ(view->identity().text(u"city"_s), u"Liège");
+    EXPECT_TRUE(view->companyDirty());
+    const auto applies = [&] {
+        std::vector<Json> bodies;
+        for (const auto& r : service().requestsTo(path + "/apply-sheet"))
+            bodies.push_back(Json::parse(r.body));
+        return bodies;
+    };
+    ASSERT_EQ(applies().size(), 1u);
+    EXPECT_EQ(applies()[0], (Json{{"identifier", "0999999999"}, {"overwrite", true}}));
+
+    // With unsaved edits a known sheet asks first; declining keeps the edits and asks nothing.
+    Q_EMIT detect->sheetFetched(
+        CompanySheet::fromJson(Json::parse(R"({"name": "ACME", "vat_number": "BE0123456749"})")));
+    auto* question = kvtest::topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton*>(u"cancel"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(applies().size(), 1u);
+    EXPECT_EQ(view->identity().text(u"name"_s), u"Unknown SA");
+
+    // Agreeing applies it: the dossier comes back as the register has it.
+    MessageBar::hideCurrent(view);
+    detect = view->findChild<CompanyLookupField*>();
+    Q_EMIT detect->sheetFetched(
+        CompanySheet::fromJson(Json::parse(R"({"name": "ACME", "vat_number": "BE0123456749"})")));
+    question = kvtest::topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton*>(u"confirm"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return applies().size() == 2 && !barText().isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(applies()[1], (Json{{"identifier", "BE0123456749"}, {"overwrite", true}}));
+    EXPECT_EQ(barText(), Strings::of(u"lookup.applied"_s, {{u"name"_s, u"ACME DEMO SA"_s}}));
+    EXPECT_EQ(view->identity().text(u"name"_s), u"ACME DEMO SA");
+    EXPECT_FALSE(view->companyDirty());
+
+    // The sheet card's refresh asks with the dossier's own number.
+    auto* card = view->findChild<CompanySheetCard*>();
+    ASSERT_TRUE(kvtest::runUntil([&] { return card->refreshButton() && card->refreshButton()->isEnabled(); }));
+    MessageBar::hideCurrent(view);
+    card->refreshButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return applies().size() == 3 && !card->isRefreshing(); }));
+    EXPECT_EQ(applies()[2], (Json{{"identifier", "0123456749"}, {"refresh", true}, {"overwrite", true}}));
+    EXPECT_EQ(MessageBar::current(card) ? MessageBar::current(card)->text() : QString(),
+              Strings::of(u"sheet.refreshed"_s));
+}
+
+TEST_F(CompanySettingsViewTest, FiscalYearsOpenTheDialogAndReloadOnlyAfterAChange)
+{
+    open(1);
+    auto* manage = view->findChild<QPushButton*>(u"fyManage"_s);
+    ASSERT_NE(manage, nullptr);
+    const auto reads = [&] {
+        std::size_t n = 0;
+        for (const auto& r : service().requestsTo(path))
+            n += r.method == "GET";
+        return n;
+    };
+    const std::size_t before = reads();
+    manage->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(dialogsOpened, 1);
+    EXPECT_EQ(reads(), before); // closed without a change: nothing reloads
+    dialogAnswer = true;
+    view->findChild<QPushButton*>(u"fyManage"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return reads() == before + 1; }));
+    kvtest::drainEvents();
+    EXPECT_NE(view->findChild<QPushButton*>(u"fyManage"_s), nullptr);
+}
+
+TEST_F(CompanySettingsViewTest, NarrowWindowsShowChipsWithTheirMarks)
+{
+    open(0);
+    window->resize(700, 900);
+    kvtest::drainEvents();
+    auto* chip = view->findChild<QPushButton*>(u"chip_0"_s);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget*>(u"settingsNav"_s)->isVisible());
+    QTest::keyClicks(view->findChild<QLineEdit*>(u"name"_s), u" X"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(chip->text().endsWith(u" •"_s));
+    for (int i = 1; i < CompanySettingsView::kSectionCount; ++i)
+        EXPECT_FALSE(view->findChild<QPushButton*>(u"chip_"_s + QString::number(i))->text().endsWith(u"•"_s)) << i;
+}
+
+TEST_F(CompanySettingsViewTest, Pictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR is not set";
+    QDir().mkpath(shotDir());
+    service().data().setCompanySettings(token, kSettings);
+    for (const QString theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        window->resize(1400, 900);
+        open(0);
+        for (int section = 0; section < 4; ++section) {
+            view->setSection(section);
+            for (const int width : {1400, 719}) {
+                window->resize(width, 900);
+                ASSERT_TRUE(idle());
+                kvtest::runUntil([&] {
+                    auto* card = view->findChild<CompanySheetCard*>();
+                    return !card || !card->isLoading();
+                });
+                kvtest::drainEvents();
+                window->grab().save(shotDir() + u"/company_settings_"_s + QString::number(section) + u"_"_s
+                                    + QString::number(width) + u"_"_s + theme + u".png"_s);
+            }
+        }
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
+} // namespace

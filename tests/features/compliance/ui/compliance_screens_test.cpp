@@ -1,0 +1,431 @@
+// The dossier's status card, the firm's dashboard and the bell with its panel against the
+// in-process test service: what the user does and what the service receives. With KV_SHOT_DIR
+// set, pictures of each in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "features/compliance/ui/compliance_alerts_screen.h"
+#include "features/compliance/ui/compliance_bell.h"
+#include "features/compliance/ui/compliance_view.h"
+#include "features/compliance/ui/notifications_panel.h"
+#include "features/workspace/ui/company_screen.h"
+#include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "services/endpoints/compliance.h"
+#include "support/fake_clock.h"
+#include "support/features.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/recording_desktop.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_registry.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+#include "util/method_channel.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class ComplianceScreensTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        signIn(adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        kvtest::registerFeatures();
+        FeatureRegistry::attach(window.get(), &kvtest::testRegistry());
+    }
+    void TearDown() override
+    {
+        FeatureRegistry::attach(window.get(), nullptr);
+        window.reset();
+        kvtest::drainEvents();
+        FileSaver::instance().attach(nullptr);
+        FileSaver::instance().setSystem(nullptr);
+        FileSaver::instance().setPreferences(nullptr);
+    }
+    void signIn(const QString& token)
+    {
+        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, token);
+    }
+
+    Company dossier(std::size_t index)
+    {
+        const auto company =
+            kvtest::run(api->companies().company(QString::fromStdString(seed().dossiers.at(index).publicToken)));
+        return company.value.value_or(Company{});
+    }
+    template <typename T>
+    T* show(T* page)
+    {
+        nav->open(RouteKind::page, page, {});
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        return page;
+    }
+    std::vector<kvts::LoggedRequest> sent(const std::string& method, const std::string& path)
+    {
+        std::vector<kvts::LoggedRequest> out;
+        for (const auto& r : service().requests())
+            if (r.method == method && r.path == path)
+                out.push_back(r);
+        return out;
+    }
+    QString barText(QWidget* context)
+    {
+        kvtest::runUntil([&] { return MessageBar::current(context) != nullptr; });
+        auto* bar = MessageBar::current(context);
+        if (!bar)
+            return {};
+        QStringList texts;
+        for (QLabel* l : bar->findChildren<QLabel*>())
+            texts << l->text();
+        return texts.join(u' ');
+    }
+    ComplianceAlertsScreen* dashboard(ComplianceBellHost bell = {})
+    {
+        auto* screen = show(new ComplianceAlertsScreen(*api, {.bell = std::move(bell)}));
+        EXPECT_TRUE(kvtest::runUntil([&] { return !screen->loading(); }));
+        return screen;
+    }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+};
+
+// ---- the status card ------------------------------------------------------------------------
+
+TEST_F(ComplianceScreensTest, TwoQuickRefreshesSendOnePost)
+{
+    auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->answer().has_value(); }));
+    const std::string path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/compliance/refresh";
+    service().addDelay(path, std::chrono::milliseconds(200), 1);
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    launch(view->refresh(), u"third press"_s);
+    EXPECT_TRUE(view->refreshing());
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->refreshing(); }));
+    EXPECT_EQ(sent("POST", path).size(), 1u);
+    EXPECT_EQ(barText(view), Strings::of(u"cp.refreshed"_s));
+    EXPECT_TRUE(view->answer()->contains("checked_at"));
+}
+
+TEST_F(ComplianceScreensTest, ARefusedRefreshKeepsTheAnswerAndSaysWhy)
+{
+    auto* view = show(new ComplianceView(*api, dossier(1), nullptr));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->answer().has_value(); }));
+    const Json before = *view->answer();
+    const std::string path = "/v1/companies/" + seed().dossiers.at(1).publicToken + "/compliance/refresh";
+    service().forceAnswer(path, {.status = 503, .body = Json{{"message", "Registre indisponible."}}}, 1);
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->refreshing(); }));
+    EXPECT_EQ(*view->answer(), before);
+    EXPECT_FALSE(view->failed());
+    EXPECT_EQ(barText(view), u"Registre indisponible."_s);
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+}
+
+TEST_F(ComplianceScreensTest, GroupsStandInTwoColumnsFrom980)
+{
+    auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->answer().has_value(); }));
+    auto* scroll = view->findChild<QWidget*>(u"cpScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    const int chrome = view->width() - scroll->width();
+    for (const auto& [body, two] : {std::pair{979, false}, std::pair{980, true}, std::pair{979, false}}) {
+        window->resize(body + chrome + (window->width() - view->width()), 900);
+        ASSERT_TRUE(kvtest::runUntil([&, body = body] { return scroll->width() == body; })) << scroll->width();
+        kvtest::drainEvents();
+        EXPECT_EQ(view->twoColumns(), two) << body;
+        auto* status = view->findChild<QWidget*>(u"cpStatusGroup"_s);
+        auto* peppol = view->findChild<QWidget*>(u"cpPeppolGroup"_s);
+        ASSERT_TRUE(status && peppol);
+        // Side by side the Peppol group starts at the top of the status group; in one list, below it.
+        EXPECT_EQ(peppol->mapTo(view, QPoint()).y() == status->mapTo(view, QPoint()).y(), two) << body;
+    }
+}
+
+// ---- the dashboard --------------------------------------------------------------------------
+
+TEST_F(ComplianceScreensTest, BatchRefreshSendsEveryTargetInRequestsOfAtMost200)
+{
+    signIn(tokenFor(seed().listUser.email));
+    auto* screen = dashboard();
+    screen->setFilter(u"all"_s);
+    ASSERT_EQ(screen->list()->model()->rowCount(), 300);
+    service().clearRequests();
+    launch(screen->refreshBatch(), u"batch"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !screen->refreshing() && !screen->loading(); }));
+    const auto posts = sent("POST", "/v1/compliance/refresh");
+    ASSERT_EQ(posts.size(), 2u);
+    QStringList all;
+    for (const auto& post : posts) {
+        const Json body = Json::parse(post.body);
+        for (const Json& t : body.at("companies"))
+            all << QString::fromStdString(t.get<std::string>());
+    }
+    EXPECT_EQ(Json::parse(posts[0].body).at("companies").size(), 200u);
+    EXPECT_EQ(Json::parse(posts[1].body).at("companies").size(), 100u);
+    EXPECT_EQ(all.size(), 300);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 300);
+    // The service checked 150 of each request at once and queued the rest: the sums are told.
+    EXPECT_EQ(barText(screen), Strings::of(u"cp.dash.batch_done"_s, {{u"done"_s, u"250"_s}, {u"queued"_s, u"50"_s}}));
+
+    // Three chosen dossiers go in one request, in the order they were chosen.
+    screen->setSelecting(true);
+    for (const int row : {5, 1, 3})
+        screen->activate(row);
+    const QStringList chosen = screen->state().selected();
+    ASSERT_EQ(chosen.size(), 3);
+    EXPECT_EQ(screen->refreshButton()->text(), Strings::of(u"cp.dash.refresh_selected"_s, {{u"count"_s, u"3"_s}}));
+    service().clearRequests();
+    QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return !sent("POST", "/v1/compliance/refresh").empty() && !screen->refreshing(); }));
+    const auto one = sent("POST", "/v1/compliance/refresh");
+    ASSERT_EQ(one.size(), 1u);
+    Json expected = Json::array();
+    for (const QString& t : chosen)
+        expected.push_back(t.toStdString());
+    EXPECT_EQ(Json::parse(one[0].body).at("companies"), expected);
+    EXPECT_FALSE(screen->state().selecting());
+}
+
+TEST_F(ComplianceScreensTest, ARefusedBatchKeepsRowsAndSelection)
+{
+    auto* screen = dashboard();
+    screen->setSelecting(true);
+    screen->activate(0);
+    service().forceAnswer("/v1/compliance/refresh", {.status = 422, .body = Json{{"message", "Trop de dossiers."}}}, 1);
+    launch(screen->refreshBatch(), u"batch"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !screen->refreshing(); }));
+    EXPECT_EQ(barText(screen), u"Trop de dossiers."_s);
+    EXPECT_TRUE(screen->state().selecting());
+    EXPECT_EQ(screen->state().selected().size(), 1);
+}
+
+TEST_F(ComplianceScreensTest, SavedExportsAreTheServedBytesAndAnEmptyOneFails)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    kvtest::RecordingDesktop desktop;
+    ChannelMessenger messenger;
+    MethodChannel host{&messenger, ChannelSide::Host, QString(channel_name::files)};
+    QString target;
+    FileSaver& saver = FileSaver::instance();
+    saver.attach(&messenger);
+    saver.setPreferences(&prefs);
+    saver.setSystem(&desktop);
+    host.setMethodCallHandler(MethodChannel::SyncHandler([&target](MethodCall call) {
+        if (call.method == u"saveDialog"_s)
+            return ChannelResult::success(target);
+        return ChannelResult::notImplemented();
+    }));
+
+    auto* screen = dashboard();
+    screen->setFilter(u"all"_s);
+    screen->searchField()->setText(u"  a "_s);
+    for (const QString& format : {u"csv"_s, u"pdf"_s}) {
+        target = folder.filePath(u"export."_s + format);
+        service().clearRequests();
+        launch(screen->exportAs(format), u"export"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !screen->exporting() && QFile::exists(target); }));
+        const auto gets = sent("GET", "/v1/compliance/export");
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].queryValue("q"), "  a "); // sent as typed
+        EXPECT_EQ(gets[0].queryValue("alert"), "all");
+        // The same request answered again: the bytes the service serves.
+        const auto served = kvtest::run(
+            api->compliance().downloadComplianceExport(u"all"_s, std::nullopt, format, u"  a "_s, u"severity"_s));
+        ASSERT_TRUE(served.value.has_value());
+        QFile saved(target);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(served.value->bytes, QCryptographicHash::Sha256));
+        if (format == u"pdf")
+            EXPECT_TRUE(served.value->bytes.startsWith("%PDF-1.4"));
+    }
+    MessageBar::hideCurrent(screen);
+    service().forceAnswer("/v1/compliance/export", {.status = 200, .body = Json(""), .contentType = "text/csv"}, 1);
+    target = folder.filePath(u"empty.csv"_s);
+    launch(screen->exportAs(u"csv"_s), u"export"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !screen->exporting(); }));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(barText(screen).isEmpty());
+}
+
+// ---- the bell and its panel -----------------------------------------------------------------
+
+TEST_F(ComplianceScreensTest, BellHidesOn404AndComesBackAtTheNextTick)
+{
+    kvtest::FakeClock clock;
+    auto* host = show(new QWidget);
+    auto* bell = new ComplianceBell(*api, {.tickers = clock.factory()}, host);
+    bell->show();
+    ASSERT_TRUE(kvtest::runUntil([&] { return bell->unread() > 0; }));
+    EXPECT_EQ(bell->badge(), u"99+"_s);
+    service().forceAnswer("/v1/compliance/notifications", {.status = 404}, 1);
+    clock.advance(std::chrono::seconds(120));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !bell->available(); }));
+    EXPECT_TRUE(bell->isHidden());
+    // A server fault changes nothing.
+    service().forceAnswer("/v1/compliance/notifications", {.status = 500}, 1);
+    clock.advance(std::chrono::seconds(120));
+    kvtest::drainEvents();
+    EXPECT_TRUE(bell->isHidden());
+    clock.advance(std::chrono::seconds(120));
+    ASSERT_TRUE(kvtest::runUntil([&] { return bell->available(); }));
+    EXPECT_FALSE(bell->isHidden());
+}
+
+TEST_F(ComplianceScreensTest, AFailedToggleReloadsTheList)
+{
+    auto* host = show(new QWidget);
+    auto* bell = new ComplianceBell(*api, {}, host);
+    bell->show();
+    launch(bell->open(), u"panel"_s);
+    NotificationsPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<NotificationsPanel*>();
+        return panel && panel->list().loaded();
+    }));
+    const int unread = panel->list().unread();
+    const bool wasRead = notificationRead(panel->list().items().front());
+    service().forceAnswer(wasRead ? "/v1/compliance/notifications/unread" : "/v1/compliance/notifications/read",
+                          {.status = 500}, 1);
+    service().clearRequests();
+    launch(panel->toggleRead(0), u"toggle"_s);
+    // At once, locally; then the refusal brings the service's list back.
+    EXPECT_EQ(panel->list().unread(), unread + (wasRead ? 1 : -1));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !sent("GET", "/v1/compliance/notifications").empty(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return panel->list().unread() == unread; }));
+    EXPECT_EQ(notificationRead(panel->list().items().front()), wasRead);
+}
+
+TEST_F(ComplianceScreensTest, OpeningANotificationMarksItReadAndShowsTheStatusTab)
+{
+    auto* host = show(new QWidget);
+    auto* bell = new ComplianceBell(*api, {}, host);
+    bell->show();
+    QTest::mouseClick(bell, Qt::LeftButton);
+    NotificationsPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<NotificationsPanel*>();
+        return panel && !panel->rows().isEmpty();
+    }));
+    const auto items = panel->list().items();
+    const auto unreadAt = std::find_if(items.begin(), items.end(), [](const Json& n) { return !notificationRead(n); });
+    ASSERT_NE(unreadAt, items.end());
+    const Json item = *unreadAt;
+    service().clearRequests();
+    launch(panel->openItem(int(unreadAt - items.begin())), u"open"_s);
+    CompanyScreen* workspace = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        workspace = window->findChild<CompanyScreen*>();
+        return workspace != nullptr && workspace->tab() == u"compliance"_s;
+    }));
+    const auto reads = sent("POST", "/v1/compliance/notifications/read");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(Json::parse(reads[0].body), (Json{{"ids", Json::array({item.at("id")})}}));
+    EXPECT_EQ(workspace->publicToken(), QString::fromStdString(item.at("company").at("token").get<std::string>()));
+    EXPECT_EQ(window->findChild<NotificationsPanel*>(), nullptr);
+}
+
+TEST_F(ComplianceScreensTest, ARowShowsItsButtonsOnHoverOrFocus)
+{
+    auto* host = show(new QWidget);
+    auto* bell = new ComplianceBell(*api, {}, host);
+    launch(bell->open(), u"panel"_s);
+    NotificationsPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<NotificationsPanel*>();
+        return panel && !panel->rows().isEmpty();
+    }));
+    NotificationRow* row = panel->rows().front();
+    EXPECT_FALSE(row->actionsShown());
+    row->setFocus();
+    kvtest::drainEvents();
+    EXPECT_TRUE(row->actionsShown());
+    panel->setFocus();
+    kvtest::drainEvents();
+    row = panel->rows().front();
+    EXPECT_FALSE(row->actionsShown());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->actionsShown());
+}
+
+// ---- pictures -------------------------------------------------------------------------------
+
+TEST_F(ComplianceScreensTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        for (const auto& [width, name] : {std::pair{1400, u"two-columns"_s}, std::pair{1024, u"one-column"_s}}) {
+            window->resize(width, 900);
+            auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
+            ASSERT_TRUE(kvtest::runUntil([&] { return view->answer().has_value(); }));
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/compliance-card-"_s + name + u"-"_s + theme + u".png"_s);
+            nav->pop();
+            nav->finishAnimations();
+        }
+        window->resize(1400, 900);
+        auto* screen = dashboard();
+        screen->setSelecting(true);
+        screen->activate(0);
+        screen->activate(2);
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/compliance-dashboard-selecting-"_s + theme + u".png"_s);
+        auto* bell = screen->findChild<ComplianceBell*>();
+        ASSERT_NE(bell, nullptr);
+        launch(bell->open(), u"panel"_s);
+        NotificationsPanel* panel = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            panel = window->findChild<NotificationsPanel*>();
+            return panel && !panel->rows().isEmpty();
+        }));
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/compliance-notifications-"_s + theme + u".png"_s);
+        nav->pop();
+        nav->finishAnimations();
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The data-quality tab against the in-process test service: the checks as the service words
+// them (an unknown code among them), a detail unfolded that stays unfolded across a rerun, a
+// check leading to its tab, and the duplicate pairs whose Close after a settled pair reruns
+// the report while a click beside the dialog does not; with KV_SHOT_DIR set, pictures in a
+// light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "features/compliance/ui/duplicate_pairs_dialog.h"
+#include "features/compliance/ui/quality_view.h"
+#include "features/compliance/ui/signed_in_screen_test.h"
+#include "features/documents/logic/document_pair_resolver.h"
+#include "kit/controls/small_controls.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "services/endpoints/documents.h"
+#include "shell/feature_registry.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/wait.h"
+#include "util/async.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class QualityViewTest : public kvtest::SignedInScreenTest {
+protected:
+    void SetUp() override
+    {
+        SignedInScreenTest::SetUp();
+        FeatureRegistry::attach(window.get(), &registry);
+    }
+    void TearDown() override
+    {
+        FeatureRegistry::attach(window.get(), nullptr);
+        SignedInScreenTest::TearDown();
+    }
+
+    // The third dossier holds the seeded look-alike documents.
+    void open(std::size_t dossier = 2)
+    {
+        token = QString::fromStdString(seed().dossiers.at(dossier).publicToken);
+        const auto company = kvtest::run(api->companies().company(token));
+        ASSERT_TRUE(company.value.has_value());
+        view = new QualityView(*api, *company.value, u"Europe/Brussels"_s,
+                               [this](const QString& tab) { openedTabs << tab; });
+        show(view);
+        ASSERT_TRUE(settled());
+    }
+    bool settled()
+    {
+        const bool ok = kvtest::runUntil([&] { return view->query().value().has_value() && !view->query().loading(); });
+        kvtest::drainEvents();
+        return ok;
+    }
+    std::size_t reportLoads() { return service().requestsTo(path("/quality")).size(); }
+    std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
+    QWidget* card(const QString& code) { return view->findChild<QWidget*>(u"qualityCheck_"_s + code); }
+    QPushButton* button(const QString& code, const QString& name)
+    {
+        QWidget* c = card(code);
+        return c ? c->findChild<QPushButton*>(name) : nullptr;
+    }
+    DuplicatePairsDialog* pairsDialog()
+    {
+        DuplicatePairsDialog* dialog = kvtest::topmostOf<DuplicatePairsDialog>(window.get(), nav);
+        if (dialog)
+            kvtest::runUntil([&] { return dialog->pairs().has_value() || dialog->error().has_value(); });
+        kvtest::drainEvents();
+        return dialog;
+    }
+    // The resolver answers as told, after declaring the pair distinct on the service when it
+    // says so.
+    void provideResolver(std::optional<DocumentPairResolver::Answer> answer)
+    {
+        registry.provide(DocumentPairResolver{
+            [this, answer](QObject*, ApiClient& client, Company company, ImportedDocument a,
+                           DuplicateCandidate b) -> QCoro::Task<std::optional<DocumentPairResolver::Answer>> {
+                compared.emplace_back(a.id, b.id);
+                if (answer && answer->dismissed)
+                    co_await client.documents().dismissDocumentDuplicate(company.publicToken, a.id, b.id);
+                co_return answer;
+            }});
+    }
+
+    FeatureRegistry registry;
+    QualityView* view = nullptr;
+    QString token;
+    QStringList openedTabs;
+    std::vector<std::pair<std::int64_t, std::int64_t>> compared;
+};
+
+TEST_F(QualityViewTest, ChecksAsTheServiceWordsThemAndWhereTheyLead)
+{
+    open();
+    const QualityReport& report = *view->query().value();
+    ASSERT_EQ(report.checks.size(), 24u);
+    // The unknown code shows its keys, leads nowhere and takes no click.
+    ASSERT_NE(card(u"ledger_gaps"_s), nullptr);
+    EXPECT_EQ(button(u"ledger_gaps"_s, u"qualityAction"_s), nullptr);
+    QTest::mouseClick(card(u"ledger_gaps"_s), Qt::LeftButton);
+    EXPECT_TRUE(openedTabs.isEmpty());
+    // A check with only a year and a date has nothing to unfold.
+    EXPECT_EQ(button(u"depreciations_unbooked"_s, u"qualityDetailToggle"_s), nullptr);
+    // The hint carries the count and the detail's unmatched.
+    EXPECT_EQ(card(u"bank_pending"_s)->findChild<QLabel*>(u"qualityHint"_s)->text(),
+              u"4 mouvement(s) à traiter, dont 1 sans proposition de rapprochement."_s);
+
+    button(u"bank_balance_mismatch"_s, u"qualityAction"_s)->click();
+    QTest::mouseClick(card(u"depreciations_unbooked"_s), Qt::LeftButton);
+    EXPECT_EQ(openedTabs, (QStringList{u"bank"_s, u"fixed_assets"_s}));
+
+    view->setFilter(quality::Filter::ok);
+    kvtest::drainEvents();
+    EXPECT_EQ(card(u"bank_pending"_s), nullptr);
+    EXPECT_NE(card(u"recurring_entries_due"_s), nullptr);
+}
+
+TEST_F(QualityViewTest, AnUnfoldedDetailStaysUnfoldedAcrossARerun)
+{
+    open();
+    button(u"invoice_lines_without_vat_code"_s, u"qualityDetailToggle"_s)->click();
+    kvtest::drainEvents();
+    const auto samples = [&] {
+        QStringList lines;
+        if (QWidget* c = card(u"invoice_lines_without_vat_code"_s))
+            for (QLabel* l : c->findChildren<QLabel*>(u"qualitySample"_s))
+                lines << l->text();
+        return lines;
+    };
+    ASSERT_EQ(samples().size(), 2);
+    EXPECT_TRUE(samples().front().startsWith(u"VEN 12 · "_s));
+    EXPECT_TRUE(samples().front().endsWith(u" · 05/03/2024"_s));
+
+    const std::size_t before = reportLoads();
+    view->findChild<QPushButton*>(u"qualityRerun"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return reportLoads() == before + 1; }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(view->expanded().contains(u"invoice_lines_without_vat_code"_s));
+    EXPECT_EQ(samples().size(), 2);
+}
+
+TEST_F(QualityViewTest, TheReportRerunsAfterASettledPairClosedWithCloseOnly)
+{
+    open();
+    // Beside the dialog after a settled pair: no rerun.
+    provideResolver(DocumentPairResolver::Answer{.dismissed = true});
+    std::size_t loads = reportLoads();
+    button(u"document_duplicates"_s, u"qualityAction"_s)->click();
+    DuplicatePairsDialog* dialog = pairsDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->pairs()->size(), 4u);
+    QStringList scores;
+    for (QWidget* row : dialog->findChildren<QWidget*>(QRegularExpression(u"^pairRow"_s)))
+        scores << row->findChild<StatusBadge*>(u"pairScore"_s)->label();
+    EXPECT_EQ(scores,
+              (QStringList{u"Similarité 100 %"_s, u"Similarité 90 %"_s, u"Similarité 89 %"_s, u"Similarité 0 %"_s}));
+    dialog->findChild<QWidget*>(u"pairRow3"_s)->findChild<QPushButton*>(u"pairCompare"_s)->click();
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return dialog->changed() && dialog->pairs() && dialog->pairs()->size() == 3u; }));
+    nav->pop(); // the veil
+    kvtest::drainEvents();
+    EXPECT_EQ(reportLoads(), loads);
+
+    // Closed by its button after nothing happened: no rerun either.
+    provideResolver(std::nullopt);
+    QTest::mouseClick(card(u"document_duplicates"_s), Qt::LeftButton);
+    dialog = pairsDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QWidget*>(u"pairRow0"_s)->findChild<QPushButton*>(u"pairCompare"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_FALSE(dialog->changed());
+    kvtest::topmostOf<AlertDialog>(window.get(), nav)->findChild<QPushButton*>(u"pairsClose"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(reportLoads(), loads);
+
+    // A merge, then Close: the report runs again.
+    provideResolver(DocumentPairResolver::Answer{.merged = MergeResult{}});
+    button(u"document_duplicates"_s, u"qualityAction"_s)->click();
+    dialog = pairsDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QWidget*>(u"pairRow0"_s)->findChild<QPushButton*>(u"pairCompare"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->changed(); }));
+    kvtest::topmostOf<AlertDialog>(window.get(), nav)->findChild<QPushButton*>(u"pairsClose"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return reportLoads() == loads + 1; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(compared.size(), 3u);
+}
+
+TEST_F(QualityViewTest, AFailedPairsLoadOffersARetry)
+{
+    open();
+    service().forceStatus(path("/quality/duplicates"), 500, 1);
+    button(u"document_duplicates"_s, u"qualityAction"_s)->click();
+    DuplicatePairsDialog* dialog = pairsDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->error().has_value());
+    EXPECT_TRUE(dialog->refreshButton()->isEnabled());
+    auto* error = dialog->findChild<ErrorMessage*>(u"pairsError"_s);
+    ASSERT_NE(error, nullptr);
+    error->retryButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->pairs().has_value(); }));
+    EXPECT_EQ(dialog->pairs()->size(), 4u);
+}
+
+TEST_F(QualityViewTest, ADossierNotCheckedIsRedAtNoughtOfNought)
+{
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < seed().dossiers.size(); ++i)
+        if (seed().dossiers[i].countryPack != "BE")
+            other = i;
+    open(other);
+    EXPECT_EQ(view->query().value()->total, 0);
+    auto* empty = view->findChild<QLabel*>(u"qualityFilterEmpty"_s);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(view->findChild<QLabel*>(u"qualityOpenLine"_s)->text(), u"Tous les points de contrôle sont au vert."_s);
+}
+
+TEST_F(QualityViewTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    open();
+    provideResolver(std::nullopt);
+    // The first card, so the picture holds its samples.
+    button(u"invoice_lines_without_vat_code"_s, u"qualityDetailToggle"_s)->click();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        view->query().run();
+        ASSERT_TRUE(settled());
+        window->grab().save(dir + u"/quality-detail-"_s + theme + u".png"_s);
+        button(u"document_duplicates"_s, u"qualityAction"_s)->click();
+        ASSERT_NE(pairsDialog(), nullptr);
+        window->grab().save(dir + u"/quality-pairs-"_s + theme + u".png"_s);
+        kvtest::topmostOf<AlertDialog>(window.get(), nav)->findChild<QPushButton*>(u"pairsClose"_s)->click();
+        kvtest::drainEvents();
+    }
+}
+
+} // namespace

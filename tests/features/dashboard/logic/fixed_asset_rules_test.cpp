@@ -1,0 +1,163 @@
+// The fixed-asset register's choices: the fiscal year of a schedule line, the period offered for
+// booking, and what a new asset and a disposal send.
+#include <gtest/gtest.h>
+
+#include "features/dashboard/logic/fixed_asset_rules.h"
+#include "features/dashboard/logic/year_end_rules.h"
+
+using namespace kv;
+using namespace kv::dashboard;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+FiscalYear assetYear(std::int64_t id, const QString& code, QDate start, QDate end)
+{
+    FiscalYear year;
+    year.id = id;
+    year.code = code;
+    year.startsOn = QDateTime(start, QTime(0, 0));
+    year.endsOn = QDateTime(end, QTime(0, 0));
+    return year;
+}
+
+TEST(DashboardFixedAssets, ScheduleLineYearFindsItsFiscalYear)
+{
+    const std::vector<FiscalYear> julyYears{assetYear(1, u"2024-25"_s, {2024, 7, 1}, {2025, 6, 30}),
+                                            assetYear(2, u"2025-26"_s, {2025, 7, 1}, {2026, 6, 30})};
+    const std::vector<FiscalYear> coded{assetYear(7, u"2024"_s, {2024, 1, 1}, {2024, 12, 31}),
+                                        assetYear(8, u"2025"_s, {2023, 1, 1}, {2023, 12, 31})};
+    struct Case {
+        const char* why;
+        const std::vector<FiscalYear>& years;
+        int calendarYear;
+        std::optional<std::int64_t> id;
+    } cases[] = {
+        {"a July year covers its first calendar year", julyYears, 2024, 1},
+        {"both years cover 2025: the earlier wins", julyYears, 2025, 1},
+        {"only the second covers 2026", julyYears, 2026, 2},
+        {"no year", julyYears, 2023, std::nullopt},
+        {"the code alone is enough", coded, 2025, 8},
+        {"dates match the first", coded, 2024, 7},
+    };
+    for (const auto& c : cases) {
+        const auto found = fiscalYearFor(c.years, c.calendarYear);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.id) << c.why;
+    }
+}
+
+TEST(DashboardFixedAssets, PeriodCountsMonthsFromTheYearsStart)
+{
+    const FiscalYear calendar = assetYear(1, u"2025"_s, {2025, 1, 1}, {2025, 12, 31});
+    const FiscalYear july = assetYear(2, u"2025-26"_s, {2025, 7, 1}, {2026, 6, 30});
+    struct Case {
+        const char* why;
+        QDate today;
+        const FiscalYear& year;
+        int period;
+    } cases[] = {
+        {"March of a calendar year", {2025, 3, 15}, calendar, 3},
+        {"after the year", {2026, 3, 15}, calendar, 12},
+        {"before the year", {2024, 12, 31}, calendar, 1},
+        {"last day", {2025, 12, 31}, calendar, 12},
+        {"March of a July year is its ninth month", {2026, 3, 15}, july, 9},
+        {"first month of a July year", {2025, 7, 1}, july, 1},
+        {"December of a July year", {2025, 12, 31}, july, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(preselectedPeriod(c.today, c.year), c.period) << c.why;
+}
+
+NewAssetForm assetForm()
+{
+    NewAssetForm form;
+    form.name = u"  Laptop "_s;
+    form.acquisitionDate = QDate(2025, 2, 10);
+    form.cost = u"1 250,5"_s;
+    form.life = u"5"_s;
+    return form;
+}
+
+TEST(DashboardFixedAssets, NewAssetBodyWritesTwoDecimalsAndNulls)
+{
+    const auto check = checkNewAsset(assetForm());
+    ASSERT_TRUE(check.invalid.empty());
+    EXPECT_EQ(check.body, (Json{{"name", "Laptop"},
+                                {"reference", nullptr},
+                                {"category", "it_equipment"},
+                                {"acquisition_date", "2025-02-10"},
+                                {"acquisition_cost", "1250.50"},
+                                {"residual_value", "0.00"},
+                                {"useful_life_years", 5},
+                                {"method", "linear"},
+                                {"prorata_temporis", false},
+                                {"start_date", "2025-02-10"},
+                                {"notes", nullptr}}));
+
+    NewAssetForm later = assetForm();
+    later.startDate = QDate(2025, 4, 1);
+    later.cost = u"10.005"_s;
+    later.residual = u"1\u202F000,00"_s; // as our own amounts are written
+    const auto rounded = checkNewAsset(later);
+    ASSERT_TRUE(rounded.invalid.empty());
+    EXPECT_EQ(rounded.body["start_date"], "2025-04-01");
+    EXPECT_EQ(rounded.body["acquisition_cost"], "10.01");
+    EXPECT_EQ(rounded.body["residual_value"], "1000.00");
+}
+
+TEST(DashboardFixedAssets, UnreadableFieldsAreMarkedAndNothingIsSent)
+{
+    struct Case {
+        const char* why;
+        QString name, cost, residual, life;
+        std::vector<AssetField> invalid;
+    } cases[] = {
+        {"blank name", u"  "_s, u"100"_s, u"0"_s, u"5"_s, {AssetField::name}},
+        {"cost of 0", u"A"_s, u"0"_s, u"0"_s, u"5"_s, {AssetField::cost}},
+        {"cost in letters", u"A"_s, u"abc"_s, u"0"_s, u"5"_s, {AssetField::cost}},
+        {"empty cost", u"A"_s, u""_s, u"0"_s, u"5"_s, {AssetField::cost}},
+        {"residual grouped with points", u"A"_s, u"100"_s, u"1.500,00"_s, u"5"_s, {AssetField::residual}},
+        {"life with a comma", u"A"_s, u"100"_s, u"0"_s, u"2,5"_s, {AssetField::life}},
+        {"life with a point", u"A"_s, u"100"_s, u"0"_s, u"2.5"_s, {AssetField::life}},
+        {"life of 0", u"A"_s, u"100"_s, u"0"_s, u"0"_s, {AssetField::life}},
+        {"empty life", u"A"_s, u"100"_s, u"0"_s, u""_s, {AssetField::life}},
+        {"everything at once",
+         u""_s,
+         u"-3"_s,
+         u"x"_s,
+         u"x"_s,
+         {AssetField::name, AssetField::cost, AssetField::residual, AssetField::life}},
+    };
+    for (const auto& c : cases) {
+        NewAssetForm form = assetForm();
+        form.name = c.name;
+        form.cost = c.cost;
+        form.residual = c.residual;
+        form.life = c.life;
+        const auto check = checkNewAsset(form);
+        EXPECT_EQ(check.invalid, c.invalid) << c.why;
+        EXPECT_TRUE(check.body.is_null()) << c.why;
+    }
+    NewAssetForm emptyResidual = assetForm();
+    emptyResidual.residual = u""_s;
+    EXPECT_EQ(checkNewAsset(emptyResidual).body["residual_value"], "0.00") << "empty still means 0";
+}
+
+TEST(DashboardFixedAssets, DisposalRefusesAnUnreadablePrice)
+{
+    const QDate day(2026, 5, 4);
+    EXPECT_FALSE(disposalBody(day, u"1.500,00"_s, u""_s)) << "a Belgian grouping is no scrapping";
+    EXPECT_FALSE(disposalBody(day, u"abc"_s, u""_s));
+    EXPECT_EQ(*disposalBody(day, u""_s, u"   "_s), (Json{{"date", "2026-05-04"}, {"sale_price", "0.00"}}));
+    EXPECT_EQ(*disposalBody(day, u"1\u00A0500,5"_s, u" Sold "_s),
+              (Json{{"date", "2026-05-04"}, {"sale_price", "1500.50"}, {"label", "Sold"}}));
+}
+
+TEST(DashboardYearEnd, AFailedStatementsLoadQuotesNoResult)
+{
+    EXPECT_EQ(closingResultText(std::nullopt, NumberFormatStyle::anglo, u"en"_s), u"-"_s);
+    EXPECT_EQ(closingResultText(Decimal(0), NumberFormatStyle::anglo, u"en"_s), u"0.00"_s);
+    EXPECT_EQ(closingResultText(Decimal(-1234), NumberFormatStyle::anglo, u"en"_s), u"-1,234.00"_s);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The dashboard and trial balance tabs against the test service: what the period chips ask
+// for, the chart switch and its hover, the trial balance's figures and totals row, and their
+// pictures in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "features/dashboard/ui/dashboard_view.h"
+#include "features/dashboard/ui/monthly_chart.h"
+#include "features/dashboard/ui/trial_balance_view.h"
+#include "kit/controls/kpi_card.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "util/app_preferences.h"
+#include "util/formats.h"
+#include "util/preferences.h"
+
+using namespace kv;
+using namespace kvtest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DashboardViews : public TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        dossier = books();
+        company.publicToken = QString::fromStdString(dossier.token);
+        year.id = dossier.openYear;
+        year.code = u"2025"_s;
+        year.startsOn = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+        year.endsOn = QDateTime(QDate(2025, 12, 31), QTime(0, 0));
+    }
+    void TearDown() override
+    {
+        host.reset();
+        drainEvents();
+    }
+    std::string dashboardPath() const
+    {
+        return dossier.path() + "/fiscal-years/" + std::to_string(dossier.openYear) + "/dashboard";
+    }
+    template <typename View>
+    View* show(View* view, QSize size = {1180, 900})
+    {
+        host.reset(view);
+        view->resize(size);
+        view->show();
+        EXPECT_TRUE(runUntil([&] { return view->query()->value().has_value() || view->query()->error(); }));
+        drainEvents();
+        return view;
+    }
+    DashboardView* dashboardOn(QDate today)
+    {
+        return show(new DashboardView(
+            *api, company, year, [this](const QString& tab) { opened << tab; },
+            [today] { return QDateTime(today, QTime(10, 0)); }));
+    }
+    bool hasQuery(const kvts::LoggedRequest& request, const std::string& name) const
+    {
+        for (const auto& item : request.query)
+            if (item.key == name)
+                return true;
+        return false;
+    }
+
+    Preferences prefs;
+    MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    kvts::DossierBooks dossier;
+    Company company;
+    FiscalYear year;
+    std::unique_ptr<QWidget> host;
+    QStringList opened;
+};
+
+TEST_F(DashboardViews, EachChipAsksForItsOwnDates)
+{
+    DashboardView* view = dashboardOn(QDate(2024, 3, 31));
+    auto sent = service().requestsTo(dashboardPath());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].query.empty()) << "the fiscal year is the service's own default";
+
+    const auto click = [&](const QString& name) {
+        auto* chip = view->findChild<QPushButton*>(name);
+        EXPECT_NE(chip, nullptr) << name.toStdString();
+        chip->click();
+        runUntil([&] { return !view->query()->loading(); });
+    };
+    click(u"dash-period-month"_s);
+    sent = service().requestsTo(dashboardPath());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].rawQuery, "from=2024-03-03&to=2024-03-31") << "29 February plus three days";
+    EXPECT_EQ(view->findChild<QLabel*>(u"dashSubtitle"_s)->text(),
+              u"Du 03/03/2024 au 31/03/2024 : chiffres clés, TVA de la période, trésorerie et à faire."_s);
+
+    click(u"dash-period-month"_s);
+    EXPECT_EQ(service().requestsTo(dashboardPath()).size(), 2u) << "the current chip asks nothing";
+
+    click(u"dash-period-all"_s);
+    sent = service().requestsTo(dashboardPath());
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].rawQuery, "range=all");
+    EXPECT_FALSE(hasQuery(sent[2], "from"));
+}
+
+TEST_F(DashboardViews, FiguresOpenTheirTabsAndTheChartKeepsItsType)
+{
+    DashboardView* view = dashboardOn(QDate(2025, 6, 30));
+    ASSERT_NE(view->chart(), nullptr);
+    auto* area = view->findChild<QToolButton*>(u"dash-chart-area"_s);
+    area->click();
+    MonthlyChart* chart = view->chart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->kind(), MonthlyChart::Kind::area);
+    QTest::mouseMove(chart, QPoint(chart->width() - 1, chart->height() / 2));
+    EXPECT_EQ(chart->hovered(), int(chart->labels().size()) - 1) << "the right-most cell";
+
+    QTest::mouseClick(view->findChild<KpiCard*>(u"dashKpiBank"_s), Qt::LeftButton);
+    view->findChild<QPushButton*>(u"dashTodoDocuments"_s)->click();
+    EXPECT_EQ(opened, (QStringList{u"bank"_s, u"documents"_s}));
+
+    // A new dashboard (another year, a return to the tab) shows the type last chosen.
+    DashboardView* again = dashboardOn(QDate(2025, 6, 30));
+    ASSERT_NE(again->chart(), nullptr);
+    EXPECT_EQ(again->chart()->kind(), MonthlyChart::Kind::area);
+    again->findChild<QToolButton*>(u"dash-chart-bars"_s)->click();
+}
+
+TEST_F(DashboardViews, TrialBalanceSumsTheBelgianChartAndClosesWithTheTotals)
+{
+    auto* view = show(new TrialBalanceView(*api, company, year));
+    const TrialBalance& balance = *view->query()->value();
+    ASSERT_FALSE(balance.lines.empty());
+    Decimal cash;
+    for (const auto& line : balance.lines)
+        if (line.number.startsWith(u"55"_s) || line.number.startsWith(u"57"_s))
+            cash += line.balance.toDecimal();
+    auto* cashCard = view->findChild<KpiCard*>(u"balanceCash"_s);
+    ASSERT_NE(cashCard, nullptr);
+    EXPECT_EQ(cashCard->value(), formatAmount(cash, AppPreferences::instance().state.value().numberFormat, u"fr"_s));
+
+    auto* table = view->findChild<QTableWidget*>(u"balanceTable"_s);
+    ASSERT_EQ(table->rowCount(), int(balance.lines.size()) + 1);
+    const int last = table->rowCount() - 1;
+    EXPECT_EQ(table->item(last, 1)->text(), balance.isBalanced ? u"Totaux (équilibrée)"_s : u"Totaux - DÉSÉQUILIBRE"_s);
+    for (int row = 0; row < last; ++row)
+        EXPECT_TRUE(table->item(row, 4)->text().isEmpty() || table->item(row, 5)->text().isEmpty())
+            << "one balance side per line";
+}
+
+TEST_F(DashboardViews, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        for (const auto kind : {u"dash-chart-bars"_s, u"dash-chart-area"_s}) {
+            DashboardView* view = dashboardOn(QDate(2025, 12, 31));
+            paintAsScreen(*view, Palette::current());
+            view->findChild<QToolButton*>(kind)->click();
+            MonthlyChart* chart = view->chart();
+            ASSERT_NE(chart, nullptr);
+            chart->setHovered(int(chart->labels().size()) / 2);
+            drainEvents();
+            view->grab().save(dir + u"/"_s + kind + u"-"_s + theme + u".png"_s);
+        }
+        auto* balance = show(new TrialBalanceView(*api, company, year));
+        paintAsScreen(*balance, Palette::current());
+        balance->grab().save(dir + u"/trial-balance-"_s + theme + u".png"_s);
+    }
+    useTheme(u"papier"_s);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The jobs' dock over a window: nothing while the list is empty or hidden (clicks go through),
+// the pill's summary, the panel's rows (texts of a ready, a failed and a running job, their
+// actions), and the ticker that runs only while a job does.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "features/exports/logic/export_jobs.h"
+#include "features/exports/ui/export_jobs_dock.h"
+#include "features/exports/ui/exports_fixture.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/http/http_client.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class ExportJobsDockTest : public kvtest::ExportsServiceTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::ExportsServiceTest::SetUp();
+        window = std::make_unique<QWidget>();
+        window->resize(300, 700);
+        window->show();
+        jobs = std::make_unique<ExportJobs>(*api, memory.of(u"1"_s),
+                                            ExportJobs::Options{.tickers = clock.factory(), .now = {}});
+        dock = new ExportJobsDock(jobs.get(), window.get());
+    }
+    void TearDown() override
+    {
+        kvtest::ExportsServiceTest::TearDown();
+        window.reset();
+        jobs.reset();
+        kvtest::drainEvents();
+    }
+    // The user's jobs as the service lists them at a sign-in.
+    void listed(const char* rows)
+    {
+        service().forceAnswer("/v1/me/export-jobs", {.status = 200, .body = Json{{"data", Json::parse(rows)}}}, 1);
+        jobs->resume();
+        ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+        kvtest::drainEvents();
+    }
+    QString pillText() const
+    {
+        auto* label = dock->findChild<QLabel*>(u"exportJobsPillText"_s);
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<QWidget> window;
+    kvtest::FakeClock clock;
+    ExportJobsMemory memory;
+    std::unique_ptr<ExportJobs> jobs;
+    ExportJobsDock* dock = nullptr;
+};
+
+TEST_F(ExportJobsDockTest, NothingWhileEmptyThenThePillAndThePanel)
+{
+    EXPECT_EQ(dock->form(), ExportJobsDock::Form::none);
+    EXPECT_FALSE(dock->isVisible());
+    listed(R"([{"id": 1, "status": "running", "format": "pdf", "label": "Grand livre"},
+               {"id": 2, "status": "done", "format": "xlsx", "label": "Balance", "downloaded": true, "size": 2048},
+               {"id": 3, "status": "failed", "format": "csv", "label": "Tiers"}])");
+    EXPECT_EQ(dock->form(), ExportJobsDock::Form::pill);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(pillText(), Strings::of(u"xj.pill_running"_s, {{u"n"_s, u"1"_s}}));
+    EXPECT_TRUE(dock->ticking());
+    // At the window's bottom-right corner, 18 px in.
+    EXPECT_EQ(dock->geometry().right(), window->width() - 18 - 1);
+    EXPECT_EQ(dock->geometry().bottom(), window->height() - 18 - 1);
+
+    dock->findChild<QPushButton*>(u"exportJobsPillOpen"_s)->click();
+    EXPECT_EQ(dock->form(), ExportJobsDock::Form::panel);
+    EXPECT_EQ(dock->width(), 264); // a window 300 wide
+    QWidget* ready = dock->findChild<QWidget*>(u"exportJobRow_2"_s);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->findChild<QLabel*>(u"exportJobStatus"_s)->text(),
+              Strings::of(u"xj.downloaded"_s, {{u"size"_s, u"2 Ko"_s}}));
+    EXPECT_NE(ready->findChild<QToolButton*>(u"exportJobAgain"_s), nullptr);
+    QWidget* failed = dock->findChild<QWidget*>(u"exportJobRow_3"_s);
+    EXPECT_EQ(failed->findChild<QLabel*>(u"exportJobStatus"_s)->text(), Strings::of(u"xj.failed"_s));
+    EXPECT_EQ(failed->findChild<QToolButton*>(u"exportJobAgain"_s), nullptr);
+    QWidget* running = dock->findChild<QWidget*>(u"exportJobRow_1"_s);
+    EXPECT_EQ(running->findChild<QToolButton*>(u"exportJobDismiss"_s)->toolTip(), Strings::of(u"xj.cancel"_s));
+    EXPECT_NE(dock->findChild<QPushButton*>(u"exportJobsClear"_s), nullptr);
+
+    // Hidden: nothing left to click on.
+    dock->findChild<QToolButton*>(u"exportJobsHide"_s)->click();
+    EXPECT_EQ(dock->form(), ExportJobsDock::Form::none);
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(dock->ticking());
+}
+
+TEST_F(ExportJobsDockTest, ThePillWithoutARunningJob)
+{
+    listed(R"([{"id": 3, "status": "failed", "format": "csv", "label": "Tiers", "error": "Exercice non clôturé."}])");
+    // Failed and nothing done: the failure, and no ticker.
+    jobs->setExpanded(false);
+    EXPECT_EQ(pillText(), Strings::of(u"xj.pill_failed"_s));
+    EXPECT_FALSE(dock->ticking());
+    jobs->setExpanded(true);
+    QWidget* failed = dock->findChild<QWidget*>(u"exportJobRow_3"_s);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->findChild<QLabel*>(u"exportJobStatus"_s)->text(), u"Exercice non clôturé."_s);
+
+    listed(R"([{"id": 4, "status": "done", "format": "pdf", "label": "Bilan"},
+               {"id": 5, "status": "queued", "format": "pdf", "label": "Journaux"}])");
+    jobs->setExpanded(true);
+    // Something finished: it may be cleared; while every job still runs, nothing is.
+    EXPECT_NE(dock->findChild<QPushButton*>(u"exportJobsClear"_s), nullptr);
+    listed(R"([{"id": 5, "status": "queued", "format": "pdf", "label": "Journaux"}])");
+    jobs->setExpanded(true);
+    EXPECT_EQ(dock->findChild<QPushButton*>(u"exportJobsClear"_s), nullptr);
+    EXPECT_EQ(dock->findChild<QWidget*>(u"exportJobRow_5"_s)->findChild<QLabel*>(u"exportJobStatus"_s), nullptr);
+    jobs->setExpanded(false);
+    listed(R"([{"id": 4, "status": "done", "format": "pdf", "label": "Bilan"}])");
+    jobs->setExpanded(false);
+    EXPECT_EQ(pillText(), Strings::of(u"xj.pill_ready"_s, {{u"n"_s, u"1"_s}}));
+    EXPECT_FALSE(dock->ticking());
+}
+
+} // namespace

@@ -1,0 +1,494 @@
+// The mail report dialog against the test service, its preview's waits on a manual debounce:
+// one preview request after a burst of typing and 50 ms after a choice, an overtaken error
+// dropped, the preview and send bodies, the send's outcomes (some failed, 403, demo, field
+// errors, a role that may not send), the history asked once, the door the views open it
+// through, and pictures of the dialog wide and narrow in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "documents/mail_report_switches.h"
+#include "features/exports/ui/mail_report_dialog.h"
+#include "features/exports/ui/mail_reports_feature.h"
+#include "kit/controls/form_parts.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/fields/select_field.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/mail_reports.h"
+#include "services/http/http_client.h"
+#include "shell/feature_registry.h"
+#include "shell/mail_report_door.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace kv;
+
+namespace {
+
+class MailReportDialogTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"en"_s);
+        useTheme(u"papier"_s);
+        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1300, 900));
+        view = new QWidget;
+        view->setObjectName(u"reportsView"_s);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::runUntil([this] { return api->httpClient()->inFlight() == 0; });
+        kvtest::drainEvents();
+        service().withDatabase([](kvts::Database& db) { kvts::setMailReportSwitches(db, {}); });
+        AppLocale::instance().code.set(u"fr"_s);
+    }
+
+    std::string reportsPath() const { return "/v1/companies/" + seed().dossiers.at(0).publicToken + "/mail-reports"; }
+    std::string previewPath() const { return reportsPath() + "/preview"; }
+    std::string sendPath() const { return reportsPath() + "/send"; }
+    std::size_t previews() { return service().requestsTo(previewPath()).size(); }
+    Json lastBody(const std::string& path) { return Json::parse(service().requestsTo(path).back().body); }
+
+    void switches(kvts::MailReportSwitches s)
+    {
+        service().withDatabase([&](kvts::Database& db) { kvts::setMailReportSwitches(db, s); });
+    }
+
+    // Opens the dialog over the page and waits until it has loaded; its previews wait on
+    // `debounce`, which the test fires.
+    MailReportDialog* open(mailreport::Opening opening = {})
+    {
+        Company company;
+        company.publicToken = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        company.name = u"Boulangerie Dupont SRL"_s;
+        debounce = new kvtest::ManualDebounce;
+        MailReportTiming timing;
+        timing.debounces = [d = debounce]() mutable {
+            return std::unique_ptr<DebounceTimer>(std::exchange(d, nullptr));
+        };
+        timing.now = [] { return QDateTime(QDate(2026, 5, 12), QTime(10, 0)); };
+        result.reset();
+        launch(run(company, std::move(opening), std::move(timing)), u"test mail report"_s);
+        MailReportDialog* dialog = kvtest::topmostOf<MailReportDialog>(window.get(), nav);
+        if (dialog)
+            kvtest::runUntil([dialog] { return !dialog->loading(); });
+        return dialog;
+    }
+
+    QCoro::Task<void> run(Company company, mailreport::Opening opening, MailReportTiming timing)
+    {
+        const bool sent =
+            co_await showMailReport(view, *api, std::move(company), std::move(opening), std::move(timing));
+        result = sent;
+    }
+
+    // Fires the pending preview and waits for its answer.
+    void firePreview(MailReportDialog* dialog)
+    {
+        const std::size_t before = previews();
+        const int seq = dialog->previewSeq();
+        ASSERT_TRUE(debounce->pending());
+        debounce->fire();
+        ASSERT_TRUE(kvtest::runUntil([&] { return previews() > before && dialog->previewSeq() > seq; }));
+        ASSERT_TRUE(kvtest::runUntil([&] { return !dialog->previewLoading(); }));
+        kvtest::drainEvents();
+    }
+
+    QCheckBox* recipientBox(MailReportDialog* dialog, int index)
+    {
+        const QString id = json::textOf(dialog->form().recipients().at(std::size_t(index)).at("id"));
+        return dialog->findChild<QCheckBox*>(u"mailRecipient_"_s + id);
+    }
+
+    // Presses Send and answers the confirmation; false when none came.
+    bool sendConfirmed(MailReportDialog* dialog)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"mailReportSend"_s), Qt::LeftButton);
+        AlertDialog* confirm = kvtest::topmostOf<AlertDialog>(window.get(), nav);
+        if (!confirm || confirm->objectName() != u"mailReportConfirm"_s)
+            return false;
+        confirmTitle =
+            confirm->findChildren<QLabel*>().isEmpty() ? QString() : confirm->findChildren<QLabel*>()[0]->text();
+        confirmLines.clear();
+        for (QLabel* line : confirm->findChildren<QLabel*>(u"mailReportConfirmLine"_s))
+            confirmLines.append(line->text());
+        QTest::mouseClick(confirm->findChild<QPushButton*>(u"mailReportConfirmSend"_s), Qt::LeftButton);
+        return true;
+    }
+
+    QString footer(MailReportDialog* dialog) { return dialog->findChild<QLabel*>(u"mailReportFooterText"_s)->text(); }
+
+    Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    DeviceIdentity device{vault, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    QWidget* view = nullptr;
+    kvtest::ManualDebounce* debounce = nullptr;
+    std::optional<bool> result;
+    QString confirmTitle;
+    QStringList confirmLines;
+};
+
+TEST_F(MailReportDialogTest, OneRequestAfterABurstOfTypingAndFiftyMillisecondsAfterAChoice)
+{
+    MailReportDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    // The first template is asked for at once.
+    EXPECT_EQ(dialog->form().templateKey(), u"vat_summary"_s);
+    EXPECT_EQ(debounce->delays, (std::vector<std::chrono::milliseconds>{50ms}));
+    firePreview(dialog);
+    EXPECT_EQ(previews(), 1u);
+    EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(u"mailReportPreviewText"_s)->toPlainText(),
+              u"Bonjour ,\n\nRésumé TVA\n"_s);
+
+    // Every keystroke waits 700 ms again; nothing leaves before the pause ends.
+    debounce->delays.clear();
+    QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"mailReportMessage"_s), u"Hello"_s);
+    EXPECT_EQ(debounce->delays, std::vector<std::chrono::milliseconds>(5, 700ms));
+    kvtest::drainEvents();
+    EXPECT_EQ(previews(), 1u);
+    firePreview(dialog);
+    EXPECT_EQ(previews(), 2u);
+    EXPECT_EQ(lastBody(previewPath()).at("message"), "Hello");
+
+    // Ticking a person waits for the pause; a choice of language only 50 ms.
+    debounce->delays.clear();
+    recipientBox(dialog, 0)->click();
+    auto* language = dialog->findChild<SelectField*>(u"mailReportLanguage"_s);
+    Q_EMIT language->changeRequested(u"nl"_s);
+    EXPECT_EQ(debounce->delays, (std::vector<std::chrono::milliseconds>{700ms, 50ms}));
+    firePreview(dialog);
+    EXPECT_EQ(previews(), 3u);
+    EXPECT_EQ(lastBody(previewPath()).at("locale"), "nl");
+
+    // Typed addresses, the copy and the search leave the preview alone.
+    debounce->delays.clear();
+    auto* typed = dialog->findChild<QLineEdit*>(u"mailReportTyped"_s);
+    QTest::keyClicks(typed, u"extra@example.com"_s);
+    QTest::keyClick(typed, Qt::Key_Return);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(u"mailReportSearch"_s), u"zz"_s);
+    EXPECT_TRUE(debounce->delays.empty());
+    EXPECT_TRUE(dialog->findChild<QLabel*>(u"mailReportNoRecipients"_s)->isVisible());
+}
+
+TEST_F(MailReportDialogTest, AFreeTextWithoutSubjectAsksNothingAndSaysWhatIsMissing)
+{
+    mailreport::Opening opening;
+    opening.reportTemplate = u"custom"_s;
+    MailReportDialog* dialog = open(opening);
+    ASSERT_TRUE(dialog);
+    // Not ready: no debounce started, nothing asked.
+    EXPECT_FALSE(debounce->pending());
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportPreviewState"_s)->text(), Strings::of(u"mailrep.required"_s));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(u"mailReportSubject"_s), u"Closing"_s);
+    EXPECT_FALSE(debounce->pending());
+    QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"mailReportBody"_s), u"See you"_s);
+    EXPECT_EQ(debounce->delays.back(), 700ms);
+    firePreview(dialog);
+    EXPECT_EQ(previews(), 1u);
+    EXPECT_EQ(lastBody(previewPath()).at("params"), Json({{"subject", "Closing"}, {"body", "See you"}}));
+}
+
+TEST_F(MailReportDialogTest, AnOvertakenAnswerIsDroppedEvenAnError)
+{
+    MailReportDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    // The first preview is held back, then fails; the second answers at once.
+    service().addDelay(previewPath(), 1min, 1);
+    service().forceAnswer(previewPath(), {.status = 422, .message = "Too late"}, 1);
+    debounce->fire();
+    ASSERT_TRUE(kvtest::runUntil([&] { return previews() == 1; }));
+    Q_EMIT dialog->findChild<SelectField*>(u"mailReportLanguage"_s)->changeRequested(u"de"_s);
+    firePreview(dialog);
+    ASSERT_TRUE(dialog->previewData().has_value());
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->overtakenPreviews() == 1; }));
+    kvtest::drainEvents();
+    EXPECT_FALSE(dialog->previewError().has_value());
+    EXPECT_TRUE(dialog->findChild<QPlainTextEdit*>(u"mailReportPreviewText"_s)->isVisibleTo(dialog));
+    EXPECT_EQ(previews(), 2u);
+}
+
+TEST_F(MailReportDialogTest, APreviewRefusedShowsItsFieldMessagesAndTheLastSubjectStays)
+{
+    MailReportDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    firePreview(dialog);
+    kvts::MailReportSwitches s;
+    s.previewErrors = {{"period", Json::array({"Choose a period.", "It must be open."})}};
+    switches(s);
+    QTest::mouseClick(dialog->findChild<QWidget*>(u"mailReportRefresh"_s), Qt::LeftButton);
+    EXPECT_EQ(debounce->delays.back(), 50ms);
+    debounce->fire();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->previewError().has_value(); }));
+    EXPECT_EQ(*dialog->previewError(), u"Choose a period.\nIt must be open."_s);
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportPreviewState"_s)->text(),
+              Strings::of(u"mailrep.preview_error"_s, {{u"error"_s, u"Choose a period.\nIt must be open."_s}}));
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportPreviewSubject"_s)->text(), u"Résumé TVA"_s);
+}
+
+TEST_F(MailReportDialogTest, TheSendBodyAndTheConfirmationCountEveryone)
+{
+    MailReportDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    firePreview(dialog);
+    ASSERT_GE(dialog->form().recipients().size(), 2u);
+    // Only the copy: no one to send to.
+    Q_EMIT dialog->findChild<SwitchTile*>(u"mailReportCcMe"_s)->toggleRequested(true);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"mailReportSend"_s), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(footer(dialog), Strings::of(u"mailrep.choose_recipient"_s));
+    EXPECT_TRUE(service().requestsTo(sendPath()).empty());
+
+    recipientBox(dialog, 1)->click();
+    recipientBox(dialog, 0)->click();
+    auto* typed = dialog->findChild<QLineEdit*>(u"mailReportTyped"_s);
+    QTest::keyClicks(typed, u"  Guest@Example.COM "_s);
+    QTest::keyClick(typed, Qt::Key_Return);
+    firePreview(dialog);
+    const Json preview = lastBody(previewPath());
+    EXPECT_FALSE(preview.contains("recipients"));
+    EXPECT_FALSE(preview.contains("cc_me"));
+
+    ASSERT_TRUE(sendConfirmed(dialog));
+    EXPECT_EQ(confirmTitle, Strings::of(u"mailrep.confirm_title"_s, {{u"count"_s, u"4"_s}}));
+    EXPECT_EQ(confirmLines.size(), 4) << confirmLines.join(u" | "_s).toStdString(); // three addresses and the copy
+    ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    const Json sent = lastBody(sendPath());
+    EXPECT_FALSE(sent.contains("preview_name"));
+    EXPECT_EQ(sent.at("recipients").size(), 3u);
+    EXPECT_EQ(sent.at("recipients").back(), "guest@example.com");
+    EXPECT_EQ(sent.at("cc_me"), true);
+    MessageBar* bar = MessageBar::current(view);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), Strings::of(u"mailrep.sent"_s, {{u"count"_s, u"3"_s}}));
+    EXPECT_EQ(bar->colour(), kSavedBarColour);
+}
+
+TEST_F(MailReportDialogTest, WhatASendEndsWith)
+{
+    kvts::MailReportSwitches someFailed;
+    someFailed.failed = 1;
+    kvts::MailReportSwitches forbidden;
+    forbidden.sendStatus = 403;
+    kvts::MailReportSwitches demo;
+    demo.demoMode = true;
+    kvts::MailReportSwitches invalid;
+    invalid.sendErrors = {{"recipients", Json::array({"guest@example.com bounced before."})}};
+    const struct {
+        const char* why;
+        kvts::MailReportSwitches switches;
+        bool closes;
+        QString text; // of the window's message, or under the form
+    } cases[] = {
+        {"three sent, one failed", someFailed, true,
+         Strings::of(u"mailrep.sent"_s, {{u"count"_s, u"3"_s}}) + u' '
+             + Strings::of(u"mailrep.failed_some"_s, {{u"count"_s, u"1"_s}})},
+        {"403", forbidden, false, Strings::of(u"mailrep.forbidden"_s)},
+        {"demo", demo, false, Strings::of(u"mailrep.demo"_s)},
+        {"field errors", invalid, false, u"guest@example.com bounced before."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        switches(c.switches);
+        MailReportDialog* dialog = open();
+        ASSERT_TRUE(dialog);
+        firePreview(dialog);
+        for (int i = 0; i < 3; ++i)
+            recipientBox(dialog, i)->click();
+        auto* typed = dialog->findChild<QLineEdit*>(u"mailReportTyped"_s);
+        QTest::keyClicks(typed, u"guest@example.com"_s);
+        QTest::keyClick(typed, Qt::Key_Return);
+        const std::size_t before = service().requestsTo(sendPath()).size();
+        ASSERT_TRUE(sendConfirmed(dialog));
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return result.has_value() || (service().requestsTo(sendPath()).size() > before && !dialog->sending());
+        }));
+        kvtest::drainEvents();
+        if (c.closes) {
+            ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+            EXPECT_TRUE(*result);
+            MessageBar* bar = MessageBar::current(view);
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(bar->text(), c.text);
+            EXPECT_EQ(bar->colour(), kWarningBarColour);
+            continue;
+        }
+        EXPECT_FALSE(result.has_value());
+        EXPECT_EQ(footer(dialog), c.text);
+        // Everything stays as it was, to be sent again.
+        EXPECT_TRUE(dialog->findChild<QPushButton*>(u"mailReportSend"_s)->isEnabled());
+        EXPECT_EQ(dialog->form().typed(), QStringList{u"guest@example.com"_s});
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"mailReportCancel"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+        EXPECT_FALSE(*result);
+        kvtest::runUntil([&] { return nav->depth() == 1; });
+    }
+}
+
+TEST_F(MailReportDialogTest, ARoleThatMayNotSendStillChoosesAndPreviews)
+{
+    kvts::MailReportSwitches s;
+    s.canSend = false;
+    switches(s);
+    MailReportDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->findChild<QLabel*>(u"mailReportForbidden"_s)->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(u"mailReportSend"_s)->isEnabled());
+    firePreview(dialog);
+    EXPECT_TRUE(dialog->previewData().has_value());
+}
+
+TEST_F(MailReportDialogTest, TheHistoryIsAskedOnceAndAgainOnlyAfterAFailure)
+{
+    MailReportDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    const std::string historyPath = reportsPath();
+    service().forceStatus(historyPath, 500, 1);
+    dialog->showTab(1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->findChild<QWidget*>(u"mailReportRetry"_s) != nullptr; }));
+    EXPECT_EQ(service().requestsTo(historyPath).size(), 1u);
+    // Leaving and reopening the tab after a failure asks again.
+    dialog->showTab(0);
+    dialog->showTab(1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->historyLoaded(); }));
+    EXPECT_EQ(service().requestsTo(historyPath).size(), 2u);
+    kvtest::drainEvents();
+    EXPECT_TRUE(dialog->findChild<QLabel*>(u"mailReportHistoryEmpty"_s));
+    dialog->showTab(0);
+    dialog->showTab(1);
+    kvtest::drainEvents();
+    EXPECT_EQ(service().requestsTo(historyPath).size(), 2u);
+    EXPECT_EQ(service().requestsTo(historyPath).back().queryValue("per_page"), "50");
+}
+
+TEST_F(MailReportDialogTest, TheViewsDoorOpensTheDialogWithTheirTemplate)
+{
+    FeatureRegistry registry;
+    FeatureRegistry::attach(window.get(), &registry);
+    // Nobody provides it: the stand-in page, which never sends.
+    std::optional<bool> sent;
+    Company company;
+    company.publicToken = QString::fromStdString(seed().dossiers.at(0).publicToken);
+    const auto door = [&](MailReportRequest request) -> QCoro::Task<void> {
+        const bool done = co_await showMailReportDialog(view, *api, std::move(request));
+        sent = done;
+    };
+    launch(door(MailReportRequest{.company = company}), u"test door"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost() && nav->topmost()->name() == u"MailReportDialog"_s; }));
+    EXPECT_FALSE(window->findChild<MailReportDialog*>());
+    nav->topmost()->close();
+    ASSERT_TRUE(kvtest::runUntil([&] { return sent.has_value(); }));
+    EXPECT_FALSE(*sent);
+
+    registerMailReports(registry);
+    sent.reset();
+    launch(door(MailReportRequest{.company = company, .reportTemplate = u"documents"_s, .documentIds = {4, 5}}),
+           u"test door"_s);
+    MailReportDialog* dialog = kvtest::topmostOf<MailReportDialog>(window.get(), nav);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(kvtest::runUntil([dialog] { return !dialog->loading(); }));
+    EXPECT_EQ(dialog->form().templateKey(), u"documents"_s);
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportDocuments"_s)->text(),
+              Strings::of(u"mailrep.documents_selected"_s, {{u"count"_s, u"2"_s}}));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sent.has_value(); }));
+    EXPECT_FALSE(*sent);
+    FeatureRegistry::attach(window.get(), nullptr);
+}
+
+TEST_F(MailReportDialogTest, WideFrom980)
+{
+    MailReportDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->wide());
+    EXPECT_EQ(dialog->width(), 1160);
+    window->resize(979, 700);
+    kvtest::runUntil([&] { return !dialog->wide(); });
+    kvtest::drainEvents();
+    EXPECT_FALSE(dialog->wide());
+    EXPECT_EQ(dialog->width(), 640);
+    EXPECT_TRUE(dialog->findChild<QWidget*>(u"mailReportScroll"_s));
+}
+
+TEST_F(MailReportDialogTest, Pictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(shotDir());
+    // Two reports mailed earlier, one of them partly, for the history.
+    const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+    ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(token, {{"template", "vat_summary"},
+                                                                      {"params", Json::object()},
+                                                                      {"recipients", Json::array({"anne@client.be"})},
+                                                                      {"cc_me", false}}))
+                    .value);
+    kvts::MailReportSwitches partly;
+    partly.failed = 1;
+    switches(partly);
+    ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(
+                                token, {{"template", "unpaid"},
+                                        {"params", Json::object()},
+                                        {"recipients", Json::array({"anne@client.be", "bart@client.be"})},
+                                        {"cc_me", false}}))
+                    .value);
+    switches({});
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        for (const QSize size : {QSize(1300, 900), QSize(900, 900)}) {
+            useTheme(theme);
+            window->resize(size);
+            MailReportDialog* dialog = open();
+            ASSERT_TRUE(dialog);
+            firePreview(dialog);
+            recipientBox(dialog, 0)->click();
+            auto* typed = dialog->findChild<QLineEdit*>(u"mailReportTyped"_s);
+            QTest::keyClicks(typed, u"guest@example.com"_s);
+            QTest::keyClick(typed, Qt::Key_Return);
+            QTest::keyClicks(typed, u"not-valid"_s);
+            QTest::keyClick(typed, Qt::Key_Return);
+            kvtest::drainEvents();
+            const QString name = (size.width() >= 980 ? u"wide-"_s : u"narrow-"_s) + theme;
+            window->grab().save(shotDir() + u"/mail-report-"_s + name + u".png"_s);
+            if (size.width() >= 980) {
+                dialog->showTab(1);
+                kvtest::runUntil([&] { return dialog->historyLoaded(); });
+                kvtest::drainEvents();
+                window->grab().save(shotDir() + u"/mail-report-history-"_s + theme + u".png"_s);
+            }
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+            kvtest::runUntil([&] { return nav->depth() == 1; });
+        }
+    }
+    useTheme(u"papier"_s);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// What the pane, the inbox and the avatars derive: widths, badges, previews, searches, the
+// compact bar's count, the dossier the inbox opens on, initials, picture keys and backdrops;
+// and the typing signal's rhythm.
+#include <gtest/gtest.h>
+
+#include "features/messenger/logic/messenger_avatar_rules.h"
+#include "features/messenger/logic/messenger_lists.h"
+#include "features/messenger/logic/typing_notice.h"
+#include "l10n/strings.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace kv;
+using namespace kv::messenger;
+
+TEST(MessengerPane, WidthsAndBadges)
+{
+    EXPECT_FALSE(paneIsWide(759));
+    EXPECT_TRUE(paneIsWide(760));
+    EXPECT_FALSE(inboxIsWide(719));
+    EXPECT_TRUE(inboxIsWide(720));
+    EXPECT_EQ(badgeText(99), u"99"_s);
+    EXPECT_EQ(badgeText(100), u"99+"_s);
+}
+
+TEST(MessengerPane, Previews)
+{
+    struct Case {
+        const char* what;
+        Json last;
+        QString preview;
+    };
+    const std::vector<Case> cases{
+        {"none", nullptr, {}},
+        {"files only", {{"has_files", true}, {"text", ""}}, Strings::of(u"messenger.files"_s)},
+        {"files and text", {{"has_files", true}, {"text", "Voici"}, {"sender_name", "Ânne"}}, u"Ânne : Voici"_s},
+        {"mine",
+         {{"is_mine", true}, {"text", "Ok"}, {"sender_name", "Moi"}},
+         Strings::of(u"messenger.you"_s) + u" : Ok"_s},
+        {"no sender", {{"text", "Ok"}}, u"Ok"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lastMessagePreview(Json{{"last_message", c.last}}), c.preview);
+    }
+}
+
+TEST(MessengerPane, ConversationsSearchAndCompactBadge)
+{
+    PaneConversations pane;
+    pane.take(Json{{"conversations",
+                    {{{"id", 1}, {"kind", "group"}, {"unread", 4}},
+                     {{"id", 7},
+                      {"kind", "private"},
+                      {"title", "Titre seul"},
+                      {"unread", 2},
+                      {"members", {{{"name", "Marc Dubois"}, {"role", "manager"}}, {{"name", "Lea"}}}}},
+                     {{"id", 8},
+                      {"kind", "private"},
+                      {"unread", 3},
+                      {"members", {{{"name", "Zoé"}}}},
+                      {"last_message", {{"text", "le devis de dubois"}}}},
+                     {{"id", 9}, {"kind", "other"}}}},
+                   {"private_enabled", "yes"}});
+    EXPECT_FALSE(pane.privateEnabled()); // only true counts
+    ASSERT_NE(pane.group(), nullptr);
+    EXPECT_EQ(pane.privates().size(), 2u);
+    // By member or last message, in any case; never by the title alone.
+    EXPECT_EQ(pane.filtered(u"DUBOIS"_s).size(), 2u);
+    EXPECT_TRUE(pane.filtered(u"titre"_s).empty());
+    // Group shown: 2 + 3; the first private shown with 4 in the group: 4 + 5 - 2.
+    EXPECT_EQ(pane.othersUnread(std::nullopt), 5);
+    EXPECT_EQ(pane.othersUnread(7), 7);
+    EXPECT_EQ(pane.selectedTitle(7), u"Titre seul"_s);
+    EXPECT_EQ(PaneConversations::memberRoles(pane.privates().front()->get<Json>()),
+              (QStringList{Strings::of(u"msgp.role_manager"_s), Strings::of(u"msgp.role_employee"_s)}));
+    PaneConversations empty;
+    empty.take(Json::object());
+    EXPECT_EQ(empty.group(), nullptr);
+    EXPECT_EQ(empty.othersUnread(std::nullopt), 0);
+}
+
+TEST(MessengerInbox, SearchChoiceAndInitialDossier)
+{
+    const std::vector<Json> items{{{"company", "a"}, {"name", "Alpha SA"}, {"code", "K-17"}},
+                                  {{"company", "b"}, {"name", "Beta"}}};
+    EXPECT_EQ(inboxVisible(items, u"k-17"_s).size(), 1u);
+    EXPECT_EQ(inboxVisible(items, u" "_s).size(), 2u);
+    EXPECT_TRUE(inboxVisible(items, u"zzz"_s).empty());
+    // A chosen dossier gone from the rows falls back, unless it is the one opened on.
+    EXPECT_FALSE(inboxChosen(items, u"c"_s, std::nullopt, {}));
+    EXPECT_EQ(inboxChosen(items, u"c"_s, u"c"_s, u"Gamma"_s)->at("name"), "Gamma");
+
+    // After a failed first load (no rows), the initial dossier opens from a made row, once.
+    InboxInitial initial(u"c"_s, u"Gamma"_s);
+    const auto first = initial.takeAfterLoad({});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->at("company"), "c");
+    EXPECT_FALSE(initial.takeAfterLoad(items));
+    InboxInitial none(std::nullopt, {});
+    EXPECT_FALSE(none.takeAfterLoad(items));
+}
+
+TEST(MessengerAvatarRules, Initials)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {u"marie-claire dupont"_s, u"MC"_s},
+        {u"Éric"_s, u"ÉR"_s},
+        {u"X"_s, u"X"_s},
+        {u""_s, u"?"_s},
+        {u"   "_s, u"?"_s},
+        {u"Dupont, Jean"_s, u"DJ"_s},
+    };
+    for (const auto& [name, initials] : cases)
+        EXPECT_EQ(initialsOf(name), initials) << name.toStdString();
+}
+
+TEST(MessengerAvatarRules, KeysAndDrawings)
+{
+    EXPECT_TRUE(avatarIsSvg(u"https://x.test/logo.SVG?v=2"_s));
+    EXPECT_TRUE(avatarIsSvg(u"https://x.test/proxy?url=https%3A%2F%2Fy.test%2Fa.svg&w=40"_s));
+    EXPECT_FALSE(avatarIsSvg(u"https://x.test/a.png"_s));
+    EXPECT_EQ(avatarKey(u"https://x.test/p?url=https%3A%2F%2Fy.test%2Fa.png&w=40"_s),
+              avatarKey(u"https://x.test/p?w=80&url=https%3A%2F%2Fy.test%2Fa.png"_s));
+    EXPECT_EQ(avatarKey(u"https://x.test/a.png"_s), u"https://x.test/a.png"_s);
+}
+
+TEST(MessengerAvatarRules, Backdrops)
+{
+    // A 100 x 100 picture: half transparent, the rest white or black letters; a photograph.
+    const auto picture = [](int transparentPercent, unsigned char ink) {
+        QByteArray rgba;
+        for (int i = 0; i < 10000; ++i) {
+            const bool clear = i % 100 < transparentPercent;
+            rgba.append(static_cast<char>(ink)).append(static_cast<char>(ink)).append(static_cast<char>(ink));
+            rgba.append(static_cast<char>(clear ? 0 : 255));
+        }
+        return rgba;
+    };
+    EXPECT_EQ(backdropFor(picture(50, 255)), Backdrop::Dark);
+    EXPECT_EQ(backdropFor(picture(50, 0)), Backdrop::White);
+    EXPECT_EQ(backdropFor(picture(0, 128)), Backdrop::None);
+    // Every other pixel is sampled: 2 % of the samples transparent is under the 4 % that
+    // counts, 4 % is not.
+    EXPECT_EQ(backdropFor(picture(2, 255)), Backdrop::None);
+    EXPECT_EQ(backdropFor(picture(4, 255)), Backdrop::Dark);
+    EXPECT_EQ(backdropFor(QByteArray()), Backdrop::None);
+}
+
+TEST(MessengerTyping, AtMostOnceInThreeSeconds)
+{
+    TypingNotice typing;
+    EXPECT_TRUE(typing.shouldSend(0ms));
+    EXPECT_FALSE(typing.shouldSend(3000ms));
+    EXPECT_TRUE(typing.shouldSend(3001ms));
+    EXPECT_FALSE(typing.shouldSend(6000ms));
+}

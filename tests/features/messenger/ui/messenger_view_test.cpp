@@ -1,0 +1,434 @@
+// The dossier's messenger against the test service: the seeded thread and its older pages,
+// a send with a mention, a reply and two files, a refused send that keeps everything, what
+// people typed shown as typed, handled marks hidden, and pictures of the screens.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/ui/messenger_bubble.h"
+#include "features/messenger/ui/messenger_dossier_pane.h"
+#include "features/messenger/ui/messenger_filing_chip.h"
+#include "features/messenger/ui/messenger_inbox_screen.h"
+#include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/cloud.h"
+#include "support/fake_clock.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class MessengerViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1100, 760));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+    }
+
+    QString company() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
+
+    MessengerDossierPane* openPane() { return openPaneOf(*api, company()); }
+    // The pane of a dossier, once its conversation has loaded or failed.
+    MessengerDossierPane* openPaneOf(ApiClient& client, const QString& token)
+    {
+        auto* pane = new MessengerDossierPane(
+            client, {.company = token, .dossierName = u"Dossier"_s, .tickers = clock.factory()});
+        nav->open(RouteKind::page, pane, {});
+        nav->finishAnimations();
+        EXPECT_TRUE(kvtest::runUntil([&] { return loaded(pane->threadView()); }));
+        settle();
+        return pane;
+    }
+    bool loaded(MessengerThreadView* view)
+    {
+        return view
+               && (!view->findChildren<MessengerBubble*>().isEmpty()
+                   || !view->findChild<QLabel*>(u"messengerError"_s)->text().isEmpty());
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+            kvtest::drainEvents();
+        }
+    }
+    QString makeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(files.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    static int visibleBubbles(MessengerThreadView* view)
+    {
+        int n = 0;
+        for (auto* b : view->findChildren<MessengerBubble*>())
+            n += b->isVisibleTo(view) ? 1 : 0;
+        return n;
+    }
+
+    Preferences prefs;
+    kvtest::MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    kvtest::FakeClock clock;
+    QTemporaryDir files;
+};
+
+} // namespace
+
+TEST_F(MessengerViewTest, ThreadLoadsItsNewestPageAndPagesBack)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    EXPECT_EQ(view->findChildren<MessengerBubble*>().size(), 50);
+    EXPECT_TRUE(view->thread().hasMore());
+    // The bubbles already there stay the same widgets: an older page only adds.
+    MessengerBubble* newest =
+        view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(view->thread().lastId()));
+    ASSERT_NE(newest, nullptr);
+    view->findChild<QPushButton*>(u"messengerLoadOlder"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 100; }));
+    settle();
+    EXPECT_EQ(view->findChildren<MessengerBubble*>().size(), 100);
+    EXPECT_EQ(view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(view->thread().lastId())),
+              newest);
+    // 130 in all: the third page holds the last 30 and there is nothing further back.
+    view->findChild<QPushButton*>(u"messengerLoadOlder"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 130; }));
+    EXPECT_FALSE(view->thread().hasMore());
+}
+
+TEST_F(MessengerViewTest, SendsAMentionAReplyAndTwoFiles)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    const std::int64_t answered = view->thread().lastId();
+    view->replyTo(answered);
+    view->addDropped({{.name = u"scan.png"_s, .path = makeFile(u"scan.png"_s, "PNGDATA")},
+                      {.name = u"facture.pdf"_s, .path = makeFile(u"facture.pdf"_s, "%PDF-1.4")}});
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->attachments().pending().size() == 2; }));
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setPlainText(u"@Ânne Lambert voici les pièces"_s);
+    service().clearRequests();
+    view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+    const std::string path = "/v1/companies/" + company().toStdString() + "/messenger/messages";
+    ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(path).empty(); }));
+    settle();
+    const kvts::LoggedRequest sent = service().requestsTo(path).front();
+    std::vector<std::string> parts;
+    for (const auto& p : sent.parts)
+        parts.push_back(p.name + "=" + (p.fileName.empty() ? p.content : p.fileName + ":" + p.contentType));
+    // The log keeps the parts by name (their order on the wire is the client's own test).
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, (std::vector<std::string>{"files[]=facture.pdf:application/pdf", "files[]=scan.png:image/png",
+                                               "mentions[]=910001", "message=@Ânne Lambert voici les pièces",
+                                               "reply_to_id=" + std::to_string(answered)}));
+    EXPECT_TRUE(view->attachments().pending().empty());
+    EXPECT_TRUE(input->toPlainText().isEmpty());
+    EXPECT_GT(view->thread().lastId(), answered);
+}
+
+TEST_F(MessengerViewTest, ARefusedSendKeepsTextFilesAndReply)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    view->replyTo(view->thread().lastId());
+    view->addDropped({{.name = u"a.pdf"_s, .path = makeFile(u"a.pdf"_s, "%PDF")},
+                      {.name = u"b.pdf"_s, .path = makeFile(u"b.pdf"_s, "%PDF")}});
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->attachments().pending().size() == 2; }));
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setPlainText(u"Bonjour"_s);
+    const std::string path = "/v1/companies/" + company().toStdString() + "/messenger/messages";
+    service().forceAnswer(path, {.status = 503, .code = "bridge_unreachable", .message = "Brevalund ne répond pas."},
+                          1);
+    const auto before = view->thread().messages().size();
+    view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->findChild<QPushButton*>(u"messengerSend"_s)->isEnabled(); }));
+    settle();
+    EXPECT_EQ(input->toPlainText(), u"Bonjour"_s);
+    EXPECT_EQ(view->attachments().pending().size(), 2u);
+    EXPECT_TRUE(view->findChild<QLabel*>(u"messengerReplyBand"_s)->isVisibleTo(view));
+    EXPECT_EQ(view->thread().messages().size(), before);
+}
+
+TEST_F(MessengerViewTest, WhatPeopleTypeIsShownAsTyped)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    bool found = false;
+    for (auto* label : view->findChildren<QLabel*>(u"messengerText"_s)) {
+        if (!label->text().contains(u"&amp;lt;b&amp;gt;"_s) && !label->text().contains(u"&lt;b&gt;"_s))
+            continue;
+        found = true;
+        // Markup escaped: no bold, no picture fetched, and the entity stays as typed.
+        EXPECT_TRUE(label->text().contains(u"&amp;amp;"_s));
+        EXPECT_FALSE(label->text().contains(u"<img"_s));
+        EXPECT_FALSE(label->openExternalLinks());
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MessengerViewTest, HandledMessagesHideAndTheNoticeCountsThem)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    const int shown = visibleBubbles(view);
+    std::vector<std::int64_t> ids;
+    for (const Json& m : view->thread().messages())
+        if (const auto id = messenger::strictId(m); id && ids.size() < 2)
+            ids.push_back(*id);
+    for (const auto id : ids)
+        view->toggleHandled(id);
+    view->findChild<QToolButton*>(u"messengerHandledToggle"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(visibleBubbles(view), shown - 2);
+    EXPECT_EQ(view->findChild<QLabel*>(u"messengerHiddenNotice"_s)->text(),
+              Strings::of(u"mh.handled_hidden_many"_s, {{u"n"_s, u"2"_s}}));
+    view->findChild<QToolButton*>(u"messengerHandledToggle"_s)->click();
+    for (const auto id : ids)
+        view->toggleHandled(id);
+}
+
+TEST_F(MessengerViewTest, SearchJumpsToAHitOlderThanTheLoadedPages)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    view->findChild<QToolButton*>(u"messengerSearchButton"_s)->click();
+    auto* field = view->findChild<QLineEdit*>(u"messengerSearchField"_s);
+    // One letter asks nothing.
+    service().clearRequests();
+    field->setText(u" m"_s);
+    kvtest::drainEvents();
+    const std::string path = "/v1/companies/" + company().toStdString() + "/messenger/search";
+    EXPECT_TRUE(service().requestsTo(path).empty());
+    field->setText(u"message 3 au"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->findChildren<MessengerListRow*>(u"messengerHit"_s).isEmpty(); }));
+    auto* hit = view->findChildren<MessengerListRow*>(u"messengerHit"_s).front();
+    QTest::mouseClick(hit, Qt::LeftButton);
+    // The third message is two pages back: the jump loads them, then shows the thread again.
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 130; }));
+    settle();
+    EXPECT_FALSE(view->findChild<QScrollArea*>(u"messengerHits"_s)->isVisibleTo(view));
+    EXPECT_FALSE(field->isVisibleTo(view));
+}
+
+TEST_F(MessengerViewTest, APendingFilingIsFollowedToItsEnd)
+{
+    using namespace std::chrono_literals;
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    MessengerFilingChip* chip = nullptr;
+    for (auto* c : view->findChildren<MessengerFilingChip*>())
+        if (c->watch().watching())
+            chip = c;
+    ASSERT_NE(chip, nullptr);
+    QPointer<MessengerFilingChip> watched(chip);
+    const auto shown = [&] {
+        return watched ? watched->findChild<QLabel*>(u"messengerFilingText"_s)->text() : QString();
+    };
+    EXPECT_EQ(shown(), Strings::of(u"messenger.filing_step_reading"_s));
+    const auto step = [&](std::chrono::milliseconds by, const QString& expected) {
+        clock.advance(by);
+        return kvtest::runUntil([&] { return shown() == expected; });
+    };
+    EXPECT_TRUE(step(3s, Strings::of(u"messenger.filing_step_analysing"_s)));
+    // Ended: the last step stays a moment, then the folder shows and the watch stops.
+    EXPECT_TRUE(step(3s, Strings::of(u"messenger.filing_step_filing"_s)));
+    EXPECT_TRUE(step(750ms, Strings::of(u"messenger.filing_filed"_s, {{u"name"_s, u"Achats"_s}})));
+    EXPECT_FALSE(watched->watch().watching());
+    // Other pending filings of the thread keep their own watch: only requests naming this
+    // one's attachment count.
+    const std::string attachment = std::to_string(watched->watch().attachmentId());
+    const auto askedForIt = [&] {
+        for (const auto& r : service().requestsTo("/v1/companies/" + company().toStdString() + "/messenger/filings"))
+            for (const auto& item : r.query)
+                if (item.key == "ids" && item.value)
+                    for (const QString& id : QString::fromStdString(*item.value).split(u','))
+                        if (id.toStdString() == attachment)
+                            return true;
+        return false;
+    };
+    service().clearRequests();
+    clock.advance(9s);
+    kvtest::drainEvents();
+    EXPECT_FALSE(askedForIt());
+}
+
+TEST_F(MessengerViewTest, DeletingAnOwnMessageAsksFirstThenShowsItDeleted)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    std::int64_t own = 0;
+    for (const Json& m : view->thread().messages())
+        if (messenger::flag(m, "is_mine") && !messenger::flag(m, "is_deleted"))
+            own = m.at("id").get<std::int64_t>();
+    ASSERT_NE(own, 0);
+    const auto answer = [&](const QString& button) {
+        view->deleteMessage(own);
+        AlertDialog* ask = nullptr;
+        EXPECT_TRUE(
+            kvtest::runUntil([&] { return (ask = window->findChild<AlertDialog*>(u"messengerDeleteConfirm"_s)); }));
+        ask->findChild<QPushButton*>(button)->click();
+        EXPECT_TRUE(
+            kvtest::runUntil([&] { return window->findChild<AlertDialog*>(u"messengerDeleteConfirm"_s) == nullptr; }));
+        settle();
+    };
+    answer(u"cancel"_s);
+    EXPECT_FALSE(messenger::flag(*view->thread().find(own), "is_deleted"));
+    answer(u"confirm"_s);
+    EXPECT_TRUE(messenger::flag(*view->thread().find(own), "is_deleted"));
+    auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(own));
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return bubble->findChild<QLabel*>(u"messengerDeleted"_s) != nullptr; }));
+    // Neither its text nor its files stay.
+    EXPECT_EQ(bubble->findChildren<QLabel*>(u"messengerText"_s).size(), 0);
+}
+
+TEST_F(MessengerViewTest, AReadOnlyMemberReadsAndAnUnlinkedDossierSaysSo)
+{
+    ApiClient reader(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                     tokenFor(seed().collaborator.email));
+    MessengerThreadView* view = openPaneOf(reader, company())->threadView();
+    EXPECT_TRUE(view->findChild<QLabel*>(u"messengerReadOnly"_s)->isVisibleTo(view));
+    EXPECT_FALSE(view->findChild<QWidget*>(u"messengerComposer"_s)->isVisibleTo(view));
+    nav->pop();
+    nav->finishAnimations();
+    MessengerThreadView* unlinked =
+        openPaneOf(*api, QString::fromStdString(seed().dossiers.at(1).publicToken))->threadView();
+    EXPECT_EQ(unlinked->findChild<QLabel*>(u"messengerError"_s)->text(), Strings::of(u"messenger.not_linked"_s));
+    EXPECT_TRUE(unlinked->findChild<QPushButton*>(u"messengerRetry"_s)->isVisibleTo(unlinked));
+}
+
+TEST_F(MessengerViewTest, HandledMarksReachTheServiceBesideTheAppearance)
+{
+    Json appearance = {{"theme", "encre"}};
+    ASSERT_TRUE(kvtest::run(api->uiPreferences().saveUiPreferences(appearance)).value);
+    MessengerThreadView* view = openPane()->threadView();
+    const std::int64_t id = view->thread().lastId();
+    service().clearRequests();
+    view->toggleHandled(id);
+    // One write, after the burst: the marks join the appearance, which stays.
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return !service().requestsTo("/v1/me/ui-preferences").empty()
+               && service().requestsTo("/v1/me/ui-preferences").back().method == "PUT";
+    }));
+    settle();
+    const auto stored = kvtest::run(api->uiPreferences().uiPreferences());
+    ASSERT_TRUE(stored.value);
+    EXPECT_EQ(stored.value->value("theme", ""), "encre");
+    EXPECT_EQ(stored.value->at("messenger_handled"), Json::array({id}));
+}
+
+TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
+{
+    MessengerDossierPane* pane = openPane();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !pane->conversations().all().empty(); }));
+    settle();
+    pane->resize(760, 600);
+    kvtest::drainEvents();
+    EXPECT_TRUE(pane->findChild<QWidget*>(u"messengerConversationList"_s)->isVisibleTo(pane));
+    pane->resize(759, 600);
+    kvtest::drainEvents();
+    EXPECT_FALSE(pane->findChild<QWidget*>(u"messengerConversationList"_s)->isVisibleTo(pane));
+    EXPECT_TRUE(pane->findChild<QToolButton*>(u"messengerCompactBar"_s)->isVisibleTo(pane));
+}
+
+TEST_F(MessengerViewTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    const auto back = [&] {
+        nav->pop();
+        nav->finishAnimations();
+    };
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        const auto shot = [&](const QString& name) {
+            window->grab().save(dir + u"/messenger-"_s + name + u"-"_s + theme + u".png"_s);
+        };
+        MessengerDossierPane* pane = openPane();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !pane->conversations().all().empty(); }));
+        settle();
+        // The pictures of the thread arrive from the service's host.
+        kvtest::runUntil([&] {
+            for (auto* picture : pane->findChildren<QLabel*>(u"messengerPicture"_s))
+                if (picture->isVisibleTo(pane))
+                    return true;
+            return false;
+        });
+        shot(u"pane"_s);
+        auto* input = pane->threadView()->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+        input->setFocus();
+        QTest::keyClicks(input, u"Merci @"_s);
+        kvtest::drainEvents();
+        shot(u"mention-menu"_s);
+        window->resize(700, 760);
+        kvtest::drainEvents();
+        shot(u"pane-compact"_s);
+        window->resize(1100, 760);
+        back();
+        ApiClient reader(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                         tokenFor(seed().collaborator.email));
+        openPaneOf(reader, company());
+        shot(u"read-only"_s);
+        back();
+        openPaneOf(*api, QString::fromStdString(seed().dossiers.at(1).publicToken));
+        shot(u"failed"_s);
+        back();
+        auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
+        nav->open(RouteKind::page, inbox, {});
+        nav->finishAnimations();
+        kvtest::runUntil([&] { return inbox->findChildren<MessengerListRow*>().size() >= 3; });
+        settle();
+        shot(u"inbox"_s);
+        inbox->findChildren<MessengerListRow*>().front()->setFocus();
+        QTest::mouseClick(inbox->findChildren<MessengerListRow*>().front(), Qt::LeftButton);
+        settle();
+        shot(u"inbox-open"_s);
+        window->resize(719, 760);
+        kvtest::drainEvents();
+        shot(u"inbox-719"_s);
+        window->resize(1100, 760);
+        back();
+    }
+}

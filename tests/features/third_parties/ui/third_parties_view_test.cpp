@@ -1,0 +1,355 @@
+// The third parties tab against the in-process test service, on the dossier seeded with a
+// thousand parties: the client-side filters and the inactive count, the search sent to the
+// service, the cursor, a selection that spans both kinds (exported and deleted), the bulk
+// Peppol check through rate limits and failures, and the aged balance at a date. With
+// KV_SHOT_DIR set, pictures of the list and the aged balance in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "features/third_parties/ui/third_parties_feature.h"
+#include "features/third_parties/ui/third_parties_view.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "services/http/rate_limit_retry.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/recording_desktop.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_registry.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+#include "util/method_channel.h"
+#include "util/preferences.h"
+#include "util/vat_number.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class ThirdPartiesViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        // The client's own repeats of a rate-limited call wait for nothing here.
+        api->rateLimitRetry()->sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        nav = kvtest::showNavigatorWindow(window, QSize(1500, 900));
+        registry.clear();
+        registerThirdPartiesFeature(registry);
+        FeatureRegistry::attach(window.get(), &registry);
+        ASSERT_TRUE(folder.isValid());
+        FileSaver& saver = FileSaver::instance();
+        saver.attach(&messenger);
+        saver.setPreferences(&prefs);
+        saver.setSystem(&desktop);
+        host.setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) {
+            if (call.method == u"saveDialog"_s)
+                return ChannelResult::success(folder.filePath(u"parties.csv"_s));
+            return ChannelResult::notImplemented();
+        }));
+    }
+    void TearDown() override
+    {
+        FeatureRegistry::attach(window.get(), nullptr);
+        window.reset();
+        kvtest::drainEvents();
+        FileSaver::instance().attach(nullptr);
+        FileSaver::instance().setSystem(nullptr);
+        FileSaver::instance().setPreferences(nullptr);
+    }
+
+    void open(const std::string& dossierToken)
+    {
+        token = QString::fromStdString(dossierToken);
+        const auto company = kvtest::run(api->companies().company(token));
+        ASSERT_TRUE(company.value.has_value());
+        ThirdPartiesView::Options options;
+        options.sleep = [this](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+            waits.push_back(wait);
+            co_return;
+        };
+        view = new ThirdPartiesView(*api, *company.value, options);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        ASSERT_TRUE(settled());
+    }
+    bool settled()
+    {
+        const bool ok = kvtest::runUntil([&] { return view->query().value().has_value() && !view->query().loading(); });
+        kvtest::drainEvents();
+        return ok;
+    }
+    std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
+    QString barText()
+    {
+        kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; });
+        auto* bar = MessageBar::current(view);
+        return bar ? bar->text() : QString();
+    }
+    void answerDialog(const QString& button)
+    {
+        AlertDialog* top = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] { return (top = kvtest::topmostOf<AlertDialog>(window.get(), nav)); }));
+        auto* b = top->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        kvtest::drainEvents();
+    }
+    std::vector<std::int64_t> visibleIds() const
+    {
+        std::vector<std::int64_t> ids;
+        for (const ThirdParty& p : view->visibleRows())
+            ids.push_back(p.id);
+        return ids;
+    }
+    int sentQueries(const std::string& q)
+    {
+        int n = 0;
+        for (const auto& r : service().requestsTo(path("/third-parties")))
+            for (const auto& item : r.query)
+                n += item.key == "q" && item.value == q;
+        return n;
+    }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    FeatureRegistry registry;
+    QTemporaryDir folder;
+    ChannelMessenger messenger;
+    MethodChannel host{&messenger, ChannelSide::Host, QString(channel_name::files)};
+    kvtest::RecordingDesktop desktop;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    ThirdPartiesView* view = nullptr;
+    QString token;
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+TEST_F(ThirdPartiesViewTest, FiltersSearchAndCursor)
+{
+    open(seed().partyList.token);
+    const auto& fetched = view->query().value()->parties;
+    // The seeded customers and the dossier's own two.
+    ASSERT_EQ(fetched.size(), std::size_t(kvts::SeedPartyList::kCustomers + 2));
+    EXPECT_EQ(view->visibleRows().size(), fetched.size());
+    // Every number of the seeded list passes the check a party's form runs.
+    for (const ThirdParty& p : fetched)
+        if (p.vatNumber && p.code.startsWith(u'K'))
+            EXPECT_EQ(VatNumbers::validate(VatNumbers::normalize(*p.vatNumber, p.country)), true)
+                << p.vatNumber->toStdString();
+    // The category select counts the customers of each category; choosing one keeps them.
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->categories().empty(); }));
+    const auto horeca = std::count_if(fetched.begin(), fetched.end(),
+                                      [](const ThirdParty& p) { return p.category == u"Horeca"_s; });
+    ASSERT_GT(horeca, 0);
+    auto* select = view->findChild<QComboBox*>(u"thirdPartiesCategory"_s);
+    ASSERT_NE(select, nullptr);
+    const int entry = select->findText(u"Horeca  ("_s + QString::number(horeca) + u')');
+    ASSERT_GE(entry, 2);
+    select->activated(entry);
+    EXPECT_EQ(qsizetype(view->visibleRows().size()), qsizetype(horeca));
+    select->activated(0);
+    EXPECT_EQ(view->visibleRows().size(), fetched.size());
+    auto* chip = view->findChild<QPushButton*>(u"thirdPartiesInactive"_s);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), u"Inactives (17)"_s);
+
+    // The chip narrows to the inactive ones and leaves the cursor where it was.
+    view->move(1);
+    view->move(1);
+    EXPECT_EQ(view->cursor(), 1);
+    chip->click();
+    EXPECT_EQ(view->visibleRows().size(), 17u);
+    EXPECT_EQ(view->cursor(), 1);
+    for (const ThirdParty& p : view->visibleRows())
+        EXPECT_EQ(p.activityStatus, u"inactive"_s) << p.name.toStdString();
+    EXPECT_TRUE(view->visibleRows().front().inactiveSince.has_value());
+
+    // A category or a party kind starts the cursor over; both combine with the chip.
+    ThirdPartyListFilter filter = view->filter();
+    filter.kind = PartyKindFilter::person;
+    view->setFilter(filter);
+    EXPECT_EQ(view->cursor(), -1);
+    ASSERT_FALSE(view->visibleRows().empty());
+    for (const ThirdParty& p : view->visibleRows())
+        EXPECT_TRUE(p.isNaturalPerson && p.activityStatus == u"inactive"_s) << p.name.toStdString();
+    filter.category = u"Categorie die niet bestaat"_s;
+    view->setFilter(filter);
+    EXPECT_TRUE(view->visibleRows().empty());
+    EXPECT_EQ(view->grid()->rowHeight() > 0, true);
+
+    // From nowhere both steps land on the first row; the last row holds.
+    view->setFilter({});
+    view->move(-1);
+    EXPECT_EQ(view->cursor(), 0);
+    for (int i = 0; i < 700; ++i)
+        view->move(1);
+    EXPECT_EQ(view->cursor(), int(view->visibleRows().size()) - 1);
+
+    // The search goes to the service (blanks alone are no search) and starts the cursor over.
+    view->setSearch(u"   "_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->query().loading(); }));
+    EXPECT_EQ(view->cursor(), -1);
+    EXPECT_EQ(service().requestsTo(path("/third-parties")).back().rawQuery, "type=customer");
+    view->setSearch(u"Klant 12 "_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sentQueries("Klant 12") == 1 && !view->query().loading(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(view->visibleRows().empty());
+    for (const ThirdParty& p : view->visibleRows())
+        EXPECT_TRUE(p.name.contains(u"Klant 12"_s)) << p.name.toStdString();
+}
+
+TEST_F(ThirdPartiesViewTest, ASelectionSpansBothKindsAndIsExportedAndDeletedAsSuch)
+{
+    const auto& list = seed().partyList;
+    open(list.token);
+    view->setSelectMode(true);
+    view->toggleSelected(list.unusedCustomer);
+    view->toggleSelected(list.firstCustomer);
+    view->setKind(u"supplier"_s);
+    ASSERT_TRUE(settled());
+    view->toggleSelected(list.firstSupplier);
+    EXPECT_EQ(view->selection().size(), 3);
+    auto* csv = view->findChild<QPushButton*>(u"thirdPartiesCsv"_s);
+    ASSERT_NE(csv, nullptr);
+    EXPECT_EQ(csv->text(), u"CSV (3)"_s);
+
+    // Only the supplier is among the parties fetched last: it alone is written.
+    kvtest::run(view->exportSelectedCsv());
+    QFile file(folder.filePath(u"parties.csv"_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return file.exists(); }));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // the heading, one party, and nothing after the last CR LF
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF" "code;name;vat_number;vies_valid;country;open_items;outstanding\r"));
+    EXPECT_TRUE(lines[1].startsWith("\"L10000\";")) << lines[1].toStdString();
+
+    // The deletion asks for every selected id, the customers too; the books refuse the used ones.
+    launch(view->deleteSelected(), u"test delete"_s);
+    answerDialog(u"confirm"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->deleting() && MessageBar::current(view); }));
+    EXPECT_EQ(barText(), u"1 supprimé(s), 2 refusé(s) (utilisés ou erreur)."_s);
+    EXPECT_EQ(MessageBar::current(view)->colour(), kWarningBarColour);
+    EXPECT_EQ(view->selection(), (QSet<std::int64_t>{list.firstCustomer, list.firstSupplier}));
+    EXPECT_EQ(service().requestsTo(path("/third-parties/" + std::to_string(list.unusedCustomer))).back().method,
+              "DELETE");
+
+    // Cancelling sends nothing; switching select mode off empties the selection.
+    const std::size_t deletes = service().requests().size();
+    launch(view->deleteSelected(), u"test delete"_s);
+    answerDialog(u"cancel"_s);
+    EXPECT_EQ(view->selection().size(), 2);
+    view->setSelectMode(false);
+    EXPECT_TRUE(view->selection().isEmpty());
+    for (std::size_t i = deletes; i < service().requests().size(); ++i)
+        EXPECT_NE(service().requests()[i].method, "DELETE");
+}
+
+TEST_F(ThirdPartiesViewTest, BulkPeppolCheckWaitsOutRateLimitsThenShowsTheAnswers)
+{
+    open(seed().dossiers.at(0).publicToken);
+    // Past the client's own two repeats: each loop's first request ends on a 429.
+    service().forceAnswer(path("/third-parties/peppol/check-all"), {.status = 429, .retryAfter = "0"}, 6);
+    kvtest::run(view->checkPeppolAll());
+    ASSERT_FALSE(waits.empty());
+    for (const auto wait : waits)
+        EXPECT_EQ(wait, std::chrono::milliseconds(10000));
+    EXPECT_FALSE(view->checking());
+    EXPECT_TRUE(view->pendingPeppol().isEmpty());
+    // Every party of the dossier got an answer (those of the other kind too), which the list
+    // shows from now on.
+    ASSERT_FALSE(view->query().value()->parties.empty());
+    for (const ThirdParty& p : view->query().value()->parties)
+        EXPECT_TRUE(view->peppolResults().contains(p.id)) << p.name.toStdString();
+    const QString bar = barText();
+    EXPECT_TRUE(bar.startsWith(QString::number(view->peppolResults().size()) + u" tiers vérifié(s)"_s))
+        << bar.toStdString();
+    EXPECT_EQ(MessageBar::current(view)->colour(), kSavedBarColour);
+}
+
+TEST_F(ThirdPartiesViewTest, AnotherRefusalStopsBothLoopsAndIsShownInstead)
+{
+    open(seed().partyList.token);
+    ASSERT_FALSE(stalePeppolIds(view->query().value()->parties, QDateTime::currentDateTimeUtc()).isEmpty());
+    service().forceAnswer(path("/third-parties/peppol/check-all"),
+                          {.status = 503, .message = "Annuaire Peppol indisponible"});
+    kvtest::run(view->checkPeppolAll());
+    EXPECT_EQ(barText(), u"Annuaire Peppol indisponible"_s);
+    EXPECT_EQ(MessageBar::current(view)->colour(), kNeutralBarColour);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_FALSE(view->checking());
+    EXPECT_TRUE(view->pendingPeppol().isEmpty());
+    EXPECT_TRUE(view->peppolResults().isEmpty());
+}
+
+TEST_F(ThirdPartiesViewTest, AgedBalanceAtADate)
+{
+    open(seed().partyList.token);
+    view->setAgedMode(true);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
+    EXPECT_EQ(service().requestsTo(path("/aged-balance/customer")).back().rawQuery, "");
+    view->setAgedTo(QDate(2025, 3, 31));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->agedQuery().loading(); }));
+    EXPECT_EQ(service().requestsTo(path("/aged-balance/customer")).back().rawQuery, "to=2025-03-31");
+    const AgedBalance& aged = *view->agedQuery().value();
+    ASSERT_FALSE(aged.rows.empty());
+    // By the end of March invoices of January are overdue, those of March not yet.
+    int filled = 0;
+    for (const auto& [bucket, amount] : aged.totals)
+        filled += !amount.toDecimal().isZero();
+    EXPECT_GE(filled, 3);
+    ASSERT_NE(view->agedGrid(), nullptr);
+    EXPECT_EQ(view->agedGrid()->gridId(), u"aged_customer"_s);
+    // A refresh runs the aged balance too, and leaving aged mode keeps its date.
+    const std::size_t before = service().requestsTo(path("/aged-balance/customer")).size();
+    view->reload();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->agedQuery().loading() && !view->query().loading(); }));
+    EXPECT_EQ(service().requestsTo(path("/aged-balance/customer")).size(), before + 1);
+    view->setAgedMode(false);
+    EXPECT_EQ(view->agedTo(), QDate(2025, 3, 31));
+}
+
+TEST_F(ThirdPartiesViewTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    open(seed().partyList.token);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        view->setAgedMode(false);
+        view->setSelectMode(true);
+        view->toggleSelected(view->visibleRows().at(1).id);
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-parties-list-"_s + theme + u".png"_s);
+        view->setSelectMode(false);
+        view->setAgedMode(true);
+        view->setAgedTo(QDate(2025, 6, 30));
+        ASSERT_TRUE(kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-parties-aged-"_s + theme + u".png"_s);
+    }
+}
+
+} // namespace

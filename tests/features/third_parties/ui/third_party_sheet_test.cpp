@@ -1,0 +1,621 @@
+// A party's sheet against the in-process test service, as a user drives it: a save refused with
+// field errors, a refused deletion, closing and a tap on the veil with and without input,
+// minimising into the dock and coming back from it (a 404 only makes a new party), a register
+// sheet applied over unsaved input, the VIES check, lettering over a refreshed list, the totals
+// panels and a new category; with KV_SHOT_DIR set, pictures in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "features/books/ui/new_third_party_dialog.h"
+#include "features/third_parties/ui/third_parties_feature.h"
+#include "features/third_parties/ui/third_party_activity_tab.h"
+#include "features/third_parties/ui/third_party_categories_dialog.h"
+#include "features/third_parties/ui/third_party_entries_tab.h"
+#include "features/third_parties/ui/third_party_sheet.h"
+#include "features/third_parties/ui/third_party_totals_tab.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/dock/dock_question.h"
+#include "kit/dock/sheet_dock.h"
+#include "kit/fields/select_field.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "services/endpoints/third_parties.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_registry.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class ThirdPartySheetTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 950));
+        registry.clear();
+        registerThirdPartiesFeature(registry);
+        FeatureRegistry::attach(window.get(), &registry);
+        token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        const auto loaded = kvtest::run(api->companies().company(token));
+        ASSERT_TRUE(loaded.value.has_value());
+        company = *loaded.value;
+    }
+    void TearDown() override
+    {
+        FeatureRegistry::attach(window.get(), nullptr);
+        window.reset();
+        kvtest::drainEvents();
+    }
+
+    ThirdParty party(std::int64_t id)
+    {
+        const auto read = kvtest::run(api->thirdParties().thirdParty(token, id));
+        return *read.value;
+    }
+    // Opens the sheet (a saved party, or a new one of `kind`) and waits until it is filled.
+    ThirdPartySheetView* open(std::optional<ThirdParty> p, const QString& kind = u"customer"_s)
+    {
+        ThirdPartySheetArgs args;
+        args.companyToken = token;
+        args.countryPack = company.countryPack;
+        args.kind = p ? p->type : kind;
+        args.company = company;
+        args.fiscalYears = company.fiscalYears;
+        args.thirdParty = std::move(p);
+        args.dock = &dock;
+        args.companySheetCard = card;
+        result.reset();
+        finished = false;
+        launch(
+            [](ThirdPartySheetTest* self, QWidget* context, ApiClient* client,
+               ThirdPartySheetArgs a) -> QCoro::Task<void> {
+                std::optional<ThirdParty> answer = co_await showThirdPartySheet(context, *client, std::move(a));
+                self->result = std::move(answer);
+                self->finished = true;
+            }(this, nav, api.get(), std::move(args)),
+            u"test sheet"_s);
+        ThirdPartySheetView* sheet = nullptr;
+        kvtest::runUntil([&] {
+            sheet = window->findChild<ThirdPartySheetView*>();
+            return sheet && sheet->isLoaded();
+        });
+        kvtest::drainEvents();
+        return sheet;
+    }
+    void type(ThirdPartySheetView* sheet, const QString& key, const QString& text)
+    {
+        QLineEdit* field = sheet->field(key);
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    template <typename T>
+    T* top()
+    {
+        return kvtest::topmostOf<T>(window.get(), nav);
+    }
+    void click(QWidget* in, const QString& name)
+    {
+        ASSERT_NE(in, nullptr);
+        auto* button = in->findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        button->click();
+        kvtest::drainEvents();
+    }
+    // The unsaved-input question on top (an answered one may still wait for its deletion).
+    QWidget* question() { return top<DockQuestion>(); }
+    bool gone()
+    {
+        return kvtest::runUntil([&] { return finished; });
+    }
+    // Reopens a docked sheet of `draft` as the workspace does; `done` once it is closed again.
+    void reopen(Json draft, bool* changed, bool* done)
+    {
+        *done = false;
+        launch(
+            [](QWidget* c, ApiClient* a, Company co, Json d, bool* out, bool* fin) -> QCoro::Task<void> {
+                *out = co_await reopenThirdPartySheet(c, *a, std::move(co), std::move(d));
+                *fin = true;
+            }(nav, api.get(), company, std::move(draft), changed, done),
+            u"test reopen"_s);
+    }
+    std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
+    std::size_t writesTo(const std::string& p, const std::string& method)
+    {
+        std::size_t n = 0;
+        for (const auto& r : service().requestsTo(p))
+            n += r.method == method;
+        return n;
+    }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    FeatureRegistry registry;
+    SheetDock dock;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    QString token;
+    Company company;
+    std::optional<ThirdParty> result;
+    bool finished = false;
+    CompanySheetCardFactory card;
+};
+
+TEST_F(ThirdPartySheetTest, ASaveRefusedWithFieldErrorsKeepsTheInputThenCreates)
+{
+    ThirdPartySheetView* sheet = open(std::nullopt, u"supplier"_s);
+    ASSERT_NE(sheet, nullptr);
+    // Blanks only: "Requis" under the name, nothing sent.
+    type(sheet, u"name"_s, u"   "_s);
+    click(sheet, u"tpSave"_s);
+    EXPECT_EQ(sheet->fieldError(u"name"_s), u"Requis"_s);
+    EXPECT_EQ(writesTo(path("/third-parties"), "POST"), 0u);
+
+    type(sheet, u"name"_s, u"Brasserie du Canal"_s);
+    type(sheet, u"vat_number"_s, u"0417.497.106"_s);
+    service().forceAnswer(path("/third-parties"),
+                          {.status = 422,
+                           .body = Json{{"message", "Données invalides."},
+                                        {"errors", {{"vat_number", {"Déjà utilisé.", "Vérifiez le pays."}}}}}},
+                          1);
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !sheet->fieldError(u"vat_number"_s).isEmpty(); }));
+    EXPECT_EQ(sheet->fieldError(u"vat_number"_s), u"Déjà utilisé.\nVérifiez le pays."_s);
+    EXPECT_EQ(sheet->findChild<QLabel*>(u"tpError_vat_number"_s)->text(), u"Déjà utilisé.\nVérifiez le pays."_s);
+    EXPECT_EQ(sheet->sheetError(), u"Corrigez les champs signalés."_s);
+    EXPECT_TRUE(sheet->isDirty());
+    EXPECT_EQ(sheet->field(u"name"_s)->text(), u"Brasserie du Canal"_s);
+
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->name, u"Brasserie du Canal"_s);
+    EXPECT_EQ(result->type, u"supplier"_s);
+    const auto sent = Json::parse(service().requestsTo(path("/third-parties")).back().body);
+    EXPECT_FALSE(sent.contains("code"));
+    EXPECT_EQ(sent.at("vat_number"), "BE0417497106");
+}
+
+TEST_F(ThirdPartySheetTest, ADeletionTheBooksRefuseShowsWhyAndKeepsTheSheet)
+{
+    ThirdPartySheetView* sheet = open(party(books().firstCustomer));
+    ASSERT_NE(sheet, nullptr);
+    service().forceAnswer(path("/third-parties/" + std::to_string(books().firstCustomer)),
+                          {.status = 422, .message = "Ce tiers est utilisé dans la comptabilité."}, 1);
+    click(sheet, u"tpDelete"_s);
+    click(top<AlertDialog>(), u"tpDeleteYes"_s);
+    AlertDialog* refusal = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        refusal = top<AlertDialog>();
+        return refusal && refusal->objectName() == u"tpCannotDelete"_s;
+    }));
+    EXPECT_EQ(sheet->sheetError(), u"Ce tiers est utilisé dans la comptabilité."_s);
+    click(refusal, u"tpCannotDeleteClose"_s);
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(u"tpDelete"_s)->isEnabled());
+}
+
+TEST_F(ThirdPartySheetTest, CloseAndVeilAskOnlyWhenThereIsInput)
+{
+    // Untouched: closing asks nothing and clears a leftover draft of the same id.
+    ThirdPartySheetView* sheet = open(party(books().firstSupplier));
+    DockedSheet leftover;
+    leftover.id = sheet->dockId();
+    leftover.kind = SheetKind::thirdParty();
+    dock.minimize(leftover);
+    click(sheet, u"tpCancel"_s);
+    ASSERT_TRUE(gone());
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(dock.sheets().empty());
+
+    // With input, a tap on the veil asks first; "Annuler" keeps the sheet and its input.
+    sheet = open(party(books().firstSupplier));
+    type(sheet, u"city"_s, u"Liege"_s);
+    QWidget* holder = window->findChild<QWidget*>(u"thirdPartySheetRoute"_s);
+    ASSERT_NE(holder, nullptr);
+    QTest::mouseClick(holder, Qt::LeftButton, {}, QPoint(4, 4));
+    click(question(), u"dock-question-cancel"_s);
+    kvtest::drainEvents();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(sheet->field(u"city"_s)->text(), u"Liege"_s);
+
+    // "Réduire" puts the input into the dock, where it waits under the party's id.
+    QTest::mouseClick(holder, Qt::LeftButton, {}, QPoint(4, 4));
+    click(question(), u"dock-question-keep"_s);
+    ASSERT_TRUE(gone());
+    ASSERT_EQ(dock.sheets().size(), 1u);
+    const DockedSheet docked = dock.sheets().front();
+    EXPECT_EQ(docked.id, u"third_party:"_s + token + u':' + QString::number(books().firstSupplier));
+    EXPECT_EQ(docked.data.at("fields").at("city"), "Liege");
+}
+
+TEST_F(ThirdPartySheetTest, ADockedSheetComesBackAndOnlyAGonePartyBecomesANewOne)
+{
+    const std::int64_t id = books().firstSupplier;
+    ThirdPartyFormValues typed = ThirdPartyFormValues::fromParty(std::make_unique<ThirdParty>(party(id)).get(), {}, {});
+    typed.setText(u"notes"_s, u"à rappeler"_s);
+    const Json draft = typed.draftData(id, u"supplier"_s);
+
+    // A fault of the service: the sheet stays in the dock and nothing opens.
+    service().forceStatus(path("/third-parties/" + std::to_string(id)), 500, 1);
+    bool changed = true;
+    bool done = false;
+    reopen(draft, &changed, &done);
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(window->findChild<ThirdPartySheetView*>(), nullptr);
+    EXPECT_NE(MessageBar::current(nav), nullptr);
+
+    // After a restart the party loads again and the draft lies over it.
+    reopen(draft, &changed, &done);
+    ThirdPartySheetView* sheet = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        sheet = window->findChild<ThirdPartySheetView*>();
+        return sheet && sheet->isLoaded();
+    }));
+    EXPECT_FALSE(sheet->isNew());
+    EXPECT_TRUE(sheet->isDirty());
+    EXPECT_EQ(sheet->values().text(u"notes"_s), u"à rappeler"_s);
+    sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
+    click(question(), u"dock-question-discard"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+
+    // A party the service no longer has: a new supplier with the input.
+    Json goneDraft = draft;
+    goneDraft["third_party_id"] = 987654;
+    reopen(goneDraft, &changed, &done);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        sheet = nullptr;
+        for (auto* candidate : window->findChildren<ThirdPartySheetView*>())
+            if (candidate->isNew())
+                sheet = candidate;
+        return sheet && sheet->isLoaded();
+    }));
+    EXPECT_EQ(sheet->dockId(), u"third_party:"_s + token + u":new-supplier"_s);
+    EXPECT_EQ(sheet->values().text(u"notes"_s), u"à rappeler"_s);
+}
+
+TEST_F(ThirdPartySheetTest, ARegisterSheetAppliedOverUnsavedInputAsksFirst)
+{
+    const std::int64_t id = books().firstCustomer;
+    ThirdPartySheetView* sheet = open(party(id));
+    type(sheet, u"contact_name"_s, u"Mme Leroy"_s);
+    CompanySheet registrySheet =
+        CompanySheet::fromJson(Json{{"name", "Leroy & Fils SRL"},
+                                    {"enterprise_number", "0403227515"},
+                                    {"address", {{"street", "Rue Neuve"}, {"city", "Namur"}}}});
+    sheet->setHeldRegistrySheet(registrySheet);
+    const std::string apply = path("/third-parties/" + std::to_string(id) + "/apply-sheet");
+
+    launch(sheet->applyRegistrySheet(registrySheet), u"test apply"_s);
+    AlertDialog* ask = top<AlertDialog>();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->objectName(), u"tpOverwriteQuestion"_s);
+    click(ask, u"tpOverwriteCancel"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(service().requestsTo(apply).size(), 0u);
+    EXPECT_EQ(sheet->field(u"contact_name"_s)->text(), u"Mme Leroy"_s);
+
+    launch(sheet->applyRegistrySheet(registrySheet), u"test apply"_s);
+    click(top<AlertDialog>(), u"tpOverwriteYes"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(apply).size() == 1u && !sheet->isDirty(); }));
+    EXPECT_EQ(Json::parse(service().requestsTo(apply).front().body).at("identifier"), "0403227515");
+    EXPECT_EQ(sheet->values().text(u"enterprise_number"_s), u"0403227515"_s);
+    // The party changed on the service: closing hands it back although nothing was saved.
+    click(sheet, u"tpCancel"_s);
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->id, id);
+}
+
+// The company sheet's card comes through the slot; its refresh asks before it replaces input.
+TEST_F(ThirdPartySheetTest, TheCompanySheetSlotsRefreshAsksOverUnsavedInput)
+{
+    const std::int64_t id = books().firstCustomer;
+    std::function<QCoro::Task<void>()> refresh;
+    std::int64_t cardParty = 0;
+    card = [&](ApiClient&, QString, std::int64_t partyId, int, std::function<QCoro::Task<void>()> action,
+               QWidget* parent) -> QWidget* {
+        cardParty = partyId;
+        refresh = std::move(action);
+        return new QWidget(parent);
+    };
+    ThirdPartySheetView* sheet = open(party(id));
+    type(sheet, u"enterprise_number"_s, u"0403.227.515"_s);
+    sheet->selectTab(4);
+    EXPECT_EQ(cardParty, id);
+    ASSERT_TRUE(refresh);
+    launch(refresh(), u"test refresh"_s);
+    AlertDialog* ask = top<AlertDialog>();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->objectName(), u"tpOverwriteQuestion"_s);
+    click(ask, u"tpOverwriteCancel"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(service().requestsTo(path("/third-parties/" + std::to_string(id) + "/apply-sheet")).empty());
+    EXPECT_TRUE(sheet->isDirty());
+}
+
+// A check from the activity tab changes the party on the service: closing the sheet hands the
+// checked party back although nothing was saved; minimising an edited one keeps its input.
+TEST_F(ThirdPartySheetTest, AnActivityCheckComesBackOnCloseAndTheMinimiseButtonDocks)
+{
+    const std::int64_t id = books().firstSupplier;
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(3);
+    ThirdPartyActivityTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyActivityTab*>();
+        return tab && tab->history().has_value();
+    }));
+    click(tab, u"tpActivityCheck"_s);
+    const std::string check = path("/third-parties/" + std::to_string(id) + "/activity-check");
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(check).size() == 1u && !tab->isChecking(); }));
+    sheet->selectTab(0);
+    click(sheet, u"tpCancel"_s);
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->id, id);
+
+    sheet = open(party(id));
+    type(sheet, u"phone"_s, u"+32 81 00 00 00"_s);
+    auto* minimise = sheet->findChild<QAbstractButton*>(u"minimize"_s);
+    ASSERT_NE(minimise, nullptr);
+    minimise->click();
+    ASSERT_TRUE(gone());
+    EXPECT_FALSE(result.has_value());
+    ASSERT_EQ(dock.sheets().size(), 1u);
+    EXPECT_EQ(dock.sheets().front().data.at("fields").at("phone"), "+32 81 00 00 00");
+    EXPECT_EQ(dock.sheets().front().title, u"Tiers · "_s + party(id).name);
+}
+
+TEST_F(ThirdPartySheetTest, TheViesCheckMergesIntoTheSheet)
+{
+    const std::int64_t id = books().retainedSupplier;
+    ThirdPartySheetView* sheet = open(party(id));
+    auto* retainment = sheet->findChild<QLabel*>(u"tpRetainment"_s);
+    ASSERT_NE(retainment, nullptr);
+    EXPECT_FALSE(retainment->isHidden());
+    EXPECT_TRUE(retainment->text().contains(u"35 %"_s));
+    auto* registry = sheet->findChild<QLabel*>(u"tpRegistryText"_s);
+    click(sheet, u"tpViesCheck"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sheet->checks().revision == 1 && !registry->isHidden(); }));
+    EXPECT_TRUE(sheet->checks().activityCheckedAt.has_value());
+    EXPECT_EQ(service().requestsTo(path("/third-parties/" + std::to_string(id) + "/activity-check")).size(), 1u);
+}
+
+Json entriesAnswer(std::vector<std::tuple<int, double, const char*>> lines)
+{
+    Json rows = Json::array();
+    for (const auto& [id, amount, code] : lines)
+        rows.push_back(Json{{"line_id", id},
+                            {"entry_id", 1000 + id},
+                            {"journal_code", "VEN"},
+                            {"entry_number", id},
+                            {"entry_date", "2025-03-05"},
+                            {"period_number", 3},
+                            {"due_date", "2025-04-05"},
+                            {"amount", amount},
+                            {"reconciliation_code", code ? Json(code) : Json(nullptr)}});
+    return Json{{"rows", rows}, {"summary", {{"balance", 10}, {"open_count", 3}, {"lettered_count", 0}}}};
+}
+
+TEST_F(ThirdPartySheetTest, LetteringSendsTheTickedLinesOfTheLatestList)
+{
+    const std::int64_t id = books().firstCustomer;
+    const std::string entries = path("/third-parties/" + std::to_string(id) + "/entries");
+    service().forceAnswer(
+        entries,
+        {.status = 200,
+         .body = entriesAnswer({{1, 80, nullptr}, {2, -80, nullptr}, {3, 0, nullptr}, {4, 10, nullptr}})},
+        1);
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(1);
+    ThirdPartyEntriesTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyEntriesTab*>();
+        return tab && tab->answer().has_value();
+    }));
+    for (const std::int64_t line : {3, 1, 2})
+        tab->toggleTick(line);
+    tab->setNonZeroOnly(true);
+    auto* letter = tab->findChild<QPushButton*>(u"tpLetter"_s);
+    EXPECT_TRUE(letter->isEnabled());
+    EXPECT_EQ(tab->findChild<QLabel*>(u"tpEntriesSelected"_s)->text(), u"2 ligne(s) pointée(s)"_s);
+
+    // A refresh no longer holds line 2 but has a line 5 of -80: the ticks shrink to what is there.
+    service().forceAnswer(
+        entries,
+        {.status = 200,
+         .body = entriesAnswer({{1, 80, nullptr}, {3, 0, nullptr}, {4, 10, nullptr}, {5, -80, nullptr}})},
+        1);
+    tab->refresh();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !tab->isLoading() && tab->answer()->lines.size() == 4u; }));
+    EXPECT_EQ(tab->ticks().ids(), (std::vector<std::int64_t>{3, 1}));
+    EXPECT_FALSE(letter->isEnabled());
+    tab->toggleTick(5);
+    ASSERT_TRUE(letter->isEnabled());
+    const std::string letterPath = path("/third-parties/" + std::to_string(id) + "/letter");
+    service().forceAnswer(letterPath, {.status = 200, .body = Json{{"codes", {"A"}}, {"line_ids", {3, 1, 5}}}}, 1);
+    letter->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(letterPath).size() == 1u && !tab->isBusy(); }));
+    EXPECT_EQ(Json::parse(service().requestsTo(letterPath).front().body).at("line_ids"), Json({3, 1, 5}));
+    EXPECT_TRUE(tab->ticks().isEmpty());
+}
+
+TEST_F(ThirdPartySheetTest, TotalsPanelsStartOnTheEarliestOpenYearAndDropNothingButOvertakenAnswers)
+{
+    const std::int64_t id = books().firstCustomer;
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(2);
+    ThirdPartyTotalsTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyTotalsTab*>();
+        return tab && !tab->panel(0)->isLoading() && tab->panel(0)->totals().has_value();
+    }));
+    ASSERT_TRUE(tab->panel(0)->year().has_value());
+    EXPECT_EQ(tab->panel(0)->year()->id, books().openYear);
+    EXPECT_FALSE(tab->panel(1)->year().has_value());
+    EXPECT_EQ(tab->panel(0)->periodLabel(0), u"Rep."_s);
+    // Two modes in a row: only the second one's figures stay.
+    tab->panel(0)->chooseMode(u"debit"_s);
+    tab->panel(0)->chooseMode(u"credit"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !tab->panel(0)->isLoading(); }));
+    kvtest::drainEvents();
+    // The service may answer them in either order; the panel shows the credits all the same.
+    const auto credits = kvtest::run(api->thirdParties().thirdPartyTotals(token, id, books().openYear, u"credit"_s));
+    ASSERT_TRUE(credits.value.has_value());
+    ASSERT_TRUE(tab->panel(0)->totals().has_value());
+    EXPECT_EQ(tab->panel(0)->totals()->amountsByPeriod, credits.value->amountsByPeriod);
+    // The empty choice clears at once and asks nothing.
+    const std::size_t before = service().requestsTo(path("/third-parties/" + std::to_string(id) + "/totals")).size();
+    tab->panel(0)->chooseYear(std::nullopt);
+    kvtest::drainEvents();
+    EXPECT_FALSE(tab->panel(0)->totals().has_value());
+    EXPECT_EQ(service().requestsTo(path("/third-parties/" + std::to_string(id) + "/totals")).size(), before);
+}
+
+TEST_F(ThirdPartySheetTest, ANewCategoryIsCreatedAndChosen)
+{
+    ThirdPartySheetView* sheet = open(party(books().firstCustomer));
+    auto* field = sheet->findChild<SelectField*>(u"tpCategory"_s);
+    ASSERT_NE(field, nullptr);
+    Q_EMIT field->changeRequested(QVariant(QStringLiteral("\u0000create")));
+    AlertDialog* ask = top<AlertDialog>();
+    ASSERT_NE(ask, nullptr);
+    QTest::keyClicks(ask->findChild<QLineEdit*>(u"catNameField"_s), u"  Grossistes "_s);
+    click(ask, u"catNameSave"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sheet->values().text(u"category"_s) == u"Grossistes"_s; }));
+    EXPECT_TRUE(sheet->isDirty());
+    EXPECT_EQ(field->value().toString(), u"Grossistes"_s);
+}
+
+// An entry form creates a party through the registry's seam and gets the saved one back.
+TEST_F(ThirdPartySheetTest, AnEntryFormsNewPartyComesBackSaved)
+{
+    std::optional<ThirdParty> created;
+    bool done = false;
+    launch(
+        [](QWidget* c, ApiClient* a, QString t, std::optional<ThirdParty>* out, bool* fin) -> QCoro::Task<void> {
+            *out = co_await showNewThirdPartyDialog(c, *a, t, u"supplier"_s, u"BE"_s);
+            *fin = true;
+        }(nav, api.get(), token, &created, &done),
+        u"test new party"_s);
+    ThirdPartySheetView* sheet = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        sheet = window->findChild<ThirdPartySheetView*>();
+        return sheet && sheet->isLoaded();
+    }));
+    EXPECT_TRUE(sheet->isNew());
+    EXPECT_EQ(sheet->findChild<QLabel*>(u"tpTitle"_s)->text(), u"Nouveau fournisseur"_s);
+    type(sheet, u"name"_s, u"Papeterie Lambert"_s);
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->name, u"Papeterie Lambert"_s);
+    EXPECT_GT(created->id, 0);
+}
+
+// Enter in the name field does what "Ajouter" does, and nothing while a call runs.
+TEST_F(ThirdPartySheetTest, CategoriesEnterFollowsTheAddButton)
+{
+    bool changed = false;
+    bool done = false;
+    launch(
+        [](QWidget* c, ApiClient* a, QString t, bool* out, bool* fin) -> QCoro::Task<void> {
+            *out = co_await showThirdPartyCategoriesDialog(c, *a, t);
+            *fin = true;
+        }(nav, api.get(), token, &changed, &done),
+        u"test categories"_s);
+    ThirdPartyCategoriesPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<ThirdPartyCategoriesPanel*>();
+        return panel && panel->categories().has_value() && !panel->isBusy();
+    }));
+    auto* name = panel->findChild<QLineEdit*>(u"catName"_s);
+    name->setText(u"Grossistes"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(panel->isBusy());
+    name->setText(u"Détaillants"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isBusy(); }));
+    kvtest::drainEvents();
+    std::size_t creations = 0;
+    for (const auto& r : service().requestsTo(path("/third-parties/categories")))
+        creations += r.method == "POST";
+    EXPECT_EQ(creations, 1u);
+    EXPECT_EQ(name->text(), u"Détaillants"_s);
+    bool listed = false;
+    for (const ThirdPartyCategory& c : *panel->categories())
+        listed = listed || c.name == u"Grossistes"_s;
+    EXPECT_TRUE(listed);
+    click(top<AlertDialog>(), u"catClose"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+    EXPECT_TRUE(changed);
+}
+
+TEST_F(ThirdPartySheetTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    const std::int64_t id = books().firstCustomer;
+    const std::string entries = path("/third-parties/" + std::to_string(id) + "/entries");
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        ThirdPartySheetView* sheet = open(party(id));
+        ASSERT_NE(sheet, nullptr);
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-form-"_s + theme + u".png"_s);
+        service().forceAnswer(
+            entries,
+            {.status = 200,
+             .body = entriesAnswer({{1, 120.5, "A"}, {2, -120.5, "A"}, {3, 45.2, nullptr}, {4, -12.1, "L1"}})},
+            1);
+        sheet->selectTab(1);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            auto* tab = sheet->findChild<ThirdPartyEntriesTab*>();
+            return tab && tab->answer().has_value();
+        }));
+        sheet->findChild<ThirdPartyEntriesTab*>()->toggleTick(3);
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-lettering-"_s + theme + u".png"_s);
+        sheet->selectTab(2);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            auto* tab = sheet->findChild<ThirdPartyTotalsTab*>();
+            return tab && !tab->panel(0)->isLoading();
+        }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-totals-"_s + theme + u".png"_s);
+        sheet->selectTab(0);
+        sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
+        ASSERT_TRUE(gone());
+    }
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// The VAT returns tab against the in-process test service: a draft validated, filed, reopened
+// and replaced as a user does it, a refused step showing the service's "status" error, the grid
+// prompt, and the movements of a draft that lags its books (the mismatch, the search, a second
+// sort, one entry opening at a time); with KV_SHOT_DIR set, pictures in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "features/third_parties/ui/entry_zoom_dialog.h"
+#include "features/third_parties/ui/third_parties_feature.h"
+#include "features/vat/ui/vat_movements_dialog.h"
+#include "features/vat/ui/vat_view.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "shell/mail_report_door.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_registry.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "util/preferences.h"
+#include "vat/vat_returns.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class VatViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
+        registry.clear();
+        registerThirdPartiesFeature(registry);
+        FeatureRegistry::attach(window.get(), &registry);
+    }
+    void TearDown() override
+    {
+        FeatureRegistry::attach(window.get(), nullptr);
+        window.reset();
+        kvtest::drainEvents();
+    }
+
+    void open(const char* dossierName)
+    {
+        for (const auto& d : seed().dossiers)
+            if (d.name == dossierName)
+                token = QString::fromStdString(d.publicToken);
+        const auto company = kvtest::run(api->companies().company(token));
+        ASSERT_TRUE(company.value.has_value());
+        FiscalYear open2025;
+        for (const FiscalYear& y : company.value->fiscalYears)
+            if (y.endsOn.date().year() == 2025)
+                open2025 = y;
+        view = new VatView(*api, *company.value, open2025, [this] { ++entriesChanged; });
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        ASSERT_TRUE(settled());
+    }
+    bool settled()
+    {
+        const bool ok = kvtest::runUntil([&] {
+            return view->yearQuery().value().has_value() && !view->yearQuery().loading() && !view->busyPeriod();
+        });
+        kvtest::drainEvents();
+        return ok;
+    }
+    const VatPeriodCard& period(int n) const { return view->yearQuery().value()->periods.at(std::size_t(n - 1)); }
+    QPushButton* detailButton(const QString& name)
+    {
+        auto* detail = view->findChild<QWidget*>(u"vatDetail"_s);
+        return detail ? detail->findChild<QPushButton*>(name) : nullptr;
+    }
+    template <typename T>
+    T* dialog()
+    {
+        return kvtest::topmostOf<T>(window.get(), nav);
+    }
+    void answer(const QString& button, const QString& typed = {})
+    {
+        auto* top = dialog<AlertDialog>();
+        ASSERT_NE(top, nullptr);
+        if (auto* field = top->findChild<QLineEdit*>(u"vatTextField"_s))
+            field->setText(typed);
+        auto* b = top->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr) << button.toStdString();
+        b->click();
+        kvtest::drainEvents();
+    }
+    std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
+    QString barText()
+    {
+        kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; });
+        auto* bar = MessageBar::current(view);
+        if (!bar)
+            return {};
+        QStringList texts;
+        for (QLabel* l : bar->findChildren<QLabel*>())
+            texts << l->text();
+        return texts.join(u' ');
+    }
+    VatMovementsDialog* openMovements(int periodNumber, const QString& grid)
+    {
+        launch(view->openGrid(period(periodNumber), grid), u"test grid"_s);
+        VatMovementsDialog* movements = nullptr;
+        kvtest::runUntil([&] {
+            movements = dialog<VatMovementsDialog>();
+            return movements && movements->movements();
+        });
+        kvtest::drainEvents();
+        return movements;
+    }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    FeatureRegistry registry;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    VatView* view = nullptr;
+    QString token;
+    int entriesChanged = 0;
+};
+
+TEST_F(VatViewTest, ADraftIsValidatedFiledReplacedAndAValidatedOneReopened)
+{
+    open(kvts::kVatQuarterlyDossier);
+    EXPECT_EQ(view->shownYear(), 2025);
+    EXPECT_EQ(vatPeriodStatus(period(1)), VatPeriodStatus::draft);
+    EXPECT_EQ(vatPeriodStatus(period(4)), VatPeriodStatus::preview);
+
+    // Validate the draft of Q1 from its detail.
+    view->select(1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return detailButton(u"vatValidate"_s) != nullptr; }));
+    detailButton(u"vatValidate"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    answer(u"confirm"_s);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(vatPeriodStatus(period(1)), VatPeriodStatus::validated);
+    EXPECT_TRUE(barText().contains(u"validée"_s));
+    EXPECT_EQ(entriesChanged, 1);
+    ASSERT_TRUE(view->detail().has_value());
+    EXPECT_TRUE(view->detail()->journalEntry.has_value());
+
+    // File it with a reference typed with blanks around it.
+    ASSERT_TRUE(kvtest::runUntil([&] { return detailButton(u"vatSubmit"_s) != nullptr; }));
+    detailButton(u"vatSubmit"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    answer(u"confirm"_s, u"  ACK-9 "_s);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(vatPeriodStatus(period(1)), VatPeriodStatus::submitted);
+    EXPECT_EQ(period(1).declaration->submissionReference, u"ACK-9"_s);
+
+    // Replace it: the filed reference is offered, and an emptied field still replaces.
+    ASSERT_TRUE(kvtest::runUntil([&] { return detailButton(u"vatReplace"_s) != nullptr; }));
+    detailButton(u"vatReplace"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    EXPECT_EQ(dialog<AlertDialog>()->findChild<QLineEdit*>(u"vatTextField"_s)->text(), u"ACK-9"_s);
+    answer(u"confirm"_s, QString());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(vatPeriodStatus(period(1)), VatPeriodStatus::draft);
+    EXPECT_EQ(service().requestsTo(path("/vat-declarations/20251/replace")).back().body, "{}");
+
+    // Q3 is validated: reopening reverses its entry.
+    view->select(3);
+    ASSERT_TRUE(kvtest::runUntil([&] { return detailButton(u"vatReopen"_s) != nullptr; }));
+    detailButton(u"vatReopen"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    answer(u"confirm"_s);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(vatPeriodStatus(period(3)), VatPeriodStatus::draft);
+    EXPECT_EQ(entriesChanged, 3);
+}
+
+TEST_F(VatViewTest, ARefusedStepShowsTheStatusErrorAndLeavesTheCardsAsTheyWere)
+{
+    open(kvts::kVatQuarterlyDossier);
+    service().forceAnswer(path("/vat-declarations/20251/validate"),
+                          {.status = 422,
+                           .body = kv::Json{{"message", "Données invalides."},
+                                            {"errors", {{"status", {"La période est verrouillée."}}}}}},
+                          1);
+    launch(view->act(VatAction::validate, period(1)), u"test validate"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    answer(u"confirm"_s);
+    EXPECT_EQ(barText(), u"La période est verrouillée."_s);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(vatPeriodStatus(period(1)), VatPeriodStatus::draft);
+}
+
+TEST_F(VatViewTest, WhileAnActionRunsEveryActionIsOffButTheListingStillDownloads)
+{
+    open(kvts::kVatQuarterlyDossier);
+    service().holdAnswers(path("/vat-declarations"), std::chrono::minutes(1), 1);
+    launch(view->act(VatAction::createDraft, period(4)), u"test draft"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->busyPeriod() == 4; }));
+    kvtest::drainEvents();
+    int actions = 0;
+    for (QPushButton* b : view->findChildren<QPushButton*>())
+        if (b->objectName().startsWith(u"vatCreateDraft"_s) || b->objectName() == u"vatValidate"_s
+            || b->objectName() == u"vatXml"_s) {
+            ++actions;
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        }
+    EXPECT_GT(actions, 0);
+    auto* listing = view->findChild<QPushButton*>(u"vatListingXml"_s);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_TRUE(listing->isEnabled());
+    listing->click();
+    EXPECT_TRUE(kvtest::runUntil([&] {
+        for (const auto& r : service().requestsTo(path("/vat-declarations/client-listing/2025")))
+            if (r.method == "GET")
+                return true;
+        return false;
+    }));
+    service().releaseDelays();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(vatPeriodStatus(period(4)), VatPeriodStatus::draft);
+    EXPECT_EQ(view->selectedPeriod(), 4);
+}
+
+TEST_F(VatViewTest, TheMailActionOpensTheReportDialogOnThePeriodsSummary)
+{
+    std::optional<MailReportRequest> asked;
+    registry.provide(MailReportEntry{[&asked](QWidget*, ApiClient&, MailReportRequest request) -> QCoro::Task<bool> {
+        asked = std::move(request);
+        co_return false;
+    }});
+    open(kvts::kVatQuarterlyDossier);
+    launch(view->act(VatAction::mail, period(2)), u"test mail"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return asked.has_value(); }));
+    EXPECT_EQ(asked->company.publicToken, token);
+    EXPECT_EQ(asked->reportTemplate, std::optional(u"vat_summary"_s));
+    EXPECT_EQ(asked->params, (kv::Json{{"year", view->shownYear()}, {"period", period(2).period}}));
+}
+
+TEST_F(VatViewTest, TheGridPromptPadsAndRefusesUnknownGrids)
+{
+    open(kvts::kVatMonthlyDossier);
+    view->move(1); // January, the first actionable period
+    launch(view->promptGrid(), u"test prompt"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    answer(u"confirm"_s, u" 91 "_s);
+    EXPECT_TRUE(barText().contains(u"Grille inconnue : 91"_s));
+
+    launch(view->promptGrid(), u"test prompt"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    answer(u"confirm"_s, u"3"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<VatMovementsDialog>() != nullptr; }));
+    EXPECT_FALSE(service().requestsTo(path("/vat-declarations/202501/grids/03/movements")).empty());
+}
+
+TEST_F(VatViewTest, MovementsOfALaggingDraftSearchSortAndOpenOneEntryAtATime)
+{
+    open(kvts::kVatMonthlyDossier);
+    VatMovementsDialog* movements = openMovements(1, u"54"_s);
+    ASSERT_NE(movements, nullptr);
+    ASSERT_FALSE(movements->shown().empty());
+    EXPECT_NE(movements->findChild<QLabel*>(u"vatMovementsMismatch"_s), nullptr);
+
+    // Sorting the same column twice reverses the order.
+    const std::vector<std::size_t> byDate = movements->shown();
+    movements->sortBy(VatMovementColumn::base);
+    movements->sortBy(VatMovementColumn::base);
+    EXPECT_FALSE(movements->ascending());
+
+    // A search keeps the matching rows and says so in the counter.
+    const QString party = movements->movements()->movement(byDate.front()).label;
+    auto* search = movements->findChild<QLineEdit*>(u"vatMovementsSearch"_s);
+    QTest::keyClicks(search, party);
+    kvtest::drainEvents();
+    EXPECT_LE(movements->shown().size(), byDate.size());
+    QTest::keyClicks(search, u"§§ nothing like it"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(movements->shown().empty());
+    EXPECT_FALSE(movements->findChild<QPushButton*>(u"vatMovementsCsv"_s)->isEnabled());
+    search->clear();
+    kvtest::drainEvents();
+
+    // One entry at a time: while the first opens, the others are off; it shows in the zoom.
+    launch(movements->openEntry(movements->shown().front()), u"test entry"_s);
+    EXPECT_TRUE(movements->openingEntryId().has_value());
+    for (QToolButton* b : movements->findChildren<QToolButton*>(u"vatMovementOpen"_s))
+        EXPECT_FALSE(b->isEnabled());
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<EntryZoomDialog>() != nullptr; }));
+    dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !movements->openingEntryId(); }));
+}
+
+TEST_F(VatViewTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    open(kvts::kVatMonthlyDossier);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        view->reload();
+        ASSERT_TRUE(settled());
+        if (view->selectedPeriod() != 1) {
+            view->select(1);
+            ASSERT_TRUE(kvtest::runUntil([&] { return view->detail().has_value(); }));
+        }
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/vat-year-"_s + theme + u".png"_s);
+        VatMovementsDialog* movements = openMovements(1, u"54"_s);
+        ASSERT_NE(movements, nullptr);
+        window->grab().save(dir + u"/vat-movements-"_s + theme + u".png"_s);
+        launch(movements->openEntry(movements->shown().front()), u"picture entry"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return dialog<EntryZoomDialog>() != nullptr; }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/vat-entry-zoom-"_s + theme + u".png"_s);
+        dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
+        kvtest::runUntil([&] { return !movements->openingEntryId(); });
+        movements->findChild<QPushButton*>(u"close"_s)->click();
+        kvtest::runUntil([&] { return window->findChild<VatMovementsDialog*>() == nullptr; });
+    }
+}
+
+} // namespace

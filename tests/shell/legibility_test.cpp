@@ -1,0 +1,529 @@
+// Every screen the registry builds, with the features' real views against the in-process
+// test service, at the smallest window the shell allows and at a large one, in the four
+// languages and in a light and a dark theme: no label, button or field hint shows a text cut
+// by its rectangle (an ellipsis is allowed when the tooltip holds the whole text), and no
+// text is drawn on its ground at a contrast under 4.5:1.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "features/workspace/ui/company_screen.h"
+#include "kit/controls/delayed_tip.h"
+#include "kit/controls/label_elider.h"
+#include "kit/fields/date_range_picker.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/sidebar.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "session/session_keeper.h"
+#include "shell/main_window_size.h"
+#include "support/features.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/screen_theme.h"
+#include "support/test_registry.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/theme_catalogue.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QChar kEllipsis = QChar(0x2026);
+
+// ---- contrast -----------------------------------------------------------------------------
+
+// The ink as the eye sees it: a see-through ink mixes with its ground.
+QColor over(const QColor& ink, const QColor& ground)
+{
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(float(ink.redF() * a + ground.redF() * (1 - a)),
+                            float(ink.greenF() * a + ground.greenF() * (1 - a)),
+                            float(ink.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+double contrast(const QColor& ink, const QColor& ground)
+{
+    return kv::contrastRatio(kv::Argb(over(ink, ground).rgba()), kv::Argb(ground.rgba()) | 0xFF000000);
+}
+
+// The colour most of `area` of the picture shows: the ground the text is drawn on.
+QColor groundOf(const QImage& picture, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    QRgb best = 0;
+    int bestCount = -1;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = picture.pixel(x, y) | 0xFF000000;
+            const int count = ++counts[pixel];
+            if (count > bestCount) {
+                bestCount = count;
+                best = pixel;
+            }
+        }
+    return QColor::fromRgb(best);
+}
+
+// The drawn colour of `area` that stands out most from its ground.
+QColor inkOf(const QImage& picture, const QRect& area, const QColor& ground)
+{
+    QColor best = ground;
+    double bestRatio = 1;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = QColor::fromRgb(picture.pixel(x, y) | 0xFF000000);
+            if (const double r = contrast(c, ground); r > bestRatio) {
+                bestRatio = r;
+                best = c;
+            }
+        }
+    return best;
+}
+
+// ---- fit ----------------------------------------------------------------------------------
+
+QString plainText(const QLabel* label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    return doc.toPlainText();
+}
+
+// The room a label's text needs, laid out the way the label lays it out.
+QSize neededBy(const QLabel* label, int width)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(label->text());
+        doc.setTextWidth(label->wordWrap() ? width : -1);
+        return QSize(int(std::ceil(doc.idealWidth())), int(std::ceil(doc.size().height())));
+    }
+    const QFontMetrics fm(label->font());
+    const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    return fm.boundingRect(QRect(0, 0, label->wordWrap() ? width : 100000, 100000), flags, label->text()).size();
+}
+
+// The whole text a widget offers when pointed at: its tooltip, else its delayed tip's.
+QString tipOf(const QWidget* widget)
+{
+    if (!widget->toolTip().isEmpty())
+        return widget->toolTip();
+    if (const auto* tip = widget->findChild<kv::DelayedTip*>(QString(), Qt::FindDirectChildrenOnly))
+        return tip->text();
+    return {};
+}
+
+// Every text of the catalogues in `language`: a text written with an ellipsis ("Affecter…")
+// is whole, not cut.
+const QSet<QString>& catalogueTexts(const QString& language)
+{
+    static QHash<QString, QSet<QString>> cache;
+    if (!cache.contains(language)) {
+        QSet<QString>& texts = cache[language];
+        for (const QString& feature : kv::Strings::features(language)) {
+            QFile file(u":/l10n/"_s + language + u"/"_s + feature + u".json"_s);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                texts.insert(it.value().toString());
+        }
+    }
+    return cache[language];
+}
+
+bool writtenWithEllipsis(const QString& text)
+{
+    return catalogueTexts(kv::AppLocale::instance().code.value()).contains(text);
+}
+
+// Cut with an ellipsis is fine when the tooltip holds the whole text.
+bool elidedWithWholeText(const QString& shown, const QString& tooltip)
+{
+    const qsizetype cut = shown.indexOf(kEllipsis);
+    if (cut < 0 || tooltip.isEmpty())
+        return false;
+    return tooltip.startsWith(shown.left(cut).trimmed()) && tooltip.size() > cut;
+}
+
+struct Finding {
+    QString where;
+    QString what;
+};
+
+QString describe(const QWidget* widget, const QString& text)
+{
+    QString path;
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (!w->objectName().isEmpty()) {
+            path = w->objectName();
+            break;
+        }
+    return QString::fromLatin1(widget->metaObject()->className()) + u" '"_s + text + u"'"_s
+           + (path.isEmpty() ? QString() : u" in "_s + path);
+}
+
+// Tolerance for the rounding of text metrics: a pixel either way cuts no letter.
+constexpr int kSlack = 1;
+
+// Empty: nothing to judge; a text cut with an ellipsis: fine when its tip names it whole;
+// otherwise none, and the text is measured against its room.
+std::optional<std::optional<QString>> ellipsisVerdict(const QWidget* widget, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::optional<QString>();
+    if (text.contains(kEllipsis) && !writtenWithEllipsis(text))
+        return elidedWithWholeText(text, tipOf(widget)) ? std::optional<QString>()
+                                                        : std::optional(u"cut without its whole text as tooltip"_s);
+    return std::nullopt;
+}
+
+std::optional<QString> labelCut(const QLabel* label)
+{
+    const QString text = plainText(label);
+    if (const auto verdict = ellipsisVerdict(label, text))
+        return *verdict;
+    const int m = label->margin();
+    const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+    const QSize need = neededBy(label, room.width());
+    if (need.width() > room.width() + kSlack)
+        return u"needs %1 px wide, has %2"_s.arg(need.width()).arg(room.width());
+    if (need.height() > room.height() + 2 * kSlack)
+        return u"needs %1 px high, has %2"_s.arg(need.height()).arg(room.height());
+    return std::nullopt;
+}
+
+std::optional<QString> buttonCut(const QAbstractButton* button)
+{
+    const QString text = button->text();
+    if (const auto verdict = ellipsisVerdict(button, text))
+        return *verdict;
+    const QSize need = button->sizeHint();
+    // A button that draws its text cut (a column's heading) names it whole in its tooltip.
+    if (need.width() > button->width() + kSlack && !tipOf(button).contains(text))
+        return u"needs %1 px wide, has %2"_s.arg(need.width()).arg(button->width());
+    return std::nullopt;
+}
+
+std::optional<QString> hintCut(QLineEdit* field)
+{
+    if (!field->text().isEmpty() || field->placeholderText().isEmpty())
+        return std::nullopt;
+    const int need = kv::widthShowingHint(field, 0);
+    if (need > field->width() + kSlack)
+        return u"hint needs a field %1 px wide, has %2"_s.arg(need).arg(field->width());
+    return std::nullopt;
+}
+
+bool shownWithin(const QWidget* widget, const QWidget* window)
+{
+    return widget->isVisibleTo(window) && !widget->visibleRegion().isEmpty() && widget->width() > 0
+           && widget->height() > 0;
+}
+
+// What `root` (`window` itself, or what a dialog above the window shows) holds that is cut or
+// too faint; one line each.
+std::vector<Finding> illegibleIn(QWidget* window, QWidget* root = nullptr)
+{
+    if (!root)
+        root = window;
+    std::vector<Finding> found;
+    const QImage picture = window->grab().toImage();
+    const auto inkCheck = [&](const QWidget* widget, const QString& text, QPalette::ColorRole role) {
+        if (!widget->isEnabled())
+            return; // inactive controls are exempt
+        const QRect area = widget->visibleRegion().boundingRect().translated(widget->mapTo(window, QPoint(0, 0)));
+        const QColor ground = groundOf(picture, area);
+        // Qt's own controls draw with their palette (the style sheet's colours land there); the
+        // kit's buttons paint themselves: their ink is the drawn colour farthest from the ground.
+        const bool ownPaint = qobject_cast<const QAbstractButton*>(widget)
+                              && QByteArray(widget->metaObject()->className()).startsWith("kv::");
+        const QColor ink = ownPaint ? inkOf(picture, area, ground) : widget->palette().color(QPalette::Active, role);
+        const double ratio = contrast(ink, ground);
+        if (ratio < 4.5)
+            found.push_back(
+                {describe(widget, text),
+                 u"contrast %1:1 (%2 on %3)"_s.arg(ratio, 0, 'f', 2).arg(ink.name(QColor::HexArgb), ground.name())});
+    };
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (!shownWithin(label, window) || plainText(label).trimmed().isEmpty())
+            continue;
+        if (const auto cut = labelCut(label))
+            found.push_back({describe(label, plainText(label)), *cut});
+        inkCheck(label, plainText(label), label->foregroundRole());
+    }
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (!shownWithin(button, window) || button->text().trimmed().isEmpty())
+            continue;
+        // A tool button with an icon shows no text unless its style asks for it (the text is
+        // its action's name, for the tooltip and the screen reader).
+        if (const auto* tool = qobject_cast<const QToolButton*>(button);
+            (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            || qobject_cast<const QLineEdit*>(button->parentWidget()))
+            continue;
+        if (const auto cut = buttonCut(button))
+            found.push_back({describe(button, button->text()), *cut});
+        inkCheck(button, button->text(), button->foregroundRole());
+    }
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        if (!shownWithin(field, window))
+            continue;
+        if (const auto cut = hintCut(field))
+            found.push_back({describe(field, field->placeholderText()), *cut});
+    }
+    // The sidebar paints its rows itself: each row, pointed at (its shortcut shows then), keeps
+    // its whole label, or names it in its tooltip.
+    for (kv::SidebarEntry* entry : root->findChildren<kv::SidebarEntry*>()) {
+        if (!shownWithin(entry, window) || !entry->expanded())
+            continue; // a collapsed row draws no label
+        entry->setHoverLook(true);
+        const QString shown = entry->shownLabel();
+        entry->setHoverLook(false);
+        if (shown != entry->label() && !elidedWithWholeText(shown, entry->toolTip()))
+            found.push_back({describe(entry, shown), u"row label cut without its whole text as tooltip"_s});
+        kvtest::drainEvents();
+    }
+    // The period chips paint their label themselves.
+    for (const kv::DateRangeButton* chip : root->findChildren<kv::DateRangeButton*>()) {
+        if (!shownWithin(chip, window))
+            continue;
+        const QString shown = chip->shownLabel();
+        if (shown != chip->label() && !elidedWithWholeText(shown, chip->toolTip()))
+            found.push_back({describe(chip, shown), u"period label cut to %1 px"_s.arg(chip->width())});
+    }
+    return found;
+}
+
+QString report(const std::vector<Finding>& found)
+{
+    QString text;
+    for (const Finding& f : found)
+        text += u"\n  "_s + f.where + u": "_s + f.what;
+    return text;
+}
+
+// ---- the fixture --------------------------------------------------------------------------
+
+class LegibilityTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                                              adminToken());
+        sessions = std::make_unique<kv::SessionKeeper>(*api);
+        kvtest::registerFeatures();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+        kv::AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+    }
+
+    // A window of its own for each screen, as the shell's, at the smallest size it allows.
+    void freshWindow()
+    {
+        window.reset();
+        kvtest::drainEvents();
+        nav = kvtest::showNavigatorWindow(window, kv::kMainWindowMinimumSize);
+        kv::FeatureRegistry::attach(window.get(), &kvtest::testRegistry());
+    }
+
+    // Until nothing the views asked for is in flight any more.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+            kvtest::drainEvents();
+        }
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+
+    QWidget* show(QWidget* screen)
+    {
+        freshWindow();
+        nav->open(kv::RouteKind::page, screen, {});
+        settle();
+        return screen;
+    }
+
+    // Records what the window (or `root` in it) shows now under `name`, and its picture when
+    // something is found.
+    void judge(const QString& name, QWidget* root = nullptr)
+    {
+        settle();
+        const std::vector<Finding> found = illegibleIn(window.get(), root);
+        if (!found.empty())
+            ADD_FAILURE() << qPrintable(name) << qPrintable(report(found));
+        // Pictures of what failed, and of every French screen to look at.
+        if (!shotDir().isEmpty() && (!found.empty() || name.startsWith(u"fr-"_s))) {
+            QDir().mkpath(shotDir());
+            window->grab().save(shotDir() + u"/legibility-"_s + name + u".png"_s);
+        }
+    }
+
+    QString belgian() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
+
+    kvtest::MemorySecretStore store;
+    kv::Preferences prefs;
+    kv::DeviceIdentity identity{store, prefs};
+    std::unique_ptr<kv::ApiClient> api;
+    std::unique_ptr<kv::SessionKeeper> sessions;
+    std::unique_ptr<QWidget> window;
+    kv::Navigator* nav = nullptr;
+};
+
+struct Look {
+    const char* language;
+    const char* theme;
+};
+
+// The four languages, each in the light and the dark theme.
+const Look kLooks[] = {{"fr", "papier"}, {"fr", "encre"}, {"nl", "papier"}, {"nl", "encre"},
+                       {"en", "papier"}, {"en", "encre"}, {"de", "papier"}, {"de", "encre"}};
+
+const QSize kSizes[] = {kv::kMainWindowMinimumSize, QSize(1600, 1000)};
+
+QString nameOf(const Look& look, QSize size, const QString& screen)
+{
+    return QString::fromLatin1(look.language) + u"-"_s + QString::fromLatin1(look.theme) + u"-"_s
+           + QString::number(size.width()) + u"-"_s + screen;
+}
+
+TEST_F(LegibilityTest, TheStartScreensAndTheDossierList)
+{
+    const QStringView screens[] = {kv::screen_names::login, kv::screen_names::companies};
+    for (const Look& look : kLooks) {
+        kv::AppLocale::instance().code.set(QString::fromLatin1(look.language));
+        useTheme(QString::fromLatin1(look.theme));
+        for (const QStringView screen : screens) {
+            show(kvtest::testRegistry().makeScreen(screen, *api));
+            for (const QSize size : kSizes) {
+                window->resize(size);
+                judge(nameOf(look, size, screen.toString()));
+            }
+        }
+    }
+}
+
+TEST_F(LegibilityTest, EveryTabOfTheDossierWorkspace)
+{
+    for (const Look& look : kLooks) {
+        kv::AppLocale::instance().code.set(QString::fromLatin1(look.language));
+        useTheme(QString::fromLatin1(look.theme));
+        auto* screen = new kv::CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, belgian());
+        show(screen);
+        kvtest::runUntil([&] { return screen->page() != kv::CompanyScreen::Page::loading; });
+        ASSERT_EQ(screen->page(), kv::CompanyScreen::Page::workspace);
+        for (const QString& tab : screen->order()) {
+            screen->selectTab(tab);
+            for (const QSize size : kSizes) {
+                window->resize(size);
+                judge(nameOf(look, size, tab));
+                // The period picker of the tab's filters, as its chip opens it.
+                if (auto* chip =
+                        screen->currentView() ? screen->currentView()->findChild<kv::DateRangeButton*>() : nullptr;
+                    chip && chip->isVisibleTo(window.get())) {
+                    chip->openDialog();
+                    auto* picker = kvtest::topmostOf<kv::DateRangePickerDialog>(window.get(), nav);
+                    ASSERT_NE(picker, nullptr);
+                    kvtest::runUntil([&] { return !picker->loadingBuckets(); });
+                    judge(nameOf(look, size, tab + u"-period"_s), picker);
+                    QPointer<kv::DateRangePickerDialog> open(picker);
+                    picker->cancel();
+                    nav->finishAnimations();
+                    kvtest::runUntil([&] { return open.isNull() || !open->isVisible(); });
+                }
+            }
+        }
+    }
+}
+
+// The checks themselves, on loose widgets whose fault is known.
+TEST(LegibilityChecks, FindCutAndFaintTexts)
+{
+    useTheme(u"papier"_s);
+    QWidget host;
+    host.resize(400, 200);
+    paintAsScreen(host, kv::Palette::current());
+    auto* cut = new QLabel(u"Compte imputé (préfixe)"_s, &host);
+    cut->setGeometry(0, 0, 40, 30);
+    auto* elided = new QLabel(u"Compte"_s + kEllipsis, &host);
+    elided->setGeometry(0, 40, 120, 30);
+    auto* elidedWithTip = new QLabel(u"Compte"_s + kEllipsis, &host);
+    elidedWithTip->setToolTip(u"Compte imputé (préfixe)"_s);
+    elidedWithTip->setGeometry(0, 80, 120, 30);
+    auto* faint = new QLabel(u"v1.2"_s, &host);
+    kv::setTextColour(faint, kv::Palette::current().background().darker(110));
+    faint->setGeometry(200, 0, 120, 30);
+    auto* fine = new QLabel(u"Journal"_s, &host);
+    fine->setGeometry(200, 40, 120, 30);
+    auto* button = new QPushButton(u"Comptabiliser la sélection"_s, &host);
+    button->setGeometry(200, 80, 40, 30);
+    auto* field = new QLineEdit(&host);
+    field->setPlaceholderText(u"Rechercher un tiers, un montant, une référence"_s);
+    field->setGeometry(0, 120, 90, 30);
+    host.show();
+    kvtest::drainEvents();
+
+    QStringList flagged;
+    for (const Finding& f : illegibleIn(&host))
+        flagged << f.where;
+    const auto has = [&](const QString& part) {
+        return std::any_of(flagged.begin(), flagged.end(), [&](const QString& f) { return f.contains(part); });
+    };
+    struct Case {
+        QString text;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {u"'Compte imputé (préfixe)'"_s, true},
+        {u"'Compte"_s + kEllipsis + u"'"_s, true},
+        {u"'v1.2'"_s, true},
+        {u"'Journal'"_s, false},
+        {u"'Comptabiliser la sélection'"_s, true},
+        {u"'Rechercher un tiers"_s, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has(c.text), c.flagged) << qPrintable(c.text) << qPrintable(flagged.join(u"\n"_s));
+    // The ellipsis with the whole text as tooltip passes: of the two elided labels one is flagged.
+    EXPECT_EQ(std::count_if(flagged.begin(), flagged.end(), [](const QString& f) { return f.contains(kEllipsis); }), 1);
+    EXPECT_NEAR(contrast(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(contrast(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// The dashboard's figures as the test service answers them: the whole fiscal year when no dates
+// are sent, only the entries between "from" and "to" when they are, and the months, VAT and top
+// customers those entries make.
+#include "http_helpers.h"
+#include "support/test_service_fixture.h"
+
+using namespace tstest;
+
+namespace {
+
+class DashboardRoutes : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        client = clientFor(service());
+        auth = bearer(adminToken().toStdString());
+        dossier = books();
+    }
+    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
+    Json dashboard(const std::string& query = {})
+    {
+        return get("/fiscal-years/" + std::to_string(dossier.openYear) + "/dashboard" + query);
+    }
+    std::int64_t accountNumbered(const std::string& prefix)
+    {
+        for (const Json& a : get("/accounts"))
+            if (a["number"].get<std::string>().rfind(prefix, 0) == 0)
+                return a["id"];
+        return 0;
+    }
+    void book(const char* date, Json lines)
+    {
+        const Json entry{{"journal_id", dossier.miscJournal},
+                         {"entry_date", date},
+                         {"label", "Dashboard"},
+                         {"reference", nullptr},
+                         {"lines", std::move(lines)}};
+        const auto r = client->Post((dossier.path() + "/entries").c_str(), auth, entry.dump(), "application/json");
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 201) << r->body;
+    }
+    static Json line(std::int64_t account, const char* debit, const char* credit,
+                     std::optional<std::int64_t> party = std::nullopt)
+    {
+        return Json{{"account_id", account},
+                    {"third_party_id", party ? Json(*party) : Json(nullptr)},
+                    {"label", nullptr},
+                    {"debit", debit},
+                    {"credit", credit}};
+    }
+    static double kpi(const Json& answer, const char* key) { return answer["kpis"][key].get<double>(); }
+
+    std::unique_ptr<httplib::Client> client;
+    httplib::Headers auth;
+    kvts::DossierBooks dossier;
+};
+
+TEST_F(DashboardRoutes, DatesLimitTheFiguresToTheirEntries)
+{
+    const std::string saleDay = "?from=2025-06-17&to=2025-06-17";
+    const std::string expenseDay = "?from=2025-08-05&to=2025-08-05";
+    const Json saleBefore = dashboard(saleDay);
+    const Json expenseBefore = dashboard(expenseDay);
+    const Json yearBefore = dashboard();
+
+    book("2025-06-17", Json::array({line(accountNumbered("400"), "1210.00", "0.00", dossier.firstCustomer),
+                                    line(accountNumbered("700"), "0.00", "1000.00"),
+                                    line(accountNumbered("451"), "0.00", "210.00")}));
+    book("2025-08-05",
+         Json::array({line(dossier.expenseAccount, "250.00", "0.00"), line(dossier.bankAccount, "0.00", "250.00")}));
+
+    const Json sale = dashboard(saleDay);
+    EXPECT_DOUBLE_EQ(kpi(sale, "revenue") - kpi(saleBefore, "revenue"), 1000.0);
+    EXPECT_DOUBLE_EQ(kpi(sale, "expenses"), kpi(saleBefore, "expenses"));
+    EXPECT_EQ(sale["kpis"]["entries_count"].get<int>() - saleBefore["kpis"]["entries_count"].get<int>(), 1);
+    ASSERT_FALSE(sale["vat"].empty());
+    EXPECT_DOUBLE_EQ(sale["vat"]["amount_due"].get<double>() - saleBefore["vat"].value("amount_due", 0.0), 210.0);
+    ASSERT_FALSE(sale["monthly"].empty());
+    EXPECT_EQ(sale["monthly"].back()["month"], "2025-06");
+    ASSERT_FALSE(sale["top_customers"].empty());
+    EXPECT_FALSE(sale["top_customers"][0]["name"].get<std::string>().empty());
+
+    const Json expense = dashboard(expenseDay);
+    EXPECT_DOUBLE_EQ(kpi(expense, "expenses") - kpi(expenseBefore, "expenses"), 250.0);
+    EXPECT_DOUBLE_EQ(kpi(expense, "bank_balance") - kpi(expenseBefore, "bank_balance"), -250.0);
+    EXPECT_DOUBLE_EQ(kpi(expense, "revenue"), kpi(expenseBefore, "revenue"));
+
+    const Json year = dashboard();
+    EXPECT_DOUBLE_EQ(kpi(year, "result") - kpi(yearBefore, "result"), 750.0);
+    const Json everything = dashboard("?range=all");
+    EXPECT_GE(everything["kpis"]["entries_count"].get<int>(), year["kpis"]["entries_count"].get<int>());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// The stand-in's VAT returns: quarterly and monthly dossiers with a 2025 in every state, each
+// action remembered, refused steps as a "status" field error, the centralisation entry booked
+// and reversed outside the grids, and a draft that lags its books by a cent.
+#include "http_helpers.h"
+
+#include "support/test_service_fixture.h"
+#include "vat/vat_returns.h"
+
+using namespace tstest;
+
+namespace {
+
+class VatRoutes : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        client = clientFor(service());
+        token = adminToken().toStdString();
+    }
+
+    std::string dossierNamed(const char* name)
+    {
+        for (const auto& d : seed().dossiers)
+            if (d.name == name)
+                return "/v1/companies/" + d.publicToken;
+        ADD_FAILURE() << name;
+        return {};
+    }
+
+    Json getJson(const std::string& path)
+    {
+        const auto result = client->Get(path.c_str(), bearer(token));
+        EXPECT_TRUE(result && result->status == 200) << path << ": " << (result ? result->body : "no answer");
+        return result ? bodyOf(result) : Json();
+    }
+
+    httplib::Result post(const std::string& path, const Json& body = Json::object())
+    {
+        return postJson(*client, path, body, bearer(token));
+    }
+
+    std::vector<std::string> states(const Json& year)
+    {
+        std::vector<std::string> out;
+        for (const Json& p : year["periods"])
+            out.push_back(p["declaration"].is_object() ? p["declaration"]["status"].get<std::string>()
+                          : p["preview"].is_object()   ? "preview"
+                                                       : "future");
+        return out;
+    }
+
+    int entries(const std::string& dossier) { return getJson(dossier + "/entries?per_page=1")["total"].get<int>(); }
+
+    std::unique_ptr<httplib::Client> client;
+    std::string token;
+};
+
+TEST_F(VatRoutes, BothRegimesStartTheYearInEveryState)
+{
+    const Json quarterly = getJson(dossierNamed(kvts::kVatQuarterlyDossier) + "/vat-declarations?year=2025");
+    EXPECT_EQ(quarterly["period_type"], "quarterly");
+    EXPECT_EQ(states(quarterly), (std::vector<std::string>{"draft", "submitted", "validated", "preview"}));
+    const Json monthly = getJson(dossierNamed(kvts::kVatMonthlyDossier) + "/vat-declarations?year=2025");
+    EXPECT_EQ(monthly["period_type"], "monthly");
+    EXPECT_EQ(states(monthly),
+              (std::vector<std::string>{"draft", "validated", "submitted", "archived", "preview", "preview", "preview",
+                                        "preview", "preview", "preview", "future", "future"}));
+    EXPECT_EQ(monthly["periods"][0]["declaration"]["id"], 202501);
+    EXPECT_EQ(monthly["periods"][0]["label"], "01/2025");
+}
+
+TEST_F(VatRoutes, TheLaggingDraftReportsTheDifference)
+{
+    const std::string dossier = dossierNamed(kvts::kVatMonthlyDossier);
+    const Json detail = getJson(dossier + "/vat-declarations/202501/grids/54/movements");
+    ASSERT_FALSE(detail["movements"].empty());
+    EXPECT_NEAR(detail["difference"].get<double>(), -0.01, 1e-9);
+    EXPECT_NEAR(detail["grid_amount"].get<double>() - detail["total"].get<double>(), 0.01, 1e-9);
+    // Recomputing the draft brings it level with the books.
+    ASSERT_EQ(post(dossier + "/vat-declarations", {{"year", 2025}, {"period", 1}})->status, 201);
+    EXPECT_EQ(getJson(dossier + "/vat-declarations/202501/grids/54/movements")["difference"], 0.0);
+}
+
+TEST_F(VatRoutes, ActionsAreRememberedAndRefusedOutOfTurn)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    const std::string draft = dossier + "/vat-declarations/20251";
+    // A draft cannot be filed: the refusal names the status.
+    const auto early = post(draft + "/submit", {{"reference", "X"}});
+    ASSERT_EQ(early->status, 422);
+    EXPECT_TRUE(bodyOf(early)["errors"].contains("status"));
+
+    const Json before = getJson(draft);
+    const int entriesBefore = entries(dossier);
+    const Json validated = bodyOf(post(draft + "/validate"));
+    EXPECT_EQ(validated["status"], "validated");
+    ASSERT_TRUE(validated["journal_entry"].is_object());
+    EXPECT_EQ(entries(dossier), entriesBefore + 1);
+    // The centralisation stays out of the grids: the figures are those validated.
+    EXPECT_EQ(getJson(draft)["grids"], before["grids"]);
+    EXPECT_EQ(getJson(dossier + "/vat-declarations?year=2025")["periods"][0]["declaration"]["status"], "validated");
+    EXPECT_EQ(post(draft + "/validate")->status, 422);
+    EXPECT_EQ(post(dossier + "/vat-declarations", {{"year", 2025}, {"period", 1}})->status, 422);
+
+    // Reopening reverses the entry and leaves a draft.
+    EXPECT_EQ(bodyOf(post(draft + "/reopen"))["status"], "draft");
+    EXPECT_EQ(entries(dossier), entriesBefore + 2);
+    EXPECT_EQ(getJson(draft)["status"], "draft");
+
+    bodyOf(post(draft + "/validate"));
+    const Json filed = bodyOf(post(draft + "/submit", {{"reference", "ACK-1"}}));
+    EXPECT_EQ(filed["status"], "submitted");
+    EXPECT_EQ(filed["submission_reference"], "ACK-1");
+    EXPECT_EQ(post(draft + "/reopen")->status, 422);
+    EXPECT_EQ(bodyOf(post(draft + "/replace", {{"intervat_reference", "ACK-1"}}))["replaces_reference"], "ACK-1");
+    EXPECT_EQ(getJson(draft)["status"], "draft");
+}
+
+} // namespace

@@ -1,0 +1,697 @@
+// Report, year-end, fixed-asset and data-quality calls of a dossier, computed from its books
+// where the books hold the answer.
+//
+// GET  fiscal-years/{id}/consistency          gaps in each journal's numbering of the year
+// GET  fiscal-years/{id}/balance-by-period    every account's balance per period
+// GET  fiscal-years/{id}/financial-statements  classes summed into a short balance sheet and
+//                                              income statement; "to" limits the entries
+// GET  fiscal-years/{id}/trial-balance        debit, credit and balance of every account used
+// POST fiscal-years/{id}/year-end             closes the year; the next year must exist (else 422)
+// GET  fixed-assets                           two canned assets per dossier (ids 801 and 802), then
+//                                              those created (workspace items "fixed_asset")
+// POST fixed-assets/{id}/dispose              {"date", "sale_price", "label"} -> {"entry", "asset"}
+// GET  fiscal-years/{id}/dashboard            key figures, VAT, months and top parties of the year,
+//                                              the dossier ("range" = "all") or "from"-"to"
+// GET  periods?source=entries|documents|bank  {"years": [{"year", "count", "quarters"}]}
+// GET  quality                                the data-quality checks
+// GET  quality/duplicates                     {"pairs": [...]}: the seeded look-alikes still suspected
+// GET  graph                                  {"nodes", "edges"} of the dossier and its parties
+#include "books/accounting_routes.h"
+
+#include "core/http_util.h"
+#include "core/records_json.h"
+#include "core/router.h"
+#include "core/routes.h"
+#include "core/sessions.h"
+#include "documents/routes_documents.h"
+#include "workspace/workspace_items.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kvts {
+
+namespace {
+
+struct YearRange {
+    std::string code;
+    std::string startsOn;
+    std::string endsOn;
+};
+
+YearRange yearRange(Database& db, std::int64_t fiscalYearId)
+{
+    auto q = db.prepare("SELECT code, starts_on, ends_on FROM fiscal_years WHERE id = ?;");
+    q.with(fiscalYearId).step();
+    return {q.text(0), q.text(1), q.text(2)};
+}
+
+struct AccountSums {
+    std::int64_t id = 0;
+    std::string number;
+    std::string label;
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+};
+
+// Sums per account of the year's entries up to `to` (inclusive) when given.
+std::vector<AccountSums> accountSums(Database& db, std::int64_t fiscalYearId, const std::optional<std::string>& to)
+{
+    auto q = db.prepare(R"sql(
+        SELECT a.id, a.number, a.label, SUM(l.debit_cents), SUM(l.credit_cents)
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        WHERE e.fiscal_year_id = ? AND (?2 IS NULL OR e.entry_date <= ?2)
+        GROUP BY a.id ORDER BY a.number;)sql");
+    q.bind(1, fiscalYearId).bind(2, to);
+    std::vector<AccountSums> out;
+    while (q.step())
+        out.push_back({q.integer(0), q.text(1), q.text(2), q.integer(3), q.integer(4)});
+    return out;
+}
+
+bool requireYear(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    if (fiscalYearOf(db, captureId(req, 2), dossier.companyId))
+        return true;
+    sendError(res, 404);
+    return false;
+}
+
+void consistency(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    if (!requireYear(db, dossier, req, res))
+        return;
+    const std::int64_t yearId = captureId(req, 2);
+    auto journals = db.prepare("SELECT id, code FROM journals WHERE company_id = ? ORDER BY id;");
+    journals.with(dossier.companyId);
+    std::vector<std::pair<std::int64_t, std::string>> list;
+    while (journals.step())
+        list.emplace_back(journals.integer(0), journals.text(1));
+    Json gaps = Json::array();
+    for (const auto& [journalId, code] : list) {
+        auto numbers = db.prepare(R"sql(
+            SELECT number FROM journal_entries WHERE journal_id = ? AND fiscal_year_id = ? ORDER BY number;)sql");
+        numbers.with(journalId, yearId);
+        std::vector<std::int64_t> seen;
+        while (numbers.step())
+            seen.push_back(numbers.integer(0));
+        if (seen.empty())
+            continue;
+        Json missing = Json::array();
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            for (std::int64_t n = seen[i - 1] + 1; n < seen[i]; ++n)
+                missing.push_back(n);
+        if (!missing.empty())
+            gaps.push_back(Json{{"journal", code},
+                                {"count", static_cast<std::int64_t>(seen.size())},
+                                {"last", seen.back()},
+                                {"missing", missing}});
+    }
+    const YearRange range = yearRange(db, yearId);
+    auto outside = db.prepare(R"sql(
+        SELECT COUNT(*) FROM journal_entries WHERE fiscal_year_id = ? AND (entry_date < ? OR entry_date > ?);)sql");
+    outside.with(yearId, range.startsOn, range.endsOn).step();
+    sendJson(res, 200,
+             Json{{"fiscal_year", range.code},
+                  {"missing_numbers", gaps},
+                  {"period_mismatches", Json::array()},
+                  {"entries_outside_fiscal_year", outside.integer(0)},
+                  {"is_consistent", gaps.empty() && outside.integer(0) == 0}});
+}
+
+void balanceByPeriod(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    if (!requireYear(db, dossier, req, res))
+        return;
+    const std::int64_t yearId = captureId(req, 2);
+    auto periods =
+        db.prepare("SELECT id, number, label, is_locked FROM periods WHERE fiscal_year_id = ? ORDER BY number;");
+    periods.with(yearId);
+    Json columns = Json::array();
+    std::vector<std::int64_t> numbers;
+    while (periods.step()) {
+        columns.push_back(Json{{"id", periods.integer(0)},
+                               {"number", periods.integer(1)},
+                               {"label", periods.text(2)},
+                               {"is_locked", periods.flag(3)}});
+        numbers.push_back(periods.integer(1));
+    }
+    auto sums = db.prepare(R"sql(
+        SELECT a.number, a.label, p.number, SUM(l.debit_cents - l.credit_cents)
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        JOIN periods p ON p.fiscal_year_id = e.fiscal_year_id AND e.entry_date BETWEEN p.starts_on AND p.ends_on
+        WHERE e.fiscal_year_id = ? GROUP BY a.id, p.number ORDER BY a.number, p.number;)sql");
+    sums.with(yearId);
+    std::map<std::string, std::pair<std::string, std::map<std::int64_t, std::int64_t>>> rows;
+    while (sums.step()) {
+        auto& row = rows[sums.text(0)];
+        row.first = sums.text(1);
+        row.second[sums.integer(2)] = sums.integer(3);
+    }
+    Json accounts = Json::array();
+    for (const auto& [number, row] : rows) {
+        Json values = Json::array();
+        std::int64_t total = 0;
+        for (const auto n : numbers) {
+            const auto it = row.second.find(n);
+            const std::int64_t cents = it == row.second.end() ? 0 : it->second;
+            values.push_back(units(cents));
+            total += cents;
+        }
+        accounts.push_back(
+            Json{{"number", number}, {"label", row.first}, {"periods", values}, {"total", units(total)}});
+    }
+    sendJson(res, 200, Json{{"periods", columns}, {"accounts", accounts}});
+}
+
+void trialBalance(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    if (!requireYear(db, dossier, req, res))
+        return;
+    Json lines = Json::array();
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+    std::int64_t result = 0;
+    for (const AccountSums& s : accountSums(db, captureId(req, 2), std::nullopt)) {
+        lines.push_back(Json{{"account_id", s.id},
+                             {"number", s.number},
+                             {"label", s.label},
+                             {"debit", units(s.debit)},
+                             {"credit", units(s.credit)},
+                             {"balance", units(s.debit - s.credit)}});
+        debit += s.debit;
+        credit += s.credit;
+        if (!s.number.empty() && (s.number[0] == '6' || s.number[0] == '7'))
+            result += s.credit - s.debit;
+    }
+    sendJson(res, 200,
+             Json{{"lines", lines},
+                  {"totals", Json{{"debit", units(debit)},
+                                  {"credit", units(credit)},
+                                  {"result", units(result)},
+                                  {"is_balanced", debit == credit}}}});
+}
+
+void financialStatements(Database& db, const DossierContext& dossier, const httplib::Request& req,
+                         httplib::Response& res)
+{
+    if (!requireYear(db, dossier, req, res))
+        return;
+    const std::int64_t yearId = captureId(req, 2);
+    // Class 1-5 accounts make the balance sheet (debit balances are assets), 6 and 7 the
+    // income statement; the year's result closes the liabilities side.
+    std::map<char, std::int64_t> byClass;
+    for (const AccountSums& s : accountSums(db, yearId, queryParam(req, "to")))
+        if (!s.number.empty())
+            byClass[s.number[0]] += s.debit - s.credit;
+    std::int64_t assets = 0;
+    std::int64_t liabilities = 0;
+    Json balanceSheet = Json::array();
+    for (char c = '1'; c <= '5'; ++c) {
+        const std::int64_t balance = byClass[c];
+        if (balance == 0)
+            continue;
+        const bool asset = balance > 0;
+        (asset ? assets : liabilities) += asset ? balance : -balance;
+        balanceSheet.push_back(Json{{"code", std::string(1, c)},
+                                    {"label", std::string("Classe ") + c},
+                                    {"side", asset ? "asset" : "liability"},
+                                    {"group", false},
+                                    {"detail", false},
+                                    {"amount", units(asset ? balance : -balance)},
+                                    {"previous_amount", nullptr}});
+    }
+    const std::int64_t charges = byClass['6'];
+    const std::int64_t products = -byClass['7'];
+    const std::int64_t result = products - charges;
+    liabilities += result;
+    balanceSheet.push_back(Json{{"code", "14"},
+                                {"label", "Résultat de l'exercice"},
+                                {"side", "liability"},
+                                {"group", false},
+                                {"detail", false},
+                                {"amount", units(result)},
+                                {"previous_amount", nullptr}});
+    const YearRange range = yearRange(db, yearId);
+    sendJson(res, 200,
+             Json{{"balance_sheet", balanceSheet},
+                  {"income_statement", Json::array({Json{{"code", "60/64"},
+                                                         {"label", "Charges"},
+                                                         {"side", "charge"},
+                                                         {"group", false},
+                                                         {"detail", false},
+                                                         {"amount", units(charges)},
+                                                         {"previous_amount", nullptr}},
+                                                    Json{{"code", "70/74"},
+                                                         {"label", "Produits"},
+                                                         {"side", "product"},
+                                                         {"group", false},
+                                                         {"detail", false},
+                                                         {"amount", units(products)},
+                                                         {"previous_amount", nullptr}}})},
+                  {"totals", Json{{"assets", units(assets)},
+                                  {"liabilities", units(liabilities)},
+                                  {"is_balanced", assets == liabilities}}},
+                  {"result", units(result)},
+                  {"fiscal_year_starts_on", range.startsOn},
+                  {"fiscal_year_ends_on", range.endsOn},
+                  {"previous_fiscal_year", nullptr},
+                  {"previous_totals", nullptr},
+                  {"previous_result", nullptr}});
+}
+
+void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    if (!requireYear(db, dossier, req, res))
+        return;
+    const std::int64_t yearId = captureId(req, 2);
+    const YearRange range = yearRange(db, yearId);
+    auto next = db.prepare(R"sql(
+        SELECT id FROM fiscal_years WHERE company_id = ? AND starts_on > ? ORDER BY starts_on LIMIT 1;)sql");
+    if (!next.with(dossier.companyId, range.endsOn).step()) {
+        sendError(res, 422, "Create the next fiscal year before closing this one.", "next_fiscal_year_missing");
+        return;
+    }
+    const std::int64_t nextId = next.integer(0);
+    db.prepare("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?;").with(nowIso(), yearId).run();
+    db.prepare("UPDATE periods SET is_locked = 1 WHERE fiscal_year_id = ?;").with(yearId).run();
+    sendJson(res, 200,
+             Json{{"closing_entry", Json{{"id", nullptr},
+                                         {"number", 999},
+                                         {"label", "Clôture " + range.code},
+                                         {"journal", Json{{"code", "OD"}}}}},
+                  {"opening_entry",
+                   Json{{"id", nullptr}, {"number", 1}, {"label", "Ouverture"}, {"journal", Json{{"code", "OD"}}}}},
+                  {"next_fiscal_year", fiscalYearJson(db, nextId)},
+                  {"fiscal_year", fiscalYearJson(db, yearId)}});
+}
+
+Json accountRef(Database& db, std::int64_t companyId, const char* prefix)
+{
+    auto q = db.prepare(R"sql(
+        SELECT id, number, label FROM accounts WHERE company_id = ? AND number LIKE ? || '%'
+        ORDER BY number LIMIT 1;)sql");
+    if (!q.with(companyId, prefix).step())
+        return nullptr;
+    return Json{{"id", q.integer(0)}, {"number", q.text(1)}, {"label", q.text(2)}};
+}
+
+Json periodBuckets(Database& db, std::int64_t companyId, const std::string& source)
+{
+    std::optional<Statement> q;
+    if (source == "entries")
+        q.emplace(db.prepare(R"sql(
+            SELECT CAST(substr(entry_date, 1, 4) AS INTEGER),
+                   (CAST(substr(entry_date, 6, 2) AS INTEGER) + 2) / 3, COUNT(*)
+            FROM journal_entries WHERE company_id = ? GROUP BY 1, 2 ORDER BY 1 DESC, 2;)sql"));
+    else if (source == "documents")
+        q.emplace(db.prepare(R"sql(
+            SELECT CAST(substr(document_date, 1, 4) AS INTEGER),
+                   (CAST(substr(document_date, 6, 2) AS INTEGER) + 2) / 3, COUNT(*)
+            FROM documents WHERE company_id = ? AND document_date IS NOT NULL GROUP BY 1, 2 ORDER BY 1 DESC, 2;)sql"));
+    Json years = Json::array();
+    if (!q)
+        return years; // the stand-in keeps no bank lines
+    q->with(companyId);
+    while (q->step()) {
+        const std::int64_t year = q->integer(0);
+        if (years.empty() || years.back().at("year") != year)
+            years.push_back(Json{{"year", year}, {"count", 0}, {"quarters", Json::array()}});
+        Json& last = years.back();
+        last["count"] = last.at("count").get<std::int64_t>() + q->integer(2);
+        last["quarters"].push_back(Json{{"quarter", q->integer(1)}, {"count", q->integer(2)}});
+    }
+    return years;
+}
+
+Json documentBrief(Database& db, std::int64_t documentId)
+{
+    Json document = documentJson(db, documentId);
+    return Json{{"id", document.at("id")},
+                {"type", document.at("type")},
+                {"number", document.at("number")},
+                {"document_date", document.at("document_date")},
+                {"amount_gross", document.at("amount_gross")},
+                {"third_party_name", document.at("third_party_name")},
+                {"status", document.at("status")}};
+}
+
+
+// The suspected pairs among the seeded look-alikes (the third dossier's), scored so that the
+// client meets a score above 100, the 90 % edge on both sides and a negative one. A pair
+// whose document was merged away, or that was declared distinct, is no longer suspected.
+Json duplicatePairs(Database& db, std::int64_t companyId)
+{
+    struct Planned {
+        const char* a;
+        int aNth; // which of the documents carrying that number
+        const char* b;
+        int bNth;
+        int score;
+        std::vector<const char*> reasons;
+    };
+    static const Planned kPlanned[] = {
+        {"DUP-2025-0001", 0, "DUP-2025-0001", 1, 130, {"same_number", "same_amount", "same_counterparty"}},
+        {"DUP-2025-0001", 0, "dup 2025/0001", 0, 90, {"same_amount", "close_date"}},
+        {"DUP-2025-0001", 0, "DUP-2025-0001-B", 0, 89, {"same_amount", "same_vat_total"}},
+        {"DUP-PAIR-7", 0, "DUP-PAIR-7", 1, -5, {"same_number", "recurring_period"}},
+    };
+    const auto nth = [&](const char* number, int n) -> std::optional<std::int64_t> {
+        auto q = db.prepare("SELECT id, status FROM documents WHERE company_id = ? AND number = ? ORDER BY id;");
+        q.with(companyId, std::string(number));
+        for (int i = 0; q.step(); ++i)
+            if (i == n)
+                return q.text(1) == "merged" ? std::nullopt : std::optional<std::int64_t>(q.integer(0));
+        return std::nullopt;
+    };
+    Json list = Json::array();
+    for (const Planned& p : kPlanned) {
+        const auto a = nth(p.a, p.aNth);
+        const auto b = nth(p.b, p.bNth);
+        if (!a || !b)
+            continue;
+        const std::string key = std::to_string(std::min(*a, *b)) + ":" + std::to_string(std::max(*a, *b));
+        if (findKeptByKey(db, "dismissed_duplicate", key))
+            continue;
+        Json reasons = Json::array();
+        for (const char* r : p.reasons)
+            reasons.push_back(r);
+        list.push_back(Json{{"a", documentBrief(db, *a)}, {"b", documentBrief(db, *b)}, {"score", p.score},
+                            {"reasons", reasons}});
+    }
+    return list;
+}
+
+// Every check the service runs, in its order, with the details each sends; one check of a
+// code the client does not know yet. Counts that the seed decides are read from it, the others
+// are fixed. A dossier outside the Belgian pack is not checked at all: no checks, total 0.
+Json qualityReport(Database& db, std::int64_t companyId)
+{
+    auto pack = db.prepare("SELECT country_pack FROM companies WHERE id = ?;");
+    pack.with(companyId);
+    if (pack.step() && pack.text(0) != "BE")
+        return Json{{"checked_at", nowIso()}, {"score", 0}, {"total", 0}, {"checks", Json::array()}};
+    auto pendingQuery = db.prepare("SELECT COUNT(*) FROM documents WHERE company_id = ? AND status = 'pending';");
+    pendingQuery.with(companyId);
+    const std::int64_t pending = pendingQuery.step() ? pendingQuery.integer(0) : 0;
+    auto noVatQuery = db.prepare(R"sql(SELECT COUNT(*) FROM third_parties WHERE company_id = ?
+        AND type = 'supplier' AND vat_number IS NULL AND is_natural_person = 0;)sql");
+    noVatQuery.with(companyId);
+    const std::int64_t noVat = noVatQuery.step() ? noVatQuery.integer(0) : 0;
+    const std::int64_t pairs = std::int64_t(duplicatePairs(db, companyId).size());
+    const auto check = [](const char* code, std::int64_t n, Json detail = Json::object(), const char* open = "warning") {
+        return Json{{"code", code}, {"severity", n > 0 ? open : "ok"}, {"count", n}, {"detail", detail}};
+    };
+    Json checks = Json::array({
+        check("invoice_lines_without_vat_code", 3,
+              Json{{"purchase", 2}, {"sale", 1},
+                   {"sample", Json::array({Json{{"id", 7}, {"journal", "VEN"}, {"number", 12}, {"amount", 1250.5},
+                                                {"date", "2024-03-05"}},
+                                           Json{{"id", 9}, {"journal", "ACH"}, {"number", nullptr},
+                                                {"amount", "-80.25"}, {"date", "2024-03-18"}}})}}),
+        check("recurring_entries_due", 0),
+        check("purchase_sales_entries_without_document", 0),
+        check("unbalanced_entries", 0),
+        check("entries_without_third_party", 1,
+              Json{{"sample", Json::array({Json{{"id", 31}, {"journal", "ACH"}, {"number", 4}, {"amount", 99}}})}}),
+        check("documents_pending", pending, Json{{"fiscal_year", "2025"}}),
+        check("documents_overdue_unpaid", 2,
+              Json{{"sample", Json::array({Json{{"id", 41}, {"due_date", "2025-01-31"}, {"days", 75}},
+                                           Json{{"id", 42}, {"due_date", "n/a"}, {"days", 40}}})}}),
+        check("bank_pending", 4, Json{{"unmatched", 1}}),
+        check("bank_movements_without_document", 0),
+        check("bank_balance_mismatch", 1,
+              Json{{"journals_checked", 2},
+                   {"sample", Json::array({Json{{"journal", "BNP"}, {"statement_balance", 15234.1},
+                                                {"book_balance", "15134.10"}, {"diff", 100}}})}}),
+        check("missing_coda_periods", 1,
+              Json{{"fiscal_year", "2025"},
+                   {"sample", Json::array({Json{{"from", "2025-02-03"}, {"to", "2025-02-20"}, {"gap", 17}}})}}),
+        check("depreciations_unbooked", 0, Json{{"fiscal_year", "2025"}, {"as_of", "2025-12-31"}}),
+        check("suspense_accounts_open", 1,
+              Json{{"as_of", "2024-12-31"}, {"sample", Json::array({Json{{"account", "499000"}, {"balance", -312.4}}})}}),
+        check("past_periods_unlocked", 0),
+        check("fiscal_years_not_closed", 0),
+        check("vat_returns_missing", 0, Json{{"error", "VAT periods not reachable"}}),
+        check("vat_amount_inconsistent", 1,
+              Json{{"sample", Json::array({Json{{"id", 51}, {"number", "F-2025-018"}, {"vat", 210},
+                                                {"lines_vat", "209.99"}}})}}),
+        check("suppliers_without_vat_number", noVat, Json::object(), "info"),
+        check("customer_items_overdue_60d", 0),
+        check("third_parties_inactive_with_documents", 0),
+        check("zero_rated_sales_vat_invalid", 0),
+        check("sales_invoices_not_sent_peppol", 0, Json{{"peppol", "none"}}),
+        check("document_duplicates", pairs, Json{{"exact", 2}, {"probable", 2}}),
+        check("ledger_gaps", 1, Json{{"threshold", 10}}, "notice"),
+    });
+    std::int64_t ok = 0;
+    for (const Json& c : checks)
+        ok += c.at("severity") == "ok";
+    return Json{{"checked_at", nowIso()}, {"score", ok}, {"total", std::int64_t(checks.size())}, {"checks", checks}};
+}
+
+} // namespace
+
+bool fixedAssetOf(std::int64_t assetId) { return assetId == 801 || assetId == 802; }
+
+Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
+                    std::optional<std::int64_t> bookedYearId)
+{
+    struct AssetSample {
+        const char* name;
+        const char* category;
+        const char* acquired;
+        double cost;
+        int years;
+    };
+    const AssetSample asset = assetId == 801
+                                  ? AssetSample{"Ordinateurs portables", "it_equipment", "2024-02-15", 3600.0, 3}
+                                  : AssetSample{"Camionnette", "vehicle", "2024-06-01", 24000.0, 5};
+    auto years = db.prepare(R"sql(
+        SELECT id, code, starts_on, ends_on, is_closed FROM fiscal_years WHERE company_id = ? ORDER BY starts_on;)sql");
+    years.with(companyId);
+    Json lines = Json::array();
+    double cumulative = 0;
+    while (years.step()) {
+        const double amount = asset.cost / asset.years;
+        cumulative += amount;
+        const bool booked = years.flag(4) || years.integer(0) == bookedYearId;
+        lines.push_back(Json{{"year", std::stoll(years.text(3).substr(0, 4))},
+                             {"period_start", years.text(2)},
+                             {"period_end", years.text(3)},
+                             {"amount", amount},
+                             {"cumulative_amount", cumulative},
+                             {"remaining_value", asset.cost - cumulative},
+                             {"status", booked ? "booked" : "planned"},
+                             {"booked_amount", booked ? amount : 0.0}});
+    }
+    return Json{{"id", assetId},
+                {"source", "manual"},
+                {"reference", "IMMO-" + std::to_string(assetId)},
+                {"name", asset.name},
+                {"category", asset.category},
+                {"asset_account", accountRef(db, companyId, "2")},
+                {"depreciation_account", accountRef(db, companyId, "2")},
+                {"expense_account", accountRef(db, companyId, "6")},
+                {"acquisition_date", asset.acquired},
+                {"acquisition_cost", asset.cost},
+                {"useful_life_years", asset.years},
+                {"method", "linear"},
+                {"status", "active"},
+                {"lines", lines},
+                {"disposed_on", nullptr},
+                {"disposal_price", nullptr}};
+}
+
+// The dashboard's figures over the dossier's entries: the fiscal year, the whole dossier
+// ("range" = "all") or the dates "from"-"to". Belgian accounts: 7 revenue, 6 expenses, 55 bank,
+// 400 customers, 440 suppliers, 451 VAT due and 411 VAT to recover.
+void dashboard(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
+{
+    if (!requireYear(db, dossier, req, res))
+        return;
+    const bool everything = queryParam(req, "range").value_or(std::string()) == "all";
+    const auto from = queryParam(req, "from");
+    const auto to = queryParam(req, "to");
+    const bool dated = !everything && from && to;
+    const std::int64_t yearId = captureId(req, 2);
+    auto q = db.prepare(R"sql(
+        SELECT a.number, substr(e.entry_date, 1, 7), l.debit_cents, l.credit_cents,
+               COALESCE(t.name, ''), e.id
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        LEFT JOIN third_parties t ON t.id = COALESCE(l.third_party_id, e.third_party_id)
+        WHERE e.company_id = ?1 AND (?2 = 1 OR (?3 = 1 AND e.entry_date BETWEEN ?4 AND ?5)
+                                     OR (?2 = 0 AND ?3 = 0 AND e.fiscal_year_id = ?6))
+        ORDER BY e.entry_date, e.id, l.position;)sql");
+    q.bind(1, dossier.companyId)
+        .bind(2, static_cast<std::int64_t>(everything))
+        .bind(3, static_cast<std::int64_t>(dated))
+        .bind(4, from.value_or(std::string()))
+        .bind(5, to.value_or(std::string()))
+        .bind(6, yearId);
+    std::int64_t revenue = 0, expenses = 0, bank = 0, customers = 0, suppliers = 0, vatDue = 0, vatBack = 0;
+    bool anyVat = false;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> months;
+    std::map<std::string, std::int64_t> topCustomers, topSuppliers;
+    std::vector<std::int64_t> entries;
+    const auto startsWith = [](const std::string& number, const char* prefix) { return number.rfind(prefix, 0) == 0; };
+    while (q.step()) {
+        const std::string number = q.text(0);
+        const std::string month = q.text(1);
+        const std::int64_t debitBalance = q.integer(2) - q.integer(3);
+        const std::string party = q.text(4);
+        if (entries.empty() || entries.back() != q.integer(5))
+            entries.push_back(q.integer(5));
+        if (startsWith(number, "7")) {
+            revenue -= debitBalance;
+            months[month].first -= debitBalance;
+        } else if (startsWith(number, "6")) {
+            expenses += debitBalance;
+            months[month].second += debitBalance;
+        } else if (startsWith(number, "55")) {
+            bank += debitBalance;
+        } else if (startsWith(number, "400")) {
+            customers += debitBalance;
+            if (!party.empty())
+                topCustomers[party] += debitBalance;
+        } else if (startsWith(number, "440")) {
+            suppliers -= debitBalance;
+            if (!party.empty())
+                topSuppliers[party] -= debitBalance;
+        } else if (startsWith(number, "451")) {
+            vatDue -= debitBalance;
+            anyVat = true;
+        } else if (startsWith(number, "411")) {
+            vatBack += debitBalance;
+            anyVat = true;
+        }
+    }
+    const auto ranked = [](const std::map<std::string, std::int64_t>& amounts) {
+        std::vector<std::pair<std::string, std::int64_t>> rows(amounts.begin(), amounts.end());
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        Json list = Json::array();
+        for (std::size_t i = 0; i < rows.size() && i < 5; ++i)
+            list.push_back(Json{{"name", rows[i].first}, {"amount", units(rows[i].second)}});
+        return list;
+    };
+    Json monthly = Json::array();
+    for (const auto& [month, figures] : months)
+        monthly.push_back(
+            Json{{"month", month}, {"revenue", units(figures.first)}, {"expenses", units(figures.second)}});
+    const std::int64_t netVat = vatDue - vatBack;
+    const std::string vatLabel = dated        ? *from + " - " + *to
+                                 : everything ? std::string("*")
+                                              : yearRange(db, yearId).code;
+    Json vat = anyVat ? Json{{"amount_due", units(std::max<std::int64_t>(netVat, 0))},
+                             {"amount_refund", units(std::max<std::int64_t>(-netVat, 0))},
+                             {"label", vatLabel}}
+                      : Json::object();
+    auto pending = db.prepare("SELECT COUNT(*) FROM documents WHERE company_id = ? AND status = 'pending';");
+    pending.with(dossier.companyId).step();
+    sendJson(res, 200,
+             Json{{"range", everything ? Json("all") : Json(nullptr)},
+                  {"from", dated ? Json(*from) : Json(nullptr)},
+                  {"to", dated ? Json(*to) : Json(nullptr)},
+                  {"kpis", Json{{"result", units(revenue - expenses)},
+                                {"revenue", units(revenue)},
+                                {"expenses", units(expenses)},
+                                {"bank_balance", units(bank)},
+                                {"customers_open", units(customers)},
+                                {"suppliers_open", units(suppliers)},
+                                {"documents_to_validate", pending.integer(0)},
+                                {"bank_to_match", 0},
+                                {"entries_count", static_cast<std::int64_t>(entries.size())}}},
+                  {"vat", vat},
+                  {"source", "books"},
+                  {"monthly", monthly},
+                  {"top_customers", ranked(topCustomers)},
+                  {"top_suppliers", ranked(topSuppliers)}});
+}
+
+void registerReportRoutes(Router& router, RouteContext& context)
+{
+    onDossier(router, context, "GET", "/fiscal-years/(\\d+)/consistency", consistency);
+    onDossier(router, context, "GET", "/fiscal-years/(\\d+)/balance-by-period", balanceByPeriod);
+    onDossier(router, context, "GET", "/fiscal-years/(\\d+)/financial-statements", financialStatements);
+    onDossier(router, context, "GET", "/fiscal-years/(\\d+)/trial-balance", trialBalance);
+    onDossier(router, context, "POST", "/fiscal-years/(\\d+)/year-end", yearEnd);
+
+    onDossier(router, context, "GET", "/fixed-assets",
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  Json list = Json::array(
+                      {fixedAssetJson(db, dossier.companyId, 801), fixedAssetJson(db, dossier.companyId, 802)});
+                  for (Json& asset : workspace::listItems(db, dossier.token, "fixed_asset"))
+                      list.push_back(std::move(asset));
+                  sendJson(res, 200, list);
+              });
+    onDossier(
+        router, context, "POST", "/fixed-assets/(\\d+)/dispose",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            const std::int64_t id = captureId(req, 2);
+            const auto created = workspace::findItem(db, dossier.token, "fixed_asset", id);
+            if (!fixedAssetOf(id) && !created)
+                return sendError(res, 404);
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            FieldErrors errors;
+            const auto date = stringField(*body, "date", errors);
+            const auto price = centsOf(body->contains("sale_price") ? &body->at("sale_price") : nullptr);
+            if (!date || date->size() != 10)
+                errors.add("date", "The disposal date is required.");
+            if (!price || *price < 0)
+                errors.add("sale_price", "The sale price must be an amount.");
+            if (!errors.empty())
+                return errors.send(res);
+            Json asset = created ? *created : fixedAssetJson(db, dossier.companyId, id);
+            asset["status"] = "disposed";
+            asset["disposed_on"] = *date;
+            asset["disposal_price"] = units(*price);
+            if (created)
+                workspace::replaceItem(db, id, asset);
+            sendJson(res, 200, Json{{"entry", Json{{"id", nullptr}, {"reference", "OD 000300"}}}, {"asset", asset}});
+        });
+
+    onDossier(router, context, "GET", "/fiscal-years/(\\d+)/dashboard", dashboard);
+    onDossier(router, context, "GET", "/periods",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto source = queryParam(req, "source").value_or(std::string());
+                  if (source != "entries" && source != "documents" && source != "bank") {
+                      FieldErrors errors;
+                      errors.add("source", "The source must be entries, bank or documents.");
+                      return errors.send(res);
+                  }
+                  sendJson(res, 200, Json{{"years", periodBuckets(db, dossier.companyId, source)}});
+              });
+    onDossier(router, context, "GET", "/quality",
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, qualityReport(db, dossier.companyId));
+              });
+    onDossier(router, context, "GET", "/quality/duplicates",
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, Json{{"pairs", duplicatePairs(db, dossier.companyId)}});
+              });
+    onDossier(
+        router, context, "GET", "/graph",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            auto q = db.prepare("SELECT id, name, type FROM third_parties WHERE company_id = ? ORDER BY id;");
+            q.with(dossier.companyId);
+            Json nodes = Json::array({Json{{"id", "company:" + dossier.token}, {"kind", "company"}}});
+            Json edges = Json::array();
+            while (q.step()) {
+                const std::string id = "third_party:" + std::to_string(q.integer(0));
+                nodes.push_back(Json{{"id", id}, {"kind", "third_party"}, {"label", q.text(1)}, {"type", q.text(2)}});
+                edges.push_back(Json{{"from", "company:" + dossier.token}, {"to", id}});
+            }
+            sendJson(res, 200,
+                     Json{{"focus", queryParam(req, "focus") ? Json(*queryParam(req, "focus")) : Json(nullptr)},
+                          {"nodes", nodes},
+                          {"edges", edges}});
+        });
+}
+
+} // namespace kvts

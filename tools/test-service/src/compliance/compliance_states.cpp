@@ -1,0 +1,153 @@
+#include "compliance/compliance_states.h"
+
+#include "core/database.h"
+
+namespace kvts::compliance {
+
+namespace {
+
+Json alert(const char* code, const char* level) { return Json{{"code", code}, {"level", level}}; }
+
+const Json kDocTypes = Json::array({{{"id", "bis_billing_invoice"}, {"name", "Invoice"}},
+                                    {{"id", "bis_billing_credit_note"}, {"name", "Credit note"}},
+                                    {{"id", "bis_invoice_response"}, {"name", "Invoice response"}}});
+
+// The case's state without the dossier's own names and numbers.
+Json caseState(int which)
+{
+    const std::string checked = "2025-03-01T08:00:00Z";
+    switch (which) {
+    case 0: // ceased, with social debts; registered on Peppol
+        return {{"checked_at", checked},
+                {"bce", {{"status", "ceased"}, {"since", "2024-03-05"}, {"checked_at", checked}}},
+                {"vat", {{"status", "valid"}, {"checked_at", checked}}},
+                {"retainment",
+                 {{"status", "debt"},
+                  {"social", {{"status", "debt"}, {"pct", 35}}},
+                  {"fiscal", {{"status", "clear"}, {"pct", 0}}},
+                  {"checked_at", checked},
+                  {"expires_at", "2025-06-30"},
+                  {"service_enabled", true}}},
+                {"peppol",
+                 {{"status", "registered"},
+                  {"identifier", "0208:0000000097"},
+                  {"access_point", "ap.example.test"},
+                  {"document_types", kDocTypes},
+                  {"checked_at", checked}}},
+                {"alerts", Json::array({alert("ceased", "critical"), alert("retainment_debt", "critical")})},
+                {"severity", 3}};
+    case 1: // franchise scheme, an invalid number is normal; clear with a certificate
+        return {
+            {"checked_at", checked},
+            {"bce", {{"status", "active"}, {"checked_at", checked}}},
+            {"vat", {{"status", "invalid"}, {"franchise", true}, {"checked_at", checked}}},
+            {"retainment",
+             {{"status", "clear"}, {"checked_at", checked}, {"expires_at", "2025-12-31"}, {"service_enabled", true}}},
+            {"peppol", {{"status", "unregistered"}, {"checked_at", checked}}},
+            {"alerts", Json::array({alert("peppol_unregistered", "warning")})},
+            {"severity", 1}};
+    case 2: // known to the register, not to VIES; retention never checked; Peppol check failed
+        return {{"checked_at", checked},
+                {"bce", {{"status", "active"}, {"checked_at", checked}}},
+                {"vat", {{"status", "not_in_vies"}, {"checked_at", checked}}},
+                {"retainment", {{"status", "unchecked"}, {"service_enabled", false}}},
+                {"peppol", {{"status", "registered"}, {"error", "timeout"}, {"document_types", Json::array()}}},
+                {"alerts", Json::array({alert("vat_not_in_vies", "warning"), alert("retainment_unchecked", "info")})},
+                {"severity", 2}};
+    case 3: // never checked: nothing but an alert on the missing numbers
+        return {{"alerts", Json::array({alert("no_identifier", "info")})}, {"severity", 0}};
+    case 4: // VAT number refused by VIES
+        return {{"checked_at", "2025-02-10T09:30:00Z"},
+                {"bce", {{"status", "active"}}},
+                {"vat", {{"status", "invalid"}}},
+                {"retainment", {{"status", "not_in_domain"}}},
+                {"peppol", {{"status", "unknown"}}},
+                {"alerts", Json::array({alert("vat_invalid", "critical")})},
+                {"severity", 3}};
+    case 5: // the register's own words for a status it has no word for
+        return {
+            {"checked_at", "2025-01-20T07:00:00Z"},
+            {"bce", {{"status", "unknown"}, {"label", "En liquidation"}}},
+            {"vat", {{"status", "valid"}}},
+            {"retainment", {{"status", "unchecked"}, {"service_enabled", true}}},
+            {"peppol", {{"status", "unregistered"}}},
+            {"alerts", Json::array({alert("retainment_unchecked", "info"), alert("peppol_unregistered", "warning")})},
+            {"severity", 1}};
+    default: // all clear
+        return {{"checked_at", which == 6 ? "2025-02-28T16:45:00Z" : "2024-12-15T10:00:00Z"},
+                {"bce", {{"status", "active"}}},
+                {"vat", {{"status", "valid"}}},
+                {"retainment", {{"status", "clear"}, {"service_enabled", true}}},
+                {"peppol", {{"status", "registered"}, {"document_types", kDocTypes}}},
+                {"alerts", Json::array()},
+                {"severity", 0}};
+    }
+}
+
+struct DossierFacts {
+    std::string token, name, code;
+    std::optional<std::string> vat, enterprise;
+    bool demo = false;
+};
+
+DossierFacts factsOf(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT public_token, name, vat_number, enterprise_number, code FROM companies WHERE id = ?;");
+    q.with(companyId).step();
+    DossierFacts f;
+    f.token = q.text(0);
+    f.name = q.text(1);
+    if (!q.isNull(2))
+        f.vat = q.text(2);
+    if (!q.isNull(3))
+        f.enterprise = q.text(3);
+    if (!q.isNull(4))
+        f.code = q.text(4);
+    return f;
+}
+
+} // namespace
+
+bool counts(const std::string& code) { return code != "retainment_unchecked" && code != "no_identifier"; }
+
+Json dossierState(Database& db, std::int64_t companyId, const std::string& checkedAt)
+{
+    const DossierFacts f = factsOf(db, companyId);
+    Json state = caseState(int((companyId - 1) % kCases));
+    state["company"] = {{"token", f.token}, {"name", f.name}};
+    if (state.contains("bce")) {
+        state["bce"]["official_name"] = f.name;
+        if (f.enterprise) {
+            state["bce"]["enterprise_number"] = *f.enterprise;
+            state["bce"]["kbo_url"] = "https://kbo.example.test/" + *f.enterprise;
+        }
+    }
+    if (state.contains("vat") && f.vat)
+        state["vat"]["number"] = *f.vat;
+    if (!checkedAt.empty())
+        state["checked_at"] = checkedAt;
+    state["demo"] = f.demo;
+    state.erase("severity");
+    return state;
+}
+
+Json dashboardRow(Database& db, std::int64_t companyId)
+{
+    const DossierFacts f = factsOf(db, companyId);
+    const Json state = caseState(int((companyId - 1) % kCases));
+    Json company = {{"token", f.token}, {"name", f.name}, {"code", f.code}};
+    if (f.vat)
+        company["vat_number"] = *f.vat;
+    Json row = {
+        {"company", company},
+        {"bce", {{"status", state.contains("bce") ? state["bce"].value("status", "unknown") : "unknown"}}},
+        {"vat", {{"number", f.vat ? Json(*f.vat) : Json(nullptr)}}},
+        {"peppol", {{"status", state.contains("peppol") ? state["peppol"].value("status", "unknown") : "unknown"}}},
+        {"alerts", state["alerts"]},
+        {"severity", state["severity"]}};
+    if (state.contains("checked_at"))
+        row["checked_at"] = state["checked_at"];
+    return row;
+}
+
+} // namespace kvts::compliance

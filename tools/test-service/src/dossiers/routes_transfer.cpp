@@ -1,0 +1,566 @@
+// Dossier transfers between firms, the dossiers a user still reaches through firms he has
+// left, dossier imports from a file, and the sibling product's link requests.
+//
+// The transfers and link requests are fixed examples kept in memory (their state changes as
+// they are accepted or refused). Each firm starts with two pending requests (one planned in a
+// month, one as soon as accepted) and a history whose planned dates are past, today (a bare
+// date), unreadable or missing, one of them in a status the client does not list; the claimed
+// request is planned for today (UTC). Imports read
+// the uploaded CSV into the report the dialog shows (counts and line errors); a commit without
+// errors keeps what it wrote per dossier, so a second run skips it; a commit with errors is
+// refused with 422 and the same list.
+//
+// GET  /v1/firms/{firm}/dossier-transfers                 {"items", "can_manage"}
+// POST /v1/firms/{firm}/dossier-transfers/claim           {"code"}; the one valid code is "KV-4821"
+// POST /v1/firms/{firm}/dossier-transfers/{token}/accept  a pending incoming request (managers only)
+// POST /v1/firms/{firm}/dossier-transfers/{token}/refuse
+// GET  /v1/former-firm-accesses                           {"items"}
+// POST /v1/companies/{c}/dossier-import/{kind}            multipart "commit", "update_existing", "file"
+// GET  /v1/companies/{c}/dossier-import/{kind}/template   the CSV template
+// GET  /v1/firms/{firm}/link-requests                     {"items", "pending"}
+// POST /v1/firms/{firm}/link-requests/{token}/accept|reject
+#include "core/database.h"
+#include "core/http_util.h"
+#include "core/request_log.h"
+#include "core/route_access.h"
+#include "core/router.h"
+#include "core/routes.h"
+#include "core/sessions.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace kvts {
+
+namespace {
+
+constexpr const char* kTransferCode = "KV-4821";
+
+struct Transfer {
+    std::string token;
+    std::string direction; // "incoming" or "outgoing"
+    std::string status;    // "pending", "accepted", "completed", "refused", "expired", ...
+    std::string shop;
+    Json shopVat;     // text or null
+    std::string from; // the firm that keeps the dossier now (incoming) or kept it
+    std::string to;   // the firm it left for (outgoing)
+    Json requestedBy; // text or null
+    Json requestedAt; // ISO date-time, or null when missing
+    Json effectiveOn; // a bare date, a date-time, an unreadable text or null
+    Json completedAt;
+    bool messenger = false;
+};
+
+// Dates around the service's clock, so that "today" and "in a month" hold on every run.
+std::string dayFromToday(int days)
+{
+    const auto day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) + std::chrono::days(days);
+    const std::chrono::year_month_day ymd{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+    return text;
+}
+
+std::string instantFromToday(int days, const char* time = "09:30:00") { return dayFromToday(days) + "T" + time + "Z"; }
+
+std::vector<Transfer> seedTransfers()
+{
+    return {
+        {"tr-in-1", "incoming", "pending", "Menuiserie Collard SRL", "BE0456789123", "Fiduciaire Lambert", "",
+         "Marc Collard", instantFromToday(-3), dayFromToday(30), nullptr, true},
+        {"tr-in-2", "incoming", "pending", "Boulangerie Renard", nullptr, "Bureau Verhoeven", "", nullptr,
+         instantFromToday(-1, "16:05:00"), nullptr, nullptr, false},
+        {"tr-in-3", "incoming", "accepted", "Garage Lemaire", "BE0811222333", "Bureau Verhoeven", "", "Anne Lemaire",
+         instantFromToday(-12), dayFromToday(0), nullptr, false},
+        {"tr-out-1", "outgoing", "completed", "Café du Parc", nullptr, "", "Bureau Verhoeven", "Paul Marchal",
+         instantFromToday(-60), dayFromToday(-40), instantFromToday(-40, "06:00:00"), true},
+        {"tr-in-4", "incoming", "on_hold", "Librairie Ardente", nullptr, "Fiduciaire Lambert", "", nullptr,
+         instantFromToday(-5), "bientôt", nullptr, false},
+        {"tr-in-5", "incoming", "expired", "Atelier Verre & Co", nullptr, "Cabinet Moreau", "", nullptr, nullptr,
+         dayFromToday(-90), nullptr, false},
+    };
+}
+
+struct LinkRequest {
+    std::string token;
+    std::string business;
+    std::string email;
+    std::string status; // "pending", "accepted", "rejected"
+};
+
+struct TransferState {
+    std::mutex mutex;
+    std::map<std::int64_t, std::vector<Transfer>> transfers; // per firm id
+    std::map<std::int64_t, std::vector<LinkRequest>> linkRequests;
+
+    std::vector<Transfer>& transfersOf(std::int64_t firmId)
+    {
+        auto it = transfers.find(firmId);
+        if (it == transfers.end())
+            it = transfers.emplace(firmId, seedTransfers()).first;
+        return it->second;
+    }
+
+    std::vector<LinkRequest>& linkRequestsOf(std::int64_t firmId)
+    {
+        auto it = linkRequests.find(firmId);
+        if (it == linkRequests.end())
+            it = linkRequests
+                     .emplace(firmId,
+                              std::vector<LinkRequest>{
+                                  {"lr-1", "Fleuriste Aubépine", "contact@aubepine.test", "pending"},
+                                  {"lr-2", "Atelier Vélo Mons", "hello@velo-mons.test", "pending"},
+                              })
+                     .first;
+        return it->second;
+    }
+};
+
+Json transferJson(const Transfer& t)
+{
+    Json out = {{"token", t.token},
+                {"direction", t.direction},
+                {"status", t.status},
+                {"shop_name", t.shop},
+                {"shop_vat", t.shopVat},
+                {"from_name", t.from},
+                {"to_name", t.to},
+                {"requested_by", t.requestedBy},
+                {"effective_on", t.effectiveOn},
+                {"completed_at", t.completedAt},
+                {"include_messenger", t.messenger}};
+    if (!t.requestedAt.is_null())
+        out["requested_at"] = t.requestedAt;
+    return out;
+}
+
+Json linkRequestJson(const LinkRequest& r)
+{
+    return {{"token", r.token}, {"business_name", r.business}, {"email", r.email}, {"status", r.status}};
+}
+
+const char* templateOf(const std::string& kind)
+{
+    if (kind == "accounts")
+        return "number;label;vat_code\n";
+    if (kind == "third-parties")
+        return "name;kind;vat_number;iban;email\n";
+    if (kind == "entries")
+        return "journal;date;reference;account;label;debit;credit\n";
+    return nullptr;
+}
+
+// What the imports of each dossier wrote: account numbers and their labels, third parties by
+// name, entries by journal and reference.
+struct ImportedRecords {
+    std::map<std::string, std::string> accounts;
+    std::map<std::string, std::string> parties;
+    std::set<std::string> entries;
+};
+
+struct ImportState {
+    std::mutex mutex;
+    std::map<std::string, ImportedRecords> byDossier;
+};
+
+std::string trimmedCell(std::string cell)
+{
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!cell.empty() && blank(cell.back()))
+        cell.pop_back();
+    std::size_t from = 0;
+    while (from < cell.size() && blank(cell[from]))
+        ++from;
+    return cell.substr(from);
+}
+
+// The file's rows below its header, split on ";" (or "," when the header has no ";"), with the
+// line number each came from.
+std::vector<std::pair<int, std::vector<std::string>>> csvRows(const std::string& content)
+{
+    std::vector<std::pair<int, std::vector<std::string>>> rows;
+    std::istringstream in(content);
+    std::string line;
+    char separator = ';';
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (number == 1) {
+            if (line.find(';') == std::string::npos && line.find(',') != std::string::npos)
+                separator = ',';
+            continue;
+        }
+        if (trimmedCell(line).empty())
+            continue;
+        std::vector<std::string> cells;
+        std::string cell;
+        std::istringstream cellsIn(line);
+        while (std::getline(cellsIn, cell, separator))
+            cells.push_back(trimmedCell(cell));
+        rows.emplace_back(number, std::move(cells));
+    }
+    return rows;
+}
+
+std::string cellAt(const std::vector<std::string>& cells, std::size_t index)
+{
+    return index < cells.size() ? cells[index] : std::string();
+}
+
+bool allDigits(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// An amount in cents ("1234,5", "1234.50", empty for 0); none when unreadable.
+std::optional<std::int64_t> centsOf(std::string text)
+{
+    if (text.empty())
+        return 0;
+    std::replace(text.begin(), text.end(), ',', '.');
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    if (!allDigits(whole) || (!fraction.empty() && !allDigits(fraction)) || fraction.size() > 2)
+        return std::nullopt;
+    fraction.resize(2, '0');
+    return std::stoll(whole) * 100 + std::stoll(fraction);
+}
+
+std::string amountText(std::int64_t cents)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100));
+    return text;
+}
+
+bool readableDate(const std::string& text)
+{
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3
+        && std::sscanf(text.c_str(), "%2d/%2d/%4d%c", &d, &m, &y, &tail) != 3)
+        return false;
+    return std::chrono::year_month_day{std::chrono::year(y), std::chrono::month(unsigned(m)),
+                                       std::chrono::day(unsigned(d))}
+        .ok();
+}
+
+// Reads the rows of one kind into the report, and writes them into `records` when `write`.
+Json importReport(const std::string& kind, const std::string& content, bool update, bool write,
+                  ImportedRecords& records)
+{
+    Json errors = Json::array();
+    const auto fail = [&](int line, const char* code, const std::string& value) {
+        errors.push_back(Json{{"line", line}, {"code", code}, {"value", value}});
+    };
+    const auto rows = csvRows(content);
+    Json report = Json{{"kind", kind}, {"rows", rows.size()}};
+    if (kind == "entries") {
+        struct Entry {
+            int line = 0;
+            std::int64_t debit = 0;
+            std::int64_t credit = 0;
+            int lines = 0;
+        };
+        std::map<std::string, Entry> entries;
+        std::vector<std::string> order;
+        std::int64_t debit = 0, credit = 0;
+        for (const auto& [line, cells] : rows) {
+            const std::string key = cellAt(cells, 0) + "/" + cellAt(cells, 2);
+            if (!readableDate(cellAt(cells, 1)))
+                fail(line, "bad_date", cellAt(cells, 1));
+            if (cellAt(cells, 2).empty())
+                fail(line, "missing_reference", "");
+            const auto d = centsOf(cellAt(cells, 5));
+            const auto c = centsOf(cellAt(cells, 6));
+            if (!d)
+                fail(line, "bad_amount", cellAt(cells, 5));
+            if (!c)
+                fail(line, "bad_amount", cellAt(cells, 6));
+            auto [it, added] = entries.try_emplace(key, Entry{line});
+            if (added)
+                order.push_back(key);
+            it->second.debit += d.value_or(0);
+            it->second.credit += c.value_or(0);
+            ++it->second.lines;
+            debit += d.value_or(0);
+            credit += c.value_or(0);
+        }
+        int fresh = 0, freshLines = 0, skipped = 0;
+        for (const std::string& key : order) {
+            const Entry& e = entries[key];
+            if (e.debit != e.credit)
+                fail(e.line, "unbalanced", key.substr(key.find('/') + 1));
+            if (records.entries.count(key)) {
+                ++skipped;
+            } else {
+                ++fresh;
+                freshLines += e.lines;
+            }
+        }
+        report["entries"] = fresh;
+        report["lines"] = freshLines;
+        report["skipped"] = skipped;
+        report["total_debit"] = amountText(debit);
+        report["total_credit"] = amountText(credit);
+        if (write && errors.empty())
+            for (const std::string& key : order)
+                records.entries.insert(key);
+    } else {
+        const bool accounts = kind == "accounts";
+        auto& known = accounts ? records.accounts : records.parties;
+        std::set<std::string> seen;
+        int create = 0, changed = 0, unchanged = 0;
+        std::vector<std::pair<std::string, std::string>> writes;
+        for (const auto& [line, cells] : rows) {
+            const std::string key = cellAt(cells, 0);
+            const std::string label = accounts ? cellAt(cells, 1) : key;
+            if (accounts && !allDigits(key)) {
+                fail(line, "bad_number", key);
+                continue;
+            }
+            if (label.empty()) {
+                fail(line, accounts ? "missing_label" : "missing_name", "");
+                continue;
+            }
+            if (!seen.insert(key).second) {
+                fail(line, "duplicate", key);
+                continue;
+            }
+            const auto found = known.find(key);
+            if (found == known.end()) {
+                ++create;
+                writes.emplace_back(key, label);
+            } else if (update && found->second != label) {
+                ++changed;
+                writes.emplace_back(key, label);
+            } else {
+                ++unchanged;
+            }
+        }
+        report["create"] = create;
+        report["update"] = changed;
+        report["unchanged"] = unchanged;
+        if (write && errors.empty())
+            for (const auto& [key, label] : writes)
+                known[key] = label;
+    }
+    report["errors"] = errors;
+    report["committed"] = write && errors.empty();
+    return report;
+}
+
+} // namespace
+
+void registerTransferRoutes(Router& router, RouteContext& context)
+{
+    auto state = std::make_shared<TransferState>();
+    RouteContext* ctx = &context;
+
+    // ---- dossier transfers ----
+    router.get("/v1/firms/([^/]+)/dossier-transfers",
+               [ctx, state](const httplib::Request& req, httplib::Response& res) {
+                   ctx->store.run([&](Database& db) {
+                       const auto access = requireFirmMembership(db, req, res, req.matches[1]);
+                       if (!access)
+                           return;
+                       std::lock_guard lock(state->mutex);
+                       Json items = Json::array();
+                       for (const Transfer& t : state->transfersOf(access->firmId))
+                           items.push_back(transferJson(t));
+                       sendJson(res, 200, Json{{"items", items}, {"can_manage", access->canManage()}});
+                   });
+               });
+
+    router.post(
+        "/v1/firms/([^/]+)/dossier-transfers/claim", [ctx, state](const httplib::Request& req, httplib::Response& res) {
+            ctx->store.run([&](Database& db) {
+                const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                if (!access)
+                    return;
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                FieldErrors errors;
+                const auto code = stringField(*body, "code", errors);
+                if (errors.empty() && code != kTransferCode)
+                    errors.add("code", "This transfer code is unknown or has expired.");
+                if (!errors.empty()) {
+                    errors.send(res);
+                    return;
+                }
+                std::lock_guard lock(state->mutex);
+                Transfer claimed{"tr-claim-1",        "incoming",           "pending", "Pharmacie Dethier",
+                                 "BE0699111222",      "Fiduciaire Lambert", "",        "Julie Dethier",
+                                 instantFromToday(0), dayFromToday(0),      nullptr,   true};
+                state->transfersOf(access->firmId).push_back(claimed);
+                sendJson(res, 200, Json{{"message", "Le dossier a été réclamé."}, {"transfer", transferJson(claimed)}});
+            });
+        });
+
+    auto decide = [ctx, state](const char* status, const char* message) {
+        return [ctx, state, status, message](const httplib::Request& req, httplib::Response& res) {
+            ctx->store.run([&](Database& db) {
+                const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                if (!access)
+                    return;
+                std::lock_guard lock(state->mutex);
+                auto& list = state->transfersOf(access->firmId);
+                auto it = std::find_if(list.begin(), list.end(),
+                                       [&](const Transfer& t) { return t.token == req.matches[2]; });
+                if (it == list.end() || it->direction != "incoming") {
+                    sendError(res, 404, "Transfer not found.");
+                    return;
+                }
+                if (it->status != "pending") {
+                    sendError(res, 409, "This transfer was already decided.", "transfer_decided");
+                    return;
+                }
+                it->status = status;
+                // A request to take over at once is carried out on acceptance.
+                if (it->status == std::string("accepted") && it->effectiveOn.is_null()) {
+                    it->status = "completed";
+                    it->completedAt = instantFromToday(0, "12:00:00");
+                }
+                sendJson(res, 200, Json{{"message", message}, {"transfer", transferJson(*it)}});
+            });
+        };
+    };
+    router.post("/v1/firms/([^/]+)/dossier-transfers/([^/]+)/accept", decide("accepted", "Le dossier a été accepté."));
+    router.post("/v1/firms/([^/]+)/dossier-transfers/([^/]+)/refuse", decide("refused", "Le dossier a été refusé."));
+
+    router.get("/v1/former-firm-accesses", [ctx](const httplib::Request& req, httplib::Response& res) {
+        ctx->store.run([&](Database& db) {
+            if (!requireSession(db, req, res))
+                return;
+            sendJson(res, 200,
+                     Json{{"items", Json::array({Json{{"firm_name", "Fiduciaire Lambert"},
+                                                      {"company_token", "former-0001"},
+                                                      {"company_name", "Menuiserie Collard SRL"},
+                                                      {"until", "2025-06-30"}}})}});
+        });
+    });
+
+    // ---- dossier imports ----
+    auto imports = std::make_shared<ImportState>();
+    router.post("/v1/companies/([^/]+)/dossier-import/([^/]+)", [ctx, imports](const httplib::Request& req,
+                                                                               httplib::Response& res) {
+        ctx->store.run([&](Database& db) {
+            if (!openDossier(db, req, res, req.matches[1]))
+                return;
+            const std::string kind = req.matches[2];
+            if (!templateOf(kind)) {
+                sendError(res, 404, "Unknown import kind.");
+                return;
+            }
+            FieldErrors errors;
+            if (!req.is_multipart_form_data() || !req.has_file("file"))
+                errors.add("file", "The file field is required.");
+            auto flag = [&](const char* name) -> std::optional<bool> {
+                if (!req.has_file(name))
+                    return std::nullopt;
+                const std::string v = req.get_file_value(name).content;
+                if (v == "1")
+                    return true;
+                if (v == "0")
+                    return false;
+                return std::nullopt;
+            };
+            const auto commit = flag("commit");
+            const auto update = flag("update_existing");
+            if (!commit)
+                errors.add("commit", "The commit field must be 0 or 1.");
+            if (!update)
+                errors.add("update_existing", "The update existing field must be 0 or 1.");
+            if (!errors.empty()) {
+                errors.send(res);
+                return;
+            }
+            const auto file = req.get_file_value("file");
+            std::lock_guard lock(imports->mutex);
+            Json report =
+                importReport(kind, file.content, *update, *commit, imports->byDossier[std::string(req.matches[1])]);
+            report["file_name"] = clientFileName(file.filename);
+            report["update_existing"] = *update;
+            if (*commit && !report["errors"].empty()) {
+                sendJson(res, 422,
+                         Json{{"message", "The file has errors; nothing was imported."}, {"errors", report["errors"]}});
+                return;
+            }
+            sendJson(res, 200, report);
+        });
+    });
+
+    router.get("/v1/companies/([^/]+)/dossier-import/([^/]+)/template",
+               [ctx](const httplib::Request& req, httplib::Response& res) {
+                   ctx->store.run([&](Database& db) {
+                       if (!openDossier(db, req, res, req.matches[1]))
+                           return;
+                       const char* csv = templateOf(req.matches[2]);
+                       if (!csv) {
+                           sendError(res, 404, "Unknown import kind.");
+                           return;
+                       }
+                       res.status = 200;
+                       res.set_content(csv, "text/csv; charset=utf-8");
+                   });
+               });
+
+    // ---- link requests ----
+    router.get("/v1/firms/([^/]+)/link-requests", [ctx, state](const httplib::Request& req, httplib::Response& res) {
+        ctx->store.run([&](Database& db) {
+            const auto access = requireFirmMembership(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            std::lock_guard lock(state->mutex);
+            Json items = Json::array();
+            int pending = 0;
+            for (const LinkRequest& r : state->linkRequestsOf(access->firmId)) {
+                items.push_back(linkRequestJson(r));
+                pending += r.status == "pending";
+            }
+            sendJson(res, 200, Json{{"items", items}, {"pending", pending}});
+        });
+    });
+
+    auto answerRequest = [ctx, state](const char* status, const char* message) {
+        return [ctx, state, status, message](const httplib::Request& req, httplib::Response& res) {
+            ctx->store.run([&](Database& db) {
+                const auto access = requireFirmManagement(db, req, res, req.matches[1]);
+                if (!access)
+                    return;
+                std::lock_guard lock(state->mutex);
+                auto& list = state->linkRequestsOf(access->firmId);
+                auto it = std::find_if(list.begin(), list.end(),
+                                       [&](const LinkRequest& r) { return r.token == req.matches[2]; });
+                if (it == list.end()) {
+                    sendError(res, 404, "Link request not found.");
+                    return;
+                }
+                if (it->status != "pending") {
+                    sendError(res, 409, "This request was already answered.", "request_answered");
+                    return;
+                }
+                it->status = status;
+                sendJson(res, 200, Json{{"message", message}, {"request", linkRequestJson(*it)}});
+            });
+        };
+    };
+    router.post("/v1/firms/([^/]+)/link-requests/([^/]+)/accept", answerRequest("accepted", "Demande acceptée."));
+    router.post("/v1/firms/([^/]+)/link-requests/([^/]+)/reject", answerRequest("rejected", "Demande refusée."));
+}
+
+} // namespace kvts

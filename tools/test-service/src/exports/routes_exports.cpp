@@ -1,0 +1,672 @@
+// Exports of a dossier's data and the signed-in user's export jobs.
+//
+// GET    /v1/companies/{c}/exports ?lang                -> {"catalog": [...]}, labels in that language
+// GET    /v1/companies/{c}/exports/full-dossier/{fy}    -> a ZIP of the fiscal year
+// GET    /v1/companies/{c}/exports/{code} ?format&fiscal_year_id&from&to&<params>
+//        -> the file; 404 for an unknown code, 422 for a format the export does not offer.
+//        "bank-statements" answers without a file name, as the service does for it.
+// GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings
+// POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
+// GET    /v1/me/export-jobs                  -> {"data": the user's jobs, newest first}
+// GET    /v1/me/export-jobs/{id}             -> {"data": job}; each read moves a job one step
+//        (queued, running, done with "download_url")
+// DELETE /v1/me/export-jobs/{id}
+// POST   /v1/me/export-jobs/{id}/downloaded  -> {"data": job} with "downloaded" true
+// GET    /v1/export-files/{id} ?expires&signature -> the job's file (no session: the signature is the
+//        access); 400 when the request carries a bearer token
+//
+// Every export code the client asks for is in the catalogue. A job of "annual-accounts" for a
+// fiscal year still open runs, then fails with the service's reason in "error". The older
+// catalogue (a plain "types" list), a refusal (403) and the demonstration's refusal ("code"
+// "demo_mode") are forced answers of the fault switches (/__control/status with a body).
+#include "documents/routes_documents.h"
+
+#include "core/database.h"
+#include "core/http_util.h"
+#include "core/records_json.h"
+#include "core/router.h"
+#include "core/routes.h"
+#include "core/secrets.h"
+#include "core/sessions.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kvts {
+
+namespace {
+
+constexpr std::chrono::minutes kFileLinkLifetime{15};
+
+struct ExportType {
+    const char* code;
+    const char* group;
+    bool dated;
+    std::vector<const char*> formats;
+    const char* fr;
+    const char* nl;
+    const char* en;
+    const char* de;
+};
+
+const std::vector<ExportType>& exportTypes()
+{
+    // Every export the exports screen, the VAT and year-end views and the bank view ask for.
+    static const std::vector<ExportType> types = {
+        {"journals",
+         "books",
+         true,
+         {"pdf", "xlsx", "csv"},
+         "Journaux (toutes écritures)",
+         "Dagboeken (alle boekingen)",
+         "Journals (all entries)",
+         "Journale (alle Buchungen)"},
+        {"purchases",
+         "books",
+         true,
+         {"pdf", "xlsx", "csv"},
+         "Journal des achats",
+         "Aankoopdagboek",
+         "Purchase journal",
+         "Einkaufsjournal"},
+        {"sales",
+         "books",
+         true,
+         {"pdf", "xlsx", "csv"},
+         "Journal des ventes",
+         "Verkoopdagboek",
+         "Sales journal",
+         "Verkaufsjournal"},
+        {"financial",
+         "books",
+         true,
+         {"pdf", "xlsx", "csv"},
+         "Journaux financiers",
+         "Financiële dagboeken",
+         "Financial journals",
+         "Finanzjournale"},
+        {"miscellaneous",
+         "books",
+         true,
+         {"pdf", "xlsx", "csv"},
+         "Opérations diverses",
+         "Diverse verrichtingen",
+         "Miscellaneous operations",
+         "Sonstige Buchungen"},
+        {"general-ledger",
+         "books",
+         true,
+         {"pdf", "xlsx", "csv"},
+         "Grand livre",
+         "Grootboek",
+         "General ledger",
+         "Hauptbuch"},
+        {"trial-balance",
+         "statements",
+         false,
+         {"pdf", "csv"},
+         "Balance des comptes",
+         "Proefbalans",
+         "Trial balance",
+         "Summen- und Saldenliste"},
+        {"balance-by-period",
+         "statements",
+         true,
+         {"pdf", "xlsx"},
+         "Balance par périodes",
+         "Balans per periode",
+         "Balance by period",
+         "Saldenliste nach Perioden"},
+        {"financial-statements",
+         "statements",
+         true,
+         {"pdf", "xlsx"},
+         "Bilan et compte de résultats",
+         "Balans en resultatenrekening",
+         "Balance sheet and income statement",
+         "Bilanz und GuV"},
+        {"annual-accounts",
+         "statements",
+         false,
+         {"pdf"},
+         "Comptes annuels",
+         "Jaarrekening",
+         "Annual accounts",
+         "Jahresabschluss"},
+        {"customer-balance",
+         "third_parties",
+         false,
+         {"pdf", "xlsx"},
+         "Balance clients",
+         "Klantensaldi",
+         "Customer balance",
+         "Kundensalden"},
+        {"supplier-balance",
+         "third_parties",
+         false,
+         {"pdf", "xlsx"},
+         "Balance fournisseurs",
+         "Leverancierssaldi",
+         "Supplier balance",
+         "Lieferantensalden"},
+        {"aged-customers",
+         "third_parties",
+         false,
+         {"pdf", "xlsx"},
+         "Balance âgée clients",
+         "Ouderdomsbalans klanten",
+         "Aged receivables",
+         "Altersstruktur Forderungen"},
+        {"aged-suppliers",
+         "third_parties",
+         false,
+         {"pdf", "xlsx"},
+         "Balance âgée fournisseurs",
+         "Ouderdomsbalans leveranciers",
+         "Aged payables",
+         "Altersstruktur Verbindlichkeiten"},
+        {"third-party-ledger",
+         "third_parties",
+         true,
+         {"pdf", "xlsx"},
+         "Grand livre des tiers",
+         "Derdengrootboek",
+         "Third-party ledger",
+         "Kontokorrent"},
+        {"third-parties", "third_parties", false, {"csv"}, "Tiers", "Derden", "Third parties", "Geschäftspartner"},
+        {"vat-summary",
+         "vat",
+         true,
+         {"pdf", "xlsx", "csv"},
+         "Résumé TVA",
+         "Btw-overzicht",
+         "VAT summary",
+         "MwSt-Übersicht"},
+        {"customer-listing",
+         "vat",
+         false,
+         {"pdf", "xlsx", "csv"},
+         "Listing clients",
+         "Klantenlisting",
+         "Customer listing",
+         "Kundenliste"},
+        {"intracom-listing",
+         "vat",
+         true,
+         {"pdf", "xlsx"},
+         "Relevé intracommunautaire",
+         "Intracommunautaire opgave",
+         "EC sales list",
+         "Zusammenfassende Meldung"},
+        {"vat-declaration", "vat", false, {"pdf"}, "Déclaration TVA", "Btw-aangifte", "VAT return", "MwSt-Erklärung"},
+        {"fixed-assets",
+         "assets",
+         false,
+         {"pdf", "xlsx"},
+         "Tableau des immobilisations",
+         "Vaste activa",
+         "Fixed asset register",
+         "Anlagenverzeichnis"},
+        {"accounts",
+         "data",
+         false,
+         {"csv", "xlsx"},
+         "Plan comptable",
+         "Rekeningstelsel",
+         "Chart of accounts",
+         "Kontenplan"},
+        {"documents", "data", true, {"csv"}, "Documents", "Documenten", "Documents", "Belege"},
+        {"audit-trail", "data", true, {"csv"}, "Journal d'audit", "Audittrail", "Audit trail", "Prüfpfad"},
+        {"bank-statements",
+         "data",
+         true,
+         {"zip", "pdf"},
+         "Extraits bancaires",
+         "Rekeninguittreksels",
+         "Bank statements",
+         "Kontoauszüge"},
+    };
+    return types;
+}
+
+// The parameters the service asks for some exports, as its catalogue lists them.
+Json paramsOf(const std::string& code, const std::string& lang)
+{
+    const bool fr = lang == "fr";
+    Json params = Json::array();
+    if (code == "trial-balance")
+        params.push_back(Json{{"name", "level"},
+                              {"type", "select"},
+                              {"label", fr ? "Niveau" : "Level"},
+                              {"options", Json::array({"1", "2", "3"})},
+                              {"default", "3"}});
+    if (code == "general-ledger") {
+        params.push_back(Json{{"name", "account_from"}, {"type", "text"}});
+        params.push_back(Json{{"name", "account_to"}, {"type", "text"}});
+    }
+    if (code == "annual-accounts" || code == "financial-statements")
+        params.push_back(Json{{"name", "scheme"},
+                              {"type", "select"},
+                              {"options", Json::array({"micro", "abbreviated", "full"})},
+                              {"default", "abbreviated"},
+                              {"required", true}});
+    if (code == "annual-accounts")
+        params.push_back(Json{{"name", "general_meeting_date"}, {"type", "date"}});
+    if (code == "aged-customers" || code == "aged-suppliers")
+        params.push_back(Json{{"name", "as_of"}, {"type", "date"}});
+    if (code == "third-party-ledger")
+        params.push_back(Json{{"name", "party_type"},
+                              {"type", "select"},
+                              {"options", Json::array({"customer", "supplier"})},
+                              {"required", true}});
+    if (code == "journals")
+        params.push_back(
+            Json{{"name", "journal_id"}, {"type", "select"}, {"values", Json::array({"1", "2", "3", "4", "5", "6"})}});
+    return params;
+}
+
+const ExportType* exportType(const std::string& code)
+{
+    for (const auto& t : exportTypes())
+        if (code == t.code)
+            return &t;
+    return nullptr;
+}
+
+const char* labelIn(const ExportType& t, const std::string& lang)
+{
+    return lang == "fr" ? t.fr : lang == "nl" ? t.nl : lang == "de" ? t.de : t.en;
+}
+
+std::optional<std::string> companyCode(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT COALESCE(code, public_token) FROM companies WHERE id = ?;");
+    if (!q.with(companyId).step())
+        return std::nullopt;
+    return q.text(0);
+}
+
+bool fiscalYearOf(Database& db, std::int64_t companyId, std::int64_t fiscalYearId)
+{
+    return db.prepare("SELECT 1 FROM fiscal_years WHERE id = ? AND company_id = ?;")
+        .with(fiscalYearId, companyId)
+        .step();
+}
+
+// The entries of a dossier, one CSV row per line, filtered the way the entries view filters.
+std::string entriesCsv(Database& db, std::int64_t companyId, const Json& filter)
+{
+    auto q = db.prepare(R"sql(
+        SELECT e.id, j.id, j.code, e.number, e.entry_date, e.label, e.fiscal_year_id, e.third_party_id,
+               a.number, l.debit_cents, l.credit_cents
+        FROM journal_entries e
+        JOIN journals j ON j.id = e.journal_id
+        JOIN entry_lines l ON l.entry_id = e.id
+        JOIN accounts a ON a.id = l.account_id
+        WHERE e.company_id = ?
+        ORDER BY e.entry_date, e.id, l.position;)sql");
+    q.with(companyId);
+    std::vector<std::int64_t> ids;
+    for (const auto& id : jsonMember(filter, "ids"))
+        if (id.is_number_integer())
+            ids.push_back(id.get<std::int64_t>());
+    const std::string from = memberText(filter, "from");
+    const std::string to = memberText(filter, "to");
+    const std::string account = memberText(filter, "account");
+    std::string out = "entry;journal;number;date;label;account;debit;credit\n";
+    while (q.step()) {
+        const std::int64_t entryId = q.integer(0);
+        if (!ids.empty() && std::find(ids.begin(), ids.end(), entryId) == ids.end())
+            continue;
+        if (jsonMember(filter, "journal_id").is_number_integer() && jsonMember(filter, "journal_id") != q.integer(1))
+            continue;
+        if (jsonMember(filter, "fiscal_year_id").is_number_integer()
+            && jsonMember(filter, "fiscal_year_id") != q.integer(6))
+            continue;
+        if (jsonMember(filter, "third_party_id").is_number_integer()
+            && (q.isNull(7) || jsonMember(filter, "third_party_id") != q.integer(7)))
+            continue;
+        const std::string date = q.text(4);
+        if ((!from.empty() && date < from) || (!to.empty() && date > to))
+            continue;
+        if (!account.empty() && q.text(8).rfind(account, 0) != 0)
+            continue;
+        out += std::to_string(entryId) + ";" + q.text(2) + ";" + std::to_string(q.integer(3)) + ";" + date + ";"
+               + q.text(5) + ";" + q.text(8) + ";" + dumpJson(money(q.integer(9))) + ";"
+               + dumpJson(money(q.integer(10))) + "\n";
+    }
+    return out;
+}
+
+std::string partiesCsv(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare(
+        "SELECT code, name, type, COALESCE(vat_number, '') FROM third_parties WHERE company_id = ? ORDER BY code;");
+    q.with(companyId);
+    std::string out = "code;name;type;vat_number\n";
+    while (q.step())
+        out += q.text(0) + ";" + q.text(1) + ";" + q.text(2) + ";" + q.text(3) + "\n";
+    return out;
+}
+
+std::string documentsCsv(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT id, COALESCE(number, ''), COALESCE(document_date, ''), amount_gross_cents, status "
+                        "FROM documents WHERE company_id = ? ORDER BY id;");
+    q.with(companyId);
+    std::string out = "id;number;date;gross;status\n";
+    while (q.step())
+        out += std::to_string(q.integer(0)) + ";" + q.text(1) + ";" + q.text(2) + ";" + dumpJson(money(q.integer(3)))
+               + ";" + q.text(4) + "\n";
+    return out;
+}
+
+// The file of one catalogue export, with its content type.
+std::pair<std::string, std::string> exportFile(Database& db, std::int64_t companyId, const ExportType& type,
+                                               const std::string& format, const Json& filter)
+{
+    const std::string code = type.code;
+    if (format == "pdf")
+        return {
+            simplePdf({std::string(type.fr), "Du " + memberText(filter, "from") + " au " + memberText(filter, "to")}),
+            "application/pdf"};
+    if (format == "zip") {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& r : keptOfCompany(db, "coda_file", companyId))
+            files.emplace_back(memberText(r.body, "filename"), r.content);
+        return {zipArchive(files), "application/zip"};
+    }
+    if (code == "third-parties")
+        return {partiesCsv(db, companyId), "text/csv; charset=utf-8"};
+    return {entriesCsv(db, companyId, filter), "text/csv; charset=utf-8"};
+}
+
+std::optional<KeptRecord> userJob(Database& db, const httplib::Request& req, httplib::Response& res,
+                                  std::int64_t userId)
+{
+    const auto id = wholeNumber(req.matches[1].str());
+    auto r = id ? findKept(db, "export_job", *id) : std::nullopt;
+    if (!r || r->userId != userId) {
+        sendError(res, 404, "Export job not found.");
+        return std::nullopt;
+    }
+    return r;
+}
+
+std::string fileSignature(std::int64_t jobId, const std::string& secret, std::int64_t expires)
+{
+    return sha256Hex(std::to_string(jobId) + ":" + secret + ":" + std::to_string(expires)).substr(0, 32);
+}
+
+// Each read moves a job one step, so a client that polls sees it queued, running, then done.
+void advance(Database& db, KeptRecord& job, const httplib::Request& req)
+{
+    const std::string status = memberText(job.body, "status");
+    if (status == "queued") {
+        job.body["status"] = "running";
+        job.body["progress"] = 50;
+        job.body["started_at"] = nowIso();
+    } else if (status == "running" && !memberText(job.body, "fails_with").empty()) {
+        job.body["status"] = "failed";
+        job.body["error"] = memberText(job.body, "fails_with");
+    } else if (status == "running") {
+        job.body["status"] = "done";
+        job.body["progress"] = 100;
+        job.body["finished_at"] = nowIso();
+    }
+    if (memberText(job.body, "status") == "done") {
+        const std::int64_t expires = unixNow() + std::chrono::seconds(kFileLinkLifetime).count();
+        job.body["download_url"] =
+            originOf(req) + "/v1/export-files/" + std::to_string(job.id) + "?expires=" + std::to_string(expires)
+            + "&signature=" + fileSignature(job.id, memberText(job.body, "secret_seed"), expires);
+    }
+    updateKept(db, job.id, job.body);
+}
+
+Json publicJob(const KeptRecord& job)
+{
+    Json out = job.body;
+    out.erase("secret_seed");
+    out.erase("fails_with");
+    return out;
+}
+
+} // namespace
+
+void registerExportRoutes(Router& router, RouteContext& context)
+{
+    DataStore& store = context.store;
+
+    router.get("/v1/companies/([^/]+)/exports", [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            if (!openDossier(db, req, res, req.matches[1]))
+                return;
+            std::string lang = req.get_param_value("lang");
+            if (lang != "fr" && lang != "nl" && lang != "de")
+                lang = "en";
+            Json catalog = Json::array();
+            for (const auto& t : exportTypes()) {
+                const Json params = paramsOf(t.code, lang);
+                catalog.push_back(Json{{"code", t.code},
+                                       {"label", labelIn(t, lang)},
+                                       {"description", labelIn(t, lang)},
+                                       {"group", t.group},
+                                       {"formats", t.formats},
+                                       {"dated", t.dated},
+                                       {"params", params}});
+            }
+            sendJson(res, 200, Json{{"catalog", catalog}});
+        });
+    });
+
+    router.get("/v1/companies/([^/]+)/exports/full-dossier/(\\d+)",
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const auto year = wholeNumber(req.matches[2].str());
+                   if (!year || !fiscalYearOf(db, access.companyId, *year)) {
+                       sendError(res, 404, "Fiscal year not found.");
+                       return;
+                   }
+                   const Json filter = {{"fiscal_year_id", *year}};
+                   const std::string code = companyCode(db, access.companyId).value_or("dossier");
+                   sendFile(res,
+                            zipArchive({{"entries.csv", entriesCsv(db, access.companyId, filter)},
+                                        {"third-parties.csv", partiesCsv(db, access.companyId)},
+                                        {"documents.csv", documentsCsv(db, access.companyId)}}),
+                            "application/zip", "dossier-" + code + "-" + std::to_string(*year) + ".zip");
+               }));
+
+    router.get("/v1/companies/([^/]+)/exports/([^/]+)",
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   const ExportType* type = exportType(req.matches[2].str());
+                   if (!type) {
+                       sendError(res, 404, "Unknown export.");
+                       return;
+                   }
+                   const std::string format = req.get_param_value("format");
+                   if (std::find(type->formats.begin(), type->formats.end(), format) == type->formats.end()) {
+                       FieldErrors errors;
+                       errors.add("format", "This export is not offered in that format.");
+                       errors.send(res);
+                       return;
+                   }
+                   Json filter = Json::object();
+                   if (const auto year = queryText(req, "fiscal_year_id"); year && wholeNumber(*year))
+                       filter["fiscal_year_id"] = *wholeNumber(*year);
+                   for (const char* key : {"from", "to"})
+                       if (const auto v = queryText(req, key))
+                           filter[key] = *v;
+                   auto [bytes, contentType] = exportFile(db, access.companyId, *type, format, filter);
+                   const bool named = std::string_view(type->code) != "bank-statements";
+                   sendFile(res, std::move(bytes), contentType,
+                            named ? std::string(type->code) + "-" + companyCode(db, access.companyId).value_or("") + "."
+                                        + format
+                                  : std::string());
+               }));
+
+    router.get("/v1/companies/([^/]+)/integrations/wings/export",
+               withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                     httplib::Response& res) {
+                   Json filter = Json::object();
+                   for (const char* key : {"from", "to"})
+                       if (const auto v = queryText(req, key))
+                           filter[key] = *v;
+                   sendFile(res,
+                            zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
+                                        {"TIERS.csv", partiesCsv(db, access.companyId)}}),
+                            "application/zip",
+                            "wings-" + companyCode(db, access.companyId).value_or("dossier") + ".zip");
+               }));
+
+    router.post("/v1/companies/([^/]+)/export-jobs",
+                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
+                                      httplib::Response& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    const std::string kind = memberText(*body, "kind").empty() ? "export" : memberText(*body, "kind");
+                    const Json& params = jsonMember(*body, "params");
+                    const Json& year = jsonMember(params, "fiscal_year_id");
+                    const ExportType* type = exportType(memberText(*body, "type"));
+                    FieldErrors errors;
+                    if (kind != "export" && kind != "full-dossier")
+                        errors.add("kind", "The kind is \"export\" or \"full-dossier\".");
+                    if (kind == "export" && !type)
+                        errors.add("type", "Unknown export.");
+                    if (kind == "export" && type
+                        && std::find(type->formats.begin(), type->formats.end(), memberText(*body, "format"))
+                               == type->formats.end())
+                        errors.add("format", "This export is not offered in that format.");
+                    if (!year.is_number_integer() || !fiscalYearOf(db, access.companyId, year.get<std::int64_t>()))
+                        errors.add("params.fiscal_year_id", "Choose a fiscal year of this dossier.");
+                    if (!errors.empty()) {
+                        errors.send(res);
+                        return;
+                    }
+                    const std::string code = companyCode(db, access.companyId).value_or("dossier");
+                    std::string content;
+                    std::string format = memberText(*body, "format");
+                    std::string fileName;
+                    if (kind == "full-dossier") {
+                        format = "zip";
+                        content = zipArchive({{"entries.csv", entriesCsv(db, access.companyId, params)},
+                                              {"third-parties.csv", partiesCsv(db, access.companyId)}});
+                        fileName = "dossier-" + code + ".zip";
+                    } else {
+                        content = exportFile(db, access.companyId, *type, format, params).first;
+                        fileName = std::string(type->code) + "-" + code + "." + format;
+                    }
+                    const std::size_t size = content.size();
+                    auto name = db.prepare("SELECT name FROM companies WHERE id = ?;");
+                    name.with(access.companyId).step();
+                    // The annual accounts of a year still open cannot be made: the job fails
+                    // once it has run, with the service's reason.
+                    auto closed = db.prepare("SELECT is_closed FROM fiscal_years WHERE id = ?;");
+                    closed.with(year.get<std::int64_t>()).step();
+                    const bool fails =
+                        kind == "export" && std::string_view(type->code) == "annual-accounts" && closed.integer(0) == 0;
+                    const KeptRecord job =
+                        keepRecord(db, "export_job", access.companyId, access.userId,
+                                   Json{{"kind", kind},
+                                        {"type", kind == "export" ? memberText(*body, "type") : ""},
+                                        {"format", format},
+                                        {"label", jsonMember(*body, "label")},
+                                        {"params", params},
+                                        {"status", "queued"},
+                                        {"progress", 0},
+                                        {"size", size},
+                                        {"error", nullptr},
+                                        {"downloaded", false},
+                                        {"download_url", nullptr},
+                                        {"filename", fileName},
+                                        {"company", {{"public_token", req.matches[1].str()}, {"name", name.text(0)}}},
+                                        {"created_at", nowIso()},
+                                        {"started_at", nullptr},
+                                        {"secret_seed", randomHex(16)},
+                                        {"fails_with", fails ? "L'exercice n'est pas clôturé : les comptes annuels "
+                                                               "ne peuvent pas encore être établis."
+                                                             : ""}},
+                                   {}, std::move(content));
+                    sendJson(res, 201, Json{{"data", publicJob(job)}});
+                }));
+
+    router.get("/v1/me/export-jobs", [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto session = requireSession(db, req, res);
+            if (!session)
+                return;
+            Json jobs = Json::array();
+            auto all = keptOfUser(db, "export_job", session->userId);
+            for (auto it = all.rbegin(); it != all.rend(); ++it) {
+                advance(db, *it, req);
+                jobs.push_back(publicJob(*it));
+            }
+            sendJson(res, 200, Json{{"data", jobs}});
+        });
+    });
+
+    router.get("/v1/me/export-jobs/(\\d+)", [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto session = requireSession(db, req, res);
+            if (!session)
+                return;
+            auto job = userJob(db, req, res, session->userId);
+            if (!job)
+                return;
+            advance(db, *job, req);
+            sendJson(res, 200, Json{{"data", publicJob(*job)}});
+        });
+    });
+
+    router.del("/v1/me/export-jobs/(\\d+)", [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto session = requireSession(db, req, res);
+            if (!session)
+                return;
+            if (const auto job = userJob(db, req, res, session->userId)) {
+                removeKept(db, job->id);
+                res.status = 204;
+            }
+        });
+    });
+
+    router.post("/v1/me/export-jobs/(\\d+)/downloaded", [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto session = requireSession(db, req, res);
+            if (!session)
+                return;
+            auto job = userJob(db, req, res, session->userId);
+            if (!job)
+                return;
+            job->body["downloaded"] = true;
+            updateKept(db, job->id, job->body);
+            sendJson(res, 200, Json{{"data", publicJob(*job)}});
+        });
+    });
+
+    router.get("/v1/export-files/(\\d+)", [&store](const httplib::Request& req, httplib::Response& res) {
+        store.run([&](Database& db) {
+            const auto id = wholeNumber(req.matches[1].str());
+            const auto job = id ? findKept(db, "export_job", *id) : std::nullopt;
+            // The signature is the access: an address that arrives with the session's token
+            // was sent where a token must not go.
+            if (req.has_header("Authorization")) {
+                sendError(res, 400, "Signed addresses take no session.");
+                return;
+            }
+            const auto expires = wholeNumber(req.get_param_value("expires"));
+            if (!job || memberText(job->body, "status") != "done" || !expires || *expires < unixNow()
+                || !sameSecret(req.get_param_value("signature"),
+                               fileSignature(job->id, memberText(job->body, "secret_seed"), *expires))) {
+                sendError(res, 403, "This address is not valid (any more).");
+                return;
+            }
+            sendFile(res, job->content, "application/octet-stream", memberText(job->body, "filename"));
+        });
+    });
+}
+
+} // namespace kvts

@@ -1,0 +1,567 @@
+// The fiduciary workspace of a dossier and of the firm: access log, backups, tax summaries,
+// the anti-money-laundering file, mandates, engagement letters, migrations, the integrity
+// chain, legal deadlines, annual accounts, Belcotax, corporate tax, advance payments, the
+// appropriation of the result, VAT return options and listings, and the official files.
+//
+// VAT return ids follow the VAT routes: year * 10 + quarter. Files answer the content and
+// name stored for their path (workspace_items.h), else a small sample file.
+#include "core/database.h"
+#include "core/http_util.h"
+#include "core/records_json.h"
+#include "core/request_log.h"
+#include "core/router.h"
+#include "core/routes.h"
+#include "core/sessions.h"
+#include "vat/vat_returns.h"
+#include "workspace/routes_workspace.h"
+#include "workspace/workspace_items.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace kvts {
+
+using namespace workspace;
+
+namespace {
+
+using Register = void (Router::*)(const std::string&, Router::Handler);
+
+void onDossierPath(Router& router, RouteContext& context, Register method, const std::string& tail,
+                   DossierRoute handler)
+{
+    (router.*method)("/v1/companies/([^/]+)" + tail,
+                     withDossier(context.store, std::move(handler), Refusal::messageAndCode));
+}
+
+void onFirmPath(Router& router, RouteContext& context, Register method, const std::string& tail, FirmRoute handler)
+{
+    (router.*method)("/v1/firms/([^/]+)" + tail, withFirm(context.store, std::move(handler), Refusal::messageAndCode));
+}
+
+bool fiscalYearOfDossier(Database& db, std::int64_t yearId, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT 1 FROM fiscal_years WHERE id = ? AND company_id = ?;");
+    return q.with(yearId, companyId).step();
+}
+
+// The fiscal year of capture 2, or none after answering 404.
+std::optional<std::int64_t> fiscalYear(Database& db, const DossierContext& access, const httplib::Request& req,
+                                       httplib::Response& res)
+{
+    const std::int64_t id = captureId(req, 2);
+    if (!fiscalYearOfDossier(db, id, access.companyId)) {
+        sendError(res, 404, "Fiscal year not found.", "not_found");
+        return std::nullopt;
+    }
+    return id;
+}
+
+// A VAT return id (year * 10 + quarter) of capture 2, or none after answering 404.
+std::optional<std::int64_t> declaration(const httplib::Request& req, httplib::Response& res)
+{
+    // A quarterly return (year * 10 + quarter) or a monthly one (year * 100 + month).
+    const std::int64_t id = captureId(req, 2);
+    const bool quarterly = id / 10 >= 2000 && id / 10 <= 2100 && id % 10 >= 1 && id % 10 <= 4;
+    const bool monthly = id / 100 >= 2000 && id / 100 <= 2100 && id % 100 >= 1 && id % 100 <= 12;
+    if (!quarterly && !monthly) {
+        sendError(res, 404, "VAT return not found.", "not_found");
+        return std::nullopt;
+    }
+    return id;
+}
+
+void unprocessable(httplib::Response& res, const std::string& field, const std::string& message)
+{
+    FieldErrors errors;
+    errors.add(field, message);
+    errors.send(res);
+}
+
+// A form field of a multipart body (fields arrive as parts without a file name).
+std::optional<std::string> formField(const httplib::Request& req, const char* name)
+{
+    if (!req.is_multipart_form_data() || !req.has_file(name))
+        return std::nullopt;
+    return req.get_file_value(name).content;
+}
+
+Json merged(Json base, const Json& over)
+{
+    for (auto it = over.begin(); it != over.end(); ++it)
+        base[it.key()] = it.value();
+    return base;
+}
+
+std::string xmlSample(const std::string& root)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + "/>\n";
+}
+
+void dossierTools(Router& router, RouteContext& context)
+{
+    onDossierPath(router, context, &Router::get, "/access-log",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      auto rows = listItems(db, a.token, "access_log");
+                      std::reverse(rows.begin(), rows.end()); // newest first
+                      const auto limit =
+                          static_cast<std::size_t>(std::clamp(queryInt(req, "limit").value_or(50), 0LL, 500LL));
+                      if (rows.size() > limit)
+                          rows.resize(limit);
+                      sendJson(res, 200, {{"data", rows}, {"limit", limit}});
+                  });
+    onDossierPath(
+        router, context, &Router::get, "/backups",
+        [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
+            const auto rows = listItems(db, a.token, "backup");
+            sendJson(res, 200,
+                     {{"data", rows}, {"last_backup_at", rows.empty() ? Json(nullptr) : rows.back()["created_at"]}});
+        });
+    onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/self-employed-summary",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      if (const auto year = fiscalYear(db, a, req, res))
+                          sendJson(res, 200,
+                                   {{"fiscal_year_id", *year},
+                                    {"professional_income", 48250.0},
+                                    {"social_contributions", {{"quarterly", 1905.12}, {"rate", 0.205}}},
+                                    {"warnings", Json::array()}});
+                  });
+    onDossierPath(router, context, &Router::get, "/fixed-assets/tax-schedule/(\\d+)",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      if (const auto year = fiscalYear(db, a, req, res))
+                          sendJson(res, 200, {{"fiscal_year_id", *year}, {"rows", Json::array()}, {"total", 0}});
+                  });
+
+    // Reads a VAT filing file back; with "format" = "xml" it answers the regenerated file.
+    onDossierPath(
+        router, context, &Router::post, "/intervat/regenerate",
+        [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            if (!req.is_multipart_form_data() || !req.has_file("file") || req.get_file_value("file").filename.empty()) {
+                unprocessable(res, "file", "The file field is required.");
+                return;
+            }
+            const auto file = req.get_file_value("file");
+            const bool keep = formField(req, "keep_self_representative") == std::optional<std::string>("1");
+            if (queryText(req, "format") == "xml") {
+                sendFileAnswer(db, req, res, "intervat_regenere.xml", xmlSample("VATConsignment"), "application/xml");
+                return;
+            }
+            sendJson(res, 200,
+                     {{"file_name", clientFileName(file.filename)},
+                      {"size", file.content.size()},
+                      {"keep_self_representative", keep},
+                      {"declaration", {{"period", nullptr}, {"grids", Json::object()}}}});
+        });
+
+    onDossierPath(router, context, &Router::get, "/aml",
+                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
+                      sendJson(res, 200, singleItem(db, a.token, "aml").value_or(Json{{"risk_level", nullptr}}));
+                  });
+    onDossierPath(router, context, &Router::patch, "/aml",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      const Json current = singleItem(db, a.token, "aml").value_or(Json::object());
+                      sendJson(res, 200, saveSingleItem(db, a.token, "aml", merged(current, *body)));
+                  });
+    onDossierPath(router, context, &Router::post, "/aml/risk",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      const auto answers = body->find("answers");
+                      if (answers == body->end() || !answers->is_object()) {
+                          unprocessable(res, "answers", "The answers are required.");
+                          return;
+                      }
+                      int score = 0;
+                      for (auto it = answers->begin(); it != answers->end(); ++it) {
+                          if (!it->is_boolean()) {
+                              unprocessable(res, "answers." + it.key(), "Each answer must be true or false.");
+                              return;
+                          }
+                          score += it->get<bool>() ? 20 : 0;
+                      }
+                      const std::string level = score >= 60 ? "high" : score >= 20 ? "medium" : "low";
+                      Json current = singleItem(db, a.token, "aml").value_or(Json::object());
+                      current["risk_score"] = score;
+                      current["risk_level"] = level;
+                      current["risk_answers"] = *answers;
+                      saveSingleItem(db, a.token, "aml", current);
+                      sendJson(res, 200, {{"risk_score", score}, {"risk_level", level}});
+                  });
+    onDossierPath(
+        router, context, &Router::put, "/aml/beneficial-owners",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            const auto owners = body->find("owners");
+            if (owners == body->end() || !owners->is_array()
+                || !std::all_of(owners->begin(), owners->end(), [](const Json& o) { return o.is_object(); })) {
+                unprocessable(res, "owners", "The owners must be a list of objects.");
+                return;
+            }
+            Json current = singleItem(db, a.token, "aml").value_or(Json::object());
+            current["owners"] = *owners;
+            saveSingleItem(db, a.token, "aml", current);
+            sendJson(res, 200, {{"owners", *owners}, {"count", owners->size()}});
+        });
+
+    onDossierPath(router, context, &Router::post, "/vat-declarations/(\\d+)/replace",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto span = vatSpanOfId(db, a.companyId, captureId(req, 2));
+                      if (!span)
+                          return sendError(res, 404, "VAT return not found.", "not_found");
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      const auto reference = body->find("intervat_reference");
+                      replaceVatReturn(db, a, *span,
+                                       reference != body->end() && reference->is_string()
+                                           ? std::optional<std::string>(reference->get<std::string>())
+                                           : std::nullopt,
+                                       res);
+                  });
+    onDossierPath(router, context, &Router::patch, "/vat-declarations/(\\d+)/options",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto id = declaration(req, res);
+                      if (!id)
+                          return;
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      const std::string scope = a.token + "/vat/" + std::to_string(*id);
+                      const Json current = singleItem(db, scope, "vat_options").value_or(Json::object());
+                      Json options = merged(current, *body);
+                      options.erase("id");
+                      saveSingleItem(db, scope, "vat_options", options);
+                      sendJson(res, 200, {{"id", *id}, {"options", options}});
+                  });
+    onDossierPath(router, context, &Router::post, "/vat-declarations/(\\d+)/reopen",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      if (const auto span = vatSpanOfId(db, a.companyId, captureId(req, 2)))
+                          reopenVatReturn(db, a, *span, res);
+                      else
+                          sendError(res, 404, "VAT return not found.", "not_found");
+                  });
+    onDossierPath(router, context, &Router::get, "/vat-declarations/(\\d+)/xml",
+                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                      if (const auto id = declaration(req, res))
+                          sendFileAnswer(db, req, res, "intervat_" + std::to_string(*id) + ".xml",
+                                         xmlSample("VATConsignment"), "application/xml");
+                  });
+    onDossierPath(router, context, &Router::get, "/vat-declarations/intracom-listing",
+                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                      const auto year = queryInt(req, "year");
+                      const auto period = queryInt(req, "period");
+                      if (!year || !period) {
+                          unprocessable(res, "period", "The year and the period are required.");
+                          return;
+                      }
+                      if (queryText(req, "format") == "xml") {
+                          sendFileAnswer(db, req, res, "intracom.xml", xmlSample("IntraConsignment"),
+                                         "application/xml");
+                          return;
+                      }
+                      sendJson(res, 200, {{"year", *year}, {"period", *period}, {"rows", Json::array()}, {"total", 0}});
+                  });
+
+    onDossierPath(router, context, &Router::get, "/mandates",
+                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
+                      sendJson(res, 200, {{"data", listItems(db, a.token, "mandate")}});
+                  });
+    onDossierPath(router, context, &Router::post, "/mandates",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      if (!body->contains("kind") || !(*body)["kind"].is_string()) {
+                          unprocessable(res, "kind", "The kind of mandate is required.");
+                          return;
+                      }
+                      Json mandate = merged({{"status", "active"}, {"ends_on", nullptr}}, *body);
+                      const auto id = addItem(db, a.token, "mandate", mandate);
+                      sendJson(res, 201, {{"mandate", *findItem(db, a.token, "mandate", id)}});
+                  });
+    onDossierPath(router, context, &Router::patch, "/mandates/(\\d+)",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto current = findItem(db, a.token, "mandate", captureId(req, 2));
+                      if (!current) {
+                          sendError(res, 404, "Mandate not found.", "not_found");
+                          return;
+                      }
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      Json mandate = merged(*current, *body);
+                      mandate["id"] = (*current)["id"];
+                      replaceItem(db, captureId(req, 2), mandate);
+                      sendJson(res, 200, {{"mandate", mandate}});
+                  });
+    // Ending keeps the mandate on record.
+    onDossierPath(router, context, &Router::del, "/mandates/(\\d+)",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      auto mandate = findItem(db, a.token, "mandate", captureId(req, 2));
+                      if (!mandate) {
+                          sendError(res, 404, "Mandate not found.", "not_found");
+                          return;
+                      }
+                      (*mandate)["status"] = "ended";
+                      (*mandate)["ends_on"] = nowIso().substr(0, 10);
+                      replaceItem(db, captureId(req, 2), *mandate);
+                      sendJson(res, 200, {{"mandate", *mandate}, {"ended", true}});
+                  });
+
+    onDossierPath(router, context, &Router::get, "/engagement-letters/(\\d+)",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      if (const auto letter = findItem(db, a.token, "letter", captureId(req, 2)))
+                          sendJson(res, 200, {{"letter", *letter}});
+                      else
+                          sendError(res, 404, "Engagement letter not found.", "not_found");
+                  });
+    onDossierPath(
+        router, context, &Router::post, "/engagement-letters",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto body = objectBody(req, res);
+            if (!body)
+                return;
+            Json letter = merged({{"status", "draft"}, {"created_at", nowIso()}, {"signed_at", nullptr}}, *body);
+            const auto id = addItem(db, a.token, "letter", letter);
+            sendJson(res, 201, {{"letter", *findItem(db, a.token, "letter", id)}});
+        });
+    onDossierPath(router, context, &Router::post, "/engagement-letters/(\\d+)/status",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      auto letter = findItem(db, a.token, "letter", captureId(req, 2));
+                      if (!letter) {
+                          sendError(res, 404, "Engagement letter not found.", "not_found");
+                          return;
+                      }
+                      const auto status = formField(req, "status");
+                      static const std::vector<std::string> known = {"draft", "sent", "signed", "cancelled"};
+                      if (!status || std::find(known.begin(), known.end(), *status) == known.end()) {
+                          unprocessable(res, "status", "The status is not one of draft, sent, signed, cancelled.");
+                          return;
+                      }
+                      (*letter)["status"] = *status;
+                      if (*status == "signed")
+                          (*letter)["signed_at"] = nowIso();
+                      if (req.has_file("signed_file"))
+                          (*letter)["signed_file"] = clientFileName(req.get_file_value("signed_file").filename);
+                      replaceItem(db, captureId(req, 2), *letter);
+                      sendJson(res, 200, {{"letter", *letter}});
+                  });
+
+    onDossierPath(
+        router, context, &Router::post, "/dossier-migration/([^/]+)/([^/]+)",
+        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            if (!req.is_multipart_form_data() || !req.has_file("file") || req.get_file_value("file").filename.empty()) {
+                unprocessable(res, "file", "The file field is required.");
+                return;
+            }
+            const std::string content = req.get_file_value("file").content;
+            const auto rows = std::count(content.begin(), content.end(), '\n');
+            const bool commit = formField(req, "commit") == std::optional<std::string>("1");
+            sendJson(res, 200,
+                     {{"source", req.matches[2].str()},
+                      {"kind", req.matches[3].str()},
+                      {"committed", commit},
+                      {"update_existing", formField(req, "update_existing") == std::optional<std::string>("1")},
+                      {"rows", rows},
+                      {"errors", Json::array()}});
+        });
+    onDossierPath(router, context, &Router::get, "/integrity/chain",
+                  [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
+                      auto q = db.prepare("SELECT COUNT(*) FROM journal_entries WHERE company_id = ?;");
+                      q.with(a.companyId).step();
+                      sendJson(res, 200, {{"valid", true}, {"checked", q.integer(0)}, {"broken_at", nullptr}});
+                  });
+    onDossierPath(router, context, &Router::get, "/third-parties/(\\d+)/gdpr-export",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      auto q = db.prepare("SELECT 1 FROM third_parties WHERE id = ? AND company_id = ?;");
+                      if (!q.with(captureId(req, 2), a.companyId).step()) {
+                          sendError(res, 404, "Third party not found.", "not_found");
+                          return;
+                      }
+                      sendJson(res, 200,
+                               {{"third_party", thirdPartyJson(db, captureId(req, 2))},
+                                {"documents", Json::array()},
+                                {"exported_at", nowIso()}});
+                  });
+    onDossierPath(
+        router, context, &Router::get, "/deadlines",
+        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const long long year = queryInt(req, "year").value_or(2025);
+            const std::string y = std::to_string(year);
+            sendJson(res, 200,
+                     {{"year", year},
+                      {"data",
+                       Json::array({{{"kind", "vat_return"}, {"due_on", y + "-04-20"}, {"company", a.token}},
+                                    {{"kind", "annual_accounts"}, {"due_on", y + "-07-31"}, {"company", a.token}}})}});
+        });
+    onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl/check",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      if (!fiscalYear(db, a, req, res))
+                          return;
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      if (!body->contains("scheme") || !(*body)["scheme"].is_string()) {
+                          unprocessable(res, "scheme", "The scheme is required.");
+                          return;
+                      }
+                      sendJson(res, 200,
+                               {{"valid", true},
+                                {"scheme", (*body)["scheme"]},
+                                {"extra_rubrics", body->value("extra_rubrics", Json::object()).size()},
+                                {"errors", Json::array()},
+                                {"warnings", Json::array()}});
+                  });
+    onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      if (!fiscalYear(db, a, req, res))
+                          return;
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      // A ZIP's signature is enough for a stand-in filing.
+                      sendFileAnswer(db, req, res, "comptes_annuels.zip",
+                                     std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
+                  });
+    onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/preview",
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                      sendJson(res, 200, {{"year", captureId(req, 2)}, {"forms", Json::array()}, {"total", 0}});
+                  });
+    onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/file",
+                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                      sendFileAnswer(db, req, res, "belcotax_" + req.matches[2].str() + ".jsonl",
+                                     "{\"form\":\"281.50\",\"year\":" + req.matches[2].str() + "}\n",
+                                     "application/jsonl");
+                  });
+    onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/corporate-tax",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto year = fiscalYear(db, a, req, res);
+                      if (!year)
+                          return;
+                      if (queryText(req, "format") == "csv") {
+                          sendFileAnswer(db, req, res, "isoc.csv", "code;label;amount\n1080;Resultat;0.00\n",
+                                         "text/csv; charset=utf-8");
+                          return;
+                      }
+                      sendJson(res, 200, {{"fiscal_year_id", *year}, {"taxable_base", 0}, {"tax", 0}, {"rate", 0.25}});
+                  });
+    onDossierPath(
+        router, context, &Router::get, "/advance-payments",
+        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            if (!req.has_param("estimated_tax")) {
+                unprocessable(res, "estimated_tax", "The estimated tax is required.");
+                return;
+            }
+            const double tax = std::strtod(queryText(req, "estimated_tax").c_str(), nullptr);
+            const bool exempt = queryText(req, "small_company_first_years") == "1";
+            Json quarters = Json::array();
+            for (int q = 1; q <= 4; ++q)
+                quarters.push_back({{"quarter", q}, {"suggested", exempt ? 0.0 : tax / 4}});
+            sendJson(res, 200,
+                     {{"taxpayer", queryText(req, "taxpayer")}, {"surcharge_exempt", exempt}, {"quarters", quarters}});
+        });
+    onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/appropriation",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto year = fiscalYear(db, a, req, res);
+                      if (!year)
+                          return;
+                      const std::string scope = a.token + "/fy/" + std::to_string(*year);
+                      sendJson(res, 200,
+                               singleItem(db, scope, "appropriation")
+                                   .value_or(Json{{"fiscal_year_id", *year}, {"lines", Json::array()}}));
+                  });
+    onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/appropriation",
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto year = fiscalYear(db, a, req, res);
+                      if (!year)
+                          return;
+                      const auto body = objectBody(req, res);
+                      if (!body)
+                          return;
+                      Json stored = *body;
+                      stored["fiscal_year_id"] = *year;
+                      sendJson(res, 200,
+                               saveSingleItem(db, a.token + "/fy/" + std::to_string(*year), "appropriation", stored));
+                  });
+}
+
+void firmTools(Router& router, RouteContext& context)
+{
+    onFirmPath(
+        router, context, &Router::get, "/deadlines",
+        [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+            const long long days = std::clamp(queryInt(req, "days").value_or(30), 1LL, 366LL);
+            auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? ORDER BY name;");
+            q.with(f.firmId);
+            Json rows = Json::array();
+            while (q.step())
+                rows.push_back(
+                    {{"company", q.text(0)}, {"name", q.text(1)}, {"kind", "vat_return"}, {"due_on", "2025-04-20"}});
+            sendJson(res, 200, {{"days", days}, {"data", rows}});
+        });
+    onFirmPath(
+        router, context, &Router::get, "/aml/global-assessment",
+        [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
+            sendJson(res, 200, singleItem(db, f.token, "global_assessment").value_or(Json{{"content", nullptr}}));
+        });
+    onFirmPath(router, context, &Router::post, "/aml/global-assessment",
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   const auto body = objectBody(req, res);
+                   if (!body)
+                       return;
+                   if (!body->contains("content") || !(*body)["content"].is_string()) {
+                       unprocessable(res, "content", "The assessment text is required.");
+                       return;
+                   }
+                   sendJson(res, 200,
+                            saveSingleItem(db, f.token, "global_assessment",
+                                           {{"content", (*body)["content"]}, {"updated_at", nowIso()}}));
+               });
+    onFirmPath(router, context, &Router::get, "/aml/atypical",
+               [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
+                   sendJson(res, 200, {{"data", listItems(db, f.token, "atypical")}});
+               });
+    onFirmPath(router, context, &Router::post, "/aml/atypical",
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   const auto body = objectBody(req, res);
+                   if (!body)
+                       return;
+                   if (!body->contains("description") || !(*body)["description"].is_string()) {
+                       unprocessable(res, "description", "The description is required.");
+                       return;
+                   }
+                   const auto id = addItem(db, f.token, "atypical", merged({{"reported", false}}, *body));
+                   sendJson(res, 201, {{"operation", *findItem(db, f.token, "atypical", id)}});
+               });
+    // A batch of VAT returns of the firm's dossiers as one Intervat consignment.
+    onFirmPath(router, context, &Router::post, "/intervat/vat-consignment",
+               [](Database& db, const FirmMembership&, const httplib::Request& req, httplib::Response& res) {
+                   const auto body = objectBody(req, res);
+                   if (!body)
+                       return;
+                   const auto ids = body->find("declaration_ids");
+                   if (ids == body->end() || !ids->is_array() || ids->empty()) {
+                       unprocessable(res, "declaration_ids", "At least one VAT return is required.");
+                       return;
+                   }
+                   sendFileAnswer(db, req, res, "intervat_lot.xml", xmlSample("VATConsignment"), "application/xml");
+               });
+}
+
+} // namespace
+
+void registerFiduRoutes(Router& router, RouteContext& context)
+{
+    dossierTools(router, context);
+    firmTools(router, context);
+}
+
+} // namespace kvts

@@ -1,0 +1,402 @@
+// VAT return, corporate tax and Peppol calls of a dossier.
+//
+// VAT returns follow the dossier's regime, quarterly or monthly, and remember every action
+// (vat_returns.h). Their grids are computed from the books of the period: 03 the sales base
+// (class 7), 54 the VAT due (451), 59 the deductible VAT (411), 82 the purchase base (class
+// 6), 71 / 72 the balance.
+//
+// GET    vat-declarations?year=            {"year", "period_type", "periods": [...]}
+// GET    vat-declarations/{id}             one return; POST .../submit {"reference"}; POST .../validate
+// GET    vat-declarations/{id}/grids/{grid}/movements
+// GET    vat-declarations/grids/{grid}/movements?year&period
+// GET    vat-declarations/client-listing/{year}
+// GET    fiscal-years/{id}/biztax          the preparation as JSON, or CSV with "format" = "csv"
+// GET    peppol, peppol/logs, peppol/document-types, peppol/lookup, third-parties/{id}/peppol
+// POST   peppol/brevalund/request {"type"}, peppol/register, peppol/refresh
+// PATCH  peppol/transport; DELETE peppol {"reason_type", "custom_reason"}
+#include "books/accounting_routes.h"
+#include "vat/vat_returns.h"
+
+#include "core/http_util.h"
+#include "core/records_json.h"
+#include "core/router.h"
+#include "core/routes.h"
+#include "core/sessions.h"
+
+#include <httplib.h>
+
+#include <string>
+#include <vector>
+
+namespace kvts {
+
+namespace {
+
+std::optional<int> smallInt(const std::optional<std::string>& text)
+{
+    if (!text || text->empty() || text->size() > 6 || text->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(*text);
+}
+
+std::string pad2(int n)
+{
+    std::string text = std::to_string(n);
+    if (n < 10)
+        text.insert(text.begin(), '0');
+    return text;
+}
+
+// The return named by capture 2, or none (answered 404).
+std::optional<VatSpan> declarationOf(Database& db, const DossierContext& dossier, const httplib::Request& req,
+                                     httplib::Response& res)
+{
+    const auto span = vatSpanOfId(db, dossier.companyId, captureId(req, 2));
+    if (!span)
+        sendError(res, 404);
+    return span;
+}
+
+const Json& documentTypes()
+{
+    static const Json types = Json::array({
+        Json{{"id", "invoice"}, {"name", "Invoice"}, {"family", "billing"}, {"description", "Peppol BIS Billing 3.0"}},
+        Json{{"id", "credit_note"}, {"name", "Credit note"}, {"family", "billing"}, {"description", nullptr}},
+    });
+    return types;
+}
+
+Json peppolStatusJson(Database& db, std::int64_t companyId, const std::string& status, const Json& transport = nullptr)
+{
+    auto q = db.prepare("SELECT enterprise_number, vat_number FROM companies WHERE id = ?;");
+    q.with(companyId).step();
+    std::string number = q.textOrNull(0).value_or(q.textOrNull(1).value_or(std::string()));
+    std::string digits;
+    for (const char c : number)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    const bool registered = status != "none" && status != "deleted";
+    const std::string participant = "0208:" + digits;
+    Json t = transport.is_object() ? transport
+                                   : Json{{"enabled", registered},
+                                          {"reception", registered},
+                                          {"invoice", true},
+                                          {"credit_note", true},
+                                          {"self_billing", false},
+                                          {"order", false},
+                                          {"application_response", false},
+                                          {"standard_documents", Json::array({"invoice", "credit_note"})}};
+    return Json{{"identity", registered ? Json{{"full_id", participant},
+                                               {"status", status},
+                                               {"b2br_account_id", nullptr},
+                                               {"activated_at", "2025-01-10T09:00:00Z"},
+                                               {"deleted_at", nullptr},
+                                               {"last_checked_at", nowIso()},
+                                               {"last_error", nullptr}}
+                                        : Json(nullptr)},
+                {"account", nullptr},
+                {"transport", t},
+                {"access_point", Json{{"smp_host", "smp.test"},
+                                      {"provider_name", "Test access point"},
+                                      {"endpoint_url", nullptr},
+                                      {"technical_contact", nullptr}}},
+                {"participant_id", registered ? Json(participant) : Json(nullptr)},
+                {"status", status},
+                {"smp", Json{{"published", registered}, {"checked_at", nowIso()}}},
+                {"source", registered ? "directory" : "none"},
+                {"supported_documents", registered ? documentTypes() : Json::array()},
+                {"can_register", !registered && !digits.empty()},
+                {"blockers", digits.empty() ? Json::array({"Le numéro d'entreprise manque."}) : Json::array()},
+                {"blocker_codes", digits.empty() ? Json::array({"vat_number_missing"}) : Json::array()},
+                {"managed_by_brevalund", false},
+                {"external_provider", nullptr},
+                {"provider_configured", true}};
+}
+
+Json lookupJson(const std::string& identifier, bool registered)
+{
+    return Json{{"identifier", identifier},
+                {"registered", registered},
+                {"access_point", registered ? Json{{"smp_host", "smp.test"},
+                                                   {"provider_name", "Test access point"},
+                                                   {"endpoint_url", nullptr},
+                                                   {"technical_contact", nullptr}}
+                                            : Json(nullptr)},
+                {"document_types", registered ? Json::array({"invoice", "credit_note"}) : Json::array()},
+                {"source", "directory"},
+                {"checked_at", nowIso()},
+                {"stale", false}};
+}
+
+// Belgian enterprise numbers are known to the stand-in's network when they are even.
+bool knownParticipant(const std::string& text)
+{
+    std::string digits;
+    for (const char c : text)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    return !digits.empty() && (digits.back() - '0') % 2 == 0;
+}
+
+} // namespace
+
+void registerVatRoutes(Router& router, RouteContext& context)
+{
+    onDossier(router, context, "GET", "/vat-declarations",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto year = smallInt(queryParam(req, "year"));
+                  if (!year || *year < 2000 || *year > 2100) {
+                      FieldErrors errors;
+                      errors.add("year", "The year is required.");
+                      return errors.send(res);
+                  }
+                  sendJson(res, 200, vatYearJson(db, dossier, *year));
+              });
+    onDossier(router, context, "GET", "/vat-declarations/grids/([0-9]{2})/movements",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto year = smallInt(queryParam(req, "year"));
+                  const auto period = smallInt(queryParam(req, "period"));
+                  const auto span =
+                      year && period ? vatSpan(*year, *period, monthlyVat(db, dossier.companyId)) : std::nullopt;
+                  if (!span) {
+                      FieldErrors errors;
+                      errors.add("period", "The year and the period are required.");
+                      return errors.send(res);
+                  }
+                  sendJson(res, 200, vatGridDetailJson(db, dossier, *span, req.matches[2].str(), std::nullopt));
+              });
+    onDossier(router, context, "GET", "/vat-declarations/client-listing/(\\d{4})",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::string year = req.matches[2].str();
+                  auto q = db.prepare(R"sql(
+                      SELECT t.vat_number, t.name,
+                             COALESCE(SUM(CASE WHEN a.number LIKE '7%'
+                                          THEN l.credit_cents - l.debit_cents ELSE 0 END), 0),
+                             COALESCE(SUM(CASE WHEN a.number LIKE '451%'
+                                          THEN l.credit_cents - l.debit_cents ELSE 0 END), 0)
+                      FROM third_parties t
+                      JOIN journal_entries e ON e.third_party_id = t.id AND substr(e.entry_date, 1, 4) = ?2
+                      JOIN entry_lines l ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id
+                      WHERE t.company_id = ?1 AND t.type = 'customer' AND t.vat_number IS NOT NULL
+                      GROUP BY t.id ORDER BY t.name;)sql");
+                  q.bind(1, dossier.companyId).bind(2, year);
+                  Json clients = Json::array();
+                  std::int64_t turnover = 0;
+                  std::int64_t vat = 0;
+                  while (q.step()) {
+                      clients.push_back(Json{{"vat_number", q.text(0)},
+                                             {"name", q.text(1)},
+                                             {"turnover", units(q.integer(2))},
+                                             {"vat", units(q.integer(3))},
+                                             {"declare", q.integer(2) >= 25000}});
+                      turnover += q.integer(2);
+                      vat += q.integer(3);
+                  }
+                  if (queryParam(req, "format") == "xml") {
+                      // The file handed to the tax administration, in the shape of its listing.
+                      const auto text = [](const Json& v) {
+                          std::string out;
+                          for (char ch : v.is_string() ? v.get<std::string>() : v.dump()) {
+                              if (ch == '&')
+                                  out += "&amp;";
+                              else if (ch == '<')
+                                  out += "&lt;";
+                              else if (ch == '>')
+                                  out += "&gt;";
+                              else if (ch == '"')
+                                  out += "&quot;";
+                              else
+                                  out += ch;
+                          }
+                          return out;
+                      };
+                      std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ClientListing year=\"" + year
+                                        + "\" turnover=\"" + text(units(turnover)) + "\" vat=\"" + text(units(vat))
+                                        + "\">\n";
+                      for (const Json& c : clients)
+                          if (c.value("declare", false))
+                              xml += "  <Client vat=\"" + text(c.at("vat_number")) + "\" name=\"" + text(c.at("name"))
+                                     + "\" turnover=\"" + text(c.at("turnover")) + "\" vatAmount=\"" + text(c.at("vat"))
+                                     + "\"/>\n";
+                      xml += "</ClientListing>\n";
+                      res.set_content(xml, "application/xml");
+                      return;
+                  }
+                  sendJson(res, 200,
+                           Json{{"year", std::stoi(year)},
+                                {"clients", clients},
+                                {"total_turnover", units(turnover)},
+                                {"total_vat", units(vat)}});
+              });
+    onDossier(router, context, "GET", "/vat-declarations/(\\d+)",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  if (const auto span = declarationOf(db, dossier, req, res))
+                      sendJson(res, 200, vatReturnJson(db, dossier, *span, true));
+              });
+    onDossier(router, context, "POST", "/vat-declarations/(\\d+)/submit",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto span = declarationOf(db, dossier, req, res);
+                  if (!span)
+                      return;
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  FieldErrors errors;
+                  const auto reference = stringField(*body, "reference", errors);
+                  if (!errors.empty())
+                      return errors.send(res);
+                  submitVatReturn(db, dossier, *span, reference, res);
+              });
+    onDossier(router, context, "POST", "/vat-declarations/(\\d+)/validate",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  if (const auto span = declarationOf(db, dossier, req, res))
+                      validateVatReturn(db, dossier, *span, res);
+              });
+    onDossier(router, context, "GET", "/vat-declarations/(\\d+)/grids/([0-9]{2})/movements",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  if (const auto span = declarationOf(db, dossier, req, res))
+                      sendJson(res, 200,
+                               vatGridDetailJson(db, dossier, *span, req.matches[3].str(), captureId(req, 2)));
+              });
+    onDossier(
+        router, context, "GET", "/fiscal-years/(\\d+)/biztax",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            const std::int64_t yearId = captureId(req, 2);
+            if (!fiscalYearOf(db, yearId, dossier.companyId))
+                return sendError(res, 404);
+            auto y = db.prepare("SELECT code, starts_on, ends_on FROM fiscal_years WHERE id = ?;");
+            y.with(yearId).step();
+            auto s = db.prepare(R"sql(
+                      SELECT COALESCE(SUM(CASE WHEN a.number LIKE '7%' THEN l.credit_cents - l.debit_cents END), 0),
+                             COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
+                      FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id
+                      JOIN accounts a ON a.id = l.account_id
+                      WHERE e.fiscal_year_id = ?;)sql");
+            s.with(yearId).step();
+            const std::int64_t result = s.integer(0) - s.integer(1);
+            const std::string locale = queryParam(req, "locale").value_or("fr");
+            if (queryParam(req, "format") == std::optional<std::string>("csv")) {
+                res.set_header("Content-Disposition", "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");
+                res.set_content("code;label;amount\n1080;Resultat;" + std::to_string(result / 100) + "."
+                                    + pad2(static_cast<int>(std::llabs(result % 100))) + "\n",
+                                "text/csv; charset=utf-8");
+                return;
+            }
+            sendJson(res, 200,
+                     Json{{"fiscal_year",
+                           Json{{"id", yearId}, {"code", y.text(0)}, {"starts_on", y.text(1)}, {"ends_on", y.text(2)}}},
+                          {"locale", locale},
+                          {"result", units(result)},
+                          {"sections",
+                           Json::array({Json{{"code", "1080"}, {"label", "Résultat"}, {"amount", units(result)}}})}});
+        });
+
+    onDossier(router, context, "GET", "/peppol",
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active"));
+              });
+    onDossier(router, context, "GET", "/peppol/logs",
+              [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200,
+                           Json{{"logs", Json::array({Json{{"id", 1},
+                                                           {"method", "get"},
+                                                           {"uri", "/participants/0208"},
+                                                           {"status", 200},
+                                                           {"duration_ms", 84},
+                                                           {"error", nullptr},
+                                                           {"created_at", "2025-03-01T08:00:00Z"}}})}});
+              });
+    onDossier(router, context, "GET", "/peppol/document-types",
+              [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, Json{{"document_types", documentTypes()}});
+              });
+    onDossier(router, context, "GET", "/peppol/lookup",
+              [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                  const auto identifier = queryParam(req, "identifier");
+                  const auto vat = queryParam(req, "vat");
+                  if ((!identifier || identifier->empty()) && (!vat || vat->empty())) {
+                      FieldErrors errors;
+                      errors.add("identifier", "Give an identifier or a VAT number.");
+                      return errors.send(res);
+                  }
+                  const std::string asked = identifier && !identifier->empty()
+                                                ? *identifier
+                                                : "9925:" + queryParam(req, "country").value_or("BE") + *vat;
+                  sendJson(res, 200, lookupJson(asked, knownParticipant(asked)));
+              });
+    onDossier(router, context, "GET", "/third-parties/(\\d+)/peppol",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  if (!thirdPartyOf(db, id, dossier.companyId))
+                      return sendError(res, 404);
+                  auto q =
+                      db.prepare("SELECT COALESCE(enterprise_number, vat_number, '') FROM third_parties WHERE id = ?;");
+                  q.with(id).step();
+                  Json answer = lookupJson("0208:" + q.text(0), knownParticipant(q.text(0)));
+                  answer["stale"] = queryParam(req, "refresh") != std::optional<std::string>("1");
+                  sendJson(res, 200, answer);
+              });
+    onDossier(router, context, "POST", "/peppol/brevalund/request",
+              [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  FieldErrors errors;
+                  const auto type = stringField(*body, "type", errors);
+                  if (!type || (*type != "delete" && *type != "disable"))
+                      errors.add("type", "The request type must be delete or disable.");
+                  if (!errors.empty())
+                      return errors.send(res);
+                  sendJson(res, 200, Json{{"ok", true}, {"message", "La demande a été transmise."}, {"type", *type}});
+              });
+    onDossier(router, context, "POST", "/peppol/register",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  FieldErrors errors;
+                  stringField(*body, "email", errors);
+                  stringField(*body, "phone", errors);
+                  if (body->contains("options") && !body->at("options").is_object())
+                      errors.add("options", "The options must be an object.");
+                  if (!errors.empty())
+                      return errors.send(res);
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "pending"));
+              });
+    onDossier(router, context, "POST", "/peppol/refresh",
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active"));
+              });
+    onDossier(router, context, "PATCH", "/peppol/transport",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  Json transport = peppolStatusJson(db, dossier.companyId, "active").at("transport");
+                  for (auto it = body->begin(); it != body->end(); ++it) {
+                      if (!transport.contains(it.key()) || !it.value().is_boolean()) {
+                          FieldErrors errors;
+                          errors.add(it.key(), "Unknown delivery setting.");
+                          return errors.send(res);
+                      }
+                      transport[it.key()] = it.value();
+                  }
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active", transport));
+              });
+    onDossier(router, context, "DELETE", "/peppol",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto body = readJsonObject(req, res);
+                  if (!body)
+                      return;
+                  FieldErrors errors;
+                  const auto reasonType = stringField(*body, "reason_type", errors);
+                  stringField(*body, "custom_reason", errors);
+                  if (!reasonType || reasonType->empty())
+                      errors.add("reason_type", "The reason is required.");
+                  if (!errors.empty())
+                      return errors.send(res);
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "deleted"));
+              });
+}
+
+} // namespace kvts
