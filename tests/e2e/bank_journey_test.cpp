@@ -39,8 +39,7 @@ TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
 
     // The search goes to the service and narrows the lines.
     before = program.logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus bankSearch"), before));
+    ASSERT_TRUE(findWithCtrlF(program, QStringLiteral("bankSearch")));
     desktop.type(QStringLiteral("station"));
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", lines + "$", "q=station") > 0; }));
     ASSERT_TRUE(bankShows(program, QStringLiteral("1 "), before)) << "the search did not narrow the lines";
@@ -115,8 +114,7 @@ TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
     // From the search field, Tab reaches "book all matched"; the question offers the medium
     // proposals too, and the answer books them with the service.
     before = program.logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus bankSearch"), before));
+    ASSERT_TRUE(findWithCtrlF(program, QStringLiteral("bankSearch")));
     const auto tabTo = [&](const QString& name) {
         for (int i = 0; i < 10; ++i) {
             const qsizetype from = program.logCount();

@@ -130,8 +130,7 @@ TEST_F(BooksJourney, TheAdminSearchesAndOpensAnEntryThenListsTheJournals)
 
     // Ctrl+F reaches the search field; typing narrows the rows it holds.
     before = program.logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus entriesSearch"), before))
+    ASSERT_TRUE(findWithCtrlF(program, QStringLiteral("entriesSearch")))
         << "Ctrl+F did not reach the entries' search";
     desktop.type(QString::fromStdString(word));
     ASSERT_TRUE(waitUntil([&] { return lastShownOf(program, QStringLiteral("entries"), before) == int(holding); }))

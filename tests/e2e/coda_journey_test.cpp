@@ -68,13 +68,14 @@ TEST_F(CodaJourney, PickTheYearReadAFileDownloadItAndExportThePeriod)
         << "the CODA card does not list the two 2015 files; log in " << program->logFile().toStdString();
     EXPECT_GE(service.count("GET", "^" + companies + "/coda-files$", "from=2015-01-01.*to=2015-12-31"), 1);
 
-    // A click on the card's header unfolds it.
-    const QPoint header = waitForPlace(*program, QStringLiteral("bankCodaHeader"), before);
-    ASSERT_FALSE(header.isNull()) << "no CODA header";
+    // A click on the card's header unfolds it. The header moves while the tab's other parts
+    // load (the lines, the cards), so the click waits for them and follows it if it moves.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: bank shown .* ready$"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: cards shown .* ready "), before));
     const qsizetype unfolded = program->logCount();
-    desktop.click(header.x(), header.y());
-    ASSERT_TRUE(waitUntil([&] { return codaShown(*program, QStringLiteral("2 expanded ready"), unfolded); }))
-        << "the click did not unfold the card";
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("bankCodaHeader"), before, [&] {
+        return codaShown(*program, QStringLiteral("2 expanded ready"), unfolded);
+    })) << "the click did not unfold the card";
     desktop.screenshot(QStringLiteral("coda-01-card"));
 
     // The eye of the readable file shows its PDF; Escape closes it.

@@ -91,8 +91,7 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
 
     // Ctrl+F, then typing: the request made once the typing pauses carries the search.
     before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*documentsSearch"), before));
+    ASSERT_TRUE(findWithCtrlF(*program, QStringLiteral("documentsSearch")));
     desktop.type(QStringLiteral("Tilleuls"));
     ASSERT_TRUE(waitUntil([&] { return documentRequests("(^|&)q=Tilleuls(&|$)") > 0; }))
         << "no documents request carried the search";

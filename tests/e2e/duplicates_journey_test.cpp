@@ -19,9 +19,8 @@ protected:
     qsizetype search(const Program& program, const QString& text, int total)
     {
         const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("ctrl+f"));
         // The tab's narrow layout names its field apart; either one searches.
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*documents(Phone)?Search"), before));
+        EXPECT_TRUE(findWithCtrlF(program, QStringLiteral("documents(Phone)?Search")));
         desktop.key(QStringLiteral("ctrl+a"));
         desktop.type(text);
         const QRegularExpression shown(

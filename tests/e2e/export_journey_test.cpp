@@ -106,8 +106,7 @@ TEST_F(ExportJourney, ANewUserExportsTheFilteredListInEveryFormatAndFindsTheFile
 
     // A search narrows the list; then every format, one after the other.
     before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*documentsSearch"), before));
+    ASSERT_TRUE(findWithCtrlF(*program, QStringLiteral("documentsSearch")));
     desktop.type(QStringLiteral("Tilleuls"));
     ASSERT_TRUE(waitUntil([&] {
         return service.count("GET", "^/v1/companies/" + dossier.toStdString() + "/documents$", "(^|&)q=Tilleuls(&|$)")

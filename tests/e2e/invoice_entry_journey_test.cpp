@@ -243,8 +243,7 @@ TEST_F(InvoiceEntryJourney, ThePurchaseInvoiceIsBalancedSavedAndFoundAndAMinimis
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab entries$"), before));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: entries shown [1-9]"), before));
     before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus entriesSearch"), before));
+    ASSERT_TRUE(findWithCtrlF(*program, QStringLiteral("entriesSearch")));
     desktop.type(QStringLiteral("F-2026-117"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: entries shown 1$"), before))
         << "the register does not show the saved invoice alone";

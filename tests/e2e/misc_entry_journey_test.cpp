@@ -150,8 +150,7 @@ TEST_F(MiscEntryJourney, TheAdminBalancesAndSavesAnEntryThenFindsItInTheRegister
     ASSERT_TRUE(waitUntil([&] { return lastShownOf(*program, QStringLiteral("entries"), before) > 1; }))
         << "the register shows no rows";
     before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus entriesSearch"), before));
+    ASSERT_TRUE(findWithCtrlF(*program, QStringLiteral("entriesSearch")));
     desktop.type(QStringLiteral("Journey rent"));
     // Leaving the field comes after every typed key, so the rows then answer the whole text.
     desktop.key(QStringLiteral("Tab"));

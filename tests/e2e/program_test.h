@@ -226,6 +226,16 @@ protected:
         ASSERT_EQ(program->child().waitForExit(), 0);
     }
 
+    // Ctrl+F puts the keyboard in the view's search field (`field`, a pattern of the focus
+    // lines' names). A view that has just opened may have given it there already, so what
+    // counts is where the keyboard is, the program's last focus line, not a new one.
+    bool findWithCtrlF(const Program& program, const QString& field)
+    {
+        desktop.key(QStringLiteral("ctrl+f"));
+        const QRegularExpression name(field);
+        return waitUntil([&] { return name.match(lastFocusLine(program, 0)).hasMatch(); });
+    }
+
     // Tabs to a control (named as the focus lines name it) and presses it.
     void press(const Program& program, const QString& name)
     {

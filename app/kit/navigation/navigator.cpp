@@ -1147,4 +1147,16 @@ void Navigator::keyPressEvent(QKeyEvent* event)
 
 bool Navigator::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
+QWidget* firstTabStop(QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    if (acceptsTabFocus(root))
+        return root;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && acceptsTabFocus(w) && w->isVisibleTo(root))
+            return w;
+    return nullptr;
+}
+
 } // namespace kv

@@ -182,6 +182,10 @@ private:
     bool m_destroying = false;
 };
 
+// The first widget inside `root` that Tab would reach, in the window's tab order; null when
+// none takes the keyboard.
+QWidget* firstTabStop(QWidget* root);
+
 // Tone of the kit's alert dialog and of its icon.
 enum class DialogTone { neutral, danger, warning };
 

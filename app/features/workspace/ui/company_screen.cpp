@@ -1,5 +1,6 @@
 #include "features/workspace/ui/company_screen.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -120,6 +121,11 @@ public:
 
     void present(QWidget* view, const QString& key)
     {
+        // The keyboard follows the view when it was in the one leaving (or nowhere): left to
+        // the hidden view's tab chain, or dropped with a view replaced mid-animation, it would
+        // end outside the workspace and its shortcuts would stop answering.
+        QWidget* focus = QApplication::focusWidget();
+        const bool keyboardFollows = !focus || focus == this || isAncestorOf(focus);
         if (m_outgoing)
             m_outgoing->deleteLater();
         m_outgoing = m_current;
@@ -129,6 +135,12 @@ public:
         view->setGeometry(rect());
         view->show();
         view->raise();
+        if (keyboardFollows) {
+            if (QWidget* stop = firstTabStop(view))
+                stop->setFocus(Qt::OtherFocusReason);
+            else
+                setFocus(Qt::OtherFocusReason);
+        }
         if (m_anim) {
             m_anim->stop();
             m_anim->deleteLater();
