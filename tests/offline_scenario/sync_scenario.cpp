@@ -285,6 +285,15 @@ QCoro::Task<Json> steps(kv::OfflineHub& hub, std::shared_ptr<kv::LocalStore> sto
         co_await waitForIdle(hub);
         const kv::Outbox::Change journal = hub.outbox().byId(u"scenario-journal"_s);
         kv::launch(hub.engine().syncNow(true), u"scenario run"_s);
+        // The edit must find the creation marked as sent: made before the mark it is folded
+        // into the creation, which is another (also sound) path. A run that fails before the
+        // mark (a store job failing) is started again.
+        for (int attempt = 0; journal && !journal->sent && hub.outbox().byId(u"scenario-journal"_s) && attempt < 2000;
+             ++attempt) {
+            if (!hub.engine().syncing())
+                kv::launch(hub.engine().syncNow(true), u"scenario run"_s);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        }
         QString path = dossierPath + u"/journals/"_s;
         if (journal && journal->tempId) {
             path += QString::number(*journal->tempId);
