@@ -46,8 +46,7 @@ TEST_F(ThirdPartiesJourney, SearchFilterAgedBalanceAndExport)
 
     // The search goes to the service and narrows the list; emptied, the list is whole again.
     before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+f"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*thirdPartiesSearch"), before));
+    ASSERT_TRUE(findWithCtrlF(*program, QStringLiteral("thirdPartiesSearch")));
     desktop.type(QStringLiteral("Klant 12"));
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", base + "/third-parties$", "q=Klant") > 0; }));
     ASSERT_TRUE(shows(*program, QStringLiteral("([1-9]|[1-9]\\d) kind customer .* ready"), before))
@@ -93,6 +92,48 @@ TEST_F(ThirdPartiesJourney, SearchFilterAgedBalanceAndExport)
     ASSERT_EQ(lines.size(), 3) << file.toStdString();
     EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF" "code;name;vat_number;vies_valid;country;open_items;outstanding"));
     desktop.screenshot(QStringLiteral("third-parties-04-exported"));
+}
+
+TEST_F(ThirdPartiesJourney, ASheetOpenedFromTheListIsEditedAndSaved)
+{
+    auto program = start({}, QStringLiteral("third-party-sheet"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Brasserie De Smet"));
+    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+6"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer .* ready"), before)) << "not the 602 customers";
+
+    // Enter on the first row opens its sheet.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("thirdPartiesGrid"), 40)) << "Tab never reached the list";
+    desktop.key(QStringLiteral("Down"));
+    const QImage list = desktop.screenshot(QStringLiteral("third-party-sheet-00-list"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet open [1-9]\\d* customer"), before))
+        << "Enter did not open the sheet; log in " << program->logFile().toStdString();
+    const QString id =
+        lastMatch(*program, QStringLiteral("kv\\.ui: thirdPartySheet open (\\d+) customer"), before).value(1);
+    ASSERT_FALSE(id.isEmpty());
+    // The sheet slides in after it says it is open.
+    screenshotOnceChanged(list, QStringLiteral("third-party-sheet-01-open"), 0.2, "the sheet");
+
+    // A new e-mail address typed in its field is saved with Ctrl+S and reaches the service.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("tpField_email"), 60)) << "Tab never reached the e-mail";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("compta@journey-sheet.test"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet saved ") + id, before))
+        << "the sheet was not saved; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("PATCH", base + "/third-parties/" + id.toStdString() + "$"));
+    const nlohmann::json party = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                               "/companies/" + dossier.toStdString() + "/third-parties/"
+                                                   + id.toStdString());
+    const nlohmann::json& record = party.contains("data") ? party["data"] : party;
+    EXPECT_EQ(record.value("email", std::string()), "compta@journey-sheet.test") << party.dump();
+    desktop.screenshot(QStringLiteral("third-party-sheet-02-saved"));
 }
 
 } // namespace
