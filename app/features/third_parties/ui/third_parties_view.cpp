@@ -11,6 +11,7 @@
 
 #include "features/third_parties/logic/bulk_peppol_check.h"
 #include "features/third_parties/logic/third_party_entries.h"
+#include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_rows.h"
 #include "features/third_parties/ui/third_party_sheet.h"
 #include "kit/controls/buttons.h"
@@ -243,8 +244,8 @@ QWidget* ThirdPartiesView::buildFilters()
     row->addWidget(m_category);
     m_manageCategories = makeButton(u"thirdPartiesCategories"_s, ButtonVariant::Text, filters);
     m_manageCategories->setIcon(makeIcon(icon::tune, PaletteRole::accent));
-    // The category manager belongs to the party's sheet; until it is offered the button waits.
-    m_manageCategories->setEnabled(false);
+    connect(m_manageCategories, &QPushButton::clicked, this,
+            [this] { launch(manageCategories(), u"party categories"_s); });
     row->addWidget(m_manageCategories);
     return filters;
 }
@@ -601,6 +602,18 @@ QCoro::Task<void> ThirdPartiesView::loadCategories()
     } catch (...) {
         // The select keeps the entries it had.
     }
+}
+
+QCoro::Task<void> ThirdPartiesView::manageCategories()
+{
+    QPointer<ThirdPartiesView> self(this);
+    const bool changed = co_await showThirdPartyCategoriesDialog(this, m_api, m_company.publicToken);
+    if (!self)
+        co_return;
+    // A rename or removal changes the parties' own category too: their rows are asked again.
+    if (changed)
+        reload();
+    co_await loadCategories();
 }
 
 QCoro::Task<void> ThirdPartiesView::open(ThirdParty party)

@@ -115,6 +115,7 @@ private:
     void applyTexts();
     void installShortcuts();
     QCoro::Task<void> loadCategories();
+    QCoro::Task<void> manageCategories();
     QCoro::Task<bool> confirmDeletion(int count);
     bool stillShown() const;
     QDateTime now() const;

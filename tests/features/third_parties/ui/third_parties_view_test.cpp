@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "features/third_parties/ui/third_parties_feature.h"
+#include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_parties_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -327,6 +330,31 @@ TEST_F(ThirdPartiesViewTest, AgedBalanceAtADate)
     EXPECT_EQ(service().requestsTo(path("/aged-balance/customer")).size(), before + 1);
     view->setAgedMode(false);
     EXPECT_EQ(view->agedTo(), QDate(2025, 3, 31));
+}
+
+TEST_F(ThirdPartiesViewTest, TheCategoryManagerAddsOneAndTheListTakesItWhenClosed)
+{
+    open(seed().partyList.token);
+    const std::size_t listsBefore = service().requestsTo(path("/third-parties")).size();
+    auto* manage = view->findChild<QPushButton*>(u"thirdPartiesCategories"_s);
+    ASSERT_NE(manage, nullptr);
+    ASSERT_TRUE(manage->isEnabled());
+    manage->click();
+    ThirdPartyCategoriesPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<ThirdPartyCategoriesPanel*>();
+        return panel && panel->categories().has_value() && !panel->isBusy();
+    }));
+    auto* name = panel->findChild<QLineEdit*>(u"catName"_s);
+    ASSERT_NE(name, nullptr);
+    name->setText(u"Cafés de quartier"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isBusy(); }));
+    answerDialog(u"catClose"_s);
+    // Closed after a change: the select offers the new category and the parties are asked again.
+    auto* select = view->findChild<QComboBox*>(u"thirdPartiesCategory"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return select->findData(u"Cafés de quartier"_s) >= 0; }));
+    EXPECT_GT(service().requestsTo(path("/third-parties")).size(), listsBefore);
 }
 
 TEST_F(ThirdPartiesViewTest, Pictures)
