@@ -64,7 +64,7 @@ Report biztaxReport(const BiztaxPreparation& preparation, const QStringList& don
             ReportRow row;
             row.kind = field.isTotal ? u"total"_s : QString();
             row.cells.emplace_back(field.code.value_or(QString()));
-            row.cells.emplace_back(field.note.isEmpty() ? field.label : QString(field.label + u'\n' + field.note));
+            row.cells.emplace_back(field.label);
             if (section.startEnd)
                 row.cells.emplace_back(biztaxPdfValue(field, field.amountStart, settings));
             row.cells.emplace_back(biztaxPdfValue(field, biztaxMainValue(field), settings));
@@ -74,6 +74,15 @@ Report biztaxReport(const BiztaxPreparation& preparation, const QStringList& don
                 mark = done.contains(biztaxFieldKey(section, field)) ? u"X"_s : u"[  ]"_s;
             row.cells.emplace_back(mark);
             rows.push_back(std::move(row));
+            // The note goes on a quieter line of its own under the item: table cells print one
+            // paragraph each.
+            if (!field.note.isEmpty()) {
+                ReportRow note;
+                note.kind = u"muted"_s;
+                note.cells.resize(rows.back().cells.size(), QString());
+                note.cells[1] = field.note;
+                rows.push_back(std::move(note));
+            }
         }
         TableOptions options;
         options.title = section.title;
@@ -92,10 +101,15 @@ QByteArray buildBiztaxPdf(const BiztaxPreparation& preparation, const QStringLis
     meta.identity.name = preparation.companyName;
     meta.identity.enterpriseNumber = preparation.enterpriseNumber;
     meta.title = report.title;
-    meta.editedLine = biztaxPdfText(
+    const QString footer = biztaxPdfText(
         settings, u"bz.pdf_footer"_s,
         {{u"date"_s,
           QLocale(intlTagFor(settings.language)).toString(settings.today, datePatternFor(settings.language))}});
+    // The footer's left box holds two short lines: the notice, then the print date.
+    const qsizetype cut = footer.lastIndexOf(u". "_s);
+    meta.editedLine = cut > 0 ? footer.left(cut + 1) : footer;
+    if (cut > 0)
+        meta.firmName = footer.mid(cut + 2);
     meta.fingerprint = report.fingerprint();
     const PdfRenderer renderer(ExportFormats(settings.language), ExportText(settings.language));
     return renderer.build(report, meta);

@@ -91,8 +91,12 @@ TEST(BiztaxPdf, PrintsEveryFieldWithItsDoneMarkAndValueTexts)
     EXPECT_EQ(questions.columns[2].label, u"Montant"_s);
     EXPECT_EQ(cell(questions, 0, 2), u"À déterminer"_s);
     EXPECT_EQ(cell(questions, 1, 2), u"Jean Dupont"_s);
-    EXPECT_EQ(cell(questions, 1, 1), u"Contact\nPour l’administration"_s);
     EXPECT_EQ(cell(questions, 1, 4), QString()); // no code: no done cell, even when its key is stored
+    // Its note on a quieter line below it.
+    ASSERT_EQ(questions.rows.size(), 3u);
+    EXPECT_EQ(questions.rows[2].kind, u"muted"_s);
+    EXPECT_EQ(cell(questions, 2, 1), u"Pour l’administration"_s);
+    EXPECT_EQ(cell(questions, 2, 4), QString());
 }
 
 // The document's text as a PDF reader extracts it; empty when poppler's tool is missing.
