@@ -113,6 +113,7 @@ namespace kv::icon {
     X(place, "place")                                                                                                  \
     X(playArrow, "play_arrow")                                                                                         \
     X(pointOfSale, "point_of_sale")                                                                                    \
+    X(print, "print")                                                                                                  \
     X(power, "power")                                                                                                  \
     X(qrCode, "qr_code")                                                                                               \
     X(radioButtonUnchecked, "radio_button_unchecked")                                                                  \

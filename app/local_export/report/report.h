@@ -29,9 +29,11 @@ ReportValue reportValueOf(const Json& value);
 inline bool isNull(const ReportValue& v) { return std::holds_alternative<std::monostate>(v); }
 
 struct ReportColumn {
-    QString label{};                       // the translated header text
-    QString kind = QStringLiteral("text"); // "text", "money", "amount", "int" or "date"
-    double width = 1;                      // relative width, positive
+    QString label{}; // the translated header text
+    // "text", "money", "amount", "int", "date" or "figure" (a text its caller already wrote as
+    // a value: printed as it is, aligned like the amounts)
+    QString kind = QStringLiteral("text");
+    double width = 1; // relative width, positive
 };
 
 struct ReportRow {

@@ -570,7 +570,9 @@ private:
             const double w = block.span ? usable : look.widths[j];
             const QString& kind = block.span ? QString() : look.kinds[j];
             const Align align =
-                !block.span && (kind == u"money" || kind == u"amount" || kind == u"int") ? Align::Right : Align::Left;
+                !block.span && (kind == u"money" || kind == u"amount" || kind == u"int" || kind == u"figure")
+                    ? Align::Right
+                    : Align::Left;
             double y = top + padY;
             for (const QByteArray& l : cells[j]) {
                 m_canvas.line(face, font, style.colour, cellX + padX, y, w - 2 * padX, lineH, l, align);

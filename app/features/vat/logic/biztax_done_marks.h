@@ -21,6 +21,7 @@ public:
 
     bool contains(const QString& key) const { return m_keys.contains(key); }
     const QStringList& keys() const { return m_keys; }
+    bool isEmpty() const { return m_keys.isEmpty(); }
     // Sets the mark (flips it without a value) and writes the whole set at once.
     void toggle(const QString& key, std::optional<bool> value = std::nullopt);
     // Empties the set; the stored key stays, with an empty list.

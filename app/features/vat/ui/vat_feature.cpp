@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "features/vat/logic/biztax_entry.h"
+#include "features/vat/ui/biztax_view.h"
 #include "features/vat/ui/vat_view.h"
 #include "shell/workspace_context.h"
 
@@ -28,6 +30,8 @@ void registerVatFeature(FeatureRegistry& registry)
                                  workspace->reportEntryBooked();
                          });
                      }});
+    // The corporate-tax preparation, opened by the annual accounts and the firm's tax pane.
+    registry.provide(BiztaxEntry{&BiztaxView::open});
 }
 
 } // namespace kv

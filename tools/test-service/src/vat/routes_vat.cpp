@@ -15,6 +15,7 @@
 // POST   peppol/brevalund/request {"type"}, peppol/register, peppol/refresh
 // PATCH  peppol/transport; DELETE peppol {"reason_type", "custom_reason"}
 #include "books/accounting_routes.h"
+#include "vat/biztax_demo.h"
 #include "vat/vat_returns.h"
 
 #include "core/http_util.h"
@@ -37,14 +38,6 @@ std::optional<int> smallInt(const std::optional<std::string>& text)
     if (!text || text->empty() || text->size() > 6 || text->find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     return std::stoi(*text);
-}
-
-std::string pad2(int n)
-{
-    std::string text = std::to_string(n);
-    if (n < 10)
-        text.insert(text.begin(), '0');
-    return text;
 }
 
 // The return named by capture 2, or none (answered 404).
@@ -258,38 +251,38 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       sendJson(res, 200,
                                vatGridDetailJson(db, dossier, *span, req.matches[3].str(), captureId(req, 2)));
               });
-    onDossier(
-        router, context, "GET", "/fiscal-years/(\\d+)/biztax",
-        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-            const std::int64_t yearId = captureId(req, 2);
-            if (!fiscalYearOf(db, yearId, dossier.companyId))
-                return sendError(res, 404);
-            auto y = db.prepare("SELECT code, starts_on, ends_on FROM fiscal_years WHERE id = ?;");
-            y.with(yearId).step();
-            auto s = db.prepare(R"sql(
+    onDossier(router, context, "GET", "/fiscal-years/(\\d+)/biztax",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t yearId = captureId(req, 2);
+                  if (!fiscalYearOf(db, yearId, dossier.companyId))
+                      return sendError(res, 404);
+                  auto y = db.prepare("SELECT code, starts_on, ends_on FROM fiscal_years WHERE id = ?;");
+                  y.with(yearId).step();
+                  auto c = db.prepare("SELECT name, COALESCE(enterprise_number, '') FROM companies WHERE id = ?;");
+                  c.with(dossier.companyId).step();
+                  auto s = db.prepare(R"sql(
                       SELECT COALESCE(SUM(CASE WHEN a.number LIKE '7%' THEN l.credit_cents - l.debit_cents END), 0),
                              COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
                       FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id
                       JOIN accounts a ON a.id = l.account_id
                       WHERE e.fiscal_year_id = ?;)sql");
-            s.with(yearId).step();
-            const std::int64_t result = s.integer(0) - s.integer(1);
-            const std::string locale = queryParam(req, "locale").value_or("fr");
-            if (queryParam(req, "format") == std::optional<std::string>("csv")) {
-                res.set_header("Content-Disposition", "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");
-                res.set_content("code;label;amount\n1080;Resultat;" + std::to_string(result / 100) + "."
-                                    + pad2(static_cast<int>(std::llabs(result % 100))) + "\n",
-                                "text/csv; charset=utf-8");
-                return;
-            }
-            sendJson(res, 200,
-                     Json{{"fiscal_year",
-                           Json{{"id", yearId}, {"code", y.text(0)}, {"starts_on", y.text(1)}, {"ends_on", y.text(2)}}},
-                          {"locale", locale},
-                          {"result", units(result)},
-                          {"sections",
-                           Json::array({Json{{"code", "1080"}, {"label", "Résultat"}, {"amount", units(result)}}})}});
-        });
+                  s.with(yearId).step();
+                  const BiztaxDemoScope scope{.yearId = yearId,
+                                              .code = y.text(0),
+                                              .startsOn = y.text(1),
+                                              .endsOn = y.text(2),
+                                              .companyName = c.text(0),
+                                              .enterpriseNumber = c.text(1),
+                                              .resultCents = s.integer(0) - s.integer(1),
+                                              .locale = queryParam(req, "locale").value_or("fr")};
+                  const Json preparation = biztaxDemoPreparation(scope);
+                  if (queryParam(req, "format") == std::optional<std::string>("csv")) {
+                      res.set_header("Content-Disposition", "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");
+                      res.set_content(biztaxDemoCsv(preparation), "text/csv; charset=utf-8");
+                      return;
+                  }
+                  sendJson(res, 200, preparation);
+              });
 
     onDossier(router, context, "GET", "/peppol",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {

@@ -1,0 +1,118 @@
+#include "features/vat/logic/biztax_pdf.h"
+
+#include "l10n/strings.h"
+#include "local_export/formats/formats.h"
+#include "local_export/generators/export_text.h"
+#include "local_export/writers/pdf_layout.h"
+#include "local_export/writers/pdf_renderer.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+// Column widths in points; the item column takes what is left of the page's body.
+constexpr double kBiztaxCodeWidth = 34;
+constexpr double kBiztaxValueWidth = 72;
+constexpr double kBiztaxStatusWidth = 52;
+constexpr double kBiztaxDoneWidth = 22;
+constexpr double kBiztaxFont = 8.5;
+
+QString biztaxPdfText(const BiztaxPdfSettings& settings, const QString& key, const StringArgs& args = {})
+{
+    return Strings::in(settings.language, key, args);
+}
+
+std::vector<ReportColumn> biztaxColumns(const BiztaxSection& section, const BiztaxPdfSettings& settings)
+{
+    const double body = PdfGeometry::of(u"P"_s).usable;
+    const double values = section.startEnd ? 2 * kBiztaxValueWidth : kBiztaxValueWidth;
+    std::vector<ReportColumn> columns;
+    columns.push_back({biztaxPdfText(settings, u"bz.col.code"_s), u"text"_s, kBiztaxCodeWidth});
+    columns.push_back({biztaxPdfText(settings, u"bz.col.label"_s), u"text"_s,
+                       body - kBiztaxCodeWidth - values - kBiztaxStatusWidth - kBiztaxDoneWidth});
+    if (section.startEnd)
+        columns.push_back({biztaxPdfText(settings, u"bz.col.start"_s), u"figure"_s, kBiztaxValueWidth});
+    columns.push_back({biztaxPdfText(settings, section.startEnd ? u"bz.col.end"_s : u"bz.col.amount"_s), u"figure"_s,
+                       kBiztaxValueWidth});
+    columns.push_back({biztaxPdfText(settings, u"bz.col.status"_s), u"text"_s, kBiztaxStatusWidth});
+    columns.push_back({u"OK"_s, u"text"_s, kBiztaxDoneWidth});
+    return columns;
+}
+
+} // namespace
+
+QString biztaxPdfValue(const BiztaxField& field, const Json& value, const BiztaxPdfSettings& settings)
+{
+    if (field.type == u"flag" && !field.value.is_boolean())
+        return biztaxPdfText(settings, u"bz.to_decide"_s);
+    const std::optional<BiztaxCellText> cell = biztaxCell(field, value, settings.language, settings.numberStyle);
+    return cell ? cell->shown : QString();
+}
+
+Report biztaxReport(const BiztaxPreparation& preparation, const QStringList& done, const BiztaxPdfSettings& settings)
+{
+    Report report(u"biztax_preparation"_s,
+                  biztaxPdfText(settings, u"bz.title"_s, {{u"fy"_s, preparation.fiscalYearCode}}));
+    if (!preparation.disclaimer.isEmpty())
+        report.text({preparation.disclaimer});
+    for (const BiztaxSection& section : preparation.sections) {
+        std::vector<ReportRow> rows;
+        for (const BiztaxField& field : section.fields) {
+            ReportRow row;
+            row.kind = field.isTotal ? u"total"_s : QString();
+            row.cells.emplace_back(field.code.value_or(QString()));
+            row.cells.emplace_back(field.label);
+            if (section.startEnd)
+                row.cells.emplace_back(biztaxPdfValue(field, field.amountStart, settings));
+            row.cells.emplace_back(biztaxPdfValue(field, biztaxMainValue(field), settings));
+            row.cells.emplace_back(biztaxPdfText(settings, biztaxStatusKey(field)));
+            QString mark;
+            if (field.code)
+                mark = done.contains(biztaxFieldKey(section, field)) ? u"X"_s : u"[  ]"_s;
+            row.cells.emplace_back(mark);
+            rows.push_back(std::move(row));
+            // The note goes on a quieter line of its own under the item: table cells print one
+            // paragraph each.
+            if (!field.note.isEmpty()) {
+                ReportRow note;
+                note.kind = u"muted"_s;
+                note.cells.resize(rows.back().cells.size(), QString());
+                note.cells[1] = field.note;
+                rows.push_back(std::move(note));
+            }
+        }
+        TableOptions options;
+        options.title = section.title;
+        options.wrap = true;
+        options.font = kBiztaxFont;
+        report.table(biztaxColumns(section, settings), std::move(rows), std::move(options));
+    }
+    return report;
+}
+
+QByteArray buildBiztaxPdf(const BiztaxPreparation& preparation, const QStringList& done,
+                          const BiztaxPdfSettings& settings)
+{
+    const Report report = biztaxReport(preparation, done, settings);
+    PdfMeta meta;
+    meta.identity.name = preparation.companyName;
+    meta.identity.enterpriseNumber = preparation.enterpriseNumber;
+    meta.title = report.title;
+    const QString footer = biztaxPdfText(
+        settings, u"bz.pdf_footer"_s,
+        {{u"date"_s,
+          QLocale(intlTagFor(settings.language)).toString(settings.today, datePatternFor(settings.language))}});
+    // The footer's left box holds two short lines: the notice, then the print date.
+    const qsizetype cut = footer.lastIndexOf(u". "_s);
+    meta.editedLine = cut > 0 ? footer.left(cut + 1) : footer;
+    if (cut > 0)
+        meta.firmName = footer.mid(cut + 2);
+    meta.fingerprint = report.fingerprint();
+    const PdfRenderer renderer(ExportFormats(settings.language), ExportText(settings.language));
+    return renderer.build(report, meta);
+}
+
+} // namespace kv
