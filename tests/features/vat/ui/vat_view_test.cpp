@@ -266,7 +266,9 @@ TEST_F(VatViewTest, TheGridPromptPadsAndRefusesUnknownGrids)
     ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
     answer(u"confirm"_s, u"3"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return dialog<VatMovementsDialog>() != nullptr; }));
-    EXPECT_FALSE(service().requestsTo(path("/vat-declarations/202501/grids/03/movements")).empty());
+    // The dialog shows before its movements are asked for.
+    EXPECT_TRUE(kvtest::runUntil(
+        [&] { return !service().requestsTo(path("/vat-declarations/202501/grids/03/movements")).empty(); }));
 }
 
 TEST_F(VatViewTest, MovementsOfALaggingDraftSearchSortAndOpenOneEntryAtATime)
