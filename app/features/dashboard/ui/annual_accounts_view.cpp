@@ -124,6 +124,9 @@ QScrollArea* scrolling(QWidget* page)
     return scroll;
 }
 
+// A tab's title: an "&" in the text is a letter, not a shortcut mark.
+QString tabText(const QString& key) { return Strings::of(key).replace(u'&', u"&&"_s); }
+
 QColor signColour(Decimal value) { return toneColour(value >= Decimal{} ? Tone::green : Tone::red); }
 
 // The amount as the statements show it: blank when there is none, or when zero if asked.
@@ -261,10 +264,10 @@ AnnualAccountsView::AnnualAccountsView(ApiClient& api, Company company, FiscalYe
         m_consistency, [this](const ConsistencyReport& r) { return buildConsistency(r); },
         [this] { m_consistency->run(); });
     consistencyTab->setObjectName(u"annualConsistency"_s);
-    m_tabs->addTab(statementsTab, Strings::of(u"annual.tab_statements"_s));
-    m_tabs->addTab(periodsTab, Strings::of(u"annual.tab_periods"_s));
-    m_tabs->addTab(m_yearEndTab, Strings::of(u"annual.tab_year_end"_s));
-    m_tabs->addTab(consistencyTab, Strings::of(u"annual.tab_consistency"_s));
+    m_tabs->addTab(statementsTab, tabText(u"annual.tab_statements"_s));
+    m_tabs->addTab(periodsTab, tabText(u"annual.tab_periods"_s));
+    m_tabs->addTab(m_yearEndTab, tabText(u"annual.tab_year_end"_s));
+    m_tabs->addTab(consistencyTab, tabText(u"annual.tab_consistency"_s));
     column->addWidget(m_tabs, 1);
 
     connect(m_statements, &LiveQueryBase::changed, this, [this] { refreshYearEnd(); });
@@ -786,8 +789,9 @@ void AnnualAccountsView::refreshYearEnd()
     auto* button = new PrimaryButton(Strings::of(u"annual.year_end_button"_s, {{u"code"_s, m_year.code}}), {},
                                      makeIcon(m_closing ? icon::hourglassEmpty : icon::lock, PaletteRole::onAccent));
     button->setObjectName(u"annualCloseYear"_s);
-    button->setEnabled(closingAvailable(m_year, m_closing, answered));
+    // The action first: giving one enables the button.
     button->setAction([this] { launch(closeYear(), u"year end"_s); });
+    button->setEnabled(closingAvailable(m_year, m_closing, answered));
     closingColumn->addWidget(button, 0, Qt::AlignLeft);
     if (m_year.isClosed) {
         auto* closed = annualText(closedLine(m_year, dateFormat()), TextStyle::bodySmall, palette.inkMuted());

@@ -1,7 +1,9 @@
 // Report, year-end, fixed-asset and data-quality calls of a dossier, computed from its books
 // where the books hold the answer.
 //
-// GET  fiscal-years/{id}/consistency          gaps in each journal's numbering of the year
+// GET  fiscal-years/{id}/consistency          gaps in each journal's numbering of the year, entries
+//                                              booked in a period that does not hold their date
+//                                              (entry_periods) and entries dated outside the year
 // GET  fiscal-years/{id}/balance-by-period    every account's balance per period
 // GET  fiscal-years/{id}/financial-statements  classes summed into a short balance sheet and
 //                                              income statement; "to" limits the entries
@@ -30,6 +32,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,12 +119,30 @@ void consistency(Database& db, const DossierContext& dossier, const httplib::Req
     auto outside = db.prepare(R"sql(
         SELECT COUNT(*) FROM journal_entries WHERE fiscal_year_id = ? AND (entry_date < ? OR entry_date > ?);)sql");
     outside.with(yearId, range.startsOn, range.endsOn).step();
+    // The period an entry was booked in, where the books name one that does not hold its date.
+    db.execScript(
+        "CREATE TABLE IF NOT EXISTS entry_periods (entry_id INTEGER PRIMARY KEY, period_id INTEGER NOT NULL);");
+    auto booked = db.prepare(R"sql(
+        SELECT e.id, j.code, e.number, e.entry_date, p.label
+        FROM entry_periods ep JOIN journal_entries e ON e.id = ep.entry_id JOIN journals j ON j.id = e.journal_id
+        JOIN periods p ON p.id = ep.period_id
+        WHERE e.fiscal_year_id = ? AND (e.entry_date < p.starts_on OR e.entry_date > p.ends_on) ORDER BY e.entry_date;)sql");
+    booked.with(yearId);
+    Json mismatches = Json::array();
+    while (booked.step()) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%06lld", static_cast<long long>(booked.integer(2)));
+        mismatches.push_back(Json{{"entry_id", booked.integer(0)},
+                                  {"reference", booked.text(1) + " " + number},
+                                  {"entry_date", booked.text(3)},
+                                  {"period", booked.text(4)}});
+    }
     sendJson(res, 200,
              Json{{"fiscal_year", range.code},
                   {"missing_numbers", gaps},
-                  {"period_mismatches", Json::array()},
+                  {"period_mismatches", mismatches},
                   {"entries_outside_fiscal_year", outside.integer(0)},
-                  {"is_consistent", gaps.empty() && outside.integer(0) == 0}});
+                  {"is_consistent", gaps.empty() && mismatches.empty() && outside.integer(0) == 0}});
 }
 
 void balanceByPeriod(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
