@@ -298,6 +298,7 @@ void AnnualAccountsView::loadCatalog()
                 if (!self)
                     co_return;
                 self->m_catalog = std::move(catalog);
+                self->refreshExportBar();
                 self->refreshExportButtons();
             } catch (...) {
                 // The buttons keep their fall-back formats.
@@ -705,7 +706,6 @@ void AnnualAccountsView::fillExportButton(QWidget* holder)
 
 void AnnualAccountsView::refreshExportButtons()
 {
-    refreshExportBar();
     m_exportButtons.removeAll(nullptr);
     for (const QPointer<QWidget>& holder : m_exportButtons)
         fillExportButton(holder);
@@ -809,9 +809,15 @@ void AnnualAccountsView::refreshYearEnd()
 
 QCoro::Task<void> AnnualAccountsView::closeYear()
 {
-    if (m_closing || m_year.isClosed)
+    if (m_closing || m_asking || m_year.isClosed)
         co_return;
     QPointer<AnnualAccountsView> self(this);
+    // One question at a time: the whole year's figures may still be on their way.
+    m_asking = true;
+    const auto answered = [self] {
+        if (self)
+            self->m_asking = false;
+    };
     ApiClient* api = &m_api;
     const QString token = m_company.publicToken;
     const FiscalYear year = m_year;
@@ -831,8 +837,10 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
             co_return;
     }
     Navigator* navigator = Navigator::of(this);
-    if (!navigator)
+    if (!navigator) {
+        answered();
         co_return;
+    }
     const QString title = Strings::of(u"annual.year_end_button"_s, {{u"code"_s, year.code}});
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"annualCloseConfirm"_s);
@@ -847,6 +855,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
     DialogOptions options;
     options.name = u"annualCloseConfirm"_s;
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    answered();
     const bool yes = answer && answer->typeId() == QMetaType::Bool && answer->toBool();
     if (!yes || !self || self->m_closing)
         co_return;

@@ -77,6 +77,7 @@ private:
     LiveQuery<ConsistencyReport>* m_consistency = nullptr;
     std::optional<QDate> m_asOf;
     bool m_closing = false;
+    bool m_asking = false; // the closing's question is open or about to be
     std::optional<QString> m_exporting;
     std::optional<ExportCatalog> m_catalog;
     QTabWidget* m_tabs = nullptr;
