@@ -213,9 +213,10 @@ private:
 } // namespace
 
 AnnualAccountsView::AnnualAccountsView(ApiClient& api, Company company, FiscalYear fiscalYear, YearClosed onYearClosed,
-                                       OfflineHub* hub, QWidget* parent)
+                                       OfflineHub* hub, std::optional<ExportActions> actions, QWidget* parent)
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_year(std::move(fiscalYear)),
-      m_onYearClosed(std::move(onYearClosed)), m_hub(hub)
+      m_onYearClosed(std::move(onYearClosed)), m_hub(hub),
+      m_actions(actions ? std::move(*actions) : exportActions(api, hub))
 {
     setObjectName(u"AnnualAccountsView"_s);
     const QString token = m_company.publicToken;
@@ -363,7 +364,7 @@ void AnnualAccountsView::refreshExportBar()
     options.formats = annual::annualAccountsFormats(m_catalog);
     options.schemes = {u"micro"_s, u"abbreviated"_s};
     options.showHeader = false;
-    auto* bar = new AnnualAccountsExportBar(options, exportActions(m_api, m_hub));
+    auto* bar = new AnnualAccountsExportBar(options, m_actions);
     bar->setObjectName(u"annual-export-"_s + QString::number(m_year.id));
     m_exportBarHolder->addWidget(bar);
 }
@@ -726,7 +727,7 @@ QCoro::Task<void> AnnualAccountsView::exportFile(QString code, QString format)
     request.to = annual::exportTo(code, m_asOf);
     std::exception_ptr failure;
     try {
-        co_await downloadExportFile(this, m_api, m_hub, std::move(request), format);
+        co_await m_actions.download(this, std::move(request), format, false);
     } catch (...) {
         failure = std::current_exception();
     }

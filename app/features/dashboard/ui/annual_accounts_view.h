@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/exports/export_request.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/export_catalogue.h"
@@ -32,8 +33,11 @@ class AnnualAccountsView : public QWidget {
 public:
     using YearClosed = std::function<void(const FiscalYear& next)>;
 
+    // The exports go through `actions`; without them, the service's or the device's file is
+    // downloaded and saved (`downloadExportFile`).
     AnnualAccountsView(ApiClient& api, Company company, FiscalYear fiscalYear, YearClosed onYearClosed,
-                       OfflineHub* hub = nullptr, QWidget* parent = nullptr);
+                       OfflineHub* hub = nullptr, std::optional<ExportActions> actions = std::nullopt,
+                       QWidget* parent = nullptr);
     ~AnnualAccountsView() override;
 
     LiveQuery<FinancialStatements>* statements() const { return m_statements; }
@@ -72,6 +76,7 @@ private:
     FiscalYear m_year;
     YearClosed m_onYearClosed;
     QPointer<OfflineHub> m_hub;
+    ExportActions m_actions;
     LiveQuery<FinancialStatements>* m_statements = nullptr;
     LiveQuery<PeriodBalance>* m_periods = nullptr;
     LiveQuery<ConsistencyReport>* m_consistency = nullptr;

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <set>
+
+#include <qcoro/qcorosignal.h>
 
 #include "features/dashboard/ui/annual_accounts_view.h"
 #include "features/third_parties/ui/third_parties_feature.h"
@@ -202,13 +205,16 @@ TEST_F(AnnualAccounts, EntriesOutsideTheYearAreAskedOnBothSides)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->objectName(), u"annualOutsideEntries"_s);
     ASSERT_TRUE(runUntil([&] { return service().requestsTo(dossier.path() + "/entries").size() == before + 2; }));
+    // Both are asked at once, so they may arrive in either order.
     const auto sent = service().requestsTo(dossier.path() + "/entries");
-    EXPECT_EQ(queryOf(sent[before], "to"), "2024-12-31");
-    EXPECT_EQ(queryOf(sent[before + 1], "from"), "2026-01-01");
-    for (const auto& request : {sent[before], sent[before + 1]}) {
-        EXPECT_EQ(queryOf(request, "sort"), "date");
-        EXPECT_EQ(queryOf(request, "dir"), "asc");
+    std::set<std::pair<std::string, std::string>> windows;
+    for (std::size_t i = before; i < sent.size(); ++i) {
+        windows.insert({queryOf(sent[i], "from"), queryOf(sent[i], "to")});
+        EXPECT_EQ(queryOf(sent[i], "sort"), "date");
+        EXPECT_EQ(queryOf(sent[i], "dir"), "asc");
+        EXPECT_EQ(queryOf(sent[i], "fiscal_year_id"), std::to_string(dossier.openYear));
     }
+    EXPECT_EQ(windows, (std::set<std::pair<std::string, std::string>>{{"", "2024-12-31"}, {"2026-01-01", ""}}));
     ASSERT_TRUE(runUntil([&] {
         return list->findChild<QLabel*>(u"annualOutsideMessage"_s) || list->findChild<QWidget*>(u"annualOutsideRow"_s);
     }));
@@ -235,6 +241,49 @@ TEST_F(AnnualAccounts, AnAsOfDateReloadsTheStatementsOnly)
     QTest::mouseClick(clear, Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return statements().size() == 3u && !view->statements()->loading(); }));
     EXPECT_TRUE(queryOf(statements()[2], "to").empty());
+}
+
+TEST_F(AnnualAccounts, ExportsRunOneAtATimeAndOnlyTheStatementsAreDated)
+{
+    std::vector<std::pair<ExportRequest, QString>> asked;
+    // The first download waits until the gate is named.
+    QObject gate;
+    bool held = true;
+    ExportActions actions;
+    actions.download = [&](QWidget*, ExportRequest request, QString format, bool) -> QCoro::Task<void> {
+        asked.emplace_back(request, format);
+        if (held)
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+    };
+    auto* view = new AnnualAccountsView(*api, company, yearOf(dossier.openYear), {}, nullptr, actions);
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(runUntil([&] { return !view->statements()->loading() && !view->periods()->loading(); }));
+    view->setAsOf(QDate(2025, 6, 30));
+    ASSERT_TRUE(runUntil([&] { return !view->statements()->loading(); }));
+    drainEvents();
+
+    const auto button = [&](const QString& code) {
+        return view->findChild<QWidget*>(u"annualExport-"_s + code)->findChild<QPushButton*>(u"annualExportButton"_s);
+    };
+    button(u"financial-statements"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(view->exporting(), std::optional(u"financial-statements:"_s + asked[0].second));
+    EXPECT_EQ(asked[0].first.to, QDate(2025, 6, 30));
+    EXPECT_EQ(asked[0].first.fiscalYearId, dossier.openYear);
+    EXPECT_EQ(button(u"financial-statements"_s)->text(), u"Préparation…"_s);
+    QPushButton* periods = button(u"balance-by-period"_s);
+    EXPECT_FALSE(periods->isEnabled()) << "one export at a time";
+    EXPECT_NE(periods->text(), u"Préparation…"_s) << "but only its own is busy";
+    held = false;
+    gate.setObjectName(u"open"_s);
+    ASSERT_TRUE(runUntil([&] { return !view->exporting(); }));
+    drainEvents();
+
+    button(u"balance-by-period"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return asked.size() == 2 && !view->exporting(); }));
+    EXPECT_EQ(asked[1].first.code, u"balance-by-period"_s);
+    EXPECT_FALSE(asked[1].first.to.has_value()) << "the as-of date dates the statements only";
 }
 
 TEST_F(AnnualAccounts, Pictures)
