@@ -142,6 +142,22 @@ TEST_F(AnnualAccounts, ClosingAsksFirstThenHandsTheNextYearOn)
     EXPECT_FALSE(view->closing());
 }
 
+TEST_F(AnnualAccounts, ARefusedClosingSaysWhyAndOffersItAgain)
+{
+    AnnualAccountsView* view = open(dossier.openYear);
+    service().forceStatus(yearPath(dossier.openYear, "/year-end"), 422, 1);
+    closeButton(view)->click();
+    auto* question = topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton*>(u"confirm"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return !service().requestsTo(yearPath(dossier.openYear, "/year-end")).empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !view->closing() && MessageBar::current(view) != nullptr; }));
+    drainEvents();
+    EXPECT_EQ(MessageBar::current(view)->colour(), kErrorBarColour);
+    EXPECT_TRUE(handedOn.empty());
+    EXPECT_TRUE(closeButton(view)->isEnabled());
+}
+
 TEST_F(AnnualAccounts, AClosedYearNeverOffersTheClosing)
 {
     AnnualAccountsView* view = open(dossier.closedYear);
