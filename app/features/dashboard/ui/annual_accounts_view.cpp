@@ -69,6 +69,7 @@ constexpr int kPeriodLabelWidth = 220;
 constexpr int kOutsideWidth = 640;
 constexpr int kOutsideHeight = 460;
 constexpr int kAmountColumn = 110;
+constexpr int kStagger = 40; // ms between the statements' cards
 constexpr int kCheckIcon = 28;
 
 QLabel* annualText(const QString& text, TextStyle style, std::optional<QColor> colour = std::nullopt,
@@ -553,7 +554,10 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
                     signColour(result));
     resultCard->setObjectName(u"annualResult"_s);
 
-    column->addWidget(new StatementCards(assets, liabilities, income, resultCard));
+    // The cards come in one after the other, as the dashboard's do.
+    column->addWidget(new StatementCards(new FadeSlideIn(assets), new FadeSlideIn(liabilities, kStagger),
+                                         new FadeSlideIn(income, kStagger * 2),
+                                         new FadeSlideIn(resultCard, kStagger * 3)));
     column->addStretch(1);
     return scrolling(page);
 }

@@ -316,6 +316,13 @@ TEST_F(AnnualAccounts, Pictures)
         paintAsScreen(*window, Palette::current());
         for (int i = 0; i < tabs.size(); ++i) {
             view->tabs()->setCurrentIndex(i);
+            // The statements' cards have come in.
+            ASSERT_TRUE(runUntil([&] {
+                for (const FadeSlideIn* card : view->findChildren<FadeSlideIn*>())
+                    if (card->isVisible() && card->value() < 1.0)
+                        return false;
+                return true;
+            }));
             drainEvents();
             window->grab().save(dir + u"/annual-"_s + tabs[i] + u"-"_s + theme + u".png"_s);
         }
