@@ -59,6 +59,7 @@ namespace kv::icon {
     X(error, "error")                                                                                                  \
     X(errorOutline, "error_outline")                                                                                   \
     X(event, "event")                                                                                                  \
+    X(eventBusy, "event_busy")                                                                                         \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \

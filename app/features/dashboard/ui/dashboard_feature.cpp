@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "features/dashboard/ui/annual_accounts_view.h"
 #include "features/dashboard/ui/dashboard_view.h"
 #include "features/dashboard/ui/trial_balance_view.h"
 
@@ -38,6 +39,23 @@ void registerDashboardFeature(FeatureRegistry& registry)
                      .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
                          return new TrialBalanceView(api, context.company(),
                                                      context.fiscalYear().value_or(FiscalYear()));
+                     }});
+    registry.addTab({.id = u"annual_accounts"_s,
+                     .labelKey = u"nav.annual_accounts"_s,
+                     .icon = u"account_balance"_s,
+                     .helpPath = u"closing/annual-accounts"_s,
+                     .viewName = u"AnnualAccountsView"_s,
+                     .order = 1000,
+                     .reloadsOnLocalChange = true,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         QPointer<WorkspaceContext> workspace(&context);
+                         return new AnnualAccountsView(
+                             api, context.company(), context.fiscalYear().value_or(FiscalYear()),
+                             [workspace](const FiscalYear& next) {
+                                 if (workspace)
+                                     workspace->reportYearClosed(next);
+                             },
+                             context.scope().offline);
                      }});
 }
 

@@ -48,13 +48,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"BrevalundPayrollView"_s,
                      .order = 820,
                      .shows = TabShows::withSiblingProduct});
-    registry.addTab({.id = u"annual_accounts"_s,
-                     .labelKey = u"nav.annual_accounts"_s,
-                     .icon = u"account_balance"_s,
-                     .helpPath = u"closing/annual-accounts"_s,
-                     .viewName = u"AnnualAccountsView"_s,
-                     .order = 1000,
-                     .reloadsOnLocalChange = true});
     registry.addTab({.id = u"obligations"_s,
                      .labelKey = u"nav.fd_obligations"_s,
                      .icon = u"event_note"_s,

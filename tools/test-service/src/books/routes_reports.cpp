@@ -1,12 +1,15 @@
 // Report, year-end, fixed-asset and data-quality calls of a dossier, computed from its books
 // where the books hold the answer.
 //
-// GET  fiscal-years/{id}/consistency          gaps in each journal's numbering of the year
+// GET  fiscal-years/{id}/consistency          gaps in each journal's numbering of the year, entries
+//                                              booked in a period that does not hold their date
+//                                              (entry_periods) and entries dated outside the year
 // GET  fiscal-years/{id}/balance-by-period    every account's balance per period
 // GET  fiscal-years/{id}/financial-statements  classes summed into a short balance sheet and
 //                                              income statement; "to" limits the entries
 // GET  fiscal-years/{id}/trial-balance        debit, credit and balance of every account used
-// POST fiscal-years/{id}/year-end             closes the year; the next year must exist (else 422)
+// POST fiscal-years/{id}/year-end             closes the year and makes the next one when it does not
+//                                              exist yet
 // GET  fixed-assets                           two canned assets per dossier (ids 801 and 802), then
 //                                              those created (workspace items "fixed_asset")
 // POST fixed-assets/{id}/dispose              {"date", "sale_price", "label"} -> {"entry", "asset"}
@@ -29,6 +32,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,12 +119,30 @@ void consistency(Database& db, const DossierContext& dossier, const httplib::Req
     auto outside = db.prepare(R"sql(
         SELECT COUNT(*) FROM journal_entries WHERE fiscal_year_id = ? AND (entry_date < ? OR entry_date > ?);)sql");
     outside.with(yearId, range.startsOn, range.endsOn).step();
+    // The period an entry was booked in, where the books name one that does not hold its date.
+    db.execScript(
+        "CREATE TABLE IF NOT EXISTS entry_periods (entry_id INTEGER PRIMARY KEY, period_id INTEGER NOT NULL);");
+    auto booked = db.prepare(R"sql(
+        SELECT e.id, j.code, e.number, e.entry_date, p.label
+        FROM entry_periods ep JOIN journal_entries e ON e.id = ep.entry_id JOIN journals j ON j.id = e.journal_id
+        JOIN periods p ON p.id = ep.period_id
+        WHERE e.fiscal_year_id = ? AND (e.entry_date < p.starts_on OR e.entry_date > p.ends_on) ORDER BY e.entry_date;)sql");
+    booked.with(yearId);
+    Json mismatches = Json::array();
+    while (booked.step()) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%06lld", static_cast<long long>(booked.integer(2)));
+        mismatches.push_back(Json{{"entry_id", booked.integer(0)},
+                                  {"reference", booked.text(1) + " " + number},
+                                  {"entry_date", booked.text(3)},
+                                  {"period", booked.text(4)}});
+    }
     sendJson(res, 200,
              Json{{"fiscal_year", range.code},
                   {"missing_numbers", gaps},
-                  {"period_mismatches", Json::array()},
+                  {"period_mismatches", mismatches},
                   {"entries_outside_fiscal_year", outside.integer(0)},
-                  {"is_consistent", gaps.empty() && outside.integer(0) == 0}});
+                  {"is_consistent", gaps.empty() && mismatches.empty() && outside.integer(0) == 0}});
 }
 
 void balanceByPeriod(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
@@ -264,6 +286,36 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
                   {"previous_result", nullptr}});
 }
 
+// The twelve months after `endsOn`, with their periods, as the service makes the next year
+// when a closing finds none. A calendar code ("2025") is followed by the next number; any other
+// by its years ("2025-2026").
+std::int64_t insertNextYear(Database& db, std::int64_t companyId, const YearRange& range)
+{
+    auto dates = db.prepare("SELECT date(?1, '+1 day'), date(?1, '+1 day', '+12 months', '-1 day');");
+    dates.with(range.endsOn).step();
+    const std::string startsOn = dates.text(0);
+    const std::string endsOn = dates.text(1);
+    const bool calendar = range.code.size() == 4 && std::all_of(range.code.begin(), range.code.end(), [](char c) {
+                              return c >= '0' && c <= '9';
+                          });
+    const std::string code =
+        calendar ? std::to_string(std::stoi(range.code) + 1) : startsOn.substr(0, 4) + "-" + endsOn.substr(0, 4);
+    db.prepare("INSERT INTO fiscal_years (company_id, code, starts_on, ends_on, is_closed) VALUES (?, ?, ?, ?, 0);")
+        .with(companyId, code, startsOn, endsOn)
+        .run();
+    const std::int64_t nextId = db.lastInsertId();
+    for (int n = 0; n < 12; ++n) {
+        const std::string from = "+" + std::to_string(n) + " months";
+        const std::string to = "+" + std::to_string(n + 1) + " months";
+        db.prepare(R"sql(
+            INSERT INTO periods (fiscal_year_id, number, label, starts_on, ends_on, is_locked)
+            VALUES (?1, ?2, strftime('%m/%Y', ?3, ?4), date(?3, ?4), date(?3, ?5, '-1 day'), 0);)sql")
+            .with(nextId, n + 1, startsOn, from, to)
+            .run();
+    }
+    return nextId;
+}
+
 void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
@@ -272,11 +324,9 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
     const YearRange range = yearRange(db, yearId);
     auto next = db.prepare(R"sql(
         SELECT id FROM fiscal_years WHERE company_id = ? AND starts_on > ? ORDER BY starts_on LIMIT 1;)sql");
-    if (!next.with(dossier.companyId, range.endsOn).step()) {
-        sendError(res, 422, "Create the next fiscal year before closing this one.", "next_fiscal_year_missing");
-        return;
-    }
-    const std::int64_t nextId = next.integer(0);
+    const std::int64_t nextId = next.with(dossier.companyId, range.endsOn).step()
+                                    ? next.integer(0)
+                                    : insertNextYear(db, dossier.companyId, range);
     db.prepare("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?;").with(nowIso(), yearId).run();
     db.prepare("UPDATE periods SET is_locked = 1 WHERE fiscal_year_id = ?;").with(yearId).run();
     sendJson(res, 200,
@@ -340,7 +390,6 @@ Json documentBrief(Database& db, std::int64_t documentId)
                 {"status", document.at("status")}};
 }
 
-
 // The suspected pairs among the seeded look-alikes (the third dossier's), scored so that the
 // client meets a score above 100, the 90 % edge on both sides and a negative one. A pair
 // whose document was merged away, or that was declared distinct, is no longer suspected.
@@ -380,8 +429,8 @@ Json duplicatePairs(Database& db, std::int64_t companyId)
         Json reasons = Json::array();
         for (const char* r : p.reasons)
             reasons.push_back(r);
-        list.push_back(Json{{"a", documentBrief(db, *a)}, {"b", documentBrief(db, *b)}, {"score", p.score},
-                            {"reasons", reasons}});
+        list.push_back(
+            Json{{"a", documentBrief(db, *a)}, {"b", documentBrief(db, *b)}, {"score", p.score}, {"reasons", reasons}});
     }
     return list;
 }
@@ -403,16 +452,23 @@ Json qualityReport(Database& db, std::int64_t companyId)
     noVatQuery.with(companyId);
     const std::int64_t noVat = noVatQuery.step() ? noVatQuery.integer(0) : 0;
     const std::int64_t pairs = std::int64_t(duplicatePairs(db, companyId).size());
-    const auto check = [](const char* code, std::int64_t n, Json detail = Json::object(), const char* open = "warning") {
+    const auto check = [](const char* code, std::int64_t n, Json detail = Json::object(),
+                          const char* open = "warning") {
         return Json{{"code", code}, {"severity", n > 0 ? open : "ok"}, {"count", n}, {"detail", detail}};
     };
     Json checks = Json::array({
-        check("invoice_lines_without_vat_code", 3,
-              Json{{"purchase", 2}, {"sale", 1},
-                   {"sample", Json::array({Json{{"id", 7}, {"journal", "VEN"}, {"number", 12}, {"amount", 1250.5},
-                                                {"date", "2024-03-05"}},
-                                           Json{{"id", 9}, {"journal", "ACH"}, {"number", nullptr},
-                                                {"amount", "-80.25"}, {"date", "2024-03-18"}}})}}),
+        check(
+            "invoice_lines_without_vat_code", 3,
+            Json{{"purchase", 2},
+                 {"sale", 1},
+                 {"sample",
+                  Json::array(
+                      {Json{{"id", 7}, {"journal", "VEN"}, {"number", 12}, {"amount", 1250.5}, {"date", "2024-03-05"}},
+                       Json{{"id", 9},
+                            {"journal", "ACH"},
+                            {"number", nullptr},
+                            {"amount", "-80.25"},
+                            {"date", "2024-03-18"}}})}}),
         check("recurring_entries_due", 0),
         check("purchase_sales_entries_without_document", 0),
         check("unbalanced_entries", 0),
@@ -426,20 +482,23 @@ Json qualityReport(Database& db, std::int64_t companyId)
         check("bank_movements_without_document", 0),
         check("bank_balance_mismatch", 1,
               Json{{"journals_checked", 2},
-                   {"sample", Json::array({Json{{"journal", "BNP"}, {"statement_balance", 15234.1},
-                                                {"book_balance", "15134.10"}, {"diff", 100}}})}}),
+                   {"sample", Json::array({Json{{"journal", "BNP"},
+                                                {"statement_balance", 15234.1},
+                                                {"book_balance", "15134.10"},
+                                                {"diff", 100}}})}}),
         check("missing_coda_periods", 1,
               Json{{"fiscal_year", "2025"},
                    {"sample", Json::array({Json{{"from", "2025-02-03"}, {"to", "2025-02-20"}, {"gap", 17}}})}}),
         check("depreciations_unbooked", 0, Json{{"fiscal_year", "2025"}, {"as_of", "2025-12-31"}}),
-        check("suspense_accounts_open", 1,
-              Json{{"as_of", "2024-12-31"}, {"sample", Json::array({Json{{"account", "499000"}, {"balance", -312.4}}})}}),
+        check(
+            "suspense_accounts_open", 1,
+            Json{{"as_of", "2024-12-31"}, {"sample", Json::array({Json{{"account", "499000"}, {"balance", -312.4}}})}}),
         check("past_periods_unlocked", 0),
         check("fiscal_years_not_closed", 0),
         check("vat_returns_missing", 0, Json{{"error", "VAT periods not reachable"}}),
         check("vat_amount_inconsistent", 1,
-              Json{{"sample", Json::array({Json{{"id", 51}, {"number", "F-2025-018"}, {"vat", 210},
-                                                {"lines_vat", "209.99"}}})}}),
+              Json{{"sample",
+                    Json::array({Json{{"id", 51}, {"number", "F-2025-018"}, {"vat", 210}, {"lines_vat", "209.99"}}})}}),
         check("suppliers_without_vat_number", noVat, Json::object(), "info"),
         check("customer_items_overdue_60d", 0),
         check("third_parties_inactive_with_documents", 0),

@@ -351,6 +351,46 @@ std::int64_t entriesSeedYear(Database& db, std::int64_t companyId, int year, boo
 
 } // namespace
 
+void SeedData::seedYearEndFindings(const std::string& dossierToken)
+{
+    const DossierBooks b = books(dossierToken);
+    m_store.run([&](Database& db) {
+        Transaction transaction(db);
+        db.execScript(
+            "CREATE TABLE IF NOT EXISTS entry_periods (entry_id INTEGER PRIMARY KEY, period_id INTEGER NOT NULL);");
+        const auto book = [&](std::int64_t journal, const std::string& date, const std::string& label, long long cents,
+                              std::int64_t party) {
+            auto last = db.prepare("SELECT COALESCE(MAX(number), 0) FROM journal_entries WHERE journal_id = ? AND "
+                                   "fiscal_year_id = ?;");
+            last.with(journal, b.openYear).step();
+            const std::int64_t number = last.integer(0) + (journal == b.saleJournal ? 2 : 1);
+            db.prepare(R"sql(
+                INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label,
+                                             third_party_id, status, posted_at)
+                VALUES (?, ?, ?, ?, ?, ?, ?, 'posted', ?);)sql")
+                .with(b.companyId, journal, b.openYear, number, date, label, party, date + "T10:00:00Z")
+                .run();
+            const std::int64_t entry = db.lastInsertId();
+            db.prepare(R"sql(
+                INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label)
+                VALUES (?, 1, ?, ?, 0, ?), (?, 2, ?, 0, ?, ?);)sql")
+                .with(entry, b.chargeAccount, cents, label, entry, b.payableAccount, cents, label)
+                .run();
+            return entry;
+        };
+        book(b.saleJournal, "2025-11-14", "Facture 2025/0412 Brasserie Vanderlinden", 242000, b.firstCustomer);
+        book(b.miscJournal, "2026-01-05", "Loyer janvier 2026 - bureaux Namur", 125000, b.firstSupplier);
+        const std::int64_t late =
+            book(b.purchaseJournal, "2025-04-02", "Proximus - abonnement mars", 8954, b.firstSupplier);
+        db.prepare(R"sql(
+            INSERT INTO entry_periods (entry_id, period_id)
+            SELECT ?, id FROM periods WHERE fiscal_year_id = ? AND number = 3;)sql")
+            .with(late, b.openYear)
+            .run();
+        transaction.commit();
+    });
+}
+
 EntriesRegisterSeed SeedData::seedEntriesRegister(const std::string& dossierToken, int openYearEntries,
                                                   int closedYearEntries, int lines)
 {

@@ -135,6 +135,10 @@ public:
     // The particular rows count among the open year's entries.
     EntriesRegisterSeed seedEntriesRegister(const std::string& dossierToken, int openYearEntries = 250,
                                             int closedYearEntries = 100, int lines = 2);
+    // Three findings of the open year's consistency check, as a year nobody tidied shows them:
+    // a sales invoice numbered one past a missing number, a rent entry of January 2026 booked
+    // in the 2025 year, and a purchase of 2 April booked in period 03.
+    void seedYearEndFindings(const std::string& dossierToken);
     // Books a bank payment of what the first supplier is owed (entry number 50 of the open
     // year's financial journal, 21 March 2025), so that his purchase is settled. Gives the entry.
     std::int64_t payFirstSupplier(const std::string& dossierToken);

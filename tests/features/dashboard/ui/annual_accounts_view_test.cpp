@@ -1,0 +1,336 @@
+// The annual accounts tab against the test service: the year-end closing from its confirmation
+// to the next year handed on, a closed year that offers nothing, the checks as the service
+// reports them, the entries dated outside the year, the statements' as-of date, and pictures
+// of the four tabs in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <set>
+
+#include <qcoro/qcorosignal.h>
+
+#include "features/dashboard/ui/annual_accounts_view.h"
+#include "features/third_parties/ui/third_parties_feature.h"
+#include "kit/controls/kpi_card.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "shell/feature_registry.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "theme/palette.h"
+#include "util/async.h"
+#include "util/preferences.h"
+
+using namespace kv;
+using namespace kvtest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AnnualAccounts : public TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = showNavigatorWindow(window, QSize(1280, 900));
+        registry.clear();
+        registerThirdPartiesFeature(registry);
+        FeatureRegistry::attach(window.get(), &registry);
+        dossier = books();
+        const auto read = run(api->companies().company(QString::fromStdString(dossier.token)));
+        ASSERT_TRUE(read.value.has_value());
+        company = *read.value;
+    }
+    void TearDown() override
+    {
+        FeatureRegistry::attach(window.get(), nullptr);
+        window.reset();
+        drainEvents();
+    }
+    FiscalYear yearOf(std::int64_t id) const
+    {
+        for (const FiscalYear& y : company.fiscalYears)
+            if (y.id == id)
+                return y;
+        return {};
+    }
+    AnnualAccountsView* open(std::int64_t yearId)
+    {
+        auto* view = new AnnualAccountsView(*api, company, yearOf(yearId),
+                                            [this](const FiscalYear& next) { handedOn.push_back(next); });
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        EXPECT_TRUE(runUntil([&] {
+            return !view->statements()->loading() && !view->periods()->loading() && !view->consistency()->loading();
+        }));
+        drainEvents();
+        return view;
+    }
+    QPushButton* closeButton(AnnualAccountsView* view) const
+    {
+        return view->findChild<QPushButton*>(u"annualCloseYear"_s);
+    }
+    std::string yearPath(std::int64_t id, const std::string& tail) const
+    {
+        return dossier.path() + "/fiscal-years/" + std::to_string(id) + tail;
+    }
+    static std::string queryOf(const kvts::LoggedRequest& request, const std::string& name)
+    {
+        for (const auto& item : request.query)
+            if (item.key == name)
+                return item.value.value_or(std::string());
+        return {};
+    }
+
+    Preferences prefs;
+    MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    FeatureRegistry registry;
+    kvts::DossierBooks dossier;
+    Company company;
+    std::vector<FiscalYear> handedOn;
+};
+
+TEST_F(AnnualAccounts, ClosingAsksFirstThenHandsTheNextYearOn)
+{
+    AnnualAccountsView* view = open(dossier.openYear);
+    view->tabs()->setCurrentIndex(2);
+    QPushButton* button = closeButton(view);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), u"Clôturer l'exercice 2025"_s);
+    ASSERT_TRUE(button->isEnabled());
+
+    // Declined: nothing is sent.
+    button->click();
+    auto* question = topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->objectName(), u"annualCloseConfirm"_s);
+    question->findChild<QPushButton*>(u"cancel"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return nav->topmost() && !nav->routeOf(question); }));
+    drainEvents();
+    EXPECT_TRUE(service().requestsTo(yearPath(dossier.openYear, "/year-end")).empty());
+
+    closeButton(view)->click();
+    question = topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton*>(u"confirm"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return !handedOn.empty(); }));
+    EXPECT_EQ(service().requestsTo(yearPath(dossier.openYear, "/year-end")).size(), 1u);
+    EXPECT_EQ(handedOn.front().code, u"2026"_s) << "the next year, made by the closing";
+    MessageBar* bar = MessageBar::current(view);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), u"Exercice 2025 clôturé. Clôture : OD 000999 · Ouverture 2026 : OD 000001"_s);
+    EXPECT_FALSE(view->closing());
+}
+
+TEST_F(AnnualAccounts, ARefusedClosingSaysWhyAndOffersItAgain)
+{
+    AnnualAccountsView* view = open(dossier.openYear);
+    service().forceStatus(yearPath(dossier.openYear, "/year-end"), 422, 1);
+    closeButton(view)->click();
+    auto* question = topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton*>(u"confirm"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return !service().requestsTo(yearPath(dossier.openYear, "/year-end")).empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !view->closing() && MessageBar::current(view) != nullptr; }));
+    drainEvents();
+    EXPECT_EQ(MessageBar::current(view)->colour(), kErrorBarColour);
+    EXPECT_TRUE(handedOn.empty());
+    EXPECT_TRUE(closeButton(view)->isEnabled());
+}
+
+TEST_F(AnnualAccounts, AClosedYearNeverOffersTheClosing)
+{
+    AnnualAccountsView* view = open(dossier.closedYear);
+    QPushButton* button = closeButton(view);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    auto* closedOn = view->findChild<QLabel*>(u"annualClosedOn"_s);
+    ASSERT_NE(closedOn, nullptr);
+    EXPECT_TRUE(closedOn->text().startsWith(u"Exercice clôturé le "_s));
+    EXPECT_GT(closedOn->text().size(), QString(u"Exercice clôturé le "_s).size()) << "the seeded year has its date";
+}
+
+TEST_F(AnnualAccounts, ChecksShowTheirFindingsAndLeadToTheEntries)
+{
+    AnnualAccountsView* tidy = open(dossier.openYear);
+    EXPECT_EQ(tidy->findChild<StatusBadge*>(u"annualVerdict"_s)->label(), u"Exercice 2025 cohérent"_s);
+    EXPECT_EQ(tidy->findChild<QWidget*>(u"annualCheck-dates"_s)->findChild<QLabel*>(u"annualSee"_s), nullptr)
+        << "nothing outside the year: the card leads nowhere";
+    nav->pop();
+    nav->finishAnimations();
+
+    service().data().seedYearEndFindings(dossier.token);
+    AnnualAccountsView* view = open(dossier.openYear);
+    EXPECT_EQ(view->findChild<StatusBadge*>(u"annualVerdict"_s)->label(), u"Exercice 2025 : anomalies détectées"_s);
+    for (const QString& name : {u"numbering"_s, u"periods"_s, u"dates"_s})
+        EXPECT_FALSE(view->findChild<QWidget*>(u"annualCheck-"_s + name)->property("passes").toBool())
+            << name.toStdString();
+    EXPECT_EQ(view->findChild<QLabel*>(u"annualCheck-numbering-text"_s)->text(),
+              u"1 journal(aux) avec des numéros manquants."_s);
+    EXPECT_EQ(view->findChild<QLabel*>(u"annualMismatchDetail"_s)->text(), u"Date 02/04/2025 · période 03/2025"_s);
+    EXPECT_NE(view->findChild<QWidget*>(u"annualCheck-dates"_s)->findChild<QLabel*>(u"annualSee"_s), nullptr);
+
+    // A mismatch row opens its entry; the dates card, the list of entries outside the year.
+    QTest::mouseClick(view->findChild<QWidget*>(u"annualMismatch"_s), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return window->findChild<QWidget*>(u"entryZoom"_s) != nullptr; }));
+    nav->pop();
+    nav->finishAnimations();
+    drainEvents();
+    QTest::mouseClick(view->findChild<QWidget*>(u"annualCheck-dates"_s), Qt::LeftButton);
+    auto* list = topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(runUntil([&] { return list->findChild<QWidget*>(u"annualOutsideRow"_s) != nullptr; }));
+    EXPECT_EQ(list->findChildren<QWidget*>(u"annualOutsideRow"_s).size(), 1);
+
+    const std::size_t before = service().requestsTo(yearPath(dossier.openYear, "/consistency")).size();
+    list->findChild<QPushButton*>(u"close"_s)->click();
+    drainEvents();
+    QTest::mouseClick(view->findChild<QWidget*>(u"annualConsistencyRefresh"_s), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] {
+        return service().requestsTo(yearPath(dossier.openYear, "/consistency")).size() == before + 1
+               && !view->consistency()->loading();
+    }));
+}
+
+TEST_F(AnnualAccounts, EntriesOutsideTheYearAreAskedOnBothSides)
+{
+    AnnualAccountsView* view = open(dossier.openYear);
+    const std::size_t before = service().requestsTo(dossier.path() + "/entries").size();
+    launch(view->showOutsideEntries(), u"test"_s);
+    auto* list = topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->objectName(), u"annualOutsideEntries"_s);
+    ASSERT_TRUE(runUntil([&] { return service().requestsTo(dossier.path() + "/entries").size() == before + 2; }));
+    // Both are asked at once, so they may arrive in either order.
+    const auto sent = service().requestsTo(dossier.path() + "/entries");
+    std::set<std::pair<std::string, std::string>> windows;
+    for (std::size_t i = before; i < sent.size(); ++i) {
+        windows.insert({queryOf(sent[i], "from"), queryOf(sent[i], "to")});
+        EXPECT_EQ(queryOf(sent[i], "sort"), "date");
+        EXPECT_EQ(queryOf(sent[i], "dir"), "asc");
+        EXPECT_EQ(queryOf(sent[i], "fiscal_year_id"), std::to_string(dossier.openYear));
+    }
+    EXPECT_EQ(windows, (std::set<std::pair<std::string, std::string>>{{"", "2024-12-31"}, {"2026-01-01", ""}}));
+    ASSERT_TRUE(runUntil([&] {
+        return list->findChild<QLabel*>(u"annualOutsideMessage"_s) || list->findChild<QWidget*>(u"annualOutsideRow"_s);
+    }));
+    list->findChild<QPushButton*>(u"close"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return !nav->routeOf(list) || nav->topmost() != nav->routeOf(list); }));
+}
+
+TEST_F(AnnualAccounts, AnAsOfDateReloadsTheStatementsOnly)
+{
+    AnnualAccountsView* view = open(dossier.openYear);
+    const auto statements = [&] { return service().requestsTo(yearPath(dossier.openYear, "/financial-statements")); };
+    ASSERT_EQ(statements().size(), 1u);
+    EXPECT_TRUE(queryOf(statements()[0], "to").empty());
+    view->setAsOf(QDate(2025, 6, 30));
+    ASSERT_TRUE(runUntil([&] { return statements().size() == 2u && !view->statements()->loading(); }));
+    EXPECT_EQ(queryOf(statements()[1], "to"), "2025-06-30");
+    EXPECT_EQ(service().requestsTo(yearPath(dossier.openYear, "/balance-by-period")).size(), 1u);
+    drainEvents();
+    auto* asOf = view->findChild<QPushButton*>(u"annualAsOf"_s);
+    ASSERT_NE(asOf, nullptr);
+    EXPECT_EQ(asOf->text(), u"30/06/2025"_s);
+    auto* clear = view->findChild<QWidget*>(u"annualAsOfClear"_s);
+    ASSERT_NE(clear, nullptr);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return statements().size() == 3u && !view->statements()->loading(); }));
+    EXPECT_TRUE(queryOf(statements()[2], "to").empty());
+}
+
+TEST_F(AnnualAccounts, ExportsRunOneAtATimeAndOnlyTheStatementsAreDated)
+{
+    std::vector<std::pair<ExportRequest, QString>> asked;
+    // The first download waits until the gate is named.
+    QObject gate;
+    bool held = true;
+    ExportActions actions;
+    actions.download = [&](QWidget*, ExportRequest request, QString format, bool) -> QCoro::Task<void> {
+        asked.emplace_back(request, format);
+        if (held)
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+    };
+    auto* view = new AnnualAccountsView(*api, company, yearOf(dossier.openYear), {}, nullptr, actions);
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(runUntil([&] { return !view->statements()->loading() && !view->periods()->loading(); }));
+    view->setAsOf(QDate(2025, 6, 30));
+    ASSERT_TRUE(runUntil([&] { return !view->statements()->loading(); }));
+    drainEvents();
+
+    const auto button = [&](const QString& code) {
+        return view->findChild<QWidget*>(u"annualExport-"_s + code)->findChild<QPushButton*>(u"annualExportButton"_s);
+    };
+    button(u"financial-statements"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(view->exporting(), std::optional(u"financial-statements:"_s + asked[0].second));
+    EXPECT_EQ(asked[0].first.to, QDate(2025, 6, 30));
+    EXPECT_EQ(asked[0].first.fiscalYearId, dossier.openYear);
+    EXPECT_EQ(button(u"financial-statements"_s)->text(), u"Préparation…"_s);
+    QPushButton* periods = button(u"balance-by-period"_s);
+    EXPECT_FALSE(periods->isEnabled()) << "one export at a time";
+    EXPECT_NE(periods->text(), u"Préparation…"_s) << "but only its own is busy";
+    held = false;
+    gate.setObjectName(u"open"_s);
+    ASSERT_TRUE(runUntil([&] { return !view->exporting(); }));
+    drainEvents();
+
+    button(u"balance-by-period"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return asked.size() == 2 && !view->exporting(); }));
+    EXPECT_EQ(asked[1].first.code, u"balance-by-period"_s);
+    EXPECT_FALSE(asked[1].first.to.has_value()) << "the as-of date dates the statements only";
+}
+
+TEST_F(AnnualAccounts, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    const QStringList tabs = {u"statements"_s, u"periods"_s, u"year-end"_s, u"consistency"_s};
+    service().data().seedYearEndFindings(dossier.token);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        AnnualAccountsView* view = open(dossier.openYear);
+        paintAsScreen(*window, Palette::current());
+        for (int i = 0; i < tabs.size(); ++i) {
+            view->tabs()->setCurrentIndex(i);
+            // The statements' cards have come in.
+            ASSERT_TRUE(runUntil([&] {
+                for (const FadeSlideIn* card : view->findChildren<FadeSlideIn*>())
+                    if (card->isVisible() && card->value() < 1.0)
+                        return false;
+                return true;
+            }));
+            drainEvents();
+            window->grab().save(dir + u"/annual-"_s + tabs[i] + u"-"_s + theme + u".png"_s);
+        }
+        nav->pop();
+        nav->finishAnimations();
+        drainEvents();
+    }
+    useTheme(u"papier"_s);
+}
+
+} // namespace
