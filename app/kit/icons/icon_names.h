@@ -59,6 +59,8 @@ namespace kv::icon {
     X(error, "error")                                                                                                  \
     X(errorOutline, "error_outline")                                                                                   \
     X(event, "event")                                                                                                  \
+    X(eventRepeat, "event_repeat")                                                                                     \
+    X(exitToApp, "exit_to_app")                                                                                        \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \

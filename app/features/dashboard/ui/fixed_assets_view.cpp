@@ -1,0 +1,580 @@
+#include "features/dashboard/ui/fixed_assets_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/dashboard/logic/fixed_asset_rules.h"
+#include "features/dashboard/ui/fixed_asset_dialogs.h"
+#include "features/dashboard/ui/shown_amount.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/label_elider.h"
+#include "kit/controls/live_results.h"
+#include "kit/controls/message_bar.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/bookkeeping.h"
+#include "services/endpoints/reports.h"
+#include "shell/shortcut_dispatcher.h"
+#include "shell/shortcut_table.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "theme/tones.h"
+#include "util/async.h"
+#include "util/formats.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace dashboard;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kDateWidth = 90;
+constexpr int kCostWidth = 110;
+constexpr int kLifeWidth = 70;
+constexpr int kMethodWidth = 100;
+constexpr int kGap = 12;
+constexpr int kStatusWidth = 90;
+constexpr int kFoldWidth = 26;
+constexpr int kSchedYear = 70;
+constexpr int kSchedPeriod = 200;
+constexpr int kSchedAmount = 110;
+constexpr int kSchedRemaining = 130;
+constexpr int kSchedGap = 16;
+constexpr int kScheduleIndent = 24;
+constexpr auto kSnackTime = 4s;
+
+QString codeText(const QString& prefix, const QString& code) { return Strings::of(prefix + code); }
+
+QString disposalText(const FixedAsset& asset)
+{
+    if (!asset.isDisposed() || !asset.disposedOn)
+        return {};
+    const Decimal price = asset.disposalPrice ? asset.disposalPrice->toDecimal() : Decimal{};
+    return Strings::of(u"assets.disposed_tooltip"_s,
+                       {{u"date"_s, dateFormat().format(*asset.disposedOn)}, {u"price"_s, shownAmount(price)}});
+}
+
+QString tinted(const QColor& colour, double opacity)
+{
+    QColor soft = colour;
+    soft.setAlphaF(opacity);
+    return u"rgba(%1,%2,%3,%4)"_s.arg(soft.red()).arg(soft.green()).arg(soft.blue()).arg(soft.alphaF());
+}
+
+QLabel* statusChip(const QString& status)
+{
+    auto* chip = new QLabel(codeText(u"assets.status."_s, status));
+    chip->setObjectName(u"assetStatus"_s);
+    const QColor colour = toneColour(assetStatusTone(status));
+    QFont font = TextStyles::font(TextStyle::labelSmall);
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    chip->setFont(font);
+    chip->setStyleSheet(u"QLabel{color:%1;background:%2;border-radius:6px;padding:2px 8px;}"_s.arg(
+        colour.name(), tinted(colour, 0.12)));
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return chip;
+}
+
+QLabel* cellLabel(const QString& text, TextStyle style, int width = 0, Qt::Alignment align = Qt::AlignLeft,
+                  bool semiBold = false)
+{
+    auto* label = new QLabel(text);
+    QFont font = TextStyles::font(style);
+    if (semiBold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setAlignment(align | Qt::AlignVCenter);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
+QLabel* muted(QLabel* label)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Palette::current().inkMuted());
+    label->setPalette(pal);
+    return label;
+}
+
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(u"background:%1;"_s.arg(Palette::current().border().name()));
+    return line;
+}
+
+// A list row that reports a click anywhere on it.
+class TapRow : public QWidget {
+public:
+    explicit TapRow(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QString firstStatusError(const ApiException& e)
+{
+    const QStringList status = e.fieldMessages(u"status"_s);
+    return status.isEmpty() ? e.message : status.first();
+}
+
+} // namespace
+
+FixedAssetsView::FixedAssetsView(ApiClient& api, Company company, std::function<void()> onChanged, Clock today,
+                                 QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(company)), m_onChanged(std::move(onChanged)),
+      m_today(today ? std::move(today) : Clock([] { return QDate::currentDate(); }))
+{
+    setObjectName(u"FixedAssetsView"_s);
+    const QString token = m_company.publicToken;
+    m_query = new LiveQuery<std::vector<FixedAsset>>(
+        [&api = m_api, token]() -> QCoro::Task<std::vector<FixedAsset>> {
+            co_return co_await api.reports().fixedAssets(token);
+        },
+        {}, this);
+
+    auto* column = new QVBoxLayout(this);
+    const int margin = Spacing::page();
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(Spacing::gap());
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(Strings::of(u"assets.title"_s));
+    title->setObjectName(u"assetsTitle"_s);
+    QFont titleFont = TextStyles::font(TextStyle::titleLarge);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(u"assetsRefresh"_s);
+    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
+    refresh->setToolTip(Shortcuts::tip(Strings::of(u"common.refresh"_s), u"refresh"_s));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, &FixedAssetsView::reload);
+    header->addWidget(refresh);
+    m_periodButton = makeButton(u"assetsBookPeriod"_s, ButtonVariant::Outlined);
+    m_periodButton->setText(Strings::of(u"assets.book_period"_s));
+    m_periodButton->setIcon(makeIcon(icon::eventRepeat, PaletteRole::accent));
+    connect(m_periodButton, &QPushButton::clicked, this,
+            [this] { start([this] { return bookPeriod(); }, u"fixed assets period"_s); });
+    header->addWidget(m_periodButton);
+    const QString newText = Strings::of(u"assets.new"_s);
+    auto* add = new PrimaryButton(
+        newText, [this] { start([this] { return create(); }, u"fixed assets create"_s); },
+        makeIcon(icon::add, PaletteRole::onAccent));
+    add->setObjectName(u"assetsNew"_s);
+    add->setToolTip(Shortcuts::tip(newText, u"create"_s));
+    header->addWidget(add);
+    column->addLayout(header);
+
+    auto* results = new LiveResults<std::vector<FixedAsset>>(
+        m_query, [this](const std::vector<FixedAsset>& assets) { return buildList(assets); }, [this] { reload(); });
+    results->setObjectName(u"assetsResults"_s);
+    column->addWidget(results, 1);
+
+    m_shortcuts = new ShortcutScope(
+        this, {{u"refresh"_s, [this] { reload(); }},
+               {u"create"_s, [this] { start([this] { return create(); }, u"fixed assets create"_s); }}});
+    m_query->run();
+}
+
+FixedAssetsView::~FixedAssetsView() { m_query->dispose(); }
+
+void FixedAssetsView::start(std::function<QCoro::Task<void>()> action, const QString& what)
+{
+    QPointer<FixedAssetsView> self(this);
+    launch(
+        [self, action = std::move(action)]() -> QCoro::Task<void> {
+            if (self)
+                co_await action();
+        },
+        what);
+}
+
+void FixedAssetsView::reload()
+{
+    m_query->run();
+}
+
+void FixedAssetsView::toggle(std::int64_t assetId)
+{
+    m_expanded = toggledAsset(m_expanded, assetId);
+    refill();
+}
+
+void FixedAssetsView::updateHeader() { m_periodButton->setEnabled(!m_periodRunning); }
+
+QWidget* FixedAssetsView::buildList(const std::vector<FixedAsset>& assets)
+{
+    if (assets.empty()) {
+        auto* empty = cellLabel(Strings::of(u"assets.empty"_s), TextStyle::bodyMedium, 0, Qt::AlignHCenter);
+        empty->setObjectName(u"assetsEmpty"_s);
+        return muted(empty);
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"assetsList"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    body->setObjectName(u"assetsCard"_s);
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setStyleSheet(u"#assetsCard{background:%1;border:1px solid %2;border-radius:12px;}"_s.arg(
+        Palette::current().surface().name(), Palette::current().border().name()));
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    scroll->setWidget(body);
+    m_rows = rows;
+    refill();
+    return scroll;
+}
+
+void FixedAssetsView::refill()
+{
+    if (!m_rows || !m_query->value())
+        return;
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    auto* head = new QWidget;
+    auto* line = new QHBoxLayout(head);
+    line->setContentsMargins(16, 10, 16, 10);
+    line->setSpacing(8);
+    const auto headCell = [&](const QString& key, int width, Qt::Alignment align, int stretch = 0) {
+        auto* label = muted(cellLabel(Strings::of(key), TextStyle::labelSmall, width, align));
+        line->addWidget(label, stretch);
+    };
+    headCell(u"assets.col_name"_s, 0, Qt::AlignLeft, 4);
+    headCell(u"assets.col_category"_s, 0, Qt::AlignLeft, 2);
+    headCell(u"assets.col_date"_s, kDateWidth, Qt::AlignLeft);
+    headCell(u"assets.col_cost"_s, kCostWidth, Qt::AlignRight);
+    headCell(u"assets.col_years"_s, kLifeWidth, Qt::AlignRight);
+    headCell(u"assets.col_method"_s, kMethodWidth, Qt::AlignLeft);
+    headCell(u"assets.col_net_value"_s, kCostWidth, Qt::AlignRight);
+    line->addSpacing(kGap);
+    headCell(u"assets.col_status"_s, kStatusWidth, Qt::AlignLeft);
+    line->addSpacing(kFoldWidth);
+    m_rows->addWidget(head);
+    m_rows->addWidget(divider());
+    for (const FixedAsset& asset : *m_query->value()) {
+        m_rows->addWidget(row(asset));
+        if (m_expanded == asset.id)
+            m_rows->addWidget(schedule(asset));
+        m_rows->addWidget(divider());
+    }
+    m_rows->addStretch(1);
+    updateHeader();
+    qCDebug(lcUi).noquote() << "fixed assets shown" << m_query->value()->size() << "unfolded"
+                            << (m_expanded ? QString::number(*m_expanded) : u"none"_s);
+}
+
+QWidget* FixedAssetsView::row(const FixedAsset& asset)
+{
+    const std::int64_t id = asset.id;
+    auto* row = new TapRow([this, id] { toggle(id); });
+    row->setObjectName(u"assetRow-%1"_s.arg(id));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 8, 16, 8);
+    line->setSpacing(8);
+
+    auto* nameBox = new QWidget;
+    auto* names = new QVBoxLayout(nameBox);
+    names->setContentsMargins(0, 0, 0, 0);
+    names->setSpacing(2);
+    auto* name = new ElidedLabel(asset.name);
+    name->setFont(TextStyles::font(TextStyle::bodyMedium));
+    names->addWidget(name);
+    QStringList second;
+    if (asset.reference && !asset.reference->isEmpty())
+        second << *asset.reference;
+    if (asset.source == u"brevalund")
+        second << Strings::of(u"assets.source_brevalund"_s);
+    names->addWidget(muted(cellLabel(second.join(u" · "_s), TextStyle::bodySmall)));
+    line->addWidget(nameBox, 4);
+    line->addWidget(cellLabel(codeText(u"assets.category."_s, asset.category), TextStyle::bodySmall), 2);
+    line->addWidget(cellLabel(dateFormat().format(asset.acquisitionDate), TextStyle::amount, kDateWidth));
+    line->addWidget(
+        cellLabel(shownAmount(asset.acquisitionCost.toDecimal()), TextStyle::amount, kCostWidth, Qt::AlignRight));
+    line->addWidget(cellLabel(Strings::of(u"assets.years"_s, {{u"n"_s, QString::number(asset.usefulLifeYears)}}),
+                              TextStyle::amount, kLifeWidth, Qt::AlignRight));
+    line->addWidget(cellLabel(codeText(u"assets.method."_s, asset.method), TextStyle::bodySmall, kMethodWidth));
+    auto* net = cellLabel(shownAmount(asset.netBookValue()), TextStyle::amount, kCostWidth, Qt::AlignRight, true);
+    net->setObjectName(u"assetNetValue"_s);
+    line->addWidget(net);
+    line->addSpacing(kGap);
+    auto* statusBox = new QWidget;
+    statusBox->setFixedWidth(kStatusWidth);
+    auto* statusLine = new QHBoxLayout(statusBox);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    auto* chip = statusChip(asset.status);
+    chip->setToolTip(disposalText(asset));
+    statusLine->addWidget(chip);
+    statusLine->addStretch(1);
+    line->addWidget(statusBox);
+    auto* fold = new QLabel;
+    fold->setFixedWidth(kFoldWidth);
+    fold->setPixmap(makeIcon(m_expanded == id ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted)
+                        .pixmap(18, 18));
+    line->addWidget(fold);
+    return row;
+}
+
+QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
+{
+    const bool busy = m_busy == asset.id;
+    const Palette& palette = Palette::current();
+    auto* panel = new QWidget;
+    panel->setObjectName(u"assetSchedule-%1"_s.arg(asset.id));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(u"#%1{background:%2;}"_s.arg(panel->objectName(), palette.surfaceAlt().name()));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(16 + kScheduleIndent, 10, 16, 12);
+    column->setSpacing(6);
+
+    const auto number = [](const std::optional<AccountRef>& account) {
+        return account && !account->number.isEmpty() ? account->number : u"-"_s;
+    };
+    column->addWidget(muted(cellLabel(Strings::of(u"assets.accounts"_s, {{u"asset"_s, number(asset.assetAccount)},
+                                                                         {u"dep"_s, number(asset.depreciationAccount)},
+                                                                         {u"exp"_s, number(asset.expenseAccount)}}),
+                                      TextStyle::bodySmall)));
+
+    auto* actions = new QHBoxLayout;
+    const QString disposed = disposalText(asset);
+    if (!disposed.isEmpty()) {
+        const QColor slate = toneColour(Tone::slate);
+        auto* pill = new QLabel(disposed);
+        pill->setObjectName(u"assetDisposedPill"_s);
+        QFont font = TextStyles::font(TextStyle::bodySmall);
+        font.setWeight(QFont::DemiBold);
+        pill->setFont(font);
+        pill->setStyleSheet(u"QLabel{color:%1;background:%2;border-radius:8px;padding:4px 10px;}"_s.arg(
+            slate.name(), tinted(slate, 0.12)));
+        actions->addWidget(pill);
+    }
+    actions->addStretch(1);
+    if (!asset.isDisposed()) {
+        auto* dispose = makeButton(u"assetDispose"_s, ButtonVariant::Text);
+        const QColor amber = toneColour(Tone::amber);
+        dispose->setText(Strings::of(u"assets.dispose"_s));
+        dispose->setIcon(makeIcon(icon::exitToApp, amber));
+        dispose->setStyleSheet(u"QPushButton{color:%1;}"_s.arg(amber.name()));
+        dispose->setEnabled(!busy);
+        connect(dispose, &QPushButton::clicked, this,
+                [this, asset] { start([this, asset] { return this->dispose(asset); }, u"fixed asset disposal"_s); });
+        actions->addWidget(dispose);
+    }
+    column->addLayout(actions);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(0);
+    head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_year"_s), TextStyle::labelSmall, kSchedYear)));
+    head->addWidget(
+        muted(cellLabel(Strings::of(u"assets.start_date"_s) + u" → "_s, TextStyle::labelSmall, kSchedPeriod)));
+    head->addWidget(muted(
+        cellLabel(Strings::of(u"assets.sched_amount"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
+    head->addWidget(muted(
+        cellLabel(Strings::of(u"assets.sched_cumulative"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
+    head->addWidget(muted(
+        cellLabel(Strings::of(u"assets.sched_remaining"_s), TextStyle::labelSmall, kSchedRemaining, Qt::AlignRight)));
+    head->addSpacing(kSchedGap);
+    head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_status"_s), TextStyle::labelSmall)), 1);
+    column->addLayout(head);
+    column->addWidget(divider());
+
+    for (const DepreciationLine& entry : asset.lines) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(0);
+        line->addWidget(cellLabel(QString::number(entry.year), TextStyle::amount, kSchedYear));
+        line->addWidget(cellLabel(dateFormat().format(entry.periodStart) + u" → "_s + dateFormat().format(entry.periodEnd),
+                                  TextStyle::bodySmall, kSchedPeriod));
+        line->addWidget(
+            cellLabel(shownAmount(entry.amount.toDecimal()), TextStyle::amount, kSchedAmount, Qt::AlignRight));
+        line->addWidget(
+            cellLabel(shownAmount(entry.cumulativeAmount.toDecimal()), TextStyle::amount, kSchedAmount, Qt::AlignRight));
+        line->addWidget(
+            cellLabel(shownAmount(entry.remainingValue.toDecimal()), TextStyle::amount, kSchedRemaining, Qt::AlignRight));
+        line->addSpacing(kSchedGap);
+        const QString statusText =
+            entry.status == u"partial"
+                ? Strings::of(u"assets.sched.partial"_s, {{u"booked"_s, shownAmount(entry.bookedAmount.toDecimal())},
+                                                          {u"total"_s, shownAmount(entry.amount.toDecimal())}})
+                : codeText(u"assets.sched."_s, entry.status);
+        auto* status = cellLabel(statusText, TextStyle::bodySmall);
+        status->setObjectName(u"scheduleStatus-%1"_s.arg(entry.year));
+        if (const auto tone = lineStatusTone(entry.status)) {
+            QPalette pal = status->palette();
+            pal.setColor(QPalette::WindowText, toneColour(*tone));
+            status->setPalette(pal);
+        } else {
+            muted(status);
+        }
+        line->addWidget(status, 1);
+        if (offersYearBooking(asset, entry, m_company.fiscalYears)) {
+            auto* book = makeButton(u"assetBookYear-%1"_s.arg(entry.year), ButtonVariant::Text);
+            book->setText(Strings::of(u"assets.book_year"_s, {{u"year"_s, QString::number(entry.year)}}));
+            book->setIcon(makeIcon(icon::check, PaletteRole::accent));
+            book->setEnabled(!busy);
+            connect(book, &QPushButton::clicked, this, [this, asset, entry] {
+                start([this, asset, entry] { return bookYear(asset, entry); }, u"fixed asset year"_s);
+            });
+            line->addWidget(book);
+        }
+        column->addLayout(line);
+    }
+    return panel;
+}
+
+QCoro::Task<void> FixedAssetsView::create()
+{
+    QPointer<FixedAssetsView> self(this);
+    const bool created = co_await showNewFixedAssetDialog(this, m_api, m_company.publicToken, m_today());
+    if (self && created)
+        reload();
+}
+
+QCoro::Task<void> FixedAssetsView::bookYear(FixedAsset asset, DepreciationLine line)
+{
+    const auto year = fiscalYearFor(m_company.fiscalYears, int(line.year));
+    if (!year)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    m_busy = asset.id;
+    refill();
+    std::optional<QString> failure;
+    try {
+        co_await m_api.bookkeeping().bookDepreciation(m_company.publicToken, asset.id, year->id);
+    } catch (const ApiException& e) {
+        failure = e.message;
+    }
+    if (!self)
+        co_return;
+    m_busy.reset();
+    if (failure) {
+        MessageBar::show(this, *failure, kNeutralBarColour, kSnackTime);
+        refill();
+        co_return;
+    }
+    MessageBar::show(this, Strings::of(u"assets.booked_snack"_s, {{u"year"_s, QString::number(line.year)}}),
+                     kSavedBarColour, kSnackTime);
+    m_onChanged();
+    if (self)
+        reload();
+}
+
+QCoro::Task<void> FixedAssetsView::bookPeriod()
+{
+    const std::vector<FiscalYear> years = bookableYears(m_company.fiscalYears);
+    if (years.empty() || m_periodRunning)
+        co_return;
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    auto* dialog = new PeriodBookingDialog(years, m_today());
+    const std::shared_ptr<const PeriodChoice> chosen = dialog->choice();
+    DialogOptions options;
+    options.name = u"period-depreciation"_s;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    if (!self || !answer || !answer->toBool())
+        co_return;
+    const PeriodChoice choice = *chosen;
+    m_periodRunning = true;
+    updateHeader();
+    std::optional<PeriodBookingResult> result;
+    QString failure;
+    try {
+        result = co_await m_api.bookkeeping().bookDepreciationPeriod(m_company.publicToken, choice.year.id,
+                                                                     choice.number);
+    } catch (const ApiException& e) {
+        failure = firstStatusError(e);
+    }
+    if (!self)
+        co_return;
+    m_periodRunning = false;
+    updateHeader();
+    if (!result) {
+        MessageBar::show(this, failure, kErrorBarColour, kSnackTime);
+        co_return;
+    }
+    if (!result->entry) {
+        MessageBar::show(this, Strings::of(u"assets.book_period_nothing"_s, {{u"period"_s, result->period}}),
+                         kNeutralBarColour, kSnackTime);
+    } else {
+        MessageBar::show(this,
+                         Strings::of(u"assets.book_period_done"_s,
+                                     {{u"period"_s, result->period}, {u"ref"_s, result->entry->reference}}),
+                         kSavedBarColour, kSnackTime);
+        m_onChanged();
+    }
+    if (self)
+        reload();
+}
+
+QCoro::Task<void> FixedAssetsView::dispose(FixedAsset asset)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    auto* dialog = new DisposalDialog(asset, m_today());
+    const std::shared_ptr<const std::optional<DisposalChoice>> chosen = dialog->choice();
+    DialogOptions options;
+    options.name = u"fixed-asset-disposal"_s;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    if (!self || !answer || !answer->toBool() || !chosen->has_value())
+        co_return;
+    const DisposalChoice choice = **chosen;
+    m_busy = asset.id;
+    refill();
+    std::optional<DisposalResult> result;
+    QString failure;
+    try {
+        result = co_await m_api.reports().disposeFixedAsset(m_company.publicToken, asset.id, choice.date, choice.label,
+                                                            choice.price);
+    } catch (const ApiException& e) {
+        failure = firstStatusError(e);
+    }
+    if (!self)
+        co_return;
+    m_busy.reset();
+    if (!result) {
+        MessageBar::show(this, failure, kErrorBarColour, kSnackTime);
+        refill();
+        co_return;
+    }
+    MessageBar::show(this,
+                     Strings::of(u"assets.disposed_done"_s, {{u"name"_s, asset.name}, {u"ref"_s, result->entry.reference}}),
+                     kSavedBarColour, kSnackTime);
+    m_onChanged();
+    if (self)
+        reload();
+}
+
+} // namespace kv
