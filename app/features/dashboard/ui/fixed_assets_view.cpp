@@ -103,13 +103,14 @@ QLabel* cellLabel(const QString& text, TextStyle style, int width = 0, Qt::Align
     return label;
 }
 
-QLabel* muted(QLabel* label)
+// The theme's style sheet sets label colours, so a colour of our own goes through a sheet too.
+QLabel* coloured(QLabel* label, const QColor& colour)
 {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::current().inkMuted());
-    label->setPalette(pal);
+    label->setStyleSheet(u"QLabel{color:%1;}"_s.arg(colour.name()));
     return label;
 }
+
+QLabel* muted(QLabel* label) { return coloured(label, Palette::current().inkMuted()); }
 
 QFrame* divider()
 {
@@ -258,8 +259,11 @@ void FixedAssetsView::refill()
     if (!m_rows || !m_query->value())
         return;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        // The tapped row may be the one going: it leaves once its click has been handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     auto* head = new QWidget;
@@ -428,13 +432,10 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
                 : codeText(u"assets.sched."_s, entry.status);
         auto* status = cellLabel(statusText, TextStyle::bodySmall);
         status->setObjectName(u"scheduleStatus-%1"_s.arg(entry.year));
-        if (const auto tone = lineStatusTone(entry.status)) {
-            QPalette pal = status->palette();
-            pal.setColor(QPalette::WindowText, toneColour(*tone));
-            status->setPalette(pal);
-        } else {
+        if (const auto tone = lineStatusTone(entry.status))
+            coloured(status, toneColour(*tone));
+        else
             muted(status);
-        }
         line->addWidget(status, 1);
         if (offersYearBooking(asset, entry, m_company.fiscalYears)) {
             auto* book = makeButton(u"assetBookYear-%1"_s.arg(entry.year), ButtonVariant::Text);
@@ -472,6 +473,9 @@ QCoro::Task<void> FixedAssetsView::bookYear(FixedAsset asset, DepreciationLine l
         co_await m_api.bookkeeping().bookDepreciation(m_company.publicToken, asset.id, year->id);
     } catch (const ApiException& e) {
         failure = e.message;
+    } catch (const std::exception& e) {
+        // An answer that cannot be read must still free the asset's buttons.
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
@@ -514,6 +518,8 @@ QCoro::Task<void> FixedAssetsView::bookPeriod()
                                                                      choice.number);
     } catch (const ApiException& e) {
         failure = firstStatusError(e);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
@@ -560,6 +566,8 @@ QCoro::Task<void> FixedAssetsView::dispose(FixedAsset asset)
                                                             choice.price);
     } catch (const ApiException& e) {
         failure = firstStatusError(e);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
