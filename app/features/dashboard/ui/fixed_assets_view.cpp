@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -12,6 +13,8 @@
 #include "features/dashboard/ui/fixed_asset_dialogs.h"
 #include "features/dashboard/ui/shown_amount.h"
 #include "kit/controls/buttons.h"
+#include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/grid/data_grid.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
@@ -30,6 +33,7 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "theme/tones.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
 
@@ -136,6 +140,74 @@ private:
     std::function<void()> m_onTap;
 };
 
+// The register as the data grid reads it, in the columns' order below.
+class AssetGridRows : public GridRows {
+public:
+    explicit AssetGridRows(std::vector<FixedAsset> assets) : m_assets(std::move(assets)) {}
+    int count() const override { return int(m_assets.size()); }
+    GridValue value(int row, int column) const override
+    {
+        const FixedAsset& a = m_assets[std::size_t(row)];
+        switch (column) {
+        case 0:
+            return a.name;
+        case 1:
+            return a.reference.value_or(QString());
+        case 2:
+            return codeText(u"assets.category."_s, a.category);
+        case 3:
+            return a.acquisitionDate.date();
+        case 4:
+            return a.acquisitionCost.toDecimal();
+        case 5:
+            return Decimal(a.usefulLifeYears);
+        case 6:
+            return codeText(u"assets.method."_s, a.method);
+        case 7:
+            return a.netBookValue();
+        default:
+            return a.status;
+        }
+    }
+    std::optional<QString> text(int row, int column) const override
+    {
+        if (column == 8)
+            return codeText(u"assets.status."_s, m_assets[std::size_t(row)].status);
+        return std::nullopt;
+    }
+    QString key(int row) const override { return QString::number(m_assets[std::size_t(row)].id); }
+    std::optional<GridRowStyle> style(int row) const override
+    {
+        if (!m_assets[std::size_t(row)].isDisposed())
+            return std::nullopt;
+        GridRowStyle muted;
+        muted.muted = true;
+        return muted;
+    }
+    QString tooltip(int row, int column) const override
+    {
+        return column == 8 ? disposalText(m_assets[std::size_t(row)]) : QString();
+    }
+    // The status in its own colour, as the list's chip shows it.
+    bool paintCell(QPainter* painter, const QRect& rect, int row, int column) const override
+    {
+        if (column != 8)
+            return false;
+        const QString& status = m_assets[std::size_t(row)].status;
+        QFont font = painter->font();
+        font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
+        painter->setPen(toneColour(assetStatusTone(status)));
+        painter->drawText(rect.adjusted(6, 0, -6, 0), int(Qt::AlignLeft | Qt::AlignVCenter),
+                          codeText(u"assets.status."_s, status));
+        return true;
+    }
+    const FixedAsset& asset(int row) const { return m_assets[std::size_t(row)]; }
+
+private:
+    std::vector<FixedAsset> m_assets;
+};
+
 QString firstStatusError(const ApiException& e)
 {
     const QStringList status = e.fieldMessages(u"status"_s);
@@ -218,6 +290,9 @@ void FixedAssetsView::start(std::function<QCoro::Task<void>()> action, const QSt
 
 void FixedAssetsView::reload()
 {
+    // A change made from an open schedule closes it: the reloaded asset is another record.
+    if (Navigator* navigator = Navigator::of(this); navigator && m_scheduleOpen)
+        navigator->pop();
     m_query->run();
 }
 
@@ -236,6 +311,8 @@ QWidget* FixedAssetsView::buildList(const std::vector<FixedAsset>& assets)
         empty->setObjectName(u"assetsEmpty"_s);
         return muted(empty);
     }
+    if (AppPreferences::instance().current().gridMode)
+        return buildGrid(assets);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(u"assetsList"_s);
     scroll->setWidgetResizable(true);
@@ -252,6 +329,84 @@ QWidget* FixedAssetsView::buildList(const std::vector<FixedAsset>& assets)
     m_rows = rows;
     refill();
     return scroll;
+}
+
+QWidget* FixedAssetsView::buildGrid(const std::vector<FixedAsset>& assets)
+{
+    m_rows = nullptr;
+    auto* grid = new DataGrid;
+    grid->setObjectName(u"assetsGrid"_s);
+    grid->setGridId(u"fixed_assets"_s);
+    const auto column = [](const QString& key, const QString& label, GridColumnKind kind, double width,
+                           bool total = false) {
+        GridColumn c = GridColumn::titled(key, label, kind, width);
+        c.total = total;
+        return c;
+    };
+    grid->setColumns({column(u"name"_s, u"grid.col.name"_s, GridColumnKind::text, 240),
+                      column(u"reference"_s, u"grid.col.reference"_s, GridColumnKind::text, 110),
+                      column(u"category"_s, u"grid.col.category"_s, GridColumnKind::text, 150),
+                      column(u"date"_s, u"grid.col.date"_s, GridColumnKind::date, 92),
+                      column(u"cost"_s, u"grid.col.cost"_s, GridColumnKind::amount, 120, true),
+                      column(u"years"_s, u"grid.col.years"_s, GridColumnKind::number, 64),
+                      column(u"method"_s, u"grid.col.method"_s, GridColumnKind::text, 110),
+                      column(u"net_value"_s, u"grid.col.net_value"_s, GridColumnKind::amount, 120, true),
+                      column(u"status"_s, u"grid.col.status"_s, GridColumnKind::status, 120)});
+    auto rows = std::make_shared<AssetGridRows>(assets);
+    grid->setRows(rows);
+    grid->setActionsWidth(36);
+    const auto open = [this, rows](int row) {
+        const FixedAsset asset = rows->asset(row);
+        start([this, asset] { return openSchedule(asset); }, u"fixed asset schedule"_s);
+    };
+    grid->callbacks().onOpen = open;
+    grid->callbacks().actions = [open](int row) {
+        GridRowAction action;
+        action.icon = makeIcon(icon::openInNew, PaletteRole::inkMuted);
+        action.tooltip = Strings::of(u"grid.open"_s);
+        action.trigger = [open, row] { open(row); };
+        return QList<GridRowAction>{action};
+    };
+    updateHeader();
+    return grid;
+}
+
+QCoro::Task<void> FixedAssetsView::openSchedule(FixedAsset asset)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || m_scheduleOpen)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    auto* dialog = new WideAlertDialog;
+    dialog->setObjectName(u"assetScheduleDialog"_s);
+    auto* content = new QWidget;
+    content->setMaximumWidth(900);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    auto* name = new ElidedLabel(asset.name);
+    name->setFont(TextStyles::font(TextStyle::titleMedium));
+    head->addWidget(name, 1);
+    head->addWidget(statusChip(asset.status));
+    auto* close = new QToolButton;
+    close->setObjectName(u"assetScheduleClose"_s);
+    close->setAutoRaise(true);
+    close->setIcon(makeIcon(icon::close, PaletteRole::inkMuted));
+    connect(close, &QToolButton::clicked, dialog, [dialog] { dialog->finish(std::nullopt); });
+    head->addWidget(close);
+    column->addLayout(head);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(schedule(asset));
+    column->addWidget(scroll, 1);
+    dialog->setContent(content);
+    m_scheduleOpen = true;
+    DialogOptions options;
+    options.name = u"fixed-asset-schedule"_s;
+    co_await navigator->showDialog(dialog, options);
+    if (self)
+        m_scheduleOpen = false;
 }
 
 void FixedAssetsView::refill()

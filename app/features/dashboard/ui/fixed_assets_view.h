@@ -45,9 +45,12 @@ public:
     QCoro::Task<void> bookYear(FixedAsset asset, DepreciationLine line);
     QCoro::Task<void> bookPeriod();
     QCoro::Task<void> dispose(FixedAsset asset);
+    QCoro::Task<void> openSchedule(FixedAsset asset);
+    bool scheduleDialogOpen() const { return m_scheduleOpen; }
 
 private:
     QWidget* buildList(const std::vector<FixedAsset>& assets);
+    QWidget* buildGrid(const std::vector<FixedAsset>& assets);
     void refill();
     void updateHeader();
     QWidget* row(const FixedAsset& asset);
@@ -65,6 +68,7 @@ private:
     std::optional<std::int64_t> m_expanded;
     std::optional<std::int64_t> m_busy;
     bool m_periodRunning = false;
+    bool m_scheduleOpen = false;
 };
 
 } // namespace kv

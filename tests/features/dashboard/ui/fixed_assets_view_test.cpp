@@ -14,6 +14,7 @@
 #include "features/dashboard/ui/fixed_assets_view.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/message_bar.h"
+#include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -24,6 +25,8 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace kv;
@@ -31,6 +34,13 @@ using namespace kvtest;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+void assetsGridMode(bool on)
+{
+    auto state = AppPreferences::instance().state.value();
+    state.gridMode = on;
+    AppPreferences::instance().state.set(state);
+}
 
 FiscalYear yearOf(std::int64_t id, int year, bool closed)
 {
@@ -58,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        assetsGridMode(false);
         window.reset();
         drainEvents();
     }
@@ -224,6 +235,30 @@ TEST_F(FixedAssetsScreen, ARefusedNewAssetKeepsTheInputAndATakenOneOnlyReloads)
     EXPECT_EQ(changes, 0) << "a new asset books no entry";
 }
 
+TEST_F(FixedAssetsScreen, AYearBookedFromTheGridsScheduleClosesIt)
+{
+    assetsGridMode(true);
+    open();
+    auto* grid = view->findChild<DataGrid*>(u"assetsGrid"_s);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columns().size(), 9);
+    EXPECT_TRUE(grid->totalsShown()) << "cost and net value are summed";
+    const auto& assets = *view->query()->value();
+    const auto server = std::find_if(assets.begin(), assets.end(), [](const FixedAsset& a) { return a.id == 804; });
+    ASSERT_NE(server, assets.end());
+    launch(view->openSchedule(*server), u"test schedule"_s);
+    auto* shown = dialog<WideAlertDialog>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(view->scheduleDialogOpen());
+    auto* book = shown->findChild<QPushButton*>(u"assetBookYear-2025"_s);
+    ASSERT_NE(book, nullptr);
+    book->click();
+    ASSERT_TRUE(runUntil([&] { return changes == 1 && !view->scheduleDialogOpen(); }));
+    EXPECT_EQ(service().requestsTo(dossier.path() + "/fixed-assets/804/book/" + std::to_string(dossier.openYear)).size(),
+              1u);
+    ASSERT_TRUE(loaded());
+}
+
 TEST_F(FixedAssetsScreen, Pictures)
 {
     const QString dir = shotDir();
@@ -236,6 +271,11 @@ TEST_F(FixedAssetsScreen, Pictures)
         paintAsScreen(*window, Palette::current());
         tap(804);
         window->grab().save(dir + u"/fixed-assets-"_s + theme + u".png"_s);
+        assetsGridMode(true);
+        open();
+        paintAsScreen(*window, Palette::current());
+        window->grab().save(dir + u"/fixed-assets-grid-"_s + theme + u".png"_s);
+        assetsGridMode(false);
     }
     useTheme(u"papier"_s);
 }
