@@ -167,6 +167,35 @@ TEST_F(FixedAssetsScreen, APeriodBookingSendsTheChosenPeriodAndTellsTheWorkspace
     EXPECT_FALSE(view->periodBookingRunning());
 }
 
+TEST_F(FixedAssetsScreen, APeriodWithNothingToBookOnlyReloads)
+{
+    const std::string route = dossier.path() + "/fixed-assets/book-period/" + std::to_string(dossier.openYear);
+    service().forceAnswer(route, {.status = 200, .body = Json{{"entry", nullptr}, {"period", "03/2025"}}}, 1);
+    const auto loads = service().requestsTo(dossier.path() + "/fixed-assets").size();
+    view->findChild<QPushButton*>(u"assetsBookPeriod"_s)->click();
+    auto* asked = dialog<PeriodBookingDialog>();
+    ASSERT_NE(asked, nullptr);
+    asked->findChild<QPushButton*>(u"periodBook"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return MessageBar::current(view) != nullptr; }));
+    EXPECT_EQ(MessageBar::current(view)->text(), u"Aucune dotation à comptabiliser pour 03/2025."_s);
+    ASSERT_TRUE(runUntil([&] { return service().requestsTo(dossier.path() + "/fixed-assets").size() > loads; }))
+        << "the register reloads all the same";
+    EXPECT_EQ(changes, 0) << "no entry, nothing for the workspace";
+}
+
+TEST_F(FixedAssetsScreen, WithEveryYearClosedThePeriodButtonAsksNothing)
+{
+    window.reset();
+    drainEvents();
+    for (auto& year : company.fiscalYears)
+        year.isClosed = true;
+    open();
+    view->findChild<QPushButton*>(u"assetsBookPeriod"_s)->click();
+    drainEvents();
+    EXPECT_TRUE(window->findChildren<PeriodBookingDialog*>().isEmpty());
+    EXPECT_FALSE(view->periodBookingRunning());
+}
+
 TEST_F(FixedAssetsScreen, ADisposalWaitsForAReadablePrice)
 {
     tap(802);
