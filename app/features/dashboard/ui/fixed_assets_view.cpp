@@ -15,6 +15,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/grid/data_grid.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
@@ -50,7 +51,7 @@ constexpr int kCostWidth = 110;
 constexpr int kLifeWidth = 70;
 constexpr int kMethodWidth = 100;
 constexpr int kGap = 12;
-constexpr int kStatusWidth = 90;
+constexpr int kStatusWidth = 136; // the longest status, in Dutch, whole
 constexpr int kFoldWidth = 26;
 constexpr int kSchedYear = 70;
 constexpr int kSchedPeriod = 200;
@@ -61,6 +62,10 @@ constexpr int kScheduleIndent = 24;
 constexpr auto kSnackTime = 4s;
 
 QString codeText(const QString& prefix, const QString& code) { return Strings::of(prefix + code); }
+
+// A tone as text: drawn toward the theme's ink so that it stays readable on its own tint, on
+// the light themes as on the dark ones.
+QColor toneText(Tone tone) { return kit::mix(toneColour(tone), Palette::current().ink(), 0.4); }
 
 QString disposalText(const FixedAsset& asset)
 {
@@ -82,13 +87,14 @@ QLabel* statusChip(const QString& status)
 {
     auto* chip = new QLabel(codeText(u"assets.status."_s, status));
     chip->setObjectName(u"assetStatus"_s);
-    const QColor colour = toneColour(assetStatusTone(status));
+    const QColor tint = toneColour(assetStatusTone(status));
+    const QColor colour = toneText(assetStatusTone(status));
     QFont font = TextStyles::font(TextStyle::labelSmall);
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
     chip->setFont(font);
     chip->setStyleSheet(u"QLabel{color:%1;background:%2;border-radius:6px;padding:2px 8px;}"_s.arg(
-        colour.name(), tinted(colour, 0.12)));
+        colour.name(), tinted(tint, 0.12)));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
@@ -197,7 +203,7 @@ public:
         QFont font = painter->font();
         font.setWeight(QFont::DemiBold);
         painter->setFont(font);
-        painter->setPen(toneColour(assetStatusTone(status)));
+        painter->setPen(toneText(assetStatusTone(status)));
         painter->drawText(rect.adjusted(6, 0, -6, 0), int(Qt::AlignLeft | Qt::AlignVCenter),
                           codeText(u"assets.status."_s, status));
         return true;
@@ -534,13 +540,13 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
         font.setWeight(QFont::DemiBold);
         pill->setFont(font);
         pill->setStyleSheet(u"QLabel{color:%1;background:%2;border-radius:8px;padding:4px 10px;}"_s.arg(
-            slate.name(), tinted(slate, 0.12)));
+            toneText(Tone::slate).name(), tinted(slate, 0.12)));
         actions->addWidget(pill);
     }
     actions->addStretch(1);
     if (!asset.isDisposed()) {
         auto* dispose = makeButton(u"assetDispose"_s, ButtonVariant::Text);
-        const QColor amber = toneColour(Tone::amber);
+        const QColor amber = toneText(Tone::amber);
         dispose->setText(Strings::of(u"assets.dispose"_s));
         dispose->setIcon(makeIcon(icon::exitToApp, amber));
         dispose->setStyleSheet(u"QPushButton{color:%1;}"_s.arg(amber.name()));
@@ -588,7 +594,7 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
         auto* status = cellLabel(statusText, TextStyle::bodySmall);
         status->setObjectName(u"scheduleStatus-%1"_s.arg(entry.year));
         if (const auto tone = lineStatusTone(entry.status))
-            coloured(status, toneColour(*tone));
+            coloured(status, toneText(*tone));
         else
             muted(status);
         line->addWidget(status, 1);
