@@ -21,6 +21,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/dossier_records.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/async.h"
@@ -396,8 +397,7 @@ DisposalDialog::DisposalDialog(const FixedAsset& asset, QDate today, QWidget* pa
     m_dispose = makeButton(u"disposalConfirm"_s, ButtonVariant::Filled);
     m_dispose->setText(Strings::of(u"assets.dispose"_s));
     const QColor amber = toneColour(Tone::amber);
-    m_dispose->setStyleSheet(
-        u"QPushButton{background:%1;color:%2;border:none;}"_s.arg(amber.name(), tone::onTone().name()));
+    applyStyle(m_dispose, {StyleRule(u"QPushButton"_s).background(amber).color(tone::onTone()).noBorder()});
     // A price that cannot be read keeps the dialog open: "1.500,00" must not book a scrapping.
     connect(m_dispose, &QPushButton::clicked, this, [this] {
         const auto price = typedAmount(m_price->text());

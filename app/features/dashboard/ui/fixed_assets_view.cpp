@@ -32,6 +32,7 @@
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/app_preferences.h"
@@ -76,11 +77,11 @@ QString disposalText(const FixedAsset& asset)
                        {{u"date"_s, dateFormat().format(*asset.disposedOn)}, {u"price"_s, shownAmount(price)}});
 }
 
-QString tinted(const QColor& colour, double opacity)
+QColor tinted(const QColor& colour, double opacity)
 {
     QColor soft = colour;
-    soft.setAlphaF(opacity);
-    return u"rgba(%1,%2,%3,%4)"_s.arg(soft.red()).arg(soft.green()).arg(soft.blue()).arg(soft.alphaF());
+    soft.setAlphaF(float(opacity));
+    return soft;
 }
 
 QLabel* statusChip(const QString& status)
@@ -93,8 +94,7 @@ QLabel* statusChip(const QString& status)
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
     chip->setFont(font);
-    chip->setStyleSheet(u"QLabel{color:%1;background:%2;border-radius:6px;padding:2px 8px;}"_s.arg(
-        colour.name(), tinted(tint, 0.12)));
+    applyStyle(chip, {StyleRule().color(colour).background(tinted(tint, 0.12)).radius(6).padding(u"2px 8px"_s)});
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
@@ -116,7 +116,7 @@ QLabel* cellLabel(const QString& text, TextStyle style, int width = 0, Qt::Align
 // The theme's style sheet sets label colours, so a colour of our own goes through a sheet too.
 QLabel* coloured(QLabel* label, const QColor& colour)
 {
-    label->setStyleSheet(u"QLabel{color:%1;}"_s.arg(colour.name()));
+    setTextColour(label, colour);
     return label;
 }
 
@@ -126,7 +126,7 @@ QFrame* divider()
 {
     auto* line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(u"background:%1;"_s.arg(Palette::current().border().name()));
+    applyStyle(line, {StyleRule().background(Palette::current().border())});
     return line;
 }
 
@@ -326,8 +326,10 @@ QWidget* FixedAssetsView::buildList(const std::vector<FixedAsset>& assets)
     auto* body = new QWidget;
     body->setObjectName(u"assetsCard"_s);
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(u"#assetsCard{background:%1;border:1px solid %2;border-radius:12px;}"_s.arg(
-        Palette::current().surface().name(), Palette::current().border().name()));
+    applyStyle(body, {StyleRule(u"QWidget#assetsCard"_s)
+                          .background(Palette::current().surface())
+                          .border(Palette::current().border())
+                          .radius(12)});
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -517,7 +519,7 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
     auto* panel = new QWidget;
     panel->setObjectName(u"assetSchedule-%1"_s.arg(asset.id));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(u"#%1{background:%2;}"_s.arg(panel->objectName(), palette.surfaceAlt().name()));
+    applyStyle(panel, {StyleRule(u"QWidget#"_s + panel->objectName()).background(palette.surfaceAlt())});
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(16 + kScheduleIndent, 10, 16, 12);
     column->setSpacing(6);
@@ -539,8 +541,11 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
         QFont font = TextStyles::font(TextStyle::bodySmall);
         font.setWeight(QFont::DemiBold);
         pill->setFont(font);
-        pill->setStyleSheet(u"QLabel{color:%1;background:%2;border-radius:8px;padding:4px 10px;}"_s.arg(
-            toneText(Tone::slate).name(), tinted(slate, 0.12)));
+        applyStyle(pill, {StyleRule()
+                              .color(toneText(Tone::slate))
+                              .background(tinted(slate, 0.12))
+                              .radius(8)
+                              .padding(u"4px 10px"_s)});
         actions->addWidget(pill);
     }
     actions->addStretch(1);
@@ -549,7 +554,7 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
         const QColor amber = toneText(Tone::amber);
         dispose->setText(Strings::of(u"assets.dispose"_s));
         dispose->setIcon(makeIcon(icon::exitToApp, amber));
-        dispose->setStyleSheet(u"QPushButton{color:%1;}"_s.arg(amber.name()));
+        setTextColour(dispose, amber);
         dispose->setEnabled(!busy);
         connect(dispose, &QPushButton::clicked, this,
                 [this, asset] { start([this, asset] { return this->dispose(asset); }, u"fixed asset disposal"_s); });
