@@ -60,6 +60,8 @@ namespace kv::icon {
     X(errorOutline, "error_outline")                                                                                   \
     X(event, "event")                                                                                                  \
     X(eventBusy, "event_busy")                                                                                         \
+    X(eventRepeat, "event_repeat")                                                                                     \
+    X(exitToApp, "exit_to_app")                                                                                        \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \

@@ -5,6 +5,8 @@
 #include "services/call_table.h"
 #include "services/endpoints/bookkeeping.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace calltable;
 using namespace answerfailures;
@@ -354,8 +356,10 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              [b](CallContext& c) -> QCoro::Task<void> {
                  const auto asset = co_await c.api.bookkeeping().bookDepreciation(c.company(), 801, b.openYear);
                  EXPECT_EQ(asset.id, 801);
-                 CO_ASSERT_TRUE(!asset.lines.empty());
-                 EXPECT_EQ(asset.lines.back().status, u"booked"_s);
+                 const auto line = std::find_if(asset.lines.begin(), asset.lines.end(),
+                                                [](const kv::DepreciationLine& l) { return l.year == 2025; });
+                 CO_ASSERT_TRUE(line != asset.lines.end());
+                 EXPECT_EQ(line->status, u"booked"_s);
              },
              {.method = "POST", .path = b.path + "/fixed-assets/801/book/" + std::to_string(b.openYear)}},
             {"bookDepreciationPeriod",

@@ -110,8 +110,8 @@ TEST_F(ApiClientReportsTest, EveryCall)
                   "a bare array",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const auto assets = co_await c.api.reports().fixedAssets(c.company());
-                      CO_ASSERT_EQ(assets.size(), 2u);
-                      EXPECT_EQ(assets.front().lines.size(), 2u);
+                      CO_ASSERT_EQ(assets.size(), 6u);
+                      EXPECT_EQ(assets.front().lines.size(), 3u) << "one line a year over three years";
                   },
                   {.method = "GET", .path = path + "/fixed-assets"}},
                  {"fixedAssets",

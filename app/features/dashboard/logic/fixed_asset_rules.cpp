@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +97,54 @@ std::optional<Json> disposalBody(QDate date, const QString& salePrice, const QSt
     if (const QString trimmed = label.trimmed(); !trimmed.isEmpty())
         body["label"] = trimmed.toStdString();
     return body;
+}
+
+Tone assetStatusTone(const QString& status)
+{
+    if (status == u"fully_depreciated")
+        return Tone::green;
+    if (status == u"disposed")
+        return Tone::slate;
+    return Tone::blue;
+}
+
+std::optional<Tone> lineStatusTone(const QString& status)
+{
+    if (status == u"booked")
+        return Tone::green;
+    if (status == u"partial")
+        return Tone::blue;
+    return std::nullopt;
+}
+
+bool offersYearBooking(const FixedAsset& asset, const DepreciationLine& line, const std::vector<FiscalYear>& years)
+{
+    return line.status != u"booked" && !asset.isDisposed() && fiscalYearFor(years, int(line.year)).has_value();
+}
+
+std::vector<FiscalYear> bookableYears(const std::vector<FiscalYear>& years)
+{
+    std::vector<FiscalYear> open;
+    std::copy_if(years.begin(), years.end(), std::back_inserter(open), [](const FiscalYear& y) { return !y.isClosed; });
+    return open;
+}
+
+QStringList periodChoices(const FiscalYear& year)
+{
+    QStringList choices;
+    for (int number = 1; number <= 12; ++number) {
+        const auto period = std::find_if(year.periods.begin(), year.periods.end(),
+                                         [number](const Period& p) { return p.number == number; });
+        choices << (period != year.periods.end() && !period->label.isEmpty() ? period->label : QString::number(number));
+    }
+    return choices;
+}
+
+std::optional<std::int64_t> toggledAsset(std::optional<std::int64_t> unfolded, std::int64_t tapped)
+{
+    if (unfolded == tapped)
+        return std::nullopt;
+    return tapped;
 }
 
 } // namespace kv::dashboard

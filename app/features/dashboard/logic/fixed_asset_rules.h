@@ -4,11 +4,14 @@
 // disposal. An amount that cannot be read is refused, never sent as 0: a sale price written
 // "1.500,00" must not book a scrapping.
 #include "models/company.h"
+#include "models/fixed_asset.h"
+#include "util/tone.h"
 #include "util/decimal.h"
 #include "util/json_text.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -54,5 +57,25 @@ NewAssetCheck checkNewAsset(const NewAssetForm& form);
 
 // None when the sale price cannot be read.
 std::optional<Json> disposalBody(QDate date, const QString& salePrice, const QString& label);
+
+// The colour family of an asset's status: written off in full is green, disposed of slate,
+// anything else (active, or a status the service adds later) blue.
+Tone assetStatusTone(const QString& status);
+// The colour family of a schedule line's status; none for the muted planned line.
+std::optional<Tone> lineStatusTone(const QString& status);
+
+// Whether a schedule line offers to book its year: not booked yet, the asset still held, and a
+// fiscal year of the dossier covering the line's year.
+bool offersYearBooking(const FixedAsset& asset, const DepreciationLine& line, const std::vector<FiscalYear>& years);
+
+// The fiscal years a period booking may go to: the open ones, in the dossier's order.
+std::vector<FiscalYear> bookableYears(const std::vector<FiscalYear>& years);
+
+// The twelve choices of the period select: each number shown by the label of the year's period
+// of that number, or by the number itself when the year has no such period.
+QStringList periodChoices(const FiscalYear& year);
+
+// The unfolded asset after a tap on `tapped`: a second tap folds it again.
+std::optional<std::int64_t> toggledAsset(std::optional<std::int64_t> unfolded, std::int64_t tapped);
 
 } // namespace kv::dashboard

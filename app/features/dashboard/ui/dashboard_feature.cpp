@@ -4,6 +4,7 @@
 
 #include "features/dashboard/ui/annual_accounts_view.h"
 #include "features/dashboard/ui/dashboard_view.h"
+#include "features/dashboard/ui/fixed_assets_view.h"
 #include "features/dashboard/ui/trial_balance_view.h"
 
 namespace kv {
@@ -27,6 +28,22 @@ void registerDashboardFeature(FeatureRegistry& registry)
                                                       if (workspace)
                                                           workspace->open(tab);
                                                   });
+                     }});
+    registry.addTab({.id = u"fixed_assets"_s,
+                     .labelKey = u"nav.fixed_assets"_s,
+                     .icon = u"inventory_2"_s,
+                     .key = TabKey{.digit = 9},
+                     .helpPath = u"closing/fixed-assets"_s,
+                     .viewName = u"FixedAssetsView"_s,
+                     .order = 800,
+                     .reloadsOnLocalChange = true,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         // A booked entry makes the workspace put a fresh register in place.
+                         QPointer<WorkspaceContext> workspace(&context);
+                         return new FixedAssetsView(api, context.company(), [workspace] {
+                             if (workspace)
+                                 workspace->reportEntryBooked();
+                         });
                      }});
     registry.addTab({.id = u"balance"_s,
                      .labelKey = u"nav.balance"_s,

@@ -3,7 +3,7 @@
 
 namespace kv {
 
-// Hands the shell the dashboard and the trial balance tabs; called once by the application's
+// Hands the shell the dashboard, fixed-asset register and trial balance tabs; called once by the application's
 // entry point.
 void registerDashboardFeature(FeatureRegistry& registry);
 

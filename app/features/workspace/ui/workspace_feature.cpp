@@ -26,14 +26,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"DraftsView"_s,
                      .order = 310,
                      .shows = TabShows::withDraftsMandate});
-    registry.addTab({.id = u"fixed_assets"_s,
-                     .labelKey = u"nav.fixed_assets"_s,
-                     .icon = u"inventory_2"_s,
-                     .key = TabKey{.digit = 9},
-                     .helpPath = u"closing/fixed-assets"_s,
-                     .viewName = u"FixedAssetsView"_s,
-                     .order = 800,
-                     .reloadsOnLocalChange = true});
     registry.addTab({.id = u"inventory"_s,
                      .labelKey = u"nav.rq_inventory"_s,
                      .icon = u"warehouse"_s,

@@ -153,6 +153,75 @@ TEST(DashboardFixedAssets, DisposalRefusesAnUnreadablePrice)
               (Json{{"date", "2026-05-04"}, {"sale_price", "1500.50"}, {"label", "Sold"}}));
 }
 
+TEST(DashboardFixedAssets, StatusesTakeTheirColourFamily)
+{
+    EXPECT_EQ(assetStatusTone(u"fully_depreciated"_s), Tone::green);
+    EXPECT_EQ(assetStatusTone(u"disposed"_s), Tone::slate);
+    EXPECT_EQ(assetStatusTone(u"active"_s), Tone::blue);
+    EXPECT_EQ(assetStatusTone(u"on_hold"_s), Tone::blue) << "a status we do not know yet";
+    EXPECT_EQ(lineStatusTone(u"booked"_s), Tone::green);
+    EXPECT_EQ(lineStatusTone(u"partial"_s), Tone::blue);
+    EXPECT_EQ(lineStatusTone(u"planned"_s), std::nullopt);
+}
+
+TEST(DashboardFixedAssets, OnlyUnbookedLinesOfAHeldAssetInACoveredYearOfferBooking)
+{
+    const std::vector<FiscalYear> years{assetYear(1, u"2024"_s, {2024, 1, 1}, {2024, 12, 31}),
+                                        assetYear(2, u"2025-26"_s, {2025, 7, 1}, {2026, 6, 30})};
+    struct Case {
+        const char* why;
+        QString assetStatus;
+        QString lineStatus;
+        int year;
+        bool offered;
+    } cases[] = {
+        {"planned", u"active"_s, u"planned"_s, 2024, true},
+        {"partial", u"active"_s, u"partial"_s, 2025, true},
+        {"booked", u"active"_s, u"booked"_s, 2024, false},
+        {"no fiscal year covers 2027", u"active"_s, u"planned"_s, 2027, false},
+        {"disposed of", u"disposed"_s, u"planned"_s, 2024, false},
+        {"written off but a year left open", u"fully_depreciated"_s, u"partial"_s, 2026, true},
+    };
+    for (const auto& c : cases) {
+        FixedAsset asset;
+        asset.status = c.assetStatus;
+        DepreciationLine line;
+        line.year = c.year;
+        line.status = c.lineStatus;
+        EXPECT_EQ(offersYearBooking(asset, line, years), c.offered) << c.why;
+    }
+}
+
+TEST(DashboardFixedAssets, PeriodBookingOffersOpenYearsAndTwelveNumbers)
+{
+    FiscalYear closed = assetYear(1, u"2024"_s, {2024, 1, 1}, {2024, 12, 31});
+    closed.isClosed = true;
+    FiscalYear quarters = assetYear(2, u"2025"_s, {2025, 1, 1}, {2025, 12, 31});
+    for (int number = 1; number <= 4; ++number) {
+        Period period;
+        period.number = number;
+        period.label = u"T%1 2025"_s.arg(number);
+        quarters.periods.push_back(period);
+    }
+    const FiscalYear next = assetYear(3, u"2026"_s, {2026, 1, 1}, {2026, 12, 31});
+    const auto open = bookableYears({closed, quarters, next});
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].id, 2);
+    EXPECT_EQ(open[1].id, 3) << "the last open year is the one offered first";
+    EXPECT_TRUE(bookableYears({closed}).empty());
+
+    const QStringList choices = periodChoices(quarters);
+    EXPECT_EQ(choices, (QStringList{u"T1 2025"_s, u"T2 2025"_s, u"T3 2025"_s, u"T4 2025"_s, u"5"_s, u"6"_s, u"7"_s,
+                                    u"8"_s, u"9"_s, u"10"_s, u"11"_s, u"12"_s}));
+}
+
+TEST(DashboardFixedAssets, ATapUnfoldsOneAssetAtATime)
+{
+    EXPECT_EQ(toggledAsset(std::nullopt, 801), 801);
+    EXPECT_EQ(toggledAsset(801, 801), std::nullopt);
+    EXPECT_EQ(toggledAsset(801, 802), 802);
+}
+
 TEST(DashboardYearEnd, AFailedStatementsLoadQuotesNoResult)
 {
     EXPECT_EQ(closingResultText(std::nullopt, NumberFormatStyle::anglo, u"en"_s), u"-"_s);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,9 +59,11 @@ bool accountOf(Database& db, std::int64_t accountId, std::int64_t companyId);
 bool thirdPartyOf(Database& db, std::int64_t thirdPartyId, std::int64_t companyId);
 bool fiscalYearOf(Database& db, std::int64_t fiscalYearId, std::int64_t companyId);
 
-// The dossier's two canned fixed assets (ids 801 and 802), one depreciation line per fiscal year: the
-// lines of closed years booked, and that of `bookedYearId` when given.
+// The dossier's canned fixed assets (ids 801 to 806), one depreciation line per year of their life
+// while held: the lines of closed years and of years before the books booked, and that of
+// `bookedYearId` when given.
 bool fixedAssetOf(std::int64_t assetId);
+std::vector<std::int64_t> fixedAssetIds();
 Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
                     std::optional<std::int64_t> bookedYearId = std::nullopt);
 

@@ -10,7 +10,7 @@
 // GET  fiscal-years/{id}/trial-balance        debit, credit and balance of every account used
 // POST fiscal-years/{id}/year-end             closes the year and makes the next one when it does not
 //                                              exist yet
-// GET  fixed-assets                           two canned assets per dossier (ids 801 and 802), then
+// GET  fixed-assets                           six canned assets per dossier (ids 801 to 806), then
 //                                              those created (workspace items "fixed_asset")
 // POST fixed-assets/{id}/dispose              {"date", "sale_price", "label"} -> {"entry", "asset"}
 // GET  fiscal-years/{id}/dashboard            key figures, VAT, months and top parties of the year,
@@ -33,6 +33,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
+#include <string_view>
+#include <tuple>
 #include <map>
 #include <string>
 #include <vector>
@@ -515,55 +518,129 @@ Json qualityReport(Database& db, std::int64_t companyId)
 
 } // namespace
 
-bool fixedAssetOf(std::int64_t assetId) { return assetId == 801 || assetId == 802; }
+namespace {
+
+// The canned register of a small Belgian firm: IT, vehicles and an office fit-out, written off
+// straight-line or degressive (twice the straight-line rate, back to straight-line once that
+// gives more), one van sold and a furniture set written off in full.
+struct AssetSample {
+    std::int64_t id;
+    const char* reference;
+    const char* name;
+    const char* category;
+    const char* acquired;
+    double cost;
+    int years;
+    const char* method;
+    const char* assetAccounts; // prefixes tried in turn, most precise first
+    const char* disposedOn = nullptr;
+    double disposalPrice = 0;
+};
+
+const AssetSample kAssetSamples[] = {
+    {801, "IMMO-2024-001", "Ordinateurs portables (4 postes)", "it_equipment", "2024-02-15", 3600.0, 3, "linear",
+     "2410"},
+    {802, "IMMO-2024-002", "Camionnette Renault Trafic 1-ABC-234", "vehicle", "2024-06-01", 24000.0, 5, "linear",
+     "2420"},
+    {803, "IMMO-2023-004", "Aménagement des bureaux, rue de Fer", "building", "2023-09-01", 42000.0, 10, "linear",
+     "2210"},
+    {804, "IMMO-2025-001", "Serveur et baie réseau", "it_equipment", "2025-01-20", 8400.0, 3, "declining", "2410"},
+    {805, "IMMO-2019-003", "Mobilier de bureau", "furniture", "2019-03-01", 5200.0, 5, "linear", "2400"},
+    {806, "IMMO-2022-002", "Voiture de société VW Passat", "vehicle", "2022-04-11", 38500.0, 5, "linear", "2420",
+     "2025-09-30", 14500.0},
+};
+
+const AssetSample* assetSample(std::int64_t assetId)
+{
+    for (const auto& sample : kAssetSamples)
+        if (sample.id == assetId)
+            return &sample;
+    return nullptr;
+}
+
+Json firstAccountRef(Database& db, std::int64_t companyId, std::initializer_list<const char*> prefixes)
+{
+    for (const char* prefix : prefixes)
+        if (Json ref = accountRef(db, companyId, prefix); !ref.is_null())
+            return ref;
+    return nullptr;
+}
+
+double cents(double amount) { return std::round(amount * 100) / 100; }
+
+} // namespace
+
+bool fixedAssetOf(std::int64_t assetId) { return assetSample(assetId) != nullptr; }
+
+std::vector<std::int64_t> fixedAssetIds()
+{
+    std::vector<std::int64_t> ids;
+    for (const auto& sample : kAssetSamples)
+        ids.push_back(sample.id);
+    return ids;
+}
 
 Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
                     std::optional<std::int64_t> bookedYearId)
 {
-    struct AssetSample {
-        const char* name;
-        const char* category;
-        const char* acquired;
-        double cost;
-        int years;
-    };
-    const AssetSample asset = assetId == 801
-                                  ? AssetSample{"Ordinateurs portables", "it_equipment", "2024-02-15", 3600.0, 3}
-                                  : AssetSample{"Camionnette", "vehicle", "2024-06-01", 24000.0, 5};
-    auto years = db.prepare(R"sql(
-        SELECT id, code, starts_on, ends_on, is_closed FROM fiscal_years WHERE company_id = ? ORDER BY starts_on;)sql");
-    years.with(companyId);
+    const AssetSample& asset = *assetSample(assetId);
+    const int firstYear = std::stoi(std::string(asset.acquired).substr(0, 4));
+    const int lastHeld = asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4)) : 9999;
+    // The dossier's fiscal years give the lines their periods and what is booked; the asset's
+    // years before the dossier's first fiscal year were booked in the books kept before it.
+    std::map<int, std::tuple<std::int64_t, std::string, std::string, bool>> years;
+    auto q = db.prepare("SELECT id, starts_on, ends_on, is_closed FROM fiscal_years WHERE company_id = ?;");
+    q.with(companyId);
+    while (q.step())
+        years[std::stoi(q.text(2).substr(0, 4))] = {q.integer(0), q.text(1), q.text(2), q.flag(3)};
+    const int firstOpen = years.empty() ? 9999 : years.begin()->first;
+
     Json lines = Json::array();
     double cumulative = 0;
-    while (years.step()) {
-        const double amount = asset.cost / asset.years;
-        cumulative += amount;
-        const bool booked = years.flag(4) || years.integer(0) == bookedYearId;
-        lines.push_back(Json{{"year", std::stoll(years.text(3).substr(0, 4))},
-                             {"period_start", years.text(2)},
-                             {"period_end", years.text(3)},
+    bool allBooked = true;
+    const double linear = asset.cost / asset.years;
+    for (int i = 0; i < asset.years && firstYear + i <= lastHeld; ++i) {
+        const int year = firstYear + i;
+        const double remaining = asset.cost - cumulative;
+        double amount = linear;
+        if (std::string_view(asset.method) == "declining")
+            amount = std::max(remaining * 2.0 / asset.years, remaining / (asset.years - i));
+        amount = cents(std::min(amount, remaining));
+        cumulative = cents(cumulative + amount);
+        const auto fiscal = years.find(year);
+        const bool inBooks = fiscal != years.end();
+        const bool booked = year < firstOpen || (inBooks && (std::get<3>(fiscal->second)
+                                                             || std::get<0>(fiscal->second) == bookedYearId));
+        // The server's first open year was started: two quarters of it booked already.
+        const bool partial = !booked && assetId == 804 && inBooks && year == 2025;
+        const double bookedAmount = booked ? amount : partial ? cents(amount / 2) : 0.0;
+        allBooked = allBooked && booked;
+        lines.push_back(Json{{"year", year},
+                             {"period_start", inBooks ? std::get<1>(fiscal->second) : std::to_string(year) + "-01-01"},
+                             {"period_end", inBooks ? std::get<2>(fiscal->second) : std::to_string(year) + "-12-31"},
                              {"amount", amount},
                              {"cumulative_amount", cumulative},
-                             {"remaining_value", asset.cost - cumulative},
-                             {"status", booked ? "booked" : "planned"},
-                             {"booked_amount", booked ? amount : 0.0}});
+                             {"remaining_value", cents(asset.cost - cumulative)},
+                             {"status", booked ? "booked" : partial ? "partial" : "planned"},
+                             {"booked_amount", bookedAmount}});
     }
+    const char* status = asset.disposedOn ? "disposed" : allBooked ? "fully_depreciated" : "active";
     return Json{{"id", assetId},
                 {"source", "manual"},
-                {"reference", "IMMO-" + std::to_string(assetId)},
+                {"reference", asset.reference},
                 {"name", asset.name},
                 {"category", asset.category},
-                {"asset_account", accountRef(db, companyId, "2")},
-                {"depreciation_account", accountRef(db, companyId, "2")},
-                {"expense_account", accountRef(db, companyId, "6")},
+                {"asset_account", firstAccountRef(db, companyId, {asset.assetAccounts, "24", "2"})},
+                {"depreciation_account", firstAccountRef(db, companyId, {"2419", "2409", "28", "2"})},
+                {"expense_account", firstAccountRef(db, companyId, {"6302", "630", "63", "6"})},
                 {"acquisition_date", asset.acquired},
                 {"acquisition_cost", asset.cost},
                 {"useful_life_years", asset.years},
-                {"method", "linear"},
-                {"status", "active"},
+                {"method", asset.method},
+                {"status", status},
                 {"lines", lines},
-                {"disposed_on", nullptr},
-                {"disposal_price", nullptr}};
+                {"disposed_on", asset.disposedOn ? Json(asset.disposedOn) : Json(nullptr)},
+                {"disposal_price", asset.disposedOn ? Json(asset.disposalPrice) : Json(nullptr)}};
 }
 
 // The dashboard's figures over the dossier's entries: the fiscal year, the whole dossier
@@ -681,8 +758,9 @@ void registerReportRoutes(Router& router, RouteContext& context)
 
     onDossier(router, context, "GET", "/fixed-assets",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  Json list = Json::array(
-                      {fixedAssetJson(db, dossier.companyId, 801), fixedAssetJson(db, dossier.companyId, 802)});
+                  Json list = Json::array();
+                  for (const auto id : fixedAssetIds())
+                      list.push_back(fixedAssetJson(db, dossier.companyId, id));
                   for (Json& asset : workspace::listItems(db, dossier.token, "fixed_asset"))
                       list.push_back(std::move(asset));
                   sendJson(res, 200, list);

@@ -1,0 +1,754 @@
+#include "features/dashboard/ui/fixed_assets_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/dashboard/logic/fixed_asset_rules.h"
+#include "features/dashboard/ui/fixed_asset_dialogs.h"
+#include "features/dashboard/ui/shown_amount.h"
+#include "kit/controls/buttons.h"
+#include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/grid/data_grid.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
+#include "kit/controls/live_results.h"
+#include "kit/controls/message_bar.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/bookkeeping.h"
+#include "services/endpoints/reports.h"
+#include "shell/shortcut_dispatcher.h"
+#include "shell/shortcut_table.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/theme.h"
+#include "theme/tones.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/formats.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace dashboard;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kDateWidth = 90;
+constexpr int kCostWidth = 110;
+constexpr int kLifeWidth = 70;
+constexpr int kMethodWidth = 100;
+constexpr int kGap = 12;
+constexpr int kStatusWidth = 136; // the longest status, in Dutch, whole
+constexpr int kFoldWidth = 26;
+constexpr int kSchedYear = 70;
+constexpr int kSchedPeriod = 200;
+constexpr int kSchedAmount = 110;
+constexpr int kSchedRemaining = 130;
+constexpr int kSchedGap = 16;
+constexpr int kScheduleIndent = 24;
+constexpr auto kSnackTime = 4s;
+
+QString codeText(const QString& prefix, const QString& code) { return Strings::of(prefix + code); }
+
+// A tone as text: drawn toward the theme's ink so that it stays readable on its own tint, on
+// the light themes as on the dark ones.
+QColor toneText(Tone tone) { return kit::mix(toneColour(tone), Palette::current().ink(), 0.4); }
+
+QString disposalText(const FixedAsset& asset)
+{
+    if (!asset.isDisposed() || !asset.disposedOn)
+        return {};
+    const Decimal price = asset.disposalPrice ? asset.disposalPrice->toDecimal() : Decimal{};
+    return Strings::of(u"assets.disposed_tooltip"_s,
+                       {{u"date"_s, dateFormat().format(*asset.disposedOn)}, {u"price"_s, shownAmount(price)}});
+}
+
+QColor tinted(const QColor& colour, double opacity)
+{
+    QColor soft = colour;
+    soft.setAlphaF(float(opacity));
+    return soft;
+}
+
+QLabel* statusChip(const QString& status)
+{
+    auto* chip = new QLabel(codeText(u"assets.status."_s, status));
+    chip->setObjectName(u"assetStatus"_s);
+    const QColor tint = toneColour(assetStatusTone(status));
+    const QColor colour = toneText(assetStatusTone(status));
+    QFont font = TextStyles::font(TextStyle::labelSmall);
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    chip->setFont(font);
+    applyStyle(chip, {StyleRule().color(colour).background(tinted(tint, 0.12)).radius(6).padding(u"2px 8px"_s)});
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return chip;
+}
+
+QLabel* cellLabel(const QString& text, TextStyle style, int width = 0, Qt::Alignment align = Qt::AlignLeft,
+                  bool semiBold = false)
+{
+    auto* label = new QLabel(text);
+    QFont font = TextStyles::font(style);
+    if (semiBold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setAlignment(align | Qt::AlignVCenter);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
+// The theme's style sheet sets label colours, so a colour of our own goes through a sheet too.
+QLabel* coloured(QLabel* label, const QColor& colour)
+{
+    setTextColour(label, colour);
+    return label;
+}
+
+QLabel* muted(QLabel* label) { return coloured(label, Palette::current().inkMuted()); }
+
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    applyStyle(line, {StyleRule().background(Palette::current().border())});
+    return line;
+}
+
+// A list row that reports a click anywhere on it.
+class TapRow : public QWidget {
+public:
+    explicit TapRow(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// The register as the data grid reads it, in the columns' order below.
+class AssetGridRows : public GridRows {
+public:
+    explicit AssetGridRows(std::vector<FixedAsset> assets) : m_assets(std::move(assets)) {}
+    int count() const override { return int(m_assets.size()); }
+    GridValue value(int row, int column) const override
+    {
+        const FixedAsset& a = m_assets[std::size_t(row)];
+        switch (column) {
+        case 0:
+            return a.name;
+        case 1:
+            return a.reference.value_or(QString());
+        case 2:
+            return codeText(u"assets.category."_s, a.category);
+        case 3:
+            return a.acquisitionDate.date();
+        case 4:
+            return a.acquisitionCost.toDecimal();
+        case 5:
+            return Decimal(a.usefulLifeYears);
+        case 6:
+            return codeText(u"assets.method."_s, a.method);
+        case 7:
+            return a.netBookValue();
+        default:
+            return a.status;
+        }
+    }
+    std::optional<QString> text(int row, int column) const override
+    {
+        if (column == 8)
+            return codeText(u"assets.status."_s, m_assets[std::size_t(row)].status);
+        return std::nullopt;
+    }
+    QString key(int row) const override { return QString::number(m_assets[std::size_t(row)].id); }
+    std::optional<GridRowStyle> style(int row) const override
+    {
+        if (!m_assets[std::size_t(row)].isDisposed())
+            return std::nullopt;
+        GridRowStyle muted;
+        muted.muted = true;
+        return muted;
+    }
+    QString tooltip(int row, int column) const override
+    {
+        return column == 8 ? disposalText(m_assets[std::size_t(row)]) : QString();
+    }
+    // The status in its own colour, as the list's chip shows it.
+    bool paintCell(QPainter* painter, const QRect& rect, int row, int column) const override
+    {
+        if (column != 8)
+            return false;
+        const QString& status = m_assets[std::size_t(row)].status;
+        QFont font = painter->font();
+        font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
+        painter->setPen(toneText(assetStatusTone(status)));
+        painter->drawText(rect.adjusted(6, 0, -6, 0), int(Qt::AlignLeft | Qt::AlignVCenter),
+                          codeText(u"assets.status."_s, status));
+        return true;
+    }
+    const FixedAsset& asset(int row) const { return m_assets[std::size_t(row)]; }
+
+private:
+    std::vector<FixedAsset> m_assets;
+};
+
+QString firstStatusError(const ApiException& e)
+{
+    const QStringList status = e.fieldMessages(u"status"_s);
+    return status.isEmpty() ? e.message : status.first();
+}
+
+} // namespace
+
+FixedAssetsView::FixedAssetsView(ApiClient& api, Company company, std::function<void()> onChanged, Clock today,
+                                 QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(company)), m_onChanged(std::move(onChanged)),
+      m_today(today ? std::move(today) : Clock([] { return QDate::currentDate(); }))
+{
+    setObjectName(u"FixedAssetsView"_s);
+    const QString token = m_company.publicToken;
+    m_query = new LiveQuery<std::vector<FixedAsset>>(
+        [&api = m_api, token]() -> QCoro::Task<std::vector<FixedAsset>> {
+            co_return co_await api.reports().fixedAssets(token);
+        },
+        {}, this);
+
+    auto* column = new QVBoxLayout(this);
+    const int margin = Spacing::page();
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(Spacing::gap());
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(Strings::of(u"assets.title"_s));
+    title->setObjectName(u"assetsTitle"_s);
+    QFont titleFont = TextStyles::font(TextStyle::titleLarge);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(u"assetsRefresh"_s);
+    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
+    refresh->setToolTip(Shortcuts::tip(Strings::of(u"common.refresh"_s), u"refresh"_s));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, &FixedAssetsView::reload);
+    header->addWidget(refresh);
+    m_periodButton = makeButton(u"assetsBookPeriod"_s, ButtonVariant::Outlined);
+    m_periodButton->setText(Strings::of(u"assets.book_period"_s));
+    m_periodButton->setIcon(makeIcon(icon::eventRepeat, PaletteRole::accent));
+    connect(m_periodButton, &QPushButton::clicked, this,
+            [this] { start([this] { return bookPeriod(); }, u"fixed assets period"_s); });
+    header->addWidget(m_periodButton);
+    const QString newText = Strings::of(u"assets.new"_s);
+    auto* add = new PrimaryButton(
+        newText, [this] { start([this] { return create(); }, u"fixed assets create"_s); },
+        makeIcon(icon::add, PaletteRole::onAccent));
+    add->setObjectName(u"assetsNew"_s);
+    add->setToolTip(Shortcuts::tip(newText, u"create"_s));
+    header->addWidget(add);
+    column->addLayout(header);
+
+    auto* results = new LiveResults<std::vector<FixedAsset>>(
+        m_query, [this](const std::vector<FixedAsset>& assets) { return buildList(assets); }, [this] { reload(); });
+    results->setObjectName(u"assetsResults"_s);
+    column->addWidget(results, 1);
+
+    m_shortcuts = new ShortcutScope(
+        this, {{u"refresh"_s, [this] { reload(); }},
+               {u"create"_s, [this] { start([this] { return create(); }, u"fixed assets create"_s); }}});
+    m_query->run();
+}
+
+FixedAssetsView::~FixedAssetsView() { m_query->dispose(); }
+
+void FixedAssetsView::start(std::function<QCoro::Task<void>()> action, const QString& what)
+{
+    QPointer<FixedAssetsView> self(this);
+    launch(
+        [self, action = std::move(action)]() -> QCoro::Task<void> {
+            if (self)
+                co_await action();
+        },
+        what);
+}
+
+void FixedAssetsView::reload()
+{
+    // A change made from an open schedule closes it: the reloaded asset is another record.
+    if (Navigator* navigator = Navigator::of(this); navigator && m_scheduleOpen)
+        navigator->pop();
+    m_query->run();
+}
+
+void FixedAssetsView::toggle(std::int64_t assetId)
+{
+    m_expanded = toggledAsset(m_expanded, assetId);
+    refill();
+}
+
+void FixedAssetsView::updateHeader() { m_periodButton->setEnabled(!m_periodRunning); }
+
+QWidget* FixedAssetsView::buildList(const std::vector<FixedAsset>& assets)
+{
+    if (assets.empty()) {
+        auto* empty = cellLabel(Strings::of(u"assets.empty"_s), TextStyle::bodyMedium, 0, Qt::AlignHCenter);
+        empty->setObjectName(u"assetsEmpty"_s);
+        return muted(empty);
+    }
+    if (AppPreferences::instance().current().gridMode)
+        return buildGrid(assets);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"assetsList"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    body->setObjectName(u"assetsCard"_s);
+    body->setAttribute(Qt::WA_StyledBackground);
+    applyStyle(body, {StyleRule(u"QWidget#assetsCard"_s)
+                          .background(Palette::current().surface())
+                          .border(Palette::current().border())
+                          .radius(12)});
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    scroll->setWidget(body);
+    m_rows = rows;
+    refill();
+    return scroll;
+}
+
+QWidget* FixedAssetsView::buildGrid(const std::vector<FixedAsset>& assets)
+{
+    m_rows = nullptr;
+    auto* grid = new DataGrid;
+    grid->setObjectName(u"assetsGrid"_s);
+    grid->setGridId(u"fixed_assets"_s);
+    const auto column = [](const QString& key, const QString& label, GridColumnKind kind, double width,
+                           bool total = false) {
+        GridColumn c = GridColumn::titled(key, label, kind, width);
+        c.total = total;
+        return c;
+    };
+    grid->setColumns({column(u"name"_s, u"grid.col.name"_s, GridColumnKind::text, 240),
+                      column(u"reference"_s, u"grid.col.reference"_s, GridColumnKind::text, 110),
+                      column(u"category"_s, u"grid.col.category"_s, GridColumnKind::text, 150),
+                      column(u"date"_s, u"grid.col.date"_s, GridColumnKind::date, 92),
+                      column(u"cost"_s, u"grid.col.cost"_s, GridColumnKind::amount, 120, true),
+                      column(u"years"_s, u"grid.col.years"_s, GridColumnKind::number, 64),
+                      column(u"method"_s, u"grid.col.method"_s, GridColumnKind::text, 110),
+                      column(u"net_value"_s, u"grid.col.net_value"_s, GridColumnKind::amount, 120, true),
+                      column(u"status"_s, u"grid.col.status"_s, GridColumnKind::status, 120)});
+    auto rows = std::make_shared<AssetGridRows>(assets);
+    grid->setRows(rows);
+    grid->setActionsWidth(36);
+    const auto open = [this, rows](int row) {
+        const FixedAsset asset = rows->asset(row);
+        start([this, asset] { return openSchedule(asset); }, u"fixed asset schedule"_s);
+    };
+    grid->callbacks().onOpen = open;
+    grid->callbacks().actions = [open](int row) {
+        GridRowAction action;
+        action.icon = makeIcon(icon::openInNew, PaletteRole::inkMuted);
+        action.tooltip = Strings::of(u"grid.open"_s);
+        action.trigger = [open, row] { open(row); };
+        return QList<GridRowAction>{action};
+    };
+    updateHeader();
+    return grid;
+}
+
+QCoro::Task<void> FixedAssetsView::openSchedule(FixedAsset asset)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || m_scheduleOpen)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    auto* dialog = new WideAlertDialog;
+    dialog->setObjectName(u"assetScheduleDialog"_s);
+    auto* content = new QWidget;
+    content->setMaximumWidth(900);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    auto* name = new ElidedLabel(asset.name);
+    name->setFont(TextStyles::font(TextStyle::titleMedium));
+    head->addWidget(name, 1);
+    head->addWidget(statusChip(asset.status));
+    auto* close = new QToolButton;
+    close->setObjectName(u"assetScheduleClose"_s);
+    close->setAutoRaise(true);
+    close->setIcon(makeIcon(icon::close, PaletteRole::inkMuted));
+    connect(close, &QToolButton::clicked, dialog, [dialog] { dialog->finish(std::nullopt); });
+    head->addWidget(close);
+    column->addLayout(head);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(schedule(asset));
+    column->addWidget(scroll, 1);
+    dialog->setContent(content);
+    m_scheduleOpen = true;
+    DialogOptions options;
+    options.name = u"fixed-asset-schedule"_s;
+    co_await navigator->showDialog(dialog, options);
+    if (self)
+        m_scheduleOpen = false;
+}
+
+void FixedAssetsView::refill()
+{
+    if (!m_rows || !m_query->value())
+        return;
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        // The tapped row may be the one going: it leaves once its click has been handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto* head = new QWidget;
+    auto* line = new QHBoxLayout(head);
+    line->setContentsMargins(16, 10, 16, 10);
+    line->setSpacing(8);
+    const auto headCell = [&](const QString& key, int width, Qt::Alignment align, int stretch = 0) {
+        auto* label = muted(cellLabel(Strings::of(key), TextStyle::labelSmall, width, align));
+        line->addWidget(label, stretch);
+    };
+    headCell(u"assets.col_name"_s, 0, Qt::AlignLeft, 4);
+    headCell(u"assets.col_category"_s, 0, Qt::AlignLeft, 2);
+    headCell(u"assets.col_date"_s, kDateWidth, Qt::AlignLeft);
+    headCell(u"assets.col_cost"_s, kCostWidth, Qt::AlignRight);
+    headCell(u"assets.col_years"_s, kLifeWidth, Qt::AlignRight);
+    headCell(u"assets.col_method"_s, kMethodWidth, Qt::AlignLeft);
+    headCell(u"assets.col_net_value"_s, kCostWidth, Qt::AlignRight);
+    line->addSpacing(kGap);
+    headCell(u"assets.col_status"_s, kStatusWidth, Qt::AlignLeft);
+    line->addSpacing(kFoldWidth);
+    m_rows->addWidget(head);
+    m_rows->addWidget(divider());
+    for (const FixedAsset& asset : *m_query->value()) {
+        m_rows->addWidget(row(asset));
+        if (m_expanded == asset.id)
+            m_rows->addWidget(schedule(asset));
+        m_rows->addWidget(divider());
+    }
+    m_rows->addStretch(1);
+    updateHeader();
+    qCDebug(lcUi).noquote() << "fixed assets shown" << m_query->value()->size() << "unfolded"
+                            << (m_expanded ? QString::number(*m_expanded) : u"none"_s);
+}
+
+QWidget* FixedAssetsView::row(const FixedAsset& asset)
+{
+    const std::int64_t id = asset.id;
+    auto* row = new TapRow([this, id] { toggle(id); });
+    row->setObjectName(u"assetRow-%1"_s.arg(id));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 8, 16, 8);
+    line->setSpacing(8);
+
+    auto* nameBox = new QWidget;
+    auto* names = new QVBoxLayout(nameBox);
+    names->setContentsMargins(0, 0, 0, 0);
+    names->setSpacing(2);
+    auto* name = new ElidedLabel(asset.name);
+    name->setFont(TextStyles::font(TextStyle::bodyMedium));
+    names->addWidget(name);
+    QStringList second;
+    if (asset.reference && !asset.reference->isEmpty())
+        second << *asset.reference;
+    if (asset.source == u"brevalund")
+        second << Strings::of(u"assets.source_brevalund"_s);
+    names->addWidget(muted(cellLabel(second.join(u" · "_s), TextStyle::bodySmall)));
+    line->addWidget(nameBox, 4);
+    line->addWidget(cellLabel(codeText(u"assets.category."_s, asset.category), TextStyle::bodySmall), 2);
+    line->addWidget(cellLabel(dateFormat().format(asset.acquisitionDate), TextStyle::amount, kDateWidth));
+    line->addWidget(
+        cellLabel(shownAmount(asset.acquisitionCost.toDecimal()), TextStyle::amount, kCostWidth, Qt::AlignRight));
+    line->addWidget(cellLabel(Strings::of(u"assets.years"_s, {{u"n"_s, QString::number(asset.usefulLifeYears)}}),
+                              TextStyle::amount, kLifeWidth, Qt::AlignRight));
+    line->addWidget(cellLabel(codeText(u"assets.method."_s, asset.method), TextStyle::bodySmall, kMethodWidth));
+    auto* net = cellLabel(shownAmount(asset.netBookValue()), TextStyle::amount, kCostWidth, Qt::AlignRight, true);
+    net->setObjectName(u"assetNetValue"_s);
+    line->addWidget(net);
+    line->addSpacing(kGap);
+    auto* statusBox = new QWidget;
+    statusBox->setFixedWidth(kStatusWidth);
+    auto* statusLine = new QHBoxLayout(statusBox);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    auto* chip = statusChip(asset.status);
+    chip->setToolTip(disposalText(asset));
+    statusLine->addWidget(chip);
+    statusLine->addStretch(1);
+    line->addWidget(statusBox);
+    auto* fold = new QLabel;
+    fold->setFixedWidth(kFoldWidth);
+    fold->setPixmap(makeIcon(m_expanded == id ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted)
+                        .pixmap(18, 18));
+    line->addWidget(fold);
+    return row;
+}
+
+QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
+{
+    const bool busy = m_busy == asset.id;
+    const Palette& palette = Palette::current();
+    auto* panel = new QWidget;
+    panel->setObjectName(u"assetSchedule-%1"_s.arg(asset.id));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    applyStyle(panel, {StyleRule(u"QWidget#"_s + panel->objectName()).background(palette.surfaceAlt())});
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(16 + kScheduleIndent, 10, 16, 12);
+    column->setSpacing(6);
+
+    const auto number = [](const std::optional<AccountRef>& account) {
+        return account && !account->number.isEmpty() ? account->number : u"-"_s;
+    };
+    column->addWidget(muted(cellLabel(Strings::of(u"assets.accounts"_s, {{u"asset"_s, number(asset.assetAccount)},
+                                                                         {u"dep"_s, number(asset.depreciationAccount)},
+                                                                         {u"exp"_s, number(asset.expenseAccount)}}),
+                                      TextStyle::bodySmall)));
+
+    auto* actions = new QHBoxLayout;
+    const QString disposed = disposalText(asset);
+    if (!disposed.isEmpty()) {
+        const QColor slate = toneColour(Tone::slate);
+        auto* pill = new QLabel(disposed);
+        pill->setObjectName(u"assetDisposedPill"_s);
+        QFont font = TextStyles::font(TextStyle::bodySmall);
+        font.setWeight(QFont::DemiBold);
+        pill->setFont(font);
+        applyStyle(pill, {StyleRule()
+                              .color(toneText(Tone::slate))
+                              .background(tinted(slate, 0.12))
+                              .radius(8)
+                              .padding(u"4px 10px"_s)});
+        actions->addWidget(pill);
+    }
+    actions->addStretch(1);
+    if (!asset.isDisposed()) {
+        auto* dispose = makeButton(u"assetDispose"_s, ButtonVariant::Text);
+        const QColor amber = toneText(Tone::amber);
+        dispose->setText(Strings::of(u"assets.dispose"_s));
+        dispose->setIcon(makeIcon(icon::exitToApp, amber));
+        setTextColour(dispose, amber);
+        dispose->setEnabled(!busy);
+        connect(dispose, &QPushButton::clicked, this,
+                [this, asset] { start([this, asset] { return this->dispose(asset); }, u"fixed asset disposal"_s); });
+        actions->addWidget(dispose);
+    }
+    column->addLayout(actions);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(0);
+    head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_year"_s), TextStyle::labelSmall, kSchedYear)));
+    head->addWidget(
+        muted(cellLabel(Strings::of(u"assets.start_date"_s) + u" → "_s, TextStyle::labelSmall, kSchedPeriod)));
+    head->addWidget(muted(
+        cellLabel(Strings::of(u"assets.sched_amount"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
+    head->addWidget(muted(
+        cellLabel(Strings::of(u"assets.sched_cumulative"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
+    head->addWidget(muted(
+        cellLabel(Strings::of(u"assets.sched_remaining"_s), TextStyle::labelSmall, kSchedRemaining, Qt::AlignRight)));
+    head->addSpacing(kSchedGap);
+    head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_status"_s), TextStyle::labelSmall)), 1);
+    column->addLayout(head);
+    column->addWidget(divider());
+
+    for (const DepreciationLine& entry : asset.lines) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(0);
+        line->addWidget(cellLabel(QString::number(entry.year), TextStyle::amount, kSchedYear));
+        line->addWidget(cellLabel(dateFormat().format(entry.periodStart) + u" → "_s + dateFormat().format(entry.periodEnd),
+                                  TextStyle::bodySmall, kSchedPeriod));
+        line->addWidget(
+            cellLabel(shownAmount(entry.amount.toDecimal()), TextStyle::amount, kSchedAmount, Qt::AlignRight));
+        line->addWidget(
+            cellLabel(shownAmount(entry.cumulativeAmount.toDecimal()), TextStyle::amount, kSchedAmount, Qt::AlignRight));
+        line->addWidget(
+            cellLabel(shownAmount(entry.remainingValue.toDecimal()), TextStyle::amount, kSchedRemaining, Qt::AlignRight));
+        line->addSpacing(kSchedGap);
+        const QString statusText =
+            entry.status == u"partial"
+                ? Strings::of(u"assets.sched.partial"_s, {{u"booked"_s, shownAmount(entry.bookedAmount.toDecimal())},
+                                                          {u"total"_s, shownAmount(entry.amount.toDecimal())}})
+                : codeText(u"assets.sched."_s, entry.status);
+        auto* status = cellLabel(statusText, TextStyle::bodySmall);
+        status->setObjectName(u"scheduleStatus-%1"_s.arg(entry.year));
+        if (const auto tone = lineStatusTone(entry.status))
+            coloured(status, toneText(*tone));
+        else
+            muted(status);
+        line->addWidget(status, 1);
+        if (offersYearBooking(asset, entry, m_company.fiscalYears)) {
+            auto* book = makeButton(u"assetBookYear-%1"_s.arg(entry.year), ButtonVariant::Text);
+            book->setText(Strings::of(u"assets.book_year"_s, {{u"year"_s, QString::number(entry.year)}}));
+            book->setIcon(makeIcon(icon::check, PaletteRole::accent));
+            book->setEnabled(!busy);
+            connect(book, &QPushButton::clicked, this, [this, asset, entry] {
+                start([this, asset, entry] { return bookYear(asset, entry); }, u"fixed asset year"_s);
+            });
+            line->addWidget(book);
+        }
+        column->addLayout(line);
+    }
+    return panel;
+}
+
+QCoro::Task<void> FixedAssetsView::create()
+{
+    QPointer<FixedAssetsView> self(this);
+    const bool created = co_await showNewFixedAssetDialog(this, m_api, m_company.publicToken, m_today());
+    if (self && created)
+        reload();
+}
+
+QCoro::Task<void> FixedAssetsView::bookYear(FixedAsset asset, DepreciationLine line)
+{
+    const auto year = fiscalYearFor(m_company.fiscalYears, int(line.year));
+    if (!year)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    m_busy = asset.id;
+    refill();
+    std::optional<QString> failure;
+    try {
+        co_await m_api.bookkeeping().bookDepreciation(m_company.publicToken, asset.id, year->id);
+    } catch (const ApiException& e) {
+        failure = e.message;
+    } catch (const std::exception& e) {
+        // An answer that cannot be read must still free the asset's buttons.
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_busy.reset();
+    if (failure) {
+        MessageBar::show(this, *failure, kNeutralBarColour, kSnackTime);
+        refill();
+        co_return;
+    }
+    MessageBar::show(this, Strings::of(u"assets.booked_snack"_s, {{u"year"_s, QString::number(line.year)}}),
+                     kSavedBarColour, kSnackTime);
+    m_onChanged();
+    if (self)
+        reload();
+}
+
+QCoro::Task<void> FixedAssetsView::bookPeriod()
+{
+    const std::vector<FiscalYear> years = bookableYears(m_company.fiscalYears);
+    if (years.empty() || m_periodRunning)
+        co_return;
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    auto* dialog = new PeriodBookingDialog(years, m_today());
+    const std::shared_ptr<const PeriodChoice> chosen = dialog->choice();
+    DialogOptions options;
+    options.name = u"period-depreciation"_s;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    if (!self || !answer || !answer->toBool())
+        co_return;
+    const PeriodChoice choice = *chosen;
+    m_periodRunning = true;
+    updateHeader();
+    std::optional<PeriodBookingResult> result;
+    QString failure;
+    try {
+        result = co_await m_api.bookkeeping().bookDepreciationPeriod(m_company.publicToken, choice.year.id,
+                                                                     choice.number);
+    } catch (const ApiException& e) {
+        failure = firstStatusError(e);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_periodRunning = false;
+    updateHeader();
+    if (!result) {
+        MessageBar::show(this, failure, kErrorBarColour, kSnackTime);
+        co_return;
+    }
+    if (!result->entry) {
+        MessageBar::show(this, Strings::of(u"assets.book_period_nothing"_s, {{u"period"_s, result->period}}),
+                         kNeutralBarColour, kSnackTime);
+    } else {
+        MessageBar::show(this,
+                         Strings::of(u"assets.book_period_done"_s,
+                                     {{u"period"_s, result->period}, {u"ref"_s, result->entry->reference}}),
+                         kSavedBarColour, kSnackTime);
+        m_onChanged();
+    }
+    if (self)
+        reload();
+}
+
+QCoro::Task<void> FixedAssetsView::dispose(FixedAsset asset)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<FixedAssetsView> self(this);
+    auto* dialog = new DisposalDialog(asset, m_today());
+    const std::shared_ptr<const std::optional<DisposalChoice>> chosen = dialog->choice();
+    DialogOptions options;
+    options.name = u"fixed-asset-disposal"_s;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    if (!self || !answer || !answer->toBool() || !chosen->has_value())
+        co_return;
+    const DisposalChoice choice = **chosen;
+    m_busy = asset.id;
+    refill();
+    std::optional<DisposalResult> result;
+    QString failure;
+    try {
+        result = co_await m_api.reports().disposeFixedAsset(m_company.publicToken, asset.id, choice.date, choice.label,
+                                                            choice.price);
+    } catch (const ApiException& e) {
+        failure = firstStatusError(e);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_busy.reset();
+    if (!result) {
+        MessageBar::show(this, failure, kErrorBarColour, kSnackTime);
+        refill();
+        co_return;
+    }
+    MessageBar::show(this,
+                     Strings::of(u"assets.disposed_done"_s, {{u"name"_s, asset.name}, {u"ref"_s, result->entry.reference}}),
+                     kSavedBarColour, kSnackTime);
+    m_onChanged();
+    if (self)
+        reload();
+}
+
+} // namespace kv
