@@ -18,6 +18,7 @@
 #include "features/dashboard/logic/annual_accounts_rules.h"
 #include "features/dashboard/logic/year_end_rules.h"
 #include "features/third_parties/logic/third_party_entries.h"
+#include "kit/controls/status_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
@@ -95,15 +96,6 @@ QFrame* annualCard(const QString& name)
                            .border(Palette::current().border())
                            .radius(Radii::card)});
     return frame;
-}
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setObjectName(u"annualDivider"_s);
-    applyStyle(line, {StyleRule(u"QFrame#annualDivider"_s).background(Palette::current().border())});
-    return line;
 }
 
 QWidget* centred(QWidget* child)
@@ -467,7 +459,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
         inner->addLayout(grid);
         inner->addStretch(1);
         headers(grid, 0);
-        grid->addWidget(divider(), 1, 0, 1, 4);
+        grid->addWidget(new Hairline, 1, 0, 1, 4);
         return card;
     };
     const auto amountLabel = [&](const QString& text, bool bold, bool muted, std::optional<QColor> colour = {}) {
@@ -496,7 +488,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
             grid->addWidget(amountLabel(statementAmount(line.previousAmount, true), line.group, true), row, 3);
             ++row;
         }
-        grid->addWidget(divider(), row++, 0, 1, 4);
+        grid->addWidget(new Hairline, row++, 0, 1, 4);
         grid->addWidget(annualText(Strings::of(totalKey), TextStyle::bodyLarge, std::nullopt, QFont::Bold), row, 0, 1,
                         2);
         auto* totalLabel = amountLabel(shownAmount(total.toDecimal()), true, false);
@@ -1107,7 +1099,7 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
     bool first = true;
     for (const JournalEntry& entry : entries) {
         if (!first)
-            rows->addWidget(divider());
+            rows->addWidget(new Hairline);
         first = false;
         auto* row = new ClickableCard([this, entry] {
             QPointer<AnnualAccountsView> self(this);

@@ -12,6 +12,7 @@
 #include "features/dashboard/logic/fixed_asset_rules.h"
 #include "features/dashboard/ui/fixed_asset_dialogs.h"
 #include "features/dashboard/ui/shown_amount.h"
+#include "kit/controls/status_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/grid/data_grid.h"
@@ -121,14 +122,6 @@ QLabel* coloured(QLabel* label, const QColor& colour)
 }
 
 QLabel* muted(QLabel* label) { return coloured(label, Palette::current().inkMuted()); }
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    applyStyle(line, {StyleRule().background(Palette::current().border())});
-    return line;
-}
 
 // A list row that reports a click anywhere on it.
 class TapRow : public QWidget {
@@ -448,12 +441,12 @@ void FixedAssetsView::refill()
     headCell(u"assets.col_status"_s, kStatusWidth, Qt::AlignLeft);
     line->addSpacing(kFoldWidth);
     m_rows->addWidget(head);
-    m_rows->addWidget(divider());
+    m_rows->addWidget(new Hairline);
     for (const FixedAsset& asset : *m_query->value()) {
         m_rows->addWidget(row(asset));
         if (m_expanded == asset.id)
             m_rows->addWidget(schedule(asset));
-        m_rows->addWidget(divider());
+        m_rows->addWidget(new Hairline);
     }
     m_rows->addStretch(1);
     updateHeader();
@@ -576,7 +569,7 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
     head->addSpacing(kSchedGap);
     head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_status"_s), TextStyle::labelSmall)), 1);
     column->addLayout(head);
-    column->addWidget(divider());
+    column->addWidget(new Hairline);
 
     for (const DepreciationLine& entry : asset.lines) {
         auto* line = new QHBoxLayout;
