@@ -2,7 +2,9 @@
 
 #include <QPointer>
 
+#include "features/vat/ui/peppol_view.h"
 #include "features/vat/ui/vat_view.h"
+#include "session/session.h"
 #include "shell/workspace_context.h"
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,15 @@ void registerVatFeature(FeatureRegistry& registry)
                                  workspace->reportEntryBooked();
                          });
                      }});
+    // The workspace lists the Peppol tab; its view is the registration screen.
+    registry.addTabView(u"peppol"_s, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        QPointer<WorkspaceContext> workspace(&context);
+        return new PeppolView(api, context.company(), Session::zoneOf(context.scope().session),
+                              [workspace](const QString& tab) {
+                                  if (workspace)
+                                      workspace->open(tab);
+                              });
+    });
 }
 
 } // namespace kv
