@@ -46,24 +46,7 @@ namespace {
 constexpr std::chrono::milliseconds kCopiedTime{3000};
 constexpr std::chrono::milliseconds kRowTipDelay{600};
 
-QString t(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
-
-QLabel* muted(const QString& text, TextStyle style = TextStyle::bodySmall)
-{
-    auto* label = vatLabel(text, style);
-    setTextColour(label, vatMutedInk());
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* mono(const QString& text, int pixelSize)
-{
-    auto* label = vatLabel(text, TextStyle::amount);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    return label;
-}
+QString ptx(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
 
 // The glyph: a ring open on the right with a stem and a dot, the network's "p" reduced to its
 // shape, drawn into `box`.
@@ -93,6 +76,23 @@ void paintRed(QPushButton* button)
 }
 
 } // namespace
+
+QLabel* peppolMuted(const QString& text, TextStyle style)
+{
+    auto* label = vatLabel(text, style);
+    setTextColour(label, vatMutedInk());
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* peppolMono(const QString& text, int pixelSize)
+{
+    auto* label = vatLabel(text, TextStyle::amount);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    return label;
+}
 
 QLabel* iconLabel(QStringView name, const QColor& colour, int size)
 {
@@ -141,11 +141,11 @@ PeppolCopyButton::PeppolCopyButton(QString text, QWidget* parent) : QToolButton(
     setAutoRaise(true);
     setIcon(makeIcon(u"content_copy", vatMutedInk()));
     setIconSize(QSize(16, 16));
-    setToolTip(t(u"peppol.copy"_s));
+    setToolTip(ptx(u"peppol.copy"_s));
     connect(this, &QToolButton::clicked, this, [this] {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(m_text);
-        MessageBar::show(this, t(u"peppol.copied"_s), kSavedBarColour, kCopiedTime);
+        MessageBar::show(this, ptx(u"peppol.copied"_s), kSavedBarColour, kCopiedTime);
     });
 }
 
@@ -174,10 +174,10 @@ PeppolAccessPointRows::PeppolAccessPointRows(const PeppolAccessPoint& point, QWi
             continue;
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
-        auto* label = muted(t(u"peppol.access_point."_s + QString::fromLatin1(r.field)));
+        auto* label = peppolMuted(ptx(u"peppol.access_point."_s + QString::fromLatin1(r.field)));
         label->setFixedWidth(150);
         label->setWordWrap(false);
-        QLabel* value = r.mono ? mono(*r.value, 12) : vatLabel(*r.value, TextStyle::bodyMedium);
+        QLabel* value = r.mono ? peppolMono(*r.value, 12) : vatLabel(*r.value, TextStyle::bodyMedium);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         row->addWidget(label, 0, Qt::AlignTop);
@@ -218,7 +218,7 @@ PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& 
         return row;
     };
     const auto head = [](const char* column) {
-        auto* label = muted(t(u"peppol.col."_s + QString::fromLatin1(column)), TextStyle::labelSmall);
+        auto* label = peppolMuted(ptx(u"peppol.col."_s + QString::fromLatin1(column)), TextStyle::labelSmall);
         label->setWordWrap(false);
         return label;
     };
@@ -243,7 +243,7 @@ PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& 
             holder->addWidget(new StatusBadge(*type.family, toneColour(Tone::blue)));
             holder->addStretch(1);
         }
-        QWidget* row = line(name, family, muted(type.description.value_or(QString())), new PeppolCopyButton(type.id));
+        QWidget* row = line(name, family, peppolMuted(type.description.value_or(QString())), new PeppolCopyButton(type.id));
         row->setObjectName(u"peppolDocumentRow"_s);
         const QString full = type.id;
         new DelayedTip(row, kRowTipDelay, [full] { return full; });
@@ -262,13 +262,13 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
     const QColor tone = toneColour(result.registered ? Tone::green : Tone::slate);
-    auto* badge = new StatusBadge(t(result.registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s),
+    auto* badge = new StatusBadge(ptx(result.registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s),
                                   tone,
                                   makeIcon(result.registered ? u"check_circle_outline" : u"remove_circle_outline", tone));
     badge->setObjectName(u"peppolLookupBadge"_s);
     first->addWidget(badge);
     if (result.identifier && !result.identifier->isEmpty()) {
-        auto* id = mono(*result.identifier, 13);
+        auto* id = peppolMono(*result.identifier, 13);
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);
         first->addWidget(id);
         first->addWidget(new PeppolCopyButton(*result.identifier));
@@ -277,12 +277,12 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
     layout->addLayout(first);
     if (result.accessPoint && peppolAccessPointHasValue(*result.accessPoint)) {
         layout->addSpacing(6);
-        layout->addWidget(vatWeighted(vatLabel(t(u"peppol.lookup_access_point"_s), TextStyle::labelLarge), QFont::Bold));
+        layout->addWidget(vatWeighted(vatLabel(ptx(u"peppol.lookup_access_point"_s), TextStyle::labelLarge), QFont::Bold));
         layout->addWidget(new PeppolAccessPointRows(*result.accessPoint));
     }
     if (!result.documentTypes.isEmpty()) {
         layout->addSpacing(6);
-        layout->addWidget(vatWeighted(vatLabel(t(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
+        layout->addWidget(vatWeighted(vatLabel(ptx(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
         auto* chips = new QWidget;
         auto* flow = new FlowLayout(6, chips, 6);
         for (const QString& id : result.documentTypes)
@@ -291,14 +291,14 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
     }
     QStringList footer;
     if (result.checkedAt && result.checkedAt->isValid())
-        footer << t(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*result.checkedAt)}});
+        footer << ptx(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*result.checkedAt)}});
     if (result.source && !result.source->isEmpty())
-        footer << t(u"peppol.lookup_source"_s, {{u"source"_s, t(u"peppol.source."_s + *result.source)}});
+        footer << ptx(u"peppol.lookup_source"_s, {{u"source"_s, ptx(u"peppol.source."_s + *result.source)}});
     if (!footer.isEmpty() && result.stale)
-        footer << t(u"peppol.stale"_s);
+        footer << ptx(u"peppol.stale"_s);
     if (!footer.isEmpty()) {
         layout->addSpacing(4);
-        auto* text = muted(footer.join(u" · "_s));
+        auto* text = peppolMuted(footer.join(u" · "_s));
         text->setObjectName(u"peppolLookupFooter"_s);
         layout->addWidget(text);
     }
@@ -325,17 +325,17 @@ PeppolLogRow::PeppolLogRow(const PeppolApiLog& log, const QString& zone, QWidget
     uri->setFont(f);
     uri->setToolTip(log.uri);
     row->addWidget(uri, 1);
-    auto* status = new StatusBadge(log.status ? QString::number(*log.status) : t(u"peppol.logs_no_status"_s),
+    auto* status = new StatusBadge(log.status ? QString::number(*log.status) : ptx(u"peppol.logs_no_status"_s),
                                    toneColour(peppolLogTone(log.status)), {}, true);
     status->setObjectName(u"peppolLogStatus"_s);
     row->addWidget(status);
     auto* duration =
-        mono(log.durationMs ? t(u"peppol.logs_duration"_s, {{u"ms"_s, QString::number(*log.durationMs)}}) : QString(), 12);
+        peppolMono(log.durationMs ? ptx(u"peppol.logs_duration"_s, {{u"ms"_s, QString::number(*log.durationMs)}}) : QString(), 12);
     duration->setFixedWidth(72);
     duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColour(duration, vatMutedInk());
     row->addWidget(duration);
-    auto* at = muted(log.createdAt && log.createdAt->isValid() ? dateTimeFormat(zone).format(*log.createdAt) : QString());
+    auto* at = peppolMuted(log.createdAt && log.createdAt->isValid() ? dateTimeFormat(zone).format(*log.createdAt) : QString());
     at->setWordWrap(false);
     at->setFixedWidth(118);
     at->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -353,29 +353,27 @@ PeppolLogRow::PeppolLogRow(const PeppolApiLog& log, const QString& zone, QWidget
 
 // ---- dialogs -----------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget* context, Company company,
-                                                                        PeppolStatus shown,
-                                                                        std::optional<QString> userEmail)
+namespace {
+
+// Built outside the coroutines that show them: their frames keep no arrays of records.
+AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, const std::optional<QString>& userEmail,
+                            const std::shared_ptr<std::optional<PeppolRegisterInput>>& accepted)
 {
-    Navigator* navigator = Navigator::of(context);
-    if (!navigator)
-        co_return std::nullopt;
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"peppolRegisterDialog"_s);
     dialog->setTone(DialogTone::neutral);
     dialog->setIcon(peppolIcon(22, peppolRegisteredColour()));
-    dialog->setTitle(t(u"peppol.register_title"_s));
-    dialog->setScrollable(true);
+    dialog->setTitle(ptx(u"peppol.register_title"_s));
 
     auto* content = new QWidget;
     content->setFixedWidth(540);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto* intro = vatLabel(t(u"peppol.register_intro"_s), TextStyle::bodyMedium);
+    auto* intro = vatLabel(ptx(u"peppol.register_intro"_s), TextStyle::bodyMedium);
     intro->setWordWrap(true);
     layout->addWidget(intro);
-    const QString none = t(u"common.none_option"_s);
+    const QString none = ptx(u"common.none_option"_s);
     const QString identifier =
         shown.participantId.value_or(plannedParticipantId(company).value_or(QString()));
     const struct {
@@ -388,10 +386,10 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
                  {"peppol.register_address", company.address.value_or(QString()), false}};
     for (const auto& f : facts) {
         auto* row = new QHBoxLayout;
-        auto* label = muted(t(QString::fromLatin1(f.key)), TextStyle::bodyMedium);
+        auto* label = peppolMuted(ptx(QString::fromLatin1(f.key)), TextStyle::bodyMedium);
         label->setFixedWidth(170);
         QLabel* value = f.strong && !f.value.isEmpty()
-                            ? vatWeighted(mono(f.value, 13), QFont::DemiBold)
+                            ? vatWeighted(peppolMono(f.value, 13), QFont::DemiBold)
                             : vatLabel(f.value.isEmpty() ? none : f.value, TextStyle::bodyMedium);
         if (f.strong)
             value->setObjectName(u"peppolPlannedId"_s);
@@ -400,7 +398,7 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
         row->addWidget(value, 1);
         layout->addLayout(row);
     }
-    auto* emailLabel = vatLabel(t(u"peppol.register_email"_s) + u" *"_s, TextStyle::labelMedium);
+    auto* emailLabel = vatLabel(ptx(u"peppol.register_email"_s) + u" *"_s, TextStyle::labelMedium);
     auto* email = new QLineEdit(findSetting(company.settings, "email").value_or(userEmail.value_or(QString())));
     email->setObjectName(u"peppolRegisterEmail"_s);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -412,7 +410,7 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
         emailError->hide();
         markInvalid(email, false);
     });
-    auto* phoneLabel = vatLabel(t(u"peppol.register_phone"_s), TextStyle::labelMedium);
+    auto* phoneLabel = vatLabel(ptx(u"peppol.register_phone"_s), TextStyle::labelMedium);
     auto* phone = new QLineEdit(findSetting(company.settings, "phone").value_or(QString()));
     phone->setObjectName(u"peppolRegisterPhone"_s);
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -427,13 +425,13 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
     for (const QString& name : kPeppolRegisterOptions)
         (*options)[name.toStdString()] = false;
     auto* advanced = makeButton(u"peppolRegisterAdvanced"_s, ButtonVariant::Text);
-    advanced->setText(t(u"peppol.register_advanced"_s));
+    advanced->setText(ptx(u"peppol.register_advanced"_s));
     advanced->setIcon(makeIcon(u"expand_more", PaletteRole::ink));
     auto* optionBox = new QWidget;
     auto* optionLayout = new QVBoxLayout(optionBox);
     optionLayout->setContentsMargins(0, 0, 0, 0);
     for (const QString& name : kPeppolRegisterOptions) {
-        auto* tile = new SwitchTile(t(u"peppol.option."_s + name), t(u"peppol.option."_s + name + u"_hint"_s));
+        auto* tile = new SwitchTile(ptx(u"peppol.option."_s + name), ptx(u"peppol.option."_s + name + u"_hint"_s));
         tile->setObjectName(u"peppolOption:"_s + name);
         tile->setValue(false);
         QObject::connect(tile, &SwitchTile::toggleRequested, tile, [tile, options, name](bool wanted) {
@@ -451,15 +449,14 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
     layout->addWidget(optionBox);
     dialog->setContent(content);
 
-    dialog->addAnswer(t(u"common.cancel"_s), u"cancel"_s, false, QVariant());
-    auto accepted = std::make_shared<std::optional<PeppolRegisterInput>>();
+    dialog->addAnswer(ptx(u"common.cancel"_s), u"cancel"_s, false, QVariant());
     auto* confirm = makeButton(u"confirm"_s, ButtonVariant::Filled);
-    confirm->setText(t(u"peppol.register_confirm"_s));
+    confirm->setText(ptx(u"peppol.register_confirm"_s));
     confirm->setIcon(peppolIcon(16, Palette::current().surface()));
     QObject::connect(confirm, &QPushButton::clicked, dialog, [=] {
         *accepted = acceptRegistration(email->text(), phone->text(), *options);
         if (!*accepted) {
-            emailError->setText(t(u"peppol.register_email_required"_s));
+            emailError->setText(ptx(u"peppol.register_email_required"_s));
             emailError->show();
             markInvalid(email, true);
             return;
@@ -467,6 +464,20 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
         dialog->finish(true);
     });
     dialog->addAction(confirm);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget* context, Company company,
+                                                                        PeppolStatus shown,
+                                                                        std::optional<QString> userEmail)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return std::nullopt;
+    auto accepted = std::make_shared<std::optional<PeppolRegisterInput>>();
+    AlertDialog* dialog = registerDialog(company, shown, userEmail, accepted);
     DialogOptions dialogOptions;
     dialogOptions.name = u"peppolRegisterDialog"_s;
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, dialogOptions);
@@ -475,16 +486,15 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
     co_return std::optional<PeppolRegisterInput>(*accepted);
 }
 
-QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* context, QString participantId)
+namespace {
+
+AlertDialog* deleteDialog(const QString& participantId, const std::shared_ptr<std::optional<PeppolDeleteInput>>& accepted)
 {
-    Navigator* navigator = Navigator::of(context);
-    if (!navigator)
-        co_return std::nullopt;
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"peppolDeleteDialog"_s);
     dialog->setTone(DialogTone::danger);
     dialog->setIcon(makeIcon(u"delete_outline", toneColour(Tone::red)));
-    dialog->setTitle(t(u"peppol.delete_title"_s));
+    dialog->setTitle(ptx(u"peppol.delete_title"_s));
     auto* content = new QWidget;
     content->setFixedWidth(500);
     auto* layout = new QVBoxLayout(content);
@@ -501,16 +511,16 @@ QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* co
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 10, 12, 10);
         row->addWidget(iconLabel(u"warning", toneColour(Tone::red), 18), 0, Qt::AlignTop);
-        auto* text = vatLabel(t(u"peppol.delete_warning"_s, {{u"id"_s, participantId}}), TextStyle::bodyMedium);
+        auto* text = vatLabel(ptx(u"peppol.delete_warning"_s, {{u"id"_s, participantId}}), TextStyle::bodyMedium);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         layout->addWidget(box);
     }
-    layout->addWidget(vatWeighted(vatLabel(t(u"peppol.delete_reason"_s), TextStyle::labelLarge), QFont::Bold));
+    layout->addWidget(vatWeighted(vatLabel(ptx(u"peppol.delete_reason"_s), TextStyle::labelLarge), QFont::Bold));
     auto reason = std::make_shared<std::optional<QString>>();
     auto* custom = new QPlainTextEdit;
     custom->setObjectName(u"peppolDeleteCustom"_s);
-    custom->setPlaceholderText(t(u"peppol.reason_custom"_s));
+    custom->setPlaceholderText(ptx(u"peppol.reason_custom"_s));
     custom->setFixedHeight(56);
     custom->hide();
     auto* error = vatLabel({}, TextStyle::bodySmall);
@@ -518,7 +528,7 @@ QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* co
     setTextColour(error, toneColour(Tone::red));
     error->hide();
     for (const QString& code : kPeppolDeleteReasons) {
-        auto* radio = new QRadioButton(t(u"peppol.reason."_s + code));
+        auto* radio = new QRadioButton(ptx(u"peppol.reason."_s + code));
         radio->setObjectName(u"peppolReason:"_s + code);
         QObject::connect(radio, &QRadioButton::toggled, dialog, [=](bool on) {
             if (!on)
@@ -533,21 +543,32 @@ QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* co
     layout->addWidget(custom);
     layout->addWidget(error);
     dialog->setContent(content);
-    dialog->addAnswer(t(u"common.cancel"_s), u"cancel"_s, false, QVariant());
-    auto accepted = std::make_shared<std::optional<PeppolDeleteInput>>();
+    dialog->addAnswer(ptx(u"common.cancel"_s), u"cancel"_s, false, QVariant());
     auto* next = makeButton(u"confirm"_s, ButtonVariant::Filled);
-    next->setText(t(u"peppol.delete_continue"_s));
+    next->setText(ptx(u"peppol.delete_continue"_s));
     paintRed(next);
     QObject::connect(next, &QPushButton::clicked, dialog, [=] {
         *accepted = acceptDeletion(*reason, custom->toPlainText());
         if (!*accepted) {
-            error->setText(t(u"peppol.reason_required"_s));
+            error->setText(ptx(u"peppol.reason_required"_s));
             error->show();
             return;
         }
         dialog->finish(true);
     });
     dialog->addAction(next);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* context, QString participantId)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return std::nullopt;
+    auto accepted = std::make_shared<std::optional<PeppolDeleteInput>>();
+    AlertDialog* dialog = deleteDialog(participantId, accepted);
     DialogOptions options;
     options.name = u"peppolDeleteDialog"_s;
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
@@ -556,16 +577,15 @@ QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* co
     co_return std::optional<PeppolDeleteInput>(*accepted);
 }
 
-QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString token, QStringList supportedIds)
+namespace {
+
+AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QStringList& supportedIds)
 {
-    Navigator* navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"peppolCatalogueDialog"_s);
     dialog->setTone(DialogTone::neutral);
     dialog->setIcon(peppolIcon(22, peppolRegisteredColour()));
-    dialog->setTitle(t(u"peppol.catalogue_title"_s));
+    dialog->setTitle(ptx(u"peppol.catalogue_title"_s));
     ApiClient* client = &api;
     // The dialog owns its query: each opening loads the catalogue afresh.
     auto* query = new LiveQuery<std::vector<PeppolDocumentType>>(
@@ -576,8 +596,8 @@ QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString 
             auto* page = new QWidget;
             auto* layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
-            auto* count = muted(t(u"peppol.catalogue_hint"_s) + u' '
-                                + t(u"peppol.catalogue_count"_s,
+            auto* count = peppolMuted(ptx(u"peppol.catalogue_hint"_s) + u' '
+                                + ptx(u"peppol.catalogue_count"_s,
                                     {{u"supported"_s, QString::number(countSupported(types, supportedIds))},
                                      {u"total"_s, QString::number(types.size())}}));
             count->setObjectName(u"peppolCatalogueCount"_s);
@@ -590,7 +610,7 @@ QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString 
             rows->setSpacing(6);
             for (const PeppolDocumentGroup& group : groupPeppolDocuments(types)) {
                 auto* heading = vatWeighted(
-                    vatLabel(group.family.isEmpty() ? t(u"peppol.family_other"_s) : group.family, TextStyle::labelLarge),
+                    vatLabel(group.family.isEmpty() ? ptx(u"peppol.family_other"_s) : group.family, TextStyle::labelLarge),
                     QFont::Bold);
                 heading->setObjectName(u"peppolCatalogueGroup"_s);
                 rows->addWidget(heading);
@@ -608,11 +628,11 @@ QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString 
                     auto* nameRow = new QHBoxLayout;
                     nameRow->addWidget(vatWeighted(vatLabel(type.name, TextStyle::bodyMedium), QFont::DemiBold));
                     if (supported)
-                        nameRow->addWidget(new StatusBadge(t(u"peppol.catalogue_supported"_s), toneColour(Tone::green)));
+                        nameRow->addWidget(new StatusBadge(ptx(u"peppol.catalogue_supported"_s), toneColour(Tone::green)));
                     nameRow->addStretch(1);
                     texts->addLayout(nameRow);
                     if (type.description && !type.description->isEmpty())
-                        texts->addWidget(muted(*type.description));
+                        texts->addWidget(peppolMuted(*type.description));
                     auto* id = new ElidedLabel(peppolDocumentShortLabel(type.id));
                     QFont f = TextStyles::font(TextStyle::amount);
                     f.setPixelSize(11);
@@ -634,8 +654,19 @@ QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString 
         [query] { query->run(); });
     results->setFixedSize(680, 480);
     dialog->setContent(results);
-    dialog->addAnswer(t(u"common.close"_s), u"close"_s, true, true);
+    dialog->addAnswer(ptx(u"common.close"_s), u"close"_s, true, true);
     query->run();
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString token, QStringList supportedIds)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return;
+    AlertDialog* dialog = catalogueDialog(api, token, supportedIds);
     DialogOptions options;
     options.name = u"peppolCatalogueDialog"_s;
     co_await navigator->showDialog(dialog, options);

@@ -15,10 +15,15 @@
 #include "features/vat/logic/peppol_rules.h"
 #include "models/company.h"
 #include "models/peppol.h"
+#include "theme/theme.h"
 
 namespace kv {
 
 class ApiClient;
+
+// Small muted text that wraps, and text in the amount font at a given size.
+QLabel* peppolMuted(const QString& text, TextStyle style = TextStyle::bodySmall);
+QLabel* peppolMono(const QString& text, int pixelSize);
 
 // A Material icon drawn once in `colour`, as a label.
 QLabel* iconLabel(QStringView name, const QColor& colour, int size);

@@ -67,26 +67,9 @@ QWidget* hbox(std::initializer_list<QWidget*> items, int spacing = 8)
     return row;
 }
 
-QLabel* muted(const QString& text, TextStyle style = TextStyle::bodySmall)
-{
-    auto* label = vatLabel(text, style);
-    setTextColour(label, vatMutedInk());
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel* bold(const QString& text, TextStyle style = TextStyle::titleSmall)
 {
     return vatWeighted(vatLabel(text, style), QFont::Bold);
-}
-
-QLabel* mono(const QString& text, int pixelSize)
-{
-    auto* label = vatLabel(text, TextStyle::amount);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    return label;
 }
 
 QFrame* card(const QString& name)
@@ -162,7 +145,7 @@ QWidget* cardTitle(const QString& title, const QString& hint, QWidget* trailing 
     if (trailing)
         row->addWidget(trailing);
     layout->addLayout(row);
-    layout->addWidget(muted(hint));
+    layout->addWidget(peppolMuted(hint));
     return head;
 }
 
@@ -172,7 +155,7 @@ QWidget* fact(const QString& label, QWidget* value, int width)
     auto* box = new QWidget;
     box->setFixedWidth(width);
     auto* layout = column(box, 2);
-    layout->addWidget(muted(label, TextStyle::labelSmall));
+    layout->addWidget(peppolMuted(label, TextStyle::labelSmall));
     layout->addWidget(value ? value : vatLabel(t(u"common.none_option"_s), TextStyle::bodyMedium));
     return box;
 }
@@ -181,6 +164,20 @@ QWidget* textFact(const QString& label, const QString& value, int width = 260)
 {
     return fact(label, value.isEmpty() ? nullptr : vatLabel(value, TextStyle::bodyMedium), width);
 }
+
+// A card rebuilt in place asks the column for its new height when the rebuild is done: the
+// card's entrance wrapper holds no layout that would pass the request on.
+struct Regrow {
+    QWidget* holder;
+    ~Regrow()
+    {
+        if (!holder)
+            return;
+        holder->updateGeometry();
+        if (QWidget* wrapper = holder->parentWidget())
+            wrapper->updateGeometry();
+    }
+};
 
 void clear(QWidget* holder)
 {
@@ -221,7 +218,7 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
     heading->addStretch(1);
     heading->addWidget(reload);
     layout->addLayout(heading);
-    layout->addWidget(muted(t(u"peppol.subtitle"_s), TextStyle::bodyMedium));
+    layout->addWidget(peppolMuted(t(u"peppol.subtitle"_s), TextStyle::bodyMedium));
 
     auto* results = new LiveResults<PeppolStatus>(
         m_query, [this](const PeppolStatus& status) { return buildCards(status); }, [this] { m_query->run(); });
@@ -273,6 +270,7 @@ void PeppolView::fillStatus()
     if (!m_statusCard || !m_query->value())
         return;
     clear(m_statusCard);
+    const Regrow regrow{m_statusCard};
     const PeppolStatus& status = *m_query->value();
     const PeppolStatusCard shown = peppolStatusCard(status, m_company.isLinkedToBrevalund());
     const QString effective = status.effectiveStatus();
@@ -302,7 +300,7 @@ void PeppolView::fillStatus()
     const QString participant = status.effectiveParticipantId().value_or(QString());
     QWidget* idValue = nullptr;
     if (!participant.isEmpty()) {
-        auto* id = vatWeighted(mono(participant, 13), QFont::DemiBold);
+        auto* id = vatWeighted(peppolMono(participant, 13), QFont::DemiBold);
         id->setObjectName(u"peppolParticipant"_s);
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);
         idValue = hbox({id, new PeppolCopyButton(participant)}, 4);
@@ -607,6 +605,7 @@ void PeppolView::fillTransport()
     if (!m_transportCard || !m_query->value())
         return;
     clear(m_transportCard);
+    const Regrow regrow{m_transportCard};
     const PeppolStatus& status = *m_query->value();
     const bool editable = peppolTransportEditable(status);
     auto* layout = column(m_transportCard, 12, 18);
@@ -681,13 +680,14 @@ void PeppolView::fillDocuments()
     if (!m_documentsCard || !m_query->value())
         return;
     clear(m_documentsCard);
+    const Regrow regrow{m_documentsCard};
     const PeppolStatus& status = *m_query->value();
     auto* layout = column(m_documentsCard, 10, 18);
     auto* catalogue = button(u"peppolCatalogue"_s, t(u"peppol.catalogue"_s), ButtonVariant::Outlined, u"menu_book");
     connect(catalogue, &QPushButton::clicked, this, [this] { launch(openCatalogue(), u"peppol catalogue"_s); });
     layout->addWidget(cardTitle(t(u"peppol.documents_title"_s), t(u"peppol.documents_hint"_s), catalogue));
     if (status.supportedDocuments.empty()) {
-        auto* empty = muted(t(u"peppol.documents_empty"_s), TextStyle::bodyMedium);
+        auto* empty = peppolMuted(t(u"peppol.documents_empty"_s), TextStyle::bodyMedium);
         empty->setObjectName(u"peppolDocumentsEmpty"_s);
         layout->addWidget(empty);
         return;
@@ -710,6 +710,7 @@ void PeppolView::fillLookup()
         return;
     const bool hadFocus = m_lookupInput && m_lookupInput->hasFocus();
     clear(m_lookupCard);
+    const Regrow regrow{m_lookupCard};
     auto* layout = column(m_lookupCard, 10, 18);
     layout->addWidget(cardTitle(t(u"peppol.lookup_title"_s), t(u"peppol.lookup_hint"_s)));
 
@@ -852,6 +853,7 @@ void PeppolView::fillLogs()
     if (!m_logsCard)
         return;
     clear(m_logsCard);
+    const Regrow regrow{m_logsCard};
     auto* layout = column(m_logsCard, 10, 18);
     auto* head = new QWidget;
     auto* row = new QHBoxLayout(head);
@@ -861,7 +863,7 @@ void PeppolView::fillLogs()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(bold(t(u"peppol.logs_title"_s)));
-    titles->addWidget(muted(t(u"peppol.logs_hint"_s)));
+    titles->addWidget(peppolMuted(t(u"peppol.logs_hint"_s)));
     row->addLayout(titles, 1);
     if (m_logsExpanded) {
         auto* reload = new QToolButton;
@@ -886,7 +888,7 @@ void PeppolView::fillLogs()
         m_logs,
         [zone](const std::vector<PeppolApiLog>& logs) -> QWidget* {
             if (logs.empty()) {
-                auto* empty = muted(t(u"peppol.logs_empty"_s), TextStyle::bodyMedium);
+                auto* empty = peppolMuted(t(u"peppol.logs_empty"_s), TextStyle::bodyMedium);
                 empty->setObjectName(u"peppolLogsEmpty"_s);
                 empty->setAlignment(Qt::AlignCenter);
                 return empty;

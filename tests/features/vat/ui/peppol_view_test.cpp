@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +100,21 @@ protected:
         b->click();
         kvtest::drainEvents();
     }
+    // Presses a button that ends the topmost dialog and waits until it is gone.
+    void closeWith(const QString& button)
+    {
+        QPointer<AlertDialog> closing = topDialog();
+        press(button);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !closing || !closing->isVisible() || topDialog() != closing; }));
+        kvtest::drainEvents();
+    }
+    std::size_t deletions()
+    {
+        std::size_t n = 0;
+        for (const auto& r : service().requestsTo(path("/peppol")))
+            n += r.method == "DELETE" ? 1 : 0;
+        return n;
+    }
     QString barText()
     {
         kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; });
@@ -185,9 +201,8 @@ TEST_F(PeppolViewTest, DeregisteringAsksAReasonAndAConfirmation)
     press(u"confirm"_s);
     waitDialog(u"peppolDeleteConfirm"_s);
     // Cancelling the second question sends nothing.
-    press(u"cancel"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return topDialog() == nullptr; }));
-    EXPECT_TRUE(service().requestsTo(path("/peppol")).empty());
+    closeWith(u"cancel"_s);
+    EXPECT_EQ(deletions(), 0u);
     EXPECT_FALSE(view->busy());
 
     launch(view->deregister(), u"test delete"_s);
@@ -198,8 +213,10 @@ TEST_F(PeppolViewTest, DeregisteringAsksAReasonAndAConfirmation)
     press(u"confirm"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return effective() == u"deleted"_s; }));
     ASSERT_TRUE(settled());
-    const Json body = Json::parse(service().requestsTo(path("/peppol")).front().body);
-    EXPECT_EQ(body, (Json{{"reason_type", "expensive"}}));
+    EXPECT_EQ(deletions(), 1u);
+    for (const auto& r : service().requestsTo(path("/peppol")))
+        if (r.method == "DELETE")
+            EXPECT_EQ(Json::parse(r.body), (Json{{"reason_type", "expensive"}}));
     EXPECT_EQ(find<QPushButton>(u"peppolDelete"_s), nullptr);
 }
 
@@ -297,8 +314,7 @@ TEST_F(PeppolViewTest, Pictures)
         launch(view->registerDossier(), u"picture register"_s);
         waitDialog(u"peppolRegisterDialog"_s);
         window->grab().save(dir + u"/peppol-register-"_s + theme + u".png"_s);
-        press(u"cancel"_s);
-        kvtest::runUntil([&] { return topDialog() == nullptr; });
+        closeWith(u"cancel"_s);
         nav->pop();
         kvtest::drainEvents();
     }
