@@ -41,7 +41,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
                  const auto logs = co_await c.api.peppol().peppolLogs(c.company());
                  CO_ASSERT_EQ(logs.size(), 6u);
                  EXPECT_EQ(logs.front().method, u"GET"_s);
-                 EXPECT_FALSE(logs.at(3).status.has_value()); // a call the SMP never answered
+                 EXPECT_FALSE(logs.at(2).status.has_value()); // a call the SMP never answered
                  EXPECT_EQ(c.service.requests().front().queryValue("limit"), "50");
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},

@@ -373,7 +373,7 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
     auto* intro = vatLabel(ptx(u"peppol.register_intro"_s), TextStyle::bodyMedium);
     intro->setWordWrap(true);
     layout->addWidget(intro);
-    const QString none = ptx(u"common.none_option"_s);
+    const QString none = kNoValue;
     const QString identifier =
         shown.participantId.value_or(plannedParticipantId(company).value_or(QString()));
     const struct {

@@ -21,6 +21,9 @@ namespace kv {
 
 class ApiClient;
 
+// What a fact without a value shows.
+inline const QString kNoValue = QStringLiteral("-");
+
 // Small muted text that wraps, and text in the amount font at a given size.
 QLabel* peppolMuted(const QString& text, TextStyle style = TextStyle::bodySmall);
 QLabel* peppolMono(const QString& text, int pixelSize);

@@ -156,7 +156,7 @@ QWidget* fact(const QString& label, QWidget* value, int width)
     box->setFixedWidth(width);
     auto* layout = column(box, 2);
     layout->addWidget(peppolMuted(label, TextStyle::labelSmall));
-    layout->addWidget(value ? value : vatLabel(t(u"common.none_option"_s), TextStyle::bodyMedium));
+    layout->addWidget(value ? value : vatLabel(kNoValue, TextStyle::bodyMedium));
     return box;
 }
 

@@ -210,9 +210,9 @@ Json lookupJson(const std::string& identifier, bool registered)
 {
     return Json{{"identifier", identifier},
                 {"registered", registered},
-                {"access_point", registered ? Json{{"smp_host", "smp.test"},
-                                                   {"provider_name", "Test access point"},
-                                                   {"endpoint_url", nullptr},
+                {"access_point", registered ? Json{{"smp_host", "smp.peppol.be"},
+                                                   {"provider_name", "Billit NV"},
+                                                   {"endpoint_url", "https://ap.billit.be/as4"},
                                                    {"technical_contact", nullptr}}
                                             : Json(nullptr)},
                 {"document_types", registered ? Json::array({"invoice", "credit_note"}) : Json::array()},
@@ -406,9 +406,10 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("identifier", "Give an identifier or a VAT number.");
                       return errors.send(res);
                   }
-                  const std::string asked = identifier && !identifier->empty()
-                                                ? *identifier
-                                                : "9925:" + queryParam(req, "country").value_or("BE") + *vat;
+                  // A VAT number already carries its country's prefix; a bare one takes the country's.
+                  const std::string country = queryParam(req, "country").value_or("BE");
+                  const std::string number = vat && vat->rfind(country, 0) == 0 ? *vat : country + vat.value_or("");
+                  const std::string asked = identifier && !identifier->empty() ? *identifier : "9925:" + number;
                   sendJson(res, 200, lookupJson(asked, knownParticipant(asked)));
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/peppol",
