@@ -366,7 +366,7 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
     dialog->setTitle(ptx(u"peppol.register_title"_s));
 
     auto* content = new QWidget;
-    content->setFixedWidth(540);
+    content->setFixedWidth(500);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
