@@ -76,6 +76,7 @@ namespace kv::icon {
     X(helpOutline, "help_outline")                                                                                     \
     X(history, "history")                                                                                              \
     X(hourglassEmpty, "hourglass_empty")                                                                               \
+    X(hourglassTop, "hourglass_top")                                                                                   \
     X(hub, "hub")                                                                                                      \
     X(image, "image")                                                                                                  \
     X(indeterminateCheckBox, "indeterminate_check_box")                                                                \
@@ -96,16 +97,19 @@ namespace kv::icon {
     X(lockOutline, "lock_outline")                                                                                     \
     X(lockPerson, "lock_person")                                                                                       \
     X(logout, "logout")                                                                                                \
+    X(markEmailRead, "mark_email_read")                                                                                \
     X(markEmailUnread, "mark_email_unread")                                                                            \
     X(menuBook, "menu_book")                                                                                           \
     X(merge, "merge")                                                                                                  \
     X(minimize, "minimize")                                                                                            \
     X(moreHoriz, "more_horiz")                                                                                         \
     X(moreVert, "more_vert")                                                                                           \
+    X(moveToInbox, "move_to_inbox")                                                                                    \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
+    X(pauseCircleOutline, "pause_circle_outline")                                                                      \
     X(pendingActions, "pending_actions")                                                                               \
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
@@ -118,6 +122,8 @@ namespace kv::icon {
     X(pointOfSale, "point_of_sale")                                                                                    \
     X(print, "print")                                                                                                  \
     X(power, "power")                                                                                                  \
+    X(publicGlobe, "public")                                                                                           \
+    X(publicOff, "public_off")                                                                                         \
     X(qrCode, "qr_code")                                                                                               \
     X(radioButtonUnchecked, "radio_button_unchecked")                                                                  \
     X(rateReview, "rate_review")                                                                                       \
@@ -125,16 +131,19 @@ namespace kv::icon {
     X(receiptLong, "receipt_long")                                                                                     \
     X(refresh, "refresh")                                                                                              \
     X(remove, "remove")                                                                                                \
+    X(removeCircleOutline, "remove_circle_outline")                                                                    \
     X(restore, "restore")                                                                                              \
     X(restoreFromTrash, "restore_from_trash")                                                                          \
     X(save, "save")                                                                                                    \
     X(schedule, "schedule")                                                                                            \
     X(science, "science")                                                                                              \
     X(search, "search")                                                                                                \
+    X(sell, "sell")                                                                                                    \
     X(send, "send")                                                                                                    \
     X(settings, "settings")                                                                                            \
     X(share, "share")                                                                                                  \
     X(shield, "shield")                                                                                                \
+    X(shoppingCart, "shopping_cart")                                                                                   \
     X(sort, "sort")                                                                                                    \
     X(stickyNote2, "sticky_note_2")                                                                                    \
     X(storefront, "storefront")                                                                                        \

@@ -39,8 +39,9 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "the list under \"logs\", 50 at most",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto logs = co_await c.api.peppol().peppolLogs(c.company());
-                 CO_ASSERT_EQ(logs.size(), 1u);
+                 CO_ASSERT_EQ(logs.size(), 6u);
                  EXPECT_EQ(logs.front().method, u"GET"_s);
+                 EXPECT_FALSE(logs.at(2).status.has_value()); // a call the SMP never answered
                  EXPECT_EQ(c.service.requests().front().queryValue("limit"), "50");
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
@@ -74,8 +75,9 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "the list under \"document_types\"",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto types = co_await c.api.peppol().peppolDocumentTypes(c.company());
-                 CO_ASSERT_EQ(types.size(), 2u);
-                 EXPECT_EQ(types.front().id, u"invoice"_s);
+                 CO_ASSERT_EQ(types.size(), 5u);
+                 EXPECT_EQ(types.front().name, u"Invoice"_s);
+                 EXPECT_FALSE(types.at(3).family.has_value());
              },
              {.method = "GET", .path = peppol + "/document-types"}},
             {"peppolDocumentTypes",

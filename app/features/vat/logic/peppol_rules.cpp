@@ -1,5 +1,7 @@
 #include "features/vat/logic/peppol_rules.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace kv {
@@ -57,6 +59,173 @@ std::optional<QString> findSetting(const Json& settings, std::string_view key)
             return found;
     }
     return std::nullopt;
+}
+
+Tone peppolStatusTone(const QString& status)
+{
+    if (status == u"active")
+        return Tone::green;
+    if (status == u"pending" || status == u"inactive")
+        return Tone::amber;
+    if (status == u"error")
+        return Tone::red;
+    if (status == u"external")
+        return Tone::violet;
+    return Tone::slate;
+}
+
+QString peppolStatusIcon(const QString& status)
+{
+    if (status == u"active")
+        return u"check_circle_outline"_s;
+    if (status == u"pending")
+        return u"hourglass_top"_s;
+    if (status == u"inactive")
+        return u"pause_circle_outline"_s;
+    if (status == u"error")
+        return u"error_outline"_s;
+    if (status == u"external")
+        return u"business"_s;
+    if (status == u"deleted")
+        return u"remove_circle_outline"_s;
+    return u"radio_button_unchecked"_s;
+}
+
+PeppolStatusCard peppolStatusCard(const PeppolStatus& status, bool linkedToSibling)
+{
+    PeppolStatusCard card;
+    const bool external = status.isExternal();
+    card.canRegister = status.canRegister && !external;
+    card.canDelete = status.hasIdentity() && !external;
+    card.siblingRequests = external && linkedToSibling;
+    card.externalBanner = external;
+    card.namesProvider = external && !status.managedByBrevalund && status.externalProvider.has_value();
+    card.providerMissing = !status.providerConfigured && !external;
+    card.showsBlockers = !status.blockers.isEmpty() && !external;
+    const QStringList& codes = status.blockerCodes.isEmpty() ? status.blockers : status.blockerCodes;
+    for (const QString& code : codes)
+        if (code != u"provider_not_configured")
+            card.offersSettings = true;
+    card.offersSettings = card.offersSettings && card.showsBlockers;
+    return card;
+}
+
+std::optional<QString> peppolBlockerKey(const PeppolStatus& status, int index)
+{
+    if (index < 0 || index >= status.blockerCodes.size() || status.blockerCodes.at(index).isEmpty())
+        return std::nullopt;
+    return u"peppol.blocker."_s + status.blockerCodes.at(index);
+}
+
+QString peppolAccountText(const PeppolStatus& status)
+{
+    if (status.account) {
+        QString text = u"#"_s;
+        if (status.account->id)
+            text += QString::number(*status.account->id);
+        if (status.account->name && !status.account->name->isEmpty())
+            text += u' ' + *status.account->name;
+        return text;
+    }
+    if (status.identity && status.identity->b2brAccountId)
+        return QString::number(*status.identity->b2brAccountId);
+    return {};
+}
+
+std::optional<PeppolRegisterInput> acceptRegistration(const QString& email, const QString& phone,
+                                                      const Json& options)
+{
+    const QString mail = email.trimmed();
+    if (mail.isEmpty() || !mail.contains(u'@'))
+        return std::nullopt;
+    PeppolRegisterInput input;
+    input.email = mail;
+    if (const QString p = phone.trimmed(); !p.isEmpty())
+        input.phone = p;
+    // Every option is sent, off unless switched on.
+    for (const QString& name : kPeppolRegisterOptions) {
+        const Json* on = options.is_object() ? json::at(options, name.toStdString()) : nullptr;
+        input.options[name.toStdString()] = on && on->is_boolean() && on->get<bool>();
+    }
+    return input;
+}
+
+std::optional<PeppolDeleteInput> acceptDeletion(const std::optional<QString>& reason, const QString& customReason)
+{
+    if (!reason || !kPeppolDeleteReasons.contains(*reason))
+        return std::nullopt;
+    if (*reason != u"other")
+        return PeppolDeleteInput{*reason, std::nullopt};
+    const QString text = customReason.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return PeppolDeleteInput{*reason, text};
+}
+
+bool peppolTransportEditable(const PeppolStatus& status)
+{
+    return status.isActive() && !status.isExternal() && status.transport.has_value();
+}
+
+QString peppolDocumentShortLabel(const QString& identifier)
+{
+    QString kept = identifier;
+    if (const qsizetype cut = kept.indexOf(u"##"_s); cut > 0)
+        kept = kept.left(cut);
+    if (const qsizetype last = kept.lastIndexOf(u"::"_s); last > 0 && kept.indexOf(u"::"_s) > 0)
+        kept = kept.mid(last + 2);
+    return kept.isEmpty() ? identifier : kept;
+}
+
+std::vector<PeppolDocumentGroup> groupPeppolDocuments(const std::vector<PeppolDocumentType>& types)
+{
+    std::vector<PeppolDocumentGroup> groups;
+    for (const PeppolDocumentType& type : types) {
+        const QString family = type.family.value_or(QString());
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.family == family; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), PeppolDocumentGroup{family, {}});
+        group->types.push_back(type);
+    }
+    return groups;
+}
+
+int countSupported(const std::vector<PeppolDocumentType>& types, const QStringList& supportedIds)
+{
+    return int(std::count_if(types.begin(), types.end(),
+                             [&](const PeppolDocumentType& t) { return supportedIds.contains(t.id); }));
+}
+
+QString peppolLookupCountryFor(const QString& countryPack)
+{
+    return kPeppolLookupCountries.contains(countryPack) ? countryPack : u"BE"_s;
+}
+
+std::optional<PeppolLookupQuery> peppolLookupQuery(PeppolLookupMode mode, const QString& typed,
+                                                   const QString& country)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    PeppolLookupQuery query;
+    if (mode == PeppolLookupMode::identifier) {
+        query.identifier = text;
+        return query;
+    }
+    QString vat;
+    for (const QChar c : text)
+        if (!c.isSpace() && c != u'.')
+            vat += c;
+    query.vat = vat.toUpper();
+    query.country = country;
+    return query;
+}
+
+Tone peppolLogTone(std::optional<std::int64_t> status)
+{
+    if (!status || *status >= 500)
+        return Tone::red;
+    return *status < 300 ? Tone::green : Tone::amber;
 }
 
 } // namespace kv

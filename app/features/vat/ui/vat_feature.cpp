@@ -4,7 +4,9 @@
 
 #include "features/vat/logic/biztax_entry.h"
 #include "features/vat/ui/biztax_view.h"
+#include "features/vat/ui/peppol_view.h"
 #include "features/vat/ui/vat_view.h"
+#include "session/session.h"
 #include "shell/workspace_context.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,15 @@ void registerVatFeature(FeatureRegistry& registry)
                      }});
     // The corporate-tax preparation, opened by the annual accounts and the firm's tax pane.
     registry.provide(BiztaxEntry{&BiztaxView::open});
+    // The workspace lists the Peppol tab; its view is the registration screen.
+    registry.addTabView(u"peppol"_s, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+        QPointer<WorkspaceContext> workspace(&context);
+        return new PeppolView(api, context.company(), Session::zoneOf(context.scope().session),
+                              [workspace](const QString& tab) {
+                                  if (workspace)
+                                      workspace->open(tab);
+                              });
+    });
 }
 
 } // namespace kv

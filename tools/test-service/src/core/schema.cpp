@@ -200,6 +200,14 @@ CREATE TABLE journals (
     UNIQUE (company_id, code)
 );
 
+-- A dossier's Peppol registration once it changed on the service (register, recheck,
+-- transport, deregistration); a dossier without a row shows its seeded state.
+CREATE TABLE peppol_states (
+    company_id INTEGER PRIMARY KEY REFERENCES companies(id),
+    status     TEXT NOT NULL,
+    transport  TEXT
+);
+
 CREATE TABLE third_parties (
     id                  INTEGER PRIMARY KEY,
     company_id          INTEGER NOT NULL REFERENCES companies(id),

@@ -27,6 +27,7 @@
 #include <httplib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvts {
@@ -50,13 +51,72 @@ std::optional<VatSpan> declarationOf(Database& db, const DossierContext& dossier
     return span;
 }
 
+// The network's catalogue as the provider lists it: billing, ordering and responses, some
+// types without a family.
 const Json& documentTypes()
 {
     static const Json types = Json::array({
-        Json{{"id", "invoice"}, {"name", "Invoice"}, {"family", "billing"}, {"description", "Peppol BIS Billing 3.0"}},
-        Json{{"id", "credit_note"}, {"name", "Credit note"}, {"family", "billing"}, {"description", nullptr}},
+        Json{{"id", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2::Invoice##urn:cen.eu:en16931:2017#"
+                    "compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0::2.1"},
+             {"name", "Invoice"},
+             {"family", "Peppol BIS Billing 3.0"},
+             {"description", "Facture conforme EN 16931."}},
+        Json{{"id", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2::CreditNote##urn:cen.eu:en16931:2017#"
+                    "compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0::2.1"},
+             {"name", "Credit note"},
+             {"family", "Peppol BIS Billing 3.0"},
+             {"description", "Note de crédit conforme EN 16931."}},
+        Json{{"id", "urn:oasis:names:specification:ubl:schema:xsd:Order-2::Order##urn:fdc:peppol.eu:poacc:trns:"
+                    "order:3::2.1"},
+             {"name", "Order"},
+             {"family", "Peppol BIS Order 3"},
+             {"description", nullptr}},
+        Json{{"id", "urn:oasis:names:specification:ubl:schema:xsd:ApplicationResponse-2::ApplicationResponse##"
+                    "urn:fdc:peppol.eu:poacc:trns:invoice_response:3::2.1"},
+             {"name", "Invoice Response"},
+             {"family", nullptr},
+             {"description", "Statut de traitement d'une facture reçue."}},
+        Json{{"id", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2::Invoice##urn:cen.eu:en16931:2017#"
+                    "compliant#urn:fdc:peppol.eu:2017:poacc:selfbilling:3.0::2.1"},
+             {"name", "Self-billing invoice"},
+             {"family", "Peppol BIS Billing 3.0"},
+             {"description", "Facture émise par l'acheteur pour le compte du vendeur."}},
     });
     return types;
+}
+
+// What the dossiers show before anyone changes them: the bakery (the first seeded dossier) is
+// active, the garage waits for the provider, the others are not registered yet.
+std::string seededPeppolStatus(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT name FROM companies WHERE id = ?;");
+    q.with(companyId).step();
+    const std::string name = q.textOrNull(0).value_or(std::string());
+    auto first = db.prepare("SELECT MIN(id) FROM companies;");
+    first.step();
+    if (name == "Boulangerie Martin SRL" || first.integerOrNull(0) == std::optional<std::int64_t>(companyId))
+        return "active";
+    if (name == "Garage Lambert SA")
+        return "pending";
+    return "none";
+}
+
+std::pair<std::string, Json> storedPeppol(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT status, transport FROM peppol_states WHERE company_id = ?;");
+    if (q.with(companyId).step()) {
+        const auto transport = q.textOrNull(1);
+        return {q.text(0), transport && !transport->empty() ? Json::parse(*transport) : Json(nullptr)};
+    }
+    return {seededPeppolStatus(db, companyId), nullptr};
+}
+
+void storePeppol(Database& db, std::int64_t companyId, const std::string& status, const Json& transport)
+{
+    db.prepare("INSERT INTO peppol_states (company_id, status, transport) VALUES (?, ?, ?) "
+               "ON CONFLICT (company_id) DO UPDATE SET status = excluded.status, transport = excluded.transport;")
+        .with(companyId, status, transport.is_object() ? transport.dump() : std::string())
+        .run();
 }
 
 Json peppolStatusJson(Database& db, std::int64_t companyId, const std::string& status, const Json& transport = nullptr)
@@ -69,50 +129,83 @@ Json peppolStatusJson(Database& db, std::int64_t companyId, const std::string& s
         if (c >= '0' && c <= '9')
             digits += c;
     const bool registered = status != "none" && status != "deleted";
+    const bool active = status == "active";
     const std::string participant = "0208:" + digits;
+    const Json billing = Json::array({documentTypes().at(0), documentTypes().at(1)});
     Json t = transport.is_object() ? transport
-                                   : Json{{"enabled", registered},
-                                          {"reception", registered},
-                                          {"invoice", true},
-                                          {"credit_note", true},
+                                   : Json{{"enabled", active},
+                                          {"reception", active},
+                                          {"invoice", active},
+                                          {"credit_note", active},
                                           {"self_billing", false},
                                           {"order", false},
                                           {"application_response", false},
-                                          {"standard_documents", Json::array({"invoice", "credit_note"})}};
-    return Json{{"identity", registered ? Json{{"full_id", participant},
-                                               {"status", status},
-                                               {"b2br_account_id", nullptr},
-                                               {"activated_at", "2025-01-10T09:00:00Z"},
-                                               {"deleted_at", nullptr},
-                                               {"last_checked_at", nowIso()},
-                                               {"last_error", nullptr}}
-                                        : Json(nullptr)},
-                {"account", nullptr},
-                {"transport", t},
-                {"access_point", Json{{"smp_host", "smp.test"},
-                                      {"provider_name", "Test access point"},
-                                      {"endpoint_url", nullptr},
-                                      {"technical_contact", nullptr}}},
-                {"participant_id", registered ? Json(participant) : Json(nullptr)},
-                {"status", status},
-                {"smp", Json{{"published", registered}, {"checked_at", nowIso()}}},
-                {"source", registered ? "directory" : "none"},
-                {"supported_documents", registered ? documentTypes() : Json::array()},
-                {"can_register", !registered && !digits.empty()},
-                {"blockers", digits.empty() ? Json::array({"Le numéro d'entreprise manque."}) : Json::array()},
-                {"blocker_codes", digits.empty() ? Json::array({"vat_number_missing"}) : Json::array()},
-                {"managed_by_brevalund", false},
-                {"external_provider", nullptr},
-                {"provider_configured", true}};
+                                          {"standard_documents", Json::array({billing.at(0).at("id"),
+                                                                              billing.at(1).at("id")})}};
+    const std::int64_t account = 48000 + companyId;
+    return Json{
+        {"identity", status != "none" ? Json{{"full_id", participant},
+                                             {"status", status},
+                                             {"b2br_account_id", account},
+                                             {"activated_at", active ? Json("2025-01-10T09:00:00Z") : Json(nullptr)},
+                                             {"deleted_at", status == "deleted" ? Json(nowIso()) : Json(nullptr)},
+                                             {"last_checked_at", nowIso()},
+                                             {"last_error", status == "pending"
+                                                                ? Json("SMP: participant not yet published (HTTP 404).")
+                                                                : Json(nullptr)}}
+                                      : Json(nullptr)},
+        {"account", registered ? Json{{"id", account}, {"name", "Kestravon dossier " + std::to_string(companyId)},
+                                      {"archived", false}}
+                               : Json(nullptr)},
+        {"transport", registered ? t : Json(nullptr)},
+        {"access_point", active ? Json{{"smp_host", "smp.b2brouter.net"},
+                                       {"provider_name", "B2Brouter (Ingent Grup Systems SL)"},
+                                       {"endpoint_url", "https://ap.b2brouter.net/as4"},
+                                       {"technical_contact", "peppol-support@b2brouter.net"}}
+                                : Json(nullptr)},
+        {"participant_id", registered ? Json(participant) : Json(nullptr)},
+        {"status", status},
+        {"smp", Json{{"published", active}, {"checked_at", registered ? Json(nowIso()) : Json(nullptr)}}},
+        {"source", active ? "directory" : "none"},
+        {"supported_documents", active ? billing : Json::array()},
+        {"can_register", !registered && !digits.empty()},
+        {"blockers", digits.empty() ? Json::array({"Le numéro d'entreprise manque."}) : Json::array()},
+        {"blocker_codes", digits.empty() ? Json::array({"vat_number_missing"}) : Json::array()},
+        {"managed_by_brevalund", false},
+        {"external_provider", nullptr},
+        {"provider_configured", true}};
+}
+
+// The provider calls of a dossier: the registration's steps, successes and failures.
+Json peppolLogsJson(const std::string& status)
+{
+    if (status == "none")
+        return Json::array();
+    const auto log = [](int id, const char* method, const std::string& uri, Json code, Json ms, Json error,
+                        const char* at) {
+        return Json{{"id", id},          {"method", method}, {"uri", uri},       {"status", code},
+                    {"duration_ms", ms}, {"error", error},   {"created_at", at}};
+    };
+    return Json::array({
+        log(6, "get", "/api/v1/accounts/48001/peppol/participants", 200, 142, nullptr, "2025-03-03T08:15:12Z"),
+        log(5, "patch", "/api/v1/accounts/48001/transport_types/peppol", 200, 231, nullptr, "2025-03-02T16:40:03Z"),
+        log(4, "get", "https://smp.b2brouter.net/iso6523-actorid-upis%3A%3A0208%3A0417497106", nullptr, nullptr,
+            "Timeout after 30 s waiting for the SMP.", "2025-03-02T09:02:44Z"),
+        log(3, "post", "/api/v1/accounts/48001/peppol/participants", 422, 388,
+            "Validation failed: tin_value has already been taken", "2025-03-01T10:21:09Z"),
+        log(2, "post", "/api/v1/accounts", 201, 612, nullptr, "2025-03-01T10:20:57Z"),
+        log(1, "get", "/api/v1/peppol/directory?participant=0208%3A0417497106", 503, 1804,
+            "Service Unavailable", "2025-03-01T10:20:31Z"),
+    });
 }
 
 Json lookupJson(const std::string& identifier, bool registered)
 {
     return Json{{"identifier", identifier},
                 {"registered", registered},
-                {"access_point", registered ? Json{{"smp_host", "smp.test"},
-                                                   {"provider_name", "Test access point"},
-                                                   {"endpoint_url", nullptr},
+                {"access_point", registered ? Json{{"smp_host", "smp.peppol.be"},
+                                                   {"provider_name", "Billit NV"},
+                                                   {"endpoint_url", "https://ap.billit.be/as4"},
                                                    {"technical_contact", nullptr}}
                                             : Json(nullptr)},
                 {"document_types", registered ? Json::array({"invoice", "credit_note"}) : Json::array()},
@@ -286,18 +379,12 @@ void registerVatRoutes(Router& router, RouteContext& context)
 
     onDossier(router, context, "GET", "/peppol",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active"));
+                  const auto [status, transport] = storedPeppol(db, dossier.companyId);
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, status, transport));
               });
     onDossier(router, context, "GET", "/peppol/logs",
-              [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200,
-                           Json{{"logs", Json::array({Json{{"id", 1},
-                                                           {"method", "get"},
-                                                           {"uri", "/participants/0208"},
-                                                           {"status", 200},
-                                                           {"duration_ms", 84},
-                                                           {"error", nullptr},
-                                                           {"created_at", "2025-03-01T08:00:00Z"}}})}});
+              [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
+                  sendJson(res, 200, Json{{"logs", peppolLogsJson(storedPeppol(db, dossier.companyId).first)}});
               });
     onDossier(router, context, "GET", "/peppol/document-types",
               [](Database&, const DossierContext&, const httplib::Request&, httplib::Response& res) {
@@ -312,9 +399,10 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("identifier", "Give an identifier or a VAT number.");
                       return errors.send(res);
                   }
-                  const std::string asked = identifier && !identifier->empty()
-                                                ? *identifier
-                                                : "9925:" + queryParam(req, "country").value_or("BE") + *vat;
+                  // A VAT number already carries its country's prefix; a bare one takes the country's.
+                  const std::string country = queryParam(req, "country").value_or("BE");
+                  const std::string number = vat && vat->rfind(country, 0) == 0 ? *vat : country + vat.value_or("");
+                  const std::string asked = identifier && !identifier->empty() ? *identifier : "9925:" + number;
                   sendJson(res, 200, lookupJson(asked, knownParticipant(asked)));
               });
     onDossier(router, context, "GET", "/third-parties/(\\d+)/peppol",
@@ -354,18 +442,26 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("options", "The options must be an object.");
                   if (!errors.empty())
                       return errors.send(res);
+                  storePeppol(db, dossier.companyId, "pending", nullptr);
                   sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "pending"));
               });
+    // A recheck finds a waiting registration published.
     onDossier(router, context, "POST", "/peppol/refresh",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
-                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active"));
+                  auto [status, transport] = storedPeppol(db, dossier.companyId);
+                  if (status == "pending")
+                      status = "active";
+                  storePeppol(db, dossier.companyId, status, transport);
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, status, transport));
               });
     onDossier(router, context, "PATCH", "/peppol/transport",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto body = readJsonObject(req, res);
                   if (!body)
                       return;
-                  Json transport = peppolStatusJson(db, dossier.companyId, "active").at("transport");
+                  const auto stored = storedPeppol(db, dossier.companyId);
+                  const std::string status = stored.first;
+                  Json transport = peppolStatusJson(db, dossier.companyId, "active", stored.second).at("transport");
                   for (auto it = body->begin(); it != body->end(); ++it) {
                       if (!transport.contains(it.key()) || !it.value().is_boolean()) {
                           FieldErrors errors;
@@ -374,7 +470,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       }
                       transport[it.key()] = it.value();
                   }
-                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "active", transport));
+                  storePeppol(db, dossier.companyId, status, transport);
+                  sendJson(res, 200, peppolStatusJson(db, dossier.companyId, status, transport));
               });
     onDossier(router, context, "DELETE", "/peppol",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -388,6 +485,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("reason_type", "The reason is required.");
                   if (!errors.empty())
                       return errors.send(res);
+                  storePeppol(db, dossier.companyId, "deleted", nullptr);
                   sendJson(res, 200, peppolStatusJson(db, dossier.companyId, "deleted"));
               });
 }

@@ -1,0 +1,323 @@
+// The Peppol tab against the in-process test service: a dossier registered, one not yet and one
+// waiting; registering and deregistering through their dialogs, a switch saved, look-ups typed
+// as users type them, and the provider's log loaded once; with KV_SHOT_DIR set, pictures in a
+// light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPointer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "features/vat/ui/peppol_view.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+constexpr const char* kRegistered = "Boulangerie Martin SRL";
+constexpr const char* kWaiting = "Garage Lambert SA";
+constexpr const char* kNotYet = "Brasserie De Smet BV";
+
+class PeppolViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1300, 1500));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+    }
+
+    void open(const char* dossierName)
+    {
+        for (const auto& d : seed().dossiers)
+            if (d.name == dossierName)
+                token = QString::fromStdString(d.publicToken);
+        const auto company = kvtest::run(api->companies().company(token));
+        ASSERT_TRUE(company.value.has_value());
+        view = new PeppolView(*api, *company.value, u"Europe/Brussels"_s,
+                              [this](const QString& tab) { openedTabs << tab; });
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        ASSERT_TRUE(settled());
+    }
+    bool settled()
+    {
+        const bool ok = kvtest::runUntil([&] {
+            return view->statusQuery().value().has_value() && !view->statusQuery().loading() && !view->busy()
+                   && !view->lookupBusy() && view->savingFlags().isEmpty();
+        });
+        kvtest::drainEvents();
+        return ok;
+    }
+    QString effective() const { return view->statusQuery().value()->effectiveStatus(); }
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return view->findChild<T*>(name);
+    }
+    AlertDialog* topDialog() { return kvtest::topmostOf<AlertDialog>(window.get(), nav); }
+    void waitDialog(const QString& name)
+    {
+        ASSERT_TRUE(kvtest::runUntil([&] { return topDialog() && topDialog()->objectName() == name; })) << name.toStdString();
+        kvtest::drainEvents();
+    }
+    void press(const QString& button)
+    {
+        auto* top = topDialog();
+        ASSERT_NE(top, nullptr);
+        auto* b = top->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr) << button.toStdString();
+        b->click();
+        kvtest::drainEvents();
+    }
+    // Presses a button that ends the topmost dialog and waits until it is gone.
+    void closeWith(const QString& button)
+    {
+        QPointer<AlertDialog> closing = topDialog();
+        press(button);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !closing || !closing->isVisible() || topDialog() != closing; }));
+        kvtest::drainEvents();
+    }
+    std::size_t deletions()
+    {
+        std::size_t n = 0;
+        for (const auto& r : service().requestsTo(path("/peppol")))
+            n += r.method == "DELETE" ? 1 : 0;
+        return n;
+    }
+    QString barText()
+    {
+        kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; });
+        auto* bar = MessageBar::current(view);
+        return bar ? bar->text() : QString();
+    }
+    std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    PeppolView* view = nullptr;
+    QString token;
+    QStringList openedTabs;
+};
+
+TEST_F(PeppolViewTest, EachSeededStateShowsItsBadgeAndActions)
+{
+    struct Case {
+        const char* dossier;
+        QString status;
+        bool reg, del, editable;
+    };
+    const Case cases[] = {
+        {kRegistered, u"active"_s, false, true, true},
+        {kWaiting, u"pending"_s, false, true, false},
+        {kNotYet, u"none"_s, true, false, false},
+    };
+    for (const Case& c : cases) {
+        open(c.dossier);
+        EXPECT_EQ(effective(), c.status) << c.dossier;
+        auto* badge = find<StatusBadge>(u"peppolStatusBadge"_s);
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->label(), Strings::of(u"peppol.status."_s + c.status));
+        EXPECT_EQ(find<QPushButton>(u"peppolRegister"_s) != nullptr, c.reg) << c.dossier;
+        EXPECT_EQ(find<QPushButton>(u"peppolDelete"_s) != nullptr, c.del) << c.dossier;
+        // The seven switches show whatever the state says; they react only when active.
+        const auto switches = view->findChildren<SwitchTile*>();
+        EXPECT_EQ(switches.size(), 7);
+        for (SwitchTile* s : switches)
+            EXPECT_EQ(s->switchWidget()->isInteractive(), c.editable) << s->objectName().toStdString();
+        nav->pop();
+        kvtest::drainEvents();
+    }
+}
+
+TEST_F(PeppolViewTest, RegisteringWantsAnEmailThenShowsTheWaitingState)
+{
+    open(kNotYet);
+    launch(view->registerDossier(), u"test register"_s);
+    waitDialog(u"peppolRegisterDialog"_s);
+    auto* email = topDialog()->findChild<QLineEdit*>(u"peppolRegisterEmail"_s);
+    ASSERT_NE(email, nullptr);
+    email->setText(u"   "_s);
+    press(u"confirm"_s);
+    // Refused in the dialog: it stays and says why; nothing is sent.
+    EXPECT_EQ(topDialog()->objectName(), u"peppolRegisterDialog"_s);
+    EXPECT_TRUE(topDialog()->findChild<QLabel*>(u"peppolRegisterEmailError"_s)->isVisible());
+    EXPECT_TRUE(service().requestsTo(path("/peppol/register")).empty());
+
+    email->setText(u"  compta@desmet.be "_s);
+    press(u"confirm"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(path("/peppol/register")).empty(); }));
+    ASSERT_TRUE(settled());
+    const Json body = Json::parse(service().requestsTo(path("/peppol/register")).front().body);
+    EXPECT_EQ(body.at("email"), "compta@desmet.be");
+    EXPECT_FALSE(body.contains("phone"));
+    EXPECT_EQ(body.at("options").size(), 3u);
+    EXPECT_EQ(effective(), u"pending"_s);
+    EXPECT_EQ(barText(), Strings::of(u"peppol.registered"_s));
+}
+
+TEST_F(PeppolViewTest, DeregisteringAsksAReasonAndAConfirmation)
+{
+    open(kRegistered);
+    launch(view->deregister(), u"test delete"_s);
+    waitDialog(u"peppolDeleteDialog"_s);
+    press(u"confirm"_s);
+    EXPECT_TRUE(topDialog()->findChild<QLabel*>(u"peppolDeleteError"_s)->isVisible());
+    topDialog()->findChild<QRadioButton*>(u"peppolReason:accountant"_s)->click();
+    press(u"confirm"_s);
+    waitDialog(u"peppolDeleteConfirm"_s);
+    // Cancelling the second question sends nothing.
+    closeWith(u"cancel"_s);
+    EXPECT_EQ(deletions(), 0u);
+    EXPECT_FALSE(view->busy());
+
+    launch(view->deregister(), u"test delete"_s);
+    waitDialog(u"peppolDeleteDialog"_s);
+    topDialog()->findChild<QRadioButton*>(u"peppolReason:expensive"_s)->click();
+    press(u"confirm"_s);
+    waitDialog(u"peppolDeleteConfirm"_s);
+    press(u"confirm"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return effective() == u"deleted"_s; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(deletions(), 1u);
+    for (const auto& r : service().requestsTo(path("/peppol")))
+        if (r.method == "DELETE")
+            EXPECT_EQ(Json::parse(r.body), (Json{{"reason_type", "expensive"}}));
+    EXPECT_EQ(find<QPushButton>(u"peppolDelete"_s), nullptr);
+}
+
+TEST_F(PeppolViewTest, ASwitchSavesAndAFailureKeepsTheFormerValue)
+{
+    open(kRegistered);
+    ASSERT_TRUE(view->statusQuery().value()->transport->invoice);
+    launch(view->toggle(u"invoice"_s, false), u"test switch"_s);
+    EXPECT_TRUE(view->savingFlags().contains(u"invoice"_s));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(view->statusQuery().value()->transport->invoice);
+    EXPECT_EQ(Json::parse(service().requestsTo(path("/peppol/transport")).front().body), (Json{{"invoice", false}}));
+
+    service().forceAnswer(path("/peppol/transport"),
+                          {.status = 422, .body = Json{{"message", "Le fournisseur refuse ce réglage."}}}, 1);
+    launch(view->toggle(u"order"_s, true), u"test switch"_s);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(view->statusQuery().value()->transport->order);
+    EXPECT_EQ(barText(), u"Le fournisseur refuse ce réglage."_s);
+    auto* tile = find<SwitchTile>(u"peppolSwitch:order"_s);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->switchWidget()->value());
+    EXPECT_TRUE(tile->switchWidget()->isInteractive());
+}
+
+TEST_F(PeppolViewTest, LookupsAsTyped)
+{
+    open(kRegistered);
+    view->setLookupText(u"   "_s);
+    launch(view->lookup(), u"test lookup"_s);
+    EXPECT_EQ(view->lookupError(), Strings::of(u"peppol.lookup_empty"_s));
+    EXPECT_TRUE(service().requestsTo(path("/peppol/lookup")).empty());
+
+    view->setLookupMode(PeppolLookupMode::vat);
+    EXPECT_FALSE(view->lookupError().has_value()); // a new mode clears it
+    view->setLookupCountry(u"BE"_s);
+    view->setLookupText(u" be 0417.497.106 "_s);
+    launch(view->lookup(), u"test lookup"_s);
+    ASSERT_TRUE(settled());
+    const auto sent = service().requestsTo(path("/peppol/lookup")).front();
+    EXPECT_EQ(sent.queryValue("vat"), "BE0417497106");
+    EXPECT_EQ(sent.queryValue("country"), "BE");
+    ASSERT_TRUE(view->lookupResult().has_value());
+    EXPECT_TRUE(view->lookupResult()->registered);
+    EXPECT_NE(find(u"peppolLookupDetails"_s), nullptr);
+
+    // A refusal clears the result and puts the service's words under the input.
+    service().forceAnswer(path("/peppol/lookup"), {.status = 422, .body = Json{{"message", "Identifiant invalide."}}},
+                          1);
+    view->setLookupMode(PeppolLookupMode::identifier);
+    view->setLookupText(u"0208:x"_s);
+    launch(view->lookup(), u"test lookup"_s);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(view->lookupResult().has_value());
+    EXPECT_EQ(view->lookupError(), u"Identifiant invalide."_s);
+}
+
+TEST_F(PeppolViewTest, TheLogLoadsOnFirstOpeningOnly)
+{
+    open(kRegistered);
+    EXPECT_TRUE(service().requestsTo(path("/peppol/logs")).empty());
+    view->setLogsExpanded(true);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->logsQuery().value().has_value(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(view->findChildren<QWidget*>(u"peppolLogRow"_s).size(), 6);
+    view->setLogsExpanded(false);
+    view->setLogsExpanded(true);
+    kvtest::drainEvents();
+    EXPECT_EQ(service().requestsTo(path("/peppol/logs")).size(), 1u);
+}
+
+TEST_F(PeppolViewTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        open(kRegistered);
+        view->setLookupMode(PeppolLookupMode::vat);
+        view->setLookupText(u"BE0417497106"_s);
+        launch(view->lookup(), u"picture lookup"_s);
+        view->setLogsExpanded(true);
+        ASSERT_TRUE(kvtest::runUntil([&] { return view->logsQuery().value().has_value(); }));
+        ASSERT_TRUE(settled());
+        window->grab().save(dir + u"/peppol-registered-"_s + theme + u".png"_s);
+        nav->pop();
+        kvtest::drainEvents();
+        open(kWaiting);
+        window->grab().save(dir + u"/peppol-pending-"_s + theme + u".png"_s);
+        nav->pop();
+        kvtest::drainEvents();
+        open(kNotYet);
+        launch(view->registerDossier(), u"picture register"_s);
+        waitDialog(u"peppolRegisterDialog"_s);
+        window->grab().save(dir + u"/peppol-register-"_s + theme + u".png"_s);
+        closeWith(u"cancel"_s);
+        nav->pop();
+        kvtest::drainEvents();
+    }
+}
+
+} // namespace
