@@ -18,6 +18,7 @@
 #include "features/dashboard/logic/annual_accounts_rules.h"
 #include "features/dashboard/logic/year_end_rules.h"
 #include "features/third_parties/logic/third_party_entries.h"
+#include "features/vat/logic/biztax_entry.h"
 #include "kit/controls/status_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
@@ -320,6 +321,18 @@ QWidget* AnnualAccountsView::buildHeader()
     titles->addWidget(scheme);
     row->addLayout(titles);
     row->addStretch(1);
+    if (m_company.isBelgian()) {
+        auto* biztax = new QPushButton(Strings::of(u"bz.open"_s));
+        biztax->setObjectName(u"annual-biztax"_s);
+        biztax->setToolTip(Strings::of(u"bz.open_hint"_s));
+        setButtonVariant(biztax, ButtonVariant::Outlined);
+        connect(biztax, &QPushButton::clicked, this, [this] {
+            // The preparation page lives with the VAT returns; without it the button does nothing.
+            if (const auto* entry = FeatureRegistry::find<BiztaxEntry>(this); entry && entry->open)
+                launch(entry->open(this, m_api, m_company, m_year), u"annual accounts biztax"_s);
+        });
+        row->addWidget(biztax);
+    }
     auto* mail = new QPushButton(Strings::of(u"mailrep.entry_annual"_s));
     mail->setObjectName(u"annualMail"_s);
     setButtonVariant(mail, ButtonVariant::Outlined);

@@ -15,6 +15,7 @@
 
 #include "features/dashboard/ui/annual_accounts_view.h"
 #include "features/third_parties/ui/third_parties_feature.h"
+#include "features/vat/logic/biztax_entry.h"
 #include "kit/controls/kpi_card.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
@@ -300,6 +301,27 @@ TEST_F(AnnualAccounts, ExportsRunOneAtATimeAndOnlyTheStatementsAreDated)
     ASSERT_TRUE(runUntil([&] { return asked.size() == 2 && !view->exporting(); }));
     EXPECT_EQ(asked[1].first.code, u"balance-by-period"_s);
     EXPECT_FALSE(asked[1].first.to.has_value()) << "the as-of date dates the statements only";
+}
+
+TEST_F(AnnualAccounts, OnlyABelgianDossierOffersTheTaxPreparationWhichOpensItsYear)
+{
+    std::vector<std::pair<QString, std::int64_t>> opened;
+    registry.provide(BiztaxEntry{[&](QWidget*, ApiClient&, Company c, FiscalYear y) -> QCoro::Task<void> {
+        opened.emplace_back(c.publicToken, y.id);
+        co_return;
+    }});
+    ASSERT_TRUE(company.isBelgian());
+    AnnualAccountsView* view = open(dossier.openYear);
+    auto* button = view->findChild<QPushButton*>(u"annual-biztax"_s);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.front(), std::make_pair(company.publicToken, dossier.openYear));
+
+    company.countryPack = u"FR"_s;
+    view = open(dossier.openYear);
+    EXPECT_EQ(view->findChild<QPushButton*>(u"annual-biztax"_s), nullptr);
+    EXPECT_NE(view->findChild<QPushButton*>(u"annualMail"_s), nullptr);
 }
 
 TEST_F(AnnualAccounts, Pictures)
