@@ -49,6 +49,9 @@ QSize FlowLayout::itemSize(const QLayoutItem* item, int room)
     QSize size = item->sizeHint();
     if (room > 0 && size.width() > room)
         size.setWidth(std::max(item->minimumSize().width(), room));
+    // Text that wraps (a hint in a longer language) takes the height of its lines at that width.
+    if (item->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), item->heightForWidth(size.width())));
     return size;
 }
 

@@ -346,7 +346,7 @@ PeppolLogRow::PeppolLogRow(const PeppolApiLog& log, const QString& zone, QWidget
         error->setObjectName(u"peppolLogError"_s);
         error->setWordWrap(true);
         error->setContentsMargins(72, 0, 0, 0);
-        setTextColour(error, toneColour(Tone::red));
+        setTextColour(error, Palette::current().error());
         layout->addWidget(error);
     }
 }

@@ -1,5 +1,7 @@
 #include "features/vat/ui/peppol_view.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
@@ -149,6 +151,12 @@ QWidget* cardTitle(const QString& title, const QString& hint, QWidget* trailing 
     return head;
 }
 
+QLabel* wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
 // One fact of the status card: its muted label over its value ("-" for none).
 QWidget* fact(const QString& label, QWidget* value, int width)
 {
@@ -156,6 +164,9 @@ QWidget* fact(const QString& label, QWidget* value, int width)
     box->setFixedWidth(width);
     auto* layout = column(box, 2);
     layout->addWidget(peppolMuted(label, TextStyle::labelSmall));
+    // A value longer than the column (a date in a longer language) goes on to a second line.
+    if (auto* text = qobject_cast<QLabel*>(value))
+        wrapped(text);
     layout->addWidget(value ? value : vatLabel(kNoValue, TextStyle::bodyMedium));
     return box;
 }
@@ -324,7 +335,7 @@ void PeppolView::fillStatus()
     flow->addWidget(fact(t(u"peppol.smp_published"_s),
                          hbox({iconLabel(status.published ? u"public" : u"public_off",
                                          status.published ? toneColour(Tone::green) : vatMutedInk(), 16),
-                               vatLabel(smp, TextStyle::bodyMedium)},
+                               wrapped(vatLabel(smp, TextStyle::bodyMedium))},
                               6),
                          260));
     const auto& identity = status.identity;
@@ -345,14 +356,14 @@ void PeppolView::fillStatus()
         QFrame* box = tintedBox(u"peppolLastError"_s, Tone::red);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 10, 12, 10);
-        row->addWidget(iconLabel(u"error_outline", toneColour(Tone::red), 18), 0, Qt::AlignTop);
+        row->addWidget(iconLabel(u"error_outline", Palette::current().error(), 18), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         auto* title = bold(t(u"peppol.last_error"_s), TextStyle::labelLarge);
-        setTextColour(title, toneColour(Tone::red));
+        setTextColour(title, Palette::current().error());
         auto* error = vatLabel(*identity->lastError, TextStyle::bodySmall);
         error->setWordWrap(true);
         error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColour(error, toneColour(Tone::red));
+        setTextColour(error, Palette::current().error());
         texts->addWidget(title);
         texts->addWidget(error);
         row->addLayout(texts, 1);
@@ -401,7 +412,7 @@ void PeppolView::fillStatus()
     }
     if (shown.canDelete) {
         auto* del = button(u"peppolDelete"_s, t(u"peppol.delete"_s), ButtonVariant::Text, u"delete_outline",
-                           toneColour(Tone::red));
+                           Palette::current().error());
         connect(del, &QPushButton::clicked, this, [this] { launch(deregister(), u"peppol delete"_s); });
         row->addWidget(del);
     }
@@ -410,7 +421,7 @@ void PeppolView::fillStatus()
                                u"pause_circle_outline");
         connect(disable, &QPushButton::clicked, this, [this] { launch(siblingRequest(u"disable"_s), u"peppol"_s); });
         auto* remove = button(u"peppolSiblingDelete"_s, t(u"peppol.brevalund_delete"_s), ButtonVariant::Text,
-                              u"delete_outline", toneColour(Tone::red));
+                              u"delete_outline", Palette::current().error());
         connect(remove, &QPushButton::clicked, this, [this] { launch(siblingRequest(u"delete"_s), u"peppol"_s); });
         row->addWidget(disable);
         row->addWidget(remove);
@@ -776,7 +787,7 @@ void PeppolView::fillLookup()
     if (m_lookupError) {
         auto* error = vatLabel(*m_lookupError, TextStyle::bodySmall);
         error->setObjectName(u"peppolLookupError"_s);
-        setTextColour(error, toneColour(Tone::red));
+        setTextColour(error, Palette::current().error());
         layout->addWidget(error);
     }
     if (m_lookupResult) {
