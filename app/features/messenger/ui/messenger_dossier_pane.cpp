@@ -7,17 +7,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
 #include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_people_picker.h"
 #include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/messenger.h"
 #include "session/session.h"
 #include "theme/palette.h"
@@ -128,10 +134,23 @@ void MessengerDossierPane::rebuildList()
     addRow(u"messengerGroupRow"_s, Strings::of(u"msgp.group"_s),
            groupPreview.isEmpty() ? Strings::of(u"msgp.group_sub"_s) : groupPreview, group, m_options.dossierName,
            !m_selected, [this] { select(std::nullopt); });
-    auto* section = new QLabel(Strings::of(u"msgp.private_section"_s).toUpper(), m_list);
+    auto* sectionRow = new QWidget(m_list);
+    auto* sectionLine = new QHBoxLayout(sectionRow);
+    sectionLine->setContentsMargins(8, 8, 4, 0);
+    auto* section = new QLabel(Strings::of(u"msgp.private_section"_s).toUpper(), sectionRow);
     section->setTextFormat(Qt::PlainText);
     setTextColour(section, palette.inkMuted());
-    m_rows->addWidget(section);
+    sectionLine->addWidget(section, 1);
+    if (m_conversations.privateEnabled()) {
+        auto* add = new QToolButton(sectionRow);
+        add->setObjectName(u"messengerNewPrivateIcon"_s);
+        add->setIcon(makeIcon(u"add"_s, PaletteRole::accent));
+        add->setToolTip(Strings::of(u"msgp.new_private"_s));
+        add->setAutoRaise(true);
+        connect(add, &QToolButton::clicked, this, &MessengerDossierPane::newPrivate);
+        sectionLine->addWidget(add);
+    }
+    m_rows->addWidget(sectionRow);
     const auto filtered = m_conversations.filtered(m_search->text());
     if (filtered.empty()) {
         auto* none = new QLabel(
@@ -151,12 +170,49 @@ void MessengerDossierPane::rebuildList()
                members.empty() ? u"?"_s : text(members.front(), "name"), id && id == m_selected,
                [this, id] { select(id); });
     }
+    if (m_conversations.privateEnabled()) {
+        auto* add = makeButton(u"messengerNewPrivate"_s, ButtonVariant::Outlined, m_list);
+        add->setText(Strings::of(u"msgp.new_private"_s));
+        add->setIcon(makeIcon(u"lock"_s, PaletteRole::accent));
+        connect(add, &QPushButton::clicked, this, &MessengerDossierPane::newPrivate);
+        m_rows->addWidget(add);
+    }
     const QString shown = m_selected ? m_conversations.selectedTitle(m_selected) : Strings::of(u"msgp.group"_s);
     const std::int64_t others = m_conversations.othersUnread(m_selected);
     m_compactBar->setText(shown + (others > 0 ? u"  ("_s + badgeText(others) + u")"_s : QString()) + u"   "_s
                           + Strings::of(u"msgp.conversations"_s));
     m_compactBar->setIcon(makeIcon(m_selected ? u"lock"_s : u"groups"_s, PaletteRole::accent));
     applyLayout();
+}
+
+void MessengerDossierPane::newPrivate()
+{
+    QPointer<MessengerDossierPane> self(this);
+    launch(
+        [self]() -> QCoro::Task<void> {
+            Navigator* navigator = self ? Navigator::of(self) : nullptr;
+            if (!navigator)
+                co_return;
+            ApiClient& api = self->m_api;
+            const QString company = self->m_options.company;
+            const auto ids = co_await MessengerPeoplePicker::pick(*navigator, api, company);
+            if (!self || !ids || ids->empty() || self->m_options.company != company)
+                co_return;
+            try {
+                const Json answer = co_await api.messenger().messengerOpenPrivate(company, *ids);
+                if (!self || self->m_options.company != company)
+                    co_return;
+                const Json* conversation = json::at(answer, "conversation");
+                self->select(conversation ? tolerantId(json::at(*conversation, "id")) : std::nullopt);
+                self->refresh();
+            } catch (const ApiException& e) {
+                if (self)
+                    MessageBar::show(self,
+                                     e.code == u"read_only"_s ? Strings::of(u"msgp.read_only"_s) : e.message,
+                                     kErrorBarColour, std::chrono::seconds(4));
+            }
+        },
+        u"messenger: private conversation"_s);
 }
 
 void MessengerDossierPane::applyLayout()

@@ -44,7 +44,11 @@ public:
     MessengerThreadView* threadView() const { return m_thread; }
     const messenger::PaneConversations& conversations() const { return m_conversations; }
     void select(std::optional<std::int64_t> conversation);
+    // The private conversation shown; none: the group conversation.
+    std::optional<std::int64_t> selected() const { return m_selected; }
     void refresh();
+    // Asks whom to write to in private, then opens that conversation.
+    void newPrivate();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
