@@ -11,6 +11,7 @@
 
 #include "features/messenger/logic/messenger_avatar_rules.h"
 #include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/spinner.h"
@@ -53,6 +54,7 @@ MessengerPeoplePicker::MessengerPeoplePicker(ApiClient& api, QString company, QW
     setIcon(makeIcon(u"lock"_s, PaletteRole::accent));
     setTitle(Strings::of(u"msgp.pick_title"_s));
     setScrollable(false);
+    m_pictures = new MessengerAvatarPictures(this);
 
     auto* content = new QWidget;
     content->setFixedWidth(kPickerWidth - 48);
@@ -160,13 +162,12 @@ void MessengerPeoplePicker::rebuildRows()
             row->setObjectName(u"messengerPerson-"_s + QString::number(*id));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(4, 4, 4, 4);
-            const QString given = text(*person, "initials");
-            auto* avatar = plainLabel(u"messengerPersonAvatar"_s,
-                                      given.isEmpty() ? initialsOf(text(*person, "name")) : given, row);
-            avatar->setFixedSize(36, 36);
-            avatar->setAlignment(Qt::AlignCenter);
-            setTextColour(avatar, palette.accent());
-            line->addWidget(avatar);
+            line->addWidget(new MessengerAvatar(m_pictures,
+                                                {.url = text(*person, "avatar"),
+                                                 .name = text(*person, "name"),
+                                                 .initials = text(*person, "initials"),
+                                                 .size = 36},
+                                                row));
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
             auto* name = plainLabel(u"messengerPersonName"_s, text(*person, "name"), row);

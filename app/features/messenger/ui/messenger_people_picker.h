@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class MessengerAvatarPictures;
 class Navigator;
 class Spinner;
 
@@ -49,6 +50,7 @@ private:
     QLineEdit* m_search = nullptr;
     QLabel* m_state = nullptr;
     Spinner* m_spinner = nullptr;
+    MessengerAvatarPictures* m_pictures = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QScrollArea* m_scroll = nullptr;
     QPushButton* m_open = nullptr;
