@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_people_picker.h"
 #include "features/messenger/ui/messenger_thread_view.h"
@@ -36,11 +38,64 @@ namespace kv {
 
 using namespace messenger;
 
+namespace {
+
+constexpr int kRowAvatar = 38;
+
+// One member: their avatar; two or more: the first two stacked, the second at the bottom right
+// ringed by the surface so that it stands off the first.
+class StackedAvatars : public QWidget {
+public:
+    StackedAvatars(MessengerAvatarPictures* pictures, const Json& first, const Json& second)
+    {
+        setFixedSize(kRowAvatar, kRowAvatar);
+        auto* back = new MessengerAvatar(
+            pictures, {.url = text(first, "avatar"), .name = nameOr(first), .size = 28}, this);
+        back->move(0, 0);
+        m_front = new MessengerAvatar(
+            pictures, {.url = text(second, "avatar"), .name = nameOr(second), .size = 24}, this);
+        m_front->move(kRowAvatar - 24, kRowAvatar - 24);
+    }
+    static QString nameOr(const Json& member)
+    {
+        const QString name = text(member, "name");
+        return name.isEmpty() ? u"?"_s : name;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::current().surface(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(m_front->geometry()).adjusted(-1, -1, 1, 1));
+    }
+
+private:
+    MessengerAvatar* m_front;
+};
+
+QWidget* membersAvatar(MessengerAvatarPictures* pictures, const Json& conversation)
+{
+    const auto members = objects(conversation, "members");
+    if (members.empty())
+        return new MessengerAvatar(pictures, {.name = u"?"_s, .size = kRowAvatar});
+    if (members.size() == 1)
+        return new MessengerAvatar(pictures, {.url = text(members.front(), "avatar"),
+                                              .name = StackedAvatars::nameOr(members.front()),
+                                              .size = kRowAvatar});
+    return new StackedAvatars(pictures, members[0], members[1]);
+}
+
+} // namespace
+
 MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWidget* parent)
     : QWidget(parent), m_api(api), m_options(std::move(options))
 {
     setObjectName(u"MessengerDossierPane"_s);
     setAcceptDrops(true);
+    m_pictures = new MessengerAvatarPictures(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -116,15 +171,16 @@ void MessengerDossierPane::rebuildList()
     const MessengerStamps stamps(Session::zoneOf(m_options.session), QLocale());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto addRow = [&](const QString& name, const QString& title, const QString& subtitle, const Json* row,
-                            const QString& initials, bool selected, std::function<void()> open) {
+                            QWidget* avatar, const QString& chip, bool selected, std::function<void()> open) {
         const Json* last = row ? json::at(*row, "last_message") : nullptr;
         auto* line = new MessengerListRow(
             {.title = title,
              .when = last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString(),
              .subtitle = subtitle,
-             .initialsOf = initials,
              .unread = row ? unreadOf(*row) : 0,
-             .selected = selected},
+             .selected = selected,
+             .avatar = avatar,
+             .chip = chip},
             std::move(open), m_list);
         line->setObjectName(name);
         m_rows->addWidget(line);
@@ -132,8 +188,12 @@ void MessengerDossierPane::rebuildList()
     const Json* group = m_conversations.group();
     const QString groupPreview = group ? lastMessagePreview(*group) : QString();
     addRow(u"messengerGroupRow"_s, Strings::of(u"msgp.group"_s),
-           groupPreview.isEmpty() ? Strings::of(u"msgp.group_sub"_s) : groupPreview, group, m_options.dossierName,
-           !m_selected, [this] { select(std::nullopt); });
+           groupPreview.isEmpty() ? Strings::of(u"msgp.group_sub"_s) : groupPreview, group,
+           new MessengerAvatar(m_pictures,
+                               {.url = group ? text(*group, "avatar") : QString(),
+                                .name = m_options.dossierName,
+                                .size = kRowAvatar}),
+           QString(), !m_selected, [this] { select(std::nullopt); });
     auto* sectionRow = new QWidget(m_list);
     auto* sectionLine = new QHBoxLayout(sectionRow);
     sectionLine->setContentsMargins(8, 8, 4, 0);
@@ -165,10 +225,8 @@ void MessengerDossierPane::rebuildList()
         QString subtitle = lastMessagePreview(*c);
         if (subtitle.isEmpty())
             subtitle = PaneConversations::memberRoles(*c).join(u", "_s);
-        const auto members = objects(*c, "members");
-        addRow(u"messengerPrivateRow"_s, text(*c, "title") + u"  · "_s + Strings::of(u"msgp.private"_s), subtitle, c,
-               members.empty() ? u"?"_s : text(members.front(), "name"), id && id == m_selected,
-               [this, id] { select(id); });
+        addRow(u"messengerPrivateRow"_s, text(*c, "title"), subtitle, c, membersAvatar(m_pictures, *c),
+               Strings::of(u"msgp.private"_s), id && id == m_selected, [this, id] { select(id); });
     }
     if (m_conversations.privateEnabled()) {
         auto* add = makeButton(u"messengerNewPrivate"_s, ButtonVariant::Outlined, m_list);

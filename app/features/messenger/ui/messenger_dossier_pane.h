@@ -24,6 +24,7 @@ namespace kv {
 class Session;
 
 class ApiClient;
+class MessengerAvatarPictures;
 class MessengerThreadView;
 
 class MessengerDossierPane : public QWidget {
@@ -71,6 +72,7 @@ private:
     QToolButton* m_compactBar = nullptr;
     QVBoxLayout* m_threadHolder = nullptr;
     QPointer<MessengerThreadView> m_thread;
+    MessengerAvatarPictures* m_pictures = nullptr; // shared by the rows' avatars
 };
 
 } // namespace kv
