@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,6 +114,7 @@ MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWid
     m_compactBar->setObjectName(u"messengerCompactBar"_s);
     m_compactBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_compactBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_compactBar, &QToolButton::clicked, this, &MessengerDossierPane::openSheet);
     right->addWidget(m_compactBar);
     m_threadHolder = new QVBoxLayout();
     right->addLayout(m_threadHolder, 1);
@@ -164,10 +166,24 @@ void MessengerDossierPane::select(std::optional<std::int64_t> conversation)
     rebuildList();
 }
 
-void MessengerDossierPane::rebuildList()
+void MessengerDossierPane::fillList(QVBoxLayout* rows, QWidget* owner, bool inSheet)
 {
     const Palette& palette = Palette::current();
-    clearMessengerLayout(m_rows);
+    clearMessengerLayout(rows);
+    // Inside the compact layout's sheet, a choice closes the sheet: a row after selecting, a new
+    // private conversation before it starts.
+    const auto chooseRow = [this, inSheet](std::optional<std::int64_t> id) {
+        return [this, inSheet, id] {
+            select(id);
+            if (inSheet)
+                closeSheet();
+        };
+    };
+    const auto startPrivate = [this, inSheet] {
+        if (inSheet)
+            closeSheet();
+        newPrivate();
+    };
     const MessengerStamps stamps(Session::zoneOf(m_options.session), QLocale());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto addRow = [&](const QString& name, const QString& title, const QString& subtitle, const Json* row,
@@ -181,9 +197,9 @@ void MessengerDossierPane::rebuildList()
              .selected = selected,
              .avatar = avatar,
              .chip = chip},
-            std::move(open), m_list);
+            std::move(open), owner);
         line->setObjectName(name);
-        m_rows->addWidget(line);
+        rows->addWidget(line);
     };
     const Json* group = m_conversations.group();
     const QString groupPreview = group ? lastMessagePreview(*group) : QString();
@@ -193,8 +209,8 @@ void MessengerDossierPane::rebuildList()
                                {.url = group ? text(*group, "avatar") : QString(),
                                 .name = m_options.dossierName,
                                 .size = kRowAvatar}),
-           QString(), !m_selected, [this] { select(std::nullopt); });
-    auto* sectionRow = new QWidget(m_list);
+           QString(), !m_selected, chooseRow(std::nullopt));
+    auto* sectionRow = new QWidget(owner);
     auto* sectionLine = new QHBoxLayout(sectionRow);
     sectionLine->setContentsMargins(8, 8, 4, 0);
     auto* section = new QLabel(Strings::of(u"msgp.private_section"_s).toUpper(), sectionRow);
@@ -207,18 +223,18 @@ void MessengerDossierPane::rebuildList()
         add->setIcon(makeIcon(u"add"_s, PaletteRole::accent));
         add->setToolTip(Strings::of(u"msgp.new_private"_s));
         add->setAutoRaise(true);
-        connect(add, &QToolButton::clicked, this, &MessengerDossierPane::newPrivate);
+        connect(add, &QToolButton::clicked, this, startPrivate);
         sectionLine->addWidget(add);
     }
-    m_rows->addWidget(sectionRow);
+    rows->addWidget(sectionRow);
     const auto filtered = m_conversations.filtered(m_search->text());
     if (filtered.empty()) {
         auto* none = new QLabel(
-            Strings::of(m_search->text().isEmpty() ? u"msgp.no_private"_s : u"messenger.search_empty"_s), m_list);
+            Strings::of(m_search->text().isEmpty() ? u"msgp.no_private"_s : u"messenger.search_empty"_s), owner);
         none->setObjectName(u"messengerNoPrivate"_s);
         none->setTextFormat(Qt::PlainText);
         setTextColour(none, palette.inkMuted());
-        m_rows->addWidget(none);
+        rows->addWidget(none);
     }
     for (const Json* c : filtered) {
         const auto id = tolerantId(json::at(*c, "id"));
@@ -226,21 +242,88 @@ void MessengerDossierPane::rebuildList()
         if (subtitle.isEmpty())
             subtitle = PaneConversations::memberRoles(*c).join(u", "_s);
         addRow(u"messengerPrivateRow"_s, text(*c, "title"), subtitle, c, membersAvatar(m_pictures, *c),
-               Strings::of(u"msgp.private"_s), id && id == m_selected, [this, id] { select(id); });
+               Strings::of(u"msgp.private"_s), id && id == m_selected, chooseRow(id));
     }
     if (m_conversations.privateEnabled()) {
-        auto* add = makeButton(u"messengerNewPrivate"_s, ButtonVariant::Outlined, m_list);
+        auto* add = makeButton(u"messengerNewPrivate"_s, ButtonVariant::Outlined, owner);
         add->setText(Strings::of(u"msgp.new_private"_s));
         add->setIcon(makeIcon(u"lock"_s, PaletteRole::accent));
-        connect(add, &QPushButton::clicked, this, &MessengerDossierPane::newPrivate);
-        m_rows->addWidget(add);
+        connect(add, &QPushButton::clicked, this, startPrivate);
+        rows->addWidget(add);
     }
+}
+
+void MessengerDossierPane::rebuildList()
+{
+    fillList(m_rows, m_list, false);
+    if (m_sheetRows)
+        fillList(m_sheetRows, m_sheetRows->parentWidget(), true);
     const QString shown = m_selected ? m_conversations.selectedTitle(m_selected) : Strings::of(u"msgp.group"_s);
     const std::int64_t others = m_conversations.othersUnread(m_selected);
     m_compactBar->setText(shown + (others > 0 ? u"  ("_s + badgeText(others) + u")"_s : QString()) + u"   "_s
                           + Strings::of(u"msgp.conversations"_s));
     m_compactBar->setIcon(makeIcon(m_selected ? u"lock"_s : u"groups"_s, PaletteRole::accent));
     applyLayout();
+}
+
+void MessengerDossierPane::openSheet()
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || m_sheet)
+        return;
+    auto* content = new QWidget;
+    content->setObjectName(u"messengerConversationSheet"_s);
+    content->setFixedHeight(std::max(200, window()->height() * 3 / 4));
+    auto* column = new QVBoxLayout(content);
+    auto* search = new QLineEdit(content);
+    search->setObjectName(u"messengerSheetSearch"_s);
+    search->setPlaceholderText(Strings::of(u"msgp.search_conv"_s));
+    search->addAction(makeIcon(u"search"_s, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    search->setText(m_search->text());
+    // One query for the pane and its sheet: typing in either rebuilds both.
+    connect(search, &QLineEdit::textChanged, m_search, &QLineEdit::setText);
+    column->addWidget(search);
+    auto* scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* holder = new QVBoxLayout(inner);
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_sheetRows = new QVBoxLayout();
+    holder->addLayout(m_sheetRows);
+    holder->addStretch(1);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+    m_sheet = content;
+    fillList(m_sheetRows, inner, true);
+    DialogOptions options;
+    options.name = u"messengerConversationSheet"_s;
+    options.scrollControlled = true;
+    QPointer<MessengerDossierPane> self(this);
+    launch(
+        [self, navigator, content, options]() -> QCoro::Task<void> {
+            co_await navigator->showSheet(content, options);
+            if (self) {
+                self->m_sheetRows = nullptr;
+                self->m_sheet = nullptr;
+            }
+        },
+        u"messenger: conversations sheet"_s);
+}
+
+void MessengerDossierPane::closeSheet()
+{
+    if (!m_sheet)
+        return;
+    QWidget* sheet = m_sheet;
+    m_sheetRows = nullptr;
+    m_sheet = nullptr;
+    Navigator* navigator = Navigator::of(sheet);
+    const Route* route = navigator ? navigator->routeOf(sheet) : nullptr;
+    if (!route)
+        return;
+    navigator->popUntil(route);
+    navigator->pop();
 }
 
 void MessengerDossierPane::newPrivate()

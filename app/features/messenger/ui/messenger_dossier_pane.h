@@ -50,6 +50,8 @@ public:
     void refresh();
     // Asks whom to write to in private, then opens that conversation.
     void newPrivate();
+    // The conversation list in a sheet, from the compact bar.
+    void openSheet();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -58,6 +60,8 @@ protected:
 
 private:
     void rebuildList();
+    void fillList(QVBoxLayout* rows, QWidget* owner, bool inSheet);
+    void closeSheet();
     void applyLayout();
 
     ApiClient& m_api;
@@ -73,6 +77,8 @@ private:
     QVBoxLayout* m_threadHolder = nullptr;
     QPointer<MessengerThreadView> m_thread;
     MessengerAvatarPictures* m_pictures = nullptr; // shared by the rows' avatars
+    QPointer<QWidget> m_sheet;                     // the compact layout's open sheet
+    QPointer<QVBoxLayout> m_sheetRows;
 };
 
 } // namespace kv

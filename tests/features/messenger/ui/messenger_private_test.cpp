@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "features/messenger/ui/messenger_dossier_pane.h"
@@ -157,6 +158,41 @@ TEST_F(MessengerPrivateTest, AMemberWhoOnlyReadsIsRefusedAndKeepsTheGroup)
     EXPECT_EQ(pane->selected(), std::nullopt);
 }
 
+TEST_F(MessengerPrivateTest, CompactSheetChoosesAndStartsPrivateConversations)
+{
+    window->resize(700, 760);
+    MessengerDossierPane* pane = openPane(*api);
+    auto* bar = pane->findChild<QToolButton*>(u"messengerCompactBar"_s);
+    ASSERT_TRUE(bar->isVisibleTo(pane));
+    const auto sheet = [&] { return window->findChild<QWidget*>(u"messengerConversationSheet"_s); };
+    const auto openSheet = [&] {
+        bar->click();
+        EXPECT_TRUE(kvtest::runUntil([&] { return sheet() != nullptr; }));
+        nav->finishAnimations();
+    };
+    // A row selects, then the sheet closes.
+    openSheet();
+    auto rows = sheet()->findChildren<QWidget*>(u"messengerPrivateRow"_s);
+    ASSERT_FALSE(rows.isEmpty());
+    QTest::mouseClick(rows.front(), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sheet() == nullptr; }));
+    ASSERT_TRUE(pane->selected().has_value());
+    EXPECT_EQ(pane->conversations().selectedTitle(pane->selected()), u"Ânne Lambert"_s);
+    settle(*api);
+    // A search typed in the sheet is the pane's.
+    openSheet();
+    QTest::keyClicks(sheet()->findChild<QLineEdit*>(u"messengerSheetSearch"_s), u"zzz"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(pane->findChild<QLineEdit*>(u"messengerConversationSearch"_s)->text(), u"zzz"_s);
+    auto* none = sheet()->findChild<QLabel*>(u"messengerNoPrivate"_s);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), Strings::of(u"messenger.search_empty"_s));
+    // A new private conversation closes the sheet first.
+    sheet()->findChild<QPushButton*>(u"messengerNewPrivate"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return sheet() == nullptr; }));
+    ASSERT_NE(picker(), nullptr);
+}
+
 TEST_F(MessengerPrivateTest, Pictures)
 {
     const QString dir = shotDir();
@@ -177,6 +213,16 @@ TEST_F(MessengerPrivateTest, Pictures)
         ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<MessengerPeoplePicker*>() == nullptr; }));
         settle(*api);
         window->grab().save(dir + u"/messenger-private-list-"_s + theme + u".png"_s);
+        window->resize(700, 760);
+        kvtest::drainEvents();
+        pane->openSheet();
+        kvtest::runUntil([&] { return window->findChild<QWidget*>(u"messengerConversationSheet"_s) != nullptr; });
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/messenger-private-sheet-"_s + theme + u".png"_s);
+        nav->pop();
+        nav->finishAnimations();
+        window->resize(1100, 760);
         nav->pop();
         nav->finishAnimations();
     }
