@@ -184,6 +184,23 @@ TEST(MessengerAvatarBackdrop, SeeThroughLogosGetAPlainBackdrop)
     }
 }
 
+TEST(MessengerAvatarPictures, ProxiesOfOnePictureShareOneLoadingAndFailuresStay)
+{
+    MessengerAvatarPictures pictures;
+    // Plain http away from this machine is refused at once: no network is asked.
+    const QString proxy = u"http://proxy.invalid/img?url=http%3A%2F%2Fc.invalid%2Flogo.svg&w="_s;
+    auto* first = pictures.entryFor(proxy + u"40"_s);
+    EXPECT_EQ(pictures.entryFor(proxy + u"80"_s), first);
+    EXPECT_NE(pictures.entryFor(u"http://c.invalid/other.png"_s), first);
+    ASSERT_TRUE(kvtest::runUntil([&] { return first->done; }));
+    EXPECT_FALSE(first->picture.has_value());
+    // Shown again, the failure is not retried: the initials stay.
+    MessengerAvatar avatar(&pictures, {.url = proxy + u"40"_s, .name = u"Dupont, Jean"_s, .size = 32});
+    EXPECT_FALSE(avatar.showsPicture());
+    EXPECT_EQ(avatar.shownInitials(), u"DJ"_s);
+    EXPECT_EQ(pictures.entryFor(proxy + u"40"_s), first);
+}
+
 TEST_F(MessengerAvatarTest, Pictures)
 {
     const QString shots = shotDir();
