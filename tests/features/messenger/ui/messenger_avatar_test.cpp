@@ -13,6 +13,7 @@
 
 #include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_avatar_card.h"
+#include "features/messenger/ui/messenger_feature.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/file_dialogs.h"
 #include "kit/navigation/navigator.h"
@@ -22,6 +23,8 @@
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
 #include "services/endpoints/messenger.h"
+#include "session/session.h"
+#include "shell/feature_registry.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -159,6 +162,38 @@ TEST_F(MessengerAvatarTest, CardChoosesShowsAndRemovesThePicture)
     const auto stored = kvtest::run(api->messenger().messengerAvatar());
     ASSERT_TRUE(stored.value);
     EXPECT_TRUE(stored.value->at("avatar").is_null());
+}
+
+TEST_F(MessengerAvatarTest, TheAccountMenuRowOpensTheCardOutsideADemo)
+{
+    FeatureRegistry registry;
+    registerMessengerFeature(registry);
+    CurrentUser user;
+    user.id = 1;
+    user.name = u"Marie-Claire Dupont"_s;
+    Session session(*api, user);
+    AccountMenuContext where;
+    where.session = &session;
+    const auto offered = [&](const AccountMenuContext& at) {
+        const std::vector<AccountMenuRow> rows = registry.offeredAccountMenuRows(at);
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [](const AccountMenuRow& r) { return r.name == u"messengerAvatar"; });
+        return row == rows.end() ? std::optional<AccountMenuRow>() : std::optional<AccountMenuRow>(*row);
+    };
+    EXPECT_FALSE(offered(AccountMenuContext{}).has_value()); // signed out
+    session.demo().active.set(true);
+    EXPECT_FALSE(offered(where).has_value());
+    session.demo().active.set(false);
+    const auto row = offered(where);
+    ASSERT_TRUE(row.has_value());
+    auto* page = new QWidget;
+    nav->open(RouteKind::page, page, {});
+    nav->finishAnimations();
+    row->open(page, *api, where);
+    MessengerAvatarCard* card = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (card = window->findChild<MessengerAvatarCard*>()) && !card->busy(); }));
+    EXPECT_EQ(card->avatarView()->shownInitials(), u"MC"_s);
+    EXPECT_TRUE(card->available());
 }
 
 TEST(MessengerAvatarBackdrop, SeeThroughLogosGetAPlainBackdrop)
