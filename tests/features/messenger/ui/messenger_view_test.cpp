@@ -3,7 +3,9 @@
 // people typed shown as typed, handled marks hidden, and pictures of the screens.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -369,6 +372,63 @@ TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
     kvtest::drainEvents();
     EXPECT_FALSE(pane->findChild<QWidget*>(u"messengerConversationList"_s)->isVisibleTo(pane));
     EXPECT_TRUE(pane->findChild<QToolButton*>(u"messengerCompactBar"_s)->isVisibleTo(pane));
+}
+
+TEST_F(MessengerViewTest, FileMenuFilesAFailedFileAgainAndLeavesAFiledOne)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    // The newest received file of each filing status.
+    const auto fileOf = [&](const char* status) -> std::pair<std::int64_t, Json> {
+        std::pair<std::int64_t, Json> found{0, Json()};
+        for (const Json& m : view->thread().messages())
+            for (const Json& f : messenger::objects(m, "attachments"))
+                if (const Json* filing = json::at(f, "filing");
+                    filing && filing->is_object() && messenger::text(*filing, "status") == QString::fromUtf8(status))
+                    found = {m.at("id").get<std::int64_t>(), f};
+        return found;
+    };
+    const auto menuAction = [&](std::int64_t message, const QString& action) -> QAction* {
+        auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(message));
+        if (!bubble)
+            return nullptr;
+        auto* button = bubble->findChild<QToolButton*>(u"messengerFileMenu"_s);
+        if (!button || !button->menu())
+            return nullptr;
+        for (QAction* a : button->menu()->actions())
+            if (a->objectName() == action)
+                return a;
+        return nullptr;
+    };
+    const auto [filedMessage, filed] = fileOf("filed");
+    ASSERT_NE(filedMessage, 0);
+    QAction* open = menuAction(filedMessage, u"open"_s);
+    ASSERT_NE(open, nullptr);
+    service().clearRequests();
+    menuAction(filedMessage, u"file"_s)->trigger();
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; }));
+    EXPECT_EQ(MessageBar::current(view)->text(), Strings::of(u"mh.file_already_filed"_s));
+    MessageBar::current(view)->dismiss();
+
+    const auto [failedMessage, failed] = fileOf("failed");
+    ASSERT_NE(failedMessage, 0);
+    const std::int64_t attachment = failed.at("id").get<std::int64_t>();
+    menuAction(failedMessage, u"file"_s)->trigger();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return MessageBar::current(view)
+               && MessageBar::current(view)->text() == Strings::of(u"mh.file_to_documents_started"_s);
+    }));
+    // Only the failed file went to the service, which files it again from the start.
+    const auto posted = service().requestsTo("/v1/companies/" + seed().dossiers.at(0).publicToken
+                                             + "/messenger/filings/" + std::to_string(attachment));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(Json::parse(posted.front().body), Json({{"class", "auto"}}));
+    EXPECT_TRUE(service()
+                    .requestsTo("/v1/companies/" + seed().dossiers.at(0).publicToken + "/messenger/filings/"
+                                + std::to_string(filed.at("id").get<std::int64_t>()))
+                    .empty());
+    for (const Json& f : messenger::objects(*view->thread().find(failedMessage), "attachments"))
+        if (f.at("id") == attachment)
+            EXPECT_EQ(messenger::text(f.at("filing"), "status"), u"pending"_s);
 }
 
 TEST_F(MessengerViewTest, Pictures)
