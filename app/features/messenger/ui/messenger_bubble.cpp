@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,10 @@
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/remote_image.h"
+#include "kit/dialogs/document_preview.h"
+#include "features/messenger/ui/messenger_picture_viewer.h"
+#include "services/api_client.h"
+#include "services/endpoints/history.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -100,6 +105,33 @@ QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
     layout->addLayout(names, 1);
     return row;
 }
+
+// Runs `tap` when the left button is released over the watched widget.
+class TapFilter : public QObject {
+public:
+    TapFilter(QWidget* watched, std::function<void()> tap) : QObject(watched), m_tap(std::move(tap))
+    {
+        watched->installEventFilter(this);
+        watched->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* widget = static_cast<QWidget*>(watched);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
+                m_tap();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_tap;
+};
 
 // Mentions in bold; everything else escaped, so "<b>x</b>" and "&amp;" read as typed.
 QString markedText(const QString& body, const QStringList& names, const QColor& mentionColour)
@@ -264,12 +296,14 @@ void MessengerBubble::refresh()
             QWidget* row = fileRow(file, ink, m_body);
             fileColumn->addWidget(row);
             const QString url = text(file, "url");
+            new TapFilter(row, [this, file] { openFile(file); });
             if (isPicture && !url.isEmpty()) {
                 // The picture takes the row's place once it is there; a failure leaves the row.
                 auto* shown = new QLabel(m_body);
                 shown->setObjectName(u"messengerPicture"_s);
                 shown->hide();
                 fileColumn->addWidget(shown);
+                new TapFilter(shown, [this, file] { openFile(file); });
                 QPointer<QLabel> target(shown);
                 QPointer<QWidget> fallback(row);
                 launch(
@@ -398,6 +432,24 @@ void MessengerBubble::rebuildContent()
 }
 
 void MessengerBubble::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
+
+void MessengerBubble::openFile(const Json& file)
+{
+    const QString url = text(file, "url");
+    const QString name = text(file, "name");
+    const QString type = text(file, "mime_type");
+    if (url.isEmpty())
+        return;
+    if (type == u"application/pdf"_s) {
+        launch(showDocumentPreview(this, m_view.api().history(), name, url), u"messenger: pdf preview"_s);
+        return;
+    }
+    if (type.startsWith(u"image/"_s)) {
+        launch(showMessengerPicture(this, name, url), u"messenger: picture"_s);
+        return;
+    }
+    openLinkOrSayCopied(this, QUrl(url), url);
+}
 
 QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& colour, QWidget* parent)
 {

@@ -53,6 +53,8 @@ private:
     void applyAuthor(const nlohmann::ordered_json& message);
     QToolButton* fileMenuButton(const nlohmann::ordered_json& file, const QColor& colour, QWidget* parent);
     void showFileMenus(bool shown);
+    // A PDF in the document preview, a picture in the viewer, anything else outside.
+    void openFile(const nlohmann::ordered_json& file);
 
     MessengerThreadView& m_view;
     std::int64_t m_id;

@@ -28,6 +28,8 @@
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/dialogs/document_preview_panel.h"
+#include "kit/dialogs/pdf_view.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -429,6 +431,41 @@ TEST_F(MessengerViewTest, FileMenuFilesAFailedFileAgainAndLeavesAFiledOne)
     for (const Json& f : messenger::objects(*view->thread().find(failedMessage), "attachments"))
         if (f.at("id") == attachment)
             EXPECT_EQ(messenger::text(f.at("filing"), "status"), u"pending"_s);
+}
+
+TEST_F(MessengerViewTest, ATappedPictureOpensLargeAndAPdfInThePreview)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    // The seeded picture, once it has replaced its file row.
+    QLabel* picture = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        for (auto* p : view->findChildren<QLabel*>(u"messengerPicture"_s))
+            if (p->isVisibleTo(view))
+                picture = p;
+        return picture != nullptr;
+    }));
+    QTest::mouseClick(picture, Qt::LeftButton);
+    AlertDialog* viewer = nullptr;
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); }));
+    auto* large = viewer->findChild<QLabel*>(u"messengerPictureLarge"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !large->pixmap().isNull(); }));
+    viewer->findChild<QPushButton*>(u"close"_s)->click();
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return window->findChild<AlertDialog*>(u"messengerPictureViewer"_s) == nullptr; }));
+    nav->finishAnimations();
+
+    // The newest PDF's row opens the one document preview.
+    std::int64_t pdfMessage = 0;
+    for (const Json& m : view->thread().messages())
+        for (const Json& f : messenger::objects(m, "attachments"))
+            if (messenger::text(f, "mime_type") == u"application/pdf"_s)
+                pdfMessage = m.at("id").get<std::int64_t>();
+    ASSERT_NE(pdfMessage, 0);
+    auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(pdfMessage));
+    ASSERT_NE(bubble, nullptr);
+    QTest::mouseClick(bubble->findChild<QWidget*>(u"messengerFileRow"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<DocumentPreviewPanel*>() != nullptr; }));
 }
 
 TEST_F(MessengerViewTest, Pictures)
