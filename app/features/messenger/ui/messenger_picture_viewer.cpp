@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "kit/controls/message_bar.h"
 #include "kit/controls/remote_image.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -61,11 +63,9 @@ QCoro::Task<void> showMessengerPicture(QWidget* context, QString name, QString u
             const std::optional<QImage> image = co_await RemoteImageLoader::shared().load(QUrl(url), kViewerBytes);
             if (!target || !image || image->isNull())
                 co_return;
-            // Fitted inside the window, never enlarged.
-            const QSize room(std::max(200, window.width() - 200), std::max(160, window.height() - 260));
-            const QImage fitted = image->width() > room.width() || image->height() > room.height()
-                                      ? image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                      : *image;
+            // Fitted inside the room the window leaves, small pictures brought up to it.
+            const QSize room(std::clamp(window.width() - 200, 200, 900), std::clamp(window.height() - 260, 160, 700));
+            const QImage fitted = image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             target->setPixmap(QPixmap::fromImage(fitted));
         },
         u"messenger: large picture"_s);

@@ -494,6 +494,23 @@ TEST_F(MessengerViewTest, Pictures)
             return false;
         });
         shot(u"pane"_s);
+        for (auto* picture : pane->findChildren<QLabel*>(u"messengerPicture"_s))
+            if (picture->isVisibleTo(pane)) {
+                QTest::mouseClick(picture, Qt::LeftButton);
+                AlertDialog* viewer = nullptr;
+                kvtest::runUntil(
+                    [&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); });
+                nav->finishAnimations();
+                kvtest::runUntil(
+                    [&] { return !viewer->findChild<QLabel*>(u"messengerPictureLarge"_s)->pixmap().isNull(); });
+                kvtest::drainEvents();
+                shot(u"picture-viewer"_s);
+                viewer->findChild<QPushButton*>(u"close"_s)->click();
+                kvtest::runUntil(
+                    [&] { return window->findChild<AlertDialog*>(u"messengerPictureViewer"_s) == nullptr; });
+                nav->finishAnimations();
+                break;
+            }
         auto* input = pane->threadView()->findChild<QPlainTextEdit*>(u"messengerInput"_s);
         input->setFocus();
         QTest::keyClicks(input, u"Merci @"_s);
