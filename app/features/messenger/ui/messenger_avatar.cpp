@@ -33,7 +33,7 @@ std::optional<QColor> MessengerAvatarPictures::backdropOf(const QImage& image)
     case messenger::Backdrop::Dark:
         return QColor::fromRgba(tone::kLogoBackdropDark);
     case messenger::Backdrop::White:
-        return QColor(Qt::white);
+        return QColor::fromRgba(tone::kLogoBackdropLight);
     case messenger::Backdrop::None:
         break;
     }
