@@ -51,6 +51,9 @@ namespace tone {
 inline constexpr Argb kNight = 0xFF0D1325;
 // The dark mouth of the import machine, slightly see-through.
 inline constexpr Argb kMachineMouth = 0xCC121826;
+// The slate behind a light logo that is partly see-through, and the white behind a dark one.
+inline constexpr Argb kLogoBackdropDark = 0xFF1F2937;
+inline constexpr Argb kLogoBackdropLight = 0xFFFFFFFF;
 // Text and icons drawn on a tone or on a picture.
 inline QColor onTone() { return QColor(Qt::white); }
 // A shadow or a veil: black at `opacity` (0 to 1).

@@ -180,4 +180,17 @@ void FilingWatch::replace(Json filing, std::chrono::milliseconds now, bool resta
     }
 }
 
+RefileAsk refileAsk(const Json& file)
+{
+    const auto id = tolerantId(json::at(file, "id"));
+    const Json* filing = json::at(file, "filing");
+    if (!id || !filing || !filing->is_object())
+        return {};
+    const QString status = text(*filing, "status");
+    // Failed, skipped, removed or anything new may be filed again.
+    if (status == u"pending"_s || status == u"filed"_s || status == u"review"_s || status == u"duplicate"_s)
+        return {.kind = RefileAsk::Kind::AlreadyFiled, .id = *id};
+    return {.kind = RefileAsk::Kind::Refile, .id = *id};
+}
+
 } // namespace kv::messenger

@@ -90,4 +90,13 @@ private:
     std::int64_t m_generation = 0;
 };
 
+// What "file into the documents" does with a received file: say filing is not offered for it,
+// say it is filed already (or on its way), or hand its id to the service's automatic filing.
+struct RefileAsk {
+    enum class Kind { Unavailable, AlreadyFiled, Refile };
+    Kind kind = Kind::Unavailable;
+    std::int64_t id = 0;
+};
+RefileAsk refileAsk(const Json& file);
+
 } // namespace kv::messenger

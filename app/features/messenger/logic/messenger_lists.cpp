@@ -1,5 +1,7 @@
 #include "features/messenger/logic/messenger_lists.h"
 
+#include <algorithm>
+
 #include "features/messenger/logic/messenger_records.h"
 #include "l10n/strings.h"
 
@@ -167,6 +169,48 @@ bool personMatches(const Json& person, const QString& query)
            || (text(person, "name") + u' ' + text(person, "email") + u' ' + text(person, "job_title"))
                   .toLower()
                   .contains(needle);
+}
+
+std::vector<const Json*> peopleVisible(const std::vector<Json>& people, const QString& query)
+{
+    std::vector<const Json*> out;
+    for (const Json& p : people)
+        if (personMatches(p, query))
+            out.push_back(&p);
+    return out;
+}
+
+QStringList personRoles(const Json& person)
+{
+    const Json* kinds = json::at(person, "kinds");
+    if (!kinds || !kinds->is_array())
+        return {Strings::of(u"msgp.role_employee"_s)};
+    QStringList labels;
+    for (const Json& word : *kinds)
+        if (word.is_string())
+            labels << Strings::of(u"msgp.role_"_s + json::fromUtf8(word.get<std::string>()));
+    return labels;
+}
+
+void PeopleChoice::set(std::int64_t id, bool chosen)
+{
+    const auto at = std::find(m_chosen.begin(), m_chosen.end(), id);
+    if (chosen && at == m_chosen.end())
+        m_chosen.push_back(id);
+    else if (!chosen && at != m_chosen.end())
+        m_chosen.erase(at);
+}
+
+bool PeopleChoice::isChosen(std::int64_t id) const
+{
+    return std::find(m_chosen.begin(), m_chosen.end(), id) != m_chosen.end();
+}
+
+QString PeopleChoice::openLabel() const
+{
+    if (m_chosen.size() < 2)
+        return Strings::of(u"msgp.open"_s);
+    return Strings::of(u"msgp.open_n"_s, {{u"n"_s, QString::number(m_chosen.size())}});
 }
 
 } // namespace kv::messenger

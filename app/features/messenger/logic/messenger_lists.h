@@ -70,5 +70,26 @@ private:
 
 // The people picker's search over name, e-mail and job title.
 bool personMatches(const Json& person, const QString& query);
+std::vector<const Json*> peopleVisible(const std::vector<Json>& people, const QString& query);
+// The labels of a person's roles ("kinds", missing: an employee), in their order.
+QStringList personRoles(const Json& person);
+
+// Who the people picker has ticked, in the order of ticking. A person filtered out by the
+// search stays ticked.
+class PeopleChoice {
+public:
+    static constexpr std::size_t kSearchFrom = 7; // fewer people are read at a glance
+    static bool showsSearch(std::size_t people) { return people >= kSearchFrom; }
+
+    void set(std::int64_t id, bool chosen);
+    bool isChosen(std::int64_t id) const;
+    const std::vector<std::int64_t>& chosen() const { return m_chosen; }
+    bool canOpen() const { return !m_chosen.empty(); }
+    // "msgp.open" below two people, "msgp.open_n" with their number from two on.
+    QString openLabel() const;
+
+private:
+    std::vector<std::int64_t> m_chosen;
+};
 
 } // namespace kv::messenger

@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -16,7 +19,12 @@
 #include "features/messenger/ui/messenger_filing_chip.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/controls/message_bar.h"
 #include "kit/controls/remote_image.h"
+#include "kit/dialogs/document_preview.h"
+#include "features/messenger/ui/messenger_picture_viewer.h"
+#include "services/api_client.h"
+#include "services/endpoints/history.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -97,6 +105,33 @@ QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
     layout->addLayout(names, 1);
     return row;
 }
+
+// Runs `tap` when the left button is released over the watched widget.
+class TapFilter : public QObject {
+public:
+    TapFilter(QWidget* watched, std::function<void()> tap) : QObject(watched), m_tap(std::move(tap))
+    {
+        watched->installEventFilter(this);
+        watched->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* widget = static_cast<QWidget*>(watched);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
+                m_tap();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_tap;
+};
 
 // Mentions in bold; everything else escaped, so "<b>x</b>" and "&amp;" read as typed.
 QString markedText(const QString& body, const QStringList& names, const QColor& mentionColour)
@@ -248,15 +283,27 @@ void MessengerBubble::refresh()
         }
         for (const Json& file : objects(*m, "attachments")) {
             const bool isPicture = text(file, "mime_type").startsWith(u"image/"_s);
+            // The file, with its more-actions button at its top right while the pointer is over the bubble.
+            auto* fileBox = new QWidget(m_body);
+            auto* fileLine = new QHBoxLayout(fileBox);
+            fileLine->setContentsMargins(0, 0, 0, 0);
+            fileLine->setSpacing(2);
+            auto* fileColumn = new QVBoxLayout();
+            fileColumn->setContentsMargins(0, 0, 0, 0);
+            fileLine->addLayout(fileColumn, 1);
+            fileLine->addWidget(fileMenuButton(file, ink, fileBox), 0, Qt::AlignTop);
+            m_content->addWidget(fileBox);
             QWidget* row = fileRow(file, ink, m_body);
-            m_content->addWidget(row);
+            fileColumn->addWidget(row);
             const QString url = text(file, "url");
+            new TapFilter(row, [this, file] { openFile(file); });
             if (isPicture && !url.isEmpty()) {
                 // The picture takes the row's place once it is there; a failure leaves the row.
                 auto* shown = new QLabel(m_body);
                 shown->setObjectName(u"messengerPicture"_s);
                 shown->hide();
-                m_content->addWidget(shown);
+                fileColumn->addWidget(shown);
+                new TapFilter(shown, [this, file] { openFile(file); });
                 QPointer<QLabel> target(shown);
                 QPointer<QWidget> fallback(row);
                 launch(
@@ -386,9 +433,65 @@ void MessengerBubble::rebuildContent()
 
 void MessengerBubble::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
 
+void MessengerBubble::openFile(const Json& file)
+{
+    const QString url = text(file, "url");
+    const QString name = text(file, "name");
+    const QString type = text(file, "mime_type");
+    if (url.isEmpty())
+        return;
+    if (type == u"application/pdf"_s) {
+        launch(showDocumentPreview(this, m_view.api().history(), name, url), u"messenger: pdf preview"_s);
+        return;
+    }
+    if (type.startsWith(u"image/"_s)) {
+        launch(showMessengerPicture(this, name, url), u"messenger: picture"_s);
+        return;
+    }
+    openLinkOrSayCopied(this, QUrl(url), url);
+}
+
+QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& colour, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(u"messengerFileMenu"_s);
+    button->setIcon(makeIcon(u"more_horiz"_s, colour));
+    button->setToolTip(Strings::of(u"mh.file_menu"_s));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    menu->setObjectName(u"messengerFileMenuList"_s);
+    const QString url = text(file, "url");
+    QAction* open = menu->addAction(makeIcon(u"open_in_new"_s, PaletteRole::inkMuted), Strings::of(u"mh.file_open"_s));
+    open->setObjectName(u"open"_s);
+    QPointer<QWidget> context(this);
+    connect(open, &QAction::triggered, this, [context, url] {
+        if (context && !url.isEmpty())
+            openLinkOrSayCopied(context, QUrl(url), url);
+    });
+    const Json* filing = json::at(file, "filing");
+    if (m_view.canWrite() && filing && filing->is_object()) {
+        QAction* toDocuments = menu->addAction(makeIcon(u"folder"_s, PaletteRole::inkMuted),
+                                               Strings::of(u"mh.file_to_documents"_s));
+        toDocuments->setObjectName(u"file"_s);
+        toDocuments->setToolTip(Strings::of(u"mh.file_to_documents_hint"_s));
+        menu->setToolTipsVisible(true);
+        const Json record = file;
+        MessengerThreadView* view = &m_view;
+        const std::int64_t id = m_id;
+        connect(toDocuments, &QAction::triggered, this, [view, id, record] { view->fileToDocuments(id, record); });
+    }
+    button->setMenu(menu);
+    button->setVisible(m_hover);
+    std::erase_if(m_fileMenus, [](const QPointer<QToolButton>& b) { return b.isNull(); });
+    m_fileMenus.push_back(button);
+    return button;
+}
+
 void MessengerBubble::enterEvent(QEnterEvent* event)
 {
     m_hover = true;
+    showFileMenus(true);
     m_actions->setVisible(m_actions->layout()->count() > 0);
     QWidget::enterEvent(event);
 }
@@ -397,7 +500,16 @@ void MessengerBubble::leaveEvent(QEvent* event)
 {
     m_hover = false;
     m_actions->hide();
+    showFileMenus(false);
     QWidget::leaveEvent(event);
+}
+
+void MessengerBubble::showFileMenus(bool shown)
+{
+    // A deleted message keeps no files, so it has no buttons to show.
+    for (const QPointer<QToolButton>& button : m_fileMenus)
+        if (button)
+            button->setVisible(shown);
 }
 
 } // namespace kv

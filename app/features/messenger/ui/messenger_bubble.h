@@ -4,7 +4,10 @@
 // mentions (escaped: what people type never becomes markup) and the footer with the time, the
 // handled mark and the read ticks. It keeps only the message's id and reads the record from
 // its conversation when told that it changed.
+#include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +16,7 @@
 class QLabel;
 class QVBoxLayout;
 class QHBoxLayout;
+class QToolButton;
 
 namespace kv {
 
@@ -47,6 +51,10 @@ protected:
 private:
     void rebuildContent();
     void applyAuthor(const nlohmann::ordered_json& message);
+    QToolButton* fileMenuButton(const nlohmann::ordered_json& file, const QColor& colour, QWidget* parent);
+    void showFileMenus(bool shown);
+    // A PDF in the document preview, a picture in the viewer, anything else outside.
+    void openFile(const nlohmann::ordered_json& file);
 
     MessengerThreadView& m_view;
     std::int64_t m_id;
@@ -63,6 +71,7 @@ private:
     QWidget* m_actions = nullptr;
     QLabel* m_handledBadge = nullptr;
     QLabel* m_tick = nullptr;
+    std::vector<QPointer<QToolButton>> m_fileMenus;
 };
 
 } // namespace kv

@@ -7,17 +7,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_people_picker.h"
 #include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/messenger.h"
 #include "session/session.h"
 #include "theme/palette.h"
@@ -30,11 +39,64 @@ namespace kv {
 
 using namespace messenger;
 
+namespace {
+
+constexpr int kRowAvatar = 38;
+
+// One member: their avatar; two or more: the first two stacked, the second at the bottom right
+// ringed by the surface so that it stands off the first.
+class StackedAvatars : public QWidget {
+public:
+    StackedAvatars(MessengerAvatarPictures* pictures, const Json& first, const Json& second)
+    {
+        setFixedSize(kRowAvatar, kRowAvatar);
+        auto* back = new MessengerAvatar(
+            pictures, {.url = text(first, "avatar"), .name = nameOr(first), .size = 28}, this);
+        back->move(0, 0);
+        m_front = new MessengerAvatar(
+            pictures, {.url = text(second, "avatar"), .name = nameOr(second), .size = 24}, this);
+        m_front->move(kRowAvatar - 24, kRowAvatar - 24);
+    }
+    static QString nameOr(const Json& member)
+    {
+        const QString name = text(member, "name");
+        return name.isEmpty() ? u"?"_s : name;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::current().surface(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(m_front->geometry()).adjusted(-1, -1, 1, 1));
+    }
+
+private:
+    MessengerAvatar* m_front;
+};
+
+QWidget* membersAvatar(MessengerAvatarPictures* pictures, const Json& conversation)
+{
+    const auto members = objects(conversation, "members");
+    if (members.empty())
+        return new MessengerAvatar(pictures, {.name = u"?"_s, .size = kRowAvatar});
+    if (members.size() == 1)
+        return new MessengerAvatar(pictures, {.url = text(members.front(), "avatar"),
+                                              .name = StackedAvatars::nameOr(members.front()),
+                                              .size = kRowAvatar});
+    return new StackedAvatars(pictures, members[0], members[1]);
+}
+
+} // namespace
+
 MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWidget* parent)
     : QWidget(parent), m_api(api), m_options(std::move(options))
 {
     setObjectName(u"MessengerDossierPane"_s);
     setAcceptDrops(true);
+    m_pictures = new MessengerAvatarPictures(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -52,6 +114,7 @@ MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWid
     m_compactBar->setObjectName(u"messengerCompactBar"_s);
     m_compactBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_compactBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_compactBar, &QToolButton::clicked, this, &MessengerDossierPane::openSheet);
     right->addWidget(m_compactBar);
     m_threadHolder = new QVBoxLayout();
     right->addLayout(m_threadHolder, 1);
@@ -103,60 +166,194 @@ void MessengerDossierPane::select(std::optional<std::int64_t> conversation)
     rebuildList();
 }
 
-void MessengerDossierPane::rebuildList()
+void MessengerDossierPane::fillList(QVBoxLayout* rows, QWidget* owner, bool inSheet)
 {
     const Palette& palette = Palette::current();
-    clearMessengerLayout(m_rows);
+    clearMessengerLayout(rows);
+    // Inside the compact layout's sheet, a choice closes the sheet: a row after selecting, a new
+    // private conversation before it starts.
+    const auto chooseRow = [this, inSheet](std::optional<std::int64_t> id) {
+        return [this, inSheet, id] {
+            select(id);
+            if (inSheet)
+                closeSheet();
+        };
+    };
+    const auto startPrivate = [this, inSheet] {
+        if (inSheet)
+            closeSheet();
+        newPrivate();
+    };
     const MessengerStamps stamps(Session::zoneOf(m_options.session), QLocale());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto addRow = [&](const QString& name, const QString& title, const QString& subtitle, const Json* row,
-                            const QString& initials, bool selected, std::function<void()> open) {
+                            QWidget* avatar, const QString& chip, bool selected, std::function<void()> open) {
         const Json* last = row ? json::at(*row, "last_message") : nullptr;
         auto* line = new MessengerListRow(
             {.title = title,
              .when = last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString(),
              .subtitle = subtitle,
-             .initialsOf = initials,
              .unread = row ? unreadOf(*row) : 0,
-             .selected = selected},
-            std::move(open), m_list);
+             .selected = selected,
+             .avatar = avatar,
+             .chip = chip},
+            std::move(open), owner);
         line->setObjectName(name);
-        m_rows->addWidget(line);
+        rows->addWidget(line);
     };
     const Json* group = m_conversations.group();
     const QString groupPreview = group ? lastMessagePreview(*group) : QString();
     addRow(u"messengerGroupRow"_s, Strings::of(u"msgp.group"_s),
-           groupPreview.isEmpty() ? Strings::of(u"msgp.group_sub"_s) : groupPreview, group, m_options.dossierName,
-           !m_selected, [this] { select(std::nullopt); });
-    auto* section = new QLabel(Strings::of(u"msgp.private_section"_s).toUpper(), m_list);
+           groupPreview.isEmpty() ? Strings::of(u"msgp.group_sub"_s) : groupPreview, group,
+           new MessengerAvatar(m_pictures,
+                               {.url = group ? text(*group, "avatar") : QString(),
+                                .name = m_options.dossierName,
+                                .size = kRowAvatar}),
+           QString(), !m_selected, chooseRow(std::nullopt));
+    auto* sectionRow = new QWidget(owner);
+    auto* sectionLine = new QHBoxLayout(sectionRow);
+    sectionLine->setContentsMargins(8, 8, 4, 0);
+    auto* section = new QLabel(Strings::of(u"msgp.private_section"_s).toUpper(), sectionRow);
     section->setTextFormat(Qt::PlainText);
     setTextColour(section, palette.inkMuted());
-    m_rows->addWidget(section);
+    sectionLine->addWidget(section, 1);
+    if (m_conversations.privateEnabled()) {
+        auto* add = new QToolButton(sectionRow);
+        add->setObjectName(u"messengerNewPrivateIcon"_s);
+        add->setIcon(makeIcon(u"add"_s, PaletteRole::accent));
+        add->setToolTip(Strings::of(u"msgp.new_private"_s));
+        add->setAutoRaise(true);
+        connect(add, &QToolButton::clicked, this, startPrivate);
+        sectionLine->addWidget(add);
+    }
+    rows->addWidget(sectionRow);
     const auto filtered = m_conversations.filtered(m_search->text());
     if (filtered.empty()) {
         auto* none = new QLabel(
-            Strings::of(m_search->text().isEmpty() ? u"msgp.no_private"_s : u"messenger.search_empty"_s), m_list);
+            Strings::of(m_search->text().isEmpty() ? u"msgp.no_private"_s : u"messenger.search_empty"_s), owner);
         none->setObjectName(u"messengerNoPrivate"_s);
         none->setTextFormat(Qt::PlainText);
         setTextColour(none, palette.inkMuted());
-        m_rows->addWidget(none);
+        rows->addWidget(none);
     }
     for (const Json* c : filtered) {
         const auto id = tolerantId(json::at(*c, "id"));
         QString subtitle = lastMessagePreview(*c);
         if (subtitle.isEmpty())
             subtitle = PaneConversations::memberRoles(*c).join(u", "_s);
-        const auto members = objects(*c, "members");
-        addRow(u"messengerPrivateRow"_s, text(*c, "title") + u"  · "_s + Strings::of(u"msgp.private"_s), subtitle, c,
-               members.empty() ? u"?"_s : text(members.front(), "name"), id && id == m_selected,
-               [this, id] { select(id); });
+        addRow(u"messengerPrivateRow"_s, text(*c, "title"), subtitle, c, membersAvatar(m_pictures, *c),
+               Strings::of(u"msgp.private"_s), id && id == m_selected, chooseRow(id));
     }
+    if (m_conversations.privateEnabled()) {
+        auto* add = makeButton(u"messengerNewPrivate"_s, ButtonVariant::Outlined, owner);
+        add->setText(Strings::of(u"msgp.new_private"_s));
+        add->setIcon(makeIcon(u"lock"_s, PaletteRole::accent));
+        connect(add, &QPushButton::clicked, this, startPrivate);
+        rows->addWidget(add);
+    }
+}
+
+void MessengerDossierPane::rebuildList()
+{
+    fillList(m_rows, m_list, false);
+    if (m_sheetRows)
+        fillList(m_sheetRows, m_sheetRows->parentWidget(), true);
     const QString shown = m_selected ? m_conversations.selectedTitle(m_selected) : Strings::of(u"msgp.group"_s);
     const std::int64_t others = m_conversations.othersUnread(m_selected);
     m_compactBar->setText(shown + (others > 0 ? u"  ("_s + badgeText(others) + u")"_s : QString()) + u"   "_s
                           + Strings::of(u"msgp.conversations"_s));
     m_compactBar->setIcon(makeIcon(m_selected ? u"lock"_s : u"groups"_s, PaletteRole::accent));
     applyLayout();
+}
+
+void MessengerDossierPane::openSheet()
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || m_sheet)
+        return;
+    auto* content = new QWidget;
+    content->setObjectName(u"messengerConversationSheet"_s);
+    content->setFixedHeight(std::max(200, window()->height() * 3 / 4));
+    auto* column = new QVBoxLayout(content);
+    auto* search = new QLineEdit(content);
+    search->setObjectName(u"messengerSheetSearch"_s);
+    search->setPlaceholderText(Strings::of(u"msgp.search_conv"_s));
+    search->addAction(makeIcon(u"search"_s, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    search->setText(m_search->text());
+    // One query for the pane and its sheet: typing in either rebuilds both.
+    connect(search, &QLineEdit::textChanged, m_search, &QLineEdit::setText);
+    column->addWidget(search);
+    auto* scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* holder = new QVBoxLayout(inner);
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_sheetRows = new QVBoxLayout();
+    holder->addLayout(m_sheetRows);
+    holder->addStretch(1);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+    m_sheet = content;
+    fillList(m_sheetRows, inner, true);
+    DialogOptions options;
+    options.name = u"messengerConversationSheet"_s;
+    options.scrollControlled = true;
+    QPointer<MessengerDossierPane> self(this);
+    launch(
+        [self, navigator, content, options]() -> QCoro::Task<void> {
+            co_await navigator->showSheet(content, options);
+            if (self) {
+                self->m_sheetRows = nullptr;
+                self->m_sheet = nullptr;
+            }
+        },
+        u"messenger: conversations sheet"_s);
+}
+
+void MessengerDossierPane::closeSheet()
+{
+    if (!m_sheet)
+        return;
+    QWidget* sheet = m_sheet;
+    m_sheetRows = nullptr;
+    m_sheet = nullptr;
+    Navigator* navigator = Navigator::of(sheet);
+    const Route* route = navigator ? navigator->routeOf(sheet) : nullptr;
+    if (!route)
+        return;
+    navigator->popUntil(route);
+    navigator->pop();
+}
+
+void MessengerDossierPane::newPrivate()
+{
+    QPointer<MessengerDossierPane> self(this);
+    launch(
+        [self]() -> QCoro::Task<void> {
+            Navigator* navigator = self ? Navigator::of(self) : nullptr;
+            if (!navigator)
+                co_return;
+            ApiClient& api = self->m_api;
+            const QString company = self->m_options.company;
+            const auto ids = co_await MessengerPeoplePicker::pick(*navigator, api, company);
+            if (!self || !ids || ids->empty() || self->m_options.company != company)
+                co_return;
+            try {
+                const Json answer = co_await api.messenger().messengerOpenPrivate(company, *ids);
+                if (!self || self->m_options.company != company)
+                    co_return;
+                const Json* conversation = json::at(answer, "conversation");
+                self->select(conversation ? tolerantId(json::at(*conversation, "id")) : std::nullopt);
+                self->refresh();
+            } catch (const ApiException& e) {
+                if (self)
+                    MessageBar::show(self,
+                                     e.code == u"read_only"_s ? Strings::of(u"msgp.read_only"_s) : e.message,
+                                     kErrorBarColour, std::chrono::seconds(4));
+            }
+        },
+        u"messenger: private conversation"_s);
 }
 
 void MessengerDossierPane::applyLayout()

@@ -24,6 +24,7 @@ namespace kv {
 class Session;
 
 class ApiClient;
+class MessengerAvatarPictures;
 class MessengerThreadView;
 
 class MessengerDossierPane : public QWidget {
@@ -44,7 +45,13 @@ public:
     MessengerThreadView* threadView() const { return m_thread; }
     const messenger::PaneConversations& conversations() const { return m_conversations; }
     void select(std::optional<std::int64_t> conversation);
+    // The private conversation shown; none: the group conversation.
+    std::optional<std::int64_t> selected() const { return m_selected; }
     void refresh();
+    // Asks whom to write to in private, then opens that conversation.
+    void newPrivate();
+    // The conversation list in a sheet, from the compact bar.
+    void openSheet();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +60,8 @@ protected:
 
 private:
     void rebuildList();
+    void fillList(QVBoxLayout* rows, QWidget* owner, bool inSheet);
+    void closeSheet();
     void applyLayout();
 
     ApiClient& m_api;
@@ -67,6 +76,9 @@ private:
     QToolButton* m_compactBar = nullptr;
     QVBoxLayout* m_threadHolder = nullptr;
     QPointer<MessengerThreadView> m_thread;
+    MessengerAvatarPictures* m_pictures = nullptr; // shared by the rows' avatars
+    QPointer<QWidget> m_sheet;                     // the compact layout's open sheet
+    QPointer<QVBoxLayout> m_sheetRows;
 };
 
 } // namespace kv

@@ -2,15 +2,28 @@
 
 #include <QPointer>
 
+#include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/feature_registry.h"
 #include "shell/workspace_context.h"
+#include "util/async.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kv {
+
+namespace {
+
+// Among the user's own rows, before the offline layer and the time zone.
+constexpr int kAvatarMenuOrder = 250;
+
+} // namespace
 
 void registerMessengerFeature(FeatureRegistry& registry)
 {
@@ -32,6 +45,31 @@ void registerMessengerFeature(FeatureRegistry& registry)
                                                                },
                                                                .session = context.scope().session});
                      }});
+    // Until the account's security screen shows it, the user's messenger picture has a row of
+    // its own in the account menu; a demo has no picture of its own to show clients.
+    AccountMenuRow avatarRow;
+    avatarRow.name = u"messengerAvatar"_s;
+    avatarRow.labelKey = u"messenger.avatar_title"_s;
+    avatarRow.icon = u"person"_s;
+    avatarRow.offered = [](const AccountMenuContext& where) {
+        return where.session && where.session->user() && !where.session->demo().active.value();
+    };
+    avatarRow.open = [](QWidget* context, ApiClient& api, const AccountMenuContext& where) {
+        Navigator* navigator = Navigator::of(context);
+        if (!navigator)
+            return;
+        const QString name = where.session && where.session->user() ? where.session->user()->name : QString();
+        auto* dialog = new AlertDialog;
+        dialog->setObjectName(u"messengerAvatarDialog"_s);
+        dialog->setTone(DialogTone::neutral);
+        dialog->setContent(new MessengerAvatarCard(api, name));
+        dialog->addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, QVariant());
+        DialogOptions options;
+        options.name = u"messengerAvatarDialog"_s;
+        launch(navigator->showDialog(dialog, options), u"messenger avatar"_s);
+    };
+    registry.addAccountMenuRow(kAvatarMenuOrder, std::move(avatarRow));
+
     registry.addScreen(screen_names::messenger, [](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
         Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;
         return new MessengerInboxScreen(api, session, arguments.company, arguments.name.value_or(QString()));

@@ -10,7 +10,9 @@
 #include "features/messenger/logic/messenger_avatar_rules.h"
 #include "features/messenger/logic/messenger_lists.h"
 #include "l10n/strings.h"
+#include "kit/icons/icon.h"
 #include "theme/palette.h"
+#include "theme/tones.h"
 #include "theme/style_sheet.h"
 
 using namespace Qt::StringLiterals;
@@ -36,11 +38,16 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
-    auto* avatar = rowLabel(u"messengerRowAvatar"_s, messenger::initialsOf(content.initialsOf), this);
-    avatar->setFixedSize(38, 38);
-    avatar->setAlignment(Qt::AlignCenter);
-    setTextColour(avatar, palette.accent());
-    row->addWidget(avatar);
+    if (content.avatar) {
+        content.avatar->setParent(this);
+        row->addWidget(content.avatar);
+    } else {
+        auto* avatar = rowLabel(u"messengerRowAvatar"_s, messenger::initialsOf(content.initialsOf), this);
+        avatar->setFixedSize(38, 38);
+        avatar->setAlignment(Qt::AlignCenter);
+        setTextColour(avatar, palette.accent());
+        row->addWidget(avatar);
+    }
     auto* lines = new QVBoxLayout();
     auto* top = new QHBoxLayout();
     auto* title = rowLabel(u"messengerRowTitle"_s, content.title, this);
@@ -50,6 +57,11 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(title, 1);
+    if (!content.chip.isEmpty()) {
+        auto* chip = new MsgPrivateChip(content.chip, this);
+        chip->setObjectName(u"messengerPrivateChip"_s);
+        top->addWidget(chip);
+    }
     auto* when = rowLabel(u"messengerRowWhen"_s, content.when, this);
     setTextColour(when, palette.inkMuted());
     top->addWidget(when);
@@ -86,6 +98,37 @@ void MessengerListRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
         m_open();
+}
+
+MsgPrivateChip::MsgPrivateChip(QString label, QWidget* parent) : QWidget(parent), m_label(std::move(label))
+{
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 0.8);
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize MsgPrivateChip::sizeHint() const
+{
+    const QFontMetrics m(font());
+    return {6 + 10 + 3 + m.horizontalAdvance(m_label) + 6, m.height() + 4};
+}
+
+void MsgPrivateChip::paintEvent(QPaintEvent*)
+{
+    const QColor teal = toneColour(Tone::teal);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ground = teal;
+    ground.setAlphaF(0.13);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ground);
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    const int icon = 10;
+    makeIcon(u"lock"_s, teal).paint(&p, QRect(6, (height() - icon) / 2, icon, icon));
+    p.setPen(teal);
+    p.drawText(QRect(6 + icon + 3, 0, width() - icon - 9, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }
 
 void clearMessengerLayout(QLayout* layout)

@@ -23,6 +23,8 @@ public:
         QString initialsOf; // the name the initials come from
         std::int64_t unread = 0;
         bool selected = false;
+        QWidget* avatar = nullptr; // taken in place of the initials when given
+        QString chip;              // a private conversation's mark beside the title
     };
 
     MessengerListRow(const Content& content, std::function<void()> open, QWidget* parent = nullptr);
@@ -34,6 +36,21 @@ protected:
 private:
     std::function<void()> m_open;
     bool m_selected;
+};
+
+// The small teal mark of a private conversation: a lock and its label, the same in every theme.
+class MsgPrivateChip : public QWidget {
+    Q_OBJECT
+public:
+    explicit MsgPrivateChip(QString label, QWidget* parent = nullptr);
+    QString label() const { return m_label; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_label;
 };
 
 // Takes every item out of `layout`; their widgets go once the event loop comes back.

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
@@ -895,6 +896,41 @@ void MessengerThreadView::deleteMessage(std::int64_t id)
             }
         },
         u"messenger: delete"_s);
+}
+
+void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)
+{
+    const RefileAsk ask = refileAsk(file);
+    if (ask.kind == RefileAsk::Kind::Unavailable) {
+        toast(Strings::of(u"mh.file_filing_unavailable"_s));
+        return;
+    }
+    if (ask.kind == RefileAsk::Kind::AlreadyFiled) {
+        toast(Strings::of(u"mh.file_already_filed"_s));
+        return;
+    }
+    QPointer<MessengerThreadView> self(this);
+    const std::int64_t attachment = ask.id;
+    launch(
+        [self, id, attachment]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            ApiClient& api = self->m_api;
+            const QString company = self->m_options.company;
+            try {
+                const Json answer = co_await api.messenger().messengerCorrectFiling(company, attachment, u"auto"_s);
+                if (!self)
+                    co_return;
+                if (const Json* filing = json::at(answer, "filing"); filing && filing->is_object())
+                    if (self->m_thread.setFiling(id, attachment, *filing))
+                        self->refreshBubble(id);
+                self->toast(Strings::of(u"mh.file_to_documents_started"_s));
+            } catch (const ApiException& e) {
+                if (self)
+                    self->toast(e.message);
+            }
+        },
+        u"messenger: file into documents"_s);
 }
 
 void MessengerThreadView::setSearchOpen(bool open)

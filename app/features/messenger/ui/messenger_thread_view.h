@@ -68,6 +68,8 @@ public:
     void replyTo(std::int64_t id);
     void toggleHandled(std::int64_t id);
     void deleteMessage(std::int64_t id);
+    // Hands a received file of message `id` to the service's automatic filing again.
+    void fileToDocuments(std::int64_t id, const Json& file);
     void toast(const QString& text);
     QStringList mentionNames() const;
     std::vector<messenger::MentionCandidate> candidates() const;

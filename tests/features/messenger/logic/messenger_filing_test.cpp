@@ -181,3 +181,34 @@ TEST(MessengerFilingReview, FailureText)
     EXPECT_EQ(filingFailureKey(u"filing locked (paid)"_s), u"messenger.filing_locked"_s);
     EXPECT_EQ(filingFailureKey(u"Erreur"_s), u"messenger.filing_error"_s);
 }
+
+TEST(MessengerFiling, FilingAReceivedFileAgain)
+{
+    using Kind = RefileAsk::Kind;
+    struct Case {
+        const char* what;
+        Json file;
+        Kind kind;
+        std::int64_t id;
+    };
+    const std::vector<Case> cases{
+        {"no filing", {{"id", 4}}, Kind::Unavailable, 0},
+        {"filing not an object", {{"id", 4}, {"filing", "filed"}}, Kind::Unavailable, 0},
+        {"no id", {{"filing", {{"status", "failed"}}}}, Kind::Unavailable, 0},
+        {"pending", {{"id", 4}, {"filing", {{"status", "pending"}}}}, Kind::AlreadyFiled, 4},
+        {"filed", {{"id", 4}, {"filing", {{"status", "filed"}}}}, Kind::AlreadyFiled, 4},
+        {"review", {{"id", 4}, {"filing", {{"status", "review"}}}}, Kind::AlreadyFiled, 4},
+        {"duplicate", {{"id", 4}, {"filing", {{"status", "duplicate"}}}}, Kind::AlreadyFiled, 4},
+        {"failed", {{"id", 4.9}, {"filing", {{"status", "failed"}}}}, Kind::Refile, 4},
+        {"skipped, id as text", {{"id", "12"}, {"filing", {{"status", "skipped"}}}}, Kind::Refile, 12},
+        {"removed", {{"id", 4}, {"filing", {{"status", "removed"}}}}, Kind::Refile, 4},
+        {"a status yet unknown", {{"id", 4}, {"filing", Json::object()}}, Kind::Refile, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RefileAsk ask = refileAsk(c.file);
+        EXPECT_EQ(ask.kind, c.kind);
+        if (c.kind != Kind::Unavailable)
+            EXPECT_EQ(ask.id, c.id);
+    }
+}

@@ -80,6 +80,54 @@ TEST(MessengerPane, ConversationsSearchAndCompactBadge)
     EXPECT_EQ(empty.othersUnread(std::nullopt), 0);
 }
 
+TEST(MessengerPeoplePicker, SearchRolesAndChoice)
+{
+    const std::vector<Json> people{
+        {{"id", 1}, {"name", "Ânne Lambert"}, {"email", "anne@client.test"}, {"kinds", {"manager", "ubo"}}},
+        {{"id", 2}, {"name", "Marc Dubois"}, {"email", "m@x.test"}, {"job_title", "Comptable"}},
+        {{"id", 3}, {"name", "Léa"}, {"email", "lea@x.test"}, {"job_title", nullptr}, {"kinds", {"auditor"}}},
+    };
+    struct Search {
+        QString query;
+        std::vector<std::int64_t> ids;
+    };
+    // Name, e-mail and job title, trimmed and in any case; an empty search shows everybody.
+    for (const Search& c : std::vector<Search>{{u""_s, {1, 2, 3}},
+                                               {u"  "_s, {1, 2, 3}},
+                                               {u"ÂNNE"_s, {1}},
+                                               {u"x.test"_s, {2, 3}},
+                                               {u"comptable"_s, {2}},
+                                               {u"zzz"_s, {}}}) {
+        SCOPED_TRACE(c.query.toStdString());
+        std::vector<std::int64_t> ids;
+        for (const Json* p : peopleVisible(people, c.query))
+            ids.push_back(p->at("id").get<std::int64_t>());
+        EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_EQ(personRoles(people[0]),
+              (QStringList{Strings::of(u"msgp.role_manager"_s), Strings::of(u"msgp.role_ubo"_s)}));
+    EXPECT_EQ(personRoles(people[1]), QStringList{Strings::of(u"msgp.role_employee"_s)});
+    // A word the catalogue lacks shows its bare key.
+    EXPECT_EQ(personRoles(people[2]), QStringList{u"msgp.role_auditor"_s});
+
+    EXPECT_FALSE(PeopleChoice::showsSearch(6));
+    EXPECT_TRUE(PeopleChoice::showsSearch(7));
+    PeopleChoice choice;
+    EXPECT_FALSE(choice.canOpen());
+    choice.set(3, true);
+    EXPECT_EQ(choice.openLabel(), Strings::of(u"msgp.open"_s));
+    choice.set(1, true);
+    choice.set(3, true); // ticked twice: once in the list
+    choice.set(2, true);
+    EXPECT_EQ(choice.chosen(), (std::vector<std::int64_t>{3, 1, 2}));
+    EXPECT_EQ(choice.openLabel(), Strings::of(u"msgp.open_n"_s, {{u"n"_s, u"3"_s}}));
+    choice.set(1, false);
+    choice.set(9, false);
+    EXPECT_EQ(choice.chosen(), (std::vector<std::int64_t>{3, 2}));
+    EXPECT_TRUE(choice.isChosen(2));
+    EXPECT_FALSE(choice.isChosen(1));
+}
+
 TEST(MessengerInbox, SearchChoiceAndInitialDossier)
 {
     const std::vector<Json> items{{{"company", "a"}, {"name", "Alpha SA"}, {"code", "K-17"}},

@@ -3,7 +3,9 @@
 // people typed shown as typed, handled marks hidden, and pictures of the screens.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,10 @@
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/dialogs/document_preview_panel.h"
+#include "kit/dialogs/pdf_view.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -371,6 +376,98 @@ TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
     EXPECT_TRUE(pane->findChild<QToolButton*>(u"messengerCompactBar"_s)->isVisibleTo(pane));
 }
 
+TEST_F(MessengerViewTest, FileMenuFilesAFailedFileAgainAndLeavesAFiledOne)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    // The newest received file of each filing status.
+    const auto fileOf = [&](const char* status) -> std::pair<std::int64_t, Json> {
+        std::pair<std::int64_t, Json> found{0, Json()};
+        for (const Json& m : view->thread().messages())
+            for (const Json& f : messenger::objects(m, "attachments"))
+                if (const Json* filing = json::at(f, "filing");
+                    filing && filing->is_object() && messenger::text(*filing, "status") == QString::fromUtf8(status))
+                    found = {m.at("id").get<std::int64_t>(), f};
+        return found;
+    };
+    const auto menuAction = [&](std::int64_t message, const QString& action) -> QAction* {
+        auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(message));
+        if (!bubble)
+            return nullptr;
+        auto* button = bubble->findChild<QToolButton*>(u"messengerFileMenu"_s);
+        if (!button || !button->menu())
+            return nullptr;
+        for (QAction* a : button->menu()->actions())
+            if (a->objectName() == action)
+                return a;
+        return nullptr;
+    };
+    const auto [filedMessage, filed] = fileOf("filed");
+    ASSERT_NE(filedMessage, 0);
+    QAction* open = menuAction(filedMessage, u"open"_s);
+    ASSERT_NE(open, nullptr);
+    service().clearRequests();
+    menuAction(filedMessage, u"file"_s)->trigger();
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; }));
+    EXPECT_EQ(MessageBar::current(view)->text(), Strings::of(u"mh.file_already_filed"_s));
+    MessageBar::current(view)->dismiss();
+
+    const auto [failedMessage, failed] = fileOf("failed");
+    ASSERT_NE(failedMessage, 0);
+    const std::int64_t attachment = failed.at("id").get<std::int64_t>();
+    menuAction(failedMessage, u"file"_s)->trigger();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return MessageBar::current(view)
+               && MessageBar::current(view)->text() == Strings::of(u"mh.file_to_documents_started"_s);
+    }));
+    // Only the failed file went to the service, which files it again from the start.
+    const auto posted = service().requestsTo("/v1/companies/" + seed().dossiers.at(0).publicToken
+                                             + "/messenger/filings/" + std::to_string(attachment));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(Json::parse(posted.front().body), Json({{"class", "auto"}}));
+    EXPECT_TRUE(service()
+                    .requestsTo("/v1/companies/" + seed().dossiers.at(0).publicToken + "/messenger/filings/"
+                                + std::to_string(filed.at("id").get<std::int64_t>()))
+                    .empty());
+    for (const Json& f : messenger::objects(*view->thread().find(failedMessage), "attachments"))
+        if (f.at("id") == attachment)
+            EXPECT_EQ(messenger::text(f.at("filing"), "status"), u"pending"_s);
+}
+
+TEST_F(MessengerViewTest, ATappedPictureOpensLargeAndAPdfInThePreview)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    // The seeded picture, once it has replaced its file row.
+    QLabel* picture = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        for (auto* p : view->findChildren<QLabel*>(u"messengerPicture"_s))
+            if (p->isVisibleTo(view))
+                picture = p;
+        return picture != nullptr;
+    }));
+    QTest::mouseClick(picture, Qt::LeftButton);
+    AlertDialog* viewer = nullptr;
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); }));
+    auto* large = viewer->findChild<QLabel*>(u"messengerPictureLarge"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !large->pixmap().isNull(); }));
+    viewer->findChild<QPushButton*>(u"close"_s)->click();
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return window->findChild<AlertDialog*>(u"messengerPictureViewer"_s) == nullptr; }));
+    nav->finishAnimations();
+
+    // The newest PDF's row opens the one document preview.
+    std::int64_t pdfMessage = 0;
+    for (const Json& m : view->thread().messages())
+        for (const Json& f : messenger::objects(m, "attachments"))
+            if (messenger::text(f, "mime_type") == u"application/pdf"_s)
+                pdfMessage = m.at("id").get<std::int64_t>();
+    ASSERT_NE(pdfMessage, 0);
+    auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(pdfMessage));
+    ASSERT_NE(bubble, nullptr);
+    QTest::mouseClick(bubble->findChild<QWidget*>(u"messengerFileRow"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<DocumentPreviewPanel*>() != nullptr; }));
+}
+
 TEST_F(MessengerViewTest, Pictures)
 {
     const QString dir = shotDir();
@@ -397,6 +494,23 @@ TEST_F(MessengerViewTest, Pictures)
             return false;
         });
         shot(u"pane"_s);
+        for (auto* picture : pane->findChildren<QLabel*>(u"messengerPicture"_s))
+            if (picture->isVisibleTo(pane)) {
+                QTest::mouseClick(picture, Qt::LeftButton);
+                AlertDialog* viewer = nullptr;
+                kvtest::runUntil(
+                    [&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); });
+                nav->finishAnimations();
+                kvtest::runUntil(
+                    [&] { return !viewer->findChild<QLabel*>(u"messengerPictureLarge"_s)->pixmap().isNull(); });
+                kvtest::drainEvents();
+                shot(u"picture-viewer"_s);
+                viewer->findChild<QPushButton*>(u"close"_s)->click();
+                kvtest::runUntil(
+                    [&] { return window->findChild<AlertDialog*>(u"messengerPictureViewer"_s) == nullptr; });
+                nav->finishAnimations();
+                break;
+            }
         auto* input = pane->threadView()->findChild<QPlainTextEdit*>(u"messengerInput"_s);
         input->setFocus();
         QTest::keyClicks(input, u"Merci @"_s);

@@ -1,0 +1,190 @@
+#include "features/messenger/ui/messenger_avatar_card.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/ui/messenger_avatar.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/file_dialogs.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/messenger.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "util/async.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+std::optional<QString> avatarOf(const Json& answer)
+{
+    const QString url = messenger::text(answer, "avatar");
+    return url.isEmpty() ? std::nullopt : std::optional<QString>(url);
+}
+
+QStringList pictureTypes() { return {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s}; }
+
+void showFailure(QWidget* context, const QString& text)
+{
+    MessageBar::show(context, text, kErrorBarColour, std::chrono::seconds(4));
+}
+
+} // namespace
+
+MessengerAvatarCard::MessengerAvatarCard(ApiClient& api, QString name, FileDialogs* files, QWidget* parent)
+    : QWidget(parent), m_api(api), m_files(files)
+{
+    setObjectName(u"MessengerAvatarCard"_s);
+    if (!m_files) {
+        QPointer<MessengerAvatarCard> self(this);
+        m_ownFiles = std::make_unique<QtFileDialogs>([self]() -> QWidget* { return self ? self->window() : nullptr; });
+        m_files = m_ownFiles.get();
+    }
+    const Palette& palette = Palette::current();
+    m_pictures = new MessengerAvatarPictures(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    m_view = new MessengerAvatar(m_pictures, {.name = name, .size = kAvatarSize}, this);
+    row->addWidget(m_view, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(6);
+    auto* title = new QLabel(Strings::of(u"messenger.avatar_title"_s), this);
+    title->setObjectName(u"messengerAvatarTitle"_s);
+    title->setTextFormat(Qt::PlainText);
+    QFont f = title->font();
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    column->addWidget(title);
+    m_help = new QLabel(this);
+    m_help->setObjectName(u"messengerAvatarHelp"_s);
+    m_help->setTextFormat(Qt::PlainText);
+    m_help->setWordWrap(true);
+    setTextColour(m_help, palette.inkMuted());
+    column->addWidget(m_help);
+    auto* buttons = new QHBoxLayout();
+    m_upload = makeButton(u"messengerAvatarUpload"_s, ButtonVariant::Outlined, this);
+    m_upload->setText(Strings::of(u"messenger.avatar_upload"_s));
+    connect(m_upload, &QPushButton::clicked, this, &MessengerAvatarCard::pick);
+    buttons->addWidget(m_upload);
+    m_remove = makeButton(u"messengerAvatarRemove"_s, ButtonVariant::Text, this);
+    m_remove->setText(Strings::of(u"messenger.avatar_remove"_s));
+    connect(m_remove, &QPushButton::clicked, this, &MessengerAvatarCard::remove);
+    buttons->addWidget(m_remove);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    row->addLayout(column, 1);
+    applyState();
+
+    // Asked once the card stands; an answer after it closed changes nothing.
+    QPointer<MessengerAvatarCard> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            launch(self->load(), u"messenger: own avatar"_s);
+    });
+}
+
+MessengerAvatarCard::~MessengerAvatarCard() = default;
+
+QCoro::Task<void> MessengerAvatarCard::load()
+{
+    QPointer<MessengerAvatarCard> self(this);
+    ApiClient& api = m_api;
+    try {
+        const Json answer = co_await api.messenger().messengerAvatar();
+        if (!self)
+            co_return;
+        const Json* available = json::at(answer, "available");
+        m_available = available && available->is_boolean() && available->get<bool>();
+        m_avatar = avatarOf(answer);
+    } catch (const ApiException&) {
+        // Unavailable until the service answers: the card says when it will be.
+    }
+    if (self)
+        setBusy(false);
+}
+
+void MessengerAvatarCard::pick()
+{
+    QPointer<MessengerAvatarCard> self(this);
+    launch(
+        [self]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            FileDialogs* files = self->m_files;
+            const QString title = Strings::of(u"messenger.avatar_upload"_s);
+            const QStringList types = pictureTypes();
+            const auto chosen = co_await files->openFiles(title, types, false, QString());
+            if (!self || !chosen || chosen->isEmpty())
+                co_return;
+            const QString path = chosen->front();
+            self->setBusy(true);
+            ApiClient& api = self->m_api;
+            PickedFile file;
+            file.name = QFileInfo(path).fileName();
+            file.path = path;
+            try {
+                const Json answer = co_await api.messenger().messengerUploadAvatar(file);
+                if (self)
+                    self->m_avatar = avatarOf(answer);
+            } catch (const ApiException& e) {
+                if (self)
+                    showFailure(self, e.message);
+            }
+            if (self)
+                self->setBusy(false);
+        },
+        u"messenger: upload avatar"_s);
+}
+
+void MessengerAvatarCard::remove()
+{
+    QPointer<MessengerAvatarCard> self(this);
+    launch(
+        [self]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            self->setBusy(true);
+            ApiClient& api = self->m_api;
+            try {
+                co_await api.messenger().messengerDeleteAvatar();
+                if (self)
+                    self->m_avatar.reset();
+            } catch (const ApiException& e) {
+                if (self)
+                    showFailure(self, e.message);
+            }
+            if (self)
+                self->setBusy(false);
+        },
+        u"messenger: remove avatar"_s);
+}
+
+void MessengerAvatarCard::setBusy(bool busy)
+{
+    m_busy = busy;
+    applyState();
+}
+
+void MessengerAvatarCard::applyState()
+{
+    m_view->setUrl(m_avatar.value_or(QString()));
+    m_help->setText(Strings::of(m_available ? u"messenger.avatar_help"_s : u"messenger.avatar_unavailable"_s));
+    m_upload->setVisible(m_available);
+    m_remove->setVisible(m_available && m_avatar.has_value());
+    m_upload->setEnabled(!m_busy);
+    m_remove->setEnabled(!m_busy);
+}
+
+} // namespace kv
