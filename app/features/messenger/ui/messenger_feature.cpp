@@ -20,8 +20,9 @@ namespace kv {
 
 namespace {
 
-// Among the user's own rows, before the offline layer and the time zone.
-constexpr int kAvatarMenuOrder = 250;
+// After the offline layer and the time zone: the menu opens on its Offline row, the one the
+// keyboard reaches first.
+constexpr int kAvatarMenuOrder = 400;
 
 } // namespace
 
