@@ -447,24 +447,37 @@ QCoro::Task<void> PeppolView::refresh()
 {
     if (m_busy)
         co_return;
+    const std::function<QCoro::Task<PeppolStatus>()> call = [this] {
+        return m_api.peppol().peppolRefresh(m_company.publicToken);
+    };
+    co_await runStatusCall(call, u"peppol.refreshed"_s, false);
+}
+
+QCoro::Task<void> PeppolView::runStatusCall(std::function<QCoro::Task<PeppolStatus>()> call, QString doneKey,
+                                            bool reloadOnRefusal)
+{
     QPointer<PeppolView> self(this);
     setBusy(true);
+    bool reload = false;
     try {
-        PeppolStatus answer = co_await m_api.peppol().peppolRefresh(m_company.publicToken);
+        PeppolStatus answer = co_await call();
         if (!self)
             co_return;
         m_query->set(std::move(answer));
-        snack(t(u"peppol.refreshed"_s));
+        snack(t(doneKey));
     } catch (const ApiException& e) {
-        if (self)
-            snack(e.message, true);
+        if (!self)
+            co_return;
+        snack(e.message, true);
+        reload = reloadOnRefusal;
     } catch (...) {
         if (self)
             setBusy(false);
         throw;
     }
-    if (self)
-        setBusy(false);
+    setBusy(false);
+    if (reload)
+        m_query->run();
 }
 
 QCoro::Task<void> PeppolView::registerDossier()
@@ -478,28 +491,10 @@ QCoro::Task<void> PeppolView::registerDossier()
     const std::optional<PeppolRegisterInput> input = co_await showPeppolRegisterDialog(this, m_company, shown, userEmail);
     if (!self || !input)
         co_return;
-    setBusy(true);
-    bool reload = false;
-    try {
-        PeppolStatus answer = co_await m_api.peppol().peppolRegister(m_company.publicToken, input->email,
-                                                                     input->options, input->phone);
-        if (!self)
-            co_return;
-        m_query->set(std::move(answer));
-        snack(t(u"peppol.registered"_s));
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
-        snack(e.message, true);
-        reload = true;
-    } catch (...) {
-        if (self)
-            setBusy(false);
-        throw;
-    }
-    setBusy(false);
-    if (reload)
-        m_query->run();
+    const std::function<QCoro::Task<PeppolStatus>()> call = [this, input] {
+        return m_api.peppol().peppolRegister(m_company.publicToken, input->email, input->options, input->phone);
+    };
+    co_await runStatusCall(call, u"peppol.registered"_s, true);
 }
 
 QCoro::Task<void> PeppolView::deregister()
@@ -517,28 +512,10 @@ QCoro::Task<void> PeppolView::deregister()
     const bool yes = co_await confirmDanger(u"peppolDeleteConfirm"_s, title, question, yesText, true);
     if (!self || !yes)
         co_return;
-    setBusy(true);
-    bool reload = false;
-    try {
-        PeppolStatus answer =
-            co_await m_api.peppol().peppolDelete(m_company.publicToken, input->customReason, input->reasonType);
-        if (!self)
-            co_return;
-        m_query->set(std::move(answer));
-        snack(t(u"peppol.deleted"_s));
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
-        snack(e.message, true);
-        reload = true;
-    } catch (...) {
-        if (self)
-            setBusy(false);
-        throw;
-    }
-    setBusy(false);
-    if (reload)
-        m_query->run();
+    const std::function<QCoro::Task<PeppolStatus>()> call = [this, input] {
+        return m_api.peppol().peppolDelete(m_company.publicToken, input->customReason, input->reasonType);
+    };
+    co_await runStatusCall(call, u"peppol.deleted"_s, true);
 }
 
 QCoro::Task<bool> PeppolView::confirmDanger(QString name, QString title, QString text, QString yes, bool red)

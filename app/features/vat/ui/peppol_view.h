@@ -68,6 +68,10 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // One call that answers the status: busy while it runs, its answer shown and announced with
+    // `doneKey`; a refusal is shown, and the status asked again when `reloadOnRefusal`.
+    QCoro::Task<void> runStatusCall(std::function<QCoro::Task<PeppolStatus>()> call, QString doneKey,
+                                    bool reloadOnRefusal);
     QWidget* buildCards(const PeppolStatus& status);
     void fillStatus();
     void fillTransport();
