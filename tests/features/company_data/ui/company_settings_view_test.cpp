@@ -320,6 +320,10 @@ TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplySt
     EXPECT_EQ(applies()[0], (Json{{"identifier", "0999999999"}, {"overwrite", true}}));
 
     // With unsaved edits a known sheet asks first; declining keeps the edits and asks nothing.
+    // The identity card is made again when the dossier's answer comes back: its field is found
+    // afresh each time.
+    detect = view->findChild<CompanyLookupField*>();
+    ASSERT_NE(detect, nullptr);
     Q_EMIT detect->sheetFetched(
         CompanySheet::fromJson(Json::parse(R"({"name": "ACME", "vat_number": "BE0123456749"})")));
     auto* question = kvtest::topmostOf<AlertDialog>(window.get(), nav);
@@ -345,14 +349,16 @@ TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplySt
     EXPECT_FALSE(view->companyDirty());
 
     // The sheet card's refresh asks with the dossier's own number.
-    auto* card = view->findChild<CompanySheetCard*>();
-    ASSERT_TRUE(kvtest::runUntil([&] { return card->refreshButton() && card->refreshButton()->isEnabled(); }));
+    // The card too is made again with each answer: it is found afresh at each look.
+    const auto card = [&] { return view->findChild<CompanySheetCard*>(); };
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return card() && card()->refreshButton() && card()->refreshButton()->isEnabled(); }));
     MessageBar::hideCurrent(view);
-    card->refreshButton()->click();
-    ASSERT_TRUE(kvtest::runUntil([&] { return applies().size() == 3 && !card->isRefreshing(); }));
+    card()->refreshButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return applies().size() == 3 && card() && !card()->isRefreshing(); }));
     EXPECT_EQ(applies()[2], (Json{{"identifier", "0123456749"}, {"refresh", true}, {"overwrite", true}}));
-    EXPECT_EQ(MessageBar::current(card) ? MessageBar::current(card)->text() : QString(),
-              Strings::of(u"sheet.refreshed"_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(card()) != nullptr; }));
+    EXPECT_EQ(MessageBar::current(card())->text(), Strings::of(u"sheet.refreshed"_s));
 }
 
 TEST_F(CompanySettingsViewTest, FiscalYearsOpenTheDialogAndReloadOnlyAfterAChange)
