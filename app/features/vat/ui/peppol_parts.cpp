@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "features/vat/ui/vat_text_parts.h"
+#include "kit/icons/peppol_glyph.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/flow_layout.h"
@@ -47,23 +48,6 @@ constexpr std::chrono::milliseconds kCopiedTime{3000};
 constexpr std::chrono::milliseconds kRowTipDelay{600};
 
 QString ptx(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
-
-// The glyph: a ring open on the right with a stem and a dot, the network's "p" reduced to its
-// shape, drawn into `box`.
-void paintGlyph(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(box.width(), box.height());
-    p.translate(box.topLeft());
-    p.setPen(QPen(colour, s * 0.14, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72), 40 * 16, 290 * 16);
-    p.drawLine(QPointF(s * 0.22, s * 0.5), QPointF(s * 0.22, s * 0.95));
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.11, s * 0.11);
-    p.restore();
-}
 
 void paintRed(QPushButton* button)
 {
@@ -110,7 +94,7 @@ QIcon peppolIcon(int size, const QColor& colour)
     pixmap.fill(Qt::transparent);
     pixmap.setDevicePixelRatio(2);
     QPainter p(&pixmap);
-    paintGlyph(p, QRectF(0, 0, size, size), colour);
+    paintPeppolGlyph(p, QRectF(0, 0, size, size), colour);
     return QIcon(pixmap);
 }
 
@@ -126,7 +110,7 @@ void PeppolLogo::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QColor ink = Palette::current().ink();
-    paintGlyph(p, QRectF(0, 1, 24, 24), ink);
+    paintPeppolGlyph(p, QRectF(0, 1, 24, 24), ink);
     QFont f = TextStyles::font(TextStyle::titleLarge);
     f.setWeight(QFont::Bold);
     f.setPixelSize(20);
