@@ -1,4 +1,5 @@
 #include "features/dashboard/ui/annual_accounts_view.h"
+#include "features/dashboard/ui/surface_card.h"
 #include "features/dashboard/ui/shown_amount.h"
 
 #include <QFrame>
@@ -86,17 +87,6 @@ QLabel* annualText(const QString& text, TextStyle style, std::optional<QColor> c
     if (colour)
         setTextColour(label, *colour);
     return label;
-}
-
-QFrame* annualCard(const QString& name)
-{
-    auto* frame = new QFrame;
-    frame->setObjectName(name);
-    applyStyle(frame, {StyleRule(u"QFrame#"_s + name)
-                           .background(Palette::current().surface())
-                           .border(Palette::current().border())
-                           .radius(Radii::card)});
-    return frame;
 }
 
 QWidget* centred(QWidget* child)
@@ -344,7 +334,7 @@ QWidget* AnnualAccountsView::buildHeader()
     row->addWidget(mail);
     column->addLayout(row);
 
-    auto* barCard = annualCard(u"annualExportCard"_s);
+    auto* barCard = surfaceCard(u"annualExportCard"_s);
     auto* barColumn = new QVBoxLayout(barCard);
     const int pad = Spacing::card();
     barColumn->setContentsMargins(pad, pad, pad, pad);
@@ -458,7 +448,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
         }
     };
     const auto cardFrame = [&](const QString& name, const QString& title, QGridLayout*& grid) {
-        auto* card = annualCard(name);
+        auto* card = surfaceCard(name);
         auto* inner = new QVBoxLayout(card);
         const int pad = Spacing::card();
         inner->setContentsMargins(pad, pad, pad, pad);
@@ -592,7 +582,7 @@ QWidget* AnnualAccountsView::buildPeriods(const PeriodBalance& balance)
     top->addWidget(exportButton(u"balance-by-period"_s));
     column->addLayout(top);
 
-    auto* card = annualCard(u"annualPeriodsCard"_s);
+    auto* card = surfaceCard(u"annualPeriodsCard"_s);
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(1, 1, 1, 1);
     const int periodCount = int(balance.periods.size());
@@ -762,7 +752,7 @@ void AnnualAccountsView::refreshYearEnd()
     column->setContentsMargins(0, Spacing::gap(), 0, 0);
     column->setSpacing(Spacing::gap());
 
-    auto* intro = annualCard(u"annualYearEndIntro"_s);
+    auto* intro = surfaceCard(u"annualYearEndIntro"_s);
     auto* introColumn = new QVBoxLayout(intro);
     const int pad = Spacing::card();
     introColumn->setContentsMargins(pad, pad, pad, pad);
@@ -973,7 +963,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
         if (check.passes)
             continue;
         if (check.kind == CheckKind::numbering) {
-            auto* detail = annualCard(name + u"-detail"_s);
+            auto* detail = surfaceCard(name + u"-detail"_s);
             auto* inner = padded(detail);
             for (const NumberingGap& gap : report.missingNumbers) {
                 auto* line = new QHBoxLayout;
@@ -986,7 +976,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
             }
             column->addWidget(detail);
         } else if (check.kind == CheckKind::periods) {
-            auto* detail = annualCard(name + u"-detail"_s);
+            auto* detail = surfaceCard(name + u"-detail"_s);
             auto* inner = padded(detail);
             for (const PeriodMismatch& mismatch : report.periodMismatches) {
                 const std::int64_t entryId = mismatch.entryId;

@@ -1,4 +1,5 @@
 #include "features/dashboard/ui/dashboard_view.h"
+#include "features/dashboard/ui/surface_card.h"
 #include "features/dashboard/ui/shown_amount.h"
 
 #include <QBoxLayout>
@@ -117,21 +118,10 @@ private:
     QBoxLayout* m_layout;
 };
 
-QWidget* card(const QString& name)
-{
-    auto* frame = new QFrame;
-    frame->setObjectName(name);
-    applyStyle(frame, {StyleRule(u"QFrame#"_s + name)
-                           .background(Palette::current().surface())
-                           .border(Palette::current().border())
-                           .radius(Radii::card)});
-    return frame;
-}
-
 QWidget* topList(const QString& name, const QString& title, const Json& rows, const QColor& colour,
                  const std::function<void()>& seeAll)
 {
-    auto* box = card(name);
+    auto* box = surfaceCard(name);
     auto* column = new QVBoxLayout(box);
     const int pad = Spacing::card();
     column->setContentsMargins(pad, pad, pad, pad);
@@ -410,7 +400,7 @@ QWidget* DashboardView::buildBody(const Json& answer)
                                      : QString::fromStdString(label.dump()));
         figures.push_back({readDecimal(month.value("revenue", Json())), readDecimal(month.value("expenses", Json()))});
     }
-    auto* chartCard = card(u"dashChartCard"_s);
+    auto* chartCard = surfaceCard(u"dashChartCard"_s);
     auto* chartColumn = new QVBoxLayout(chartCard);
     const int pad = Spacing::card();
     chartColumn->setContentsMargins(pad, pad, pad, pad);
