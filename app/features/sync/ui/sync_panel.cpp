@@ -10,6 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 #include "features/sync/logic/sync_panel_rules.h"
 #include "features/sync/ui/offline_settings_card.h"
 #include "kit/controls/buttons.h"
@@ -18,6 +21,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -435,10 +439,19 @@ void SyncPanel::rebuild()
     m_rebuildQueued = false;
     if (!m_hub)
         return;
+    // The panel follows the engine while the user works in it: whoever was tabbing through a
+    // conflict card keeps their place when the card is made again.
+    QWidget* const boxes[] = {m_stateBox, m_conflictsBox, m_pendingBox, m_logBox};
+    std::vector<std::pair<QWidget*, FocusPath>> focus;
+    for (QWidget* box : boxes)
+        if (FocusPath path = FocusPath::capture(box); !path.isEmpty())
+            focus.emplace_back(box, std::move(path));
     buildState();
     buildConflicts();
     buildPending();
     buildLog();
+    for (const auto& [box, path] : focus)
+        path.restore(box);
     const SyncSnapshot status = m_hub->status();
     qCDebug(lcUi).noquote() << "sync panel" << (status.online ? "online" : "offline") << "syncing"
                             << (status.syncing ? 1 : 0) << "pending" << status.pending << "conflicts"

@@ -2,9 +2,11 @@
 // that answers every synchronisation request and keeps what it was asked.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFuture>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
@@ -287,6 +289,33 @@ TEST_F(SyncPanelTest, MergeSendsThisDevicesValuesExceptTheTappedServerCells)
         kvtest::drainEvents();
         ++conflictId;
     }
+}
+
+TEST_F(SyncPanelTest, TheKeyboardStaysOnTheConflictCardWhenThePanelFollowsTheEngine)
+{
+    const Json details = Json{{"id", 11},
+                              {"fields", Json::array({Json{{"field", "name"}, {"label", "Name"}},
+                                                      Json{{"field", "city"}, {"label", "City"}}})},
+                              {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
+    queue(u"m11"_s, u"conflict"_s, details);
+    ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
+    kv::SyncPanel* panel = openPanel(QSize(1200, 800));
+    ASSERT_NE(panel, nullptr);
+    QPointer<QPushButton> merge = panel->findChild<kv::ConflictCard*>(u"conflictCard"_s)->findChild<QPushButton*>(u"merge"_s);
+    ASSERT_NE(merge, nullptr);
+    merge->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), merge.data());
+
+    // Another change queued on the device makes the panel again, the card with it.
+    queue(u"m12"_s, u"pending"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !merge || merge->isHidden(); })) << "the card was not made again";
+    const auto onNewMerge = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused != merge && focused->objectName() == u"merge"_s && focused->isVisible();
+    };
+    EXPECT_TRUE(kvtest::runUntil(onNewMerge))
+        << "the keyboard went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere");
 }
 
 TEST_F(SyncPanelTest, OneConflictFieldOffersNoMerge)

@@ -1,0 +1,71 @@
+#include "kit/navigation/focus_path.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+// A widget without a name (a row holding a few buttons) is known by its class.
+QString keyOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// A widget the view put away (hidden, waiting to be deleted). A new one added to a shown
+// view is hidden too until the layout shows it, which Qt does a moment later: it counts.
+bool putAway(const QWidget* w)
+{
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+std::vector<QWidget*> siblingsOfKey(QWidget* parent, const QString& key)
+{
+    std::vector<QWidget*> out;
+    for (QObject* child : parent->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !putAway(w) && keyOf(w) == key)
+            out.push_back(w);
+    return out;
+}
+
+} // namespace
+
+FocusPath FocusPath::capture(QWidget* within)
+{
+    FocusPath path;
+    QWidget* focused = QApplication::focusWidget();
+    if (!within || !focused || focused == within || !within->isAncestorOf(focused))
+        return path;
+    for (QWidget* w = focused; w && w != within; w = w->parentWidget()) {
+        if (!w->parentWidget())
+            return {};
+        const QString key = keyOf(w);
+        const std::vector<QWidget*> siblings = siblingsOfKey(w->parentWidget(), key);
+        const auto at = std::find(siblings.begin(), siblings.end(), w);
+        path.m_steps.push_back({key, static_cast<int>(at - siblings.begin())});
+    }
+    std::reverse(path.m_steps.begin(), path.m_steps.end());
+    path.m_focused = focused;
+    return path;
+}
+
+bool FocusPath::restore(QWidget* within) const
+{
+    if (m_steps.empty() || !within)
+        return false;
+    QWidget* at = within;
+    for (const Step& step : m_steps) {
+        const std::vector<QWidget*> siblings = siblingsOfKey(at, step.key);
+        if (step.rank >= static_cast<int>(siblings.size()))
+            return false;
+        at = siblings[static_cast<std::size_t>(step.rank)];
+    }
+    if (at == m_focused || !at->isEnabled() || at->focusPolicy() == Qt::NoFocus)
+        return false;
+    at->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+} // namespace kv

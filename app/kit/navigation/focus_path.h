@@ -1,0 +1,39 @@
+#pragma once
+// A view that rebuilds its rows in place (a panel following live state) deletes the control
+// holding the keyboard, and Qt hands the keyboard to whatever comes next: a user tabbing
+// through a card loses their place at every refresh. `FocusPath` remembers where the keyboard
+// was by the names of the widgets from the view down, and gives it to the control standing
+// in the same place once the view is built again.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace kv {
+
+class FocusPath {
+public:
+    // Where the keyboard is inside `within`; empty when it is elsewhere.
+    static FocusPath capture(QWidget* within);
+
+    // Gives the keyboard to the widget of `within` at the same place, when there is one that
+    // takes it. Meant for a rebuild between two events: nothing the user did can come between
+    // the capture and this. Answers whether it moved the keyboard.
+    bool restore(QWidget* within) const;
+
+    bool isEmpty() const { return m_steps.empty(); }
+
+private:
+    // From `within` down: a child's object name (its class when it has none) and its rank
+    // among the shown siblings of that name.
+    struct Step {
+        QString key;
+        int rank = 0;
+    };
+    std::vector<Step> m_steps;
+    QPointer<QWidget> m_focused;
+};
+
+} // namespace kv

@@ -1,0 +1,106 @@
+// Where the keyboard goes when a view makes its rows again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "kit/navigation/focus_path.h"
+
+using namespace kv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FocusPathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(300, 300);
+        auto* column = new QVBoxLayout(&window);
+        outside = new QLineEdit;
+        outside->setObjectName(u"outside"_s);
+        box = new QWidget;
+        box->setObjectName(u"box"_s);
+        new QVBoxLayout(box);
+        column->addWidget(outside);
+        column->addWidget(box);
+        build(2);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Cards of one name, each with two buttons, made afresh as a live panel does: the old
+    // ones hidden (Qt moves the keyboard out of them) and thrown away.
+    void build(int cards, bool keepEnabled = true)
+    {
+        for (QObject* child : box->children())
+            if (auto* w = qobject_cast<QWidget*>(child)) {
+                w->hide();
+                w->deleteLater();
+            }
+        for (int i = 0; i < cards; ++i) {
+            auto* card = new QWidget(box);
+            card->setObjectName(u"card"_s);
+            auto* row = new QVBoxLayout(card);
+            for (const QString& name : {u"keep"_s, u"merge"_s}) {
+                auto* b = new QPushButton(name, card);
+                b->setObjectName(name);
+                b->setProperty("card", i);
+                b->setEnabled(keepEnabled || name != u"merge"_s);
+                row->addWidget(b);
+            }
+            box->layout()->addWidget(card);
+            card->show();
+        }
+    }
+
+    QPushButton* button(int card, const QString& name) const
+    {
+        for (auto* b : box->findChildren<QPushButton*>(name))
+            if (b->property("card").toInt() == card && !b->isHidden())
+                return b;
+        return nullptr;
+    }
+
+    QWidget window;
+    QLineEdit* outside = nullptr;
+    QWidget* box = nullptr;
+};
+
+TEST_F(FocusPathTest, TheControlInTheSamePlaceOfTheRebuiltViewTakesTheKeyboard)
+{
+    button(1, u"merge"_s)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), button(1, u"merge"_s));
+    const FocusPath path = FocusPath::capture(box);
+    ASSERT_FALSE(path.isEmpty());
+    build(2);
+    EXPECT_TRUE(path.restore(box));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), u"merge"_s);
+    EXPECT_EQ(focused->property("card").toInt(), 1) << "the second card's button, not the first's";
+}
+
+TEST_F(FocusPathTest, NothingToRestoreLeavesTheKeyboardWhereQtPutIt)
+{
+    // The keyboard outside the view: nothing is captured.
+    outside->setFocus();
+    EXPECT_TRUE(FocusPath::capture(box).isEmpty());
+
+    // The card it was in is gone, or its control no longer takes the keyboard.
+    button(1, u"merge"_s)->setFocus();
+    const FocusPath gone = FocusPath::capture(box);
+    build(1);
+    EXPECT_FALSE(gone.restore(box));
+
+    button(0, u"merge"_s)->setFocus();
+    const FocusPath disabled = FocusPath::capture(box);
+    build(1, false);
+    EXPECT_FALSE(disabled.restore(box));
+}
+
+} // namespace
