@@ -604,6 +604,8 @@ QWidget* AnnualAccountsView::buildPeriods(const PeriodBalance& balance)
     table->verticalHeader()->hide();
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing to pick in it: Tab goes on to the next control instead of from cell to cell.
+    table->setTabKeyNavigation(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont headingFont = TextStyles::font(TextStyle::labelMedium);
     headingFont.setWeight(QFont::DemiBold);

@@ -240,6 +240,8 @@ QWidget* TrialBalanceView::buildTable(const TrialBalance& balance) const
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing to pick in it: Tab goes on to the next control instead of from cell to cell.
+    table->setTabKeyNavigation(false);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     int row = 0;
     for (const auto& line : balance.lines) {
